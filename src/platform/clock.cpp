@@ -1,0 +1,24 @@
+#include "platform/clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace platform {
+
+namespace {
+const auto program_start = std::chrono::steady_clock::now();
+}
+
+std::int32_t tick_ms() {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - program_start).count();
+  return static_cast<std::int32_t>(ms & 0x7FFFFFFF);
+}
+
+void sleep_ms(int ms) {
+  if (ms <= 0)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace platform
