@@ -146,7 +146,7 @@ class d3d_app {
   // True for a zero result; otherwise logs "<name> <file> line <n>" and returns false.
   bool check_result(std::int32_t result, const char* file, int line);
   void save_log();
-  std::string log_file_name = "Logfile.txt";
+  std::string log_file_name = "Logfile.txt";  // empty: the log is not written
 
   // ---- Device part
   std::uint32_t adapter = 0;
@@ -180,6 +180,9 @@ class d3d_app {
   bool can_stencil = false;
   bool can_32bit_indices = false;
   bool can_antialias = false;
+
+  // Reads the display size again once the window system runs (the object exists before it).
+  void refresh_display_metrics();
 
   bool create_device();
   void build_present_params();

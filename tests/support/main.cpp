@@ -3,9 +3,13 @@
 
 #include <cstdlib>
 
+#include "shell/d3d_app.h"
+
 int main(int argc, char** argv) {
   setenv("ALSOFT_DRIVERS", "null", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // The program writes its log at exit; tests must not leave one behind.
+  g_app.log_file_name.clear();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,39 @@
+// The record back end (see device.h).
+#pragma once
+#include <cstdarg>
+
+#include "platform/gfx/device.h"
+
+namespace gfx {
+
+std::unique_ptr<adapter> make_record_adapter();
+
+class record_device final : public device, public record_log {
+ public:
+  record_device(const present_params& params, std::uint32_t behavior, const record_adapter_config& config);
+
+  result reset(const present_params& params) override;
+  result begin_scene() override;
+  result end_scene() override;
+  result clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) override;
+  result present(platform::wnd target) override;
+  result read_back_buffer(std::vector<std::uint32_t>& argb, int& width, int& height) override;
+
+  const std::vector<std::string>& log() const override { return log_; }
+  void clear_log() override { log_.clear(); }
+
+ protected:
+  void on_render_state(rs s, std::uint32_t v) override;
+  void on_sampler_state(int i, ss s, std::uint32_t v) override;
+  void on_texture_stage_state(int i, tss s, std::uint32_t v) override;
+
+ private:
+  void add(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  void size_back_buffer();
+
+  std::vector<std::string> log_;
+  std::vector<std::uint32_t> pixels_;
+  int width_ = 0, height_ = 0;
+};
+
+}  // namespace gfx

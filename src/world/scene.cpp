@@ -1,0 +1,75 @@
+#include "world/scene.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/d3d_app.h"
+#include "shell/sound_manager.h"
+#include "shell/speech.h"
+
+scene::~scene() {
+  if (g_app.d3d) shutdown();
+}
+
+void scene::read_early_settings() {
+  std::FILE* f = std::fopen(settings_file.c_str(), "r");
+  if (!f) return;
+  char line[256];
+  for (int n = 0; n < 1024 && std::fgets(line, sizeof line, f); ++n) {
+    float value = 0;
+    if (std::sscanf(line, "%f", &value) != 1) value = 0;
+    if (std::strstr(line, "[window_mode]")) g_app.window_mode = static_cast<int>(value);
+    if (std::strstr(line, "[window_width]")) g_app.window_width = static_cast<int>(value);
+    if (std::strstr(line, "[window_height]")) g_app.window_height = static_cast<int>(value);
+    if (std::strstr(line, "[music_on]")) g_sound_manager.music_on = value != 0;
+    if (std::strstr(line, "[speech_on]")) g_speech.speech_on = value != 0;
+    if (std::strstr(line, "[sound_on]")) g_sound_manager.sound_on = value != 0;
+  }
+  std::fclose(f);
+}
+
+bool scene::start() {
+  if (!g_app.create_device()) return false;
+  started_ = true;
+  return true;
+}
+
+void scene::frame_move() {}
+
+void scene::render() {
+  if (!g_app.device) return;
+  gfx::device& d = *g_app.device;
+  g_app.set_default_render_states(true);
+  d.begin_scene();
+  d.clear(gfx::clear_target | gfx::clear_zbuffer | (g_app.can_stencil ? gfx::clear_stencil : 0), g_app.clear_color,
+          1.0f, 0);
+  d.end_scene();
+  d.present(nullptr);
+  for (platform::wnd w : {g_app.camera_window, g_app.map_window, g_app.radar_window, g_app.attitude_window})
+    if (w) d.present(w);
+}
+
+void scene::shutdown() {
+  started_ = false;
+  g_app.release_device();
+}
+
+bool scene::apply_pending_device_reset() {
+  if (g_app.windowed) return g_app.reset_after_resize();
+  return false;
+}
+
+void scene::on_lost_device() {}
+
+void scene::on_reset_device() {}
+
+std::intptr_t scene::handle_input_message(platform::wnd, std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
+
+void scene::write_situation(const std::string&, const char*, bool) {
+  if (g_app.in_menu || g_app.idle) return;
+}
+
+void scene::apply_nmea_settings(int) {}
+
+void scene::stop_nmea_output() {}

@@ -1,0 +1,20 @@
+#include "support/app_fixture.h"
+
+#include "world/scene_proxie.h"
+
+void null_window_test::SetUp() {
+  platform::shutdown_windows();
+  ASSERT_TRUE(platform::init_windows(platform::window_backend::null));
+}
+
+void null_window_test::TearDown() {
+  platform::shutdown_windows();
+  g_app.release_device();
+  g_app.main_window = g_app.camera_window = g_app.map_window = g_app.radar_window = g_app.attitude_window = nullptr;
+  g_app.idle = g_app.paused = g_app.reset_pending = false;
+  g_app.sleep_time = 0;
+  g_app.window_mode = 2;
+  g_app.windowed = true;
+  g_app.backend = gfx::backend::gl;
+  g_scene_proxie.status_text.clear();
+}
