@@ -1,0 +1,9 @@
+#include "platform/random.h"
+
+namespace {
+random15 shared_generator;
+}
+
+int rand15() { return shared_generator.next(); }
+
+void seed_rand15(std::uint32_t seed) { shared_generator.seed(seed); }
