@@ -5,6 +5,10 @@
 
 #include "shell/d3d_app.h"
 
+// System libraries (the software GL driver) are unloaded at exit before the leak checker runs,
+// which leaves their allocations without a module name to suppress by. Keep them loaded.
+extern "C" int dlclose(void*) { return 0; }
+
 int main(int argc, char** argv) {
   setenv("ALSOFT_DRIVERS", "null", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
