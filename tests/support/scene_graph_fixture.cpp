@@ -13,7 +13,7 @@ struct world_snapshot {
   float origin_x, origin_y, origin_z;
   bool origin_unchanged;
   vec3 origin_shift, hit_normal;
-  float max_objects_dist, far_distance, dense_distance, hit_distance, hit_radius;
+  float fog_air, fog_sea, max_objects_dist, far_distance, dense_distance, hit_distance, hit_radius;
   bool night, hit_select_mode, camera_above_water;
   int design_object, frame_count, selection_count;
   float camera_height_above_surface, camera_altitude, camera_height_above_water;
@@ -34,7 +34,7 @@ void scene_graph_test::SetUp() {
   scene_proxie& w = g_scene_proxie;
   saved_ = std::make_unique<world_snapshot>(world_snapshot{
       w.sim_seconds, w.frame_seconds, w.wind_speed, w.wind_x, w.wind_z, w.origin_x, w.origin_y, w.origin_z,
-      w.origin_unchanged, w.origin_shift, w.hit_normal, w.max_objects_dist, w.far_distance, w.dense_distance,
+      w.origin_unchanged, w.origin_shift, w.hit_normal, w.fog_air, w.fog_sea, w.max_objects_dist, w.far_distance, w.dense_distance,
       w.hit_distance, w.hit_radius, w.night, w.hit_select_mode, w.camera_above_water, w.design_object,
       w.frame_count, w.selection_count, w.camera_height_above_surface, w.camera_altitude,
       w.camera_height_above_water, w.camera_aspect, w.camera_fov, w.camera_look_pitch, w.camera_look_heading,
@@ -74,6 +74,8 @@ void scene_graph_test::TearDown() {
   w.origin_unchanged = s.origin_unchanged;
   w.origin_shift = s.origin_shift;
   w.hit_normal = s.hit_normal;
+  w.fog_air = s.fog_air;
+  w.fog_sea = s.fog_sea;
   w.max_objects_dist = s.max_objects_dist;
   w.far_distance = s.far_distance;
   w.dense_distance = s.dense_distance;
