@@ -61,7 +61,7 @@ void frame::frame_move() {
     const float g = wobble_gain;
     for (float& s : wobble_state) s = (1.0f - g) * s + g * jitter();
     const float yaw = std::atan2(w.wind_x + wobble_state[0], w.wind_z + wobble_state[2]);
-    const float pitch = -std::atan2(wobble_state[1] - 2.0f, w.wind_speed);
+    const float pitch = -std::atan2(wobble_state[1] - 2.0f, static_cast<float>(w.wind_speed));
     set_orientation(yaw, pitch, 0.0f);
   }
 

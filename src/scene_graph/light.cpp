@@ -106,14 +106,16 @@ void light::render() {
     t.adapted_frame = g_scene_proxie.frame_count;
   }
 
-  const float reach = std::min(t.distance_limit, 5.0f * device_light.range);
-  const bool forced = index >= 0 && t.forced[index];
-  if ((reach > camera_distance || forced) && enabled) {
-    t.lit_count += 1;
-    render_device::enable_light(index, true);
-    render_device::set_light(index, device_light);
-  } else {
-    render_device::enable_light(index, false);
+  // A light that found no free index has no device light to switch.
+  if (index >= 0) {
+    const float reach = std::min(t.distance_limit, 5.0f * device_light.range);
+    if ((reach > camera_distance || t.forced[index]) && enabled) {
+      t.lit_count += 1;
+      render_device::enable_light(index, true);
+      render_device::set_light(index, device_light);
+    } else {
+      render_device::enable_light(index, false);
+    }
   }
 
   if (g_scene_proxie.design_object != 0 && device_light.kind == light_record::point) {
