@@ -90,6 +90,17 @@ TEST(Files, WritesReuseExistingNamesAndMovesNeverReplace) {
   EXPECT_EQ(tree.read("Situations/Old.TXT"), "new");
   EXPECT_FALSE(tree.exists("Situations/old.txt"));
 
+  // fopen over program paths: reading finds any case, writing lands beside the existing folder.
+  std::FILE* f = platform::open_file("SITUATIONS\\old.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(platform::open_file("situations\\none.txt", "rb"), nullptr);
+  f = platform::open_file("situations\\Fresh.txt", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_TRUE(tree.exists("Situations/Fresh.txt"));
+  EXPECT_EQ(platform::find_path("situations\\fresh.TXT"), "Situations/Fresh.txt");
+
   tree.file("a/one.txt", "1");
   tree.file("b/one.txt", "2");
   EXPECT_FALSE(platform::move_file_no_replace("a\\one.txt", "B\\ONE.TXT"));
