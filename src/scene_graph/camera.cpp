@@ -98,10 +98,14 @@ constexpr float least_height = 0.01f;
 camera::camera() {
   type = type_camera;
   set_name("camera");
+  g_scene_proxie.main_camera = this;
   make_active();
 }
 
-camera::~camera() { frame::release_children(); }
+camera::~camera() {
+  if (g_scene_proxie.main_camera == this) g_scene_proxie.main_camera = nullptr;
+  frame::release_children();
+}
 
 void camera::make_active() { publish(*this); }
 

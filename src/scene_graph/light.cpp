@@ -28,6 +28,14 @@ light::light() {
   box_min = local_box_min = {-5, -5, -5};
   box_max = local_box_max = {5, 5, 5};
   radius = 5;
+  device_light.type = gfx::light_type::point;
+  device_light.diffuse = {0.8f, 0.8f, 0.8f, 1.0f};
+  device_light.specular = {0.5f, 0.5f, 0.5f, 1.0f};
+  device_light.ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+  device_light.range = 1000.0f;
+  device_light.attenuation0 = 1.0f;
+  device_light.attenuation1 = 0.01f;
+  device_light.attenuation2 = 0.0f;
   index = alloc_light_index();
 }
 
@@ -118,7 +126,7 @@ void light::render() {
     }
   }
 
-  if (g_scene_proxie.design_object != 0 && device_light.kind == light_record::point) {
+  if (g_scene_proxie.design_object != 0 && device_light.type == gfx::light_type::point) {
     constexpr std::uint32_t yellow = 0xFFFFFF00;
     render_device::set_world(world);
     render_device::set_lighting(false);

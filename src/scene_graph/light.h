@@ -29,7 +29,7 @@ class light : public frame {
   float ambient_factor = 0.5f;
   float diffuse_factor = 0.8f;
   float specular_factor = 0.5f;
-  light_record device_light;
+  gfx::light device_light;
   // The device light this node drives; -1 when all indices were taken (the node never lights).
   std::int32_t index = -1;
 };

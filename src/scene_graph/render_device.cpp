@@ -46,7 +46,7 @@ void set_fog_density(float density) {
   if (g_app.device) g_app.device->set_render_state(gfx::rs::fog_density, float_to_dword(density));
 }
 
-void set_light(int index, const light_record& light) {
+void set_light(int index, const gfx::light& light) {
   if (!g_app.device || index < 0) return;
   (void)light;
 }
