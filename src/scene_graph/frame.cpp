@@ -1,6 +1,7 @@
 // The node's tree, ownership and transforms.
 #include "scene_graph/frame.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
