@@ -44,7 +44,7 @@ bool fvf_elements(std::uint32_t code, std::vector<vertex_element>& out) {
     case fvf::xyzb4:
     case fvf::xyzb5:
       add(decl_type::float3, decl_usage::position, 0);
-      betas = static_cast<int>((pos - fvf::xyz) / 2);
+      betas = static_cast<int>((pos - fvf::xyzrhw) / 2);
       break;
     default: return false;
   }

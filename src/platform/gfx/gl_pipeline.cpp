@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/gfx/gl_device.h"
@@ -28,30 +29,38 @@ void argb_to_rgba(std::uint32_t argb, float* out) {
   out[3] = (argb >> 24) / 255.0f;
 }
 
-// Repeats each block between `marker` and "//@end" `count` times with `token` replaced by the
-// copy's number.
+// Repeats each block between a line holding just `marker` and a line holding just "//@end"
+// `count` times, with `token` replaced by the copy's number.
 std::string repeat_blocks(const std::string& text, const std::string& marker, const std::string& token, int count) {
-  std::string out;
+  std::string out, block;
+  bool inside = false;
   std::size_t pos = 0;
-  for (;;) {
-    std::size_t begin = text.find(marker, pos);
-    if (begin == std::string::npos) break;
-    std::size_t body = text.find('\n', begin);
-    std::size_t end = text.find("//@end", body);
-    if (body == std::string::npos || end == std::string::npos) break;
-    out.append(text, pos, begin - pos);
-    std::string block = text.substr(body + 1, end - body - 1);
-    for (int i = 0; i < count; ++i) {
-      std::string copy = block;
-      std::string number = std::to_string(i);
-      for (std::size_t at = copy.find(token); at != std::string::npos; at = copy.find(token, at + number.size()))
-        copy.replace(at, token.size(), number);
-      out += copy;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    std::string_view line(text.data() + pos, next - pos);
+    std::string_view trimmed = line;
+    while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.remove_prefix(1);
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r' || trimmed.back() == ' '))
+      trimmed.remove_suffix(1);
+    if (!inside && trimmed == marker) {
+      inside = true;
+      block.clear();
+    } else if (inside && trimmed == "//@end") {
+      inside = false;
+      for (int i = 0; i < count; ++i) {
+        std::string copy = block, number = std::to_string(i);
+        for (std::size_t at = copy.find(token); at != std::string::npos; at = copy.find(token, at + number.size()))
+          copy.replace(at, token.size(), number);
+        out += copy;
+      }
+    } else if (inside) {
+      block.append(line);
+    } else {
+      out.append(line);
     }
-    pos = text.find('\n', end);
-    pos = pos == std::string::npos ? text.size() : pos + 1;
+    pos = next;
   }
-  out.append(text, pos, std::string::npos);
   return out;
 }
 
@@ -533,6 +542,14 @@ void gl_device::upload_fixed_uniforms(program& p, bool fixed_vertex, bool fixed_
   float vp[4] = {static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
                  static_cast<float>(viewport_.width), static_cast<float>(viewport_.height)};
   float offset[4] = {1.0f / vp[2], 1.0f / vp[3], 0.0f, 0.0f};
+  // Planes not enabled pass everything (some GL drivers clip by every distance written).
+  std::uint32_t clip_enable = rs_of(rs::clip_plane_enable);
+  float planes[max_clip_planes * 4];
+  for (int i = 0; i < max_clip_planes; ++i) {
+    const float keep_all[4] = {0, 0, 0, 1};
+    const float* src = (clip_enable & (1u << i)) ? clip_planes_[i].data() : keep_all;
+    std::copy(src, src + 4, planes + 4 * i);
+  }
   float fog[4] = {to_float(rs_of(rs::fog_start)), to_float(rs_of(rs::fog_end)), to_float(rs_of(rs::fog_density)),
                   projection_.m[2][3] != 0.0f ? 1.0f : 0.0f};
   if (fixed_vertex) {
@@ -583,7 +600,7 @@ void gl_device::upload_fixed_uniforms(program& p, bool fixed_vertex, bool fixed_
     float scale[4] = {to_float(rs_of(rs::point_scale_a)), to_float(rs_of(rs::point_scale_b)),
                       to_float(rs_of(rs::point_scale_c)), 0.0f};
     glUniform4fv(p.point_scale, 1, scale);
-    glUniform4fv(p.clip_planes, max_clip_planes, clip_planes_[0].data());
+    glUniform4fv(p.clip_planes, max_clip_planes, planes);
     glUniform4fv(p.viewport, 1, vp);
     glUniform2fv(p.pixel_offset, 1, offset);
     if (p.bones) {
@@ -594,7 +611,7 @@ void gl_device::upload_fixed_uniforms(program& p, bool fixed_vertex, bool fixed_
   } else {
     glUniform4fv(p.vc, shader_constant_count, vs_constants_.data());
     glUniform4fv(p.qm_pixel_offset, 1, offset);
-    glUniform4fv(p.qm_clip_planes, max_clip_planes, clip_planes_[0].data());
+    glUniform4fv(p.qm_clip_planes, max_clip_planes, planes);
   }
   glUniform4fv(p.fog, 1, fog);
   if (fixed_pixel) {
