@@ -186,10 +186,17 @@ void end(void* surface, cairo_t* cr) {
 void canvas::line_to(int x, int y) {
   if (pen_->style() != pen_style::none) {
     cairo_t* cr = begin(surface_);
-    // One-pixel lines run through pixel centres.
+    // One-pixel lines run through pixel centres and stop half a pixel short, leaving out the
+    // last pixel as GDI does.
     double o = pen_->width() % 2 ? 0.5 : 0.0;
+    double ex = x + o, ey = y + o;
+    double dx = x - cursor_x_, dy = y - cursor_y_, len = std::sqrt(dx * dx + dy * dy);
+    if (pen_->width() == 1 && len > 0) {
+      ex -= 0.5 * dx / len;
+      ey -= 0.5 * dy / len;
+    }
     cairo_move_to(cr, cursor_x_ + o, cursor_y_ + o);
-    cairo_line_to(cr, x + o, y + o);
+    cairo_line_to(cr, ex, ey);
     stroke_with_pen(cr);
     end(surface_, cr);
   }
