@@ -16,6 +16,69 @@ TEST_F(GlDevice, RefusesInvalidCallsLikeTheRecordBackEnd) {
   device().begin_scene();
 }
 
+TEST_F(GlDevice, StandAloneProgramsReadConstantsNamedUniformsAndSamplers) {
+  auto& d = device();
+  d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1.0f, 0);
+  gfx::shader_ptr vs, ps;
+  std::string errors;
+  ASSERT_EQ(d.create_vertex_shader(
+                "void main() {\n"
+                "  set_position(vec4(dot(in_position, vc[0]), dot(in_position, vc[1]), dot(in_position, vc[2]),\n"
+                "                    dot(in_position, vc[3])));\n"
+                "  v_tex[0] = in_texcoord0;\n"
+                "}\n",
+                vs, &errors),
+            gfx::ok)
+      << errors;
+  ASSERT_EQ(d.create_pixel_shader("uniform sampler2D s0;\n"
+                                  "uniform vec4 tint;\n"
+                                  "uniform mat4 pick;\n"
+                                  "void main() {\n"
+                                  "  frag_color = texture(s0, v_tex[0].xy) * pc[1] + tint + vec4(1.0, 0.0, 0.0, 0.0) * pick;\n"
+                                  "}\n",
+                                  ps, &errors),
+            gfx::ok)
+      << errors;
+  gfx::shader_ptr bad;
+  EXPECT_EQ(d.create_pixel_shader("void main() { frag_color = undeclared; }", bad, &errors), gfx::shader_compile_failed);
+  EXPECT_NE(errors.find("undeclared"), std::string::npos);
+  EXPECT_EQ(bad, nullptr);
+
+  gfx::texture_ptr grey;
+  ASSERT_EQ(d.create_texture(1, 1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, grey), gfx::ok);
+  gfx::locked_rect lr;
+  grey->lock_rect(0, lr);
+  *static_cast<std::uint32_t*>(lr.bits) = 0xFF808080;
+  grey->unlock_rect(0);
+  d.set_texture(0, grey);
+  mat4 identity = mat4::identity();
+  d.set_vertex_shader_constant_f(0, identity.data(), 4);  // rows as dot products: the identity
+  const float red_only[4] = {1, 0, 0, 1};
+  d.set_pixel_shader_constant_f(1, red_only, 1);
+  const float tint[4] = {0, 0, 0.25f, 0};
+  d.set_uniform_floats("tint", tint, 4);
+  // Row 0 of the matrix is what (1, 0, 0, 0) * M picks: green 0.5.
+  mat4 pick{};
+  pick.m[0][1] = 0.5f;
+  d.set_uniform_matrix("pick", pick);
+  d.set_vertex_shader(vs);
+  d.set_pixel_shader(ps);
+  struct v {
+    float x, y, z, u, tv;
+  } quad[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}};
+  d.set_fvf(gfx::fvf::xyz | gfx::fvf::tex1);
+  ASSERT_EQ(d.draw_primitive_from_memory(gfx::primitive::triangle_strip, 2, quad, sizeof(v)), gfx::ok);
+  EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, 0xFF808040, 2));
+
+  // Back to the fixed-function pipeline.
+  d.set_vertex_shader(nullptr);
+  d.set_pixel_shader(nullptr);
+  d.set_render_state(gfx::rs::lighting, 0);
+  d.set_texture_stage_state(0, gfx::tss::color_op, gfx::texop::select_arg1);
+  ASSERT_EQ(d.draw_primitive_from_memory(gfx::primitive::triangle_strip, 2, quad, sizeof(v)), gfx::ok);
+  EXPECT_TRUE(colour_near(pixel(32, 32), 0xFF808080, 2));
+}
+
 struct sampled_format {
   const char* name;
   gfx::format fmt;
