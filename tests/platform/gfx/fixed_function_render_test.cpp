@@ -187,6 +187,123 @@ TEST_F(FixedFunction, PointAndSpotLightsFallOffWithDistanceAndCone) {
   }
 }
 
+struct colour_source_case {
+  const char* name;
+  std::uint32_t color_vertex, specular_enable, diffuse_source, ambient_source, ambient;
+  float r, g, b;
+};
+
+class ColourSources : public FixedFunction, public ::testing::WithParamInterface<colour_source_case> {};
+
+TEST_P(ColourSources, LightingTakesMaterialOrVertexColoursAndAddsSpecular) {
+  const colour_source_case& c = GetParam();
+  auto& d = device();
+  clear(0xFF000000);
+  gfx::light l;
+  l.type = gfx::light_type::directional;
+  l.diffuse = {0.5f, 0.5f, 0.5f, 1};
+  l.specular = {1, 1, 1, 1};
+  l.direction = {0, 0, 1};  // straight away from the viewer: N.L = N.H = 1
+  d.set_light(0, l);
+  d.light_enable(0, true);
+  gfx::material m;
+  m.diffuse = {1, 0, 0, 1};
+  m.specular = {0.25f, 0.25f, 0.25f, 1};
+  m.power = 8;
+  d.set_material(m);
+  d.set_render_state(gfx::rs::local_viewer, 0);
+  d.set_render_state(gfx::rs::color_vertex, c.color_vertex);
+  d.set_render_state(gfx::rs::specular_enable, c.specular_enable);
+  d.set_render_state(gfx::rs::diffuse_material_source, c.diffuse_source);
+  d.set_render_state(gfx::rs::ambient_material_source, c.ambient_source);
+  d.set_render_state(gfx::rs::ambient, c.ambient);
+  struct v {
+    float x, y, z, nx, ny, nz;
+    std::uint32_t colour;
+  };
+  std::array<v, 4> quad = {{{-10, 10, 10, 0, 0, -1, 0xFF00FF00},
+                            {10, 10, 10, 0, 0, -1, 0xFF00FF00},
+                            {-10, -10, 10, 0, 0, -1, 0xFF00FF00},
+                            {10, -10, 10, 0, 0, -1, 0xFF00FF00}}};
+  draw_strip(quad, gfx::fvf::xyz | gfx::fvf::normal | gfx::fvf::diffuse);
+  EXPECT_TRUE(rgb_near(pixel(32, 32), to_argb8(c.r, c.g, c.b), 2)) << c.name;
+}
+
+// Vertex colour green, material diffuse red, light diffuse 0.5, material specular 0.25.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColourSources,
+    ::testing::Values(colour_source_case{"vertex_diffuse", 1, 0, gfx::material_source::color1,
+                                         gfx::material_source::material, 0, 0, 0.5f, 0},
+                      colour_source_case{"material_diffuse", 0, 0, gfx::material_source::color1,
+                                         gfx::material_source::material, 0, 0.5f, 0, 0},
+                      colour_source_case{"with_specular", 1, 1, gfx::material_source::color1,
+                                         gfx::material_source::material, 0, 0.25f, 0.75f, 0.25f},
+                      colour_source_case{"vertex_ambient", 1, 0, gfx::material_source::material,
+                                         gfx::material_source::color1, 0xFFFFFFFF, 0.5f, 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FixedFunction, CameraSpacePositionsMakeTextureCoordinatesPlainAndProjected) {
+  auto& d = device();
+  d.set_render_state(gfx::rs::lighting, 0);
+  auto tex = make_texture(d, 2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+  d.set_texture(0, tex);
+  d.set_texture_stage_state(0, gfx::tss::color_op, gfx::texop::select_arg1);
+  d.set_texture_stage_state(0, gfx::tss::texcoord_index, gfx::tci::camera_space_position);
+
+  // u = x / 20 + 0.5, v = y / 20 + 0.5: v grows upwards, so the top left shows the bottom-left texel.
+  clear(0xFF000000);
+  d.set_texture_stage_state(0, gfx::tss::texture_transform_flags, gfx::ttf::count2);
+  d.set_transform(gfx::texture_matrix(0), mat4::scaling(0.05f, 0.05f, 1) * mat4::translation(0.5f, 0.5f, 0));
+  draw_strip(view_filling_quad(), lit_fvf);
+  EXPECT_TRUE(rgb_near(pixel(8, 8), 0xFF0000FF, 1));
+  EXPECT_TRUE(rgb_near(pixel(56, 56), 0xFF00FF00, 1));
+
+  // (0.5 x + 0.5 z, -0.5 y + 0.5 z, z) divided by z lays the texture over the screen.
+  clear(0xFF000000);
+  d.set_texture_stage_state(0, gfx::tss::texture_transform_flags, gfx::ttf::count3 | gfx::ttf::projected);
+  mat4 screen{};
+  screen.m[0][0] = 0.5f;
+  screen.m[2][0] = 0.5f;
+  screen.m[1][1] = -0.5f;
+  screen.m[2][1] = 0.5f;
+  screen.m[2][2] = 1.0f;
+  d.set_transform(gfx::texture_matrix(0), screen);
+  draw_strip(view_filling_quad(), lit_fvf);
+  EXPECT_TRUE(rgb_near(pixel(8, 8), 0xFFFF0000, 1));
+  EXPECT_TRUE(rgb_near(pixel(56, 8), 0xFF00FF00, 1));
+  EXPECT_TRUE(rgb_near(pixel(56, 56), 0xFFFFFFFF, 1));
+}
+
+TEST_F(FixedFunction, ViewportAndScissorKeepDrawingAndClearsInside) {
+  auto& d = device();
+  d.set_render_state(gfx::rs::lighting, 0);
+  std::array<coloured_vertex, 4> quad = {{{-10, 10, 10, 0xFFFF0000},
+                                          {10, 10, 10, 0xFFFF0000},
+                                          {-10, -10, 10, 0xFFFF0000},
+                                          {10, -10, 10, 0xFFFF0000}}};
+  clear(0xFF000000);
+  ASSERT_EQ(d.set_viewport({0, 0, 32, 32, 0.0f, 1.0f}), gfx::ok);
+  draw_strip(quad, coloured_fvf);
+  EXPECT_TRUE(rgb_near(pixel(10, 10), 0xFFFF0000, 1));
+  EXPECT_TRUE(rgb_near(pixel(50, 10), 0xFF000000, 1));
+  EXPECT_TRUE(rgb_near(pixel(10, 50), 0xFF000000, 1));
+
+  // A clear covers its viewport only.
+  ASSERT_EQ(d.set_viewport({32, 32, 32, 32, 0.0f, 1.0f}), gfx::ok);
+  clear(0xFF00FF00);
+  EXPECT_TRUE(rgb_near(pixel(48, 48), 0xFF00FF00, 1));
+  EXPECT_TRUE(rgb_near(pixel(10, 10), 0xFFFF0000, 1));
+
+  ASSERT_EQ(d.set_viewport({0, 0, 64, 64, 0.0f, 1.0f}), gfx::ok);
+  clear(0xFF000000);
+  d.set_render_state(gfx::rs::scissor_test_enable, 1);
+  ASSERT_EQ(d.set_scissor_rect({40, 0, 64, 20}), gfx::ok);
+  draw_strip(quad, coloured_fvf);
+  EXPECT_TRUE(rgb_near(pixel(50, 10), 0xFFFF0000, 1));
+  EXPECT_TRUE(rgb_near(pixel(50, 30), 0xFF000000, 1));
+  EXPECT_TRUE(rgb_near(pixel(10, 10), 0xFF000000, 1));
+}
+
 // ---------------------------------------------------------------- alpha test and blending
 
 TEST_F(FixedFunction, AlphaTestDiscardsPixelsBelowTheReference) {
