@@ -94,17 +94,18 @@ std::vector<std::uint32_t> palm_sprite(int w, int h) {
       }
   };
   // Trunk from the bottom middle, bending slightly to the right.
-  double cx = w * 0.5, top_y = h * 0.28;
+  double cx = w * 0.5 - 2, top_y = h * 0.28;
   for (double t = 0; t <= 1; t += 0.002) {
     double y = h - 1 - t * (h - 1 - top_y);
     double x = cx + 10.0 * t * t;
     double ring = 0.85 + 0.15 * std::sin(t * 90);
     plot(x, y, (4.5 - 2.0 * t), {0.42 * ring, 0.32 * ring, 0.20 * ring});
   }
+  // Fronds and leaflets stay clear of the sprite's edges.
   double crown_x = cx + 10.0, crown_y = top_y;
   for (int k = 0; k < 10; ++k) {
     double a = -pi + 0.15 + k * (pi - 0.3) / 9;  // fan over the top half
-    double len = w * (0.36 + 0.08 * std::sin(k * 2.3));
+    double len = w * (0.28 + 0.04 * std::sin(k * 2.3));
     double droop = len * (0.35 + 0.5 * (1 - std::fabs(std::sin(a))));  // side fronds hang lower
     double shade = 0.75 + 0.25 * std::sin(k * 1.7);
     for (double t = 0; t <= 1; t += 0.004) {
@@ -117,7 +118,7 @@ std::vector<std::uint32_t> palm_sprite(int w, int h) {
         double l = std::hypot(dx, dy);
         dx /= l;
         dy /= l;
-        double leaflet = 14 * (1 - 0.7 * t);
+        double leaflet = 10 * (1 - 0.7 * t);
         for (double q = 0.1; q <= 1; q += 0.08) {
           plot(x + (-dy + 0.5 * dx) * leaflet * q, y + (dx + 0.9) * 0.5 * leaflet * q, 0.9, {0.18 * shade, 0.50 * shade, 0.14 * shade});
           plot(x + (dy + 0.5 * dx) * leaflet * q, y + (-dx + 0.9) * 0.5 * leaflet * q, 0.9, {0.14 * shade, 0.40 * shade, 0.10 * shade});

@@ -124,9 +124,9 @@ void mesh_builder::add_lathe_along(vec3 base, vec3 axis, const std::vector<std::
   add_lathe({0, 0, 0}, profile, segments, material, caps);
   axis = normalised(axis);
   vec3 helper = std::fabs(axis.y) < 0.9 ? vec3{0, 1, 0} : vec3{1, 0, 0};
-  vec3 e1 = normalised(cross(helper, axis)), e2 = cross(axis, e1);
+  vec3 e1 = normalised(cross(helper, axis)), e2 = cross(e1, axis);
   auto turn = [&](vec3 v) { return e1 * v.x + axis * v.y + e2 * v.z; };
-  // The frame (e1, axis, e2) has the handedness of (x, y, z), so windings stay front-facing.
+  // A rotation, not a mirror: e1 . (axis x e2) = 1, so windings stay front-facing.
   for (std::size_t i = first; i < verts_.size(); ++i) {
     verts_[i].p = base + turn(verts_[i].p);
     verts_[i].n = normalised(turn(verts_[i].n));
