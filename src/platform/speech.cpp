@@ -30,14 +30,19 @@ bool espeak_running() { return sys().started && sys().backend == speech_backend:
 
 void note(std::string text) { sys().null_log.push_back(std::move(text)); }
 
-// First language of an espeak voice: its list is a priority byte, a name and a zero, repeated.
-std::string first_language(const espeak_VOICE* v) {
-  if (!v->languages || !v->languages[0]) return {};
-  return std::string(v->languages + 1);
-}
-
-bool language_matches(const std::string& lang, const std::string& wanted) {
-  return lang.compare(0, wanted.size(), wanted) == 0 && (lang.size() == wanted.size() || lang[wanted.size()] == '-');
+// How well a voice suits a language, lower is better: the voice's own priority for the bare
+// language, then voices of one of its dialects, then the rest. Its language list holds a
+// priority byte, a name and a zero, repeated.
+int language_rank(const espeak_VOICE* v, const std::string& wanted) {
+  int rank = 2000;
+  for (const char* p = v->languages; p && *p; p += std::strlen(p + 1) + 2) {
+    std::string name = p + 1;
+    if (name == wanted)
+      rank = std::min(rank, static_cast<int>(static_cast<unsigned char>(p[0])));
+    else if (name.compare(0, wanted.size() + 1, wanted + "-") == 0)
+      rank = std::min(rank, 1000);
+  }
+  return rank;
 }
 
 }  // namespace
@@ -84,7 +89,10 @@ std::vector<voice_info> speech_voices() {
   auto& s = sys();
   if (!s.started) return {};
   if (s.backend == speech_backend::null) return s.null_voices;
-  std::vector<std::pair<std::string, voice_info>> all;
+  // The program speaks with the first voice unless the user picks another: let it be one of
+  // the user's language rather than the alphabetically first.
+  std::string wanted = preferred_language(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  std::vector<std::pair<int, voice_info>> all;
   const espeak_VOICE** list = espeak_ListVoices(nullptr);
   for (int i = 0; list && list[i]; ++i) {
     const espeak_VOICE* v = list[i];
@@ -93,12 +101,9 @@ std::vector<voice_info> speech_voices() {
     info.id = v->identifier;
     info.description = cp1252_from_utf8(v->name);
     std::replace(info.description.begin(), info.description.end(), '_', ' ');
-    all.emplace_back(first_language(v), std::move(info));
+    all.emplace_back(language_rank(v, wanted), std::move(info));
   }
-  // The program speaks with the first voice unless the user picks another: let it be one of
-  // the user's language rather than the alphabetically first.
-  std::string wanted = preferred_language(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
-  std::stable_partition(all.begin(), all.end(), [&](const auto& p) { return language_matches(p.first, wanted); });
+  std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<voice_info> out;
   for (auto& p : all) out.push_back(std::move(p.second));
   return out;

@@ -12,7 +12,7 @@
 namespace {
 
 // A track of "music\*.*" whose name does not hold the excluded text, picked by the clock.
-// TODO(lead): replace with file_util::pick_random_file_except once the file helpers land.
+// Stands in for file_util::pick_random_file_except until the file helpers are in.
 bool pick_track_except(const std::string& excluded, std::string& name) {
   std::vector<std::string> names;
   std::error_code ec;
