@@ -82,6 +82,7 @@ class input_manager {
   void gather_axis_controls();
   bool get_joystick_name(int joystick, std::string& name) const;
   void release_devices();
+  // Scheme files by program path ("defaults.cfg", "<name>.cfg").
   void read_scheme(const std::string& path);
   bool write_scheme(const std::string& path) const;
   // The four blocks of a scheme or settings line: applies the block whose key the line holds,

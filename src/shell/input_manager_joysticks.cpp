@@ -10,6 +10,7 @@
 #include "platform/gfx/result.h"
 #include "platform/math.h"
 #include "shell/d3d_app.h"
+#include "shell/file_util.h"
 #include "shell/input_manager.h"
 #include "world/scene_proxie.h"
 
@@ -278,7 +279,8 @@ void input_manager::read_input_blocks(const std::string& line, int count, text_c
 
 void input_manager::read_scheme(const std::string& path) {
   std::string text;
-  if (!platform::read_file(path, text)) return;
+  auto native = g_file_util.resolve(path);
+  if (!native || !platform::read_file(*native, text)) return;
   text_cursor in(std::move(text));
   bool joystick_blocks = false;
   int count = 0;
@@ -332,5 +334,6 @@ std::string input_manager::scheme_text() const {
 }
 
 bool input_manager::write_scheme(const std::string& path) const {
-  return platform::write_file_atomic(path, scheme_text());
+  auto native = g_file_util.resolve_for_writing(path);
+  return native && platform::write_file_atomic(*native, scheme_text());
 }

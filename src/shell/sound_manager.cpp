@@ -6,6 +6,7 @@
 #include "platform/file_io.h"
 #include "platform/gfx/result.h"
 #include "shell/d3d_app.h"
+#include "shell/file_util.h"
 
 namespace {
 
@@ -45,13 +46,6 @@ bool find_chunk(const std::string& file, std::uint64_t from, std::uint64_t end, 
     at += 8 + static_cast<std::uint64_t>(size) + (size & 1);
   }
   return false;
-}
-
-// Paths inside the program use backslashes.
-std::string native_path(const std::string& path) {
-  std::string p = path;
-  std::replace(p.begin(), p.end(), '\\', '/');
-  return p;
 }
 
 std::int32_t result_of(bool ok) { return ok ? 0 : gfx::fail; }
@@ -215,7 +209,8 @@ bool sound_manager::load_wave(const std::string& path, sound_buffer*& out) {
     wave_file.shrink_to_fit();
     return false;
   };
-  if (!platform::read_file(native_path(path), wave_file)) return fail();
+  auto native = g_file_util.resolve(path);
+  if (!native || !platform::read_file(*native, wave_file)) return fail();
   if (!open_wave_riff() || !seek_wave_data()) return fail();
 
   auto source = platform::audio_source::create(wave_format, data_chunk.size);
@@ -271,7 +266,10 @@ void sound_manager::set_frequency(sound_buffer* b, std::int32_t hz) {
 
 // ------------------------------------------------------------------ music
 
-void sound_manager::open_music(const std::string& path) { platform::music_open(native_path(path)); }
+void sound_manager::open_music(const std::string& path) {
+  // A missing or refused file opens nothing; the later commands then do nothing either.
+  if (auto native = g_file_util.resolve(path)) platform::music_open(*native);
+}
 
 void sound_manager::play_music() { platform::music_play(g_app.main_window); }
 

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "platform/math.h"
 #include "shell/d3d_app.h"
 #include "shell/input_manager.h"
+#include "support/temp_tree.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -246,24 +245,16 @@ TEST_F(Joysticks, HatTurnsTheViewWhenEnabled) {
 
 // ------------------------------------------------------------------ scheme files
 
+// Scheme files in a working folder of their own.
 class Schemes : public Joysticks {
  protected:
-  void SetUp() override {
-    Joysticks::SetUp();
-    dir = std::filesystem::temp_directory_path() / ("quelmar_scheme_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    Joysticks::TearDown();
-  }
-  std::string file(const std::string& name) { return (dir / name).string(); }
+  std::string file(const std::string& name) { return name; }
   std::string write(const std::string& name, const std::string& text) {
-    EXPECT_TRUE(platform::write_file_atomic(file(name), text));
-    return file(name);
+    tree.file(name, text);
+    return name;
   }
 
-  std::filesystem::path dir;
+  temp_tree tree;
 };
 
 TEST_F(Schemes, WrittenSchemeReadsBackExactly) {
@@ -278,8 +269,7 @@ TEST_F(Schemes, WrittenSchemeReadsBackExactly) {
   im->bind_key(93, 595 + 1);
   ASSERT_TRUE(im->write_scheme(file("mine.cfg")));
 
-  std::string text;
-  ASSERT_TRUE(platform::read_file(file("mine.cfg"), text));
+  std::string text = tree.read("mine.cfg");
   EXPECT_EQ(text.rfind("1\t[joysticks_num]\r\nFake Stick\r\n\r\n64\t[joystick_actions]\r\n1\t1\r\n", 0), 0u);
   // Gains are listed X, Y, Z, the rotations, then the sliders.
   EXPECT_NE(text.find("8\t[joystick_axes]\r\n319\t-1.5\t1\t1\t1\t1\t2\t0.25\t1\r\n"), std::string::npos);
@@ -288,7 +278,7 @@ TEST_F(Schemes, WrittenSchemeReadsBackExactly) {
   auto other = std::make_unique<input_manager>();
   other->devices[0] = std::make_unique<fake_joystick>("Fake Stick");
   other->joystick_count = 1;
-  other->read_scheme(file("mine.cfg"));
+  other->read_scheme("MINE.CFG");  // program paths ignore case
   EXPECT_EQ(0, std::memcmp(other->axis_assign, im->axis_assign, sizeof im->axis_assign));
   EXPECT_EQ(0, std::memcmp(other->button_assign, im->button_assign, sizeof im->button_assign));
   EXPECT_EQ(0, std::memcmp(other->usable_axes, im->usable_axes, sizeof im->usable_axes));
@@ -364,7 +354,8 @@ TEST_F(Schemes, RowsOutsideTheTablesAreSkipped) {
 TEST_F(Schemes, MissingFileChangesNothing) {
   im->read_scheme(file("none.cfg"));
   EXPECT_EQ(im->key_to_action[66], 14);
-  EXPECT_FALSE(im->write_scheme(file("no/such/folder/x.cfg")));
+  EXPECT_FALSE(im->write_scheme("..\\outside.cfg"));  // never outside the program folder
+  EXPECT_FALSE(tree.exists("../outside.cfg"));
 }
 
 // ------------------------------------------------------------------ a real SDL device

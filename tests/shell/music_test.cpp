@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "platform/file_io.h"
@@ -10,6 +8,7 @@
 #include "shell/d3d_app.h"
 #include "shell/sound_manager.h"
 #include "support/app_fixture.h"
+#include "support/temp_tree.h"
 
 using namespace platform;
 
@@ -47,19 +46,14 @@ class Music : public null_window_test {
     null_window_test::SetUp();
     register_window_class("music test", default_window_proc, 0);
     g_app.main_window = create_window("music test", "music test", 0, 0, 0, 100, 100);
-    dir = std::filesystem::temp_directory_path() / ("quelmar_music_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    track_a = (dir / "a.wav").string();
-    track_b = (dir / "b.wav").string();
-    ASSERT_TRUE(write_file_atomic(track_a, silent_wave()));
-    ASSERT_TRUE(write_file_atomic(track_b, silent_wave()));
+    tree.file("music/a.wav", silent_wave());
+    tree.file("music/b.wav", silent_wave());
     sm.audio_backend = audio_backend::null;
     sm.music_backend = music_backend::null;
     sm.init();
   }
   void TearDown() override {
     sm.release();
-    std::filesystem::remove_all(dir);
     null_window_test::TearDown();
   }
 
@@ -72,9 +66,9 @@ class Music : public null_window_test {
     return n;
   }
 
+  temp_tree tree;
   sound_manager sm;
-  std::filesystem::path dir;
-  std::string track_a, track_b;
+  std::string track_a = "music\\a.wav", track_b = "music\\B.wav";
 };
 
 TEST_F(Music, VolumeIsClampedToTheScale) {
@@ -113,7 +107,7 @@ TEST_F(Music, OnlyAnEndOfItsOwnIsReported) {
   sm.open_music(track_a);
   sm.play_music();
   sm.open_music(track_b);
-  EXPECT_EQ(music_path(), track_b);
+  EXPECT_EQ(music_path(), "music/b.wav");
   music_track_finished();
   EXPECT_EQ(notices(), 0);
 
@@ -126,7 +120,7 @@ TEST_F(Music, NothingOpenIsQuietlyIgnored) {
   sm.stop_music();
   sm.close_music();
   sm.play_music();
-  sm.open_music((dir / "missing.mp3").string());
+  sm.open_music("music\\missing.mp3");
   EXPECT_FALSE(music_is_open());
   sm.play_music();
   music_track_finished();

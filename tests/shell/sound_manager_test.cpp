@@ -1,11 +1,9 @@
 #include "shell/sound_manager.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "platform/file_io.h"
 #include "platform/gfx/result.h"
 #include "shell/d3d_app.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -56,8 +55,6 @@ class Sound : public ::testing::Test {
   void SetUp() override {
     saved_log = g_app.log_text;
     g_app.log_text.clear();
-    dir = std::filesystem::temp_directory_path() / ("quelmar_sound_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
     sm.audio_backend = platform::audio_backend::null;
     sm.music_backend = platform::music_backend::null;
     ASSERT_TRUE(sm.init());
@@ -65,13 +62,12 @@ class Sound : public ::testing::Test {
   void TearDown() override {
     for (sound_buffer* b : made) b->release();
     sm.release();
-    std::filesystem::remove_all(dir);
     g_app.log_text = saved_log;
   }
+  // A file under "sounds", named as the program names it.
   std::string file(const std::string& name, const std::string& bytes) {
-    std::string p = (dir / name).string();
-    EXPECT_TRUE(platform::write_file_atomic(p, bytes));
-    return p;
+    tree.file("sounds/" + name, bytes);
+    return "sounds\\" + name;
   }
   sound_buffer* load(const std::string& bytes) {
     sound_buffer* b = nullptr;
@@ -87,8 +83,8 @@ class Sound : public ::testing::Test {
     return {p, p + n};
   }
 
+  temp_tree tree;
   sound_manager sm;
-  std::filesystem::path dir;
   std::string saved_log;
   std::vector<sound_buffer*> made;
 };
@@ -149,8 +145,14 @@ TEST_F(Sound, BadFilesAreRejectedWithALogLine) {
     EXPECT_NE(g_app.log_text.find("Failed to load " + path), std::string::npos) << r.what;
   }
   sound_buffer* b = nullptr;
-  EXPECT_FALSE(sm.load_wave((dir / "missing.wav").string(), b));
-  EXPECT_NE(g_app.log_text.find("Failed to load"), std::string::npos);
+  for (const char* name : {"sounds\\missing.wav", "..\\outside.wav"}) {
+    g_app.log_text.clear();
+    EXPECT_FALSE(sm.load_wave(name, b));
+    EXPECT_NE(g_app.log_text.find(std::string("Failed to load ") + name), std::string::npos);
+  }
+  tree.file("Effects/Upper.WAV", wave(16, std::string(8, '\0'), 8));
+  ASSERT_TRUE(sm.load_wave("effects\\upper.wav", b));  // found whatever the case
+  b->release();
 }
 
 TEST_F(Sound, StopIsSentOnlyWhilePlaying) {

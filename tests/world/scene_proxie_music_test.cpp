@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "platform/file_io.h"
@@ -10,6 +8,7 @@
 #include "shell/program.h"
 #include "shell/sound_manager.h"
 #include "support/app_fixture.h"
+#include "support/temp_tree.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;
@@ -23,11 +22,7 @@ class WorldMusic : public null_window_test {
     null_window_test::SetUp();
     register_window_class("world music test", default_window_proc, 0);
     g_app.main_window = create_window("world music test", "world music test", 0, 0, 0, 100, 100);
-    old_cwd = std::filesystem::current_path();
-    dir = std::filesystem::temp_directory_path() / ("quelmar_world_music_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "music");
-    for (const char* name : {"track one.ogg", "intro.mp3", "ab"}) write_file_atomic((dir / "music" / name).string(), "x");
-    std::filesystem::current_path(dir);
+    for (const char* name : {"music/track one.ogg", "music/intro.mp3", "music/ab"}) tree.file(name);
     saved_sound_on = g_sound_manager.sound_on;
     saved_music_on = g_sound_manager.music_on;
     saved_volume = g_sound_manager.volume_music;
@@ -39,8 +34,6 @@ class WorldMusic : public null_window_test {
   void TearDown() override {
     g_sound_manager.release();
     restore();
-    std::filesystem::current_path(old_cwd);
-    std::filesystem::remove_all(dir);
     null_window_test::TearDown();
   }
   void restore() {
@@ -53,7 +46,7 @@ class WorldMusic : public null_window_test {
 
   bool saved_sound_on = true, saved_music_on = true;
   int saved_volume = 500;
-  std::filesystem::path old_cwd, dir;
+  temp_tree tree;
 };
 
 TEST_F(WorldMusic, StartMusicPlaysATrackOtherThanTheIntro) {
