@@ -203,7 +203,9 @@ void input_manager::gather_axis_controls() {
     if (!(usable_axes[j] & (1u << a))) continue;
     axis_active[f] = true;
     float v = smoothed[j][table_slot_of_axis[a]];
-    if (dead_zone > 0.01f) {
+    if (dead_zone >= 1) {
+      axis_value[f] = 0;  // the whole travel is dead; the formula would give values past full deflection
+    } else if (dead_zone > 0.01f) {
       float d = (std::fabs(v) - dead_zone) / (1 - dead_zone);
       axis_value[f] = d > 0 ? sign_of(v) * d : 0;
     } else {
@@ -260,7 +262,8 @@ void input_manager::read_input_blocks(const std::string& line, int count, text_c
       if (!whole) break;
       if (k >= max_joysticks) continue;
       usable_axes[k] = to_code(row[0]);
-      for (int a = 0; a < 8; ++a) gain[k][table_slot_of_axis[a]] = static_cast<float>(row[1 + a]);
+      // Kept within a float's reach; any usable gain is far inside.
+      for (int a = 0; a < 8; ++a) gain[k][table_slot_of_axis[a]] = static_cast<float>(std::clamp(row[1 + a], -1e6, 1e6));
     }
   }
   if (line.find("[kbd_actions]") != std::string::npos) {

@@ -152,7 +152,8 @@ TEST_F(Joysticks, AxisFunctionsHonourTheDeadZone) {
   struct row {
     float dead_zone, value, expected;
   } rows[] = {{0.1f, 0.05f, 0.0f},  {0.1f, 0.55f, 0.5f}, {0.1f, -0.55f, -0.5f}, {0.1f, 1.0f, 1.0f},
-              {0.01f, 0.05f, 0.05f}, {0.0f, -0.3f, -0.3f}, {0.5f, 0.5f, 0.0f}};
+              {0.01f, 0.05f, 0.05f}, {0.0f, -0.3f, -0.3f}, {0.5f, 0.5f, 0.0f}, {1.0f, 1.0f, 0.0f},
+              {1.5f, 0.5f, 0.0f}};
   for (const row& r : rows) {
     im->dead_zone = r.dead_zone;
     im->smoothed[0][0] = r.value;
@@ -338,7 +339,7 @@ TEST_F(Schemes, RowsOutsideTheTablesAreSkipped) {
   text += "70\t[joystick_actions]\n";
   for (int k = 0; k < 70; ++k) text += std::to_string(k + 1) + "\t" + (k == 1 ? "-4" : "70000") + "\n";
   text += "9\t[joystick_axes]\n";
-  for (int j = 0; j < 9; ++j) text += "511\t2\t2\t2\t2\t2\t2\t2\t2\n";
+  for (int j = 0; j < 9; ++j) text += "511\t2\t2\t2\t2\t2\t2\t2\t1e300\n";
   text += "1e12\t[kbd_actions]\n300\t65\n5\t5000\n-1\t3\n2\t66\n7\tnan\n8\t67\n";
   im->read_scheme(write("bad.cfg", text));
   EXPECT_EQ(im->axis_assign[63], 64);
@@ -346,6 +347,7 @@ TEST_F(Schemes, RowsOutsideTheTablesAreSkipped) {
   EXPECT_EQ(im->button_assign[0], 0);
   EXPECT_EQ(im->usable_axes[7], 511);
   EXPECT_EQ(im->gain[7][0], 2.0f);
+  EXPECT_EQ(im->gain[7][4], 1e6f);  // slider 2, far past any float
   EXPECT_EQ(im->key_to_action[66], 3);
   EXPECT_EQ(im->key_to_action[65], 0);
   EXPECT_EQ(im->key_to_action[67], 0);  // reading stops at a row that is not a number
