@@ -1,7 +1,101 @@
 #include "world/scene_proxie.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/random.h"
 #include "shell/d3d_app.h"
 #include "world/scene.h"
+
+std::int32_t tick_count() { return platform::tick_ms(); }
+
+scene_proxie::scene_proxie() {
+  for (auto& row : buffet_vectors)
+    for (auto& v : row) {
+      v.z = 1.0f - 2.0f * static_cast<float>(rand15()) / 32767.0f;
+      v.y = 1.0f - 2.0f * static_cast<float>(rand15()) / 32767.0f;
+      v.x = 1.0f - 2.0f * static_cast<float>(rand15()) / 32767.0f;
+    }
+  for (int i = 0; i < 4; ++i) shadow_view_projection[i] = shadow_view[i] = mat4::identity();
+
+  sun_light.type = gfx::light_type::directional;
+  sun_light.diffuse = {0.5f, 0.5f, 0.5f, 0};
+  sun_light.specular = {1, 1, 1, 0};
+  sun_light.ambient = {0.5f, 0.5f, 0.5f, 0};
+  sun_light.direction = {0.577f, -0.577f, 0.577f};
+  sun_light.range = 1000;
+  white_material.diffuse = white_material.ambient = {1, 1, 1, 1};
+  glass_material.diffuse = glass_material.ambient = {1, 1, 1, 0.1f};
+  bright_material.diffuse = bright_material.ambient = {1, 1, 1, 1};
+}
+
+void scene_proxie::update_clock() {
+  now_ms = clock_source();
+  const bool backwards = now_ms < last_tick;
+  if (backwards) {
+    g_app.log_message("Timer has looped, restart the program to avoid errors.");
+    platform::post_quit_message(0);
+  }
+  float elapsed = static_cast<float>(static_cast<std::int64_t>(now_ms) - last_tick);
+  last_tick = now_ms;
+
+  frame_ms = 0.9f * frame_ms + 0.1f * elapsed;
+  // The average is not clamped, but after a backwards tick it can reach zero or below: the
+  // frame rate then reads 0 instead of dividing by it.
+  if (frame_ms > 0) {
+    float rate = 1000.0f / frame_ms;
+    fps = rate < 1e9f ? static_cast<int>(rate) : 1000000000;
+  } else {
+    fps = 0;
+  }
+
+  elapsed = std::clamp(elapsed, 1.0f, 100.0f);
+  frame_seconds = 0.9f * frame_seconds + 0.1f * elapsed / 1000.0f;
+  sim_seconds = sim_rate * frame_seconds;
+
+  const float step_ms = static_cast<float>(std::max(g_app.max_step, 1));
+  const float wanted = std::ceil(1000.0f * sim_seconds / step_ms);
+  sub_steps = std::max(0, static_cast<int>(std::min(static_cast<float>(fps + 1), std::max(wanted, 0.0f))));
+  sub_step_seconds = sub_steps > 0 ? sim_seconds / static_cast<float>(sub_steps) : 0.0f;
+  ++frame_count;
+
+  // A backwards tick restarts the hold, or the time of day would stand still until the tick
+  // came back to where it was.
+  if (!time_hold_set_ || backwards) {
+    time_hold_ = now_ms;
+    time_hold_set_ = true;
+  }
+  if (now_ms - time_hold_ > 1000) {
+    time_of_day += sim_rate * static_cast<float>(now_ms - time_hold_) / 3600000.0f;
+    time_hold_ = now_ms;
+    // A long stall at a high rate can pass midnight more than once.
+    while (time_of_day >= 24.0f) {
+      time_of_day -= 24.0f;
+      date_value += 0.06575342f;
+    }
+  }
+
+  if (night != cube_night_) {
+    if (reload_reflection_cube) reload_reflection_cube(night);
+    cube_night_ = night;
+  }
+}
+
+int scene_proxie::push_message(std::string_view text) {
+  std::memmove(message_log[1], message_log[0], (message_lines - 1) * message_width);
+  std::size_t n = std::min<std::size_t>(text.size(), message_width - 1);
+  std::memcpy(message_log[0], text.data(), n);
+  std::memset(message_log[0] + n, 0, message_width - n);
+  return ++message_count;
+}
+
+void scene_proxie::clear_messages() {
+  std::memset(message_log, 0, sizeof message_log);
+  message_count = 0;
+}
 
 bool scene_proxie::reset_device() {
   g_scene.on_lost_device();
@@ -14,5 +108,3 @@ bool scene_proxie::reset_device() {
   g_scene.on_reset_device();
   return true;
 }
-
-void scene_proxie::start_music() {}

@@ -1,17 +1,373 @@
-// The world context: what every part of the program asks of the world.
+// The world context: what every part of the program asks of the world. One global object
+// (g_scene_proxie) holds the clock, the environment, the pointers into the active camera, the
+// floating origin, the scenery and vehicle indexes, the route and navaids, the status text and
+// message log, and the scratch state of the hit tests, the GUI and the design tools.
+//
+// Members are plain values, fixed arrays and non-owning pointers; construction allocates nothing
+// and touches no device or file. Everything is used by the main thread, except wind_speed,
+// wind_beta and frame_seconds, which the sea's wave worker reads while the main thread runs.
 #pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+
+#include "platform/gfx/light.h"
+#include "platform/math.h"
+
+class frame;
+class weapon;
+class element;
+class gui_window;
+class gui_rect;
+
+// One radio navigation aid of the loaded scenery.
+struct navaid {
+  std::int32_t kind = 0;  // 1 ADF, 2 VOR, 3 ILS, 0 unknown
+  char name[24] = {};
+  float east = 0;      // degrees
+  float north = 0;     // degrees
+  float altitude = 0;  // metres
+  float heading = 0;   // degrees
+  float frequency = 0;
+  float range = 0;  // metres
+};
+static_assert(sizeof(navaid) == 52);
+
+// The millisecond tick since the program started, in 31 bits (the program's time stamps).
+std::int32_t tick_count();
+
+// (index, extent) pair of the scenery drawing order.
+struct index_extent {
+  int index;
+  float extent;
+};
+// Larger extent first.
+bool compare_extent_desc(const index_extent& a, const index_extent& b);
 
 class scene_proxie {
+  std::int32_t time_hold_ = 0;  // tick from which the time of day last advanced
+  bool time_hold_set_ = false;
+  bool cube_night_ = false;  // night value the reflection cube was last made for
+
  public:
+  static constexpr int navaid_capacity = 1024;
+  static constexpr int route_capacity = 64;
+  static constexpr int vehicle_index_capacity = 1024;
+  static constexpr int scenery_capacity = 1024;
+  static constexpr int index_name_size = 40;  // names of up to 39 characters
+  static constexpr int message_lines = 1024;
+  static constexpr int message_width = 128;  // 127 characters and the terminator
+  static constexpr int buffet_cells = 100;
+  static constexpr int design_list_capacity = 1024;
+
+  scene_proxie();
+  scene_proxie(const scene_proxie&) = delete;
+  scene_proxie& operator=(const scene_proxie&) = delete;
+
+  // ---- navigation and route
+  int navaid_count = 0;
+  navaid navaids[navaid_capacity] = {};
+  int tracked_adf = -1;  // navaid indexes tracked by an instrument this frame; -1 none
+  int tracked_ils = -1;
+  int tracked_vor = -1;
+  float tracked_vor_radial = 0;
+  bool surface_panel = false;  // the panel being loaded or updated is a surface vehicle's
+  int route_count = 0;
+  float route_east[route_capacity] = {};
+  float route_north[route_capacity] = {};
+  float route_alt[route_capacity] = {};
+
+  // ---- vehicle index
+  int vehicle_index_count = 0;
+  int weapon_owner = 0;  // vehicle whose weapons are being stepped; -1 outside that step
+  int vehicle_index_type[vehicle_index_capacity] = {};
+  char vehicle_index_name[vehicle_index_capacity][index_name_size] = {};
+  float vehicle_index_size[vehicle_index_capacity] = {};  // boat length or wing span
+  int vehicle_index_flags[vehicle_index_capacity] = {};   // vehicle_flag_... bits
+
+  static constexpr int vehicle_flag_sails = 1;
+  static constexpr int vehicle_flag_amphibious = 2;
+  static constexpr int vehicle_flag_jet = 4;
+  static constexpr int vehicle_flag_props = 8;  // more than one propeller
+
+  // ---- texts
   // Short result texts for the user; the status line shows them.
   std::string status_text;
+  std::string situation_name;  // the situation last applied
+  std::string scenery_name;    // folder of the loaded scenery under "scenery"
+  std::string vehicle_folder;  // "vehicles\<name>" while that vehicle's panel loads, else empty
+  std::string edit_text;       // the GUI's text-entry buffer
+  char message_log[message_lines][message_width] = {};  // newest line first
+  int message_count = 0;  // lines pushed since the last clear (may exceed the lines kept)
+
+  // ---- clock
+  std::atomic<float> frame_seconds{0.01f};  // smoothed real seconds per frame
+  float sim_seconds = 0.1f;                 // sim_rate x frame_seconds
+  float sim_rate = 1;
+  float frame_ms = 1;  // smoothed real milliseconds per frame (not clamped)
+  float dampening = 0.1f;
+  int sub_steps = 1;
+  float sub_step_seconds = 0.01f;
+  int fps = 25;
+  int status_mode = 1;  // status line: 0 nothing, 1 frame rate, 2 position
+  std::int32_t last_tick = 0;
+  std::int32_t now_ms = 0;  // this frame's time stamp
+  int frame_count = 0;
+  // Where the clock reads the time; tests put their own clock here.
+  std::function<std::int32_t()> clock_source = tick_count;
+  // Called by update_clock when the night flag changed since the last swap, to re-create the
+  // reflection cube for day or night. Installed with the global textures.
+  std::function<void(bool night)> reload_reflection_cube;
+
+  // ---- environment
+  float light_color[3] = {1, 1, 1};
+  float water_light_color[3] = {1, 1, 1};
+  float fog_color[3] = {0, 0.5f, 1};
+  int sky_color[3] = {225, 240, 255};
+  int sea_color[3] = {0, 64, 96};
+  int daylight_saving = 1;  // hours
+  float time_of_day = 10;   // hours, 0 to below 24
+  float date_value = 132;   // 24 units a year
+  float water_level = 0;
+  float tide_alt = 0;
+  float tide_amp = 0;
+  float outside_depth = -100;
+  float buffet_cell_size = 5;
+  float buffet_scale_x = 1;
+  float buffet_scale_y = 2;
+  float buffet_drift_x = 0;
+  float buffet_drift_z = 0;
+  vec3 buffet_vectors[buffet_cells][buffet_cells];  // components uniform in [-1, 1]
+
+  // ---- weather and world parameters
+  std::atomic<float> wind_speed{5.0f};  // m/s
+  std::atomic<float> wind_beta{0.0f};   // direction, radians
+  float wind_x = 0;
+  float wind_z = 5;
+  float wave_drift_x = 0;
+  float wave_drift_z = 0;
+  float current_x = 0;
+  float current_z = 0;
+  float fog_air = 10000;
+  float fog_sea = 50;
+  float fog_max = 150000;
+  float fog_alt = 1000;
+  float cloud_base = 1000;
+  float far_distance = 150000;
+  float high_alt = 15240;
+  float max_objects_alt = 3000;
+  float max_objects_dist = 7000;
+  float array_complexity = 0.5f;
+  float dense_distance = 100;
+  float shadow_extent = 256;
+  float shadow_alt = 500;
+  float dense_alt = 100;
+  float height_map_cell = 0.5f;
+  float height_map_lift = 10;
+  float cloud_fog = 35000;
+  float cloud_fog_far = 5000;
+  float weather_target[11] = {0, 0, 0, 25000, 0, 0, 1000, 1000, 150000, 1000, 0};
+  float weather_start[11] = {0, 0, 0, 25000, 0, 0, 1000, 1000, 150000, 1000, 0};
+  int subset_filter = 0;          // 0 all subsets, 1 opaque ones, 2 semi-transparent ones
+  bool hit_select_mode = false;   // ray tests keep the nearest hit instead of the first
+  float hit_distance = 1000000;   // nearest hit of the running ray test
+  float hit_radius = 2;           // margin of the point tests
+  float ray_ground_height = 0;
+  int ray_vehicle = 0;
+  int deck_vehicle = 0;  // 1-based; 0 none
+  std::int32_t cursor_hold_until = 0;
+  vec3 hit_normal{0, 1, 0};
+  vec3 deck_velocity{0, 0, 0};
+  frame* telescope_target = nullptr;
+  weapon* weapon_in_flight = nullptr;
+  element* ray_hit_element = nullptr;
+  frame* marked_frame = nullptr;
+  frame* hit_vehicle_frame = nullptr;  // body of the vehicle hit by the last weapon hit resolution
+
+  // ---- camera
+  float camera_height_above_surface = 0;
+  float camera_altitude = 0;  // world y plus origin_y
+  float camera_height_above_water = 0;
+  bool camera_above_water = false;
+  float origin_x = 0;  // floating origin: world position of the rendered origin
+  float origin_y = 0;
+  float origin_z = 0;
+  float camera_east = 0;  // degrees
+  float camera_north = 0;
+  // Into the active camera, all set together when a camera becomes active.
+  float* camera_aspect = nullptr;
+  float* camera_fov = nullptr;
+  float* camera_look_pitch = nullptr;
+  float* camera_look_heading = nullptr;
+  // Into the scene's mouse.
+  float* mouse_view_pitch = nullptr;
+  float* mouse_view_heading = nullptr;
+  float* camera_pitch = nullptr;
+  float* camera_heading = nullptr;
+  float* camera_roll = nullptr;
+  bool* mouse_double_click = nullptr;
+  mat4* camera_view = nullptr;
+  mat4* camera_projection = nullptr;
+  mat4* camera_projection_near = nullptr;
+  mat4* camera_projection_far = nullptr;
+  mat4* camera_world = nullptr;  // row 3 is the camera position
+  mat4* camera_rotation = nullptr;
+  mat4* bump_animation = nullptr;  // set by the sky
+  mat4* camera_pitch_matrix = nullptr;
+  mat4* camera_heading_matrix = nullptr;
+  mat4* camera_orientation = nullptr;
+
+  // ---- shadow and sonar matrices
+  mat4 shadow_view_projection[4];
+  mat4 shadow_view[4];
+  vec3 shadow_centre[4] = {};
+  mat4 sonar_projection = mat4::identity();
+  mat4 sonar_view = mat4::identity();
+
+  // ---- height maps, mouse buttons, sky light
+  float water_plane[4] = {};
+  float height_map_cells[2] = {0.5f, 2.0f};
+  float* height_map_buffers[2] = {};  // read-back buffers of the height-map surfaces
+  vec4 height_map_frame[2] = {};
+  std::uint32_t* mouse_buttons = nullptr;
+  gfx::light* sky_light = nullptr;  // set by the sky
+
+  // ---- overlay transforms, light and materials
+  mat4 overlay_world = mat4::identity();
+  mat4 overlay_scale = mat4::identity();
+  mat4 bump_transform = mat4::identity();
+  gfx::light sun_light;
+  gfx::material white_material;
+  gfx::material glass_material;
+  gfx::material bright_material;
+
+  // ---- scenery index
+  int scenery_count = 0;
+  int scenery_order[scenery_capacity] = {};  // largest latitude extent first
+  char scenery_names[scenery_capacity][index_name_size] = {};
+  float scenery_left[scenery_capacity] = {};  // degrees
+  float scenery_lower[scenery_capacity] = {};
+  float scenery_right[scenery_capacity] = {};
+  float scenery_upper[scenery_capacity] = {};
+
+  // ---- GUI, input and mode state
+  bool scenery_loaded = false;
+  bool gui_flags[3] = {};
+  bool mouse_drag[3] = {};
+  bool gui_modal = false;
+  std::int32_t gui_key_time = 0;
+  gui_window* gui_hover = nullptr;
+  gui_window* gui_pointer_window = nullptr;
+  gui_window* gui_current = nullptr;
+  gui_rect* gui_edit_rect = nullptr;
+  gui_window* key_assign_window = nullptr;
+  std::uint32_t key_assign_code = 0;
+  int edit_length = 0;
+  bool night = false;
+  bool origin_unchanged = false;
+  bool show_docking_points = false;
+  bool show_bounding_box = false;
+  vec3 origin_shift{0, 0, 0};
+  int design_object = 0;
+  std::int32_t gui_hold_until = 0;
+  frame* design_frame = nullptr;
+  bool design_option = true;
+  int selection_count = 0;
+  frame* selection[design_list_capacity] = {};
+  int hidden_count = 0;
+  frame* hidden[design_list_capacity] = {};
+  int ignored_count = 0;
+  frame* ignored[design_list_capacity] = {};
+  bool texture_design_view = false;
+  float texture_brush = 0;
+  bool mouse_dragged = false;
+  float pick_window[4] = {};
+  mat4 pick_view_projection{};
+  std::string loading_text;  // at most 119 characters
+  int wave_frame = 0;        // 0..31
+  float bump_rate = 0.25f;
+  bool grid_visible = false;  // the design reference grid is drawn at grid_height
+  float grid_height = 0;
+  int vehicle_pass = 0;  // 0 outside a vehicle's drawing, 1 body and cockpit pass, 2 model pass
+  // Per-frame render switches set by the terrain's pass preparation, the camera, the vehicle
+  // camera texture, the smoke and the water draw (camera_above_water is the tenth).
+  bool waves_on = false;
+  bool reflections_on = false;
+  bool shadows_on = false;
+  bool caustics_on = false;
+  bool below_shadow_altitude = false;
+  bool dense_altitude_active = false;
+  bool water_nearby = false;
+  bool camera_low_over_water = false;
+  bool screen_copy_wanted = false;
+
+  // ---- clock and message log
+  // Once per frame, first in the scene's frame update: the frame time, the simulated step and
+  // its sub-steps, the time of day and date, and the reflection cube for day or night.
+  void update_clock();
+  // Puts a line (cut to 127 characters) on top of the log; returns the new message_count.
+  int push_message(std::string_view text);
+  void clear_messages();
+
+  // ---- scenery and vehicle index
+  // Rebuilds the scenery index from the folders under "scenery".
+  void index_sceneries();
+  // Moves vehicle folders of the older layout into "vehicles", then rebuilds the vehicle index.
+  void index_vehicles();
+  // Adds one folder under "vehicles" to the vehicle index; false when it was not added.
+  bool read_vehicle_summary(std::string_view name);
+  // 1-based index of the scenery for a position in degrees: the smallest area containing it,
+  // else the nearest within 0.1 degree; 0 when none.
+  int find_scenery_area(float east, float north) const;
+  // Vehicle type code of a [type] line; 0 when no known word is in it.
+  static int vehicle_type_code(std::string_view line);
 
   // Releases the device objects, resets the device for the new presentation parameters and
   // makes them again. On failure the window goes idle and the program is asked to quit.
   bool reset_device();
   // Starts the next music track (after a track ended).
   void start_music();
+
+  // ---- scene graph services
+  // Heights in rendered coordinates (the origin offset subtracted). Until the terrain and the
+  // sea answer through the queries below, the world is empty: the sea bed at outside_depth
+  // and still water at water_level.
+  void terrain_height(float x, float z, float& height) const;
+  void water_height(float x, float z, float& height) const;
+  // Raise `ground` to an object top below `ceiling` (null: any) or to a vehicle deck under
+  // (x, z); true when raised.
+  bool object_height_at(float x, float z, float& ground, const float* ceiling) const;
+  bool find_deck_under(float x, float z, float& ground, std::uint8_t flags) const;
+  // View distance for an object at height y seen from the camera, through air and water.
+  float visibility_at_height(float y) const;
+  // Moves the origin offset by the vector and the whole scene by the opposite one.
+  void move_origin(float dx, float dy, float dz);
+  // The node's position in the main camera's coordinates and its velocity relative to the
+  // camera in the camera's axes; zero for a null node or without a camera.
+  void camera_relative_motion(frame* node, vec3& position, vec3& velocity) const;
+  // Box edges in the current world transform, then a line from its origin down (or up) to
+  // y = -height in world space.
+  void draw_box_outline(const vec3& lower, const vec3& upper, float height, std::uint32_t argb) const;
+  void draw_origin_cross(float size, std::uint32_t argb) const;
+  // Adds the node to the designer's selection when its position lies inside the pick window.
+  void pick_if_in_window(frame* node);
+  void add_to_selection(frame* node);
+
+  // What the terrain, the sea, the object height maps, the vehicles and the scene answer; each
+  // module installs its own when it exists, tests install fakes. Heights are rendered y.
+  std::function<float(float x, float z)> terrain_query;
+  std::function<float(float x, float z)> water_query;
+  std::function<bool(float x, float z, float& ground, const float* ceiling)> object_height_query;
+  std::function<bool(float x, float z, float& ground, std::uint8_t flags)> deck_query;
+  // Moves every part of the scene by (dx, dy, dz) (the negated origin move).
+  std::function<void(float dx, float dy, float dz)> shift_scene;
+  frame* main_camera = nullptr;  // the world's camera, set while it exists
+
+  // ---- input and mouse
+  // Plays one music file when sound and music are on; its end starts the next track.
+  void play_music_file(const std::string& path, bool repeat);
 };
 
 extern scene_proxie g_scene_proxie;

@@ -1,0 +1,22 @@
+// Reading a web page over HTTP or HTTPS (libcurl), with time limits so that a silent server
+// cannot hold the program.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+struct http_request {
+  std::string url;  // http:// or https:// only
+  std::string agent;
+  std::size_t max_bytes = 8192;  // the body is cut at this length
+  long connect_timeout_ms = 10000;
+  long total_timeout_ms = 30000;
+};
+
+// GET with the system's proxy settings (the usual proxy environment variables), following up to
+// five redirects. False on a transport failure, a timeout or a refused URL; a page with an HTTP
+// error status is still a page.
+bool http_get(const http_request& request, std::string& body);
+
+}  // namespace platform

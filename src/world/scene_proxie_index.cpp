@@ -1,0 +1,178 @@
+// The scenery and vehicle index: the folders under "scenery" with their geographic bounds and
+// the folders under "vehicles" with their type, size and feature bits.
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/files.h"
+#include "shell/d3d_app.h"
+#include "shell/file_util.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+// The number at the start of a text, as the settings lines write it; 0 when there is none.
+float leading_number(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  if (*text == '+') ++text;
+  float value = 0;
+  std::from_chars(text, text + std::strlen(text), value);
+  return value;
+}
+
+// Folder names are kept in 40 characters and used inside program paths.
+bool usable_folder_name(std::string_view name, const char* kind) {
+  if (name.size() < scene_proxie::index_name_size && name.find_first_of("\\*?") == std::string_view::npos) return true;
+  g_app.log_message("Skipped the %s folder %.200s: names are limited to 39 characters without \\ * ?", kind,
+                    std::string(name).c_str());
+  return false;
+}
+
+void copy_name(char (&slot)[scene_proxie::index_name_size], std::string_view name) {
+  std::memset(slot, 0, sizeof slot);
+  std::memcpy(slot, name.data(), std::min(name.size(), sizeof slot - 1));
+}
+
+bool blank_line(const char* line) {
+  for (; *line; ++line)
+    if (*line != ' ' && *line != '\t' && *line != '\r' && *line != '\n') return false;
+  return true;
+}
+
+// Type words in the order they are tested: the first one contained in the line wins, so the
+// longer words come before the words they contain ("hang_glider" before "glider").
+constexpr const char* type_words[] = {"hang_glider", "para_glider", "ultra_light", "glider",     "airplane",
+                                      "trike",       "paraplane",   "autogyro",    "helicopter", "auto",
+                                      "boat",        "sub",         "balloon",     "quad_rotor"};
+
+}  // namespace
+
+bool compare_extent_desc(const index_extent& a, const index_extent& b) { return a.extent > b.extent; }
+
+int scene_proxie::vehicle_type_code(std::string_view line) {
+  for (int i = 0; i < static_cast<int>(std::size(type_words)); ++i)
+    if (line.find(type_words[i]) != std::string_view::npos) return i + 1;
+  return 0;
+}
+
+void scene_proxie::index_sceneries() {
+  scenery_count = 0;
+  std::memset(scenery_order, 0, sizeof scenery_order);
+  std::memset(scenery_names, 0, sizeof scenery_names);
+  std::memset(scenery_left, 0, sizeof scenery_left);
+  std::memset(scenery_lower, 0, sizeof scenery_lower);
+  std::memset(scenery_right, 0, sizeof scenery_right);
+  std::memset(scenery_upper, 0, sizeof scenery_upper);
+
+  for (const auto& e : platform::list_matches("scenery\\*")) {
+    if (scenery_count >= scenery_capacity) break;
+    if (!e.directory || !usable_folder_name(e.name, "scenery")) continue;
+    const std::string folder = "scenery\\" + e.name;
+    std::string bin = folder + "\\*.bin", header = folder + "\\*.hdr";
+    if (!g_file_util.file_exists(bin) || !g_file_util.file_exists(header)) {
+      // Importing an older scenery needs the design tools.
+      g_app.log_message("Scenery [%s] has no elevation data: an older scenery, not indexed", e.name.c_str());
+      continue;
+    }
+    const int i = scenery_count++;
+    copy_name(scenery_names[i], e.name);
+    g_file_util.complete_wildcard(header);
+    std::FILE* f = nullptr;
+    if (auto native = g_file_util.resolve(header)) f = std::fopen(native->c_str(), "rb");
+    if (f) {
+      char line[260];
+      while (std::fgets(line, sizeof line, f)) {
+        const char* eq = std::strchr(line, '=');
+        if (!eq) continue;
+        const float value = leading_number(eq + 1);
+        if (std::strstr(line, "left_map_x")) scenery_left[i] = value;
+        if (std::strstr(line, "lower_map_y")) scenery_lower[i] = value;
+        if (std::strstr(line, "right_map_x")) scenery_right[i] = value;
+        if (std::strstr(line, "upper_map_y")) scenery_upper[i] = value;
+      }
+      std::fclose(f);
+    }
+    std::string description = folder + "\\scenery.ini";
+    if (g_file_util.file_exists(description, ".cfg"))
+      g_app.log_message("Scenery [%s] keeps older description files: not converted", e.name.c_str());
+  }
+
+  std::vector<index_extent> order;
+  for (int i = 0; i < scenery_count; ++i) order.push_back({i, scenery_upper[i] - scenery_lower[i]});
+  std::stable_sort(order.begin(), order.end(), compare_extent_desc);
+  for (int k = 0; k < scenery_count; ++k) scenery_order[k] = order[static_cast<std::size_t>(k)].index;
+}
+
+int scene_proxie::find_scenery_area(float east, float north) const {
+  int best = -1;
+  float best_distance = 0.1f, best_extent = 360.0f;
+  for (int i = 0; i < scenery_count; ++i) {
+    const float distance = std::max({scenery_left[i] - east, east - scenery_right[i], scenery_lower[i] - north,
+                                     north - scenery_upper[i], 0.0f});
+    const float extent = scenery_upper[i] - scenery_lower[i];
+    if ((distance == 0 && extent < best_extent) || distance < best_distance) {
+      best = i;
+      best_distance = distance;
+      best_extent = extent;
+    }
+  }
+  return best + 1;
+}
+
+void scene_proxie::index_vehicles() {
+  g_file_util.move_folder("boats", "vehicles");
+  g_file_util.move_folder("aircraft", "vehicles");
+  vehicle_index_count = 0;
+  for (const auto& e : platform::list_matches("vehicles\\*")) {
+    // One entry stays free for a vehicle created while the program runs.
+    if (vehicle_index_count >= vehicle_index_capacity - 1) break;
+    if (e.directory) read_vehicle_summary(e.name);
+  }
+}
+
+bool scene_proxie::read_vehicle_summary(std::string_view name) {
+  if (!usable_folder_name(name, "vehicle")) return false;
+  if (vehicle_index_count >= vehicle_index_capacity) {
+    g_app.log_message("The vehicle index is full: [%s] not added", std::string(name).c_str());
+    return false;
+  }
+  std::FILE* f = nullptr;
+  if (auto native = g_file_util.resolve("vehicles\\" + std::string(name) + "\\vehicle.cfg"))
+    f = std::fopen(native->c_str(), "rb");
+  if (!f) {
+    // Converting an older vehicle needs the design tools.
+    g_app.log_message("Vehicle [%s] has no vehicle.cfg: an older vehicle, not indexed", std::string(name).c_str());
+    return false;
+  }
+  const int i = vehicle_index_count;
+  int type = 0, flags = 0;
+  float size = 0;
+  char line[121];
+  for (int empty_run = 0; empty_run < 100 && std::fgets(line, sizeof line, f);) {
+    if (blank_line(line)) {
+      ++empty_run;
+      continue;
+    }
+    empty_run = 0;
+    if (std::strstr(line, "[type]")) {
+      if (int code = vehicle_type_code(line)) type = code;
+    }
+    if (std::strstr(line, "[boat_length]") || std::strstr(line, "[wing_span]")) size = leading_number(line);
+    if (std::strstr(line, "[has_sails]") && leading_number(line) > 0) flags |= vehicle_flag_sails;
+    if (std::strstr(line, "[engine_type]")) {
+      if (std::strstr(line, "amphib")) flags |= vehicle_flag_amphibious;
+      if (std::strstr(line, "jet")) flags |= vehicle_flag_jet;
+    }
+    if (std::strstr(line, "[num_props]") && leading_number(line) > 1) flags |= vehicle_flag_props;
+  }
+  std::fclose(f);
+  vehicle_index_type[i] = type;
+  vehicle_index_size[i] = size;
+  vehicle_index_flags[i] = flags;
+  copy_name(vehicle_index_name[i], name);
+  ++vehicle_index_count;
+  return true;
+}

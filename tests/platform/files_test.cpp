@@ -1,0 +1,127 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "support/temp_tree.h"
+
+namespace {
+
+std::vector<std::string> names(const std::vector<platform::dir_entry>& entries) {
+  std::vector<std::string> out;
+  for (const auto& e : entries) out.push_back(e.name);
+  return out;
+}
+
+TEST(Files, WildcardsMatchIgnoringCase) {
+  struct row {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } rows[] = {
+      {"*.hdr", "Elev.HDR", true},   {"*.hdr", "elev.bin", false}, {"tree?.x", "TREE1.X", true},
+      {"tree?.x", "tree.x", false},  {"*.*", "noext", true},       {"*", "anything.at.all", true},
+      {"a*b*c", "aXXbYYc", true},    {"a*b*c", "aXXbYY", false},   {"intro.mp3", "Intro.MP3", true},
+      {"waves0??.jpg", "waves012.jpg", true},
+  };
+  for (const auto& r : rows) EXPECT_EQ(platform::wildcard_match(r.pattern, r.name), r.match) << r.pattern << " " << r.name;
+}
+
+TEST(Files, ProgramPathsFindEntriesWhateverTheirCase) {
+  temp_tree tree;
+  tree.file("Scenery/Bay/Elev.HDR");
+  tree.file("common/a.txt");
+  tree.file("common/A.txt");
+
+  EXPECT_EQ(platform::find_path("scenery\\bay\\elev.hdr"), "Scenery/Bay/Elev.HDR");
+  EXPECT_EQ(platform::find_path("SCENERY/BAY"), "Scenery/Bay");
+  EXPECT_EQ(platform::find_path("scen*\\b?y\\*.hdr"), "Scenery/Bay/Elev.HDR");
+  // The exact name wins over another one that differs only in case.
+  EXPECT_EQ(platform::find_path("common\\A.txt"), "common/A.txt");
+  EXPECT_FALSE(platform::find_path("scenery\\bay\\elev.bin"));
+  EXPECT_FALSE(platform::find_path("nothing\\elev.hdr"));
+  EXPECT_TRUE(platform::is_directory("scenery\\BAY"));
+  EXPECT_FALSE(platform::is_directory("scenery\\bay\\elev.hdr"));
+}
+
+TEST(Files, ListingsAreSortedIgnoringCaseAndSkipDotEntries) {
+  temp_tree tree;
+  tree.file("scenery/c.HDR");
+  tree.file("scenery/b.hdr");
+  tree.file("scenery/A.hdr");
+  tree.file("scenery/a.bin");
+  tree.folder("scenery/Dock");
+
+  EXPECT_EQ(names(platform::list_matches("scenery\\*.hdr")), (std::vector<std::string>{"A.hdr", "b.hdr", "c.HDR"}));
+  auto all = platform::list_matches("SCENERY\\*");
+  EXPECT_EQ(names(all), (std::vector<std::string>{"a.bin", "A.hdr", "b.hdr", "c.HDR", "Dock"}));
+  EXPECT_TRUE(all.back().directory);
+  EXPECT_FALSE(all.front().directory);
+  EXPECT_EQ(platform::find_path("scenery\\*.hdr"), "scenery/A.hdr");
+  EXPECT_TRUE(platform::list_matches("missing\\*").empty());
+}
+
+TEST(Files, CachedListingFollowsWritesAndOutsideChanges) {
+  temp_tree tree;
+  tree.file("music/a.mp3");
+  ASSERT_EQ(platform::list_matches("music\\*").size(), 1u);
+
+  ASSERT_TRUE(platform::write_whole_file("MUSIC\\b.mp3", "data"));
+  EXPECT_EQ(names(platform::list_matches("music\\*")), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+  EXPECT_EQ(tree.read("music/b.mp3"), "data");
+
+  // Another program adds a file: the folder's modification time tells the cache.
+  std::ofstream(tree.root() + "/music/c.mp3") << "x";
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "music", times, 0), 0);
+  EXPECT_EQ(platform::list_matches("music\\*").size(), 3u);
+}
+
+TEST(Files, WritesReuseExistingNamesAndMovesNeverReplace) {
+  temp_tree tree;
+  tree.file("Situations/Old.TXT", "old");
+  EXPECT_EQ(platform::path_for_writing("situations\\new.txt"), "Situations/new.txt");
+  EXPECT_EQ(platform::path_for_writing("situations\\old.txt"), "Situations/Old.TXT");
+  ASSERT_TRUE(platform::write_whole_file("situations\\old.txt", "new"));
+  EXPECT_EQ(tree.read("Situations/Old.TXT"), "new");
+  EXPECT_FALSE(tree.exists("Situations/old.txt"));
+
+  // fopen over program paths: reading finds any case, writing lands beside the existing folder.
+  std::FILE* f = platform::open_file("SITUATIONS\\old.txt", "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(platform::open_file("situations\\none.txt", "rb"), nullptr);
+  f = platform::open_file("situations\\Fresh.txt", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_TRUE(tree.exists("Situations/Fresh.txt"));
+  EXPECT_EQ(platform::find_path("situations\\fresh.TXT"), "Situations/Fresh.txt");
+
+  tree.file("a/one.txt", "1");
+  tree.file("b/one.txt", "2");
+  EXPECT_FALSE(platform::move_file_no_replace("a\\one.txt", "B\\ONE.TXT"));
+  EXPECT_EQ(tree.read("a/one.txt"), "1");
+  EXPECT_EQ(tree.read("b/one.txt"), "2");
+  EXPECT_TRUE(platform::move_file_no_replace("a\\one.txt", "b\\two.txt"));
+  EXPECT_FALSE(tree.exists("a/one.txt"));
+  EXPECT_EQ(tree.read("b/two.txt"), "1");
+}
+
+TEST(Files, PrivateTemporaryFileHoldsTheDataForItsOwnerOnly) {
+  std::string path = platform::write_private_temporary("quelmar_test", ".tmp", std::string("a\0b", 3));
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.rfind(platform::temporary_folder() + "/quelmar_test", 0), 0u);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string data;
+  ASSERT_TRUE(platform::read_whole_file(path, data));
+  EXPECT_EQ(data, std::string("a\0b", 3));
+  ::unlink(path.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include "world/scene_proxie.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/random.h"
+#include "shell/d3d_app.h"
+#include "support/app_fixture.h"
+
+namespace {
+
+// A world context on a clock the test moves by hand.
+class world_clock_test : public null_window_test {
+ protected:
+  void SetUp() override {
+    null_window_test::SetUp();
+    saved_log_ = g_app.log_text;
+    saved_max_step_ = g_app.max_step;
+    g_app.max_step = 10;
+    world_ = std::make_unique<scene_proxie>();
+    world_->clock_source = [this] { return now_; };
+  }
+  void TearDown() override {
+    g_app.log_text = saved_log_;
+    g_app.max_step = saved_max_step_;
+    null_window_test::TearDown();
+  }
+  // Frames of a steady length up to the given time.
+  void run_frames(int frame_ms, std::int32_t until) {
+    while (now_ + frame_ms <= until) {
+      now_ += frame_ms;
+      world_->update_clock();
+    }
+  }
+  bool quit_posted() {
+    platform::message m;
+    while (platform::peek_message(m))
+      if (m.id == platform::msg::quit) return true;
+    return false;
+  }
+
+  std::unique_ptr<scene_proxie> world_;
+  std::int32_t now_ = 0;
+  std::string saved_log_;
+  int saved_max_step_ = 10;
+};
+
+TEST_F(world_clock_test, FirstUpdateMeasuresFromTickZeroAndClampsTheStep) {
+  struct row {
+    std::int32_t first_tick;
+    int fps;
+    int sub_steps;
+  } rows[] = {
+      {1000000, 0, 1},  // long start-up: the rate reads 0, one sub-step
+      {500, 19, 2},     // 1000 / (0.9 + 50) and ceil(19 / 10)
+  };
+  for (const auto& r : rows) {
+    world_ = std::make_unique<scene_proxie>();
+    world_->clock_source = [&] { return r.first_tick; };
+    world_->update_clock();
+    EXPECT_EQ(world_->now_ms, r.first_tick);
+    EXPECT_FLOAT_EQ(world_->frame_seconds, 0.019f);  // 0.9 x 0.01 + 0.1 x 0.1
+    EXPECT_FLOAT_EQ(world_->sim_seconds, 0.019f);
+    EXPECT_EQ(world_->fps, r.fps);
+    EXPECT_EQ(world_->sub_steps, r.sub_steps);
+    EXPECT_FLOAT_EQ(world_->sub_step_seconds, 0.019f / static_cast<float>(r.sub_steps));
+    EXPECT_EQ(world_->frame_count, 1);
+  }
+}
+
+TEST_F(world_clock_test, SteadyFramesSettleOnTheRateAndPhysicsStep) {
+  world_->sim_rate = 4;
+  run_frames(40, 8000);
+  EXPECT_NEAR(world_->frame_seconds, 0.04f, 1e-5f);
+  EXPECT_NEAR(world_->sim_seconds, 0.16f, 1e-4f);
+  EXPECT_EQ(world_->fps, 25);
+  EXPECT_EQ(world_->sub_steps, 16);  // min(25 + 1, 160 ms / 10 ms)
+  EXPECT_NEAR(world_->sub_step_seconds, 0.01f, 1e-5f);
+
+  // A coarser physics step takes fewer sub-steps; a stopped simulation takes none.
+  g_app.max_step = 20;
+  run_frames(40, 8040);
+  EXPECT_EQ(world_->sub_steps, 8);
+  world_->sim_rate = 0;
+  run_frames(40, 8080);
+  EXPECT_EQ(world_->sub_steps, 0);
+  EXPECT_EQ(world_->sub_step_seconds, 0.0f);
+}
+
+TEST_F(world_clock_test, StallsCountAtMostOneHundredMilliseconds) {
+  run_frames(10, 1000);
+  now_ += 5000;
+  world_->update_clock();
+  EXPECT_NEAR(world_->frame_seconds, 0.9f * 0.01f + 0.1f * 0.1f, 1e-5f);
+  // The frame-rate average takes the whole stall.
+  EXPECT_NEAR(world_->frame_ms, 0.9f * 10 + 500, 0.01f);
+  EXPECT_EQ(world_->fps, 1);
+}
+
+TEST_F(world_clock_test, TimeOfDayPassesMidnightIntoTheNextDate) {
+  world_->time_of_day = 23.9f;
+  world_->sim_rate = 100;
+  run_frames(40, 2000);
+  EXPECT_GT(world_->time_of_day, 23.9f);
+  EXPECT_LT(world_->time_of_day, 24.0f);
+  EXPECT_FLOAT_EQ(world_->date_value, 132.0f);
+
+  run_frames(40, 5000);  // about 4 s at 100 times real time: 0.11 hours
+  EXPECT_LT(world_->time_of_day, 0.1f);
+  EXPECT_GE(world_->time_of_day, 0.0f);
+  EXPECT_FLOAT_EQ(world_->date_value, 132.0f + 24.0f / 365.0f);
+}
+
+TEST_F(world_clock_test, LongPauseAtHighRateKeepsTheTimeOfDayWithinTheDay) {
+  world_->time_of_day = 12;
+  world_->sim_rate = 1024;
+  run_frames(40, 40);
+  now_ += 3 * 3600 * 1000;  // three hours without frames: 128 simulated days
+  world_->update_clock();
+  EXPECT_NEAR(world_->time_of_day, 12.0f, 0.01f);
+  EXPECT_NEAR(world_->date_value, 132.0f + 128 * 24.0f / 365.0f, 0.01f);
+}
+
+TEST_F(world_clock_test, BackwardsTickIsLoggedQuitsAndStillGivesASaneStep) {
+  run_frames(40, 4000);
+  const float before = world_->frame_seconds;
+  g_app.log_text.clear();
+  now_ = 100;
+  world_->update_clock();
+  EXPECT_EQ(g_app.log_text, "Timer has looped, restart the program to avoid errors.\n");
+  EXPECT_TRUE(quit_posted());
+  EXPECT_EQ(world_->last_tick, 100);
+  EXPECT_NEAR(world_->frame_seconds, 0.9f * before + 0.0001f, 1e-6f);
+  EXPECT_EQ(world_->fps, 0);  // the average went below zero
+  EXPECT_EQ(world_->sub_steps, 1);
+  EXPECT_GT(world_->sub_step_seconds, 0.0f);
+
+  // The time of day runs on from the new tick.
+  world_->sim_rate = 3600;
+  const float hour = world_->time_of_day;
+  run_frames(40, 1200);
+  EXPECT_GT(world_->time_of_day, hour + 0.9f);
+}
+
+TEST_F(world_clock_test, ReflectionCubeFollowsTheNightFlagOncePerChange) {
+  std::vector<bool> loads;
+  world_->reload_reflection_cube = [&](bool night) { loads.push_back(night); };
+  run_frames(40, 40);
+  world_->night = true;
+  world_->night = false;  // toggled back within the frame
+  run_frames(40, 80);
+  EXPECT_TRUE(loads.empty());
+  world_->night = true;
+  run_frames(40, 200);
+  EXPECT_EQ(loads, std::vector<bool>{true});
+  world_->night = false;
+  run_frames(40, 240);
+  EXPECT_EQ(loads, (std::vector<bool>{true, false}));
+}
+
+TEST(MessageLog, KeepsTheNewest1024LinesNewestFirst) {
+  auto world = std::make_unique<scene_proxie>();
+  for (int i = 0; i < 1025; ++i) EXPECT_EQ(world->push_message("line " + std::to_string(i)), i + 1);
+  EXPECT_EQ(world->message_count, 1025);
+  EXPECT_STREQ(world->message_log[0], "line 1024");
+  EXPECT_STREQ(world->message_log[1], "line 1023");
+  EXPECT_STREQ(world->message_log[1023], "line 1");  // line 0 dropped
+
+  world->push_message(std::string(300, 'a'));
+  EXPECT_EQ(std::string(world->message_log[0]), std::string(127, 'a'));
+  EXPECT_STREQ(world->message_log[1], "line 1024");
+
+  world->clear_messages();
+  EXPECT_EQ(world->message_count, 0);
+  for (const auto& line : world->message_log) ASSERT_EQ(line[0], '\0');
+}
+
+TEST(WorldContext, BuffetTableTakesThreeDrawsPerCellZFirst) {
+  seed_rand15(1);
+  auto world = std::make_unique<scene_proxie>();
+  random15 g(1);
+  auto unit = [](int v) { return 1.0f - 2.0f * static_cast<float>(v) / 32767.0f; };
+  const float z = unit(g.next()), y = unit(g.next()), x = unit(g.next());
+  EXPECT_FLOAT_EQ(world->buffet_vectors[0][0].z, z);
+  EXPECT_FLOAT_EQ(world->buffet_vectors[0][0].y, y);
+  EXPECT_FLOAT_EQ(world->buffet_vectors[0][0].x, x);
+  EXPECT_FLOAT_EQ(world->buffet_vectors[0][1].z, unit(g.next()));
+  for (int i = 0; i < 100 * 100 * 3 - 5; ++i) g.next();
+  EXPECT_FLOAT_EQ(world->buffet_vectors[99][99].x, unit(g.next()));
+  // The shared generator moved on by exactly the table's draws.
+  EXPECT_EQ(rand15(), g.next());
+}
+
+}  // namespace
