@@ -367,6 +367,10 @@ class scene_proxie {
   std::function<void(float dx, float dy, float dz)> shift_scene;
   frame* main_camera = nullptr;  // the world's camera, set while it exists
 
+  // ---- input and mouse
+  // Plays one music file when sound and music are on; its end starts the next track.
+  void play_music_file(const std::string& path, bool repeat);
+
   // ---- render targets, texture pool, global textures, pick ray
   // A slot of the render-target table: impostor render-to-surface objects (0 to 2), height-map
   // surfaces (3, 4) and render-target textures (5 to 21).
