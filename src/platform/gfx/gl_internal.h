@@ -1,4 +1,4 @@
-// Pieces of the GL back end shared by its source files: the context, the GL forms of the
+// What the GL back end's source files share: the context, the GL forms of the
 // formats, and the GL resources.
 #pragma once
 #include <epoxy/gl.h>

@@ -312,7 +312,6 @@ gl_device::program* gl_device::select_program(const draw_call& call, bool& fixed
   purge_released_programs();
   fixed_vertex = !vertex_shader_;
   fixed_pixel = !pixel_shader_;
-  const auto& elements = declaration_->elements();
   const vertex_element* pos_t = declaration_->find(decl_usage::position_t, 0);
   const vertex_element* pos = declaration_->find(decl_usage::position, 0);
   bool rhw = pos_t != nullptr;
@@ -444,7 +443,6 @@ gl_device::program* gl_device::select_program(const draw_call& call, bool& fixed
     ps_object = s->object();
     ps_serial = s->serial();
   }
-  (void)elements;
 
   auto key = std::make_pair(vs_serial, ps_serial);
   auto found = programs_.find(key);
