@@ -77,9 +77,9 @@ bool scene::apply_pending_device_reset() {
   return false;
 }
 
-void scene::on_lost_device() {}
+void scene::on_lost_device() { g_scene_proxie.on_lost_device(); }
 
-void scene::on_reset_device() {}
+void scene::on_reset_device() { g_scene_proxie.on_reset_device(); }
 
 std::intptr_t scene::handle_input_message(platform::wnd, std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
 

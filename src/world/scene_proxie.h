@@ -17,6 +17,8 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/light.h"
 #include "platform/math.h"
+#include "platform/resources.h"
+#include "world/scene_effects.h"
 
 class frame;
 class weapon;
@@ -420,6 +422,30 @@ class scene_proxie {
   // The world ray through a pixel: from the camera (perspective) or the 2D overlay; always true.
   bool pick_ray(vec3& direction, vec3& origin, int x, int y, bool perspective) const;
   // ---- end render targets
+
+  // ---- effects and shaders
+  // The stand-alone programs (null when the program carries no such source; binding null
+  // falls back to the fixed-function pipeline) and the three effects with their handles.
+  gfx::shader_ptr objects_vertex_shader, objects_plain_vertex_shader, sky_vertex_shader, glow_vertex_shader,
+      sonar_vertex_shader;
+  gfx::shader_ptr objects_pixel_shader, objects_plain_pixel_shader, sky_pixel_shader, glow_pixel_shader,
+      sonar_pixel_shader, hud_pixel_shader, night_vision_pixel_shader, chart_pixel_shader, radar_pixel_shader,
+      sonar_window_pixel_shader, sonar_window_plain_pixel_shader;
+  // Declared mesh, water, terrain: teardown releases them in the opposite order.
+  ::mesh_effect mesh_effect;
+  ::water_effect water_effect;
+  ::terrain_effect terrain_effect;
+  // Where the compiled-in shader and effect sources come from ("shaders/<file>"; empty when
+  // missing). Tests leave some out.
+  std::function<std::string(std::string_view name)> shader_source = platform::resource_text;
+  // The shaders, then the mesh, water and terrain effects with their handles; once, at the end
+  // of load_global_textures. A missing or failing effect is logged and left null.
+  void load_effects();
+  // The 16 shaders (the effects live until the program ends).
+  void release_shaders();
+  // Device loss and reset (on GL, the resize path): the render targets, then the effects that exist.
+  void on_lost_device();
+  void on_reset_device();
 };
 
 extern scene_proxie g_scene_proxie;

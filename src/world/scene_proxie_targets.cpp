@@ -115,6 +115,7 @@ void scene_proxie::load_global_textures() {
   }
 
   create_render_targets();
+  load_effects();
 }
 
 void scene_proxie::create_render_targets() {
@@ -168,6 +169,7 @@ void scene_proxie::release_global_textures() {
   for (auto& g : gdi_objects) g.reset();
   // The wave frames came through the texture cache.
   for (int i = 104; i <= 135; ++i) g_app.release_texture(t[i]);
+  release_shaders();
   release_render_targets();
 }
 

@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/gfx/record_device.h"
 #include "shell/program.h"
 #include "support/app_fixture.h"
@@ -96,8 +98,10 @@ TEST_F(WindowMode, ResetWaitsWhileTheLeftButtonIsHeld) {
   translate_event(e);
   EXPECT_TRUE(g_app.reset_after_resize());
   EXPECT_FALSE(g_app.reset_pending);
-  ASSERT_EQ(rec->log().size(), 1u);
+  // One reset, then the world makes its render targets again.
+  ASSERT_FALSE(rec->log().empty());
   EXPECT_EQ(rec->log()[0], "reset 692x469 ms=4");
+  EXPECT_EQ(std::count_if(rec->log().begin(), rec->log().end(), [](const std::string& l) { return l.rfind("reset", 0) == 0; }), 1);
 }
 
 }  // namespace

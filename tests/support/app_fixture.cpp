@@ -9,6 +9,8 @@ void null_window_test::SetUp() {
 
 void null_window_test::TearDown() {
   platform::shutdown_windows();
+  // A device reset through the world made its render targets again.
+  g_scene_proxie.release_render_targets();
   g_app.release_device();
   g_app.main_window = g_app.camera_window = g_app.map_window = g_app.radar_window = g_app.attitude_window = nullptr;
   g_app.idle = g_app.paused = g_app.reset_pending = false;

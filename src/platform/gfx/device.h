@@ -246,7 +246,9 @@ std::unique_ptr<adapter> create_adapter(backend kind);
 //   (depth 0..1): it applies the device's conventions and the user clip planes (clip space);
 // - pixel programs: the same inputs v_diffuse, v_specular, v_tex[8], v_fog, the constant
 //   registers `uniform vec4 pc[32]` and the output `out vec4 frag_color`. A sampler uniform named
-//   s0 .. s15 reads the texture and sampler states of that stage.
+//   s0 .. s15 reads the texture and sampler states of that stage. `uniform vec4 qm_fog` holds the
+//   fog colour render state, with w 1 when fog is on: a program that takes the fixed fog blends
+//   toward it by v_fog itself (the device adds nothing after a program).
 // Other uniforms are set by name (set_uniform_*), and keep their values across programs; a
 // matrix set by name is seen by GLSL so that `v * M` is the program's row-vector product.
 class device {

@@ -70,7 +70,7 @@ class gl_device : public device {
     int fog_color = -1, alpha_ref = -1;
     bool bones = false;
     // Stand-alone programs.
-    int vc = -1, pc = -1, qm_pixel_offset = -1, qm_clip_planes = -1;
+    int vc = -1, pc = -1, qm_pixel_offset = -1, qm_clip_planes = -1, qm_fog = -1;
     struct named_uniform {
       std::string name;
       int location;

@@ -495,6 +495,7 @@ gl_device::program* gl_device::select_program(const draw_call& call, bool& fixed
     p->pc = loc("pc");
     p->qm_pixel_offset = loc("qm_pixel_offset");
     p->qm_clip_planes = loc("qm_clip_planes");
+    p->qm_fog = loc("qm_fog");
     GLuint block = glGetUniformBlockIndex(n, "bone_palette");
     if (block != GL_INVALID_INDEX) {
       glUniformBlockBinding(n, block, 0);
@@ -636,6 +637,10 @@ void gl_device::upload_fixed_uniforms(program& p, bool fixed_vertex, bool fixed_
     glUniform1f(p.alpha_ref, static_cast<float>(rs_of(rs::alpha_ref) & 255));
   } else {
     glUniform4fv(p.pc, shader_constant_count, ps_constants_.data());
+    float fog_color[4];
+    argb_to_rgba(rs_of(rs::fog_color), fog_color);
+    fog_color[3] = rs_of(rs::fog_enable) ? 1.0f : 0.0f;
+    glUniform4fv(p.qm_fog, 1, fog_color);
   }
 }
 

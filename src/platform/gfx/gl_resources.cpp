@@ -300,6 +300,7 @@ std::string program_prologue(shader_stage stage) {
          "in vec4 v_tex[8];\n"
          "in float v_fog;\n"
          "uniform vec4 pc[32];\n"
+         "uniform vec4 qm_fog;\n"
          "layout(location = 0) out vec4 frag_color;\n"
          "#line 1\n";
 }
