@@ -1,0 +1,545 @@
+// The world's effects and shaders on the GL back end: every technique and program builds and
+// links, and small quads drawn through them match the shading formulas worked out here.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/effect.h"
+#include "platform/resources.h"
+#include "shell/d3d_app.h"
+#include "support/gl_fixture.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+constexpr std::uint32_t mesh_fvf = gfx::fvf::xyz | gfx::fvf::normal | gfx::fvf::tex1;
+constexpr std::uint32_t terrain_fvf = 0x10212;  // position, normal, (u, v, layer), (u, v)
+
+struct mesh_vertex {
+  float x, y, z, nx, ny, nz, u, v;
+};
+struct terrain_vertex {
+  float x, y, z, nx, ny, nz, u, v, layer, u2, v2;
+};
+static_assert(sizeof(terrain_vertex) == 44);
+
+// Clip-space position of a pixel's centre (pixel centres lie on whole pixel coordinates).
+float clip_x(int i) { return 2.0f * static_cast<float>(i) / gl_device_test::width - 1.0f; }
+float clip_y(int j) { return 1.0f - 2.0f * static_cast<float>(j) / gl_device_test::height; }
+
+// A matrix that sends every point to (x, y, z, 1).
+mat4 to_point(float x, float y, float z) {
+  mat4 m{};
+  m.m[3][0] = x;
+  m.m[3][1] = y;
+  m.m[3][2] = z;
+  m.m[3][3] = 1;
+  return m;
+}
+
+// Drawn with this world-view-projection, the terrain quad's (x, z) becomes the clip position.
+mat4 plane_to_screen() {
+  mat4 m{};
+  m.m[0][0] = 1;
+  m.m[2][1] = 1;
+  m.m[3][2] = 0.5f;
+  m.m[3][3] = 1;
+  return m;
+}
+
+std::uint32_t argb(float r, float g, float b) {
+  auto c = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+struct rgb {
+  float r, g, b;
+};
+rgb mix(rgb a, rgb b, float t) { return {a.r + t * (b.r - a.r), a.g + t * (b.g - a.g), a.b + t * (b.b - a.b)}; }
+std::uint32_t argb(rgb c) { return argb(c.r, c.g, c.b); }
+
+// Distance fog: the part of the colour kept at distance d for a visibility.
+float fog_kept(float d, float visibility) { return std::exp(-2.3f * d / visibility); }
+
+// Visibility along the sight line from height yc to height yp through the fog layer under top.
+float layered_visibility(float yc, float yp, float top, float air, float clear) {
+  float low = std::min(yc, yp), high = std::max(yc, yp);
+  if (low > top) return clear;
+  if (high < top) return air;
+  float dy = std::fabs(yp - yc);
+  float s = std::min(top - low, dy);
+  return s > 1.0f ? std::min(air * dy / s, clear) : std::min(air * dy, clear);
+}
+
+class WorldEffectsGl : public gl_device_test {
+ protected:
+  void SetUp() override {
+    gl_device_test::SetUp();
+    if (IsSkipped()) return;
+    device().clear(gfx::clear_target | gfx::clear_zbuffer, background, 1.0f, 0);
+  }
+  std::unique_ptr<gfx::effect> load(const char* file) {
+    std::unique_ptr<gfx::effect> fx;
+    std::string errors;
+    EXPECT_EQ(gfx::effect::create(device(), platform::resource_text(file), fx, &errors), gfx::ok) << errors;
+    return fx;
+  }
+  gfx::shader_ptr program(const char* file, bool vertex) {
+    gfx::shader_ptr s;
+    std::string errors, text = platform::resource_text(file);
+    gfx::result r = vertex ? device().create_vertex_shader(text, s, &errors) : device().create_pixel_shader(text, s, &errors);
+    EXPECT_EQ(r, gfx::ok) << file << ": " << errors;
+    return s;
+  }
+  // A texture of a row of texels.
+  gfx::texture_ptr texels(std::vector<std::uint32_t> row) {
+    gfx::texture_ptr t;
+    EXPECT_EQ(device().create_texture(static_cast<int>(row.size()), 1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, t),
+              gfx::ok);
+    gfx::locked_rect lr;
+    t->lock_rect(0, lr);
+    std::memcpy(lr.bits, row.data(), row.size() * 4);
+    t->unlock_rect(0);
+    return t;
+  }
+  gfx::texture_ptr volume(std::uint32_t texel) {
+    gfx::texture_ptr t;
+    EXPECT_EQ(device().create_volume_texture(1, 1, 1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, t), gfx::ok);
+    gfx::locked_box lb;
+    t->lock_box(0, lb);
+    std::memcpy(lb.bits, &texel, 4);
+    t->unlock_box(0);
+    return t;
+  }
+  // A shadow map holding `value` in its second channel (and something else in the others).
+  gfx::texture_ptr shadow_map(float value) {
+    gfx::texture_ptr t;
+    EXPECT_EQ(device().create_texture(1, 1, 1, 0, gfx::format::a32b32g32r32f, gfx::pool::managed, t), gfx::ok);
+    gfx::locked_rect lr;
+    t->lock_rect(0, lr);
+    const float texel[4] = {0.9f, value, 0.7f, 1.0f};
+    std::memcpy(lr.bits, texel, sizeof texel);
+    t->unlock_rect(0);
+    return t;
+  }
+  void draw(gfx::effect& fx, const char* technique, const void* vertices, std::uint32_t stride, std::uint32_t fvf) {
+    ASSERT_EQ(fx.set_technique(technique), gfx::ok) << technique;
+    unsigned passes = 0;
+    ASSERT_EQ(fx.begin(passes), gfx::ok);
+    ASSERT_EQ(fx.begin_pass(0), gfx::ok);
+    device().set_fvf(fvf);
+    EXPECT_EQ(device().draw_primitive_from_memory(gfx::primitive::triangle_strip, 2, vertices, stride), gfx::ok)
+        << technique;
+    fx.end_pass();
+    fx.end();
+  }
+  // A screen-filling quad facing -z (toward a light shining along +z).
+  void draw_mesh(gfx::effect& fx, const char* technique) {
+    const mesh_vertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0},
+                                 {1, 1, 0.5f, 0, 0, -1, 1, 0},
+                                 {-1, -1, 0.5f, 0, 0, -1, 0, 1},
+                                 {1, -1, 0.5f, 0, 0, -1, 1, 1}};
+    draw(fx, technique, quad, sizeof(mesh_vertex), mesh_fvf);
+  }
+  void draw_terrain(gfx::effect& fx, const char* technique, float height = 0) {
+    const terrain_vertex quad[4] = {{-1, height, 1, 0, 0, -1, 0, 0, 0, 0, 0},
+                                    {1, height, 1, 0, 0, -1, 1, 0, 0, 0, 0},
+                                    {-1, height, -1, 0, 0, -1, 0, 1, 0, 0, 0},
+                                    {1, height, -1, 0, 0, -1, 1, 1, 0, 0, 0}};
+    draw(fx, technique, quad, sizeof(terrain_vertex), terrain_fvf);
+  }
+  // A pre-transformed screen quad with texture coordinates 0..1 through a pixel program.
+  void draw_screen(const gfx::shader_ptr& ps) {
+    struct v {
+      float x, y, z, rhw, u, tv;
+    } quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0},
+                 {width - 0.5f, -0.5f, 0.5f, 1, 1, 0},
+                 {-0.5f, height - 0.5f, 0.5f, 1, 0, 1},
+                 {width - 0.5f, height - 0.5f, 0.5f, 1, 1, 1}};
+    device().set_pixel_shader(ps);
+    device().set_fvf(gfx::fvf::xyzrhw | gfx::fvf::tex1);
+    ASSERT_EQ(device().draw_primitive_from_memory(gfx::primitive::triangle_strip, 2, quad, sizeof(v)), gfx::ok);
+    device().set_pixel_shader(nullptr);
+  }
+  // The mesh effect lit only by ambient white, shadows and fog out of the way.
+  void plain_mesh_setup(gfx::effect& fx) {
+    fx.set_texture("g_MeshTexture", texels({0xFFFFFFFF}));
+    fx.set_vector("g_LightAmbient", vec4{1, 1, 1, 1});
+    fx.set_vector("g_LightDiffuse", vec4{0, 0, 0, 1});
+    fx.set_vector("g_LightDir", vec4{0, 0, 1, 0});
+    for (const char* name : {"g_mShadowViewProjection0", "g_mShadowViewProjection1", "g_mShadowViewProjection2",
+                             "g_mShadowViewProjection3"})
+      fx.set_matrix(name, to_point(5, 5, 0));  // off every map
+    fx.set_float("fog_alt", -1e6f);
+    fx.set_float("fog_max", 1e9f);
+    fx.set_float("fog_air", 1e9f);
+  }
+
+  static constexpr std::uint32_t background = 0xFF336699;
+};
+
+// ---------------------------------------------------------------- building
+
+TEST_F(WorldEffectsGl, EveryTechniqueAndProgramBuildsAndLinks) {
+  // Loaded the way the world loads them, on this device.
+  std::swap(g_app.device, device_);
+  std::string saved_log = g_app.log_text;
+  g_app.log_text.clear();
+  auto world = std::make_unique<scene_proxie>();
+  world->load_effects();
+  std::string log = g_app.log_text;
+  g_app.log_text = saved_log;
+  std::swap(g_app.device, device_);
+  EXPECT_EQ(log.find("Failed"), std::string::npos) << log;
+  ASSERT_NE(world->mesh_effect.effect, nullptr);
+  ASSERT_NE(world->water_effect.effect, nullptr);
+  ASSERT_NE(world->terrain_effect.effect, nullptr);
+
+  // Programs link at their first draw.
+  for (gfx::effect* fx : {world->mesh_effect.effect.get(), world->water_effect.effect.get(),
+                          world->terrain_effect.effect.get()}) {
+    for (int i = 0; i < fx->technique_count(); ++i) {
+      std::string name(fx->technique_name(fx->technique(i)));
+      if (fx == world->mesh_effect.effect.get())
+        draw_mesh(*fx, name.c_str());
+      else
+        draw_terrain(*fx, name.c_str());
+    }
+  }
+
+  struct pair {
+    const gfx::shader_ptr *vs, *ps;
+  } pairs[] = {{&world->objects_vertex_shader, &world->objects_pixel_shader},
+               {&world->objects_plain_vertex_shader, &world->objects_plain_pixel_shader},
+               {&world->sky_vertex_shader, &world->sky_pixel_shader},
+               {&world->glow_vertex_shader, &world->glow_pixel_shader},
+               {&world->sonar_vertex_shader, &world->sonar_pixel_shader}};
+  struct vertex {
+    float x, y, z, nx, ny, nz;
+    std::uint32_t colour;
+    float u, v, w;
+  } triangle[3] = {{-1, -1, 0.5f, 0, 1, 0, 0xFFFFFFFF, 0, 0, 0},
+                   {1, -1, 0.5f, 0, 1, 0, 0xFFFFFFFF, 1, 0, 0},
+                   {0, 1, 0.5f, 0, 1, 0, 0xFFFFFFFF, 0, 1, 0}};
+  for (const auto& p : pairs) {
+    ASSERT_NE(*p.vs, nullptr);
+    ASSERT_NE(*p.ps, nullptr);
+    device().set_vertex_shader(*p.vs);
+    device().set_pixel_shader(*p.ps);
+    device().set_fvf(gfx::fvf::xyz | gfx::fvf::normal | gfx::fvf::diffuse | gfx::fvf::tex1 | gfx::fvf::texcoord_size3(0));
+    EXPECT_EQ(device().draw_primitive_from_memory(gfx::primitive::triangle_list, 1, triangle, sizeof(vertex)), gfx::ok);
+  }
+  device().set_vertex_shader(nullptr);
+  for (const gfx::shader_ptr* ps : {&world->hud_pixel_shader, &world->night_vision_pixel_shader,
+                                    &world->chart_pixel_shader, &world->radar_pixel_shader,
+                                    &world->sonar_window_pixel_shader, &world->sonar_window_plain_pixel_shader}) {
+    ASSERT_NE(*ps, nullptr);
+    draw_screen(*ps);
+  }
+}
+
+TEST_F(WorldEffectsGl, AProgramTheDriverRefusesFailsTheEffectWithTheCompilersWords) {
+  std::unique_ptr<gfx::effect> fx;
+  std::string errors;
+  const char* source =
+      "@vertex v\nvoid main() { set_position(in_position); }\n"
+      "@pixel p\nvoid main() { frag_color = undeclared_thing; }\n"
+      "@technique T v p\n";
+  EXPECT_NE(gfx::effect::create(device(), source, fx, &errors), gfx::ok);
+  EXPECT_EQ(fx, nullptr);
+  EXPECT_NE(errors.find("program p does not compile"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("undeclared_thing"), std::string::npos) << errors;
+}
+
+// ---------------------------------------------------------------- mesh effect
+
+TEST_F(WorldEffectsGl, DistanceFogKeepsATenthOfTheColourAtTheVisibility) {
+  auto fx = load("shaders/mesh.effect");
+  ASSERT_NE(fx, nullptr);
+  plain_mesh_setup(*fx);
+  const rgb colour{0.8f, 0.2f, 0.4f}, fog{0, 0, 1};
+  fx->set_vector("MaterialColor", vec4{colour.r, colour.g, colour.b, 1});
+  fx->set_vector("FogColor", vec4{fog.r, fog.g, fog.b, 1});
+  const vec3 point{100, 20, 300};
+  fx->set_matrix("g_mWorld", mat4::scaling(1e-4f, 1e-4f, 1e-4f) * mat4::translation(point));
+  struct row {
+    float distance, visibility;
+  } rows[] = {{100, 100}, {0, 100}, {50, 200}, {300, 100}};
+  EXPECT_NEAR(fog_kept(100, 100), 0.1f, 0.001f);
+  for (const auto& r : rows) {
+    fx->set_float("fog_max", r.visibility);
+    fx->set_vector("g_ViewPosition", vec4{point.x + r.distance, point.y, point.z, 0});
+    draw_mesh(*fx, "MeshUseShadow");
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(mix(fog, colour, fog_kept(r.distance, r.visibility))), 2))
+        << r.distance << " / " << r.visibility;
+  }
+}
+
+TEST_F(WorldEffectsGl, LayeredVisibilityFollowsTheSightLineThroughTheFogLayer) {
+  auto fx = load("shaders/mesh.effect");
+  ASSERT_NE(fx, nullptr);
+  plain_mesh_setup(*fx);
+  const rgb colour{1, 1, 1}, fog{0, 0, 0};
+  fx->set_vector("MaterialColor", vec4{1, 1, 1, 1});
+  fx->set_vector("FogColor", vec4{0, 0, 0, 1});
+  const float top = 200;
+  fx->set_float("fog_alt", top);
+  struct row {
+    const char* what;
+    float camera, point, air, clear;
+  } rows[] = {
+      {"camera at 500 over a layer topped at 200, point at 100: 4 x fog_air", 500, 100, 100, 1e6f},
+      {"both above the layer: the clear visibility", 500, 300, 100, 800},
+      {"both inside the layer: fog_air", 150, 100, 100, 1e6f},
+      {"the line just grazes the layer: fog_air x the height difference", 2199.5f, 199.5f, 10, 1e6f},
+  };
+  EXPECT_FLOAT_EQ(layered_visibility(500, 100, 200, 100, 1e6f), 400.0f);
+  for (const auto& r : rows) {
+    fx->set_float("fog_air", r.air);
+    fx->set_float("fog_max", r.clear);
+    fx->set_matrix("g_mWorld", mat4::scaling(1e-4f, 1e-4f, 1e-4f) * mat4::translation(10, r.point, 10));
+    fx->set_vector("g_ViewPosition", vec4{10, r.camera, 10, 0});
+    draw_mesh(*fx, "MeshUseShadow");
+    float kept = fog_kept(std::fabs(r.camera - r.point), layered_visibility(r.camera, r.point, top, r.air, r.clear));
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(mix(fog, colour, kept)), 2)) << r.what;
+  }
+}
+
+TEST_F(WorldEffectsGl, TheFirstCascadeHoldingThePointDecidesItsShadowWithTheDepthBias) {
+  auto fx = load("shaders/mesh.effect");
+  ASSERT_NE(fx, nullptr);
+  plain_mesh_setup(*fx);
+  fx->set_vector("g_LightAmbient", vec4{0, 0, 0, 1});
+  fx->set_vector("g_LightDiffuse", vec4{1, 1, 1, 1});
+  fx->set_matrix("g_mWorld", mat4::scaling(1e-4f, 1e-4f, 1e-4f));
+  const float depth = 0.5f, off = 3.0f;  // map coordinate 3 lies outside the map
+  struct row {
+    const char* what;
+    float x[3];        // clip x of the point in each cascade (0: on the map, `off`: outside)
+    float stored[3];   // the maps' values
+    float lit;
+  } rows[] = {
+      {"cascade 0 beats 1", {0, 0, 0}, {0.3f, 1, 1}, 0},
+      {"cascade 0 beats 1 (lit)", {0, 0, 0}, {1, 0.3f, 0.3f}, 1},
+      {"cascade 1 beats 2", {off, 0, 0}, {0.3f, 0.3f, 1}, 0},
+      {"cascade 1 beats 2 (lit)", {off, 0, 0}, {0.3f, 1, 0.3f}, 1},
+      {"only cascade 2", {off, off, 0}, {1, 1, 0.3f}, 0},
+      {"no cascade: lit", {off, off, off}, {0.3f, 0.3f, 0.3f}, 1},
+      {"caster 0.004 nearer: lit", {0, off, off}, {depth - 0.004f, 0, 0}, 1},
+      {"caster 0.0045 nearer: the soft edge", {0, off, off}, {depth - 0.0045f, 0, 0}, 0.5f},
+      {"caster 0.006 nearer: dark", {0, off, off}, {depth - 0.006f, 0, 0}, 0},
+      {"caster behind: lit", {0, off, off}, {depth + 0.1f, 0, 0}, 1},
+  };
+  for (const auto& r : rows) {
+    for (int i = 0; i < 3; ++i) {
+      std::string n = std::to_string(i);
+      fx->set_matrix(("g_mShadowViewProjection" + n).c_str(), to_point(r.x[i], 0, depth));
+      fx->set_texture(("g_ShadowTexture" + n).c_str(), shadow_map(r.stored[i]));
+    }
+    draw_mesh(*fx, "MeshUseShadow");
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(r.lit, r.lit, r.lit), 2)) << r.what;
+  }
+}
+
+TEST_F(WorldEffectsGl, CausticPassDrawsOnlyBelowTheWaterAndClearTexelsAsTransparentBlack) {
+  auto fx = load("shaders/mesh.effect");
+  ASSERT_NE(fx, nullptr);
+  plain_mesh_setup(*fx);
+  // World height = 10 x clip x: the left half lies below the water at 0, the right half above.
+  mat4 world{};
+  world.m[0][1] = 10;
+  world.m[1][0] = 1;
+  world.m[2][2] = 1;
+  world.m[3][3] = 1;
+  fx->set_matrix("g_mWorld", world);
+  fx->set_float("water_alt", 0);
+  fx->set_vector("g_ViewPosition", vec4{0, -5, 0, 0});
+  fx->set_vector("g_LightAmbient", vec4{0.5f, 0.5f, 0.5f, 1});
+  fx->set_bool("use_shadow", false);
+  const rgb texel{0.4f, 0.8f, 0.2f}, caustic{0.4f, 0.2f, 0};
+  fx->set_texture("g_CausticTexture", texels({argb(caustic)}));
+  struct row {
+    const char* what;
+    std::uint32_t texel;
+    int x;
+    std::uint32_t expected;
+  } rows[] = {
+      // Light 0.5; without shadow information lit is 0.5: texture x light + light x caustic x lit.
+      {"below the water", argb(texel), 16,
+       argb(texel.r * 0.5f + 0.25f * caustic.r, texel.g * 0.5f + 0.25f * caustic.g, texel.b * 0.5f)},
+      {"above the water: discarded", argb(texel), 48, background},
+      {"a clear texel below the water", 0x00FFFFFF, 16, 0x00000000},
+  };
+  for (const auto& r : rows) {
+    device().clear(gfx::clear_target, background, 1.0f, 0);
+    fx->set_texture("g_MeshTexture", texels({r.texel}));
+    draw_mesh(*fx, "MeshCasutic");
+    EXPECT_TRUE(colour_near(pixel(r.x, 32), r.expected, 2)) << r.what;
+  }
+}
+
+// ---------------------------------------------------------------- terrain effect
+
+TEST_F(WorldEffectsGl, BottomMapIsTransparentAboveTheWaterAndFadesToTheDeepColourBelow) {
+  auto fx = load("shaders/terrain.effect");
+  ASSERT_NE(fx, nullptr);
+  // World height = 10 x clip x.
+  mat4 world{};
+  world.m[0][1] = 10;
+  world.m[2][2] = 1;
+  world.m[3][3] = 1;
+  fx->set_matrix("g_mWorld", world);
+  fx->set_matrix("g_mWorldViewProjection", plane_to_screen());
+  fx->set_float("water_alt", 0);
+  fx->set_float("fog_air", 50);
+  fx->set_vector("g_LightDir", vec4{0, 0, 1, 0});
+  fx->set_vector("g_LightDiffuse", vec4{0.6f, 0.6f, 0.6f, 1});
+  fx->set_vector("g_LightAmbient", vec4{0.2f, 0.2f, 0.2f, 1});
+  const rgb deep{0, 0.2f, 0.4f}, ground{128 / 255.0f, 64 / 255.0f, 1};
+  fx->set_vector("DeepColor", vec4{deep.r, deep.g, deep.b, 1});
+  fx->set_texture("g_VolumeTexture", volume(0xFF8040FF));
+  fx->set_texture("g_BumpTexture", volume(0xFF8080FF));  // the normal unchanged
+  draw_terrain(*fx, "BottomSceneMap");
+  // At clip x -0.5 the ground lies 5 m deep: faded by exp(-5 x 5 / 50).
+  float fade = std::exp(-0.5f);
+  rgb lit{ground.r * 0.8f, ground.g * 0.8f, ground.b * 0.8f};
+  EXPECT_TRUE(colour_near(pixel(16, 32), argb(mix(deep, lit, fade)), 2));
+  EXPECT_TRUE(colour_near(pixel(48, 32), 0x00000000, 0));
+}
+
+// ---------------------------------------------------------------- water effect
+
+TEST_F(WorldEffectsGl, FresnelTermMixesWaterAndSkyAndStopsAtOne) {
+  auto fx = load("shaders/water.effect");
+  ASSERT_NE(fx, nullptr);
+  fx->set_matrix("g_mWorldViewProjection", plane_to_screen());
+  fx->set_texture("g_BumpTexture", texels({0xFF808080}));
+  fx->set_float("bump_strength", 0);  // no ripple: the normal is straight up
+  fx->set_vector("g_ViewPosition", vec4{0, 1000, 0, 0});  // looking straight down: |V . n| = 1
+  fx->set_vector("g_LightDir", vec4{1, 0, 0, 0});
+  fx->set_float("k_phong", 500);  // no highlight toward the camera
+  fx->set_float("k_cos", 1);
+  fx->set_float("fog_distance", 1e9f);
+  const rgb water{0.2f, 0.4f, 0.1f}, sky{0.9f, 0.7f, 0.3f};
+  fx->set_vector("ShallowColor", vec4{water.r, water.g, water.b, 1});
+  fx->set_vector("DeepColor", vec4{water.r, water.g, water.b, 1});
+  fx->set_vector("SkyColor", vec4{sky.r, sky.g, sky.b, 1});
+  struct row {
+    float k, p, e;
+  } rows[] = {{0.3f, 2, 1}, {1.7f, 2, 1}, {0.8f, 1, 2}, {4, 1, 1}};
+  for (const auto& r : rows) {
+    fx->set_float("k_fresnell", r.k);
+    fx->set_float("p_fresnell", r.p);
+    fx->set_float("e_fresnell", r.e);
+    draw_terrain(*fx, "FlatShadedScene");
+    float fresnel = std::min(r.k * std::pow(r.p / 2.0f, r.e), 1.0f);
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(mix(water, sky, fresnel)), 2))
+        << r.k << " " << r.p << " " << r.e;
+  }
+}
+
+// ---------------------------------------------------------------- stand-alone shaders
+
+TEST_F(WorldEffectsGl, SkyHazesFromTheHorizonAndAddsTheSunTerm) {
+  gfx::shader_ptr vs = program("shaders/sky.vert", true), ps = program("shaders/sky.frag", false);
+  ASSERT_TRUE(vs && ps);
+  mat4 identity = mat4::identity();
+  device().set_vertex_shader_constant_f(0, identity.data(), 4);
+  const float visibility = 1000, haze_height = 100;
+  const rgb horizon{0.6f, 0.6f, 0.7f}, sky{0.2f, 0.4f, 0.9f}, sun{1, 0.9f, 0.5f};
+  const float sun_weight = 0.5f;
+  const vec3 light = normalize(vec3{-0.6f, 0, -0.8f});
+  const float c[5][4] = {{visibility, haze_height, 2.3f / visibility, 2.7182817f},
+                         {horizon.r, horizon.g, horizon.b, 1},
+                         {sky.r, sky.g, sky.b, 1},
+                         {sun.r, sun.g, sun.b, sun_weight},
+                         {light.x, light.y, light.z, 150}};
+  device().set_pixel_shader_constant_f(2, &c[0][0], 5);
+  device().set_vertex_shader(vs);
+  device().set_pixel_shader(ps);
+  struct v {
+    float x, y, z;
+    std::uint32_t colour;
+  } quad[4] = {{-1, 1, 0.5f, 0}, {1, 1, 0.5f, 0}, {-1, -1, 0.5f, 0}, {1, -1, 0.5f, 0}};
+  device().set_fvf(gfx::fvf::xyz | gfx::fvf::diffuse);
+  ASSERT_EQ(device().draw_primitive_from_memory(gfx::primitive::triangle_strip, 2, quad, sizeof(v)), gfx::ok);
+  device().set_vertex_shader(nullptr);
+  device().set_pixel_shader(nullptr);
+
+  auto px = pixels();
+  for (auto [i, j] : {std::pair{16, 8}, {48, 24}, {40, 30}, {32, 48}, {8, 60}}) {
+    vec3 p{clip_x(i), clip_y(j), 0.5f};
+    float haze = p.y > 0 ? std::exp(-2.3f * haze_height / (visibility * p.y)) : 0.0f;
+    rgb colour = mix(horizon, sky, haze);
+    float s = std::max(-dot(p, light), 0.0f);
+    colour = {colour.r + sun_weight * sun.r * s * s, colour.g + sun_weight * sun.g * s * s,
+              colour.b + sun_weight * sun.b * s * s};
+    EXPECT_TRUE(colour_near(px[j * width + i] | 0xFF000000u, argb(colour), 2)) << i << ", " << j;
+  }
+}
+
+struct recolouring {
+  const char* shader;
+  std::uint32_t texel;
+  std::uint32_t expected;  // rgb on the screen
+};
+
+class WorldRecolouring : public WorldEffectsGl, public ::testing::WithParamInterface<recolouring> {};
+
+TEST_P(WorldRecolouring, TexelTakesItsNewColour) {
+  const recolouring& c = GetParam();
+  gfx::shader_ptr ps = program(c.shader, false);
+  ASSERT_NE(ps, nullptr);
+  device().set_texture(0, texels({c.texel}));
+  draw_screen(ps);
+  EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, c.expected | 0xFF000000u, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shaders, WorldRecolouring,
+    ::testing::Values(
+        // HUD: green 2 x (1 - red), saturated.
+        recolouring{"shaders/hud.frag", 0xFF000000, 0x00FF00}, recolouring{"shaders/hud.frag", 0xFFBF0000, 0x008000},
+        recolouring{"shaders/hud.frag", 0xFFFFFFFF, 0x000000},
+        // Night vision: from (0.1, 0.2, 0.1) to (0.5, 1, 0.5) by the green.
+        recolouring{"shaders/night_vision.frag", 0xFFFF00FF, 0x1A331A},
+        recolouring{"shaders/night_vision.frag", 0xFF00FF00, 0x80FF80},
+        recolouring{"shaders/night_vision.frag", 0xFF008000, 0x4D994D},
+        // Charts: blue above 0.25 and at most 0.9 is water, shaded by its depth.
+        recolouring{"shaders/chart.frag", 0xFF102080, 0x53C3FF}, recolouring{"shaders/chart.frag", 0xFF10203F, 0x10203F},
+        recolouring{"shaders/chart.frag", 0xFF102040, 0x29B4FF}, recolouring{"shaders/chart.frag", 0xFF1020E5, 0x94DBFF},
+        recolouring{"shaders/chart.frag", 0xFF1020E6, 0x1020E6}),
+    [](const auto& info) {
+      std::string name = info.param.shader;
+      name = name.substr(8, name.find('.') - 8);
+      char texel[16];
+      std::snprintf(texel, sizeof texel, "%08X", info.param.texel);
+      return name + "_" + texel;
+    });
+
+TEST_F(WorldEffectsGl, RadarAddsPictureAndClutterInGreenWithTheJitteredPicture) {
+  gfx::shader_ptr ps = program("shaders/radar.frag", false);
+  ASSERT_NE(ps, nullptr);
+  // Picture: four texels across; sea clutter red 0.5 (the jitter) and green 0.4; rain green 0.8.
+  device().set_texture(0, texels({0xFF102030, 0xFF40C060, 0xFF000000, 0xFF000000}));
+  device().set_texture(1, texels({0xFF806600}));
+  device().set_texture(2, texels({0xFF00CC00}));
+  struct row {
+    float gain, sea, rain, jitter;
+    float picture_green;  // of the texel the pixel reads
+  } rows[] = {{1, 0, 0, 0, 0x20 / 255.0f},
+              {0.5f, 0.25f, 0.5f, 0, 0x20 / 255.0f},
+              {1, 0, 0, 0.5f, 0xC0 / 255.0f}};  // u moves by 0.5 x 0.5 to the next texel
+  for (const auto& r : rows) {
+    const float c0[4] = {r.gain, r.sea, r.rain, r.jitter};
+    device().set_pixel_shader_constant_f(0, c0, 1);
+    draw_screen(ps);
+    float green = r.gain * r.picture_green + r.sea * 0x66 / 255.0f + r.rain * 0xCC / 255.0f;
+    EXPECT_TRUE(colour_near(pixel(4, 32) | 0xFF000000u, argb(0, green, 0), 2)) << r.gain << " " << r.jitter;
+  }
+}
+
+}  // namespace
