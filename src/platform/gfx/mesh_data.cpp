@@ -99,7 +99,7 @@ vertex_layout vertex_layout::from_fvf(std::uint32_t code) {
     l.add(vertex_usage::position, 0, vertex_type::float4);
   } else if (pos >= xyzb1 && pos <= xyzb5 && (pos & 1) == 0) {
     l.add(vertex_usage::position, 0, vertex_type::float3);
-    betas = static_cast<int>((pos - xyz) / 2);
+    betas = static_cast<int>((pos - 4) / 2);  // XYZB1 = 6 ... XYZB5 = 14
   } else {
     return {};
   }
@@ -145,7 +145,7 @@ std::uint32_t vertex_layout::fvf() const {
   }
   if (betas) {
     if (code & xyzw & ~xyz) return 0;
-    code = (code & ~position_mask) | static_cast<std::uint32_t>(xyz + 2 * betas);
+    code = (code & ~position_mask) | static_cast<std::uint32_t>(4 + 2 * betas);
     if (betas > 5) return 0;
   }
   code |= static_cast<std::uint32_t>(tex) << tex_count_shift;
@@ -328,9 +328,10 @@ bool mesh_data::compute_tangents(bool wrap) {
       !layout_.has(vertex_usage::tangent))
     return false;
   std::vector<vec3> tan(vertex_count_, vec3{0, 0, 0}), bin(vertex_count_, vec3{0, 0, 0});
+  // Wrapping takes the shorter way round a seam; a step of a whole texture is taken as it is.
   auto wrapped = [wrap](float d) {
-    if (!wrap) return d;
-    d -= std::floor(d + 0.5f);  // into [-0.5, 0.5)
+    if (wrap && d > 0.5f && d < 1.0f) return d - 1.0f;
+    if (wrap && d < -0.5f && d > -1.0f) return d + 1.0f;
     return d;
   };
   for (std::uint32_t f = 0; f < face_count(); ++f) {

@@ -142,7 +142,8 @@ class mesh_data {
   // point representative and normalised. Needs a normal component; false without one.
   bool compute_normals();
   // Tangents (and binormals when the layout has them) from texture set 0, weighted by corner
-  // angle and made orthogonal to the normal. With wrap, texture coordinate steps wrap at 0.5.
+  // angle and made orthogonal to the normal. With wrap, a texture coordinate step of more than
+  // half (and less than a whole) texture is taken the shorter way round, across the seam.
   bool compute_tangents(bool wrap = true);
   // Box of the positions; false for a mesh without vertices.
   bool compute_bounding_box(vec3& min, vec3& max) const;

@@ -518,7 +518,7 @@ constexpr std::uint16_t name = 1, string = 2, integer = 3, guid = 5, integer_lis
 constexpr std::uint16_t obrace = 10, cbrace = 11, oparen = 12, cparen = 13, obracket = 14, cbracket = 15,
                         oangle = 16, cangle = 17, dot = 18, comma = 19, semicolon = 20, kw_template = 31;
 constexpr std::uint16_t word = 40, dword = 41, float_ = 42, double_ = 43, char_ = 44, uchar = 45, sword = 46,
-                        sdword = 47, void_ = 48, lpstr = 49, unicode = 50, cstring = 51, array = 52;
+                        sdword = 47, lpstr = 49, unicode = 50, cstring = 51, array = 52;
 }  // namespace bin
 
 std::uint32_t read_u32(const std::uint8_t* p) {
@@ -844,7 +844,7 @@ bool walk(const x_template& t, Source& src, Sink& sink, int depth, bool top) {
     } else if (is_integer_type(m.type)) {
       sink.reserve(count);
       for (std::uint64_t k = 0; k < count; ++k) {
-        std::int64_t v;
+        std::int64_t v = 0;
         if (!src.next_integer(v)) return false;
         double value = integer_as(m.type, v);
         if (!m.is_array) ints[i] = static_cast<std::int64_t>(value);
@@ -853,7 +853,7 @@ bool walk(const x_template& t, Source& src, Sink& sink, int depth, bool top) {
     } else {
       sink.reserve(count);
       for (std::uint64_t k = 0; k < count; ++k) {
-        double v;
+        double v = 0;
         if (!src.next_float(v)) return false;
         if (m.type == x_primitive::float32) v = static_cast<double>(static_cast<float>(v));
         sink.real(m.type, v);
