@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/resources.h"
 #include "shell/d3d_app.h"
+#include "shell/input_manager.h"
 #include "world/scene.h"
 #include "world/scene_proxie.h"
 
@@ -56,7 +57,7 @@ std::intptr_t main_wnd_proc(wnd w, std::uint32_t id, std::uintptr_t wparam, std:
         g_scene.apply_pending_device_reset();
       break;
     case msg::activate:
-      // Joystick acquisition follows the window's activation once joysticks exist.
+      g_input_manager.acquire_joysticks(low_word(wparam) != activate_inactive);
       break;
     case msg::close:
       g_scene.write_situation(last_position_file, nullptr, true);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "shell/d3d_app.h"
+#include "shell/input_manager.h"
+#include "world/scene_proxie.h"
 #include "shell/sound_manager.h"
 #include "shell/speech.h"
 
@@ -31,11 +33,20 @@ void scene::read_early_settings() {
 
 bool scene::start() {
   if (!g_app.create_device()) return false;
+  // Their results are not needed here: each runs on without its device.
+  g_sound_manager.init();
+  g_speech.init();
+  g_input_manager.init_directinput(false);
+  g_scene_proxie.index_sceneries();
+  g_scene_proxie.index_vehicles();
   started_ = true;
   return true;
 }
 
-void scene::frame_move() {}
+void scene::frame_move() {
+  g_scene_proxie.update_clock();
+  if (g_sound_manager.listener) g_sound_manager.listener->commit_deferred_settings();
+}
 
 void scene::render() {
   if (!g_app.device) return;
@@ -52,6 +63,12 @@ void scene::render() {
 
 void scene::shutdown() {
   started_ = false;
+  g_sound_manager.stop_music();
+  g_sound_manager.close_music();
+  g_speech.stop();
+  g_speech.release();
+  g_sound_manager.release();
+  g_input_manager.release_devices();
   g_app.release_device();
 }
 

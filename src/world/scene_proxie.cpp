@@ -108,5 +108,3 @@ bool scene_proxie::reset_device() {
   g_scene.on_reset_device();
   return true;
 }
-
-void scene_proxie::start_music() {}

@@ -330,6 +330,44 @@ class scene_proxie {
   // Starts the next music track (after a track ended).
   void start_music();
 
+  // ---- scene graph services
+  // Heights in rendered coordinates (the origin offset subtracted). Until the terrain and the
+  // sea answer through the queries below, the world is empty: the sea bed at outside_depth
+  // and still water at water_level.
+  void terrain_height(float x, float z, float& height) const;
+  void water_height(float x, float z, float& height) const;
+  // Raise `ground` to an object top below `ceiling` (null: any) or to a vehicle deck under
+  // (x, z); true when raised.
+  bool object_height_at(float x, float z, float& ground, const float* ceiling) const;
+  bool find_deck_under(float x, float z, float& ground, std::uint8_t flags) const;
+  // View distance for an object at height y seen from the camera, through air and water.
+  float visibility_at_height(float y) const;
+  // Moves the origin offset by the vector and the whole scene by the opposite one.
+  void move_origin(float dx, float dy, float dz);
+  // The node's position in the main camera's coordinates and its velocity relative to the
+  // camera in the camera's axes; zero for a null node or without a camera.
+  void camera_relative_motion(frame* node, vec3& position, vec3& velocity) const;
+  // Box edges in the current world transform, then a line from its origin down (or up) to
+  // y = -height in world space.
+  void draw_box_outline(const vec3& lower, const vec3& upper, float height, std::uint32_t argb) const;
+  void draw_origin_cross(float size, std::uint32_t argb) const;
+  // Adds the node to the designer's selection when its position lies inside the pick window.
+  void pick_if_in_window(frame* node);
+  void add_to_selection(frame* node);
+
+  // What the terrain, the sea, the object height maps, the vehicles and the scene answer; each
+  // module installs its own when it exists, tests install fakes. Heights are rendered y.
+  std::function<float(float x, float z)> terrain_query;
+  std::function<float(float x, float z)> water_query;
+  std::function<bool(float x, float z, float& ground, const float* ceiling)> object_height_query;
+  std::function<bool(float x, float z, float& ground, std::uint8_t flags)> deck_query;
+  // Moves every part of the scene by (dx, dy, dz) (the negated origin move).
+  std::function<void(float dx, float dy, float dz)> shift_scene;
+  frame* main_camera = nullptr;  // the world's camera, set while it exists
+
+  // ---- input and mouse
+  // Plays one music file when sound and music are on; its end starts the next track.
+  void play_music_file(const std::string& path, bool repeat);
 };
 
 extern scene_proxie g_scene_proxie;

@@ -1,0 +1,254 @@
+// The bundled scenery: its elevation pair read the way the terrain reads it, and its text files
+// pointing at places and files that exist.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "content/content_files.h"
+
+using namespace content_test;
+
+namespace {
+
+const std::string scenery = "scenery/kestrel_island/";
+
+struct elevations {
+  std::string title, format;
+  double west = 0, south = 0, east = 0, north = 0;
+  int rows = 0, cols = 0;
+  double min_elevation = 0, max_elevation = 0;
+  std::vector<std::int16_t> grid;
+
+  // Height at a geographic point: the row from the south, the column from the west.
+  int at(double lon, double lat) const {
+    int r = int((lat - south) / (north - south) * rows), c = int((lon - west) / (east - west) * cols);
+    r = std::clamp(r, 0, rows - 1);
+    c = std::clamp(c, 0, cols - 1);
+    return grid[std::size_t(r) * cols + c];
+  }
+  bool contains(double lon, double lat) const { return lon > west && lon < east && lat > south && lat < north; }
+};
+
+// Reads the header by word position, as the terrain does, and the grid as signed little-endian
+// 16-bit values.
+bool load_elevations(elevations& e) {
+  std::vector<std::string> w = words_of(read_text(scenery + "kestrel_island.hdr"));
+  if (w.size() < 39) return false;
+  e.title = w[2];
+  e.format = w[5];
+  e.west = std::atof(w[11].c_str());
+  e.south = std::atof(w[14].c_str());
+  e.east = std::atof(w[17].c_str());
+  e.north = std::atof(w[20].c_str());
+  e.rows = std::atoi(w[23].c_str());
+  e.cols = std::atoi(w[26].c_str());
+  e.min_elevation = std::atof(w[32].c_str());
+  e.max_elevation = std::atof(w[35].c_str());
+  std::vector<std::uint8_t> bin;
+  if (!read_bytes(scenery + "kestrel_island.bin", bin)) return false;
+  if (bin.size() != std::size_t(e.rows) * std::size_t(e.cols) * 2) return false;
+  e.grid.resize(bin.size() / 2);
+  for (std::size_t i = 0; i < e.grid.size(); ++i) e.grid[i] = std::int16_t(bin[2 * i] | bin[2 * i + 1] << 8);
+  return true;
+}
+
+struct place { std::string name; double lon, lat; };
+
+// Lines "east north rest" of the locations and titles files.
+std::vector<place> places(const std::string& file) {
+  std::vector<place> out;
+  for (const std::string& line : lines_of(read_text(scenery + file))) {
+    std::istringstream in(line);
+    place p;
+    if (!(in >> p.lon >> p.lat)) continue;
+    std::getline(in, p.name);
+    p.name.erase(0, p.name.find_first_not_of(" \t"));
+    out.push_back(p);
+  }
+  return out;
+}
+
+bool exists(const std::string& relative) { return std::filesystem::is_regular_file(runtime_path(relative)); }
+
+}  // namespace
+
+TEST(ContentScenery, HeaderAndGridAgree) {
+  elevations e;
+  ASSERT_TRUE(load_elevations(e)) << "the .bin file must hold rows x columns x 2 bytes";
+  EXPECT_EQ(e.format, "int16");
+  EXPECT_NE(e.title.find("has_depth"), std::string::npos) << "the grid carries its own sea floor";
+  EXPECT_LT(e.west, e.east);
+  EXPECT_LT(e.south, e.north);
+  EXPECT_LE(e.north - e.south, 0.5) << "a small box";
+  auto [lo, hi] = std::minmax_element(e.grid.begin(), e.grid.end());
+  EXPECT_EQ(e.min_elevation, *lo);
+  EXPECT_EQ(e.max_elevation, *hi);
+  EXPECT_LT(*lo, 0);
+  EXPECT_GT(*hi, 500) << "the hill reaches the snow line of scenery.txt";
+  // Square cells of about 30 m, and the box square in degrees so that the terrain's
+  // 1 / cos(latitude) stretch gives true metres east-west.
+  EXPECT_NEAR((e.north - e.south) * 111120 / e.rows, 30.0, 0.5);
+  EXPECT_NEAR((e.east - e.west) / e.cols, (e.north - e.south) / e.rows, 1e-9);
+
+  // The indexer reads the bounds from the lines holding "=".
+  double bounds[4] = {0, 0, 0, 0};
+  const char* keys[4] = {"left_map_x", "lower_map_y", "right_map_x", "upper_map_y"};
+  for (const std::string& line : lines_of(read_text(scenery + "kestrel_island.hdr"))) {
+    auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    for (int k = 0; k < 4; ++k)
+      if (line.find(keys[k]) != std::string::npos) bounds[k] = std::atof(line.c_str() + eq + 1);
+  }
+  EXPECT_EQ(bounds[0], e.west);
+  EXPECT_EQ(bounds[1], e.south);
+  EXPECT_EQ(bounds[2], e.east);
+  EXPECT_EQ(bounds[3], e.north);
+}
+
+// The named places sit where the grid says they are, which also shows the southern row first:
+// the bay lies in the south-east and the summit north-west of the middle.
+TEST(ContentScenery, PlacesMatchTheGround) {
+  elevations e;
+  ASSERT_TRUE(load_elevations(e));
+  std::vector<place> titles = places("titles.txt");
+  struct row { const char* title; int min_height, max_height; };
+  const row rows[] = {
+      {"Kestrel Bay", -60, -3}, {"Mount Merlin", 400, 2000}, {"Lighthouse Point", 1, 40}, {"Kestrel Island", 1, 2000}};
+  for (const row& r : rows) {
+    auto it = std::find_if(titles.begin(), titles.end(), [&](const place& p) { return p.name == r.title; });
+    ASSERT_NE(it, titles.end()) << r.title;
+    EXPECT_TRUE(e.contains(it->lon, it->lat)) << r.title;
+    int h = e.at(it->lon, it->lat);
+    EXPECT_GE(h, r.min_height) << r.title;
+    EXPECT_LE(h, r.max_height) << r.title;
+  }
+  // Start positions are on the water, inside the box.
+  std::vector<place> starts = places("locations.txt");
+  ASSERT_FALSE(starts.empty());
+  for (const place& p : starts) {
+    EXPECT_TRUE(e.contains(p.lon, p.lat)) << p.lon << " " << p.lat;
+    EXPECT_LT(e.at(p.lon, p.lat), 0) << p.lon << " " << p.lat;
+    double heading = std::atof(p.name.c_str());
+    EXPECT_GE(heading, 0);
+    EXPECT_LT(heading, 6.2832);
+  }
+}
+
+// The texture and array tables as the terrain reads them: words in a fixed order.
+TEST(ContentScenery, TextureAndArrayTablesNameExistingFiles) {
+  std::vector<std::string> w = words_of(read_text(scenery + "scenery.txt"));
+  ASSERT_GE(w.size(), 2u);
+  std::size_t at = 0;
+  int textures = std::atoi(w[at++].c_str());
+  int width = std::atoi(w[at++].c_str());
+  EXPECT_EQ(textures, 4);
+  EXPECT_GE(width, 256);
+  std::vector<std::string> names;
+  struct rule { double min_alt, max_alt, min_slope, max_slope, probability; };
+  std::vector<rule> rules;
+  for (int t = 0; t < textures; ++t) {
+    ASSERT_LE(at + 6, w.size());
+    rule r{std::atof(w[at].c_str()), std::atof(w[at + 1].c_str()), std::atof(w[at + 2].c_str()),
+           std::atof(w[at + 3].c_str()), std::atof(w[at + 4].c_str())};
+    rules.push_back(r);
+    names.push_back(w[at + 5]);
+    at += 6;
+    EXPECT_LE(r.min_alt, r.max_alt);
+    EXPECT_LE(r.min_slope, r.max_slope);
+    EXPECT_TRUE(r.probability >= 0 && r.probability <= 1);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"beach.jpg", "grass.jpg", "snow.jpg", "rock.jpg"}));
+  for (const std::string& n : names) {
+    EXPECT_TRUE(exists(scenery + n)) << n;
+    EXPECT_TRUE(exists(scenery + "dense_" + n)) << "dense_" << n;
+  }
+  // The last rule takes whatever the others leave, so no cell falls back to texture 0 by accident.
+  EXPECT_LE(rules.back().min_alt, -10000);
+  EXPECT_GE(rules.back().max_alt, 10000);
+  EXPECT_EQ(rules.back().min_slope, 0);
+  EXPECT_EQ(rules.back().probability, 1);
+
+  ASSERT_LT(at, w.size());
+  int arrays = std::atoi(w[at++].c_str());
+  ASSERT_GE(arrays, 1);
+  for (int a = 0; a < arrays; ++a) {
+    ASSERT_LE(at + 6, w.size());
+    unsigned mask = unsigned(std::strtoul(w[at + 4].c_str(), nullptr, 16));
+    std::string model = w[at + 5];
+    at += 6;
+    EXPECT_NE(mask, 0u) << model;
+    EXPECT_EQ(mask >> textures, 0u) << model << " stands on textures the table has";
+    EXPECT_TRUE(exists(scenery + model)) << model;
+  }
+  // Everything after the last array line is the description the writer adds.
+  EXPECT_EQ(w[at], "//");
+
+  // The shared array table replaces a scenery array with a model in "common".
+  int pairs = 0;
+  for (const std::string& line : lines_of(read_text("common/array_table.txt"))) {
+    if (line.empty() || line.find("//") != std::string::npos) continue;
+    auto tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    EXPECT_TRUE(exists("common/" + line.substr(tab + 1))) << line;
+    ++pairs;
+  }
+  EXPECT_GE(pairs, 1);
+}
+
+TEST(ContentScenery, ObjectsAreInTheBoxAndTheirModelsExist) {
+  elevations e;
+  ASSERT_TRUE(load_elevations(e));
+  int models = 0, keywords = 0;
+  for (const std::string& line : lines_of(read_text(scenery + "objects.txt"))) {
+    if (line.empty() || line.find("//") != std::string::npos) continue;
+    char name[128];
+    double east, north, p[5];
+    ASSERT_EQ(std::sscanf(line.c_str(), "%127s\t%lf\t%lf\t%lf\t%lf\t%lf\t%lf\t%lf", name, &east, &north, &p[0], &p[1],
+                          &p[2], &p[3], &p[4]),
+              8)
+        << line;
+    EXPECT_TRUE(e.contains(east, north)) << line;
+    if (std::string(name).find('[') != std::string::npos) {
+      ++keywords;
+    } else {
+      ++models;
+      EXPECT_TRUE(exists(scenery + name)) << name;
+      EXPECT_GT(e.at(east, north), 0) << name << " stands on land";
+    }
+  }
+  EXPECT_GE(models, 3);
+  EXPECT_GE(keywords, 1);
+  EXPECT_TRUE(exists("graphics/beam.x")) << "the [Beam] keyword loads it";
+  EXPECT_TRUE(exists("graphics/light.dds")) << "the light keywords load it";
+}
+
+// Navaids as the table reader takes them: comment lines start below "A", records have seven
+// fields.
+TEST(ContentScenery, NavaidsHoldOneStationOfEachKind) {
+  elevations e;
+  ASSERT_TRUE(load_elevations(e));
+  std::vector<std::string> kinds;
+  for (const std::string& line : lines_of(read_text(scenery + "navaids.txt"))) {
+    if (line.empty() || static_cast<unsigned char>(line[0]) < 65) continue;
+    std::istringstream in(line);
+    std::string kind, name;
+    double freq, east, north, heading, range;
+    ASSERT_TRUE(in >> kind >> name >> freq >> east >> north >> heading >> range) << line;
+    kinds.push_back(kind);
+    EXPECT_LE(name.size(), 23u);
+    EXPECT_TRUE(e.contains(east, north)) << line;
+    EXPECT_GT(range, 0) << line;
+    if (kind == "ADF") {
+      EXPECT_TRUE(freq >= 190 && freq <= 1750) << "kHz: " << line;
+    } else {
+      EXPECT_TRUE(freq >= 108 && freq <= 118) << "MHz: " << line;
+    }
+    if (kind == "ILS") {
+      EXPECT_TRUE(heading > 0 && heading < 360) << line;
+    }
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"ADF", "VOR", "ILS"}));
+}

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "scene_graph/frame.h"
+#include "support/scene_graph_fixture.h"
+
+namespace {
+
+// Counts its destructions so tests can see which nodes a release deleted.
+struct counted : frame {
+  explicit counted(int* deaths) : deaths_(deaths) {}
+  ~counted() override { ++*deaths_; }
+  int* deaths_;
+};
+
+// Nodes on the stack are declared children first: a parent releases its list when it dies, so
+// its children must outlive it.
+using FrameTree = scene_graph_test;
+
+TEST_F(FrameTree, AttachingANodeWithAParentMovesIt) {
+  frame child, a, b;
+  a.attach(&child);
+  b.attach(&child);
+  EXPECT_EQ(child.parent, &b);
+  EXPECT_EQ(a.child_count, 0);
+  ASSERT_EQ(b.child_count, 1);
+  EXPECT_EQ(b.children[0], &child);
+  a.attach(nullptr);
+  EXPECT_EQ(a.child_count, 0);
+}
+
+TEST_F(FrameTree, ReleaseFollowsOwnershipAndSharedLinks) {
+  int deaths = 0;
+  frame root;
+  auto* owned = new counted(&deaths);
+  owned->owned = true;
+  auto* owned_grandchild = new counted(&deaths);
+  owned_grandchild->owned = true;
+  owned->attach(owned_grandchild);
+  counted kept(&deaths);  // not owned: released but never deleted
+  counted kept_grandchild(&deaths);
+  kept.attach(&kept_grandchild);
+  counted shared(&deaths);  // owned, but held through links
+  shared.owned = true;
+  frame other;
+  root.attach(owned);
+  root.attach(&kept);
+  root.attach(&shared, true);
+  other.attach(&shared, true);
+  EXPECT_EQ(shared.link_count, 2);
+  EXPECT_EQ(shared.parent, nullptr);
+
+  root.release_children();
+  EXPECT_EQ(deaths, 2);  // the owned child and, through it, its owned child
+  EXPECT_EQ(root.child_count, 0);
+  EXPECT_EQ(kept.child_count, 0);  // its subtree was released
+  EXPECT_EQ(kept.parent, &root);   // a released child keeps its parent pointer
+  EXPECT_EQ(shared.link_count, 1);
+
+  other.release_children();
+  EXPECT_EQ(shared.link_count, 0);
+  EXPECT_EQ(deaths, 2);
+}
+
+TEST_F(FrameTree, SharedChildIsNotReleasedThroughALink) {
+  int deaths = 0;
+  counted shared(&deaths);
+  frame a, b;
+  auto* below = new counted(&deaths);
+  below->owned = true;
+  shared.attach(below);
+  a.attach(&shared, true);
+  b.attach(&shared, true);
+  a.release_children();
+  EXPECT_EQ(shared.child_count, 1);
+  EXPECT_EQ(deaths, 0);
+  shared.release_children();
+  EXPECT_EQ(deaths, 1);
+}
+
+TEST_F(FrameTree, ChildListGrowsPast256InOrder) {
+  std::vector<frame> kids(257);
+  frame root;
+  for (auto& k : kids) root.attach(&k);
+  EXPECT_EQ(root.child_capacity, 512);
+  ASSERT_EQ(root.child_count, 257);
+  for (int i = 0; i < 257; ++i) ASSERT_EQ(root.children[static_cast<std::size_t>(i)], &kids[static_cast<std::size_t>(i)]);
+  root.detach_child(&kids[3]);
+  EXPECT_EQ(root.child_capacity, 512);  // never shrinks
+  EXPECT_EQ(root.child_count, 256);
+  EXPECT_EQ(root.children[3], &kids[4]);
+  EXPECT_EQ(kids[3].parent, nullptr);
+  root.release_children();
+}
+
+TEST_F(FrameTree, DetachingAStrangerOnlyCompacts) {
+  frame a, b, stranger, root;
+  root.attach(&a);
+  root.attach(&b);
+  root.children[0] = nullptr;  // a hole left by someone else
+  root.detach_child(&stranger);
+  ASSERT_EQ(root.child_count, 1);
+  EXPECT_EQ(root.children[0], &b);
+}
+
+TEST_F(FrameTree, DetachedNodeTakesItsLocalAsWorld) {
+  frame child, root;
+  root.set_position(10, 0, 0);
+  root.attach(&child);
+  child.set_position(1, 0, 0);
+  EXPECT_FLOAT_EQ(child.get_x(), 11);
+  child.detach();
+  EXPECT_FLOAT_EQ(child.get_x(), 1);
+  child.detach();  // no parent: nothing
+  EXPECT_EQ(child.parent, nullptr);
+}
+
+TEST_F(FrameTree, CreateAndDeleteFrame) {
+  frame root;
+  frame* made = nullptr;
+  ASSERT_TRUE(create_frame(&root, made, "made"));
+  EXPECT_TRUE(made->owned);
+  EXPECT_EQ(made->name, "made");
+  EXPECT_EQ(made->parent, &root);
+  frame* grandchild = nullptr;
+  ASSERT_TRUE(create_frame(made, grandchild, "below"));
+
+  EXPECT_TRUE(delete_frame(made));
+  EXPECT_EQ(made, nullptr);
+  EXPECT_EQ(root.child_count, 0);
+  frame* none = nullptr;
+  EXPECT_FALSE(delete_frame(none));
+}
+
+TEST_F(FrameTree, NamesAreKeptWithin127Characters) {
+  frame f;
+  f.set_name(std::string(300, 'x').c_str());
+  EXPECT_EQ(f.name.size(), 127u);
+}
+
+TEST_F(FrameTree, ReorderingPutsTheNodeLastOrFirst) {
+  frame a, b, c, root;
+  root.attach(&a);
+  root.attach(&b);
+  root.attach(&c);
+  root.move_child_to_back(&a);
+  EXPECT_EQ(root.children[0], &b);
+  EXPECT_EQ(root.children[1], &c);
+  EXPECT_EQ(root.children[2], &a);
+  root.move_child_to_front(&c);
+  EXPECT_EQ(root.children[0], &c);
+  EXPECT_EQ(root.children[1], &b);
+  EXPECT_EQ(root.children[2], &a);
+  EXPECT_EQ(root.child_count, 3);
+}
+
+TEST_F(FrameTree, ReorderingANewNodeIntoAFullListGrowsIt) {
+  frame extra;
+  std::vector<frame> kids(256);
+  frame root;
+  for (auto& k : kids) root.attach(&k);
+  root.move_child_to_front(&extra);
+  EXPECT_EQ(root.child_count, 257);
+  EXPECT_EQ(root.children[0], &extra);
+  EXPECT_EQ(root.children[256], &kids[255]);
+  root.release_children();
+}
+
+TEST_F(FrameTree, FindByNameSearchesTheFileNamePartDepthFirst) {
+  frame mast2, deck, mast, root;
+  root.set_name("boat");
+  mast2.set_name("models\\boat\\mast2.x");
+  mast.set_name("models\\boat\\mast.x");
+  deck.set_name("models\\boat\\deck.x");
+  root.attach(&deck);
+  deck.attach(&mast2);
+  root.attach(&mast);
+
+  EXPECT_EQ(root.find_by_name("mast"), &mast2);  // depth first: deck's subtree comes first
+  EXPECT_EQ(root.find_by_name("mast", "mast2"), &mast);
+  EXPECT_EQ(root.find_by_name("boat"), &root);
+  EXPECT_EQ(root.find_by_name("boat\\mast"), nullptr);  // only the part after the last backslash
+  EXPECT_EQ(root.find_by_name("Mast"), nullptr);
+  EXPECT_EQ(root.get_root(), &root);
+  EXPECT_EQ(mast2.get_root(), &root);
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// The bundled scenery: an island with a coast, a bay on its south-east side and a hill, in a
+// small latitude and longitude box. Heights are defined in true metres about the box centre and
+// sampled on the box's regular degree grid, which the terrain stretches back by 1 / cos(latitude).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+struct island_box {
+  static constexpr const char* name = "kestrel_island";
+  static constexpr double south = 35.0, north = 35.125, west = -40.125, east = -40.0;
+  static constexpr int rows = 463, cols = 463;  // 0.125 degree / 463 = 30 m cells
+};
+
+// Height in metres at a point in true metres east (x) and north (z) of the box centre.
+double island_height(double x, double z);
+
+// The elevation grid as stored: rows from south to north, each west to east.
+std::vector<std::int16_t> island_grid();
+
+// The elevation header text for the grid.
+std::string island_header(const std::vector<std::int16_t>& grid);
+
+}  // namespace tool
