@@ -166,7 +166,6 @@ class mesh_data {
   bool intersect(const vec3& origin, const vec3& direction, ray_hit* nearest, std::vector<ray_hit>* all = nullptr) const;
 
  private:
-  friend struct mesh_builder;
   vertex_layout layout_;
   std::uint32_t vertex_count_ = 0;
   std::vector<std::uint8_t> vertices_;

@@ -123,7 +123,6 @@ class x_object {
   std::size_t position() const { return position_; }
 
  private:
-  friend class x_builder;
   friend struct x_reader_access;
   const x_template* template_ = nullptr;
   std::string name_;
