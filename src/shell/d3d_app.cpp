@@ -27,6 +27,7 @@ d3d_app::d3d_app() {
 
 d3d_app::~d3d_app() {
   release_device();
+  clear_texture_cache();
   save_log();
 }
 

@@ -2,12 +2,14 @@
 // the graphics device with its presentation parameters and capabilities, the run-time flags the
 // frame loop and the draw code share, the text log and the texture cache.
 #pragma once
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/gfx/device.h"
+#include "platform/gfx/image.h"
 #include "platform/window.h"
 
 class d3d_app {
@@ -196,7 +198,44 @@ class d3d_app {
   void set_default_render_states(bool ordinary_culling);
   void set_cull_ccw();
   void create_external_windows();
+
+  // ---- Texture cache: one texture per (path, kind) shared by reference count
+  static constexpr int texture_cache_size = 1024;
+  std::array<std::int32_t, texture_cache_size> texture_refs{};
+  std::array<std::int32_t, texture_cache_size> texture_kinds{};
+  std::array<std::string, texture_cache_size> texture_names;  // the path exactly as given
+  std::array<gfx::texture_ptr, texture_cache_size> textures;  // null: a free entry
+
+  // Kinds: 0 plain (16-bit), 1 black keyed out (A1R5G5B5), 2 white with alpha from brightness,
+  // 3 colour with alpha from brightness; ".dds" files load as A8R8G8B8 whatever the kind.
+  bool load_texture(const std::string& path, gfx::texture_ptr& out, int kind, bool use_cache);
+  // Gives back one reference and nulls the caller's pointer; false while others remain.
+  bool release_texture(gfx::texture_ptr& texture);
+  // A model material's texture from its folder, the kind chosen by the name's markers
+  // ("_" 1, "=" 2, "#" 3, the last test that matches wins); returns the kind.
+  int load_material_texture(const std::string& folder, const std::string& name, gfx::texture_ptr& out,
+                            bool use_cache);
+  bool load_texture_file(const std::string& path, gfx::texture_ptr& out);
+  bool create_bump_map_from_file(const std::string& path, gfx::texture_ptr& out);
+  bool get_normal_map(const std::string& path, gfx::texture_ptr& out, bool use_cache, float scale,
+                      const gfx::texture_ptr& source = nullptr);
+  // columns x rows tiles into out[column x rows + row].
+  bool load_texture_tiles(const std::string& path, gfx::texture_ptr* out, int columns, int rows);
+  bool create_solid_texture(gfx::texture_ptr& out, int width, int height, bool fill, std::uint32_t value);
+  // Each makes its object only when `out` is null; true when `out` is set afterwards.
+  bool create_render_to_surface(gfx::render_to_surface_ptr& out, int width, int height, gfx::format fmt);
+  bool create_render_target_surface(gfx::surface_ptr& out, int width, int height, gfx::format fmt);
+  bool create_render_target_texture(gfx::texture_ptr& out, int width, int height, gfx::format fmt);
+  // Drops every cached texture and clears the tables.
+  void clear_texture_cache();
 };
+
+// The extended file loader: a texture from a program path with the given options; logs
+// "Failed to load %s" when nothing is made.
+gfx::result create_texture_from_file_ex(gfx::device& dev, const std::string& path,
+                                        const gfx::texture_load_options& options, gfx::texture_ptr& out);
+// A cube texture from a DDS cube map file; logs "Failed to load %s" when nothing is made.
+gfx::result create_cube_texture_from_file(gfx::device& dev, const std::string& path, gfx::texture_ptr& out);
 
 // The one application object, defined with the other globals in their construction order.
 extern d3d_app g_app;

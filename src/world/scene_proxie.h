@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/canvas.h"
+#include "platform/gfx/device.h"
 #include "platform/gfx/light.h"
 #include "platform/math.h"
 
@@ -368,6 +370,56 @@ class scene_proxie {
   // ---- input and mouse
   // Plays one music file when sound and music are on; its end starts the next track.
   void play_music_file(const std::string& path, bool repeat);
+
+  // ---- render targets, texture pool, global textures, pick ray
+  // A slot of the render-target table: impostor render-to-surface objects (0 to 2), height-map
+  // surfaces (3, 4) and render-target textures (5 to 21).
+  struct render_target_slot {
+    gfx::render_to_surface_ptr rts;
+    gfx::surface_ptr surface;
+    gfx::texture_ptr texture;
+    explicit operator bool() const { return rts || surface || texture; }
+    void reset() {
+      rts.reset();
+      surface.reset();
+      texture.reset();
+    }
+  };
+  static constexpr int render_target_count = 22;
+  static constexpr int texture_pool_size = 64;
+  static constexpr int first_global_texture = 98;
+  static constexpr int global_texture_slots = 158;  // numbered 98 to 157
+  static constexpr int first_gdi_slot = 152;        // 152 to 157 hold the GDI objects
+  static constexpr int height_map_size = 512;
+  gfx::render_to_surface_ptr screen_rts;      // half screen, X8R8G8B8: targets 5, 6, 7
+  gfx::render_to_surface_ptr instrument_rts;  // 1024, A8R8G8B8: instrument pictures, shore wake
+  gfx::render_to_surface_ptr shadow_rts;      // 1024, A32B32G32R32F: shadow maps
+  gfx::render_to_surface_ptr camera_rts;      // half screen, X8R8G8B8: vehicle camera
+  std::array<render_target_slot, render_target_count> render_targets;
+  std::array<gfx::texture_ptr, texture_pool_size> texture_pool;
+  std::array<gfx::texture_ptr, global_texture_slots> global_textures;
+  // Font (152), white brush (153), black and white pens (154, 155), two brushes (156, 157).
+  std::array<std::shared_ptr<platform::gdi_object>, global_texture_slots - first_gdi_slot> gdi_objects;
+  // Storage behind height_map_buffers.
+  std::array<std::vector<float>, 2> height_map_storage;
+
+  // Everything of the global textures and GDI objects, then the render targets; once, at start-up.
+  void load_global_textures();
+  // The render-to-surface objects and render targets (not the pool); again after a reset.
+  void create_render_targets();
+  // What create_render_targets made, the read-back buffers and every pool texture.
+  void release_render_targets();
+  // The global textures and GDI objects, then the render targets; finds nothing the second time.
+  void release_global_textures();
+  // The first empty pool slot after a texture was made in it; null when all are taken.
+  gfx::texture_ptr* alloc_pool_texture();
+  // Empties the pool slot holding this texture; others are ignored.
+  void free_pool_texture(const gfx::texture_ptr& texture);
+  // Pixel position to normalised device coordinates of the back buffer; always true.
+  bool pixel_to_ndc(int x, int y, float& out_x, float& out_y) const;
+  // The world ray through a pixel: from the camera (perspective) or the 2D overlay; always true.
+  bool pick_ray(vec3& direction, vec3& origin, int x, int y, bool perspective) const;
+  // ---- end render targets
 };
 
 extern scene_proxie g_scene_proxie;

@@ -1,5 +1,8 @@
 #include "platform/gfx/gl_device.h"
 
+#include "platform/gfx/gl_internal.h"
+#include "platform/resources.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <epoxy/gl.h>
@@ -17,6 +20,9 @@ struct shared_context {
   SDL_Window* probe = nullptr;
   SDL_GLContext context = nullptr;
   bool tried = false;
+  std::uint64_t generation = 1;
+  gl::features features;
+  std::uint64_t features_generation = 0;
 
   bool ensure() {
     if (context) return true;
@@ -34,7 +40,10 @@ struct shared_context {
     return true;
   }
   void release() {
-    if (context) SDL_GL_DeleteContext(context);
+    if (context) {
+      SDL_GL_DeleteContext(context);
+      ++generation;
+    }
     if (probe) SDL_DestroyWindow(probe);
     context = nullptr;
     probe = nullptr;
@@ -79,14 +88,15 @@ device_caps read_caps() {
   c.max_simultaneous_textures = 8;
   c.max_texture_blend_stages = 8;
   glGetIntegerv(GL_MAX_CLIP_DISTANCES, &v);
-  c.max_user_clip_planes = v < 6 ? v : 6;
-  c.max_active_lights = 8;
+  c.max_user_clip_planes = v < max_clip_planes ? v : max_clip_planes;
+  c.max_active_lights = max_active_lights;
   c.max_vertex_blend_matrices = 4;
   c.max_vertex_blend_matrix_index = 255;
   c.max_vertex_index = 0xFFFFFFFF;
   GLfloat range[2] = {1, 1};
   glGetFloatv(GL_POINT_SIZE_RANGE, range);
   c.max_point_size = range[1];
+  if (c.max_point_size > 256.0f) c.max_point_size = 256.0f;
   c.vertex_shader_major = c.pixel_shader_major = 3;
   c.fog_table = c.fog_vertex = c.fog_w = c.fog_z = true;
   c.bump_env_map = true;
@@ -153,20 +163,76 @@ std::uint32_t pack_argb(const std::uint8_t* rgba) {
 
 }  // namespace
 
+namespace gl {
+
+bool make_context_current() {
+  shared_context& c = gl_context();
+  if (!c.context) return false;
+  if (SDL_GL_GetCurrentContext() == c.context) return true;
+  return c.probe && SDL_GL_MakeCurrent(c.probe, c.context) == 0;
+}
+
+std::uint64_t context_generation() { return gl_context().generation; }
+
+const features& context_features() {
+  shared_context& c = gl_context();
+  if (c.features_generation != c.generation && make_context_current()) {
+    c.features = features{};
+    c.features.s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+    c.features.anisotropic = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                             epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+    c.features.mirror_clamp = epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge") ||
+                              epoxy_has_gl_extension("GL_EXT_texture_mirror_clamp");
+    if (c.features.anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &c.features.max_anisotropy);
+    c.features_generation = c.generation;
+  }
+  return c.features;
+}
+
+}  // namespace gl
+
 std::unique_ptr<adapter> make_gl_adapter() {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return nullptr;
   return std::make_unique<gl_adapter>();
 }
 
+
 gl_device::gl_device(const present_params& params, std::uint32_t behavior, SDL_GLContext context,
                      const device_caps& caps)
     : device(backend::gl, params, behavior), context_(context) {
   caps_ = caps;
-  create_back_buffer();
+  fixed_vertex_text_ = platform::resource_text("shaders/fixed_function.vert");
+  fixed_pixel_text_ = platform::resource_text("shaders/fixed_function.frag");
+  if (create_back_buffer()) make_back_buffer_surfaces(width_, height_, params_.depth_format, params_.auto_depth_stencil);
+  reset_states();
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  glGenBuffers(1, &stream_vbo_);
+  glGenBuffers(1, &stream_ibo_);
+  glGenBuffers(1, &bone_ubo_);
+  glBindBuffer(GL_UNIFORM_BUFFER, bone_ubo_);
+  glBufferData(GL_UNIFORM_BUFFER, world_matrix_count * 64, nullptr, GL_DYNAMIC_DRAW);
+  glGenSamplers(sampler_count, samplers_);
+  glGenFramebuffers(1, &target_fbo_);
+  glEnable(GL_PROGRAM_POINT_SIZE);
+  // Sprite coordinates start at the top row, which is the lowest in GL's upside-down targets.
+  glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+  glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  glFrontFace(GL_CCW);
 }
 
 gl_device::~gl_device() {
   make_current();
+  for (auto& p : programs_) glDeleteProgram(p.second->name);
+  programs_.clear();
+  for (auto& s : fixed_shaders_) glDeleteShader(s.second.object);
+  for (auto& d : private_depths_) glDeleteRenderbuffers(1, &d.second);
+  glDeleteSamplers(sampler_count, samplers_);
+  glDeleteBuffers(1, &stream_vbo_);
+  glDeleteBuffers(1, &stream_ibo_);
+  glDeleteBuffers(1, &bone_ubo_);
+  glDeleteVertexArrays(1, &vao_);
+  glDeleteFramebuffers(1, &target_fbo_);
   destroy_back_buffer();
 }
 
@@ -234,25 +300,95 @@ void gl_device::destroy_back_buffer() {
   fbo_ = resolve_fbo_ = color_rb_ = depth_rb_ = resolve_rb_ = 0;
 }
 
-result gl_device::reset(const present_params& params) {
+result gl_device::do_reset() {
   make_current();
   destroy_back_buffer();
-  params_ = params;
   make_current();
-  reset_states();
-  return create_back_buffer() ? ok : out_of_video_memory;
+  bool made = create_back_buffer();
+  make_back_buffer_surfaces(made ? width_ : 1, made ? height_ : 1, params_.depth_format, params_.auto_depth_stencil);
+  return made ? ok : out_of_video_memory;
 }
 
-result gl_device::begin_scene() {
+result gl_device::do_begin_scene() {
   make_current();
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   return fbo_ ? ok : invalid_call;
 }
 
-result gl_device::end_scene() { return ok; }
+unsigned gl_device::private_depth(int width, int height) {
+  auto key = std::make_pair(width, height);
+  auto it = private_depths_.find(key);
+  if (it != private_depths_.end()) return it->second;
+  unsigned rb = 0;
+  glGenRenderbuffers(1, &rb);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  private_depths_[key] = rb;
+  return rb;
+}
 
-result gl_device::clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) {
-  if (!fbo_) return invalid_call;
+// Binds the framebuffer of the current render targets and depth surface; false when GL cannot
+// draw into that combination.
+bool gl_device::bind_targets() {
+  const surface_ptr& rt0 = render_targets_[0];
+  if (!rt0) return false;
+  bool simple = rt0 == back_buffer_ && (!depth_stencil_ || depth_stencil_ == auto_depth_) && !render_targets_[1] &&
+                !render_targets_[2] && !render_targets_[3];
+  target_width_ = rt0->width();
+  target_height_ = rt0->height();
+  target_has_depth_ = depth_stencil_ != nullptr;
+  if (simple) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    return fbo_ != 0;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
+  GLenum buffers[max_render_targets];
+  for (int i = 0; i < max_render_targets; ++i) {
+    GLenum attach = GL_COLOR_ATTACHMENT0 + i;
+    const surface* s = render_targets_[i].get();
+    buffers[i] = s ? attach : GL_NONE;
+    if (!s) {
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, attach, GL_RENDERBUFFER, 0);
+    } else if (s->what() == surface::kind::back_buffer) {
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, attach, GL_RENDERBUFFER, color_rb_);
+    } else {
+      auto* t = static_cast<gl::gl_texture*>(s->storage().get());
+      GLuint name = t->name();
+      GLenum target = t->type() == texture_type::cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s->face() : GL_TEXTURE_2D;
+      glFramebufferTexture2D(GL_FRAMEBUFFER, attach, target, name, s->level());
+    }
+  }
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+  if (const surface* ds = depth_stencil_.get()) {
+    if (ds->what() == surface::kind::auto_depth) {
+      // The back buffer's depth serves only targets it can be paired with in GL (same sample
+      // count, large enough); others get a depth buffer of their own.
+      bool fits = samples_ == 0 && width_ >= target_width_ && height_ >= target_height_ && depth_rb_;
+      GLuint rb = fits ? depth_rb_ : private_depth(target_width_, target_height_);
+      bool stencil = !fits || params_.depth_format != format::d16;
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                GL_RENDERBUFFER, rb);
+    } else {
+      auto* t = static_cast<gl::gl_texture*>(ds->storage().get());
+      GLuint name = t->name();
+      bool stencil = gl::format_for(t->fmt()).internal == GL_DEPTH24_STENCIL8;
+      glFramebufferTexture2D(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
+                             name, 0);
+    }
+  }
+  glDrawBuffers(max_render_targets, buffers);
+  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+// The GPU now holds newer pixels than the memory copies of the targeted texture levels.
+void gl_device::mark_targets_drawn() {
+  for (const auto& s : render_targets_)
+    if (s && (s->what() == surface::kind::texture_level || s->what() == surface::kind::stand_alone))
+      static_cast<gl::gl_texture*>(s->storage().get())->gpu_wrote(s->face(), s->level());
+}
+
+result gl_device::do_clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) {
+  if (!gl::make_context_current() || !bind_targets()) return invalid_call;
   GLbitfield mask = 0;
   if (flags & clear_target) {
     glClearColor(((argb >> 16) & 255) / 255.0f, ((argb >> 8) & 255) / 255.0f, (argb & 255) / 255.0f,
@@ -270,8 +406,13 @@ result gl_device::clear(std::uint32_t flags, std::uint32_t argb, float z, std::u
     glStencilMask(0xFF);
     mask |= GL_STENCIL_BUFFER_BIT;
   }
-  glDisable(GL_SCISSOR_TEST);
+  // A clear covers the viewport only.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(static_cast<GLint>(viewport_.x), static_cast<GLint>(viewport_.y), static_cast<GLsizei>(viewport_.width),
+            static_cast<GLsizei>(viewport_.height));
   glClear(mask);
+  if (flags & clear_target) mark_targets_drawn();
+  raster_dirty_ = true;
   return ok;
 }
 
@@ -297,11 +438,13 @@ result gl_device::present(platform::wnd target) {
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   // Our targets hold the top row first; the window's row 0 is its bottom, so flip.
-  glBlitFramebuffer(0, 0, width_, height_, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, dw == width_ && dh == height_ ? GL_NEAREST : GL_LINEAR);
+  glBlitFramebuffer(0, 0, width_, height_, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                    dw == width_ && dh == height_ ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SetSwapInterval(wnd == params_.device_window && params_.vsync ? 1 : 0);
   SDL_GL_SwapWindow(w);
   make_current();
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  raster_dirty_ = true;
   return ok;
 }
 
@@ -318,6 +461,29 @@ result gl_device::read_back_buffer(std::vector<std::uint32_t>& argb, int& width,
   width = width_;
   height = height_;
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  return ok;
+}
+
+std::shared_ptr<texture> gl_device::make_texture(const texture_desc& desc) {
+  return std::make_shared<gl::gl_texture>(desc);
+}
+
+std::shared_ptr<vertex_buffer> gl_device::make_vertex_buffer(std::uint32_t length, std::uint32_t usage,
+                                                             std::uint32_t fvf, pool p) {
+  return std::make_shared<gl::gl_vertex_buffer>(length, usage, fvf, p);
+}
+
+std::shared_ptr<index_buffer> gl_device::make_index_buffer(std::uint32_t length, std::uint32_t usage, format fmt,
+                                                           pool p) {
+  return std::make_shared<gl::gl_index_buffer>(length, usage, fmt, p);
+}
+
+result gl_device::make_shader(shader_stage stage, std::string_view glsl, shader_ptr& out, std::string& errors) {
+  if (!gl::make_context_current()) return not_available;
+  std::string source = gl::program_prologue(stage) + std::string(glsl);
+  GLuint object = gl::compile(stage == shader_stage::vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, source, errors);
+  if (!object) return shader_compile_failed;
+  out = std::make_shared<gl::gl_shader>(stage, std::string(glsl), object, ++shader_serial_);
   return ok;
 }
 

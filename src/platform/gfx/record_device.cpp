@@ -59,6 +59,7 @@ record_device::record_device(const present_params& params, std::uint32_t behavio
   caps_.bump_env_map = caps_.volume_map = true;
   caps_.texture_memory_bytes = c.texture_memory_bytes;
   size_back_buffer();
+  reset_states();
   log_.push_back("create_device");
 }
 
@@ -66,10 +67,11 @@ void record_device::size_back_buffer() {
   width_ = params_.back_buffer_width > 0 ? params_.back_buffer_width : 640;
   height_ = params_.back_buffer_height > 0 ? params_.back_buffer_height : 480;
   pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
+  make_back_buffer_surfaces(width_, height_, params_.depth_format, params_.auto_depth_stencil);
 }
 
-void record_device::add(const char* fmt, ...) {
-  char line[256];
+void record_device::trace(const char* fmt, ...) {
+  char line[512];
   va_list args;
   va_start(args, fmt);
   std::vsnprintf(line, sizeof line, fmt, args);
@@ -77,34 +79,28 @@ void record_device::add(const char* fmt, ...) {
   log_.emplace_back(line);
 }
 
-result record_device::reset(const present_params& params) {
-  params_ = params;
+result record_device::do_reset() {
   size_back_buffer();
-  add("reset %dx%d ms=%d", width_, height_, params.multisample);
   return ok;
 }
 
-result record_device::begin_scene() {
-  add("begin_scene");
+result record_device::do_clear(std::uint32_t flags, std::uint32_t argb, float, std::uint32_t) {
+  // Only the back buffer is kept as pixels; a clear of it fills the viewport.
+  if ((flags & clear_target) && render_targets_[0] == back_buffer_) {
+    for (std::uint32_t y = viewport_.y; y < viewport_.y + viewport_.height; ++y)
+      for (std::uint32_t x = viewport_.x; x < viewport_.x + viewport_.width; ++x)
+        pixels_[static_cast<std::size_t>(y) * width_ + x] = argb;
+  }
   return ok;
 }
 
-result record_device::end_scene() {
-  add("end_scene");
-  return ok;
-}
-
-result record_device::clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) {
-  add("clear %u %08X %g %u", flags, argb, z, stencil);
-  if (flags & clear_target) pixels_.assign(pixels_.size(), argb);
-  return ok;
-}
+result record_device::do_draw(const draw_call&) { return ok; }
 
 result record_device::present(platform::wnd target) {
   if (target)
-    add("present %s", platform::window_title(target).c_str());
+    trace("present %s", platform::window_title(target).c_str());
   else
-    add("present");
+    trace("present");
   return ok;
 }
 
@@ -113,16 +109,6 @@ result record_device::read_back_buffer(std::vector<std::uint32_t>& argb, int& wi
   width = width_;
   height = height_;
   return ok;
-}
-
-void record_device::on_render_state(rs s, std::uint32_t v) { add("render_state %u %u", static_cast<unsigned>(s), v); }
-
-void record_device::on_sampler_state(int i, ss s, std::uint32_t v) {
-  add("sampler_state %d %u %u", i, static_cast<unsigned>(s), v);
-}
-
-void record_device::on_texture_stage_state(int i, tss s, std::uint32_t v) {
-  add("stage_state %d %u %u", i, static_cast<unsigned>(s), v);
 }
 
 }  // namespace gfx

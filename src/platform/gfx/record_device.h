@@ -12,10 +12,6 @@ class record_device final : public device, public record_log {
  public:
   record_device(const present_params& params, std::uint32_t behavior, const record_adapter_config& config);
 
-  result reset(const present_params& params) override;
-  result begin_scene() override;
-  result end_scene() override;
-  result clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) override;
   result present(platform::wnd target) override;
   result read_back_buffer(std::vector<std::uint32_t>& argb, int& width, int& height) override;
 
@@ -23,12 +19,12 @@ class record_device final : public device, public record_log {
   void clear_log() override { log_.clear(); }
 
  protected:
-  void on_render_state(rs s, std::uint32_t v) override;
-  void on_sampler_state(int i, ss s, std::uint32_t v) override;
-  void on_texture_stage_state(int i, tss s, std::uint32_t v) override;
+  void trace(const char* fmt, ...) override __attribute__((format(printf, 2, 3)));
+  result do_reset() override;
+  result do_clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) override;
+  result do_draw(const draw_call& call) override;
 
  private:
-  void add(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   void size_back_buffer();
 
   std::vector<std::string> log_;

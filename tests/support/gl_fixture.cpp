@@ -1,0 +1,62 @@
+#include "support/gl_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/window.h"
+
+std::unique_ptr<gfx::device> gl_device_test::device_;
+
+void gl_device_test::SetUpTestSuite() {
+  platform::shutdown_windows();
+  if (!platform::init_windows(platform::window_backend::sdl)) return;
+  platform::register_window_class("gfx_test", platform::default_window_proc, 0);
+  platform::wnd w = platform::create_window("gfx_test", "gfx", platform::style_overlapped_window, 0, 0, 200, 200);
+  auto adapter = gfx::create_adapter(gfx::backend::gl);
+  if (!w || !adapter) return;
+  gfx::present_params p;
+  p.back_buffer_width = width;
+  p.back_buffer_height = height;
+  p.depth_format = gfx::format::d24s8;
+  p.device_window = w;
+  if (adapter->create_device(p, 0, device_) != gfx::ok) device_.reset();
+}
+
+void gl_device_test::TearDownTestSuite() {
+  device_.reset();
+  platform::shutdown_windows();
+}
+
+void gl_device_test::SetUp() {
+  if (!device_) GTEST_SKIP() << "no X display";
+  device_->reset_states();
+  ASSERT_EQ(device_->begin_scene(), gfx::ok);
+}
+
+void gl_device_test::TearDown() {
+  if (device_ && device_->in_scene()) device_->end_scene();
+}
+
+std::vector<std::uint32_t> gl_device_test::pixels() {
+  std::vector<std::uint32_t> px;
+  int w = 0, h = 0;
+  EXPECT_EQ(device_->read_back_buffer(px, w, h), gfx::ok);
+  return px;
+}
+
+std::uint32_t gl_device_test::pixel(int x, int y) {
+  auto px = pixels();
+  return px.at(static_cast<std::size_t>(y) * width + x);
+}
+
+::testing::AssertionResult colour_near(std::uint32_t actual, std::uint32_t expected, int tolerance) {
+  for (int shift : {24, 16, 8, 0}) {
+    int a = static_cast<int>((actual >> shift) & 255), e = static_cast<int>((expected >> shift) & 255);
+    if (std::abs(a - e) > tolerance) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%08X, expected %08X (+-%d)", actual, expected, tolerance);
+      return ::testing::AssertionFailure() << text;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}

@@ -1,0 +1,36 @@
+// A GL device on a hidden window for drawing tests, shared by the tests of a suite. Each test
+// starts from the device's power-on states with the back buffer as target.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/device.h"
+
+class gl_device_test : public ::testing::Test {
+ public:
+  static constexpr int width = 64, height = 64;
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The back buffer, top row first.
+  std::vector<std::uint32_t> pixels();
+  std::uint32_t pixel(int x, int y);
+  static gfx::device& device() { return *device_; }
+
+  static std::unique_ptr<gfx::device> device_;
+};
+
+// Channels of 0xAARRGGBB.
+inline int red_of(std::uint32_t c) { return static_cast<int>((c >> 16) & 255); }
+inline int green_of(std::uint32_t c) { return static_cast<int>((c >> 8) & 255); }
+inline int blue_of(std::uint32_t c) { return static_cast<int>(c & 255); }
+inline int alpha_of(std::uint32_t c) { return static_cast<int>(c >> 24); }
+
+// True when every channel is within `tolerance` of the expected colour's.
+::testing::AssertionResult colour_near(std::uint32_t actual, std::uint32_t expected, int tolerance);

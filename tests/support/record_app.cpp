@@ -1,0 +1,47 @@
+#include "support/record_app.h"
+
+#include <filesystem>
+
+#include "platform/file_io.h"
+#include "platform/files.h"
+#include "platform/gfx/image.h"
+#include "platform/gfx/record_device.h"
+#include "shell/d3d_app.h"
+
+void record_app_test::SetUp() {
+  saved_log_ = g_app.log_text;
+  g_app.log_text.clear();
+  make_device(640, 480);
+}
+
+void record_app_test::TearDown() {
+  g_app.clear_texture_cache();
+  g_app.device.reset();
+  g_app.d3d.reset();
+  g_app.present_params = gfx::present_params{};
+  g_app.log_text = saved_log_;
+}
+
+void record_app_test::make_device(int width, int height) {
+  g_app.device.reset();
+  gfx::record_config() = gfx::record_adapter_config{};
+  auto adapter = gfx::create_adapter(gfx::backend::record);
+  gfx::present_params p;
+  p.back_buffer_width = width;
+  p.back_buffer_height = height;
+  p.depth_format = gfx::format::d24s8;
+  g_app.present_params = p;
+  ASSERT_EQ(adapter->create_device(p, 0, g_app.device), gfx::ok);
+}
+
+bool record_app_test::logged(const std::string& text) const { return g_app.log_text.find(text) != std::string::npos; }
+
+void record_app_test::write_picture(const std::string& path, int width, int height,
+                                    const std::vector<std::uint32_t>& argb) {
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(gfx::encode_image(gfx::image_file::bmp, argb.data(), width, height, bytes));
+  std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  ASSERT_TRUE(platform::write_file_atomic(path, std::string(bytes.begin(), bytes.end())));
+  platform::forget_listings();
+}

@@ -1,0 +1,23 @@
+// Tests that need the application object with a device: a record-back-end device of a chosen
+// back-buffer size in g_app for the test, and the application's device, texture cache and log
+// as they were afterwards.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class record_app_test : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Replaces g_app's device with a record device of this back-buffer size.
+  void make_device(int width, int height);
+  bool logged(const std::string& text) const;
+  // A picture file (BMP data, whatever the name says) of 0xAARRGGBB pixels in the working folder.
+  static void write_picture(const std::string& path, int width, int height, const std::vector<std::uint32_t>& argb);
+
+ private:
+  std::string saved_log_;
+};
