@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gfx/device.h"
 #include "platform/gfx/xfile.h"
 #include "support/temp_tree.h"
 #include "support/x_encode.h"
@@ -16,10 +17,11 @@ using gfx::vertex_usage;
 
 namespace {
 
-// FVF bits as the device numbers them.
-constexpr std::uint32_t fvf_xyz = 0x002, fvf_xyzb2 = 0x008, fvf_xyzb3 = 0x00A, fvf_normal = 0x010, fvf_diffuse = 0x040,
-                        fvf_specular = 0x080, fvf_tex1 = 0x100, fvf_tex2 = 0x200, fvf_lastbeta_ubyte4 = 0x1000;
-constexpr std::uint32_t fvf_tex_size3(int set) { return 1u << (set * 2 + 16); }
+namespace fvf = gfx::fvf;
+constexpr std::uint32_t fvf_xyz = fvf::xyz, fvf_xyzb3 = fvf::xyzb3, fvf_normal = fvf::normal,
+                        fvf_diffuse = fvf::diffuse, fvf_specular = fvf::specular, fvf_tex1 = fvf::tex1,
+                        fvf_tex2 = fvf::tex2, fvf_lastbeta_ubyte4 = fvf::lastbeta_ubyte4;
+constexpr std::uint32_t fvf_tex_size3(int set) { return fvf::texcoord_size3(set); }
 
 void expect_near(const vec3& a, const vec3& b, float eps = 1e-5f) {
   EXPECT_NEAR(a.x, b.x, eps);
@@ -103,7 +105,10 @@ TEST(vertex_layout, fvf_codes_convert_both_ways) {
     EXPECT_EQ(l.stride(), c.stride) << std::hex << c.fvf;
     EXPECT_EQ(l.fvf(), c.fvf);
   }
-  EXPECT_TRUE(vertex_layout::from_fvf(0x004).empty());  // pre-transformed
+  EXPECT_TRUE(vertex_layout::from_fvf(fvf::xyzrhw).empty());  // pre-transformed
+  const gfx::vertex_element gap[] = {{0, 0, gfx::decl_type::float3, 0, gfx::decl_usage::position, 0},
+                                     {0, 16, gfx::decl_type::float3, 0, gfx::decl_usage::normal, 0}};
+  EXPECT_TRUE(vertex_layout::from_elements(gap).empty());
   EXPECT_TRUE(vertex_layout::from_fvf(fvf_xyz | 0x900).empty());  // nine texture sets
   vertex_layout with_tangent = vertex_layout::from_fvf(fvf_xyz | fvf_normal | fvf_tex1);
   with_tangent.add(vertex_usage::tangent, 0, vertex_type::float3);
@@ -303,10 +308,17 @@ TEST(mesh_save, save_then_load_keeps_geometry_subsets_and_materials) {
   EXPECT_EQ(tree.read("saved.x").substr(0, 16), "xof 0303bin 0032");
 
   // The model layout with tangents and binormals travels too (as DeclData).
-  vertex_layout model;
-  model.add(vertex_usage::position, 0, vertex_type::float3).add(vertex_usage::normal, 0, vertex_type::float3);
-  model.add(vertex_usage::texcoord, 0, vertex_type::float2).add(vertex_usage::tangent, 0, vertex_type::float3);
-  model.add(vertex_usage::binormal, 0, vertex_type::float3);
+  using gfx::decl_type, gfx::decl_usage;
+  const gfx::vertex_element declaration[] = {
+      {0, 0, decl_type::float3, 0, decl_usage::position, 0}, {0, 12, decl_type::float3, 0, decl_usage::normal, 0},
+      {0, 24, decl_type::float2, 0, decl_usage::texcoord, 0}, {0, 32, decl_type::float3, 0, decl_usage::tangent, 0},
+      {0, 44, decl_type::float3, 0, decl_usage::binormal, 0}};
+  vertex_layout model = vertex_layout::from_elements(declaration);
+  ASSERT_FALSE(model.empty());
+  auto elements = model.elements();
+  ASSERT_EQ(elements.size(), 5u);
+  EXPECT_EQ(elements[4].offset, 44);
+  EXPECT_EQ(elements[4].usage, decl_usage::binormal);
   mesh_data prepared = original.clone(model);
   EXPECT_EQ(prepared.stride(), 56u);
   ASSERT_TRUE(prepared.compute_tangents());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gfx/device.h"
 #include "platform/gfx/xfile.h"
 #include "support/x_encode.h"
 
@@ -173,7 +174,7 @@ TEST(skin_blend, combinations_against_the_blend_matrix_limit) {
     }
     EXPECT_EQ(gfx::software_split(b, c.limit ? c.limit : 2), c.software_split);
     // Two weights stored a vertex, the third implied.
-    EXPECT_EQ(b.mesh.fvf(), 0x008u | 0x010u);
+    EXPECT_EQ(b.mesh.fvf(), gfx::fvf::xyzb2 | gfx::fvf::normal);
     // Blending with the implied last weight poses the mesh as skinning it directly does.
     auto m = pose(4);
     auto direct = gfx::skin_positions(s.mesh, s.skin, m);
@@ -251,5 +252,5 @@ TEST(skin_blend, bad_input_is_an_error) {
   // One bone only: no weights are stored, the one matrix moves everything.
   ASSERT_TRUE(gfx::convert_to_blended_mesh(s.mesh, s.skin, 0, b, error)) << error;
   EXPECT_EQ(b.influence_count, 1u);
-  EXPECT_EQ(b.mesh.fvf(), 0x002u | 0x010u);
+  EXPECT_EQ(b.mesh.fvf(), gfx::fvf::xyz | gfx::fvf::normal);
 }

@@ -6,6 +6,8 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "platform/gfx/device.h"
+
 namespace gfx {
 
 // ---------------------------------------------------------------------------------------------
@@ -13,11 +15,8 @@ namespace gfx {
 
 namespace {
 
-// FVF bits (the device's numbering).
 namespace fvf_bit {
-constexpr std::uint32_t position_mask = 0x400E, xyz = 0x002, xyzb1 = 0x006, xyzb5 = 0x00E, xyzw = 0x4002,
-                        normal = 0x010, psize = 0x020, diffuse = 0x040, specular = 0x080, tex_count_mask = 0xF00,
-                        tex_count_shift = 8, lastbeta_ubyte4 = 0x1000, lastbeta_color = 0x8000;
+using namespace gfx::fvf;
 constexpr std::uint32_t known = position_mask | normal | psize | diffuse | specular | tex_count_mask |
                                 lastbeta_ubyte4 | lastbeta_color | 0xFFFF0000u;
 }  // namespace fvf_bit
@@ -78,6 +77,29 @@ vertex_layout& vertex_layout::add(vertex_usage usage, std::uint8_t index, vertex
   return *this;
 }
 
+vertex_layout vertex_layout::from_elements(std::span<const vertex_element> elements) {
+  vertex_layout l;
+  for (const auto& e : elements) {
+    auto type = static_cast<std::uint8_t>(e.type);
+    if (e.stream != 0 || type > static_cast<std::uint8_t>(vertex_type::ubyte4) || e.offset != l.stride_) return {};
+    l.add(static_cast<vertex_usage>(e.usage), e.usage_index, static_cast<vertex_type>(type));
+  }
+  return l;
+}
+
+std::vector<vertex_element> vertex_layout::elements() const {
+  std::vector<vertex_element> out;
+  for (const auto& c : components_) {
+    vertex_element e;
+    e.offset = c.offset;
+    e.type = static_cast<decl_type>(c.type);
+    e.usage = static_cast<decl_usage>(c.usage);
+    e.usage_index = c.index;
+    out.push_back(e);
+  }
+  return out;
+}
+
 const vertex_component* vertex_layout::find(vertex_usage usage, int index) const {
   for (const auto& c : components_)
     if (c.usage == usage && c.index == index) return &c;
@@ -99,7 +121,7 @@ vertex_layout vertex_layout::from_fvf(std::uint32_t code) {
     l.add(vertex_usage::position, 0, vertex_type::float4);
   } else if (pos >= xyzb1 && pos <= xyzb5 && (pos & 1) == 0) {
     l.add(vertex_usage::position, 0, vertex_type::float3);
-    betas = static_cast<int>((pos - 4) / 2);  // XYZB1 = 6 ... XYZB5 = 14
+    betas = static_cast<int>((pos - xyzrhw) / 2);  // XYZB1 = 6 ... XYZB5 = 14
   } else {
     return {};
   }
@@ -145,7 +167,7 @@ std::uint32_t vertex_layout::fvf() const {
   }
   if (betas) {
     if (code & xyzw & ~xyz) return 0;
-    code = (code & ~position_mask) | static_cast<std::uint32_t>(4 + 2 * betas);
+    code = (code & ~position_mask) | static_cast<std::uint32_t>(xyzrhw + 2 * betas);
     if (betas > 5) return 0;
   }
   code |= static_cast<std::uint32_t>(tex) << tex_count_shift;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gfx/light.h"
+#include "platform/gfx/resource.h"
 #include "platform/math.h"
 
 namespace gfx {
@@ -19,7 +20,7 @@ class x_object;
 class x_document;
 class skin_info;
 
-// Element types and meanings, numbered as vertex declarations number them.
+// Element types and meanings, numbered as the device's decl_type and decl_usage.
 enum class vertex_type : std::uint8_t { float1 = 0, float2 = 1, float3 = 2, float4 = 3, color = 4, ubyte4 = 5 };
 enum class vertex_usage : std::uint8_t {
   position = 0, blend_weight = 1, blend_indices = 2, normal = 3, psize = 4, texcoord = 5, tangent = 6,
@@ -44,7 +45,12 @@ class vertex_layout {
   vertex_layout() = default;
   // An empty layout when the code is not one the meshes use (no position, pre-transformed, ...).
   static vertex_layout from_fvf(std::uint32_t fvf);
+  // The layout of device vertex elements: stream 0, packed in order, types float1 to ubyte4.
+  // Empty when the elements are not such a layout.
+  static vertex_layout from_elements(std::span<const vertex_element> elements);
   vertex_layout& add(vertex_usage usage, std::uint8_t index, vertex_type type);
+  // The device's vertex elements of this layout (stream 0).
+  std::vector<vertex_element> elements() const;
 
   // The FVF code of this layout; 0 when it has none (such as with tangents).
   std::uint32_t fvf() const;
