@@ -438,10 +438,8 @@ class text_lexer {
       t.kind = tok::guid;
       return;
     }
-    bool number_start = digit(c) || ((c == '-' || c == '+' || c == '.') && p_ + 1 < end_ &&
-                                      (digit(static_cast<unsigned char>(p_[1])) ||
-                                       (c != '.' && p_[1] == '.' && p_ + 2 < end_ &&
-                                        digit(static_cast<unsigned char>(p_[2])))));
+    bool number_start = digit(c) || c == '-' || c == '+' ||
+                        (c == '.' && p_ + 1 < end_ && digit(static_cast<unsigned char>(p_[1])));
     if (number_start) {
       read_number(t);
       return;
@@ -468,7 +466,8 @@ class text_lexer {
     const char* s = p_;
     while (p_ < end_) {
       unsigned char c = static_cast<unsigned char>(*p_);
-      if (digit(c) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E') {
+      // Letters too, so that a word such as "-nan" is reported whole.
+      if (digit(c) || c == '.' || c == '-' || c == '+' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
         ++p_;
       } else {
         break;
@@ -493,7 +492,7 @@ class text_lexer {
     }
     double v = 0;
     auto r = std::from_chars(b, p_, v);
-    if (r.ec != std::errc() || r.ptr != p_) {
+    if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(v)) {
       t.kind = tok::bad;
       error = "malformed number " + quoted(std::string_view(s, static_cast<std::size_t>(p_ - s))) + " at " + where();
       return;
