@@ -307,6 +307,8 @@ TEST(xfile_errors, bad_files_give_an_error_and_no_tree) {
       {"junk character", h + "Vector { 1; 2; @ }", "unexpected character"},
       {"malformed number", h + "Vector { 1.2.3; 2; 3; }", "malformed number"},
       {"not a number", h + "Vector { -nan; 2; 3; }", "malformed number '-nan'"},
+      {"a sign alone", h + "Vector { 1; 2; -; }", "malformed number '-'"},
+      {"a sign at the very end", h + "Vector { 1; 2; +", "malformed number '+'"},
       {"child of a closed template", h + "Vector { 1;2;3; Frame {} }", "may not hold"},
       {"reference in a closed template", h + "Vector { 1;2;3; { x } }", "may not hold"},
       {"child outside a restriction", h + "MeshMaterialList { 0; 0;; Frame {} }", "may not hold"},

@@ -474,9 +474,10 @@ class text_lexer {
       }
     }
     const char* b = s;
-    if (*b == '+') ++b;
-    bool integral = true;
-    for (const char* q = (*b == '-' ? b + 1 : b); q < p_; ++q)
+    if (b < p_ && *b == '+') ++b;
+    const char* digits = b < p_ && *b == '-' ? b + 1 : b;
+    bool integral = digits < p_;
+    for (const char* q = digits; q < p_; ++q)
       if (!digit(static_cast<unsigned char>(*q))) integral = false;
     if (integral) {
       std::int64_t v = 0;
