@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "content/content_files.h"
+#include "platform/gfx/mesh_data.h"
 
 using namespace content_test;
 
@@ -166,6 +167,10 @@ TEST(ContentModels, MeshesAreWholeAndFaceOutwards) {
     std::string error;
     ASSERT_TRUE(read_mesh(text, m, error)) << error;
     ASSERT_FALSE(m.faces.empty());
+    // The program's own reader takes it too, with every face.
+    gfx::mesh_data loaded;
+    ASSERT_TRUE(gfx::load_mesh_file(runtime_path(r.file), loaded, error)) << error;
+    EXPECT_EQ(loaded.face_count(), m.faces.size());
     const int nv = int(m.positions.size());
     for (const auto& f : m.faces)
       for (int v : f) ASSERT_TRUE(v >= 0 && v < nv) << "vertex index " << v;

@@ -97,7 +97,7 @@ mesh_builder boat1() {
   s.beam = 3.2;
   s.deck = 1.1;
   s.draft = 0.6;
-  s.width = [](double t) { return t < 0.55 ? 0.88 + 0.12 * t / 0.55 : std::pow(std::cos((t - 0.55) / 0.45 * pi / 2), 0.7); };
+  s.width = [](double t) { return t < 0.55 ? 0.88 + 0.12 * t / 0.55 : std::pow(std::max(0.0, std::cos((t - 0.55) / 0.45 * pi / 2)), 0.7); };
   s.section = [](double t, double) {
     double keel = -0.6 + 0.25 * t * t;  // the forefoot rises to the stem
     double sheer = 1.1 + 0.3 * t * t;
@@ -131,7 +131,7 @@ mesh_builder boat2() {
   s.width = [](double t) {
     if (t < 0.1) return 0.85 + 1.5 * t;
     if (t < 0.7) return 1.0;
-    return std::pow(std::cos((t - 0.7) / 0.3 * pi / 2), 0.6);
+    return std::pow(std::max(0.0, std::cos((t - 0.7) / 0.3 * pi / 2)), 0.6);
   };
   s.section = [](double t, double) {
     double keel = -2.5 + 0.8 * std::max(0.0, t - 0.85) / 0.15;
