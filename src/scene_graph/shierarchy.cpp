@@ -260,7 +260,7 @@ gfx::result SHierarchy::load_animation(const gfx::x_object& object, sframe_link&
       auto kind = child.values("keyType");
       if (kind.size() != 1) return refuse("malformed key table");
       const double k = kind[0];
-      if (k != 0 && k != 1 && k != 2 && k != 4) return refuse("unknown key type " + std::to_string(k));
+      if (k != 0 && k != 1 && k != 2 && k != 4) return refuse("unknown key type " + std::to_string(static_cast<long long>(k)));
       gfx::animation_key_table table;
       std::string error;
       if (!gfx::read_animation_key(child, table, error)) return refuse(error);
