@@ -498,6 +498,10 @@ TEST_F(SHierarchyRay, RaysMeetTheCrossedPlanesOnly) {
   hit = nullptr;
   ASSERT_TRUE(h.hit_ray({-1, 0, 0}, {20, 5, 0.5f}, hit, d));
   EXPECT_TRUE(near3(g_scene_proxie.hit_normal, {1, 0, 0}));
+  // Planes behind the origin are no hit.
+  hit = nullptr;
+  EXPECT_FALSE(h.hit_ray({0, 0, 1}, {0.5f, 5, 20}, hit, d));
+  EXPECT_EQ(hit, nullptr);
   // Beyond the radius nothing is tested.
   hit = nullptr;
   EXPECT_FALSE(h.hit_ray({0, 0, 1}, {30, 5, -20}, hit, d));
