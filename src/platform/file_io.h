@@ -7,6 +7,8 @@ namespace platform {
 
 bool read_file(const std::string& path, std::string& out);
 bool write_file_atomic(const std::string& path, const std::string& data);
+// Writes all of data to an open descriptor; false on any short or failed write.
+bool write_all(int fd, const std::string& data);
 
 // Folder of the running executable (empty when unknown).
 std::string executable_folder();

@@ -363,16 +363,7 @@ std::string write_private_temporary(std::string_view prefix, std::string_view su
   name.push_back(0);
   int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
   if (fd < 0) return {};
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  bool ok = write_all(fd, data);
   if (::close(fd) != 0) ok = false;
   if (!ok) {
     ::unlink(name.data());
