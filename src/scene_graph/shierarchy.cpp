@@ -2,21 +2,20 @@
 #include "scene_graph/shierarchy.h"
 
 #include <algorithm>
-#include <cctype>
 #include <new>
 
 #include "platform/gfx/anim.h"
 #include "platform/gfx/mesh_data.h"
 #include "platform/gfx/xfile.h"
 #include "shell/d3d_app.h"
+#include "scene_graph/model_common.h"
 #include "shell/file_util.h"
 
 // ---------------------------------------------------------------------------------------------
 // Records
 
 sframe_mesh::~sframe_mesh() {
-  for (auto& t : textures)
-    if (t) g_app.release_texture(t);
+  release_model_materials(materials, textures);
   // Unchain iteratively: a long chain must not recurse once per container.
   while (next) {
     std::unique_ptr<sframe_mesh> n = std::move(next);
@@ -98,16 +97,6 @@ gfx::result create_SHierarchy(frame* parent, SHierarchy*& out) {
 
 namespace {
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string folder_of(const std::string& name) {
-  const auto slash = name.rfind('\\');
-  return slash == std::string::npos ? std::string(".") : name.substr(0, slash);
-}
-
 // The name a reference child gives: its own text, or the name of the object its GUID found.
 std::string reference_name(const gfx::x_child& c) {
   if (!c.reference_name.empty()) return c.reference_name;
@@ -117,34 +106,24 @@ std::string reference_name(const gfx::x_child& c) {
 }  // namespace
 
 gfx::result SHierarchy::load(const std::string& file_name) {
-  const std::string asked = lower(file_name);
-  std::string buffer = asked;
+  // The night variant ("_n" before the extension) is drawn unlit; the node keeps the name asked
+  // for, and the textures come from its folder.
+  std::string buffer = lower_case(file_name);
   const bool night_variant = g_file_util.find_n_variant(buffer);
-  std::string stored_name = asked;
+  model_file file;
+  if (!open_model_file(buffer, file)) return gfx::fail;
+  std::string stored_name = lower_case(file_name);
   if (stored_name.size() > name_max) stored_name.resize(name_max);
-  const std::string folder = folder_of(stored_name);
-  if (!g_file_util.file_exists(buffer, ".xx")) return gfx::fail;
-
-  temporary_file restored;
-  std::string native;
-  if (buffer.find(".xx") != std::string::npos) {
-    restored = g_file_util.unscramble_model_file(buffer);
-    if (!restored) return gfx::fail;
-    native = restored.path();
-  } else {
-    auto path = g_file_util.resolve(buffer);
-    if (!path) return gfx::fail;
-    native = *path;
-  }
+  const std::string folder = file.folder;  // the variant lies beside the model
 
   gfx::x_document doc;
   std::string error;
-  if (!gfx::read_x_file(native, doc, error)) {
-    g_app.log_message("Failed to load %s: %s", buffer.c_str(), error.c_str());
+  if (!gfx::read_x_file(file.path, doc, error)) {
+    g_app.log_message("Failed to load %s: %s", file.name.c_str(), error.c_str());
     return gfx::invalid_data;
   }
 
-  loading_name_ = buffer;
+  loading_name_ = file.name;
   auto link = std::make_unique<sframe_link>();
   const float old_length = anim_length;
   gfx::result r = gfx::ok;
@@ -312,19 +291,9 @@ gfx::result SHierarchy::load_mesh(const gfx::x_object& object, sframe_node* node
   }
   data.optimize(gfx::mesh_opt::compact | gfx::mesh_opt::attribute_sort | gfx::mesh_opt::vertex_order);
 
-  const auto& file_materials = data.materials();
-  if (!file_materials.empty()) {
-    container->material_count = static_cast<std::uint32_t>(file_materials.size());
-    container->materials.resize(file_materials.size());
-    container->textures.resize(file_materials.size());
-    for (std::size_t i = 0; i < file_materials.size(); ++i) {
-      gfx::material& m = container->materials[i];
-      m = file_materials[i].mat;
-      m.ambient = m.diffuse;
-      if (m.diffuse.a < 0.01f) m.diffuse.a = 0.01f;
-      if (!file_materials[i].texture_file.empty())
-        g_app.load_material_texture(folder, file_materials[i].texture_file, container->textures[i], true);
-    }
+  if (!data.materials().empty()) {
+    load_model_materials(data.materials(), folder, container->materials, container->textures);
+    container->material_count = static_cast<std::uint32_t>(container->materials.size());
   } else {
     // Opaque: with no alpha the default grey would be discarded by the alpha test.
     gfx::material m{};
@@ -338,7 +307,8 @@ gfx::result SHierarchy::load_mesh(const gfx::x_object& object, sframe_node* node
   vec3 centre;
   if (data.compute_bounding_box(container->box_min, container->box_max))
     data.compute_bounding_sphere(centre, container->sphere_radius);
-  container->mesh = device_mesh(std::move(data));
+  container->mesh.data() = std::move(data);
+  container->mesh.changed();
   node->add_mesh(std::move(container));
   return gfx::ok;
 }

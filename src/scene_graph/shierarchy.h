@@ -12,7 +12,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/result.h"
 #include "platform/math.h"
-#include "scene_graph/device_mesh.h"
+#include "platform/gfx/device_mesh.h"
 #include "scene_graph/frame.h"
 
 namespace gfx {
@@ -47,7 +47,7 @@ struct sframe_mesh {
   // Gives the textures back to the cache; the chain behind it goes too.
   ~sframe_mesh();
 
-  device_mesh mesh;
+  gfx::device_mesh mesh;
   std::vector<gfx::material> materials;
   std::vector<gfx::texture_ptr> textures;  // none where the material has no texture
   std::uint32_t material_count = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene_graph/model_common.h"
 #include "scene_graph/render_device.h"
 #include "scene_graph/shierarchy.h"
 #include "shell/d3d_app.h"
@@ -140,13 +141,12 @@ void SHierarchy::draw_mesh(sframe_mesh* container) {
     const gfx::material& m = container->materials[i];
     const gfx::texture_ptr& tex = container->textures[i];
     const float alpha = m.diffuse.a;
-    const bool translucent = alpha > 0.05f && alpha < 0.75f;
-    if ((w.subset_filter == 1 && translucent) || (w.subset_filter == 2 && !translucent)) continue;
+    if (subset_filtered(alpha)) continue;
 
     if (g_app.render_pass == 2) {
       d->set_material(m);
       d->set_texture(0, tex);
-      container->mesh.draw_subset(i);
+      container->mesh.draw_subset(*d, i);
       // The caustics of the water above, added over the subset.
       d->set_texture_stage_state(0, gfx::tss::texture_transform_flags, gfx::ttf::count2);
       d->set_texture_stage_state(0, gfx::tss::texcoord_index, gfx::tci::camera_space_position);
@@ -157,7 +157,7 @@ void SHierarchy::draw_mesh(sframe_mesh* container) {
       d->set_material(w.bright_material);
       const int frame_slot = 104 + std::clamp(w.wave_frame, 0, 31);
       d->set_texture(0, w.global_textures[static_cast<std::size_t>(frame_slot)]);
-      container->mesh.draw_subset(i);
+      container->mesh.draw_subset(*d, i);
       d->set_texture_stage_state(0, gfx::tss::texture_transform_flags, gfx::ttf::disable);
       d->set_texture_stage_state(0, gfx::tss::texcoord_index, 0);
       d->set_transform(gfx::texture_matrix(0), w.overlay_world);
@@ -166,21 +166,14 @@ void SHierarchy::draw_mesh(sframe_mesh* container) {
       d->set_render_state(gfx::rs::fog_color, g_app.fog_color);
     } else if (!tex && alpha <= 0.9f && g_app.above_water_light) {
       // Untextured see-through material: glass reflecting the sky cube.
-      d->set_texture_stage_state(0, gfx::tss::texture_transform_flags, gfx::ttf::count3);
-      d->set_texture_stage_state(0, gfx::tss::texcoord_index, gfx::tci::camera_space_reflection_vector);
-      d->set_transform(gfx::texture_matrix(0), w.camera_rotation ? *w.camera_rotation : mat4::identity());
-      d->set_render_state(gfx::rs::texture_factor, 0x80000000u);
-      d->set_texture_stage_state(0, gfx::tss::color_op, gfx::texop::blend_factor_alpha);
+      begin_glass_stage(*d);
       d->set_material(g_app.drawing_viewed_vehicle && alpha <= 0.5f ? w.glass_material : m);
-      d->set_texture(0, w.global_textures[145]);
-      container->mesh.draw_subset(i);
-      d->set_texture_stage_state(0, gfx::tss::texture_transform_flags, gfx::ttf::disable);
-      d->set_texture_stage_state(0, gfx::tss::texcoord_index, 0);
-      d->set_texture_stage_state(0, gfx::tss::color_op, gfx::texop::modulate);
+      container->mesh.draw_subset(*d, i);
+      end_glass_stage(*d);
     } else {
       d->set_material(m);
       d->set_texture(0, tex);
-      container->mesh.draw_subset(i);
+      container->mesh.draw_subset(*d, i);
     }
   }
 }

@@ -2,19 +2,14 @@
 #include "scene_graph/skinned_mesh.h"
 
 #include <algorithm>
-#include <cctype>
 #include <new>
 
 #include "platform/gfx/xfile.h"
 #include "shell/d3d_app.h"
+#include "scene_graph/model_common.h"
 #include "shell/file_util.h"
 
 namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 std::uint32_t blend_limit() {
   return static_cast<std::uint32_t>(std::max(0, g_app.caps.max_vertex_blend_matrices));
@@ -43,10 +38,7 @@ gfx::vertex_layout with_normal(const gfx::vertex_layout& from) {
 // ---------------------------------------------------------------------------------------------
 // Records and allocation callbacks
 
-skin_mesh_container::~skin_mesh_container() {
-  for (auto& t : textures)
-    if (t) g_app.release_texture(t);
-}
+skin_mesh_container::~skin_mesh_container() { release_model_materials(materials, textures); }
 
 gfx::result CAllocateHierarchy::create_frame(const std::string& name, gfx::hierarchy_frame*& out) {
   out = nullptr;
@@ -99,7 +91,8 @@ gfx::result CAllocateHierarchy::create_mesh_container(gfx::mesh_container_source
   for (auto& m : mesh.materials()) m.texture_file.clear();
 
   if (!source.skin) {
-    c->mesh = device_mesh(std::move(mesh));
+    c->mesh.data() = std::move(mesh);
+    c->mesh.changed();
     out = c.release();
     return gfx::ok;
   }
@@ -156,7 +149,8 @@ void CSkinnedMesh::destroy_hierarchy() {
 
 gfx::result CSkinnedMesh::generate_skinned_mesh(skin_mesh_container* c) {
   if (!c || !c->skin) return gfx::ok;
-  c->mesh = device_mesh();
+  c->mesh.data() = gfx::mesh_data();
+  c->mesh.changed();
   c->bone_combinations.clear();
   const std::uint32_t limit = blend_limit();
   gfx::blended_mesh blended;
@@ -169,8 +163,9 @@ gfx::result CSkinnedMesh::generate_skinned_mesh(skin_mesh_container* c) {
   c->attribute_group_count = static_cast<std::uint32_t>(blended.combinations.size());
   c->software_split = gfx::software_split(blended, limit);
   c->bone_combinations = std::move(blended.combinations);
-  // Combinations beyond the device's limit need buffers that software processing can read.
-  c->mesh = device_mesh(std::move(blended.mesh), c->software_split < c->attribute_group_count);
+  // The device's buffers serve software vertex processing as they are: no copy for it.
+  c->mesh.data() = std::move(blended.mesh);
+  c->mesh.changed();
   return gfx::ok;
 }
 
@@ -222,29 +217,16 @@ float CSkinnedMesh::get_animation_length(int index) {
 // Loading and bounds
 
 gfx::result CSkinnedMesh::load(const std::string& file_name) {
-  std::string buffer = lower(file_name);
-  std::string stored_name = buffer;
+  model_file file;
+  if (!open_model_file(file_name, file)) return gfx::fail;
+  std::string stored_name = file.name;
   if (stored_name.size() > name_max) stored_name.resize(name_max);
-  const auto slash = stored_name.rfind('\\');
-  const std::string folder = slash == std::string::npos ? std::string(".") : stored_name.substr(0, slash);
-  if (!g_file_util.file_exists(buffer, ".xx")) return gfx::fail;
-
-  temporary_file restored;
-  std::string native;
-  if (buffer.find(".xx") != std::string::npos) {
-    restored = g_file_util.unscramble_model_file(buffer);
-    if (!restored) return gfx::fail;
-    native = restored.path();
-  } else {
-    auto path = g_file_util.resolve(buffer);
-    if (!path) return gfx::fail;
-    native = *path;
-  }
+  const std::string& folder = file.folder;
 
   gfx::x_document doc;
   std::string error;
-  if (!gfx::read_x_file(native, doc, error)) {
-    g_app.log_message("Failed to load %s: %s", buffer.c_str(), error.c_str());
+  if (!gfx::read_x_file(file.path, doc, error)) {
+    g_app.log_message("Failed to load %s: %s", file.name.c_str(), error.c_str());
     return gfx::invalid_data;
   }
 
@@ -256,7 +238,7 @@ gfx::result CSkinnedMesh::load(const std::string& file_name) {
   std::unique_ptr<gfx::animation_controller> controller;
   gfx::result r = gfx::load_frame_hierarchy(doc, alloc, root, controller, error);
   if (!g_app.check_result(r, __FILE__, __LINE__)) {
-    g_app.log_message("Failed to load %s: %s", buffer.c_str(), error.c_str());
+    g_app.log_message("Failed to load %s: %s", file.name.c_str(), error.c_str());
     set_name(old_name.c_str());
     return r;
   }

@@ -14,7 +14,7 @@
 #include "platform/gfx/frame_hierarchy.h"
 #include "platform/gfx/result.h"
 #include "platform/gfx/skin_info.h"
-#include "scene_graph/device_mesh.h"
+#include "platform/gfx/device_mesh.h"
 #include "scene_graph/frame.h"
 
 namespace gfx {
@@ -36,7 +36,7 @@ struct skin_mesh_container : gfx::hierarchy_mesh {
   // Gives the textures back to the cache.
   ~skin_mesh_container();
 
-  device_mesh mesh;  // what is drawn: the blended mesh when skinned, else the loaded one
+  gfx::device_mesh mesh;  // what is drawn: the blended mesh when skinned, else the loaded one
   std::vector<gfx::material> materials;  // at least one
   std::uint32_t material_count = 0;
   std::vector<std::uint32_t> adjacency;

@@ -123,7 +123,7 @@ void CSkinnedMesh::draw_combination(skin_mesh_container* c, std::uint32_t g, std
     d.set_texture(0, c->textures[a]);
     previous = combo.attribute_id;
   }
-  c->mesh.draw_subset(g);
+  c->mesh.draw_subset(d, g);
 }
 
 void CSkinnedMesh::draw_mesh_container(skin_mesh_container* c, skin_frame* f) {
@@ -134,7 +134,7 @@ void CSkinnedMesh::draw_mesh_container(skin_mesh_container* c, skin_frame* f) {
     for (std::uint32_t i = 0; i < c->material_count; ++i) {
       d->set_material(c->materials[i]);
       d->set_texture(0, c->textures[i]);
-      c->mesh.draw_subset(i);
+      c->mesh.draw_subset(*d, i);
     }
     return;
   }

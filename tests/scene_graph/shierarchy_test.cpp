@@ -10,7 +10,7 @@
 #include "platform/gfx/record_device.h"
 #include "shell/d3d_app.h"
 #include "shell/file_util.h"
-#include "support/model_fixture.h"
+#include "support/animated_model_fixture.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -203,7 +203,7 @@ TEST_F(SHierarchyPlay, ALongLoopTakesItsLengthOverTheSpeed) {
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-using SHierarchyLoad = model_test;
+using SHierarchyLoad = animated_model_test;
 
 TEST_F(SHierarchyLoad, BuildsNodesMeshesKeysAndBounds) {
   tree.file("models/arm.x", swinging_arm());
@@ -368,7 +368,7 @@ TEST_F(SHierarchyLoad, MaterialsAndTheGreyDefault) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-class SHierarchyDraw : public model_test {
+class SHierarchyDraw : public animated_model_test {
  protected:
   // A model 20 m ahead of the camera, with one material of the given alpha, textured or not.
   void make(float alpha, bool textured) {

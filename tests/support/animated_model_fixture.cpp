@@ -1,10 +1,10 @@
-#include "support/model_fixture.h"
+#include "support/animated_model_fixture.h"
 
 #include "platform/gfx/record_device.h"
 #include "platform/window.h"
 #include "shell/d3d_app.h"
 
-void model_test::SetUp() {
+void animated_model_test::SetUp() {
   scene_graph_test::SetUp();
   saved_log_ = g_app.log_text;
   g_app.log_text.clear();
@@ -18,7 +18,7 @@ void model_test::SetUp() {
   record().clear_log();
 }
 
-void model_test::TearDown() {
+void animated_model_test::TearDown() {
   g_app.clear_texture_cache();
   g_app.release_device();
   platform::shutdown_windows();
@@ -29,18 +29,18 @@ void model_test::TearDown() {
   scene_graph_test::TearDown();
 }
 
-gfx::device* model_test::g_app_device() { return g_app.device.get(); }
+gfx::device* animated_model_test::g_app_device() { return g_app.device.get(); }
 
-int model_test::count(const std::string& line) {
+int animated_model_test::count(const std::string& line) {
   int n = 0;
   for (const auto& l : record().log()) n += l == line;
   return n;
 }
 
-int model_test::count_prefix(const std::string& prefix) {
+int animated_model_test::count_prefix(const std::string& prefix) {
   int n = 0;
   for (const auto& l : record().log()) n += l.rfind(prefix, 0) == 0;
   return n;
 }
 
-bool model_test::logged(const std::string& text) const { return g_app.log_text.find(text) != std::string::npos; }
+bool animated_model_test::logged(const std::string& text) const { return g_app.log_text.find(text) != std::string::npos; }

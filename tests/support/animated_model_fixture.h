@@ -1,4 +1,4 @@
-// Tests of the model nodes: the scene-graph fixture with a recording device created the way the
+// Tests of the animated model nodes: the scene-graph fixture with a recording device created the way the
 // program creates its device, a temporary working folder for model files, and the log restored.
 #pragma once
 #include <string>
@@ -7,7 +7,7 @@
 #include "support/scene_graph_fixture.h"
 #include "support/temp_tree.h"
 
-class model_test : public scene_graph_test {
+class animated_model_test : public scene_graph_test {
  protected:
   void SetUp() override;
   void TearDown() override;
