@@ -186,6 +186,10 @@ void frame::local_to_world(vec3& out, const vec3& point) const { out = transform
 float frame::local_to_world_x(float x, float y, float z) const { return transform_x(x, y, z, world); }
 float frame::local_to_world_y(float x, float y, float z) const { return transform_y(x, y, z, world); }
 float frame::local_to_world_z(float x, float y, float z) const { return transform_z(x, y, z, world); }
+vec3 frame::local_to_world_direction(const vec3& d) const { return transform_normal(d, world); }
+float frame::local_to_world_direction_x(float x, float y, float z) const { return transform_direction_x(x, y, z, world); }
+float frame::local_to_world_direction_y(float x, float y, float z) const { return transform_direction_y(x, y, z, world); }
+float frame::local_to_world_direction_z(float x, float y, float z) const { return transform_direction_z(x, y, z, world); }
 
 void frame::world_to_local(vec3& v) { v = transform_coord(v, get_inverse_world()); }
 

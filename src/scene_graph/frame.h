@@ -109,6 +109,11 @@ class frame {
   float local_to_world_x(float x, float y, float z) const;
   float local_to_world_y(float x, float y, float z) const;
   float local_to_world_z(float x, float y, float z) const;
+  // A direction in the node's axes turned into world axes (rotation and scale only).
+  vec3 local_to_world_direction(const vec3& direction) const;
+  float local_to_world_direction_x(float x, float y, float z) const;
+  float local_to_world_direction_y(float x, float y, float z) const;
+  float local_to_world_direction_z(float x, float y, float z) const;
   void world_to_local(vec3& v);
   void world_to_local_direction(vec3& v);
   void frame_to_local(frame* other, vec3& out);

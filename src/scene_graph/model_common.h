@@ -1,0 +1,50 @@
+// What the model nodes (mesh, hierarchy, SHierarchy, CSkinnedMesh) share: finding a model file
+// and restoring its scrambled form, the material fix-ups and textures of a loaded mesh, the
+// semi-transparency rule of the two-pass subset filter, and the glass reflection of the
+// fixed-function draw.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gfx/device.h"
+#include "platform/gfx/mesh_data.h"
+#include "shell/file_util.h"
+
+// Program names of models are kept lower-case.
+std::string lower_case(std::string_view text);
+
+// A model file ready to be read.
+struct model_file {
+  std::string name;    // the name asked for, lower-cased: the node's name
+  std::string folder;  // where its textures lie: the name up to its last backslash, "." without one
+  std::string path;    // native path of the file to read (the restored copy of a ".xx" model)
+  temporary_file restored;  // holds that copy while the file is read
+};
+
+// Lower-cases the name and finds the file, or its scrambled ".xx" form, which is restored into
+// a private temporary file. False when neither exists or the restore fails; `out.name` and
+// `out.folder` are set in every case.
+bool open_model_file(std::string_view name, model_file& out);
+
+// The loaded material as drawn: ambient = diffuse, and a diffuse alpha of at least 0.01.
+gfx::material fixed_material(const gfx::material& loaded);
+
+// Adjusted materials and, through the texture cache, one texture a material (none where the
+// material names no texture or no such file exists in the folder).
+void load_model_materials(const std::vector<gfx::mesh_material>& loaded, const std::string& folder,
+                          std::vector<gfx::material>& materials, std::vector<gfx::texture_ptr>& textures);
+// Gives every texture back to the cache and empties both arrays.
+void release_model_materials(std::vector<gfx::material>& materials, std::vector<gfx::texture_ptr>& textures);
+
+// A subset whose diffuse alpha lies strictly between 0.05 and 0.75 is drawn in the second,
+// semi-transparent pass and kept out of the shadow and height maps.
+constexpr bool is_semi_transparent(float alpha) { return alpha > 0.05f && alpha < 0.75f; }
+// Whether the world's subset filter skips a subset of this diffuse alpha in the running pass.
+bool subset_filtered(float alpha);
+
+// The glass of the fixed-function draw: texture stage 0 reflects the world's cube map by the
+// camera-space reflection vector, blended half and half with the material colour.
+void begin_glass_stage(gfx::device& dev);
+void end_glass_stage(gfx::device& dev);
