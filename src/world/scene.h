@@ -1,9 +1,12 @@
 // The world: start-up, the per-frame update, the render and the shut-down.
 #pragma once
 #include <cstdint>
+#include <array>
 #include <string>
 
 #include "platform/window.h"
+
+class mesh;
 
 class scene {
  public:
@@ -28,6 +31,12 @@ class scene {
   void stop_nmea_output();
 
   std::string settings_file = "qmr.ini";
+
+  // The shared model cache (load_shared_mesh): meshes by the file name they were asked for.
+  static constexpr int model_capacity = 2048;
+  std::array<std::string, model_capacity> model_names;
+  std::array<mesh*, model_capacity> models{};
+  int model_count = 0;
 
  private:
   bool started_ = false;

@@ -340,6 +340,9 @@ class scene_proxie {
   // and still water at water_level.
   void terrain_height(float x, float z, float& height) const;
   void water_height(float x, float z, float& height) const;
+  // The terrain height where levelled ground (runways) is lowered by `lowering`, so that objects
+  // scattered there sink out of sight; the plain terrain height until the terrain answers.
+  void terrain_height_lowered(float x, float z, float& height, float lowering) const;
   // Raise `ground` to an object top below `ceiling` (null: any) or to a vehicle deck under
   // (x, z); true when raised.
   bool object_height_at(float x, float z, float& ground, const float* ceiling) const;
@@ -363,6 +366,7 @@ class scene_proxie {
   // module installs its own when it exists, tests install fakes. Heights are rendered y.
   std::function<float(float x, float z)> terrain_query;
   std::function<float(float x, float z)> water_query;
+  std::function<float(float x, float z, float lowering)> terrain_lowered_query;
   std::function<bool(float x, float z, float& ground, const float* ceiling)> object_height_query;
   std::function<bool(float x, float z, float& ground, std::uint8_t flags)> deck_query;
   // Moves every part of the scene by (dx, dy, dz) (the negated origin move).

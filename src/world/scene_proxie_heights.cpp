@@ -9,6 +9,13 @@ void scene_proxie::terrain_height(float x, float z, float& height) const {
   height = terrain_query ? terrain_query(x, z) : outside_depth - origin_y;
 }
 
+void scene_proxie::terrain_height_lowered(float x, float z, float& height, float lowering) const {
+  if (terrain_lowered_query)
+    height = terrain_lowered_query(x, z, lowering);
+  else
+    terrain_height(x, z, height);
+}
+
 void scene_proxie::water_height(float x, float z, float& height) const {
   height = water_query ? water_query(x, z) : water_level - origin_y;
 }

@@ -1,0 +1,80 @@
+// The mesh array's draws: far instances as impostor quads facing the camera, farthest first,
+// then the near ones as full models.
+#include <algorithm>
+
+#include "scene_graph/mesh.h"
+#include "scene_graph/mesh_array.h"
+#include "scene_graph/render_device.h"
+#include "shell/d3d_app.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+void set_up_row(mat4& m, const vec2& lean, float sway_position, float up) {
+  m.m[1][0] = lean.x * (1.0f + sway_position);
+  m.m[1][1] = up;
+  m.m[1][2] = lean.y * (1.0f + sway_position);
+}
+
+}  // namespace
+
+void mesh_array::render() {
+  frame::render();
+  if (count <= 0 || !in_view || !model) return;
+  if (next_sort_time == 0) sort_instances();
+  if (g_app.render_pass == 2)
+    draw_instances_underwater();
+  else
+    draw_instances();
+}
+
+void mesh_array::draw_instances() {
+  update_drawn();
+  if (!g_app.device) return;
+  gfx::device& dev = *g_app.device;
+  const scene_proxie& w = g_scene_proxie;
+  dev.set_render_state(gfx::rs::alpha_ref, static_cast<std::uint32_t>(alpha_ref));
+  dev.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
+  dev.set_render_state(gfx::rs::ambient, g_app.ambient_color);
+  dev.set_sampler_state(0, gfx::ss::address_u, gfx::texaddress::clamp);
+  dev.set_sampler_state(0, gfx::ss::address_v, gfx::texaddress::clamp);
+  dev.set_material(material);
+  dev.set_texture(0, model->impostor ? *model->impostor : nullptr);
+  dev.set_fvf(gfx::fvf::xyz | gfx::fvf::diffuse | gfx::fvf::tex1);
+
+  const float t = 0.05f * sway_rate;
+  const mat4 heading = w.camera_heading_matrix ? *w.camera_heading_matrix : mat4::identity();
+  int k = 0;
+  for (; k < drawn; ++k) {
+    const order_entry& e = order[static_cast<std::size_t>(k)];
+    if (e.depth < w.dense_distance) break;
+    const auto i = static_cast<std::size_t>(e.index);
+    const vec3 p = instance_position(e.index);
+    mat4 m = heading;
+    m.m[3][0] = p.x;
+    m.m[3][1] = p.y;
+    m.m[3][2] = p.z;
+    if (sway) set_up_row(m, lean_of(p, t), sway_position[i], scale[i]);
+    render_device::set_world(m);
+    dev.draw_primitive_from_memory(gfx::primitive::triangle_list, 2, quad, sizeof(quad_vertex));
+  }
+  dev.set_render_state(gfx::rs::alpha_ref, 1);
+  dev.set_render_state(gfx::rs::cull_mode, static_cast<std::uint32_t>(g_app.cull_mode));
+  dev.set_render_state(gfx::rs::ambient, 0);
+  dev.set_sampler_state(0, gfx::ss::address_u, gfx::texaddress::wrap);
+  dev.set_sampler_state(0, gfx::ss::address_v, gfx::texaddress::wrap);
+
+  const float vertical = scaling.m[1][1];
+  const float reach = std::max(width, height);
+  for (; k < drawn; ++k) {
+    const order_entry& e = order[static_cast<std::size_t>(k)];
+    const auto i = static_cast<std::size_t>(e.index);
+    const vec3 p = instance_position(e.index);
+    mat4 m = scaling * world;
+    m.m[3][0] = p.x;
+    m.m[3][1] = p.y;
+    m.m[3][2] = p.z;
+    if (sway) set_up_row(m, lean_of(p, t) * vertical, sway_position[i], scale[i] * vertical);
+    if (is_sphere_visible(p, reach)) model->draw_with_matrix(m);
+  }
+}
