@@ -110,6 +110,7 @@ void scene_graph_test::TearDown() {
   w.status_text = s.status_text;
   w.terrain_query = nullptr;
   w.water_query = nullptr;
+  w.terrain_lowered_query = nullptr;
   w.object_height_query = nullptr;
   w.deck_query = nullptr;
   w.shift_scene = nullptr;

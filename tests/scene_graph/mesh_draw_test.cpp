@@ -1,0 +1,260 @@
+// Which draw a mesh takes in each pass, recorded by the record back end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scene_graph/mesh.h"
+#include "shell/d3d_app.h"
+#include "support/model_fixture.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+std::string square_x(const std::vector<x_subset>& subsets) {
+  // One triangle a subset, side by side.
+  std::vector<vec3> v;
+  std::vector<std::array<int, 3>> f;
+  std::vector<int> a;
+  for (int i = 0; i < static_cast<int>(subsets.size()); ++i) {
+    const float x = static_cast<float>(2 * i);
+    v.insert(v.end(), {{x, 0, 0}, {x, 0, 1}, {x + 1, 0, 0}});
+    f.push_back({3 * i, 3 * i + 1, 3 * i + 2});
+    a.push_back(i);
+  }
+  return x_file(x_mesh(v, f, subsets, a));
+}
+
+class MeshPasses : public model_test {
+ protected:
+  void SetUp() override {
+    model_test::SetUp();
+    load_effects();
+    scene_proxie& w = g_scene_proxie;
+    saved_white_ = w.global_textures[99];
+    saved_bump_ = w.global_textures[103];
+    saved_cube_ = w.global_textures[145];
+    g_app.create_solid_texture(w.global_textures[99], 4, 4, true, 0xFFFFFFFF);
+    g_app.create_solid_texture(w.global_textures[103], 4, 4, true, 0xFF808080);
+    // Distinct shadow matrices, so that the effect's values show which were set.
+    for (int i = 0; i < 4; ++i) {
+      w.shadow_view[i] = mat4::translation(static_cast<float>(i + 1), 0, 0);
+      w.shadow_view_projection[i] = mat4::scaling(static_cast<float>(i + 2), 1, 1);
+    }
+    // Every parameter reaches the device once, so that the log shows only what a draw sets.
+    gfx::effect& e = *w.mesh_effect.effect;
+    unsigned passes = 0;
+    e.begin(passes);
+    e.begin_pass(0);
+    e.end_pass();
+    e.end();
+  }
+  void TearDown() override {
+    scene_proxie& w = g_scene_proxie;
+    w.global_textures[99] = saved_white_;
+    w.global_textures[103] = saved_bump_;
+    w.global_textures[145] = saved_cube_;
+    w.subset_filter = 0;
+    g_app.drawing_viewed_vehicle = false;
+    model_test::TearDown();
+  }
+
+  // The draw the last render took, told by what it left in the record log.
+  std::string drawn_with() const {
+    if (count_calls("set_uniform_int use_shadow 0") > 0) return "shadowed";
+    if (count_calls("set_uniform_matrix g_mShadowViewProjection0") > 0) return "cascades";
+    if (count_calls("set_uniform_matrix g_mShadowViewProjection3") > 0) return "single";
+    if (count_calls("render_state 139 4294967295") > 0) return "self-lit";
+    if (count_calls("render_state 29 1") > 0) return "fixed";
+    if (count_calls("draw_indexed_primitive ") > 0) return "effect";
+    return "nothing";
+  }
+  int subset_draws() const { return count_calls("draw_indexed_primitive "); }
+
+  gfx::texture_ptr saved_white_, saved_bump_, saved_cube_;
+};
+
+TEST_F(MeshPasses, EachPassTakesItsDraw) {
+  struct pass_case {
+    int pass;
+    float distance;  // from the camera; the radius is 10, so 522 is the near limit
+    bool self_lit;
+    bool receives_shadow;
+    bool in_passes;
+    const char* drawn;
+  };
+  const pass_case cases[] = {
+      {0, 100, false, true, true, "effect"},     {0, 100, false, true, false, "nothing"},
+      {1, 522, false, true, true, "fixed"},      {1, 521, false, true, true, "cascades"},
+      {1, 100, true, true, true, "self-lit"},    {1, 100, false, false, true, "fixed"},
+      {2, 522, false, true, true, "fixed"},      {2, 100, false, true, true, "single"},
+      {2, 100, true, true, true, "self-lit"},    {2, 100, false, false, true, "shadowed"},
+      {3, 100, false, true, true, "fixed"},      {3, 100, true, true, true, "self-lit"},
+  };
+  for (const auto& c : cases) {
+    mesh m;
+    ASSERT_TRUE(load_model(m, "plate.x", square_x({{}})));
+    m.radius = 10;
+    m.set_position(0, 0, c.distance);
+    m.set_light_modes(c.self_lit, false);
+    m.receives_shadow = c.receives_shadow;
+    m.in_passes = c.in_passes;
+    g_app.render_pass = c.pass;
+    clear_device_log();
+    m.render();
+    EXPECT_EQ(drawn_with(), c.drawn) << "pass " << c.pass << " at " << c.distance << (c.self_lit ? " self-lit" : "")
+                                     << (c.receives_shadow ? "" : " no shadow");
+  }
+}
+
+TEST_F(MeshPasses, EffectDrawsSetTheirMatrices) {
+  mesh m;
+  ASSERT_TRUE(load_model(m, "plate.x", square_x({{0.3f, nullptr}})));
+  m.set_position(0, 0, 50);
+  const mat4 view = mat4::translation(0, 0, 5), projection = mat4::perspective_fov_lh(1, 1, 1, 1000);
+  g_app.device->set_transform(gfx::ts::view, view);
+  g_app.device->set_transform(gfx::ts::projection, projection);
+  const scene_proxie& w = g_scene_proxie;
+  const ::mesh_effect& fx = w.mesh_effect;
+  g_app.render_pass = 2;
+  m.receives_shadow = false;
+  m.render();
+  mat4 got;
+  fx.effect->get_matrix(fx.g_mWorldViewProjection, got);
+  EXPECT_EQ(got, m.world * view * projection);
+  fx.effect->get_matrix(fx.g_mShadowViewProjection3, got);
+  EXPECT_EQ(got, m.world * w.shadow_view[3] * w.shadow_view_projection[3]);
+  bool use_shadow = false;
+  fx.effect->get_bool(fx.use_shadow, use_shadow);
+  EXPECT_TRUE(use_shadow);  // switched back on after the draw
+  vec4 colour;
+  fx.effect->get_vector(fx.MaterialColor, colour);
+  EXPECT_FLOAT_EQ(colour.w, 0.3f);
+  gfx::texture_ptr texture;
+  fx.effect->get_texture(fx.g_MeshTexture, texture);
+  EXPECT_EQ(texture, w.global_textures[99]);  // untextured: the white texture
+
+  g_app.render_pass = 1;
+  m.receives_shadow = true;
+  m.render();
+  fx.effect->get_matrix(fx.effect->parameter_by_name("g_mShadowViewProjection2"), got);
+  EXPECT_EQ(got, m.world * w.shadow_view[2] * w.shadow_view_projection[2]);
+}
+
+TEST_F(MeshPasses, SemiTransparentSubsetsFollowTheFilter) {
+  struct filter_case {
+    int pass;
+    int filter;
+    bool additive;
+    int draws;
+  };
+  // Subsets of alpha 0.05, 0.5, 0.75 and 1: only 0.5 counts as semi-transparent.
+  const filter_case cases[] = {
+      {0, 0, false, 3}, {0, 2, false, 3},  // the shadow map never takes the semi-transparent one
+      {3, 0, false, 4}, {3, 1, false, 3}, {3, 2, false, 1},
+      {3, 0, true, 4},  {3, 1, true, 0},  {3, 2, true, 4},  // additive: all or nothing
+      {1, 1, false, 3}, {1, 2, false, 1},
+  };
+  mesh m;
+  ASSERT_TRUE(load_model(m, "panes.x", square_x({{0.05f}, {0.5f}, {0.75f}, {1.0f}})));
+  m.set_position(0, 0, 20);
+  for (const auto& c : cases) {
+    m.set_light_modes(false, c.additive);
+    m.in_passes = m.receives_shadow = !c.additive;
+    g_app.render_pass = c.pass;
+    g_scene_proxie.subset_filter = c.filter;
+    clear_device_log();
+    m.render();
+    EXPECT_EQ(subset_draws(), c.draws) << "pass " << c.pass << " filter " << c.filter << (c.additive ? " additive" : "");
+  }
+}
+
+TEST_F(MeshPasses, HiddenByDayOrAtNightButChildrenStillDraw) {
+  mesh m;
+  ASSERT_TRUE(load_model(m, "plate.x", square_x({{}})));
+  mesh* child = nullptr;
+  ASSERT_EQ(create_mesh(&m, child), gfx::ok);
+  ASSERT_TRUE(load_model(*child, "plate.x", square_x({{}})));
+  m.set_position(0, 0, 20);
+  g_app.render_pass = 3;
+  struct hide_case {
+    bool by_day, at_night, night;
+    int draws;
+  };
+  const hide_case cases[] = {{true, false, false, 1}, {true, false, true, 2}, {false, true, true, 1},
+                             {false, true, false, 2}, {false, false, true, 2}};
+  for (const auto& c : cases) {
+    m.hide_by_day = c.by_day;
+    m.hide_at_night = c.at_night;
+    g_scene_proxie.night = c.night;
+    clear_device_log();
+    m.render();
+    EXPECT_EQ(subset_draws(), c.draws) << c.by_day << c.at_night << c.night;
+  }
+}
+
+TEST_F(MeshPasses, UntexturedGlassReflectsTheWorld) {
+  write_picture("paint.bmp", 0xFF204060);
+  mesh m;
+  ASSERT_TRUE(load_model(m, "glass.x", square_x({{0.4f}, {0.4f, "paint.bmp"}})));
+  m.set_position(0, 0, 20);
+  g_app.render_pass = 3;
+  g_app.drawing_viewed_vehicle = true;
+  clear_device_log();
+  m.render();
+  // Only the untextured subset reflects, and seen from inside it takes the glass material.
+  EXPECT_EQ(count_calls("stage_state 0 11 196608"), 1);
+  EXPECT_EQ(count_calls("stage_state 0 1 14"), 1);
+  EXPECT_EQ(count_calls("render_state 60 2147483648"), 1);
+  EXPECT_EQ(count_calls("set_material diffuse=1,1,1,0.1"), 1);
+  EXPECT_EQ(count_calls("stage_state 0 1 4"), 1);  // modulate again afterwards
+  // A self-lit mesh has no glass.
+  m.set_light_modes(true, false);
+  clear_device_log();
+  m.render();
+  EXPECT_EQ(count_calls("stage_state 0 11 196608"), 0);
+}
+
+TEST_F(MeshPasses, ExtraMapTakesTheBumpedTechniqueForOneDraw) {
+  write_picture("rust.bmp", 0xFF805020);
+  mesh m;
+  ASSERT_TRUE(load_model(m, "plate.x", square_x({{}})));
+  m.set_extra_map(-0.5f, 2, "rust.bmp");
+  EXPECT_FLOAT_EQ(m.bump_scale, 0.5f);
+  EXPECT_FLOAT_EQ(m.reflect_scale, 1);
+  ASSERT_NE(m.extra_map, nullptr);  // a plain texture
+
+  mesh bare;
+  ASSERT_TRUE(load_model(bare, "plate.x", square_x({{}})));
+  bare.set_extra_map(0, 0.25f, "rust.bmp");
+  EXPECT_EQ(bare.extra_map, nullptr);
+  bare.set_position(0, 0, 20);
+  const ::mesh_effect& fx = g_scene_proxie.mesh_effect;
+  fx.effect->set_technique("MeshUseShadow");
+  g_app.render_pass = 1;
+  bare.render();
+  gfx::texture_ptr bump;
+  fx.effect->get_texture(fx.g_BumpTexture, bump);
+  EXPECT_EQ(bump, g_scene_proxie.global_textures[103]);
+  float reflect = 0;
+  fx.effect->get_float(fx.reflect_scale, reflect);
+  EXPECT_FLOAT_EQ(reflect, 0.25f);
+  EXPECT_EQ(fx.effect->current_technique(), fx.effect->technique_by_name("MeshUseShadow"));
+}
+
+TEST_F(MeshPasses, AdditiveDrawPutsTheStatesBack) {
+  mesh m;
+  ASSERT_TRUE(load_model(m, "plate.x", square_x({{}})));
+  m.set_light_modes(false, true);
+  m.set_position(0, 0, 20);
+  g_app.render_pass = 3;
+  g_app.fog_color = 0xFF336699;
+  clear_device_log();
+  m.render();
+  for (const char* state : {"render_state 20 2", "render_state 34 0", "render_state 14 0", "render_state 22 1",
+                            "render_state 20 6", "render_state 34 4281558681", "render_state 14 1",
+                            "render_state 22 3"})
+    EXPECT_EQ(count_calls(state), 1) << state;
+  g_app.fog_color = 0xFFFFFFFF;
+}
+
+}  // namespace

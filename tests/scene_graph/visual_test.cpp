@@ -1,0 +1,289 @@
+#include "scene_graph/visual.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/random.h"
+#include "shell/d3d_app.h"
+#include "support/model_fixture.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+std::vector<visual::vertex> fan_of(int n) {
+  std::vector<visual::vertex> v(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    v[static_cast<std::size_t>(i)].position = {static_cast<float>(i), 0, static_cast<float>(i % 2)};
+  return v;
+}
+
+// A flat square of two triangles over x, z in [-1, 1] at height y, facing up.
+std::vector<visual::vertex> square(float y) {
+  const vec3 a{-1, y, -1}, b{-1, y, 1}, c{1, y, 1}, d{1, y, -1};
+  std::vector<visual::vertex> v;
+  for (const vec3& p : {a, b, c, c, d, a}) v.push_back({p, {0, 1, 0}, 0, 0});
+  return v;
+}
+
+std::string id_of(const gfx::texture_ptr& t) { return "#" + std::to_string(t ? t->id() : 0); }
+
+using Visual = model_test;
+
+TEST_F(Visual, PrimitiveCountsFollowTheKindOfBuffer) {
+  struct count_case {
+    int kind;
+    int vertices;
+    int primitives;
+  };
+  const count_case cases[] = {{5, 10, 8}, {6, 10, 9}, {4, 10, 3}, {5, 1, 0}, {7, 10, 0}};
+  for (const auto& c : cases) {
+    visual v;
+    const auto vertices = fan_of(c.vertices);
+    ASSERT_TRUE(v.create_vertex_buffer(c.kind, c.vertices, vertices.data()));
+    EXPECT_EQ(v.vertex_count, c.vertices);
+    EXPECT_EQ(v.primitive_count, c.primitives) << c.kind << " of " << c.vertices;
+    v.set_position(0, 0, 10);
+    clear_device_log();
+    g_app.render_pass = 3;
+    v.render();
+    const std::string draw = "draw_primitive " + std::to_string(c.kind) + " 0 " + std::to_string(c.primitives);
+    EXPECT_EQ(count_calls(draw), c.primitives > 0 ? 1 : 0) << draw;
+  }
+  visual empty;
+  EXPECT_FALSE(empty.create_vertex_buffer(4, 0, nullptr));
+  EXPECT_EQ(empty.primitive_count, 0);
+}
+
+TEST_F(Visual, BoundsContainTheOriginAndScaleWithTheNode) {
+  visual v;
+  std::vector<visual::vertex> pts;
+  for (const vec3& p : {vec3{2, 1, 3}, vec3{4, 2, 3}, vec3{3, 5, 3}}) pts.push_back({p, {0, 1, 0}, 0, 0});
+  v.scale(2, 1, 3);
+  ASSERT_TRUE(v.create_vertex_buffer(4, 3, pts.data()));
+  EXPECT_TRUE(near3(v.local_box_min, {0, 0, 0}));
+  EXPECT_TRUE(near3(v.box_max, {4, 5, 3}));
+  EXPECT_FLOAT_EQ(v.local_radius, length(vec3{3, 5, 3}));
+  EXPECT_FLOAT_EQ(v.radius, v.local_radius * 3);
+
+  v.make_laser_beam();
+  v.compute_box();
+  EXPECT_EQ(v.name, "laser_beam");
+  EXPECT_FLOAT_EQ(v.radius, 10);
+  EXPECT_TRUE(near3(v.box_min, {-1, -1, -1}));
+  EXPECT_TRUE(near3(v.box_max, {1, 1, 1}));
+}
+
+TEST_F(Visual, DrapingLaysTheVerticesOnTheGround) {
+  visual v;
+  v.set_position(5, 10, 0);
+  v.scale(1, 2, 1);
+  const auto s = square(0);
+  ASSERT_TRUE(v.create_vertex_buffer(4, 6, s.data()));
+  g_scene_proxie.terrain_query = [](float x, float z) { return x + 2 * z; };
+  v.drape_on_terrain();
+  const auto* laid = reinterpret_cast<const visual::vertex*>(v.vertex_buffer->data());
+  for (int i = 0; i < 6; ++i) {
+    const vec3 p = laid[i].position;
+    EXPECT_NEAR(p.y, ((5 + p.x) + 2 * p.z - 10) / 2, 1e-4f) << i;
+  }
+  EXPECT_FALSE(v.in_passes);
+}
+
+TEST_F(Visual, NightTextureIsShownUnlitAtNight) {
+  write_picture("graphics/tree.dds", 0xFF00FF00);
+  write_picture("graphics/tree_n.dds", 0xFF0000FF);
+  visual v;
+  v.set_position(0, 0, 10);
+  const auto s = square(0);
+  ASSERT_TRUE(v.create_vertex_buffer(4, 6, s.data()));
+  v.set_texture("graphics\\tree.dds", 0);
+  ASSERT_TRUE(v.has_night_texture);
+  ASSERT_NE(v.night_texture, nullptr);
+  g_app.render_pass = 3;
+  for (bool night : {false, true}) {
+    g_scene_proxie.night = night;
+    clear_device_log();
+    v.render();
+    EXPECT_EQ(count_calls("set_texture 0 " + id_of(night ? v.night_texture : v.texture)), 1) << night;
+    EXPECT_EQ(count_calls("render_state 137 0"), night ? 1 : 0) << night;
+  }
+  // The same name again changes nothing; another one drops the night texture.
+  const gfx::texture_ptr day = v.texture;
+  v.set_texture("graphics\\tree.dds", 0);
+  EXPECT_EQ(v.texture, day);
+  write_picture("graphics/rock.bmp", 0xFF808080);
+  v.set_texture("graphics\\rock.bmp", 0);
+  EXPECT_FALSE(v.has_night_texture);
+  EXPECT_EQ(v.night_texture, nullptr);
+}
+
+TEST_F(Visual, BeamDrawsItsRibbonAndFlareOnlyWhenShown) {
+  visual v;
+  v.make_laser_beam();
+  v.set_position(0, 0, 10);
+  v.beam_on = true;
+  v.flare_on = true;
+  struct beam_case {
+    const char* what;
+    int pass;
+    int filter;
+    bool on;
+    bool drawn;
+  };
+  const beam_case cases[] = {
+      {"main pass", 1, 0, true, true},     {"other drawing", 3, 0, true, true},
+      {"shadow map", 0, 0, true, false},   {"opaque subsets only", 3, 1, true, false},
+      {"beam switched off", 3, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    g_app.render_pass = c.pass;
+    g_scene_proxie.subset_filter = c.filter;
+    v.beam_on = c.on;
+    clear_device_log();
+    v.render();
+    // Eight segments of two triangles, then the flare as a strip of two.
+    EXPECT_EQ(count_calls("draw_primitive_from_memory 4 16 16"), c.drawn ? 1 : 0) << c.what;
+    EXPECT_EQ(count_calls("draw_primitive_from_memory 5 2 24"), c.drawn ? 1 : 0) << c.what;
+  }
+  g_scene_proxie.subset_filter = 0;
+}
+
+TEST_F(Visual, BeamTakesANewRandomAlphaEachFrame) {
+  visual v;
+  v.make_laser_beam();
+  v.beam_on = true;
+  v.set_position(0, 0, 10);
+  g_app.render_pass = 3;
+  seed_rand15(7);
+  const int first = rand15(), second = rand15(), third = rand15();
+  ASSERT_NE(first * 255 / 32767, second * 255 / 32767);
+  // One value a frame, so two frames flicker with two alphas.
+  seed_rand15(7);
+  v.render();
+  v.render();
+  EXPECT_EQ(rand15(), third);
+}
+
+void count_call(void* counter) { ++*static_cast<int*>(counter); }
+
+TEST_F(Visual, DrawCallbackReplacesTheGeometry) {
+  visual v;
+  v.set_position(0, 0, 10);
+  const auto s = square(0);
+  ASSERT_TRUE(v.create_vertex_buffer(4, 6, s.data()));
+  int calls = 0;
+  v.user_data = &calls;
+  v.draw_callback = count_call;
+  struct callback_case {
+    int pass;
+    int filter;
+    int calls;
+  };
+  const callback_case cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {3, 1, 0}, {3, 2, 1}};
+  for (const auto& c : cases) {
+    calls = 0;
+    g_app.render_pass = c.pass;
+    g_scene_proxie.subset_filter = c.filter;
+    clear_device_log();
+    v.render();
+    EXPECT_EQ(calls, c.calls) << "pass " << c.pass << " filter " << c.filter;
+    EXPECT_EQ(count_calls("draw_primitive "), 0);
+  }
+  g_scene_proxie.subset_filter = 0;
+  g_app.render_pass = 3;
+}
+
+TEST_F(Visual, RaysHitTheTrianglesOfAList) {
+  visual v;
+  const auto s = square(0);
+  ASSERT_TRUE(v.create_vertex_buffer(4, 6, s.data()));
+  v.set_position(0, 2, 0);
+  frame* hit = nullptr;
+  float value = 0;
+  ASSERT_TRUE(v.hit_ray({0, -1, 0}, {0.5f, 10, 0.5f}, hit, value));
+  EXPECT_EQ(hit, &v);
+  EXPECT_FLOAT_EQ(value, -8);
+  EXPECT_TRUE(near3(g_scene_proxie.hit_normal, {0, 1, 0}));
+  // From below: the back faces are not hit.
+  hit = nullptr;
+  EXPECT_FALSE(v.hit_ray({0, 1, 0}, {0.5f, -10, 0.5f}, hit, value));
+  EXPECT_EQ(hit, nullptr);
+
+  // In nearest-hit mode the distance is kept and the search goes on.
+  g_scene_proxie.hit_select_mode = true;
+  g_scene_proxie.hit_distance = 1000000;
+  EXPECT_FALSE(v.hit_ray({0, -1, 0}, {0.5f, 10, 0.5f}, hit, value));
+  EXPECT_EQ(hit, &v);
+  EXPECT_FLOAT_EQ(g_scene_proxie.hit_distance, 8);
+}
+
+TEST_F(Visual, RaysOutsideTheRadiusMissTheChildrenToo) {
+  visual v;
+  const auto s = square(0);
+  ASSERT_TRUE(v.create_vertex_buffer(4, 6, s.data()));
+  visual* child = nullptr;
+  ASSERT_EQ(create_visual(&v, child), gfx::ok);
+  ASSERT_TRUE(child->create_vertex_buffer(4, 6, s.data()));
+  child->set_position(20, 0, 0);
+  frame* hit = nullptr;
+  float value = 0;
+  EXPECT_TRUE(child->hit_ray({0, -1, 0}, {20.5f, 10, 0.5f}, hit, value));
+  hit = nullptr;
+  EXPECT_FALSE(v.hit_ray({0, -1, 0}, {20.5f, 10, 0.5f}, hit, value));
+  EXPECT_EQ(hit, nullptr);
+}
+
+TEST_F(Visual, PointListKeepsEveryStepthVector) {
+  visual v;
+  std::vector<vec3> vectors;
+  for (int i = 0; i < 10; ++i) vectors.push_back({static_cast<float>(i), 0, 0});
+  ASSERT_TRUE(v.set_point_list(8, 2, 1, vectors.data()));
+  ASSERT_EQ(v.point_count, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(v.points[static_cast<std::size_t>(i)].x, static_cast<float>(1 + 2 * i));
+  EXPECT_FALSE(v.set_point_list(8, 0, 0, vectors.data()));
+  EXPECT_EQ(v.point_count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Visual, EffectPassesUseTheGroundTechniquesAndPutThemBack) {
+  load_effects();
+  const ::mesh_effect& fx = g_scene_proxie.mesh_effect;
+  fx.effect->set_technique("MeshUseShadow");
+  visual v;
+  v.set_position(0, 0, 10);
+  const auto s = square(0);
+  ASSERT_TRUE(v.create_vertex_buffer(4, 6, s.data()));
+  mat4 far_projection = mat4::perspective_fov_lh(1, 1, 5, 1000);
+  g_scene_proxie.camera_projection_far = &far_projection;
+  struct effect_case {
+    int pass;
+    const char* matrix;  // the shadow projection the draw sets
+  };
+  const effect_case cases[] = {{1, "g_mShadowViewProjection0"}, {2, "g_mShadowViewProjection3"}, {3, nullptr}};
+  for (const auto& c : cases) {
+    g_app.render_pass = c.pass;
+    clear_device_log();
+    v.render();
+    EXPECT_EQ(count_calls("draw_primitive 4 0 2"), 1) << c.pass;
+    if (c.matrix) {
+      EXPECT_EQ(count_calls(std::string("set_uniform_matrix ") + c.matrix), 1) << c.pass;
+      bool flat = false;
+      fx.effect->get_bool(fx.is_flat, flat);
+      EXPECT_TRUE(flat);
+    } else {
+      EXPECT_EQ(count_calls("set_vertex_shader #0"), 0) << "fixed function needs no program change";
+    }
+    // Drawn over the surface it lies on: pushed-out projection without depth writes, then back.
+    EXPECT_EQ(count_calls("render_state 14 0"), 1) << c.pass;
+    EXPECT_EQ(count_calls("render_state 14 1"), 1) << c.pass;
+    EXPECT_EQ(fx.effect->current_technique(), fx.effect->technique_by_name("MeshUseShadow")) << c.pass;
+  }
+  g_scene_proxie.camera_projection_far = nullptr;
+}
+
+}  // namespace
