@@ -37,6 +37,7 @@ bool scene::start() {
   g_sound_manager.init();
   g_speech.init();
   g_input_manager.init_directinput(false);
+  g_scene_proxie.load_global_textures();
   g_scene_proxie.index_sceneries();
   g_scene_proxie.index_vehicles();
   started_ = true;
@@ -63,6 +64,8 @@ void scene::render() {
 
 void scene::shutdown() {
   started_ = false;
+  g_scene_proxie.release_global_textures();
+  g_scene_proxie.release_effects();
   g_sound_manager.stop_music();
   g_sound_manager.close_music();
   g_speech.stop();

@@ -445,6 +445,8 @@ class scene_proxie {
   // The shaders, then the mesh, water and terrain effects with their handles; once, at the end
   // of load_global_textures. A missing or failing effect is logged and left null.
   void load_effects();
+  // Drops the three effects and their handles (before the device goes).
+  void release_effects();
   // The 16 shaders (the effects live until the program ends).
   void release_shaders();
   // Device loss and reset (on GL, the resize path): the render targets, then the effects that exist.

@@ -180,6 +180,12 @@ void scene_proxie::release_shaders() {
     s->reset();
 }
 
+void scene_proxie::release_effects() {
+  terrain_effect = ::terrain_effect{};
+  water_effect = ::water_effect{};
+  mesh_effect = ::mesh_effect{};
+}
+
 void scene_proxie::on_lost_device() {
   release_render_targets();
   for (gfx::effect* fx : {mesh_effect.effect.get(), water_effect.effect.get(), terrain_effect.effect.get()})

@@ -250,8 +250,9 @@ GLuint gl_index_buffer::name() {
 // ---------------------------------------------------------------- shaders
 
 std::vector<std::uint64_t>& released_shader_serials() {
-  static std::vector<std::uint64_t> serials;
-  return serials;
+  // Never destroyed: shaders held by global objects are released after static destruction began.
+  static auto* serials = new std::vector<std::uint64_t>;
+  return *serials;
 }
 
 gl_shader::gl_shader(shader_stage stage, std::string source, GLuint object, std::uint64_t serial)
