@@ -1,11 +1,14 @@
 #include "world/scene.h"
 
 #include <cstdio>
+#include <new>
 #include <cstdlib>
 #include <cstring>
 
 #include "shell/d3d_app.h"
+#include "scene_graph/mesh.h"
 #include "shell/input_manager.h"
+#include "world/shared_meshes.h"
 #include "world/scene_proxie.h"
 #include "shell/sound_manager.h"
 #include "shell/speech.h"
@@ -40,6 +43,13 @@ bool scene::start() {
   g_scene_proxie.load_global_textures();
   g_scene_proxie.index_sceneries();
   g_scene_proxie.index_vehicles();
+  // A failed load is ignored: that model then draws nothing.
+  common_meshes = new (std::nothrow) mesh[common_mesh_count];
+  if (common_meshes) {
+    static const char* const files[common_mesh_count] = {"common\\box.x", "common\\floatwp.x", "common\\boat1.x",
+                                                         "common\\boat2.x"};
+    for (int i = 0; i < common_mesh_count; ++i) common_meshes[i].load(files[i]);
+  }
   started_ = true;
   return true;
 }
@@ -64,8 +74,11 @@ void scene::render() {
 
 void scene::shutdown() {
   started_ = false;
+  clear_shared_meshes();
   g_scene_proxie.release_global_textures();
   g_scene_proxie.release_effects();
+  delete[] common_meshes;
+  common_meshes = nullptr;
   g_sound_manager.stop_music();
   g_sound_manager.close_music();
   g_speech.stop();

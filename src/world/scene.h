@@ -38,6 +38,10 @@ class scene {
   std::array<mesh*, model_capacity> models{};
   int model_count = 0;
 
+  // The four common models (marker box, floating waypoint, two boats), loaded at start.
+  static constexpr int common_mesh_count = 4;
+  mesh* common_meshes = nullptr;
+
  private:
   bool started_ = false;
 };
