@@ -188,9 +188,12 @@ bool mesh_array::is_sphere_visible(const vec3& centre, float r) const {
   return (std::sqrt(v.x * v.x + v.y * v.y) - r) / v.z < *fov;
 }
 
-vec2 mesh_array::lean_of(const vec3& p, float factor) const {
+vec2 mesh_array::lean_of(const vec3& p, float factor, bool full_wave_drift) const {
   const scene_proxie& w = g_scene_proxie;
-  if (p.y + height < w.water_level - w.origin_y) return vec2{w.wave_drift_x, w.wave_drift_z} * factor;
+  if (p.y + height < w.water_level - w.origin_y) {
+    const vec2 drift{w.wave_drift_x, w.wave_drift_z};
+    return full_wave_drift ? drift : drift * factor;
+  }
   return vec2{w.current_x, w.current_z} * factor;
 }
 

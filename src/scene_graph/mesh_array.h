@@ -70,8 +70,14 @@ class mesh_array : public frame {
   // count x the drawn share, within 0 .. count.
   void update_drawn();
   vec3 instance_position(int i) const { return get_position() + positions[static_cast<std::size_t>(i)]; }
-  // The sideways lean of an instance: with the waves under water, else with the current.
-  vec2 lean_of(const vec3& p, float factor) const;
+  // Both draws: `through_shaders` for the underwater pass's object shaders and mesh effect.
+  void draw_all_instances(bool through_shaders);
+  // The impostor's placement in the object shaders' constants, with the depth under the sea in
+  // the underwater pass.
+  void set_impostor_constants(const mat4& m, const vec3& p);
+  // The sideways lean of an instance: with the waves under water, else with the current; the
+  // shader draws lean with the waves' drift at full strength.
+  vec2 lean_of(const vec3& p, float factor, bool full_wave_drift) const;
 };
 
 // An owned mesh array, attached to `parent` when one is given; gfx::fail when the allocation fails.

@@ -1,5 +1,5 @@
 // The mesh array's draws: far instances as impostor quads facing the camera, farthest first,
-// then the near ones as full models.
+// then the near ones as full models; under water both go through the world's shaders.
 #include <algorithm>
 
 #include "scene_graph/mesh.h"
@@ -28,7 +28,11 @@ void mesh_array::render() {
     draw_instances();
 }
 
-void mesh_array::draw_instances() {
+void mesh_array::draw_instances() { draw_all_instances(false); }
+
+void mesh_array::draw_instances_underwater() { draw_all_instances(true); }
+
+void mesh_array::draw_all_instances(bool through_shaders) {
   update_drawn();
   if (!g_app.device) return;
   gfx::device& dev = *g_app.device;
@@ -41,6 +45,7 @@ void mesh_array::draw_instances() {
   dev.set_material(material);
   dev.set_texture(0, model->impostor ? *model->impostor : nullptr);
   dev.set_fvf(gfx::fvf::xyz | gfx::fvf::diffuse | gfx::fvf::tex1);
+  if (through_shaders) set_shader_constants();
 
   const float t = 0.05f * sway_rate;
   const mat4 heading = w.camera_heading_matrix ? *w.camera_heading_matrix : mat4::identity();
@@ -54,8 +59,11 @@ void mesh_array::draw_instances() {
     m.m[3][0] = p.x;
     m.m[3][1] = p.y;
     m.m[3][2] = p.z;
-    if (sway) set_up_row(m, lean_of(p, t), sway_position[i], scale[i]);
-    render_device::set_world(m);
+    if (sway) set_up_row(m, lean_of(p, t, through_shaders), sway_position[i], scale[i]);
+    if (through_shaders)
+      set_impostor_constants(m, p);
+    else
+      render_device::set_world(m);
     dev.draw_primitive_from_memory(gfx::primitive::triangle_list, 2, quad, sizeof(quad_vertex));
   }
   dev.set_render_state(gfx::rs::alpha_ref, 1);
@@ -63,6 +71,7 @@ void mesh_array::draw_instances() {
   dev.set_render_state(gfx::rs::ambient, 0);
   dev.set_sampler_state(0, gfx::ss::address_u, gfx::texaddress::wrap);
   dev.set_sampler_state(0, gfx::ss::address_v, gfx::texaddress::wrap);
+  if (through_shaders) reset_render_states();
 
   const float vertical = scaling.m[1][1];
   const float reach = std::max(width, height);
@@ -74,7 +83,11 @@ void mesh_array::draw_instances() {
     m.m[3][0] = p.x;
     m.m[3][1] = p.y;
     m.m[3][2] = p.z;
-    if (sway) set_up_row(m, lean_of(p, t) * vertical, sway_position[i], scale[i] * vertical);
-    if (is_sphere_visible(p, reach)) model->draw_with_matrix(m);
+    if (sway) set_up_row(m, lean_of(p, t, through_shaders) * vertical, sway_position[i], scale[i] * vertical);
+    if (!is_sphere_visible(p, reach)) continue;
+    if (through_shaders)
+      model->draw_shadowed(m);
+    else
+      model->draw_with_matrix(m);
   }
 }

@@ -1,9 +1,8 @@
-// The mesh array under water: impostor quads through the world's object shaders (with caustics
-// and the single shadow map), near instances through the mesh effect.
+// The mesh array's shader constants under water: impostor quads through the world's object
+// shaders (with caustics and the single shadow map); near instances go through the mesh effect.
 #include <algorithm>
 #include <cmath>
 
-#include "scene_graph/mesh.h"
 #include "scene_graph/mesh_array.h"
 #include "shell/d3d_app.h"
 #include "world/scene_proxie.h"
@@ -94,72 +93,11 @@ void mesh_array::reset_render_states() {
   dev.set_texture(2, nullptr);
 }
 
-void mesh_array::draw_instances_underwater() {
-  update_drawn();
-  if (!g_app.device) return;
+void mesh_array::set_impostor_constants(const mat4& m, const vec3& p) {
   gfx::device& dev = *g_app.device;
+  set_matrix_constants(dev, 12, m);
+  if (g_app.render_pass != 2) return;
   const scene_proxie& w = g_scene_proxie;
-  dev.set_render_state(gfx::rs::alpha_ref, static_cast<std::uint32_t>(alpha_ref));
-  dev.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
-  dev.set_render_state(gfx::rs::ambient, g_app.ambient_color);
-  dev.set_sampler_state(0, gfx::ss::address_u, gfx::texaddress::clamp);
-  dev.set_sampler_state(0, gfx::ss::address_v, gfx::texaddress::clamp);
-  dev.set_material(material);
-  dev.set_texture(0, model->impostor ? *model->impostor : nullptr);
-  dev.set_fvf(gfx::fvf::xyz | gfx::fvf::diffuse | gfx::fvf::tex1);
-  set_shader_constants();
-
-  const bool underwater = g_app.render_pass == 2;
   const float sea = w.water_level - w.origin_y;
-  const float t = 0.05f * sway_rate;
-  const mat4 heading = w.camera_heading_matrix ? *w.camera_heading_matrix : mat4::identity();
-  int k = 0;
-  for (; k < drawn; ++k) {
-    const order_entry& e = order[static_cast<std::size_t>(k)];
-    if (e.depth < w.dense_distance) break;
-    const auto i = static_cast<std::size_t>(e.index);
-    const vec3 p = instance_position(e.index);
-    mat4 m = heading;
-    m.m[3][0] = p.x;
-    m.m[3][1] = p.y;
-    m.m[3][2] = p.z;
-    if (sway) {
-      // Under water the waves' drift leans the instance at full strength.
-      const bool below = p.y + height < sea;
-      const vec2 lean = below ? vec2{w.wave_drift_x, w.wave_drift_z} : vec2{w.current_x, w.current_z} * t;
-      m.m[1][0] = lean.x * (1.0f + sway_position[i]);
-      m.m[1][1] = scale[i];
-      m.m[1][2] = lean.y * (1.0f + sway_position[i]);
-    }
-    set_matrix_constants(dev, 12, m);
-    if (underwater) set_constant(dev, 17, std::sqrt(std::max(sea - p.y, 0.0f)), 1, 0, 0);
-    dev.draw_primitive_from_memory(gfx::primitive::triangle_list, 2, quad, sizeof(quad_vertex));
-  }
-  dev.set_render_state(gfx::rs::alpha_ref, 1);
-  dev.set_render_state(gfx::rs::cull_mode, static_cast<std::uint32_t>(g_app.cull_mode));
-  dev.set_render_state(gfx::rs::ambient, 0);
-  dev.set_sampler_state(0, gfx::ss::address_u, gfx::texaddress::wrap);
-  dev.set_sampler_state(0, gfx::ss::address_v, gfx::texaddress::wrap);
-  reset_render_states();
-
-  const float vertical = scaling.m[1][1];
-  const float reach = std::max(width, height);
-  for (; k < drawn; ++k) {
-    const order_entry& e = order[static_cast<std::size_t>(k)];
-    const auto i = static_cast<std::size_t>(e.index);
-    const vec3 p = instance_position(e.index);
-    mat4 m = scaling * world;
-    m.m[3][0] = p.x;
-    m.m[3][1] = p.y;
-    m.m[3][2] = p.z;
-    if (sway) {
-      const bool below = p.y + height < sea;
-      const vec2 lean =
-          (below ? vec2{w.wave_drift_x, w.wave_drift_z} : vec2{w.current_x, w.current_z} * t) * vertical;
-      m.m[1][0] = lean.x * (1.0f + sway_position[i]);
-      m.m[1][1] = scale[i] * vertical;
-      m.m[1][2] = lean.y * (1.0f + sway_position[i]);
-    }
-    if (is_sphere_visible(p, reach)) model->draw_shadowed(m);
-  }
+  set_constant(dev, 17, std::sqrt(std::max(sea - p.y, 0.0f)), 1, 0, 0);
 }
