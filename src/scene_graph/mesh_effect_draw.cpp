@@ -5,27 +5,11 @@
 #include "shell/d3d_app.h"
 #include "world/scene_proxie.h"
 
-namespace {
-
-// The view and projection the device holds now.
-mat4 device_view_projection(const gfx::device& dev) {
-  return dev.transform(gfx::ts::view) * dev.transform(gfx::ts::projection);
-}
-
-vec4 as_vector(const color_value& c) { return {c.r, c.g, c.b, c.a}; }
-
-// The cascades' shadow projections, which the effect's handle table does not hold.
-const char* const cascade_names[3] = {"g_mShadowViewProjection0", "g_mShadowViewProjection1",
-                                      "g_mShadowViewProjection2"};
-
-}  // namespace
-
 void mesh::draw_effect() {
   ::mesh_effect& fx = g_scene_proxie.mesh_effect;
   if (!fx.effect || !g_app.device || !model) return;
   gfx::effect& e = *fx.effect;
-  e.set_matrix(fx.g_mWorldViewProjection, world * device_view_projection(*g_app.device));
-  e.set_matrix(fx.g_mWorld, world);
+  set_effect_placement(fx, world);
   unsigned passes = 0;
   if (e.begin(passes) != gfx::ok) return;
   e.begin_pass(0);
@@ -59,9 +43,8 @@ void mesh::draw_shadow_cascades() {
   if (!fx.effect || !g_app.device || !model) return;
   gfx::effect& e = *fx.effect;
   const scene_proxie& w = g_scene_proxie;
-  for (int i = 0; i < 3; ++i) e.set_matrix(cascade_names[i], world * w.shadow_view[i] * w.shadow_view_projection[i]);
-  e.set_matrix(fx.g_mWorldViewProjection, world * device_view_projection(*g_app.device));
-  e.set_matrix(fx.g_mWorld, world);
+  set_shadow_cascades(fx, world);
+  set_effect_placement(fx, world);
   e.set_bool(fx.is_flat, false);
   if (extra_map_on) {
     e.set_technique("MeshUseShadow2");
@@ -77,12 +60,9 @@ void mesh::draw_shadow_cascades() {
 void mesh::draw_shadow_single() {
   ::mesh_effect& fx = g_scene_proxie.mesh_effect;
   if (!fx.effect || !g_app.device || !model) return;
-  gfx::effect& e = *fx.effect;
-  const scene_proxie& w = g_scene_proxie;
-  e.set_matrix(fx.g_mShadowViewProjection3, world * w.shadow_view[3] * w.shadow_view_projection[3]);
-  e.set_matrix(fx.g_mWorldViewProjection, world * device_view_projection(*g_app.device));
-  e.set_matrix(fx.g_mWorld, world);
-  e.set_bool(fx.is_flat, false);
+  set_single_shadow(fx, world);
+  set_effect_placement(fx, world);
+  fx.effect->set_bool(fx.is_flat, false);
   draw_effect_subsets();
 }
 
@@ -90,10 +70,8 @@ void mesh::draw_shadowed(const mat4& m) {
   ::mesh_effect& fx = g_scene_proxie.mesh_effect;
   if (!fx.effect || !g_app.device || !model) return;
   gfx::effect& e = *fx.effect;
-  const scene_proxie& w = g_scene_proxie;
-  e.set_matrix(fx.g_mShadowViewProjection3, m * w.shadow_view[3] * w.shadow_view_projection[3]);
-  e.set_matrix(fx.g_mWorldViewProjection, m * device_view_projection(*g_app.device));
-  e.set_matrix(fx.g_mWorld, m);
+  set_single_shadow(fx, m);
+  set_effect_placement(fx, m);
   e.set_bool(fx.is_flat, false);
   e.set_bool(fx.use_shadow, false);
   draw_effect_subsets();
@@ -104,17 +82,7 @@ void mesh::render_sonar() {
   frame::render_sonar();
   if (hidden() || !in_passes || !enabled || material_count == 0 || !g_app.device) return;
   gfx::device& dev = *g_app.device;
-  const scene_proxie& w = g_scene_proxie;
-  const mat4 wvp = transpose(world * w.sonar_view * w.sonar_projection);
-  dev.set_vertex_shader_constant_f(0, &wvp.m[0][0], 4);
-  // The world matrix's y column with the origin's height: a vertex's altitude.
-  const float altitude[4] = {world.m[0][1], world.m[1][1], world.m[2][1], world.m[3][1] + w.origin_y};
-  dev.set_vertex_shader_constant_f(4, altitude, 1);
-  const mat4 t = transpose(world);
-  dev.set_vertex_shader_constant_f(5, &t.m[0][0], 4);
-  dev.set_vertex_shader(w.sonar_vertex_shader);
-  dev.set_pixel_shader(w.sonar_pixel_shader);
+  begin_sonar(dev, world);
   for (std::uint32_t i = 0; i < material_count; ++i) draw_subset(i);
-  dev.set_vertex_shader(nullptr);
-  dev.set_pixel_shader(nullptr);
+  end_sonar(dev);
 }

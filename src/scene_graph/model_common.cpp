@@ -78,3 +78,54 @@ void end_glass_stage(gfx::device& dev) {
   dev.set_texture_stage_state(0, gfx::tss::texcoord_index, 0);
   dev.set_texture_stage_state(0, gfx::tss::color_op, gfx::texop::modulate);
 }
+
+void set_effect_placement(mesh_effect& fx, const mat4& m) {
+  const gfx::device& dev = *g_app.device;
+  const mat4 view_projection = dev.transform(gfx::ts::view) * dev.transform(gfx::ts::projection);
+  fx.effect->set_matrix(fx.g_mWorldViewProjection, m * view_projection);
+  fx.effect->set_matrix(fx.g_mWorld, m);
+}
+
+void set_shadow_cascades(mesh_effect& fx, const mat4& m) {
+  static const char* const names[3] = {"g_mShadowViewProjection0", "g_mShadowViewProjection1",
+                                       "g_mShadowViewProjection2"};
+  const scene_proxie& w = g_scene_proxie;
+  for (int i = 0; i < 3; ++i)
+    fx.effect->set_matrix(names[i], m * w.shadow_view[i] * w.shadow_view_projection[i]);
+}
+
+void set_single_shadow(mesh_effect& fx, const mat4& m) {
+  const scene_proxie& w = g_scene_proxie;
+  fx.effect->set_matrix(fx.g_mShadowViewProjection3, m * w.shadow_view[3] * w.shadow_view_projection[3]);
+}
+
+void begin_sonar(gfx::device& dev, const mat4& world) {
+  const scene_proxie& w = g_scene_proxie;
+  const mat4 wvp = transpose(world * w.sonar_view * w.sonar_projection);
+  dev.set_vertex_shader_constant_f(0, &wvp.m[0][0], 4);
+  // The world matrix's y column with the origin's height: a vertex's altitude.
+  const float altitude[4] = {world.m[0][1], world.m[1][1], world.m[2][1], world.m[3][1] + w.origin_y};
+  dev.set_vertex_shader_constant_f(4, altitude, 1);
+  const mat4 t = transpose(world);
+  dev.set_vertex_shader_constant_f(5, &t.m[0][0], 4);
+  dev.set_vertex_shader(w.sonar_vertex_shader);
+  dev.set_pixel_shader(w.sonar_pixel_shader);
+}
+
+void end_sonar(gfx::device& dev) {
+  dev.set_vertex_shader(nullptr);
+  dev.set_pixel_shader(nullptr);
+}
+
+float run_triggered_animation(float position, float step, float length, bool open) {
+  return open ? std::min(position + step, length - 0.1f) : std::max(position - step, 0.0f);
+}
+
+float run_looped_animation(float position, float step, float length) {
+  position += step;
+  if (position < 0)
+    position += length;
+  else if (position > length)
+    position -= length;
+  return position;
+}

@@ -1,7 +1,7 @@
-// What the model nodes (mesh, hierarchy, SHierarchy, CSkinnedMesh) share: finding a model file
-// and restoring its scrambled form, the material fix-ups and textures of a loaded mesh, the
-// semi-transparency rule of the two-pass subset filter, and the glass reflection of the
-// fixed-function draw.
+// What the model nodes (mesh, hierarchy, SHierarchy, CSkinnedMesh, visual) share: finding a model
+// file and restoring its scrambled form, the material fix-ups and textures of a loaded mesh, the
+// semi-transparency rule of the two-pass subset filter, the glass reflection of the fixed-function
+// draw, the matrices of draws through the mesh effect, the sonar picture and the animation clock.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,6 +11,8 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/mesh_data.h"
 #include "shell/file_util.h"
+
+struct mesh_effect;
 
 // Program names of models are kept lower-case.
 std::string lower_case(std::string_view text);
@@ -48,3 +50,25 @@ bool subset_filtered(float alpha);
 // camera-space reflection vector, blended half and half with the material colour.
 void begin_glass_stage(gfx::device& dev);
 void end_glass_stage(gfx::device& dev);
+
+// A colour as an effect vector.
+constexpr vec4 as_vector(const color_value& c) { return {c.r, c.g, c.b, c.a}; }
+
+// Draws through the world's mesh effect, placed by `m`: the world matrix and, with the view and
+// projection the device holds now, the world-view-projection. Needs g_app.device.
+void set_effect_placement(mesh_effect& fx, const mat4& m);
+// The shadow projections of such a draw: the three cascades' (which the effect's handle table
+// does not hold), or the single map's.
+void set_shadow_cascades(mesh_effect& fx, const mat4& m);
+void set_single_shadow(mesh_effect& fx, const mat4& m);
+
+// The sonar picture of a draw placed by `world`: the world's sonar shaders with their constants
+// (the world-view-projection, the altitude row and the world matrix); end_sonar takes them off.
+void begin_sonar(gfx::device& dev, const mat4& world);
+void end_sonar(gfx::device& dev);
+
+// The animation clock of SHierarchy and CSkinnedMesh moved by `step`. A triggered animation runs
+// forward to just short of its end while open and back to its start while closed; a free one
+// wraps once around its length.
+float run_triggered_animation(float position, float step, float length, bool open);
+float run_looped_animation(float position, float step, float length);

@@ -12,6 +12,10 @@
 #include "platform/gfx/result.h"
 #include "scene_graph/frame.h"
 
+namespace gfx {
+class effect;
+}
+
 class visual : public frame {
  public:
   // 32 bytes: position, normal, texture coordinates (FVF XYZ | NORMAL | TEX1).
@@ -90,6 +94,8 @@ class visual : public frame {
   void begin_projection(bool unlit_at_night);
   void end_projection();
   void draw_buffer();
+  // The buffer drawn in the first pass of the effect's technique.
+  void draw_buffer_in_effect(gfx::effect& e);
 };
 
 // An owned visual, attached to `parent` when one is given; gfx::fail when the allocation fails.
