@@ -79,18 +79,11 @@ void SHierarchy::frame_move() {
   if (in_view) {
     if (animated) {
       const float step = anim_speed * w.frame_seconds.load();
-      if (trigger_distance != 0) {
-        if (trigger_distance > camera_distance || g_app.doors_open)
-          anim_time = std::min(anim_time + step, anim_length - 0.1f);
-        else
-          anim_time = std::max(anim_time - step, 0.0f);
-      } else if ((w.design_object & 0xFF) == 0) {
-        anim_time += step;
-        if (anim_time < 0)
-          anim_time += anim_length;
-        else if (anim_time > anim_length)
-          anim_time -= anim_length;
-      }
+      if (trigger_distance != 0)
+        anim_time = run_triggered_animation(anim_time, step, anim_length,
+                                            trigger_distance > camera_distance || g_app.doors_open);
+      else if ((w.design_object & 0xFF) == 0)
+        anim_time = run_looped_animation(anim_time, step, anim_length);
       set_time(anim_time);
     }
     // The designer picks by the box: keep it on the moving meshes.

@@ -2,6 +2,7 @@
 // and the sphere ray test.
 #include <algorithm>
 
+#include "scene_graph/model_common.h"
 #include "scene_graph/render_device.h"
 #include "scene_graph/skinned_mesh.h"
 #include "shell/d3d_app.h"
@@ -64,18 +65,10 @@ void CSkinnedMesh::frame_move() {
   if (!anim_controller || !animated) return;
   const scene_proxie& w = g_scene_proxie;
   const float step = anim_speed * w.frame_seconds.load();
-  if (trigger_distance != 0) {
-    if (trigger_distance > camera_distance)
-      anim_position = std::min(anim_position + step, anim_length_ticks - 0.1f);
-    else
-      anim_position = std::max(anim_position - step, 0.0f);
-  } else if ((w.design_object & 0xFF) == 0) {
-    anim_position += step;
-    if (anim_position < 0)
-      anim_position += anim_length_ticks;
-    else if (anim_position > anim_length_ticks)
-      anim_position -= anim_length_ticks;
-  }
+  if (trigger_distance != 0)
+    anim_position = run_triggered_animation(anim_position, step, anim_length_ticks, trigger_distance > camera_distance);
+  else if ((w.design_object & 0xFF) == 0)
+    anim_position = run_looped_animation(anim_position, step, anim_length_ticks);
   set_frame(anim_position);
 }
 
