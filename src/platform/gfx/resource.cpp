@@ -87,6 +87,16 @@ result texture::lock_level(int face, int level, const box* area, std::uint32_t f
   return ok;
 }
 
+result texture::lock_level_rect(int face, int level, locked_rect& out, const rect* area, std::uint32_t flags) {
+  box b, *pb = nullptr;
+  if (area) {
+    b = box{area->left, area->top, area->right, area->bottom, 0, 1};
+    pb = &b;
+  }
+  int slice = 0;
+  return lock_level(face, level, pb, flags, out.bits, out.pitch, slice);
+}
+
 result texture::unlock_level(int face, int level) {
   if (face < 0 || face >= faces() || level < 0 || level >= desc_.levels) return invalid_call;
   std::size_t i = static_cast<std::size_t>(face) * desc_.levels + level;
@@ -99,13 +109,7 @@ result texture::unlock_level(int face, int level) {
 result texture::lock_rect(int level, locked_rect& out, const rect* area, std::uint32_t flags) {
   out = {};
   if (desc_.type != texture_type::plain) return invalid_call;
-  box b, *pb = nullptr;
-  if (area) {
-    b = box{area->left, area->top, area->right, area->bottom, 0, 1};
-    pb = &b;
-  }
-  int slice = 0;
-  return lock_level(0, level, pb, flags, out.bits, out.pitch, slice);
+  return lock_level_rect(0, level, out, area, flags);
 }
 
 result texture::unlock_rect(int level) {
@@ -116,13 +120,7 @@ result texture::unlock_rect(int level) {
 result texture::lock_face_rect(cube_face face, int level, locked_rect& out, const rect* area, std::uint32_t flags) {
   out = {};
   if (desc_.type != texture_type::cube) return invalid_call;
-  box b, *pb = nullptr;
-  if (area) {
-    b = box{area->left, area->top, area->right, area->bottom, 0, 1};
-    pb = &b;
-  }
-  int slice = 0;
-  return lock_level(static_cast<int>(face), level, pb, flags, out.bits, out.pitch, slice);
+  return lock_level_rect(static_cast<int>(face), level, out, area, flags);
 }
 
 result texture::unlock_face_rect(cube_face face, int level) {
@@ -247,26 +245,38 @@ result surface::unlock_rect() {
 
 // ---------------------------------------------------------------- buffers
 
+result buffer_lock::lock(std::vector<std::uint8_t>& bytes, std::uint32_t offset, std::uint32_t size, void*& data,
+                         std::uint32_t flags) {
+  data = nullptr;
+  if (locked_ || offset > bytes.size()) return invalid_call;
+  if (size == 0) size = static_cast<std::uint32_t>(bytes.size()) - offset;
+  if (static_cast<std::uint64_t>(offset) + size > bytes.size()) return invalid_call;
+  locked_ = true;
+  read_only_ = (flags & lock_flag::read_only) != 0;
+  offset_ = offset;
+  size_ = size;
+  data = bytes.data() + offset;
+  return ok;
+}
+
+result buffer_lock::unlock(bool& written) {
+  if (!locked_) return invalid_call;
+  locked_ = false;
+  written = !read_only_;
+  return ok;
+}
+
 vertex_buffer::vertex_buffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, pool p)
     : data_(length, 0), usage_(usage), fvf_(fvf), pool_(p) {}
 
 result vertex_buffer::lock(std::uint32_t offset, std::uint32_t size, void*& data, std::uint32_t flags) {
-  data = nullptr;
-  if (locked_ || offset > data_.size()) return invalid_call;
-  if (size == 0) size = static_cast<std::uint32_t>(data_.size()) - offset;
-  if (static_cast<std::uint64_t>(offset) + size > data_.size()) return invalid_call;
-  locked_ = true;
-  read_only_ = (flags & lock_flag::read_only) != 0;
-  lock_offset_ = offset;
-  lock_size_ = size;
-  data = data_.data() + offset;
-  return ok;
+  return lock_.lock(data_, offset, size, data, flags);
 }
 
 result vertex_buffer::unlock() {
-  if (!locked_) return invalid_call;
-  locked_ = false;
-  if (!read_only_) changed(lock_offset_, lock_size_);
+  bool written = false;
+  if (lock_.unlock(written) != ok) return invalid_call;
+  if (written) changed(lock_.offset(), lock_.size());
   return ok;
 }
 
@@ -274,24 +284,15 @@ index_buffer::index_buffer(std::uint32_t length, std::uint32_t usage, format fmt
     : data_(length, 0), usage_(usage), fmt_(fmt), pool_(p) {}
 
 result index_buffer::lock(std::uint32_t offset, std::uint32_t size, void*& data, std::uint32_t flags) {
-  data = nullptr;
-  if (locked_ || offset > data_.size()) return invalid_call;
-  if (size == 0) size = static_cast<std::uint32_t>(data_.size()) - offset;
-  if (static_cast<std::uint64_t>(offset) + size > data_.size()) return invalid_call;
-  locked_ = true;
-  read_only_ = (flags & lock_flag::read_only) != 0;
-  lock_offset_ = offset;
-  lock_size_ = size;
-  data = data_.data() + offset;
-  return ok;
+  return lock_.lock(data_, offset, size, data, flags);
 }
 
 result index_buffer::unlock() {
-  if (!locked_) return invalid_call;
-  locked_ = false;
-  if (!read_only_) {
+  bool written = false;
+  if (lock_.unlock(written) != ok) return invalid_call;
+  if (written) {
     max_known_ = false;
-    changed(lock_offset_, lock_size_);
+    changed(lock_.offset(), lock_.size());
   }
   return ok;
 }

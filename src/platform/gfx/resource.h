@@ -154,6 +154,8 @@ class texture : public resource, public std::enable_shared_from_this<texture> {
  private:
   result lock_level(int face, int level, const box* area, std::uint32_t flags, void*& bits, int& pitch,
                     int& slice_pitch);
+  // A rectangle of a plain or cube face level, locked as a one-slice box.
+  result lock_level_rect(int face, int level, locked_rect& out, const rect* area, std::uint32_t flags);
   result unlock_level(int face, int level);
 
   texture_desc desc_;
@@ -192,6 +194,22 @@ class surface : public resource {
   surface_desc desc_;
 };
 
+// The one range of a buffer's bytes that may be locked at a time.
+class buffer_lock {
+ public:
+  // Size 0 locks from offset to the end; invalid_call while locked or past the end.
+  result lock(std::vector<std::uint8_t>& bytes, std::uint32_t offset, std::uint32_t size, void*& data,
+              std::uint32_t flags);
+  // invalid_call when nothing is locked; `written` is false after a read-only lock.
+  result unlock(bool& written);
+  std::uint32_t offset() const { return offset_; }
+  std::uint32_t size() const { return size_; }
+
+ private:
+  bool locked_ = false, read_only_ = false;
+  std::uint32_t offset_ = 0, size_ = 0;
+};
+
 class vertex_buffer : public resource {
  public:
   vertex_buffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, pool p);
@@ -211,8 +229,7 @@ class vertex_buffer : public resource {
   std::vector<std::uint8_t> data_;
   std::uint32_t usage_, fvf_;
   pool pool_;
-  bool locked_ = false, read_only_ = false;
-  std::uint32_t lock_offset_ = 0, lock_size_ = 0;
+  buffer_lock lock_;
 };
 
 class index_buffer : public resource {
@@ -241,8 +258,7 @@ class index_buffer : public resource {
   mutable bool max_known_ = false;
   mutable std::uint32_t max_ = 0;
   pool pool_;
-  bool locked_ = false, read_only_ = false;
-  std::uint32_t lock_offset_ = 0, lock_size_ = 0;
+  buffer_lock lock_;
 };
 
 // Vertex element types and meanings (values as the program's vertex declarations use them).
