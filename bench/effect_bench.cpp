@@ -3,31 +3,19 @@
 // the GL back end (the states are only kept until a draw); needs an X display.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "platform/gfx/effect.h"
 #include "platform/resources.h"
-#include "platform/window.h"
 
 namespace {
 
 void mesh_effect_draw_cycle(benchmark::State& state) {
-  platform::shutdown_windows();
-  if (!platform::init_windows(platform::window_backend::sdl)) {
-    state.SkipWithError("no X display");
-    return;
-  }
-  platform::register_window_class("bench", platform::default_window_proc, 0);
-  platform::wnd w = platform::create_window("bench", "bench", platform::style_overlapped_window, 0, 0, 64, 64);
-  auto adapter = gfx::create_adapter(gfx::backend::gl);
-  std::unique_ptr<gfx::device> dev;
-  gfx::present_params p;
-  p.back_buffer_width = p.back_buffer_height = 64;
-  p.device_window = w;
+  bench::gl_device gl(state, 64);
+  if (!gl) return;
+  gfx::device* dev = gl.dev.get();
   std::unique_ptr<gfx::effect> fx;
-  if (!w || !adapter || adapter->create_device(p, 0, dev) != gfx::ok ||
-      gfx::effect::create(*dev, platform::resource_text("shaders/mesh.effect"), fx) != gfx::ok) {
-    dev.reset();
-    platform::shutdown_windows();
-    state.SkipWithError("no GL device");
+  if (gfx::effect::create(*dev, platform::resource_text("shaders/mesh.effect"), fx) != gfx::ok) {
+    state.SkipWithError("the mesh effect did not build");
     return;
   }
   gfx::texture_ptr texture;
@@ -51,8 +39,6 @@ void mesh_effect_draw_cycle(benchmark::State& state) {
   }
   fx.reset();
   texture.reset();
-  dev.reset();
-  platform::shutdown_windows();
 }
 BENCHMARK(mesh_effect_draw_cycle);
 

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gfx/device.h"
-#include "platform/window.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -19,25 +18,9 @@ struct vertex {
 };
 
 void fixed_function_triangles(benchmark::State& state) {
-  platform::shutdown_windows();
-  if (!platform::init_windows(platform::window_backend::sdl)) {
-    state.SkipWithError("no X display");
-    return;
-  }
-  platform::register_window_class("bench", platform::default_window_proc, 0);
-  platform::wnd w = platform::create_window("bench", "bench", platform::style_overlapped_window, 0, 0, 256, 256);
-  auto adapter = gfx::create_adapter(gfx::backend::gl);
-  std::unique_ptr<gfx::device> dev;
-  gfx::present_params p;
-  p.back_buffer_width = p.back_buffer_height = 256;
-  p.depth_format = gfx::format::d24s8;
-  p.device_window = w;
-  if (!w || !adapter || adapter->create_device(p, 0, dev) != gfx::ok) {
-    platform::shutdown_windows();
-    state.SkipWithError("no GL device");
-    return;
-  }
-  gfx::device& d = *dev;
+  bench::gl_device gl(state, 256, gfx::format::d24s8);
+  if (!gl) return;
+  gfx::device& d = *gl.dev;
 
   std::vector<vertex> vertices;
   for (int j = 0; j <= grid; ++j)
@@ -120,8 +103,6 @@ void fixed_function_triangles(benchmark::State& state) {
   }
   state.counters["triangles_per_second"] =
       benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kIsIterationInvariantRate);
-  dev.reset();
-  platform::shutdown_windows();
 }
 
 }  // namespace

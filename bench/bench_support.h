@@ -1,0 +1,90 @@
+// What several benchmarks set up alike: a GL device on a small window, and a large text .x grid.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/gfx/device.h"
+#include "platform/window.h"
+
+namespace bench {
+
+// A GL device on a window of size x size; reports a skip on the state when there is no display.
+struct gl_device {
+  std::unique_ptr<gfx::device> dev;
+
+  gl_device(benchmark::State& state, int size, gfx::format depth = gfx::present_params{}.depth_format) {
+    platform::shutdown_windows();
+    if (!platform::init_windows(platform::window_backend::sdl)) {
+      state.SkipWithError("no X display");
+      return;
+    }
+    platform::register_window_class("bench", platform::default_window_proc, 0);
+    platform::wnd w = platform::create_window("bench", "bench", platform::style_overlapped_window, 0, 0, size, size);
+    auto adapter = gfx::create_adapter(gfx::backend::gl);
+    gfx::present_params p;
+    p.back_buffer_width = p.back_buffer_height = size;
+    p.depth_format = depth;
+    p.device_window = w;
+    if (!w || !adapter || adapter->create_device(p, 0, dev) != gfx::ok) {
+      dev.reset();
+      state.SkipWithError("no GL device");
+    }
+  }
+  ~gl_device() {
+    dev.reset();
+    platform::shutdown_windows();
+  }
+  explicit operator bool() const { return dev != nullptr; }
+};
+
+// A text .x grid of 2 x 250 x 200 = 100 000 triangles with texture coordinates and two materials
+// (the first naming `texture` when given); normals only when asked, so a loader can make its own.
+inline std::string grid_x_file(bool normals, const char* texture = nullptr) {
+  constexpr int cols = 250, rows = 200;
+  std::string s = "xof 0303txt 0032\n// generated grid\nMesh Grid {\n";
+  char line[160];
+  auto add = [&](const char* fmt, auto... v) {
+    std::snprintf(line, sizeof line, fmt, v...);
+    s += line;
+  };
+  const int verts = (cols + 1) * (rows + 1), faces = 2 * cols * rows;
+  auto add_faces = [&](const char* indent) {
+    add("%s%d;\n", indent, faces);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        int a = r * (cols + 1) + c, b = a + 1, d = a + cols + 1, e = d + 1;
+        bool last = r == rows - 1 && c == cols - 1;
+        add("%s3;%d,%d,%d;,\n%s3;%d,%d,%d;%s\n", indent, a, d, e, indent, a, e, b, last ? ";" : ",");
+      }
+  };
+  add(" %d;\n", verts);
+  for (int r = 0; r <= rows; ++r)
+    for (int c = 0; c <= cols; ++c)
+      add(" %f;%f;%f;%s\n", c * 0.5, 0.01 * ((c * 7 + r * 13) % 17), r * 0.5, r == rows && c == cols ? ";" : ",");
+  add_faces(" ");
+  if (normals) {
+    s += " MeshNormals {\n";
+    add("  %d;\n", verts);
+    for (int v = 0; v < verts; ++v) add("  0.000000;1.000000;0.000000;%s\n", v == verts - 1 ? ";" : ",");
+    add_faces("  ");
+    s += " }\n";
+  }
+  s += " MeshTextureCoords {\n";
+  add("  %d;\n", verts);
+  for (int r = 0; r <= rows; ++r)
+    for (int c = 0; c <= cols; ++c)
+      add("  %f;%f;%s\n", c / double(cols), r / double(rows), r == rows && c == cols ? ";" : ",");
+  s += " }\n MeshMaterialList {\n  2;\n";
+  add("  %d;\n", faces);
+  for (int f = 0; f < faces; ++f) add("  %d%s\n", (f / 1000) % 2, f == faces - 1 ? ";" : ",");
+  s += "  Material { 0.5;0.5;0.5;1.0;; 10.0; 1;1;1;; 0;0;0;; ";
+  if (texture) add("TextureFilename { \"%s\"; } ", texture);
+  s += "}\n  Material { 1.0;0.0;0.0;1.0;; 10.0; 1;1;1;; 0;0;0;; }\n }\n}\n";
+  return s;
+}
+
+}  // namespace bench
