@@ -43,5 +43,3 @@ void mesh_effect_draw_cycle(benchmark::State& state) {
 BENCHMARK(mesh_effect_draw_cycle);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -108,4 +108,3 @@ void fixed_function_triangles(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(fixed_function_triangles)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();

@@ -66,5 +66,3 @@ void load_mesh_node(benchmark::State& state) {
 BENCHMARK(load_mesh_node)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -48,5 +48,3 @@ void load_mesh(benchmark::State& state) {
 BENCHMARK(load_mesh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
