@@ -59,14 +59,13 @@ class gl_texture final : public texture {
   bool any_dirty_ = false;
 };
 
-class gl_vertex_buffer final : public vertex_buffer {
+// The GL copy of a buffer's bytes: made on first use (again after a context loss), and brought up
+// to date over the range written since.
+class gl_buffer_object {
  public:
-  using vertex_buffer::vertex_buffer;
-  ~gl_vertex_buffer() override;
-  GLuint name();
-
- protected:
-  void changed(std::uint32_t offset, std::uint32_t size) override;
+  ~gl_buffer_object();
+  void changed(std::uint32_t offset, std::uint32_t size);
+  GLuint name(const std::uint8_t* data, std::uint32_t length, std::uint32_t usage, GLenum target);
 
  private:
   GLuint name_ = 0;
@@ -74,19 +73,28 @@ class gl_vertex_buffer final : public vertex_buffer {
   std::uint32_t dirty_begin_ = 0, dirty_end_ = 0;
 };
 
+class gl_vertex_buffer final : public vertex_buffer {
+ public:
+  using vertex_buffer::vertex_buffer;
+  GLuint name() { return gl_.name(data(), length(), usage(), GL_ARRAY_BUFFER); }
+
+ protected:
+  void changed(std::uint32_t offset, std::uint32_t size) override { gl_.changed(offset, size); }
+
+ private:
+  gl_buffer_object gl_;
+};
+
 class gl_index_buffer final : public index_buffer {
  public:
   using index_buffer::index_buffer;
-  ~gl_index_buffer() override;
-  GLuint name();
+  GLuint name() { return gl_.name(data(), length(), usage(), GL_ELEMENT_ARRAY_BUFFER); }
 
  protected:
-  void changed(std::uint32_t offset, std::uint32_t size) override;
+  void changed(std::uint32_t offset, std::uint32_t size) override { gl_.changed(offset, size); }
 
  private:
-  GLuint name_ = 0;
-  std::uint64_t generation_ = 0;
-  std::uint32_t dirty_begin_ = 0, dirty_end_ = 0;
+  gl_buffer_object gl_;
 };
 
 // A compiled GL shader object of a stand-alone program or of a fixed-function variant.

@@ -195,56 +195,35 @@ bool gl_texture::generate_mips_on_device() {
 
 // ---------------------------------------------------------------- buffers
 
-namespace {
-
-template <class B>
-GLuint buffer_name(B& b, GLuint& name, std::uint64_t& generation, std::uint32_t& begin, std::uint32_t& end,
-                   GLenum target) {
-  if (name && generation != context_generation()) name = 0;
-  if (!name) {
-    glGenBuffers(1, &name);
-    generation = context_generation();
-    glBindBuffer(target, name);
-    glBufferData(target, b.length(), b.data(), (b.usage() & usage::dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    begin = end = 0;
-  } else if (end > begin) {
-    glBindBuffer(target, name);
-    glBufferSubData(target, begin, end - begin, b.data() + begin);
-    begin = end = 0;
-  }
-  return name;
+gl_buffer_object::~gl_buffer_object() {
+  if (name_ && generation_ == context_generation() && make_context_current()) glDeleteBuffers(1, &name_);
 }
 
-void grow(std::uint32_t& begin, std::uint32_t& end, std::uint32_t offset, std::uint32_t size) {
-  if (end <= begin) {
-    begin = offset;
-    end = offset + size;
+void gl_buffer_object::changed(std::uint32_t offset, std::uint32_t size) {
+  if (dirty_end_ <= dirty_begin_) {
+    dirty_begin_ = offset;
+    dirty_end_ = offset + size;
   } else {
-    begin = std::min(begin, offset);
-    end = std::max(end, offset + size);
+    dirty_begin_ = std::min(dirty_begin_, offset);
+    dirty_end_ = std::max(dirty_end_, offset + size);
   }
 }
 
-}  // namespace
-
-gl_vertex_buffer::~gl_vertex_buffer() {
-  if (name_ && generation_ == context_generation() && make_context_current()) glDeleteBuffers(1, &name_);
-}
-
-void gl_vertex_buffer::changed(std::uint32_t offset, std::uint32_t size) { grow(dirty_begin_, dirty_end_, offset, size); }
-
-GLuint gl_vertex_buffer::name() {
-  return buffer_name(*this, name_, generation_, dirty_begin_, dirty_end_, GL_ARRAY_BUFFER);
-}
-
-gl_index_buffer::~gl_index_buffer() {
-  if (name_ && generation_ == context_generation() && make_context_current()) glDeleteBuffers(1, &name_);
-}
-
-void gl_index_buffer::changed(std::uint32_t offset, std::uint32_t size) { grow(dirty_begin_, dirty_end_, offset, size); }
-
-GLuint gl_index_buffer::name() {
-  return buffer_name(*this, name_, generation_, dirty_begin_, dirty_end_, GL_ELEMENT_ARRAY_BUFFER);
+GLuint gl_buffer_object::name(const std::uint8_t* data, std::uint32_t length, std::uint32_t usage_flags,
+                              GLenum target) {
+  if (name_ && generation_ != context_generation()) name_ = 0;
+  if (!name_) {
+    glGenBuffers(1, &name_);
+    generation_ = context_generation();
+    glBindBuffer(target, name_);
+    glBufferData(target, length, data, (usage_flags & usage::dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    dirty_begin_ = dirty_end_ = 0;
+  } else if (dirty_end_ > dirty_begin_) {
+    glBindBuffer(target, name_);
+    glBufferSubData(target, dirty_begin_, dirty_end_ - dirty_begin_, data + dirty_begin_);
+    dirty_begin_ = dirty_end_ = 0;
+  }
+  return name_;
 }
 
 // ---------------------------------------------------------------- shaders
