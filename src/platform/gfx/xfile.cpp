@@ -290,16 +290,13 @@ std::string quoted(std::string_view s) {
   return r;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Text lexer
-
-class text_lexer {
+// One token of look-ahead over a lexer's read(), and the separator skipping both forms share.
+template <class Lexer>
+class lookahead {
  public:
-  text_lexer(const char* begin, const char* end, bool float64) : p_(begin), end_(end), float64_(float64) {}
-
   const token& peek() {
     if (!peeked_) {
-      read(peek_);
+      static_cast<Lexer*>(this)->read(peek_);
       peeked_ = true;
     }
     return peek_;
@@ -310,7 +307,7 @@ class text_lexer {
       return peek_;
     }
     token t;
-    read(t);
+    static_cast<Lexer*>(this)->read(t);
     return t;
   }
   // Skips commas and semicolons.
@@ -321,6 +318,21 @@ class text_lexer {
       peeked_ = false;
     }
   }
+
+ protected:
+  token peek_;
+  bool peeked_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Text lexer
+
+class text_lexer : public lookahead<text_lexer> {
+  friend class lookahead<text_lexer>;
+
+ public:
+  text_lexer(const char* begin, const char* end, bool float64) : p_(begin), end_(end), float64_(float64) {}
+
   std::string where() const { return "line " + std::to_string(line_); }
   std::size_t position() const { return line_; }
   std::string error;
@@ -506,8 +518,6 @@ class text_lexer {
   const char* end_;
   bool float64_;
   std::size_t line_ = 1;
-  token peek_;
-  bool peeked_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -526,18 +536,13 @@ std::uint32_t read_u32(const std::uint8_t* p) {
 }
 std::uint16_t read_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
-class binary_lexer {
+class binary_lexer : public lookahead<binary_lexer> {
+  friend class lookahead<binary_lexer>;
+
  public:
   binary_lexer(const std::uint8_t* begin, const std::uint8_t* end, bool float64)
       : begin_(begin), p_(begin), end_(end), float64_(float64) {}
 
-  const token& peek() {
-    if (!peeked_) {
-      read(peek_);
-      peeked_ = true;
-    }
-    return peek_;
-  }
   token next() {
     if (list_left_ && !peeked_) {
       // A list that is still open cannot be a structural token.
@@ -545,21 +550,10 @@ class binary_lexer {
       t.kind = list_is_float_ ? tok::float_list : tok::integer_list;
       return t;
     }
-    if (peeked_) {
-      peeked_ = false;
-      return peek_;
-    }
-    token t;
-    read(t);
-    return t;
+    return lookahead::next();
   }
   void skip_separators() {
-    if (list_left_) return;
-    while (true) {
-      tok k = peek().kind;
-      if (k != tok::comma && k != tok::semicolon) return;
-      peeked_ = false;
-    }
+    if (!list_left_) lookahead::skip_separators();
   }
   std::string where() const { return "offset " + std::to_string(16 + (p_ - begin_)); }
   std::size_t position() const { return static_cast<std::size_t>(16 + (p_ - begin_)); }
@@ -748,8 +742,6 @@ class binary_lexer {
   const std::uint8_t* p_;
   const std::uint8_t* end_;
   bool float64_;
-  token peek_;
-  bool peeked_ = false;
   std::uint32_t list_left_ = 0;
   bool list_is_float_ = false;
   const std::uint8_t* list_p_ = nullptr;
