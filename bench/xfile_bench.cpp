@@ -7,6 +7,7 @@
 
 #include "bench_support.h"
 #include "platform/gfx/mesh_data.h"
+#include "platform/gfx/mesh_io.h"
 #include "platform/gfx/xfile.h"
 
 namespace {

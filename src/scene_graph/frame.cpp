@@ -6,7 +6,7 @@
 #include <new>
 
 #include "platform/random.h"
-#include "world/scene_proxie.h"
+#include "scene_graph/graph_world.h"
 
 namespace {
 
@@ -365,7 +365,7 @@ frame* frame::set_spin(float ax, float ay, float az, float rate) {
 
 namespace {
 float per_sim_second(float metres) {
-  const float dt = g_scene_proxie.sim_seconds;
+  const float dt = g_graph_world->sim_seconds;
   return dt != 0.0f ? metres / dt : 0.0f;
 }
 }  // namespace
@@ -376,7 +376,7 @@ float frame::get_velocity_z() const { return per_sim_second(displacement.z); }
 
 void frame::update_displacement() {
   const vec3 p = get_position();
-  if (g_scene_proxie.origin_unchanged && previous_valid) displacement = p - previous_position;
+  if (g_graph_world->origin_unchanged && previous_valid) displacement = p - previous_position;
   previous_position = p;
   previous_valid = true;
 }

@@ -5,8 +5,8 @@
 
 #include "platform/gfx/xfile.h"
 #include "scene_graph/model_common.h"
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
 
 hierarchy::hierarchy() {
   type = type_hierarchy;
@@ -118,7 +118,7 @@ void hierarchy::place_children_on_ground() {
     frame* c = children[static_cast<std::size_t>(i)];
     if (!c) continue;
     float ground = 0;
-    g_scene_proxie.terrain_height(c->get_x(), c->get_z(), ground);
+    g_graph_world->terrain_height(c->get_x(), c->get_z(), ground);
     c->move_by(0, (ground - c->get_y()) / vertical, 0);
   }
 }

@@ -6,11 +6,12 @@
 #include <cmath>
 #include <new>
 
+#include "platform/gfx/mesh_io.h"
 #include "platform/gfx/xfile.h"
 #include "scene_graph/model_common.h"
-#include "shell/d3d_app.h"
-#include "shell/file_util.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "app/file_util.h"
+#include "scene_graph/graph_world.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void mesh::release_model() {
   release_model_materials(materials, textures);
   g_app.release_texture(extra_map);
   if (impostor) {
-    g_scene_proxie.free_pool_texture(*impostor);
+    g_graph_world->free_pool_texture(*impostor);
     impostor = nullptr;
   }
   material_count = 0;
@@ -173,7 +174,7 @@ void mesh::drape_on_terrain() {
   for (std::uint32_t v = 0; v < d.vertex_count(); ++v) {
     vec3 p = d.position(v);
     float ground = 0;
-    g_scene_proxie.terrain_height(local_to_world_x(p.x, p.y, p.z), local_to_world_z(p.x, p.y, p.z), ground);
+    g_graph_world->terrain_height(local_to_world_x(p.x, p.y, p.z), local_to_world_z(p.x, p.y, p.z), ground);
     p.y = (ground - y0) / vertical;
     d.set_position(v, p);
   }

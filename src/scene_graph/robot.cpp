@@ -9,10 +9,10 @@
 
 #include "platform/file_io.h"
 #include "scene_graph/shierarchy.h"
-#include "shell/d3d_app.h"
-#include "shell/file_util.h"
-#include "shell/sound_manager.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "app/file_util.h"
+#include "app/sound_manager.h"
+#include "scene_graph/graph_world.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ void robot::split_lines() {
     if (text[i] == '\n') line_offsets.push_back(static_cast<std::int32_t>(i + 1));
   line_count = static_cast<std::int32_t>(line_offsets.size()) - 1;
   line = 0;
-  const scene_proxie& w = g_scene_proxie;
+  const graph_world& w = *g_graph_world;
   const vec3 p = parent ? parent->get_position() : vec3{0, 0, 0};
   start = p + vec3{w.origin_x, w.origin_y, w.origin_z};
 }
@@ -212,7 +212,7 @@ void robot::run_line(std::string_view line_text, int number) {
     case command::set_position: {
       if (!floats(v, 4)) return refuse();
       if (!node) break;
-      const scene_proxie& w = g_scene_proxie;
+      const graph_world& w = *g_graph_world;
       node->set_position(start.x - w.origin_x + v[0], start.y - w.origin_y + v[1], start.z - w.origin_z + v[2]);
       node->set_orientation(v[3], 0, 0);
       break;
@@ -250,7 +250,7 @@ void robot::run_line(std::string_view line_text, int number) {
 
 void robot::frame_move() {
   frame::frame_move();
-  scene_proxie& w = g_scene_proxie;
+  graph_world& w = *g_graph_world;
   const float dt = w.frame_seconds.load();
   frame* node = parent;
   if (idle && line < line_count && line >= 0) {

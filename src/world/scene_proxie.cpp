@@ -7,10 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/random.h"
-#include "shell/d3d_app.h"
-#include "world/scene.h"
-
-std::int32_t tick_count() { return platform::tick_ms(); }
+#include "app/d3d_app.h"
 
 scene_proxie::scene_proxie() {
   for (auto& row : buffet_vectors)
@@ -98,13 +95,13 @@ void scene_proxie::clear_messages() {
 }
 
 bool scene_proxie::reset_device() {
-  g_scene.on_lost_device();
+  if (scene_lost_device) scene_lost_device();
   bool ok = g_app.device && g_app.check_result(g_app.device->reset(g_app.present_params), __FILE__, __LINE__);
   if (!ok) {
     g_app.idle = true;
     platform::post_quit_message(0);
     return false;
   }
-  g_scene.on_reset_device();
+  if (scene_reset_device) scene_reset_device();
   return true;
 }

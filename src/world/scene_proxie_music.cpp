@@ -2,8 +2,8 @@
 // and single files such as an intro tune.
 #include <string>
 
-#include "shell/file_util.h"
-#include "shell/sound_manager.h"
+#include "app/file_util.h"
+#include "app/sound_manager.h"
 #include "world/scene_proxie.h"
 
 namespace {

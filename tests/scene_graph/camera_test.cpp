@@ -4,7 +4,7 @@
 
 #include "platform/window.h"
 #include "scene_graph/camera.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/scene_graph_fixture.h"
 #include "world/scene_proxie.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "shell/d3d_app.h"
-#include "shell/file_util.h"
+#include "app/d3d_app.h"
+#include "app/file_util.h"
 #include "support/model_fixture.h"
 #include "world/scene_proxie.h"
 

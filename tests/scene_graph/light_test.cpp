@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "scene_graph/light.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/scene_graph_fixture.h"
 #include "world/scene_proxie.h"
 

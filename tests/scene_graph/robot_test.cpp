@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "scene_graph/shierarchy.h"
-#include "shell/d3d_app.h"
-#include "shell/sound_manager.h"
+#include "app/d3d_app.h"
+#include "app/sound_manager.h"
 #include "support/scene_graph_fixture.h"
 #include "support/temp_tree.h"
 #include "world/scene_proxie.h"

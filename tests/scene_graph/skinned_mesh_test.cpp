@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/animated_model_fixture.h"
 #include "world/scene_proxie.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/random.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/model_fixture.h"
 #include "world/scene_proxie.h"
 

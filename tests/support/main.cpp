@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 
 // System libraries (the software GL driver) are unloaded at exit before the leak checker runs,
 // which leaves their allocations without a module name to suppress by. Keep them loaded.

@@ -9,7 +9,7 @@
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/gfx/dds.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/record_app.h"
 #include "support/temp_tree.h"
 #include "world/scene_proxie.h"
