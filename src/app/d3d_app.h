@@ -55,30 +55,73 @@ class d3d_app {
   bool in_menu = false;  // the start menu or a full-screen menu is up instead of a situation
   bool reset_pending = false;
 
-  // ---- Settings held as fields
-  bool use_joystick = false;
+  // ---- Settings: graphics and level of detail (the draw code, the terrain, the sky)
   bool use_caustics = true;
   bool use_offset = false;
   bool use_arrays = true;
   bool use_plants = true;
   bool use_shadow = true;
   bool use_curvature = true;
-  bool use_verbose = true;
-  bool use_console = true;
-  bool use_info = true;
   bool use_simple_mesh = false;
   bool use_double_sided = false;
   bool use_vertical_sync = false;
-  bool use_buffet = false;
   bool use_anti_aliasing = true;
   bool use_3d_arrays = false;
-  bool use_tide = false;
   bool use_dense = true;
-  bool use_forecast = false;
-  bool use_scenery_scan = true;
   bool use_tile_objects = true;
   bool show_cloud_layer = true;
   bool sky_flag = false;  // read by the sky
+  bool wireframe = false;
+  bool real_effects = false;
+  bool hide_water = true;
+  bool full_color = false;
+  bool smoke_flag = false;
+
+  // ---- Settings: simulation (physics, vehicles, weapons, waypoints)
+  bool use_buffet = false;
+  bool use_tide = false;
+  bool use_forecast = false;
+  bool check_collision = true;
+  bool physics_flag = true;  // read by the physics step
+  bool check_limits = true;
+  bool loop_waypoints = false;
+  bool waypoint_flag = true;     // read by waypoint following
+  bool limited_ammo = false;
+  bool collision_horn = true;
+  bool pass_under_bridge = true;
+  bool controls_autozero = true;
+  bool resume_realtime = false;
+  bool wave_reduction = true;
+  bool auto_save = false;
+  bool weapons_flag = true;
+
+  // ---- Settings: scenery files and the log
+  bool use_scenery_scan = true;
+  bool use_verbose = true;
+  bool use_console = true;
+  bool use_info = true;
+  bool check_the_news = false;
+
+  // ---- Settings: views, overlays and the GUI
+  bool status_line_flag = true;  // read by the head-up and attitude status lines
+  bool camera_upright = true;
+  bool see_labels = true;
+  bool see_waypoints = true;
+  bool see_tips = true;
+  bool gui_sway_flag = true;  // read by the GUI render and the view sway
+  bool hud_open = false;
+  bool vehicle_draw_flag_a = false;  // read by vehicle drawing and editing, the replay window
+  bool vehicle_draw_flag_b = true;   // and the navaid overlays
+  bool vehicle_draw_flag_c = false;
+  bool vehicle_draw_flag_d = false;
+  bool see_panel_outside = false;
+  bool see_controls = true;
+  bool hide_mouse = false;
+
+  // ---- Settings: input
+  bool use_joystick = false;
+
+  // ---- Settings: the extra windows (message origin while a message of that window is handled)
   bool from_camera_window = false;
   bool from_map_window = false;
   bool from_radar_window = false;
@@ -87,43 +130,12 @@ class d3d_app {
   bool use_external_map = false;
   bool use_external_radar = false;
   bool use_external_horiz = false;
+  bool external_camera_flag = false;
+
+  // ---- Settings: NMEA output
   bool use_nmea_out = false;
   int nmea_port = 1234;
   int nmea_flags = 1;  // one bit per sentence
-  bool check_collision = true;
-  bool physics_flag = true;  // read by the physics step
-  bool check_limits = true;
-  bool loop_waypoints = false;
-  bool waypoint_flag = true;     // read by waypoint following
-  bool status_line_flag = true;  // read by the head-up and attitude status lines
-  bool limited_ammo = false;
-  bool collision_horn = true;
-  bool camera_upright = true;
-  bool pass_under_bridge = true;
-  bool controls_autozero = true;
-  bool resume_realtime = false;
-  bool wave_reduction = true;
-  bool auto_save = false;
-  bool wireframe = false;
-  bool see_labels = true;
-  bool see_waypoints = true;
-  bool see_tips = true;
-  bool gui_sway_flag = true;  // read by the GUI render and the view sway
-  bool hud_open = false;
-  bool real_effects = false;
-  bool vehicle_draw_flag_a = false;  // read by vehicle drawing and editing, the replay window
-  bool vehicle_draw_flag_b = true;   // and the navaid overlays
-  bool vehicle_draw_flag_c = false;
-  bool vehicle_draw_flag_d = false;
-  bool see_panel_outside = false;
-  bool smoke_flag = false;
-  bool see_controls = true;
-  bool check_the_news = false;
-  bool weapons_flag = true;
-  bool hide_water = true;
-  bool hide_mouse = false;
-  bool external_camera_flag = false;
-  bool full_color = false;
 
   // ---- Render state shared by the draw code
   int render_pass = draw_pass::ordinary;
