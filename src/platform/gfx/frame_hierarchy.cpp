@@ -1,5 +1,6 @@
 #include "platform/gfx/frame_hierarchy.h"
 
+#include "platform/gfx/mesh_io.h"
 #include "platform/gfx/xfile.h"
 
 namespace gfx {

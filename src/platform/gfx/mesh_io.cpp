@@ -1,4 +1,5 @@
-// Mesh objects of .x files into mesh_data, and mesh_data out as binary .x files.
+#include "platform/gfx/mesh_io.h"
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>

@@ -1,0 +1,213 @@
+// The lexer of the text form: values as written, with the tolerance described in xfile.h.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "platform/gfx/xfile_internal.h"
+
+namespace gfx::xfile_detail {
+
+namespace {
+
+class text_lexer : public lookahead<text_lexer> {
+  friend class lookahead<text_lexer>;
+
+ public:
+  text_lexer(const char* begin, const char* end, bool float64) : p_(begin), end_(end), float64_(float64) {}
+
+  std::string where() const { return "line " + std::to_string(line_); }
+  std::size_t position() const { return line_; }
+  std::string error;
+
+  // Values for the data walk.
+  bool next_integer(std::int64_t& v) {
+    skip_separators();
+    token t = next();
+    if (t.kind == tok::integer) {
+      v = t.ivalue;
+      return true;
+    }
+    return fail_value("an integer", t);
+  }
+  bool next_float(double& v) {
+    skip_separators();
+    token t = next();
+    if (t.kind == tok::real) {
+      v = t.fvalue;
+      return true;
+    }
+    if (t.kind == tok::integer) {
+      v = static_cast<double>(t.ivalue);
+      return true;
+    }
+    return fail_value("a number", t);
+  }
+  bool next_string(std::string& v) {
+    skip_separators();
+    token t = next();
+    if (t.kind == tok::string) {
+      v.assign(t.text);
+      return true;
+    }
+    return fail_value("a string", t);
+  }
+  // No value takes less than one character.
+  std::uint64_t value_budget() const { return static_cast<std::uint64_t>(end_ - p_) + (peeked_ ? 1 : 0); }
+  bool float64() const { return float64_; }
+
+ private:
+  bool fail_value(const char* what, const token& t) {
+    if (error.empty()) error = std::string("expected ") + what + ", found " + tok_text(t.kind) + " at " + where();
+    return false;
+  }
+
+  static bool name_start(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
+  static bool name_char(unsigned char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+  static bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+  void skip_space() {
+    while (p_ < end_) {
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '\n') {
+        ++line_;
+        ++p_;
+      } else if (c <= ' ') {
+        ++p_;
+      } else if (c == '#' || (c == '/' && p_ + 1 < end_ && p_[1] == '/')) {
+        while (p_ < end_ && *p_ != '\n') ++p_;
+      } else {
+        return;
+      }
+    }
+  }
+
+  void read(token& t) {
+    t = token{};
+    skip_space();
+    if (p_ >= end_) {
+      t.kind = tok::end;
+      return;
+    }
+    unsigned char c = static_cast<unsigned char>(*p_);
+    switch (c) {
+      case '{': ++p_; t.kind = tok::lbrace; return;
+      case '}': ++p_; t.kind = tok::rbrace; return;
+      case '[': ++p_; t.kind = tok::lbracket; return;
+      case ']': ++p_; t.kind = tok::rbracket; return;
+      case '(': ++p_; t.kind = tok::lparen; return;
+      case ')': ++p_; t.kind = tok::rparen; return;
+      case ',': ++p_; t.kind = tok::comma; return;
+      case ';': ++p_; t.kind = tok::semicolon; return;
+      case '>': ++p_; t.kind = tok::rangle; return;
+      default: break;
+    }
+    if (c == '"') {
+      const char* s = ++p_;
+      while (p_ < end_ && *p_ != '"') {
+        if (*p_ == '\n') ++line_;
+        ++p_;
+      }
+      if (p_ >= end_) {
+        t.kind = tok::bad;
+        error = "unterminated string at " + where();
+        return;
+      }
+      t.kind = tok::string;
+      t.text = std::string_view(s, static_cast<std::size_t>(p_ - s));
+      ++p_;
+      return;
+    }
+    if (c == '<') {
+      const char* s = ++p_;
+      while (p_ < end_ && *p_ != '>' && *p_ != '\n' && p_ - s < 64) ++p_;
+      std::string_view body(s, static_cast<std::size_t>(p_ - s));
+      while (!body.empty() && (body.front() == ' ' || body.front() == '\t')) body.remove_prefix(1);
+      while (!body.empty() && (body.back() == ' ' || body.back() == '\t' || body.back() == '\r')) body.remove_suffix(1);
+      if (p_ >= end_ || *p_ != '>' || !x_guid::parse(body, t.guid)) {
+        t.kind = tok::bad;
+        error = "malformed GUID at " + where();
+        return;
+      }
+      ++p_;
+      t.kind = tok::guid;
+      return;
+    }
+    bool number_start = digit(c) || c == '-' || c == '+' ||
+                        (c == '.' && p_ + 1 < end_ && digit(static_cast<unsigned char>(p_[1])));
+    if (number_start) {
+      read_number(t);
+      return;
+    }
+    if (c == '.') {
+      ++p_;
+      t.kind = tok::dot;
+      return;
+    }
+    if (name_start(c)) {
+      const char* s = p_;
+      while (p_ < end_ && name_char(static_cast<unsigned char>(*p_))) ++p_;
+      t.kind = tok::name;
+      t.text = std::string_view(s, static_cast<std::size_t>(p_ - s));
+      return;
+    }
+    t.kind = tok::bad;
+    char shown[8];
+    std::snprintf(shown, sizeof shown, c >= 0x20 && c < 0x7F ? "'%c'" : "0x%02X", c);
+    error = std::string("unexpected character ") + shown + " at " + where();
+  }
+
+  void read_number(token& t) {
+    const char* s = p_;
+    while (p_ < end_) {
+      unsigned char c = static_cast<unsigned char>(*p_);
+      // Letters too, so that a word such as "-nan" is reported whole.
+      if (digit(c) || c == '.' || c == '-' || c == '+' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+        ++p_;
+      } else {
+        break;
+      }
+    }
+    const char* b = s;
+    if (b < p_ && *b == '+') ++b;
+    const char* digits = b < p_ && *b == '-' ? b + 1 : b;
+    bool integral = digits < p_;
+    for (const char* q = digits; q < p_; ++q)
+      if (!digit(static_cast<unsigned char>(*q))) integral = false;
+    if (integral) {
+      std::int64_t v = 0;
+      auto r = std::from_chars(b, p_, v);
+      if (r.ec != std::errc() || r.ptr != p_ || v > 0xFFFFFFFFll || v < -0x80000000ll) {
+        t.kind = tok::bad;
+        error = "integer out of range at " + where();
+        return;
+      }
+      t.kind = tok::integer;
+      t.ivalue = v;
+      return;
+    }
+    double v = 0;
+    auto r = std::from_chars(b, p_, v);
+    if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(v)) {
+      t.kind = tok::bad;
+      error = "malformed number " + quoted(std::string_view(s, static_cast<std::size_t>(p_ - s))) + " at " + where();
+      return;
+    }
+    t.kind = tok::real;
+    t.fvalue = v;
+  }
+
+  const char* p_;
+  const char* end_;
+  bool float64_;
+  std::size_t line_ = 1;
+};
+
+}  // namespace
+
+bool parse_text(const char* begin, const char* end, bool float64, x_document& doc, std::string& error) {
+  text_lexer lex(begin, end, float64);
+  return run_parser(lex, doc, error);
+}
+
+}  // namespace gfx::xfile_detail
