@@ -147,6 +147,7 @@ class d3d_app {
   bool above_water_light = true;
   bool below_high_alt = true;
   bool below_objects_alt = true;
+  // Two switches the render sequence and the frame update share; they get their names with it.
   bool render_flag_a = false;
   bool render_flag_b = false;
   bool wheel_taken = false;
@@ -160,8 +161,8 @@ class d3d_app {
   float lod_bias = -2.0f;
   std::uint32_t ambient_color = 0xFF808080;
   int color_scheme = 0;
-  int cull_mode = 3;         // counter-clockwise
-  int mirror_cull_mode = 2;  // clockwise
+  int cull_mode = static_cast<int>(gfx::cull::ccw);        // ordinary geometry
+  int mirror_cull_mode = static_cast<int>(gfx::cull::cw);  // mirrored (reflection) geometry
 
   // ---- Log
   static constexpr std::size_t log_capacity = 64000;
