@@ -151,10 +151,10 @@ bool moon() {
       double dark = 0;
       for (const sea& s : seas) {
         double d = std::hypot(dx - s.x, dy - s.y) / s.r + 0.25 * fbm(x / 10.0, y / 10.0, 3, 0, 2101);
-        dark = std::max(dark, 1.0 - smoothstep(0.7, 1.0, d));
+        dark = std::max(dark, 1.0 - smoothstep(0.5, 1.1, d));
       }
       double grain = 0.06 * fbm(x / 4.0, y / 4.0, 3, 0, 2102);
-      double v = 0.82 - 0.32 * dark + grain;
+      double v = 0.8 - 0.22 * dark + grain;
       px[y * n + x] = argb(disc, v, v, v * 0.98);
     }
   return write_argb_dds(out("moon.dds"), px, n, n);
@@ -262,28 +262,31 @@ int clouds() {
   for (int p = 0; p < 8; ++p) {
     const int w = 256, h = 128;
     rng r(4400 + std::uint64_t(p));
-    struct blob { double x, y, rx, ry; };
+    // Heaped rounded cells over a flat base: big ones low in the middle, smaller ones up the sides.
+    struct blob { double x, y, r; };
     std::vector<blob> blobs;
-    int count = 4 + int(r.uniform() * 4);
+    int count = 10 + int(r.uniform() * 8);
     for (int i = 0; i < count; ++i) {
-      double x = r.uniform(-0.45, 0.45), y = r.uniform(-0.15, 0.25);
-      double s = r.uniform(0.25, 0.45);
-      blobs.push_back({x, y, s, s * r.uniform(0.8, 1.3)});
+      double x = r.uniform(-0.6, 0.6);
+      double size = r.uniform(0.12, 0.3) * (1.0 - 0.5 * std::fabs(x));
+      double y = 0.35 - size - r.uniform(0.0, 0.45) * (1.0 - std::fabs(x));
+      blobs.push_back({x, y, size});
     }
     std::vector<std::uint32_t> px(std::size_t(w) * h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         double dx, dy;
         centred(x, y, w, h, dx, dy);
-        double dens = 0;
+        double cell = -1;  // negative away from every cell, so the noise cannot raise stray wisps
         for (const blob& b : blobs) {
-          double ex = (dx - b.x) / b.rx, ey = (dy - b.y) / b.ry;
-          dens += std::exp(-2.2 * (ex * ex + ey * ey));
+          double d = std::hypot((dx - b.x) * 2.0, dy - b.y) / (2.0 * b.r);
+          cell = std::max(cell, 1.0 - d);
         }
-        double billow = fbm(x / 24.0, y / 24.0, 5, 0, 4500 + std::uint32_t(p));
-        double edge = (1.0 - smoothstep(0.75, 0.98, std::fabs(dx))) * (1.0 - smoothstep(0.7, 0.98, std::fabs(dy)));
-        double a = clamp01(smoothstep(0.25, 1.1, dens + 0.35 * billow)) * edge;
-        double shade = clamp01(0.95 - 0.25 * (dy + 0.5) + 0.1 * billow);  // lit from above, darker base
+        double billow = fbm(x / 12.0, y / 12.0, 5, 0, 4500 + std::uint32_t(p));
+        double base = 1.0 - smoothstep(0.3, 0.45, dy);
+        double edge = (1.0 - smoothstep(0.8, 0.98, std::fabs(dx))) * (1.0 - smoothstep(0.8, 0.98, std::fabs(dy)));
+        double a = smoothstep(0.0, 0.25, cell + 0.12 * billow) * base * edge;
+        double shade = clamp01(0.98 - 0.35 * smoothstep(-0.3, 0.4, dy) + 0.12 * billow);  // lit from above
         px[std::size_t(y) * w + x] = argb(a, shade, shade, shade * 1.02);
       }
     char name[32];
