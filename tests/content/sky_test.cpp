@@ -82,7 +82,7 @@ TEST(ContentSky, DdsFilesReadBackWithSizeAndAlpha) {
 // Sprites and puffs are drawn as quads: the quad's edge stays clear, the middle shows.
 TEST(ContentSky, SpritesAndPuffsFadeToClearEdges) {
   std::vector<std::string> files = {"graphics/moon.dds", "graphics/bubble.dds", "graphics/snow.dds",
-                                    "graphics/hail.dds", "graphics/star.dds"};
+                                    "graphics/hail.dds", "graphics/drop.dds",   "graphics/star.dds"};
   for (int i = 0; i < 8; ++i) files.push_back(name_with("graphics/cloud%d.dds", i));
   for (const std::string& f : files) {
     SCOPED_TRACE(f);
@@ -322,6 +322,23 @@ TEST(ContentSky, EarthMaskIsWhiteOverWater) {
       if (std::fabs(90.0 - (y + 0.5) * 180.0 / mask.height) < 60 && water_by_mask != water_by_colour) ++disagree;
     }
   EXPECT_LT(disagree, mask.width * mask.height / 16 / 50);
+
+  // City lights only where people live: dark over the sea, lit somewhere over land.
+  picture night;
+  ASSERT_TRUE(load_picture("graphics/earth_night.jpg", night));
+  int water = 0, lit_water = 0, lit_land = 0;
+  for (int y = 0; y < mask.height; y += 2)
+    for (int x = 0; x < mask.width; x += 2) {
+      bool lit = night.at(x, y, 0) > 40;
+      if (mask.at(x, y) > 240) {
+        ++water;
+        lit_water += lit;
+      } else if (mask.at(x, y) < 15) {
+        lit_land += lit;
+      }
+    }
+  EXPECT_LT(lit_water, water / 500);
+  EXPECT_GT(lit_land, water / 50);
 }
 
 // Clouds drift round the globe, and the ripples, smoke and lights repeat many times over it:
