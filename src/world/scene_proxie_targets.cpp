@@ -22,17 +22,26 @@ void back_buffer_size(int& w, int& h) {
 }
 
 // A compiled-in picture as a white texture whose alpha is the picture's brightness; the slot
-// stays empty when the program carries no such picture.
+// stays empty (and the log says which) when the program carries no such picture or it does not
+// decode.
 void load_resource_picture(int id, gfx::texture_ptr& slot) {
   slot.reset();
+  if (!g_app.device) return;
   char name[32];
   std::snprintf(name, sizeof name, "picture/%d", id);
   auto bytes = platform::find_resource(name);
-  if (bytes.empty() || !g_app.device) return;
+  if (bytes.empty()) {
+    g_app.log_message("Failed to load resource picture %d", id);
+    return;
+  }
   gfx::texture_load_options opt;
   opt.fmt = gfx::format::a8r8g8b8;
   opt.mip_levels = 1;
-  if (gfx::create_texture_from_memory(*g_app.device, bytes, opt, slot) != gfx::ok) return;
+  if (gfx::create_texture_from_memory(*g_app.device, bytes, opt, slot) != gfx::ok) {
+    slot.reset();
+    g_app.log_message("Failed to load resource picture %d", id);
+    return;
+  }
   gfx::locked_rect lr;
   if (slot->lock_rect(0, lr) != gfx::ok) return;
   for (int y = 0; y < slot->height(); ++y) {
