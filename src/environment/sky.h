@@ -72,6 +72,8 @@ class sky {
   void set_default_colors();
   // The colour law: sun and moon, light direction, tide, colours, visibility, stars, night.
   void update_colors();
+  // The same for given sun and moon positions.
+  void update_colors(const sun_moon_angles& angles);
   // The sun and moon for the world context's clock, date and camera place.
   static sun_moon_angles compute_sun_moon();
   // Interpolated row of a block for a sun angle (0..120); channels kept within 0..255.

@@ -141,10 +141,11 @@ sun_moon_angles sky::compute_sun_moon() {
   return ::compute_sun_moon(in);
 }
 
-void sky::update_colors() {
+void sky::update_colors() { update_colors(compute_sun_moon()); }
+
+void sky::update_colors(const sun_moon_angles& a) {
   scene_proxie& w = g_scene_proxie;
-  // 1-3. Sun, moon and stars in the local sky.
-  const sun_moon_angles a = compute_sun_moon();
+  // 2-3. Stars, sun and moon in the local sky.
   if (stars) stars->orientation = mat4::rotation_y(a.star_angle) * mat4::rotation_x(a.colatitude);
   sun_matrix = mat4::rotation_yaw_pitch_roll(a.sun_azimuth + pi, a.sun_altitude, 0.0f);
   moon_matrix = mat4::rotation_yaw_pitch_roll(a.moon_azimuth + pi, a.moon_altitude, 0.0f);
