@@ -35,8 +35,7 @@ struct sky_world_snapshot {
 sky_test::sky_test() = default;
 sky_test::~sky_test() = default;
 
-void sky_test::SetUp() {
-  record_app_test::SetUp();
+sky_world_guard::sky_world_guard() {
   scene_proxie& w = g_scene_proxie;
   saved_ = std::make_unique<sky_world_snapshot>();
   sky_world_snapshot& s = *saved_;
@@ -64,7 +63,6 @@ void sky_test::SetUp() {
   s.lights = g_light_tables;
   g_light_tables = light_tables{};
   seed_rand15(1u);
-  tree = std::make_unique<temp_tree>();
   w.camera_altitude = 0;
   w.origin_x = w.origin_y = w.origin_z = 0;
   w.fog_alt = 0;
@@ -83,15 +81,9 @@ void sky_test::SetUp() {
   g_app.lights_panel_flag = false;
   g_app.sky_flag = false;
   g_app.cull_mode = 3;
-  camera_projection = mat4::perspective_fov_lh(1.0f, 1.0f, 1.0f, 150000.0f);
-  camera_projection_near = mat4::perspective_fov_lh(1.0f, 1.0f, 0.1f, 1000.0f);
-  w.camera_projection = &camera_projection;
-  w.camera_projection_near = &camera_projection_near;
-  w.camera_heading_matrix = &camera_heading;
-  place_camera({0, 0, 0}, {0, 0, 1});
 }
 
-void sky_test::TearDown() {
+sky_world_guard::~sky_world_guard() {
   scene_proxie& w = g_scene_proxie;
   const sky_world_snapshot& s = *saved_;
   for (int c = 0; c < 3; ++c) {
@@ -116,6 +108,23 @@ void sky_test::TearDown() {
   g_app.use_tide = s.use_tide, g_app.below_high_alt = s.below_high_alt, g_app.use_curvature = s.use_curvature;
   g_app.lights_panel_flag = s.lights_panel_flag, g_app.sky_flag = s.sky_flag, g_app.cull_mode = s.cull_mode;
   g_light_tables = s.lights;
+}
+
+void sky_test::SetUp() {
+  record_app_test::SetUp();
+  guard_ = std::make_unique<sky_world_guard>();
+  tree = std::make_unique<temp_tree>();
+  scene_proxie& w = g_scene_proxie;
+  camera_projection = mat4::perspective_fov_lh(1.0f, 1.0f, 1.0f, 150000.0f);
+  camera_projection_near = mat4::perspective_fov_lh(1.0f, 1.0f, 0.1f, 1000.0f);
+  w.camera_projection = &camera_projection;
+  w.camera_projection_near = &camera_projection_near;
+  w.camera_heading_matrix = &camera_heading;
+  place_camera({0, 0, 0}, {0, 0, 1});
+}
+
+void sky_test::TearDown() {
+  guard_.reset();
   tree.reset();
   record_app_test::TearDown();
 }

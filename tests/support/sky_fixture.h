@@ -14,6 +14,19 @@
 
 struct sky_world_snapshot;
 
+// Saves what the sky reads and writes of the world and the application object, sets plain
+// defaults (sea level, clear air, no tide, no curvature) and puts everything back when it goes.
+class sky_world_guard {
+ public:
+  sky_world_guard();
+  ~sky_world_guard();
+  sky_world_guard(const sky_world_guard&) = delete;
+  sky_world_guard& operator=(const sky_world_guard&) = delete;
+
+ private:
+  std::unique_ptr<sky_world_snapshot> saved_;
+};
+
 class sky_test : public record_app_test {
  protected:
   sky_test();
@@ -35,7 +48,7 @@ class sky_test : public record_app_test {
   mat4 camera_heading = mat4::identity();
 
  private:
-  std::unique_ptr<sky_world_snapshot> saved_;
+  std::unique_ptr<sky_world_guard> guard_;
 };
 
 // The built-in colour table as the law's rows (for comparisons).
