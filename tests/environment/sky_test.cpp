@@ -403,4 +403,60 @@ TEST_F(Sky, LightningDrawsOnlyWhileTheBoltShows) {
   EXPECT_EQ(g_app.device->render_state(gfx::rs::dest_blend), gfx::blend::inv_src_alpha);
 }
 
+struct glow_case {
+  const char* name;
+  float height_above_water, fog_sea;
+  float alpha;
+};
+
+class GlowDraw : public sky_test, public ::testing::WithParamInterface<glow_case> {};
+
+TEST_P(GlowDraw, FollowsTheCameraAndFadesUnderWater) {
+  const glow_case& c = GetParam();
+  sky s;
+  s.create();
+  s.light->local = mat4::rotation_yaw_pitch_roll(1.0f, 0.3f, 0);
+  s.light->update_world();
+  scene_proxie& w = g_scene_proxie;
+  w.light_color[0] = 0.9f, w.light_color[1] = 0.8f, w.light_color[2] = 0.7f;
+  w.camera_height_above_water = c.height_above_water;
+  w.fog_sea = c.fog_sea;
+  place_camera({30, 40, 50}, {1, 0, 0});
+  gfx::device& d = *g_app.device;
+  clear_log();
+  s.render_glow();
+
+  EXPECT_EQ(lines("draw_primitive 4 0 288").size(), 1u);
+  float c5[4];
+  d.get_pixel_shader_constant_f(5, c5, 1);
+  EXPECT_FLOAT_EQ(c5[0], 0.9f);
+  EXPECT_FLOAT_EQ(c5[2], 0.7f);
+  EXPECT_NEAR(c5[3], c.alpha, 1e-6);
+  float c6[4];
+  d.get_pixel_shader_constant_f(6, c6, 1);
+  EXPECT_TRUE(near3({c6[0], c6[1], c6[2]}, s.light->get_forward()));
+  // The cone turns with the sun light and stands at the eye.
+  const mat4& world = d.transform(gfx::ts::world);
+  EXPECT_TRUE(near3(world.forward(), s.light->get_forward()));
+  EXPECT_TRUE(near3(world.position(), {30, 40, 50}, 1e-3f));
+  float c4[16];
+  d.get_vertex_shader_constant_f(4, c4, 4);
+  EXPECT_FLOAT_EQ(c4[1], world.m[1][0]);  // the transposed world
+  // Everything it changed is put back, the projection to the camera's main one.
+  EXPECT_EQ(d.transform(gfx::ts::projection), camera_projection);
+  EXPECT_EQ(d.render_state(gfx::rs::dest_blend), gfx::blend::inv_src_alpha);
+  EXPECT_EQ(d.render_state(gfx::rs::zenable), 1u);
+  EXPECT_EQ(d.render_state(gfx::rs::lighting), 1u);
+  EXPECT_EQ(d.render_state(gfx::rs::fog_enable), 1u);
+  EXPECT_EQ(d.render_state(gfx::rs::cull_mode), 3u);
+  EXPECT_EQ(d.get_vertex_shader(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GlowDraw,
+                         ::testing::Values(glow_case{"at_the_surface", 0, 50, 1}, glow_case{"above", 50, 50, 1.5f},
+                                           glow_case{"twice_the_sea_visibility_down", -100, 50, 0},
+                                           // A sea visibility under half a metre counts as half a metre.
+                                           glow_case{"clear_sea_floor", 0.5f, 0.1f, 0.7f}),
+                         [](const ::testing::TestParamInfo<glow_case>& info) { return std::string(info.param.name); });
+
 }  // namespace
