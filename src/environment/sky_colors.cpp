@@ -1,9 +1,7 @@
 // The sky's colour table and the colour law.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -11,6 +9,7 @@
 #include "app/file_util.h"
 #include "environment/sky.h"
 #include "environment/stars.h"
+#include "environment/text_words.h"
 #include "platform/file_io.h"
 #include "scene_graph/light.h"
 #include "world/scene_proxie.h"
@@ -27,36 +26,7 @@ constexpr sky_color_row default_sky[sky::color_rows] = {
     {0, 0, 0, 255, 50},      {31, 91, 127, 255, 60},  {116, 195, 255, 80, 80}, {116, 195, 255, 80, 160},
     {31, 91, 127, 255, 180}, {0, 0, 0, 255, 190},     {0, 0, 0, 255, 240}};
 
-// Whitespace-separated words; once a read fails every later one fails too.
-class word_stream {
- public:
-  explicit word_stream(const std::string& text) : p_(text.data()), end_(text.data() + text.size()) {}
-  std::string_view word() {
-    if (failed_) return {};
-    while (p_ < end_ && std::strchr(" \t\r\n\f\v", *p_)) ++p_;
-    const char* start = p_;
-    while (p_ < end_ && !std::strchr(" \t\r\n\f\v", *p_)) ++p_;
-    if (start == p_) failed_ = true;
-    return {start, static_cast<std::size_t>(p_ - start)};
-  }
-  bool integer(std::int32_t& out) {
-    std::string_view w = word();
-    if (failed_) return false;
-    const char* b = w.data();
-    if (!w.empty() && w[0] == '+') ++b;  // a sign is allowed either way
-    auto [ptr, ec] = std::from_chars(b, w.data() + w.size(), out);
-    if (ec != std::errc() || ptr != w.data() + w.size()) failed_ = true;
-    return !failed_;
-  }
-  bool failed() const { return failed_; }
-
- private:
-  const char* p_;
-  const char* end_;
-  bool failed_ = false;
-};
-
-bool read_row(word_stream& in, sky_color_row& row, std::string_view expected) {
+bool read_row(text_words& in, sky_color_row& row, std::string_view expected) {
   std::int32_t v[5];
   for (auto& x : v) in.integer(x);
   const std::string_view w = in.word();
@@ -82,7 +52,7 @@ bool sky::read_color_map(const char* path) {
   std::string text;
   auto native = g_file_util.resolve(path);
   if (!native || !platform::read_file(*native, text)) return false;
-  word_stream in(text);
+  text_words in(text);
   struct block {
     sky_color_row* target;
     const char* word;

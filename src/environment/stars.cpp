@@ -1,37 +1,14 @@
 #include "environment/stars.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
+#include "environment/text_words.h"
 #include "platform/file_io.h"
 #include "scene_graph/render_device.h"
 #include "world/scene_proxie.h"
-
-namespace {
-
-// Whitespace-separated numbers of a text; a token that is not a finite number ends the reading.
-class number_reader {
- public:
-  explicit number_reader(const std::string& text) : p_(text.data()), end_(text.data() + text.size()) {}
-  bool next(float& out) {
-    while (p_ < end_ && std::strchr(" \t\r\n\f\v", *p_)) ++p_;
-    const char* start = p_;
-    while (p_ < end_ && !std::strchr(" \t\r\n\f\v", *p_)) ++p_;
-    if (start == p_) return false;
-    auto [ptr, ec] = std::from_chars(start, p_, out);
-    return ec == std::errc() && ptr == p_ && std::isfinite(out);
-  }
-
- private:
-  const char* p_;
-  const char* end_;
-};
-
-}  // namespace
 
 stars::stars() { set_color(1, 1, 1, 1); }
 
@@ -58,12 +35,12 @@ bool stars::create() {
   if (!native || !platform::read_file(*native, text)) {
     g_app.log_message("Failed to load %s", catalogue_file);
   } else {
-    number_reader numbers(text);
+    text_words numbers(text);
     float head = 0;
     // The count at the head is not trusted: the file's own length decides.
-    if (numbers.next(head)) {
+    if (numbers.number(head)) {
       float b = 0, lo = 0, la = 0;
-      while (count < capacity && numbers.next(b) && numbers.next(lo) && numbers.next(la)) {
+      while (count < capacity && numbers.number(b) && numbers.number(lo) && numbers.number(la)) {
         constexpr float radians = 0.017453292f;
         const mat4 m = mat4::rotation_yaw_pitch_roll(-lo * radians, -la * radians, 0.0f);
         const float s = b * distance * size_scale;
