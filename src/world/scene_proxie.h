@@ -122,6 +122,7 @@ class scene_proxie : public graph_world {
 
   // ---- environment
   float light_color[3] = {1, 1, 1};
+  float ambient_color[3] = {0.5f, 0.5f, 0.5f};  // ambient part of the world light, set by the sky
   int sky_color[3] = {225, 240, 255};
   int sea_color[3] = {0, 64, 96};
   int daylight_saving = 1;  // hours
@@ -232,6 +233,12 @@ class scene_proxie : public graph_world {
   bool water_nearby = false;
   bool camera_low_over_water = false;
   bool screen_copy_wanted = false;
+
+  // ---- scene sounds (1 thunder, 2 rain, 7 beep, 8 mark); silent until the scene installs them
+  // Mode 0 plays once (not restarted while playing), 1 rewinds and plays once, 2 loops.
+  std::function<void(int sound, int mode)> play_scene_sound;
+  // Volume in hundredths of a decibel, 0 full.
+  std::function<void(int sound, int volume)> set_scene_sound_volume;
 
   // ---- clock and message log
   // Once per frame, first in the scene's frame update: the frame time, the simulated step and
