@@ -70,6 +70,9 @@ class d3d_font {
   // Index of the byte before whose glyph the caret goes for the point (px, py).
   int char_index_at(float x1, float y1, float x2, float y2, const char* text, int flags, float offset_x,
                     float offset_y, float size_x, float size_y, float px, float py) const;
+  // The vertices of the last immediate text of any font (two triangles a glyph).
+  static const glyph_vertex* immediate_vertices();
+  static int immediate_glyph_count();
   static glyph_vertex& make_vertex(glyph_vertex& out, float x, float y, float z, std::uint32_t colour, float u,
                                    float v);
 

@@ -25,6 +25,7 @@ glyph_vertex* immediate_buffer() {
   static std::unique_ptr<glyph_vertex[]> buffer(new glyph_vertex[d3d_font::max_glyphs * 6]());
   return buffer.get();
 }
+int immediate_count = 0;
 
 void set_point_filters(gfx::device& d) {
   d.set_sampler_state(0, gfx::ss::min_filter, gfx::texfilter::point);
@@ -39,6 +40,9 @@ void set_linear_filters(gfx::device& d) {
 }
 
 }  // namespace
+
+const glyph_vertex* d3d_font::immediate_vertices() { return immediate_buffer(); }
+int d3d_font::immediate_glyph_count() { return immediate_count; }
 
 glyph_vertex& d3d_font::make_vertex(glyph_vertex& out, float x, float y, float z, std::uint32_t colour, float u,
                                     float v) {
@@ -206,6 +210,7 @@ bool d3d_font::draw_text_box(float x1, float y1, float x2, float y2, const char*
       ++glyphs;
     });
   }
+  immediate_count = glyphs;
   if (glyphs > 0) {
     d.set_fvf(glyph_fvf);
     d.draw_primitive_from_memory(gfx::primitive::triangle_list, static_cast<std::uint32_t>(glyphs * 2), out,

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "gui/d3d_font.h"
 #include "gui/overlay_shapes.h"
 #include "platform/canvas.h"
+#include "platform/resources.h"
 #include "platform/gfx/device.h"
 
 class gui_window;
@@ -197,6 +200,8 @@ class draw_2d {
 
   // Where the loading clock reads the time (tick_count); tests put their own clock here.
   std::function<std::int32_t()> clock;
+  // Where the program's pictures come from ("bitmap/<id>", "picture/<id>"); tests put their own.
+  std::function<std::span<const std::uint8_t>(std::string_view name)> resource = platform::find_resource;
 
  private:
   // Submits `n` entries of vertex_list as `type`; nothing at all when they make no primitive.

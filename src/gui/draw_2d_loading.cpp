@@ -63,7 +63,7 @@ void draw_2d::begin_loading_screen_gdi() {
   memory_dc = std::make_unique<platform::canvas>(loading_width, loading_height);
   memory_dc->fill(platform::rgb(0, 0, 0));
   loading_bitmap = false;
-  auto bytes = platform::find_resource("bitmap/470");
+  auto bytes = resource ? resource("bitmap/470") : std::span<const std::uint8_t>();
   std::vector<std::uint32_t> argb;
   gfx::image_info info;
   std::string error;

@@ -11,21 +11,6 @@
 #include "platform/gfx/image.h"
 #include "platform/resources.h"
 
-namespace {
-
-// A picture resource of the program by number: bitmaps first, then raw pictures (JPEG, DDS).
-std::span<const std::uint8_t> picture_resource(int id) {
-  char name[32];
-  std::snprintf(name, sizeof name, "bitmap/%d", id);
-  auto bytes = platform::find_resource(name);
-  if (bytes.empty()) {
-    std::snprintf(name, sizeof name, "picture/%d", id);
-    bytes = platform::find_resource(name);
-  }
-  return bytes;
-}
-
-}  // namespace
 
 void derive_alpha(std::uint8_t* bgra, std::size_t texels, int mode) {
   for (std::size_t i = 0; i < texels; ++i, bgra += 4) {
@@ -47,7 +32,14 @@ void derive_alpha(std::uint8_t* bgra, std::size_t texels, int mode) {
 bool draw_2d::load_resource_texture(int id, gfx::texture_ptr& slot, int mode) {
   slot.reset();
   if (!g_app.device) return false;
-  auto bytes = picture_resource(id);
+  // Bitmaps first, then raw pictures (JPEG, DDS).
+  char name[32];
+  std::snprintf(name, sizeof name, "bitmap/%d", id);
+  auto bytes = resource ? resource(name) : std::span<const std::uint8_t>();
+  if (bytes.empty() && resource) {
+    std::snprintf(name, sizeof name, "picture/%d", id);
+    bytes = resource(name);
+  }
   if (bytes.empty()) {
     g_app.log_message("No picture resource %d", id);
     return false;
