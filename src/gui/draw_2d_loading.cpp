@@ -84,6 +84,8 @@ void draw_2d::begin_loading_screen_gdi() {
   desc.italic = true;
   loading_font = platform::font::create(desc);
   if (!loading_font) g_app.log_message("No font for the loading messages");
+  // The picture stands in the main window, which start-up has not shown yet.
+  if (g_app.main_window) platform::show_window(g_app.main_window, platform::show_command::show);
 }
 
 void draw_2d::paint_loading_screen_gdi(const char* text) {
