@@ -136,6 +136,16 @@ TEST_F(FontRaster, EveryGlyphOfEveryFontFitsItsAtlasAtTheLargestScale) {
   }
 }
 
+TEST_F(FontRaster, FaceTooWideForItsSideGetsTheNextSide) {
+  // Forty-pixel cells do not fit the 256 texels a nominal height of 20 asks for.
+  d3d_font f("NULL", 20, font_flag::bold);
+  ASSERT_TRUE(f.create_texture(2.0f));
+  EXPECT_EQ(f.tex_width, 512u);
+  EXPECT_EQ(f.texture->width(), 512);
+  for (int i = 0; i < 224; ++i) EXPECT_LE(f.glyph_coords[i][3], 1.0f) << "character " << i + 32;
+  EXPECT_NEAR(cell_height_texels(f), 40, 1e-3);
+}
+
 TEST_F(FontRaster, FailureIsLoggedAndLeavesNoGlyphs) {
   d3d_font f("NULL", 16, 0);
   ASSERT_TRUE(f.create_texture(0.5f));
