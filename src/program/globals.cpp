@@ -7,6 +7,7 @@
 #include "app/input_manager.h"
 #include "app/sound_manager.h"
 #include "app/speech.h"
+#include "gui/draw_2d.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"
 
@@ -19,6 +20,11 @@ scene_proxie g_scene_proxie;
   g_input_world = &g_scene_proxie;
   g_graph_world = &g_scene_proxie;
   g_app.reset_world = [] { return g_scene_proxie.reset_device(); };
+  return true;
+}();
+draw_2d g_draw_2d;
+[[maybe_unused]] const bool overlay_linked = [] {
+  g_scene_proxie.paint_loading = [](const char* text) { g_draw_2d.paint_loading_message(text); };
   return true;
 }();
 file_util g_file_util(g_scene_proxie.scenery_name, g_scene_proxie.vehicle_folder);

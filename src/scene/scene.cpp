@@ -12,6 +12,7 @@
 #include "world/scene_proxie.h"
 #include "app/sound_manager.h"
 #include "app/speech.h"
+#include "gui/draw_2d.h"
 
 scene::~scene() {
   if (g_app.d3d) shutdown();
@@ -35,14 +36,26 @@ void scene::read_early_settings() {
 }
 
 bool scene::start() {
-  if (!g_app.create_device()) return false;
+  // Up before the device exists: the composed picture in the main window.
+  g_draw_2d.begin_loading_screen();
+  g_scene_proxie.loading_message("Initializing Device");
+  if (!g_app.create_device()) {
+    g_draw_2d.end_loading_screen();
+    return false;
+  }
+  g_draw_2d.restore_device_objects();
   // Their results are not needed here: each runs on without its device.
+  g_scene_proxie.loading_message("Loading Sounds");
   g_sound_manager.init();
   g_speech.init();
   g_input_manager.init_directinput(false);
+  g_scene_proxie.loading_message("Loading Textures");
   g_scene_proxie.load_global_textures();
+  g_scene_proxie.loading_message("Indexing Scenery");
   g_scene_proxie.index_sceneries();
+  g_scene_proxie.loading_message("Indexing Vehicles");
   g_scene_proxie.index_vehicles();
+  g_draw_2d.end_loading_screen();
   // A failed load is ignored: that model then draws nothing.
   common_meshes = new (std::nothrow) mesh[common_mesh_count];
   if (common_meshes) {
@@ -75,6 +88,7 @@ void scene::render() {
 void scene::shutdown() {
   started_ = false;
   clear_shared_meshes();
+  g_draw_2d.release();
   g_scene_proxie.release_global_textures();
   g_scene_proxie.release_effects();
   delete[] common_meshes;

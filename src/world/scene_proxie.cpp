@@ -1,8 +1,10 @@
 #include "world/scene_proxie.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -104,4 +106,15 @@ bool scene_proxie::reset_device() {
   }
   if (scene_reset_device) scene_reset_device();
   return true;
+}
+
+void scene_proxie::loading_message(const char* format, ...) {
+  char text[120];
+  std::va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(text, sizeof text, format ? format : "", args);
+  va_end(args);
+  if (n < 0) text[0] = 0;
+  loading_text = text;
+  if (paint_loading) paint_loading(loading_text.c_str());
 }

@@ -218,6 +218,11 @@ class scene_proxie : public graph_world {
   float pick_window[4] = {};
   mat4 pick_view_projection{};
   std::string loading_text;  // at most 119 characters
+  // Formats a loading message into loading_text (cut to 119 characters) and paints it on the
+  // loading screen that is up; with none up it is only stored.
+  void loading_message(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The loading screen's painter; the program links the overlay's here.
+  std::function<void(const char* text)> paint_loading;
   float bump_rate = 0.25f;
   bool grid_visible = false;  // the design reference grid is drawn at grid_height
   float grid_height = 0;
