@@ -32,12 +32,12 @@ void derive_alpha(std::uint8_t* bgra, std::size_t texels, int mode) {
 bool draw_2d::load_resource_texture(int id, gfx::texture_ptr& slot, int mode) {
   slot.reset();
   if (!g_app.device) return false;
-  // Bitmaps first, then raw pictures (JPEG, DDS).
-  char name[32];
-  std::snprintf(name, sizeof name, "bitmap/%d", id);
-  auto bytes = resource ? resource(name) : std::span<const std::uint8_t>();
-  if (bytes.empty() && resource) {
-    std::snprintf(name, sizeof name, "picture/%d", id);
+  // Bitmaps first, then raw pictures and data blocks (JPEG, DDS).
+  std::span<const std::uint8_t> bytes;
+  for (const char* kind : {"bitmap", "picture", "rcdata"}) {
+    if (!resource || !bytes.empty()) break;
+    char name[32];
+    std::snprintf(name, sizeof name, "%s/%d", kind, id);
     bytes = resource(name);
   }
   if (bytes.empty()) {
