@@ -27,8 +27,12 @@ wave_field::wave_field()
       heights_(alloc_array()),
       displacement_x_(alloc_array()),
       displacement_z_(alloc_array()),
-      normals_(cells, vec3{0, 0, 0}),
+      normal_x_(cells, 0.0f),
+      normal_z_(cells, 0.0f),
+      normal_up_(cells, 0.0f),
       foam_(cells, 0.0f),
+      row_sx_(n),
+      row_sz_(n),
       dir_x_(n * half),
       dir_z_(n * half) {
   grids_[0].assign(n * n, 0.0f);
@@ -87,9 +91,9 @@ void wave_field::init_spectrum(const wave_spectrum_params& p) {
     for (int j = 0; j < table; ++j) {
       const float kx = static_cast<float>(i - half) * step;
       const float kz = static_cast<float>(j - half) * step;
-      omega_[i * table + j] = std::sqrt(9.81f * std::sqrt(kx * kx + kz * kz));
+      omega_[j * table + i] = std::sqrt(9.81f * std::sqrt(kx * kx + kz * kz));
       const float a = std::sqrt(compute_spectrum(kx, kz, p));
-      h0_[i * table + j] = {a * 0.7071068f * gauss_re[i * table + j], a * 0.7071068f * gauss_im[i * table + j]};
+      h0_[j * table + i] = {a * 0.7071068f * gauss_re[i * table + j], a * 0.7071068f * gauss_im[i * table + j]};
     }
   }
 }
@@ -100,48 +104,46 @@ void wave_field::clear() {
   std::fill(now_.begin(), now_.end(), std::complex<double>{});
   for (double* a : {heights_, displacement_x_, displacement_z_})
     if (a) std::memset(a, 0, sizeof(double) * cells);
-  std::fill(normals_.begin(), normals_.end(), vec3{0, 0, 0});
+  for (auto* v : {&normal_x_, &normal_z_, &normal_up_}) std::fill(v->begin(), v->end(), 0.0f);
   std::fill(foam_.begin(), foam_.end(), 0.0f);
 }
 
 void wave_field::synthesize(const wave_inputs& in) {
   if (!plan_) return;
   const float t = in.wave_time;
-
-  // Evolution: A e^(+iwt) + conj(h0(-k)) e^(-iwt); the two exponentials are conjugates, so one
-  // sine and cosine serve both.
-  for (int i = 0; i < half; ++i) {
-    const float* w = &omega_[i * table];
-    const std::complex<double>* a = &h0_[i * table];
-    const std::complex<double>* b = &h0_[(n - i) * table + n];  // h0[N - i][N - j] at b[-j]
-    std::complex<double>* out = &now_[i * table];
-    for (int j = 0; j < n; ++j) {
-      const float wt = w[j] * t;
-      const double c = std::cos(wt);
-      const double s = std::sin(wt);
-      const double ar = a[j].real(), ai = a[j].imag();
-      const double br = b[-j].real(), bi = -b[-j].imag();
-      out[j] = {ar * c - ai * s + br * c + bi * s, ar * s + ai * c - br * s + bi * c};
-    }
-  }
-
-  // Packing: slot s of row r is entry [s][r]; slot N/2 stays zero so kx = 0 carries nothing.
   const double hs = in.height_scale;
   const bool displaced = in.swelling > 0;
+
+  // Evolution of the entries [i][j], i < N/2, and their packing: slot s of row r takes entry
+  // [s][r]. A e^(+iwt) + conj(h0(-k)) e^(-iwt): the two exponentials are conjugates, so one sine
+  // and cosine serve both. Slot N/2 stays zero, so the wave vectors with kx = 0 carry nothing.
   for (int r = 0; r < n; ++r) {
+    const float* w = &omega_[r * table];
+    const std::complex<double>* a = &h0_[r * table];
+    const std::complex<double>* b = &h0_[(n - r) * table + n];  // h0[N - s][N - r] at b[-s]
+    std::complex<double>* now = &now_[r * table];
     double* hrow = heights_ + r * stride;
     double* xrow = displacement_x_ + r * stride;
     double* zrow = displacement_z_ + r * stride;
+    const float* ux = &dir_x_[r * half];
+    const float* uz = &dir_z_[r * half];
     for (int s = 0; s < half; ++s) {
-      const std::complex<double> hv = now_[s * table + r];
-      hrow[2 * s] = hv.real() * hs;
-      hrow[2 * s + 1] = hv.imag() * hs;
+      const float wt = w[s] * t;
+      const double c = std::cos(wt);
+      const double sn = std::sin(wt);
+      const double ar = a[s].real(), ai = a[s].imag();
+      const double br = b[-s].real(), bi = -b[-s].imag();
+      const double re = ar * c - ai * sn + br * c + bi * sn;
+      const double im = ar * sn + ai * c - br * sn + bi * c;
+      now[s] = {re, im};
+      hrow[2 * s] = re * hs;
+      hrow[2 * s + 1] = im * hs;
       if (displaced) {
-        const double dx = dir_x_[r * half + s], dz = dir_z_[r * half + s];
-        xrow[2 * s] = hv.imag() * dx;
-        xrow[2 * s + 1] = -hv.real() * dx;
-        zrow[2 * s] = hv.imag() * dz;
-        zrow[2 * s + 1] = -hv.real() * dz;
+        // -i (g / |g|) H, without the height scale.
+        xrow[2 * s] = im * ux[s];
+        xrow[2 * s + 1] = -re * ux[s];
+        zrow[2 * s] = im * uz[s];
+        zrow[2 * s + 1] = -re * uz[s];
       }
     }
     hrow[n] = hrow[n + 1] = 0;
@@ -164,10 +166,12 @@ void wave_field::synthesize(const wave_inputs& in) {
     if (displaced) {
       double* xrow = displacement_x_ + z * stride;
       double* zrow = displacement_z_ + z * stride;
-      for (int x = 0; x < n; ++x) {
-        const double f = ((x + z) & 1) ? scale : -scale;
-        xrow[x] *= f;
-        zrow[x] *= f;
+      const double even = (z & 1) ? scale : -scale;
+      for (int x = 0; x < n; x += 2) {
+        xrow[x] *= even;
+        zrow[x] *= even;
+        xrow[x + 1] *= -even;
+        zrow[x + 1] *= -even;
       }
     }
   }
@@ -179,39 +183,71 @@ void wave_field::synthesize(const wave_inputs& in) {
   compute_normals_and_foam(in);
 }
 
+namespace {
+
+// (sx, sz, 1) normalised, over one row; the arrays never overlap.
+void set_normals(const float* __restrict sx, const float* __restrict sz, float* __restrict nx,
+                 float* __restrict nz, float* __restrict nu) {
+  for (int i = 0; i < wave_field::n; ++i) {
+    const float inv = 1.0f / std::sqrt(sx[i] * sx[i] + sz[i] * sz[i] + 1.0f);
+    nx[i] = sx[i] * inv;
+    nz[i] = sz[i] * inv;
+    nu[i] = inv;
+  }
+}
+
+}  // namespace
+
 void wave_field::compute_normals_and_foam(const wave_inputs& in) {
   const double s2 = 2.0 * in.cell_size;
   const float st = std::sin(in.wind_beta), ct = std::cos(in.wind_beta);
   const float wind_foam = 0.02f * (in.wind_speed * in.height_scale - 5);
+  const float decay = in.frame_seconds;
   double hi = 0, lo = 0;
   float* grid = grids_[front_ ^ 1].data();
-  const double* h = heights_;
-  const double* dx = displacement_x_;
-  const double* dz = displacement_z_;
-  // Rows in memory order: the left and lower neighbours already hold this frame's normals,
-  // except in the first column and the first row, as in a column-first walk.
+  float* sx = row_sx_.data();
+  float* sz = row_sz_.data();
+  // Row by row in memory order. The foam of a cell reads the normals of its left and lower
+  // neighbours, which hold this frame's values except in the first column and the first row,
+  // as in a column-first walk: the first column's left neighbour keeps last frame's normal.
   for (int j = 0; j < n; ++j) {
     const int row = j * stride;
-    const int down = ((j + n - 1) % n) * stride;
-    const int up = ((j + 1) % n) * stride;
+    const double* h = heights_ + row;
+    const double* hd = heights_ + ((j + n - 1) % n) * stride;
+    const double* hu = heights_ + ((j + 1) % n) * stride;
+    const double* dx = displacement_x_ + row;
+    const double* dzd = displacement_z_ + ((j + n - 1) % n) * stride;
+    const double* dzu = displacement_z_ + ((j + 1) % n) * stride;
+
+    // Slopes over the displaced distance between the neighbours (differences in double, the
+    // quotient in single precision, as the normals are stored).
+    auto slope = [](double a, double b, double span) { return static_cast<float>(a - b) / static_cast<float>(span); };
+    sx[0] = slope(h[n - 1], h[1], s2 - dx[n - 1] + dx[1]);
+    for (int i = 1; i < n - 1; ++i) sx[i] = slope(h[i - 1], h[i + 1], s2 - dx[i - 1] + dx[i + 1]);
+    sx[n - 1] = slope(h[n - 2], h[0], s2 - dx[n - 2] + dx[0]);
+    for (int i = 0; i < n; ++i) sz[i] = slope(hd[i], hu[i], s2 - dzd[i] + dzu[i]);
+
+    float* nx = normal_x_.data() + row;
+    float* nz = normal_z_.data() + row;
+    float* nu = normal_up_.data() + row;
+    const float* nzd = normal_z_.data() + ((j + n - 1) % n) * stride;
+    const float first_left = nx[n - 1];  // last frame's
+    set_normals(sx, sz, nx, nz, nu);
+
+    float* foam = foam_.data() + row;
+    auto grow = [&](int i, float left) {
+      const float crest = static_cast<float>(std::max(h[i], 0.0));
+      const float f = crest * ((left - nx[i]) * st + (nzd[i] - nz[i]) * ct - wind_foam);
+      foam[i] = std::clamp(foam[i] - f - decay, -0.5f, 1.0f);
+    };
+    grow(0, first_left);
+    for (int i = 1; i < n; ++i) grow(i, nx[i - 1]);
+
+    float* g = grid + j * n;
     for (int i = 0; i < n; ++i) {
-      const int c = row + i;
-      const int l = row + (i == 0 ? n - 1 : i - 1);
-      const int r = row + (i == n - 1 ? 0 : i + 1);
-      const int d = down + i;
-      const int u = up + i;
-      const double sx = (h[l] - h[r]) / (s2 - dx[l] + dx[r]);
-      const double sz = (h[d] - h[u]) / (s2 - dz[d] + dz[u]);
-      const float len = static_cast<float>(std::sqrt(sx * sx + sz * sz + 1.0));
-      vec3& nc = normals_[c];
-      nc = {static_cast<float>(sx) / len, static_cast<float>(sz) / len, 1.0f / len};
-      const double hc = h[c];
-      const float f = static_cast<float>(std::max(hc, 0.0)) *
-                      ((normals_[l].x - nc.x) * st + (normals_[d].y - nc.y) * ct - wind_foam);
-      foam_[c] = std::clamp(foam_[c] - f - in.frame_seconds, -0.5f, 1.0f);
-      grid[j * n + i] = static_cast<float>(hc);
-      hi = std::max(hi, hc);
-      lo = std::min(lo, hc);
+      g[i] = static_cast<float>(h[i]);
+      hi = std::max(hi, h[i]);
+      lo = std::min(lo, h[i]);
     }
   }
   actual_wave_height_ = static_cast<float>(0.5 * (hi - lo));

@@ -89,22 +89,24 @@ class wave_field {
   double displacement_x(int i, int j) const { return displacement_x_[j * stride + i]; }
   double displacement_z(int i, int j) const { return displacement_z_[j * stride + i]; }
   // Stored as (slope x, slope z, 1) normalised: the vertical component is third.
-  const vec3& normal(int i, int j) const { return normals_[j * stride + i]; }
+  vec3 normal(int i, int j) const {
+    const int c = j * stride + i;
+    return {normal_x_[c], normal_z_[c], normal_up_[c]};
+  }
   float foam(int i, int j) const { return foam_[j * stride + i]; }
   // Half the span of the last frame's heights, counted from zero.
   float actual_wave_height() const { return actual_wave_height_; }
   // Published heights (row = z cell, column = x cell).
   float grid_height(int i, int j) const { return grids_[front_][j * n + i]; }
 
-  // ---- tables, for tests and the benchmark
-  float omega(int i, int j) const { return omega_[i * table + j]; }
-  std::complex<double> h0(int i, int j) const { return h0_[i * table + j]; }
-  std::complex<double> spectrum_now(int i, int j) const { return now_[i * table + j]; }
-  void set_h0(int i, int j, std::complex<double> v) { h0_[i * table + j] = v; }
-  void set_omega(int i, int j, float w) { omega_[i * table + j] = w; }
-  // The transform arrays themselves (N rows of `stride` doubles).
+  // ---- tables [i][j], for tests and the benchmark (held with j as the row, as the fields are)
+  float omega(int i, int j) const { return omega_[j * table + i]; }
+  std::complex<double> h0(int i, int j) const { return h0_[j * table + i]; }
+  std::complex<double> spectrum_now(int i, int j) const { return now_[j * table + i]; }
+  void set_h0(int i, int j, std::complex<double> v) { h0_[j * table + i] = v; }
+  void set_omega(int i, int j, float w) { omega_[j * table + i] = w; }
+  // The heights' transform array itself (N rows of `stride` doubles) and the foam.
   double* raw_heights() { return heights_; }
-  vec3* raw_normals() { return normals_.data(); }
   float* raw_foam() { return foam_.data(); }
 
  private:
@@ -116,8 +118,10 @@ class wave_field {
   double* heights_ = nullptr;  // fftw_alloc_real: aligned as the plan expects
   double* displacement_x_ = nullptr;
   double* displacement_z_ = nullptr;
-  std::vector<vec3> normals_;
+  // The normals by component, so that a row's pass runs on plain arrays.
+  std::vector<float> normal_x_, normal_z_, normal_up_;
   std::vector<float> foam_;
+  std::vector<float> row_sx_, row_sz_;  // slopes of the row in progress
   std::vector<float> grids_[2];
   int front_ = 0;
   float actual_wave_height_ = 0;
