@@ -1,9 +1,11 @@
 // The sea's per-frame work: one wave frame (evolution, three transforms, normals and foam) on
-// one thread at N = 128, and the two mesh fills that copy a frame into the vertex buffer.
+// one thread at N = 128, its normal-and-foam pass, and the two mesh fills that copy a frame into
+// the vertex buffer; FFTW's three transforms alone give the machine's yardstick.
 #include <benchmark/benchmark.h>
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/d3d_app.h"
@@ -95,36 +97,32 @@ BENCHMARK(BM_FillAdaptiveMesh)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 namespace {
+
+// The normal-and-foam pass alone.
 void BM_NormalsAndFoam(benchmark::State& state) {
   auto s = std::make_unique<sea>();
-  s->waves.make_plan();
+  if (!s->waves.make_plan()) {
+    state.SkipWithError("no FFTW plan");
+    return;
+  }
   s->reset_waves(true);
   s->waves.synthesize(inputs_of(*s, 3));
   for (auto _ : state) s->waves.compute_normals_and_foam(inputs_of(*s, 3));
 }
 BENCHMARK(BM_NormalsAndFoam)->Unit(benchmark::kMicrosecond);
-void BM_FrameNoSwell(benchmark::State& state) {
-  auto s = std::make_unique<sea>();
-  s->waves.make_plan();
-  s->reset_waves(true);
-  auto in = inputs_of(*s, 3);
-  in.swelling = 0;
-  for (auto _ : state) s->waves.synthesize(in);
-}
-BENCHMARK(BM_FrameNoSwell)->Unit(benchmark::kMicrosecond);
-}
 
-namespace {
+// The yardstick: FFTW's three 128 x 128 complex-to-real transforms of a frame, nothing else.
 void BM_ThreeTransformsAlone(benchmark::State& state) {
-  auto s = std::make_unique<sea>();
-  s->waves.make_plan();
-  s->reset_waves(true);
-  double* a = s->waves.raw_heights();
+  double* a = fftw_alloc_real(128 * 130);
+  std::fill(a, a + 128 * 130, 0.25);
   fftw_plan p = fftw_plan_dft_c2r_2d(128, 128, reinterpret_cast<fftw_complex*>(a), a, FFTW_ESTIMATE);
   for (auto _ : state) {
     for (int k = 0; k < 3; ++k) fftw_execute_dft_c2r(p, reinterpret_cast<fftw_complex*>(a), a);
+    benchmark::DoNotOptimize(a[5]);
   }
   fftw_destroy_plan(p);
+  fftw_free(a);
 }
 BENCHMARK(BM_ThreeTransformsAlone)->Unit(benchmark::kMicrosecond);
-}
+
+}  // namespace

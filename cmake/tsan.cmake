@@ -7,7 +7,7 @@ find_package(GTest REQUIRED)
 enable_testing()
 add_executable(sea_worker_tsan_tests ${CMAKE_SOURCE_DIR}/src/environment/sea_waves.cpp
   ${CMAKE_SOURCE_DIR}/tests/environment/sea_worker_test.cpp)
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/environment/sea_waves.cpp PROPERTIES COMPILE_OPTIONS -fno-math-errno)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/environment/sea_waves.cpp PROPERTIES COMPILE_OPTIONS "-fno-math-errno;-fvect-cost-model=dynamic")
 target_include_directories(sea_worker_tsan_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(sea_worker_tsan_tests PRIVATE PkgConfig::FFTW GTest::gtest_main Threads::Threads)
 add_test(NAME sea_worker_tsan_tests COMMAND sea_worker_tsan_tests)

@@ -10,6 +10,45 @@ namespace {
 
 constexpr int half = wave_field::n / 2;
 
+// Sine and cosine of a single-precision angle, to single precision, in plain arithmetic that
+// the compiler vectorises (the library's sincosf is a call per entry). The angle is reduced by
+// whole turns in two parts, exact while the turn count has fewer than 20 bits (over 10^5
+// radians: days of wave time); the Taylor series to x^19 and x^20 cover [-pi, pi].
+inline void sin_cos(float angle, double& sine, double& cosine) {
+  constexpr double turns_per_radian = 0.15915494309189533577;
+  constexpr double turn_hi = 6.28318530693650245668;  // 33 bits of 2 pi
+  constexpr double turn_lo = 2.43084020260247689973e-10;
+  constexpr double round_magic = 6755399441055744.0;  // 1.5 x 2^52: adding it rounds to whole
+  const double x = angle;
+  const double q = (x * turns_per_radian + round_magic) - round_magic;
+  const double r = (x - q * turn_hi) - q * turn_lo;
+  const double r2 = r * r;
+  // Horner's rule written out, so that the loop around the call vectorises.
+  const double sp =
+      1 + r2 * (-1.0 / 6 +
+                r2 * (1.0 / 120 +
+                      r2 * (-1.0 / 5040 +
+                            r2 * (1.0 / 362880 +
+                                  r2 * (-1.0 / 39916800 +
+                                        r2 * (1.0 / 6227020800 +
+                                              r2 * (-1.0 / 1307674368000 +
+                                                    r2 * (1.0 / 355687428096000 +
+                                                          r2 * (-1.0 / 121645100408832000.0)))))))));
+  const double cp =
+      1 + r2 * (-0.5 +
+                r2 * (1.0 / 24 +
+                      r2 * (-1.0 / 720 +
+                            r2 * (1.0 / 40320 +
+                                  r2 * (-1.0 / 3628800 +
+                                        r2 * (1.0 / 479001600 +
+                                              r2 * (-1.0 / 87178291200 +
+                                                    r2 * (1.0 / 20922789888000 +
+                                                          r2 * (-1.0 / 6402373705728000 +
+                                                                r2 * (1.0 / 2432902008176640000.0))))))))));
+  sine = static_cast<float>(r * sp);
+  cosine = static_cast<float>(cp);
+}
+
 double* alloc_array() {
   double* p = fftw_alloc_real(wave_field::cells);
   if (p) std::memset(p, 0, sizeof(double) * wave_field::cells);
@@ -33,6 +72,8 @@ wave_field::wave_field()
       foam_(cells, 0.0f),
       row_sx_(n),
       row_sz_(n),
+      row_sin_(half),
+      row_cos_(half),
       dir_x_(n * half),
       dir_z_(n * half) {
   grids_[0].assign(n * n, 0.0f);
@@ -127,10 +168,11 @@ void wave_field::synthesize(const wave_inputs& in) {
     double* zrow = displacement_z_ + r * stride;
     const float* ux = &dir_x_[r * half];
     const float* uz = &dir_z_[r * half];
+    double* __restrict sines = row_sin_.data();
+    double* __restrict cosines = row_cos_.data();
+    for (int s = 0; s < half; ++s) sin_cos(w[s] * t, sines[s], cosines[s]);
     for (int s = 0; s < half; ++s) {
-      const float wt = w[s] * t;
-      const double c = std::cos(wt);
-      const double sn = std::sin(wt);
+      const double c = cosines[s], sn = sines[s];
       const double ar = a[s].real(), ai = a[s].imag();
       const double br = b[-s].real(), bi = -b[-s].imag();
       const double re = ar * c - ai * sn + br * c + bi * sn;
@@ -138,8 +180,11 @@ void wave_field::synthesize(const wave_inputs& in) {
       now[s] = {re, im};
       hrow[2 * s] = re * hs;
       hrow[2 * s + 1] = im * hs;
-      if (displaced) {
-        // -i (g / |g|) H, without the height scale.
+    }
+    if (displaced) {
+      // -i (g / |g|) H, without the height scale.
+      for (int s = 0; s < half; ++s) {
+        const double re = now[s].real(), im = now[s].imag();
         xrow[2 * s] = im * ux[s];
         xrow[2 * s + 1] = -re * ux[s];
         zrow[2 * s] = im * uz[s];
@@ -203,7 +248,7 @@ void wave_field::compute_normals_and_foam(const wave_inputs& in) {
   const float st = std::sin(in.wind_beta), ct = std::cos(in.wind_beta);
   const float wind_foam = 0.02f * (in.wind_speed * in.height_scale - 5);
   const float decay = in.frame_seconds;
-  double hi = 0, lo = 0;
+  float hi[4] = {0, 0, 0, 0}, lo[4] = {0, 0, 0, 0};  // counted from zero
   float* grid = grids_[front_ ^ 1].data();
   float* sx = row_sx_.data();
   float* sz = row_sz_.data();
@@ -236,21 +281,30 @@ void wave_field::compute_normals_and_foam(const wave_inputs& in) {
 
     float* foam = foam_.data() + row;
     auto grow = [&](int i, float left) {
-      const float crest = static_cast<float>(std::max(h[i], 0.0));
+      const float crest = h[i] > 0 ? static_cast<float>(h[i]) : 0.0f;
       const float f = crest * ((left - nx[i]) * st + (nzd[i] - nz[i]) * ct - wind_foam);
-      foam[i] = std::clamp(foam[i] - f - decay, -0.5f, 1.0f);
+      // Clamped to [-0.5, 1] without branches: the foam of neighbouring cells goes either way.
+      float v = foam[i] - f - decay;
+      v = v < -0.5f ? -0.5f : v;
+      foam[i] = v > 1.0f ? 1.0f : v;
     };
     grow(0, first_left);
     for (int i = 1; i < n; ++i) grow(i, nx[i - 1]);
 
     float* g = grid + j * n;
-    for (int i = 0; i < n; ++i) {
-      g[i] = static_cast<float>(h[i]);
-      hi = std::max(hi, h[i]);
-      lo = std::min(lo, h[i]);
+    for (int i = 0; i < n; ++i) g[i] = static_cast<float>(h[i]);
+    // The extremes in four lanes (rounding to single precision keeps their order).
+    for (int i = 0; i < n; i += 4) {
+      for (int k = 0; k < 4; ++k) {
+        const float v = g[i + k];
+        hi[k] = v > hi[k] ? v : hi[k];
+        lo[k] = v < lo[k] ? v : lo[k];
+      }
     }
   }
-  actual_wave_height_ = static_cast<float>(0.5 * (hi - lo));
+  const float top = std::max({hi[0], hi[1], hi[2], hi[3]});
+  const float bottom = std::min({lo[0], lo[1], lo[2], lo[3]});
+  actual_wave_height_ = static_cast<float>(0.5 * (static_cast<double>(top) - bottom));
 }
 
 // ---------------------------------------------------------------------------------------------

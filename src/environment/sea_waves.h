@@ -121,7 +121,8 @@ class wave_field {
   // The normals by component, so that a row's pass runs on plain arrays.
   std::vector<float> normal_x_, normal_z_, normal_up_;
   std::vector<float> foam_;
-  std::vector<float> row_sx_, row_sz_;  // slopes of the row in progress
+  std::vector<float> row_sx_, row_sz_;     // slopes of the row in progress
+  std::vector<double> row_sin_, row_cos_;  // e^(i w t) of the row in progress
   std::vector<float> grids_[2];
   int front_ = 0;
   float actual_wave_height_ = 0;
