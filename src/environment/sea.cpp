@@ -70,7 +70,7 @@ wave_inputs sea::frame_inputs() const {
   wave_inputs in;
   in.wave_time = wave_time;
   in.height_scale = height_scale;
-  in.swelling = std::isfinite(swelling) ? swelling : 0;
+  in.swelling = std::isfinite(swelling) && swelling > 0 ? swelling : 0;
   in.cell_size = cell_size;
   in.wind_speed = wind;
   in.wind_beta = beta;
@@ -234,6 +234,7 @@ void sea::update() {
     w.wave_drift_z = b * std::sin(theta) * std::sin(wave_time) + w.current_z;
   }
   if (!created_) return;
+  clamp_setting(swelling, "wave swelling");  // its writers may skip reset_waves
 
   worker.set_app_inactive(g_app.in_menu || g_app.idle);
   const bool paused = worker.paused();

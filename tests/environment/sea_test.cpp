@@ -95,6 +95,15 @@ TEST_F(sea_test, BadWindReachesTheFrameAsZeroWithOneLogLine) {
   EXPECT_EQ(occurrences(g_app.log_text, "wind direction"), 1);
 }
 
+TEST_F(sea_test, SwellingSpoiltBetweenResetsBecomesZeroWithOneLogLine) {
+  sea& s = created_sea();
+  s.swelling = nan_value;
+  s.update();
+  s.update();
+  EXPECT_EQ(s.swelling, 0.0f);
+  EXPECT_EQ(occurrences(g_app.log_text, "wave swelling"), 1);
+}
+
 TEST_F(sea_test, ConstructionGivesTheSameSeaEveryRun) {
   sea a;
   sea b;
@@ -144,6 +153,28 @@ TEST_F(SeaHeights, LatticePointsTakeTheNextGridHeight) {
     const float z = s.origin_z + static_cast<float>(m) * s.cell_size;
     const int i = ((k + 1) % n + n) % n, j = ((m + 1) % n + n) % n;
     EXPECT_NEAR(at(x, z), s.waves.grid_height(i, j) + 1.0f, tolerance) << k << "," << m;
+  }
+}
+
+TEST_F(SeaHeights, InsideACellFollowsTheMeshTriangles) {
+  const sea& s = *the_sea;
+  // Cell (k, m) samples the grid from (k + 1, m + 1); its diagonal runs from (i1, j0) to (i0, j1).
+  for (auto [k, m] : {std::pair{4, 9}, {-7, 30}, {126, 127}}) {
+    const int i0 = ((k + 1) % n + n) % n, j0 = ((m + 1) % n + n) % n, i1 = (i0 + 1) % n, j1 = (j0 + 1) % n;
+    const float q00 = s.waves.grid_height(i0, j0), q10 = s.waves.grid_height(i1, j0);
+    const float q01 = s.waves.grid_height(i0, j1), q11 = s.waves.grid_height(i1, j1);
+    for (auto [fu, fv] : {std::pair{0.25f, 0.25f}, {0.1f, 0.6f}, {0.75f, 0.75f}, {0.6f, 0.9f}, {0.5f, 0.005f}}) {
+      float want;
+      if (fv < 0.01f)
+        want = q00 + (q10 - q00) * fu;  // the edge itself
+      else if (fu + fv < 1)
+        want = q00 + (q10 - q00) * fu + (q01 - q00) * fv;  // the triangle at (i0, j0)
+      else
+        want = q11 + (q01 - q11) * (1 - fu) + (q10 - q11) * (1 - fv);  // the one at (i1, j1)
+      const float x = s.origin_x + (static_cast<float>(k) + fu) * s.cell_size;
+      const float z = s.origin_z + (static_cast<float>(m) + fv) * s.cell_size;
+      EXPECT_NEAR(at(x, z), want + 1.0f, tolerance) << k << "," << m << " at " << fu << "," << fv;
+    }
   }
 }
 
