@@ -2,6 +2,7 @@
 // normals, the foam and the wave height it reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -222,6 +223,40 @@ INSTANTIATE_TEST_SUITE_P(Winds, WaveFoam,
                          ::testing::Values(foam_case{"Calm", 0, 0.5f, 1}, foam_case{"Gale", 40, 0.01f, 2},
                                            foam_case{"Storm", 400, 0, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WaveFoamGrowth, CrestsGrowFoamFromTheSlopeChangeAgainstTheWind) {
+  wave_field f;
+  ASSERT_TRUE(f.make_plan());
+  fill_tables(f, 21);
+  for (int i = 0; i < wave_field::table; ++i)  // heights of about a metre: foam inside its range
+    for (int j = 0; j < wave_field::table; ++j) f.set_h0(i, j, f.h0(i, j) * 0.005);
+  wave_inputs in;
+  in.wave_time = 0.7f;
+  in.cell_size = 0.5f;
+  in.wind_speed = 9;
+  in.height_scale = 0.8f;
+  in.wind_beta = 0.9f;
+  in.frame_seconds = 0.05f;
+  f.synthesize(in);  // from zero foam and zero normals
+  const float st = std::sin(in.wind_beta), ct = std::cos(in.wind_beta);
+  int crests = 0, unclamped = 0;
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      // The left and lower neighbours hold this frame's normals, except in the first column and
+      // the first row, where they still hold last frame's (zero here).
+      const vec3 nc = f.normal(i, j);
+      const float left_x = i == 0 ? 0.0f : f.normal(i - 1, j).x;
+      const float down_z = j == 0 ? 0.0f : f.normal(i, j - 1).y;
+      const float crest = static_cast<float>(std::max(f.height(i, j), 0.0));
+      crests += crest > 0;
+      const float grow = crest * ((left_x - nc.x) * st + (down_z - nc.y) * ct - 0.02f * (9 * 0.8f - 5));
+      ASSERT_NEAR(f.foam(i, j), std::clamp(-grow - 0.05f, -0.5f, 1.0f), 1e-4f) << i << "," << j;
+      unclamped += f.foam(i, j) > -0.5f && f.foam(i, j) < 1.0f && crest > 0;
+    }
+  }
+  EXPECT_GT(crests, 1000);
+  EXPECT_GT(unclamped, 1000);  // the formula itself was checked, not only the clamp
+}
 
 TEST(WaveFoamDecay, OneUnitPerSecondWithoutCrests) {
   wave_field f;
