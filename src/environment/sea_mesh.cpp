@@ -140,10 +140,13 @@ void sea::fill_adaptive_mesh() {
   gfx::texture* kelvin = nullptr;
   const std::uint8_t* texels = nullptr;
   int pitch = kelvin_side;
+  int texel_bytes = 1;  // grey pictures load with the grey in every colour byte; the first is read
   if (bow) {
     kelvin = w.global_textures[kelvin_index ? texture_slot::kelvin_2 : texture_slot::kelvin_1].get();
     gfx::locked_rect lr;
-    if (kelvin->lock_rect(0, lr) == gfx::ok && kelvin->width() >= kelvin_side && kelvin->height() >= kelvin_side) {
+    texel_bytes = gfx::bytes_per_texel(kelvin->fmt());
+    if (kelvin->lock_rect(0, lr) == gfx::ok && kelvin->width() >= kelvin_side && kelvin->height() >= kelvin_side &&
+        texel_bytes >= 1 && lr.pitch >= kelvin_side * texel_bytes) {
       texels = static_cast<const std::uint8_t*>(lr.bits);
       pitch = lr.pitch;
     } else {
@@ -168,7 +171,7 @@ void sea::fill_adaptive_mesh() {
     sa = std::sin(angle);
     ca = std::cos(angle);
   }
-  auto texel = [&](int row, int col) { return static_cast<float>(texels[row * pitch + col]) - 127; };
+  auto texel = [&](int row, int col) { return static_cast<float>(texels[row * pitch + col * texel_bytes]) - 127; };
   auto row_of = [&](float tx, float tz) { return static_cast<int>(tx * ca - tz * sa + 512); };
   auto col_of = [&](float tx, float tz) { return static_cast<int>(tx * sa + tz * ca + 50); };
 

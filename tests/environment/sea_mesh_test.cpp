@@ -270,19 +270,26 @@ class SeaBowWave : public sea_test {
  protected:
   void SetUp() override {
     sea_test::SetUp();
-    for (int slot : {texture_slot::kelvin_1, texture_slot::kelvin_2}) {
-      gfx::texture_ptr t;
-      ASSERT_EQ(g_app.device->create_texture(1024, 1024, 1, 0, gfx::format::l8, gfx::pool::managed, t), gfx::ok);
-      std::uint8_t* bits = t->level_data(0, 0);
-      std::fill(bits, bits + t->level_size(0), slot == texture_slot::kelvin_1 ? 137 : 147);
-      t->level_written(0, 0);
-      g_scene_proxie.global_textures[slot] = t;
-    }
+    make_kelvin_textures(gfx::format::l8);
     sea& s = created_sea();
     s.wake_displacement = true;
     s.bow_valid_until = g_scene_proxie.now_ms + sea::bow_valid_ms;
     s.bow_velocity = {0, 0, 3};
     s.bow_length = 10;
+  }
+  // Uniform grey pictures: 137 in the first, 147 in the second (the level is 127). Grey
+  // pictures from files load as X8R8G8B8 with the grey in every colour byte and alpha 255.
+  void make_kelvin_textures(gfx::format fmt) {
+    for (int slot : {texture_slot::kelvin_1, texture_slot::kelvin_2}) {
+      gfx::texture_ptr t;
+      ASSERT_EQ(g_app.device->create_texture(1024, 1024, 1, 0, fmt, gfx::pool::managed, t), gfx::ok);
+      const std::uint8_t grey = slot == texture_slot::kelvin_1 ? 137 : 147;
+      std::uint8_t* bits = t->level_data(0, 0);
+      const int texel = gfx::bytes_per_texel(fmt);
+      for (std::size_t k = 0; k < t->level_size(0); ++k) bits[k] = texel == 4 && k % 4 == 3 ? 255 : grey;
+      t->level_written(0, 0);
+      g_scene_proxie.global_textures[slot] = t;
+    }
   }
 };
 
@@ -346,36 +353,40 @@ TEST_F(SeaBowWave, PressesOnlyTexelsWithinRowsAndColumnsThreeTo1021) {
   s.bow_wake_scale = 80 / lw;  // one texel a metre: the fine mesh near the lead point has
                                // vertices less than a texel apart
   const float u = 1, amp = 0.05f / u;
-  // The texture's corners, where the mesh is fine: rows and columns 2 and 3, then 1021 and 1022.
-  struct corner {
-    float tx, tz;
-    int edges[2];
-  };
-  for (const corner& c : {corner{509, 47, {2, 3}}, corner{-509, -971, {1021, 1022}}}) {
-    SCOPED_TRACE(c.edges[0]);
-    const float x = s.bow_position.x + c.tx / u, z = s.bow_position.z + c.tz / u;
-    place_camera(x, 3, z - s.mesh_lead * s.cell_size);  // the mesh centre leads the camera
-    s.fill_adaptive_mesh();
-    const sea_vertex* v = vertices(s.dynamic_vertices);
-    std::set<int> rows_seen, cols_seen;
-    for (std::uint32_t k = 0; k < s.adaptive_vertex_count; ++k) {
-      // Angle pi: the texture row grows toward -x, the column toward -z.
-      const float tx = u * (v[k].position.x + s.origin_x - s.bow_position.x);
-      const float tz = u * (v[k].position.z + s.origin_z - s.bow_position.z);
-      const int r = static_cast<int>(-tx + 512), col = static_cast<int>(-tz + 50);
-      if (std::fabs(-tx + 512 - std::round(-tx + 512)) < 1e-3f || std::fabs(-tz + 50 - std::round(-tz + 50)) < 1e-3f)
-        continue;  // on a texel border: rounding decides
-      const bool inside = r > 2 && r < 1022 && col > 2 && col < 1022;
-      if (inside)
-        ASSERT_NEAR(v[k].position.y, amp * 10, 1e-5f) << r << "," << col;  // the first texture holds 137
-      else
-        ASSERT_EQ(v[k].position.y, 0.0f) << r << "," << col;
-      if (col > 2 && col < 1022) rows_seen.insert(r);
-      if (r > 2 && r < 1022) cols_seen.insert(col);
-    }
-    for (int edge : c.edges) {
-      EXPECT_EQ(rows_seen.count(edge), 1u) << edge;
-      EXPECT_EQ(cols_seen.count(edge), 1u) << edge;
+  for (gfx::format fmt : {gfx::format::l8, gfx::format::x8r8g8b8}) {
+    SCOPED_TRACE(static_cast<int>(fmt));
+    make_kelvin_textures(fmt);
+    // The texture's corners, where the mesh is fine: rows and columns 2 and 3, then 1021 and 1022.
+    struct corner {
+      float tx, tz;
+      int edges[2];
+    };
+    for (const corner& c : {corner{509, 47, {2, 3}}, corner{-509, -971, {1021, 1022}}}) {
+      SCOPED_TRACE(c.edges[0]);
+      const float x = s.bow_position.x + c.tx / u, z = s.bow_position.z + c.tz / u;
+      place_camera(x, 3, z - s.mesh_lead * s.cell_size);  // the mesh centre leads the camera
+      s.fill_adaptive_mesh();
+      const sea_vertex* v = vertices(s.dynamic_vertices);
+      std::set<int> rows_seen, cols_seen;
+      for (std::uint32_t k = 0; k < s.adaptive_vertex_count; ++k) {
+        // Angle pi: the texture row grows toward -x, the column toward -z.
+        const float tx = u * (v[k].position.x + s.origin_x - s.bow_position.x);
+        const float tz = u * (v[k].position.z + s.origin_z - s.bow_position.z);
+        const int r = static_cast<int>(-tx + 512), col = static_cast<int>(-tz + 50);
+        if (std::fabs(-tx + 512 - std::round(-tx + 512)) < 1e-3f || std::fabs(-tz + 50 - std::round(-tz + 50)) < 1e-3f)
+          continue;  // on a texel border: rounding decides
+        const bool inside = r > 2 && r < 1022 && col > 2 && col < 1022;
+        if (inside)
+          ASSERT_NEAR(v[k].position.y, amp * 10, 1e-5f) << r << "," << col;  // the first texture holds 137
+        else
+          ASSERT_EQ(v[k].position.y, 0.0f) << r << "," << col;
+        if (col > 2 && col < 1022) rows_seen.insert(r);
+        if (r > 2 && r < 1022) cols_seen.insert(col);
+      }
+      for (int edge : c.edges) {
+        EXPECT_EQ(rows_seen.count(edge), 1u) << edge;
+        EXPECT_EQ(cols_seen.count(edge), 1u) << edge;
+      }
     }
   }
 }
