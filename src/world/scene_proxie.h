@@ -27,6 +27,7 @@ class weapon;
 class element;
 class gui_window;
 class gui_rect;
+class sound_buffer;
 
 // One radio navigation aid of the loaded scenery.
 struct navaid {
@@ -270,9 +271,35 @@ class scene_proxie : public graph_world {
   void add_to_selection(frame* node);
 
 
-  // ---- input and mouse
-  // Plays one music file when sound and music are on; its end starts the next track.
+  // ---- music and scene sounds
+  // Plays one music file when sound and music are on: over and over with `repeat`, else once,
+  // its end starting the next track.
   void play_music_file(const std::string& path, bool repeat);
+  void stop_music();
+  // The scene's sound slots (0 wind, 1 thunder, 2 rain, 3 wave, 4 click, 5 check, 6 change,
+  // 7 beep, 8 mark, 9 rocket_stop, 10 bwave, 11 the last sound file played), linked at start-up.
+  static constexpr int scene_sound_slots = 12;
+  sound_buffer** scene_sounds = nullptr;
+  // Mode 0 once, 1 from the start even while it plays, 2 looping; other indexes do nothing.
+  void play_scene_sound(int index, int mode);
+  void stop_scene_sound(int index);
+  void set_scene_sound_volume(int index, int volume);
+  // Plays a WAV file once in slot 11, releasing the one played before; while the device is ready.
+  void play_sound_file(const std::string& path);
+
+  // ---- the scene's groups (linked at start-up); a node goes in as an ordinary child
+  frame** objects_group = nullptr;
+  frame** effects_group = nullptr;
+  frame** managed_group = nullptr;
+  void add_to_objects(frame* node);
+  void add_to_effects(frame* node);
+  void add_to_managed(frame* node);
+
+  // ---- loading screen
+  // Formats a phase text into loading_text (cut to 119 characters) and shows it on the status
+  // line and through paint_loading_text, which the loading screen fills in.
+  void loading_message(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  std::function<void(const std::string& text)> paint_loading_text;
 
   // ---- render targets, texture pool, global textures, pick ray
   // The render-target table (render_targets) is the graph's.
