@@ -13,6 +13,7 @@
 #include "platform/joystick.h"
 #include "scene/scene.h"
 #include "support/app_fixture.h"
+#include "support/scene_fixture.h"
 #include "support/temp_tree.h"
 #include "world/scene_proxie.h"
 
@@ -51,6 +52,7 @@ class SettingsFile : public null_window_test {
   static void TearDownTestSuite() {
     delete s_;
     s_ = nullptr;
+    relink_program_scene();
   }
   void SetUp() override {
     null_window_test::SetUp();

@@ -44,6 +44,16 @@ void scene_test::SetUpTestSuite() { scene_ = std::make_unique<scene>().release()
 void scene_test::TearDownTestSuite() {
   delete scene_;
   scene_ = nullptr;
+  relink_program_scene();
+}
+
+void relink_program_scene() {
+  g_scene.main_camera.make_active();
+  g_scene_proxie.main_camera = &g_scene.main_camera;
+  g_scene_proxie.mouse_buttons = &g_scene.mouse.buttons;
+  g_scene_proxie.mouse_view_pitch = &g_scene.mouse.view_pitch;
+  g_scene_proxie.mouse_view_heading = &g_scene.mouse.view_heading;
+  g_scene_proxie.mouse_double_click = &g_scene.mouse.double_click;
 }
 
 void scene_test::SetUp() {

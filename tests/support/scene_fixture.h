@@ -12,6 +12,10 @@
 // A RIFF WAVE file of a few silent 16-bit samples.
 std::string silent_wave();
 
+// A scene made by a test took the world's camera and mouse links; they go back to the program's
+// scene once it is deleted.
+void relink_program_scene();
+
 class scene_test : public null_window_test {
  protected:
   static void SetUpTestSuite();
