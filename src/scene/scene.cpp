@@ -194,7 +194,7 @@ void scene::shutdown() {
 
 void scene::frame_move() {
   g_scene_proxie.update_clock();
-  update_cursor();
+  if (g_app.hide_mouse) update_cursor();
   if (g_sound_manager.listener) g_sound_manager.listener->commit_deferred_settings();
 }
 
