@@ -94,14 +94,14 @@ bool d3d_app::create_device() {
 
 void d3d_app::build_present_params() {
   can_antialias = d3d && d3d->multisample_supported(4, gfx::format::a8r8g8b8, false);
-  if (!can_antialias) use_anti_aliasing = false;
+  // The user's choice stays as set (the settings file keeps it); the device only gets what it can do.
 
   present_params = gfx::present_params{};
   present_params.windowed = windowed;
   present_params.auto_depth_stencil = true;
   present_params.depth_format = want_stencil ? gfx::format::d24x8 : gfx::format::d16;
   present_params.device_window = main_window;
-  present_params.multisample = use_anti_aliasing ? 4 : 0;
+  present_params.multisample = use_anti_aliasing && can_antialias ? 4 : 0;
 
   if (windowed) {
     if (d3d) display_mode = d3d->current_display_mode();
@@ -274,7 +274,7 @@ void d3d_app::set_default_render_states(bool ordinary_culling) {
     d.set_sampler_state(s, gfx::ss::mag_filter, gfx::texfilter::linear);
     d.set_sampler_state(s, gfx::ss::mip_lod_bias, gfx::float_bits::from(lod_bias));
   }
-  d.set_render_state(gfx::rs::multisample_antialias, use_anti_aliasing ? 1 : 0);
+  d.set_render_state(gfx::rs::multisample_antialias, use_anti_aliasing && can_antialias ? 1 : 0);
   d.set_render_state(gfx::rs::shade_mode, gfx::shade::gouraud);
   d.set_render_state(gfx::rs::zenable, 1);
   d.set_render_state(gfx::rs::alpha_blend_enable, 1);

@@ -20,12 +20,15 @@ class text_cursor {
   bool at_end() const { return pos_ >= text_.size(); }
   // The rest of the current line without its line end; at most 255 characters are kept.
   bool read_line(std::string& line);
+  // The line last read was longer than 255 characters (what was kept is only its start).
+  bool last_line_cut() const { return cut_; }
   // Skips blanks and line ends and scans one number; false (nothing taken) when none follows.
   bool read_number(double& value);
 
  private:
   std::string text_;
   std::size_t pos_ = 0;
+  bool cut_ = false;
 };
 
 // Where actions go. The scene, the camera and the vehicles fill these in; an empty target takes

@@ -55,6 +55,7 @@ bool text_cursor::read_line(std::string& line) {
   std::size_t stop = end == std::string::npos ? text_.size() : end;
   std::size_t len = stop - pos_;
   if (len > 0 && text_[stop - 1] == '\r') --len;
+  cut_ = len > 255;
   line.assign(text_, pos_, std::min<std::size_t>(len, 255));
   pos_ = end == std::string::npos ? text_.size() : end + 1;
   return true;

@@ -273,6 +273,8 @@ void sound_manager::open_music(const std::string& path) {
 
 void sound_manager::play_music() { platform::music_play(g_app.main_window); }
 
+void sound_manager::play_music_repeat() { platform::music_play_repeat(); }
+
 void sound_manager::set_music_volume(int volume) {
   int v = std::min(volume, platform::music_volume_max);
   if (v < 0) v = 0;

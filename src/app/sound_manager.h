@@ -93,6 +93,7 @@ class sound_manager {
   // ---- music player: one track at a time
   void open_music(const std::string& path);
   void play_music();  // the track's end is reported to the main window
+  void play_music_repeat();  // over and over; no end is reported
   void set_music_volume(int volume);  // 0 .. 1000
   void stop_music();
   void close_music();

@@ -4,6 +4,7 @@
 // One object, owned by the scene for the whole run.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "environment/sun_moon.h"
 #include "platform/gfx/device.h"
@@ -49,6 +50,9 @@ class sky {
   static constexpr std::uint32_t sprite_format = gfx::fvf::xyz | gfx::fvf::diffuse | gfx::fvf::tex1;
   static constexpr std::uint32_t moon_format = gfx::fvf::xyz | gfx::fvf::normal | gfx::fvf::tex1;
   static constexpr int thunder_sound = 1;  // scene sound of the thunder
+  // Where the thunder goes when set (tests listen here); otherwise the world's scene sounds.
+  std::function<void(int sound, int volume)> set_sound_volume;
+  std::function<void(int sound, int mode)> play_sound;
   static constexpr const char* color_map_file = "graphics\\color_map.txt";
 
   sky();

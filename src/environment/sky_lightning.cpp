@@ -43,8 +43,14 @@ void sky::update_lightning() {
     const float side = bolt_x * view.m[0][0] + bolt_z * view.m[2][0] + view.m[3][0];
     const float depth = bolt_x * view.m[0][2] + bolt_z * view.m[2][2] + view.m[3][2];
     const float volume = std::clamp(-0.1f * depth, -1.0e9f, 1.0e9f);
-    if (w.set_scene_sound_volume) w.set_scene_sound_volume(thunder_sound, static_cast<int>(volume));
-    if (w.play_scene_sound) w.play_scene_sound(thunder_sound, 0);
+    if (set_sound_volume)
+      set_sound_volume(thunder_sound, static_cast<int>(volume));
+    else
+      w.set_scene_sound_volume(thunder_sound, static_cast<int>(volume));
+    if (play_sound)
+      play_sound(thunder_sound, 0);
+    else
+      w.play_scene_sound(thunder_sound, 0);
     if (depth > 100.0f && std::fabs(side / depth) < 0.75f) break;
   }
   bolt_active = true;

@@ -1,60 +1,112 @@
 #include "scene/scene.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <new>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "app/d3d_app.h"
-#include "scene_graph/mesh.h"
 #include "app/input_manager.h"
-#include "scene_graph/shared_meshes.h"
-#include "world/scene_proxie.h"
 #include "app/sound_manager.h"
 #include "app/speech.h"
 #include "gui/draw_2d.h"
+#include "scene_graph/frame.h"
+#include "scene_graph/mesh.h"
+#include "scene_graph/shared_meshes.h"
+#include "world/scene_proxie.h"
+
+bool compare_sort_keys_descending(const sort_key& a, const sort_key& b) { return b.key < a.key; }
+
+scene::scene() : show_system_cursor(platform::show_cursor) {
+  // The tables are cleared here rather than by member initialisers so that the order and the
+  // cost (about 110 MB written once) are plain.
+  vehicles.fill(nullptr);
+  for (auto& p : model_params) p.fill(0);
+  instance_types.fill(0);
+  std::memset(instances.data(), 0, sizeof instances);
+  instance_frames.fill(nullptr);
+  for (auto& l : locations) l.fill(0);
+  for (auto& r : runways_table) r.fill(0);
+  for (auto& t : title_positions) t.fill(0);
+  for (auto& b : beacon_positions) b.fill(0);
+  beacon_types.fill(0);
+  beacon_colors.fill(0);
+  for (auto& t : title_texts) t.fill(0);
+  free_camera_values.fill(0);
+  sounds.fill(nullptr);
+  shadow_light.fill(0);
+}
 
 scene::~scene() {
+  // After a normal run the shut-down has already released the device object.
   if (g_app.d3d) shutdown();
 }
 
-void scene::read_early_settings() {
-  std::FILE* f = std::fopen(settings_file.c_str(), "r");
-  if (!f) return;
-  char line[256];
-  for (int n = 0; n < 1024 && std::fgets(line, sizeof line, f); ++n) {
-    float value = 0;
-    if (std::sscanf(line, "%f", &value) != 1) value = 0;
-    if (std::strstr(line, "[window_mode]")) g_app.window_mode = static_cast<int>(value);
-    if (std::strstr(line, "[window_width]")) g_app.window_width = static_cast<int>(value);
-    if (std::strstr(line, "[window_height]")) g_app.window_height = static_cast<int>(value);
-    if (std::strstr(line, "[music_on]")) g_sound_manager.music_on = value != 0;
-    if (std::strstr(line, "[speech_on]")) g_speech.speech_on = value != 0;
-    if (std::strstr(line, "[sound_on]")) g_sound_manager.sound_on = value != 0;
+// ---------------------------------------------------------------- group nodes, cursor
+
+void scene::reset_frame_lists(bool create_managed) {
+  struct group {
+    frame* scene::*member;
+    const char* name;
+  };
+  static constexpr group groups[] = {{&scene::objects, "objects"}, {&scene::effects, "effects"},
+                                     {&scene::anchors, "anchors"}, {&scene::transps, "transps"},
+                                     {&scene::roads, "roads"},     {&scene::runways, "runways"}};
+  auto make = [](frame*& out, const char* name) {
+    if (!create_frame(nullptr, out, name)) return;
+    // The culling must never drop a whole group.
+    out->radius = 1000000;
+    out->always_visible = true;
+  };
+  for (const group& g : groups) make(this->*g.member, g.name);
+  g_scene_proxie.origin_x = g_scene_proxie.origin_y = g_scene_proxie.origin_z = 0;
+  if (create_managed) {
+    make(managed, "managed");
+    return;
   }
-  std::fclose(f);
+  if (managed) managed->reset_transform();
+  // The world origin moves under the camera.
+  main_camera.set_position(0, main_camera.get_y(), 0);
+  if (geo_to_grid) geo_to_grid(g_scene_proxie.camera_east, g_scene_proxie.camera_north, g_scene_proxie.origin_x,
+                               g_scene_proxie.origin_z);
 }
 
+bool scene::update_cursor() {
+  bool show = g_scene_proxie.now_ms < mouse.hide_time;
+  if (show != cursor_shown_) {
+    cursor_shown_ = show;
+    if (show_system_cursor) show_system_cursor(show);
+  }
+  return cursor_shown_;
+}
+
+// ---------------------------------------------------------------- start-up
+
 bool scene::start() {
+  scene_proxie& w = g_scene_proxie;
   // Up before the device exists: the composed picture in the main window.
   g_draw_2d.begin_loading_screen();
-  g_scene_proxie.loading_message("Initializing Device");
+  w.loading_message("%s", loading_texts[0]);
+  // Without a device the program ends; the failure is in the log.
   if (!g_app.create_device()) {
     g_draw_2d.end_loading_screen();
     return false;
   }
   g_draw_2d.restore_device_objects();
   // Their results are not needed here: each runs on without its device.
-  g_scene_proxie.loading_message("Loading Sounds");
   g_sound_manager.init();
   g_speech.init();
   g_input_manager.init_directinput(false);
-  g_scene_proxie.loading_message("Loading Textures");
-  g_scene_proxie.load_global_textures();
-  g_scene_proxie.loading_message("Indexing Scenery");
-  g_scene_proxie.index_sceneries();
-  g_scene_proxie.loading_message("Indexing Vehicles");
-  g_scene_proxie.index_vehicles();
+  read_settings();
+  w.loading_message("%s", loading_texts[1]);
+  load_sounds();
+  w.loading_message("%s", loading_texts[2]);
+  w.load_global_textures();
+  w.loading_message("%s", loading_texts[3]);
+  w.index_sceneries();
+  w.loading_message("%s", loading_texts[4]);
+  w.index_vehicles();
   g_draw_2d.end_loading_screen();
   // A failed load is ignored: that model then draws nothing.
   common_meshes = new (std::nothrow) mesh[common_mesh_count];
@@ -67,8 +119,92 @@ bool scene::start() {
   return true;
 }
 
+// ---------------------------------------------------------------- clearing and shut-down
+
+void scene::clear(bool all) {
+  if (all) {
+    // No vehicle can exist yet: the vehicle table stays empty until vehicles are built.
+    vehicle_count = 0;
+    current_vehicle = nullptr;
+    main_camera.target = nullptr;
+    main_camera.detach();
+    release_step("managed");
+    delete_frame(managed);
+  }
+  release_step("groups");
+  delete_frame(objects);
+  delete_frame(effects);
+  delete_frame(anchors);
+  delete_frame(transps);
+  delete_frame(roads);
+  delete_frame(runways);
+
+  release_step("models");
+  for (int i = 0; i < model_count; ++i) {
+    mesh*& m = models[static_cast<std::size_t>(i)];
+    if (m) delete_frame(m);
+  }
+  model_count = 0;
+  instance_count = 0;
+  file_instance_count = 0;
+  for (auto& n : model_names) n.clear();
+  for (auto& p : model_params) p.fill(0);
+  models.fill(nullptr);
+  instance_types.fill(0);
+  std::memset(instances.data(), 0, sizeof instances);
+  instance_frames.fill(nullptr);
+  runway_count = 0;
+  for (auto& r : runways_table) r.fill(0);
+  beacon_count = 0;
+  for (auto& b : beacon_positions) b.fill(0);
+  beacon_colors.fill(0);
+  beacon_types.fill(0);
+
+  release_step("messages");
+  g_scene_proxie.clear_messages();
+}
+
+void scene::shutdown() {
+  // Only a run that read the settings writes them back, and only once: a start that failed
+  // before the read would otherwise replace the user's file with defaults.
+  if (started_) {
+    release_step("settings");
+    write_settings();
+  }
+  started_ = false;
+  clear(true);
+  release_step("overlay");
+  g_draw_2d.release();
+  release_step("global textures");
+  g_scene_proxie.release_global_textures();
+  g_scene_proxie.release_effects();
+  release_step("common models");
+  delete[] common_meshes;
+  common_meshes = nullptr;
+  release_step("sounds");
+  for (sound_buffer*& s : sounds) {
+    if (s) s->release();
+    s = nullptr;
+  }
+  release_step("music");
+  g_sound_manager.stop_music();
+  g_sound_manager.close_music();
+  release_step("speech");
+  g_speech.stop();
+  g_speech.release();
+  release_step("sound device");
+  g_sound_manager.release();
+  release_step("input devices");
+  g_input_manager.release_devices();
+  release_step("device");
+  g_app.release_device();
+}
+
+// ---------------------------------------------------------------- frame, render, device
+
 void scene::frame_move() {
   g_scene_proxie.update_clock();
+  if (g_app.hide_mouse) update_cursor();
   if (g_sound_manager.listener) g_sound_manager.listener->commit_deferred_settings();
 }
 
@@ -83,23 +219,6 @@ void scene::render() {
   d.present(nullptr);
   for (platform::wnd w : {g_app.camera_window, g_app.map_window, g_app.radar_window, g_app.attitude_window})
     if (w) d.present(w);
-}
-
-void scene::shutdown() {
-  started_ = false;
-  clear_shared_meshes();
-  g_draw_2d.release();
-  g_scene_proxie.release_global_textures();
-  g_scene_proxie.release_effects();
-  delete[] common_meshes;
-  common_meshes = nullptr;
-  g_sound_manager.stop_music();
-  g_sound_manager.close_music();
-  g_speech.stop();
-  g_speech.release();
-  g_sound_manager.release();
-  g_input_manager.release_devices();
-  g_app.release_device();
 }
 
 bool scene::apply_pending_device_reset() {

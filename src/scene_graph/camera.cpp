@@ -61,6 +61,33 @@ void publish(C& c) {
   w.camera_orientation = &c.orientation;
 }
 
+template <class T>
+void drop(T*& slot, T* mine) {
+  if (slot == mine) slot = nullptr;
+}
+
+// The world must not keep pointers into a camera that is gone.
+template <class C>
+void unpublish(C& c) {
+  graph_world& w = *g_graph_world;
+  drop(w.camera_aspect, &c.aspect);
+  drop(w.camera_fov, &c.fov);
+  drop(w.camera_look_pitch, &c.look_pitch);
+  drop(w.camera_look_heading, &c.look_heading);
+  drop(w.camera_pitch, &c.pitch);
+  drop(w.camera_heading, &c.heading);
+  drop(w.camera_roll, &c.roll);
+  drop(w.camera_view, &c.inverse_world);
+  drop(w.camera_projection, &c.projection);
+  drop(w.camera_projection_near, &c.projection_near);
+  drop(w.camera_projection_far, &c.projection_far);
+  drop(w.camera_world, &c.world);
+  drop(w.camera_rotation, &c.rotation);
+  drop(w.camera_pitch_matrix, &c.pitch_matrix);
+  drop(w.camera_heading_matrix, &c.heading_matrix);
+  drop(w.camera_orientation, &c.orientation);
+}
+
 template <class C>
 void read_viewport(C& c) {
   if (render_device::get_viewport(c.viewport) && c.viewport.height > 0)
@@ -104,6 +131,7 @@ camera::camera() {
 
 camera::~camera() {
   if (g_graph_world->main_camera == this) g_graph_world->main_camera = nullptr;
+  unpublish(*this);
   frame::release_children();
 }
 
@@ -278,7 +306,10 @@ pov_camera::pov_camera() {
   set_name("pov_camera");
 }
 
-pov_camera::~pov_camera() { frame::release_children(); }
+pov_camera::~pov_camera() {
+  unpublish(*this);
+  frame::release_children();
+}
 
 void pov_camera::make_active() { publish(*this); }
 

@@ -116,5 +116,6 @@ void scene_proxie::loading_message(const char* format, ...) {
   va_end(args);
   if (n < 0) text[0] = 0;
   loading_text = text;
+  status_text = loading_text;
   if (paint_loading) paint_loading(loading_text.c_str());
 }

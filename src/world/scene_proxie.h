@@ -27,6 +27,7 @@ class weapon;
 class element;
 class gui_window;
 class gui_rect;
+class sound_buffer;
 
 // One radio navigation aid of the loaded scenery.
 struct navaid {
@@ -218,8 +219,8 @@ class scene_proxie : public graph_world {
   float pick_window[4] = {};
   mat4 pick_view_projection{};
   std::string loading_text;  // at most 119 characters
-  // Formats a loading message into loading_text (cut to 119 characters) and paints it on the
-  // loading screen that is up; with none up it is only stored.
+  // Formats a loading message into loading_text (cut to 119 characters), shows it on the status
+  // line and paints it on the loading screen that is up.
   void loading_message(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // The loading screen's painter; the program links the overlay's here.
   std::function<void(const char* text)> paint_loading;
@@ -238,12 +239,6 @@ class scene_proxie : public graph_world {
   bool water_nearby = false;
   bool camera_low_over_water = false;
   bool screen_copy_wanted = false;
-
-  // ---- scene sounds (1 thunder, 2 rain, 7 beep, 8 mark); silent until the scene installs them
-  // Mode 0 plays once (not restarted while playing), 1 rewinds and plays once, 2 loops.
-  std::function<void(int sound, int mode)> play_scene_sound;
-  // Volume in hundredths of a decibel, 0 full.
-  std::function<void(int sound, int volume)> set_scene_sound_volume;
 
   // ---- clock and message log
   // Once per frame, first in the scene's frame update: the frame time, the simulated step and
@@ -282,9 +277,29 @@ class scene_proxie : public graph_world {
   void add_to_selection(frame* node);
 
 
-  // ---- input and mouse
-  // Plays one music file when sound and music are on; its end starts the next track.
+  // ---- music and scene sounds
+  // Plays one music file when sound and music are on: over and over with `repeat`, else once,
+  // its end starting the next track.
   void play_music_file(const std::string& path, bool repeat);
+  void stop_music();
+  // The scene's sound slots (0 wind, 1 thunder, 2 rain, 3 wave, 4 click, 5 check, 6 change,
+  // 7 beep, 8 mark, 9 rocket_stop, 10 bwave, 11 the last sound file played), linked at start-up.
+  static constexpr int scene_sound_slots = 12;
+  sound_buffer** scene_sounds = nullptr;
+  // Mode 0 once, 1 from the start even while it plays, 2 looping; other indexes do nothing.
+  void play_scene_sound(int index, int mode);
+  void stop_scene_sound(int index);
+  void set_scene_sound_volume(int index, int volume);
+  // Plays a WAV file once in slot 11, releasing the one played before; while the device is ready.
+  void play_sound_file(const std::string& path);
+
+  // ---- the scene's groups (linked at start-up); a node goes in as an ordinary child
+  frame** objects_group = nullptr;
+  frame** effects_group = nullptr;
+  frame** managed_group = nullptr;
+  void add_to_objects(frame* node);
+  void add_to_effects(frame* node);
+  void add_to_managed(frame* node);
 
   // ---- render targets, texture pool, global textures, pick ray
   // The render-target table (render_targets) is the graph's.

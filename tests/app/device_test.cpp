@@ -49,12 +49,15 @@ TEST_F(Device, CreationReportsTheCapabilitiesInTheLog) {
   EXPECT_EQ(g_app.max_volume_size, 512);
 }
 
-TEST_F(Device, WithoutMultisamplingOrStencilTheSettingIsClearedAndReported) {
+TEST_F(Device, WithoutMultisamplingOrStencilTheDeviceRunsWithoutAndReportsIt) {
   gfx::record_config().multisample = false;
   gfx::record_config().stencil = false;
   ASSERT_TRUE(g_app.create_device());
-  EXPECT_FALSE(g_app.use_anti_aliasing);
+  // The user's choice is kept for the settings file; the device runs without.
+  EXPECT_TRUE(g_app.use_anti_aliasing);
   EXPECT_EQ(g_app.device->params().multisample, 0);
+  g_app.set_default_render_states(true);
+  EXPECT_EQ(g_app.device->render_state(gfx::rs::multisample_antialias), 0u);
   EXPECT_EQ(g_app.device->params().depth_format, gfx::format::d24x8);
   EXPECT_NE(g_app.log_text.find("Adapter Cant do ShadowVolume\n"), std::string::npos);
   EXPECT_NE(g_app.log_text.find("Adapter Cant do FullSceneAntiAliasing\n"), std::string::npos);

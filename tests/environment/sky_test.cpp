@@ -176,8 +176,11 @@ class Lightning : public sky_test {
  protected:
   void SetUp() override {
     sky_test::SetUp();
-    g_scene_proxie.set_scene_sound_volume = [this](int sound, int volume) { calls.push_back({sound, volume, false}); };
-    g_scene_proxie.play_scene_sound = [this](int sound, int mode) { calls.push_back({sound, mode, true}); };
+  }
+  // The sky's thunder goes into `calls`.
+  void listen(sky& s) {
+    s.set_sound_volume = [this](int sound, int volume) { calls.push_back({sound, volume, false}); };
+    s.play_sound = [this](int sound, int mode) { calls.push_back({sound, mode, true}); };
   }
   std::vector<thunder_call> calls;
 };
@@ -193,6 +196,7 @@ class LightningInterval : public Lightning, public ::testing::WithParamInterface
 TEST_P(LightningInterval, FollowsTheVisibilityWithin5To50Seconds) {
   const interval_case& c = GetParam();
   sky s;
+  listen(s);
   s.lightning_countdown = -0.7f;
   s.bolt_active = true;
   s.flash_brightness = 2;
@@ -218,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LightningInterval,
 
 TEST_F(Lightning, FlashRisesOnTheSecondFrameAndFadesOverThreeQuarters) {
   sky s;
+  listen(s);
   s.lightning_countdown = 0.005f;
   g_scene_proxie.frame_seconds = 0.01f;
   s.update_lightning();
@@ -261,6 +266,7 @@ placement draw_placement(random15& r, const vec3& forward, const vec3& eye) {
 
 TEST_F(Lightning, ElevenTriesBehindTheViewAndTheLastStands) {
   sky s;
+  listen(s);
   s.lightning_countdown = 0.001f;
   // The camera moves forwards along +z but its view looks back: every point ahead is behind it.
   place_camera({100, 0, 50}, {0, 0, 1});
@@ -288,6 +294,7 @@ TEST_F(Lightning, ElevenTriesBehindTheViewAndTheLastStands) {
 
 TEST_F(Lightning, StopsAtTheFirstPlaceInFrontOfTheCamera) {
   sky s;
+  listen(s);
   s.lightning_countdown = 0.001f;
   place_camera({0, 0, 0}, {0, 0, 1});
   seed_rand15(77);
@@ -308,9 +315,7 @@ TEST_F(Lightning, StopsAtTheFirstPlaceInFrontOfTheCamera) {
   EXPECT_EQ(calls[2 * tries - 2].value, -static_cast<int>(0.1f * s.bolt_z));
 }
 
-TEST_F(Lightning, SilentWithoutTheSceneSounds) {
-  g_scene_proxie.set_scene_sound_volume = nullptr;
-  g_scene_proxie.play_scene_sound = nullptr;
+TEST_F(Lightning, RunsOnWithoutTheSceneSounds) {
   sky s;
   s.lightning_countdown = 0.001f;
   s.update_lightning();

@@ -26,7 +26,6 @@ struct sky_world_snapshot {
   mat4* bump_animation;
   mat4 *camera_world, *camera_view, *camera_projection, *camera_projection_near, *camera_heading_matrix;
   std::function<float(float, float)> terrain_query;
-  std::function<void(int, int)> play_scene_sound, set_scene_sound_volume;
   bool use_tide, below_high_alt, use_curvature, lights_panel_flag, sky_flag;
   int cull_mode;
   light_tables lights;
@@ -57,7 +56,6 @@ sky_world_guard::sky_world_guard() {
   s.camera_world = w.camera_world, s.camera_view = w.camera_view, s.camera_projection = w.camera_projection;
   s.camera_projection_near = w.camera_projection_near, s.camera_heading_matrix = w.camera_heading_matrix;
   s.terrain_query = w.terrain_query;
-  s.play_scene_sound = w.play_scene_sound, s.set_scene_sound_volume = w.set_scene_sound_volume;
   s.use_tide = g_app.use_tide, s.below_high_alt = g_app.below_high_alt, s.use_curvature = g_app.use_curvature;
   s.lights_panel_flag = g_app.lights_panel_flag, s.sky_flag = g_app.sky_flag, s.cull_mode = g_app.cull_mode;
   s.lights = g_light_tables;
@@ -104,7 +102,6 @@ sky_world_guard::~sky_world_guard() {
   w.camera_world = s.camera_world, w.camera_view = s.camera_view, w.camera_projection = s.camera_projection;
   w.camera_projection_near = s.camera_projection_near, w.camera_heading_matrix = s.camera_heading_matrix;
   w.terrain_query = s.terrain_query;
-  w.play_scene_sound = s.play_scene_sound, w.set_scene_sound_volume = s.set_scene_sound_volume;
   g_app.use_tide = s.use_tide, g_app.below_high_alt = s.below_high_alt, g_app.use_curvature = s.use_curvature;
   g_app.lights_panel_flag = s.lights_panel_flag, g_app.sky_flag = s.sky_flag, g_app.cull_mode = s.cull_mode;
   g_light_tables = s.lights;
