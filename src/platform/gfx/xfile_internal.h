@@ -2,6 +2,7 @@
 // the token stream with its look-ahead, the template walk and the parser over either lexer.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -246,6 +247,14 @@ bool walk(const x_template& t, Source& src, Sink& sink, int depth, bool top) {
         double v = 0;
         if (!src.next_float(v)) return false;
         if (m.type == x_primitive::float32) v = static_cast<double>(static_cast<float>(v));
+        // One rule for both forms: a value the member cannot hold (NaN, infinity, or a text
+        // value beyond float range) is refused.
+        if (!std::isfinite(v)) {
+          if (src.error.empty())
+            src.error = "value of " + quoted(m.name) + " in " + quoted(t.name) + " is not a finite number at " +
+                        src.where();
+          return false;
+        }
         sink.real(m.type, v);
       }
     }
