@@ -22,6 +22,7 @@ class text_lexer : public lookahead<text_lexer> {
 
   // Values for the data walk.
   bool next_integer(std::int64_t& v) {
+    if (!peeked_ && fast_integer(v)) return true;
     skip_separators();
     token t = next();
     if (t.kind == tok::integer) {
@@ -31,6 +32,7 @@ class text_lexer : public lookahead<text_lexer> {
     return fail_value("an integer", t);
   }
   bool next_float(double& v) {
+    if (!peeked_ && fast_float(v)) return true;
     skip_separators();
     token t = next();
     if (t.kind == tok::real) {
@@ -58,8 +60,65 @@ class text_lexer : public lookahead<text_lexer> {
 
  private:
   bool fail_value(const char* what, const token& t) {
-    if (error.empty()) error = std::string("expected ") + what + ", found " + tok_text(t.kind) + " at " + where();
+    if (error.empty()) {
+      if (t.kind == tok::name && !t.text.empty() && digit(static_cast<unsigned char>(t.text[0])))
+        error = "malformed number " + quoted(t.text) + " at " + where();
+      else
+        error = std::string("expected ") + what + ", found " + tok_text(t.kind) + " at " + where();
+    }
     return false;
+  }
+
+  // The common case of the data walk, without a token: blanks and separators, then a number that
+  // ends where a value may end. Anything else is left to the token path and its messages.
+  static bool value_end(unsigned char c) {
+    return !(digit(c) || c == '.' || c == '-' || c == '+' || name_start(c));
+  }
+  void skip_blanks_and_separators() {
+    while (p_ < end_) {
+      const unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '\n') {
+        ++line_;
+        ++p_;
+      } else if (c <= ' ' || c == ',' || c == ';') {
+        ++p_;
+      } else if (c == '#' || (c == '/' && p_ + 1 < end_ && p_[1] == '/')) {
+        while (p_ < end_ && *p_ != '\n') ++p_;
+      } else {
+        return;
+      }
+    }
+  }
+  bool fast_integer(std::int64_t& v) {
+    skip_blanks_and_separators();
+    if (p_ >= end_ || !(digit(static_cast<unsigned char>(*p_)) || *p_ == '-')) return false;
+    std::int64_t x = 0;
+    const auto r = std::from_chars(p_, end_, x);
+    if (r.ec != std::errc() || (r.ptr < end_ && !value_end(static_cast<unsigned char>(*r.ptr)))) return false;
+    if (x > 0xFFFFFFFFll || x < -0x80000000ll) return false;
+    v = x;
+    p_ = r.ptr;
+    return true;
+  }
+  bool fast_float(double& v) {
+    skip_blanks_and_separators();
+    if (p_ >= end_) return false;
+    const unsigned char c = static_cast<unsigned char>(*p_);
+    // Never "inf" or "nan": from_chars would take them.
+    const unsigned char d = p_ + 1 < end_ ? static_cast<unsigned char>(p_[1]) : 0;
+    if (!(digit(c) || (c == '.' && digit(d)) || (c == '-' && (digit(d) || d == '.')))) return false;
+    double x = 0;
+    const auto r = std::from_chars(p_, end_, x);
+    if (r.ec != std::errc() || (r.ptr < end_ && !value_end(static_cast<unsigned char>(*r.ptr)))) return false;
+    // A plain integer beyond 32 bits is refused as the token path refuses it.
+    if (x > 4294967295.0 || x < -2147483648.0) {
+      bool plain = true;
+      for (const char* q = p_; q < r.ptr && plain; ++q) plain = digit(static_cast<unsigned char>(*q)) || *q == '-';
+      if (plain) return false;
+    }
+    v = x;
+    p_ = r.ptr;
+    return true;
   }
 
   static bool name_start(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
@@ -136,6 +195,7 @@ class text_lexer : public lookahead<text_lexer> {
     bool number_start = digit(c) || c == '-' || c == '+' ||
                         (c == '.' && p_ + 1 < end_ && digit(static_cast<unsigned char>(p_[1])));
     if (number_start) {
+      if (digit(c) && read_digit_name(t)) return;
       read_number(t);
       return;
     }
@@ -155,6 +215,27 @@ class text_lexer : public lookahead<text_lexer> {
     char shown[8];
     std::snprintf(shown, sizeof shown, c >= 0x20 && c < 0x7F ? "'%c'" : "0x%02X", c);
     error = std::string("unexpected character ") + shown + " at " + where();
+  }
+
+  static bool word_char(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
+
+  // Exporters write names that start with a digit ("1_body", "2nd_gear"): a run of name
+  // characters with a letter or an underscore in it is a name, unless it reads whole as a number
+  // ("1e5", "2.5E-3").
+  bool read_digit_name(token& t) {
+    const char* q = p_;
+    bool word = false;
+    while (q < end_ && name_char(static_cast<unsigned char>(*q))) word |= word_char(static_cast<unsigned char>(*q++));
+    if (!word) return false;
+    const char* r = p_;
+    while (r < end_ && (name_char(static_cast<unsigned char>(*r)) || *r == '+')) ++r;
+    double v = 0;
+    const auto parsed = std::from_chars(p_, r, v);
+    if (parsed.ec == std::errc() && parsed.ptr == r) return false;
+    t.kind = tok::name;
+    t.text = std::string_view(p_, static_cast<std::size_t>(q - p_));
+    p_ = q;
+    return true;
   }
 
   void read_number(token& t) {
@@ -184,6 +265,7 @@ class text_lexer : public lookahead<text_lexer> {
       }
       t.kind = tok::integer;
       t.ivalue = v;
+      t.text = std::string_view(s, static_cast<std::size_t>(p_ - s));
       return;
     }
     double v = 0;
@@ -195,6 +277,7 @@ class text_lexer : public lookahead<text_lexer> {
     }
     t.kind = tok::real;
     t.fvalue = v;
+    t.text = std::string_view(s, static_cast<std::size_t>(p_ - s));
   }
 
   const char* p_;
