@@ -141,8 +141,10 @@ void mesh::prepare(const std::string& folder) {
 
   const bool had_normals = d.layout().has(gfx::vertex_usage::normal);
   d = d.clone(drawing_layout());
-  if (!had_normals) d.compute_normals();
-  d.compute_tangents(true);
+  // Both sums weigh by the same corner angles: worked out once.
+  const std::vector<float> angles = d.corner_angles();
+  if (!had_normals) d.compute_normals(&angles);
+  d.compute_tangents(true, &angles);
   d.optimize(gfx::mesh_opt::compact | gfx::mesh_opt::attribute_sort | gfx::mesh_opt::vertex_order);
   model->changed();
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -263,6 +265,43 @@ Frame Later {}
   EXPECT_EQ(children[2].object(), nullptr);
   ASSERT_EQ(doc.unresolved_references().size(), 1u);
   EXPECT_EQ(doc.unresolved_references()[0], "Nowhere");
+}
+
+// Every spelling of a number reads as the correctly rounded value, whichever way the reader
+// takes to it (short mantissas and small powers of ten, or the full conversion).
+TEST(xfile_text, numbers_read_correctly_rounded) {
+  const char* spellings[] = {
+      "0.1", "-0.1", "0.500000", "1e-30", "1E+30", "3.4028234e38", "-3.4028234e38", "1e-45", "1.17549435e-38",
+      "123456789012345678901.0", "0.12345678901234567890123", "9007199254740993.0", "4.35", ".5", "5.", "-0.0",
+      "1e22", "1e23", "8.589973e9", "0.000001", "2.5e-7", "16777217", "0.3", "1234.5678e-2",
+  };
+  for (const char* n : spellings) {
+    SCOPED_TRACE(n);
+    const std::string text = std::string("xof 0303txt 0032\nVector { ") + n + "; 0; 0; }\n" +
+                             "template D { <00000000-0000-0000-0000-000000000002> DOUBLE d; }\nD { " + n + "; }\n";
+    x_document doc = parse_ok(text);
+    ASSERT_EQ(doc.objects.size(), 2u);
+    const double exact = std::strtod(n, nullptr);
+    const auto x = values_of(*doc.objects[0], "x");
+    const auto d = values_of(*doc.objects[1], "d");
+    ASSERT_EQ(x.size(), 1u);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(x[0], static_cast<double>(static_cast<float>(exact)));
+    EXPECT_EQ(d[0], exact);
+    EXPECT_EQ(std::signbit(x[0]), std::signbit(exact));
+  }
+  struct integer_case {
+    const char* text;
+    bool reads;
+  };
+  for (const auto& c : {integer_case{"4294967295", true}, integer_case{"4294967296", false},
+                        integer_case{"-2147483648", true}, integer_case{"-2147483649", false},
+                        integer_case{"00000000000000000000042", true}}) {
+    x_document doc;
+    std::string error;
+    EXPECT_EQ(parse(std::string("xof 0303txt 0032\nHeader { 1; 0; ") + c.text + "; }", doc, error), c.reads)
+        << c.text << " " << error;
+  }
 }
 
 // Exporters write frame names that start with a digit; wherever a name stands, such a token is one.

@@ -315,9 +315,8 @@ bool mesh_data::validate(std::string& error) const {
 
 namespace {
 
-// Angle of the corner at a between b and c.
-float corner_angle(const vec3& a, const vec3& b, const vec3& c) {
-  vec3 e1 = normalize(b - a), e2 = normalize(c - a);
+// Angle between two unit edges (0 when either is empty).
+float edge_angle(const vec3& e1, const vec3& e2) {
   float d = std::clamp(dot(e1, e2), -1.0f, 1.0f);
   if (length_sq(e1) == 0 || length_sq(e2) == 0) return 0;
   return std::acos(d);
@@ -325,18 +324,35 @@ float corner_angle(const vec3& a, const vec3& b, const vec3& c) {
 
 }  // namespace
 
-bool mesh_data::compute_normals() {
+std::vector<float> mesh_data::corner_angles() const {
+  std::vector<float> angles(static_cast<std::size_t>(face_count()) * 3);
+  for (std::uint32_t f = 0; f < face_count(); ++f) {
+    const std::uint32_t* idx = &indices_[3 * f];
+    const vec3 p0 = position(idx[0]), p1 = position(idx[1]), p2 = position(idx[2]);
+    // Each edge once: the edge from the other end is its exact negation.
+    const vec3 u01 = normalize(p1 - p0), u02 = normalize(p2 - p0), u12 = normalize(p2 - p1);
+    angles[3 * f] = edge_angle(u01, u02);
+    angles[3 * f + 1] = edge_angle(u12, -u01);
+    angles[3 * f + 2] = edge_angle(-u02, -u12);
+  }
+  return angles;
+}
+
+bool mesh_data::compute_normals(const std::vector<float>* given) {
   if (!layout_.has(vertex_usage::normal)) return false;
+  std::vector<float> own;
+  if (!given || given->size() != static_cast<std::size_t>(face_count()) * 3) {
+    own = corner_angles();
+    given = &own;
+  }
+  const std::vector<float>& angles = *given;
   std::vector<vec3> sum(vertex_count_, vec3{0, 0, 0});
   for (std::uint32_t f = 0; f < face_count(); ++f) {
     const std::uint32_t* idx = &indices_[3 * f];
     vec3 p[3] = {position(idx[0]), position(idx[1]), position(idx[2])};
     vec3 n = normalize(cross(p[1] - p[0], p[2] - p[0]));
     if (length_sq(n) == 0) continue;
-    for (int k = 0; k < 3; ++k) {
-      float a = corner_angle(p[k], p[(k + 1) % 3], p[(k + 2) % 3]);
-      sum[point_reps_[idx[k]]] += n * a;
-    }
+    for (int k = 0; k < 3; ++k) sum[point_reps_[idx[k]]] += n * angles[3 * f + static_cast<std::uint32_t>(k)];
   }
   for (std::uint32_t v = 0; v < vertex_count_; ++v) {
     vec3 n = normalize(sum[point_reps_[v]]);
@@ -345,10 +361,16 @@ bool mesh_data::compute_normals() {
   return true;
 }
 
-bool mesh_data::compute_tangents(bool wrap) {
+bool mesh_data::compute_tangents(bool wrap, const std::vector<float>* given) {
   if (!layout_.has(vertex_usage::normal) || !layout_.has(vertex_usage::texcoord) ||
       !layout_.has(vertex_usage::tangent))
     return false;
+  std::vector<float> own;
+  if (!given || given->size() != static_cast<std::size_t>(face_count()) * 3) {
+    own = corner_angles();
+    given = &own;
+  }
+  const std::vector<float>& angles = *given;
   std::vector<vec3> tan(vertex_count_, vec3{0, 0, 0}), bin(vertex_count_, vec3{0, 0, 0});
   // Wrapping takes the shorter way round a seam; a step of a whole texture is taken as it is.
   auto wrapped = [wrap](float d) {
@@ -368,7 +390,7 @@ bool mesh_data::compute_tangents(bool wrap) {
     vec3 ft = normalize((e1 * dv2 - e2 * dv1) / det);
     vec3 fb = normalize((e2 * du1 - e1 * du2) / det);
     for (int k = 0; k < 3; ++k) {
-      float a = corner_angle(p[k], p[(k + 1) % 3], p[(k + 2) % 3]);
+      const float a = angles[3 * f + static_cast<std::uint32_t>(k)];
       tan[point_reps_[idx[k]]] += ft * a;
       bin[point_reps_[idx[k]]] += fb * a;
     }
@@ -463,10 +485,21 @@ void mesh_data::optimize(std::uint32_t flags, std::vector<std::uint32_t>* face_r
   std::uint32_t faces = face_count();
   std::vector<std::uint32_t> face_order(faces);
   std::iota(face_order.begin(), face_order.end(), 0u);
-  if (flags & mesh_opt::attribute_sort)
-    std::stable_sort(face_order.begin(), face_order.end(),
-                     [this](std::uint32_t a, std::uint32_t b) { return attributes_[a] < attributes_[b]; });
-  {
+  const bool reorder = (flags & mesh_opt::attribute_sort) && !std::is_sorted(attributes_.begin(), attributes_.end());
+  if (reorder) {
+    // A stable sort by attribute; with few distinct attributes (materials) by counting.
+    const std::uint32_t top = *std::max_element(attributes_.begin(), attributes_.end());
+    if (top < 65536) {
+      std::vector<std::uint32_t> start(static_cast<std::size_t>(top) + 2, 0);
+      for (auto a : attributes_) ++start[a + 1];
+      for (std::size_t a = 1; a < start.size(); ++a) start[a] += start[a - 1];
+      for (std::uint32_t f = 0; f < faces; ++f) face_order[start[attributes_[f]]++] = f;
+    } else {
+      std::stable_sort(face_order.begin(), face_order.end(),
+                       [this](std::uint32_t a, std::uint32_t b) { return attributes_[a] < attributes_[b]; });
+    }
+  }
+  if (reorder) {
     std::vector<std::uint32_t> idx(indices_.size()), att(faces);
     for (std::uint32_t f = 0; f < faces; ++f) {
       std::uint32_t o = face_order[f];
@@ -475,6 +508,17 @@ void mesh_data::optimize(std::uint32_t flags, std::vector<std::uint32_t>* face_r
     }
     indices_.swap(idx);
     attributes_.swap(att);
+  }
+
+  if (!(flags & (mesh_opt::compact | mesh_opt::vertex_order))) {
+    // The vertices keep their order: nothing to move.
+    rebuild_attribute_table();
+    if (face_remap) *face_remap = std::move(face_order);
+    if (vertex_remap) {
+      vertex_remap->resize(vertex_count_);
+      std::iota(vertex_remap->begin(), vertex_remap->end(), 0u);
+    }
+    return;
   }
 
   // New vertex order: as first used (vertex_order), or the old order without the unused (compact).

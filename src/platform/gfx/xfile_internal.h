@@ -169,6 +169,7 @@ struct object_sink {
     f.number_count = static_cast<std::uint32_t>(numbers.size()) - f.first_number;
     f.string_count = static_cast<std::uint32_t>(strings.size()) - f.first_string;
   }
+  std::size_t value_count() const { return numbers.size(); }
   void reserve(std::uint64_t n) {
     if (n > 16) numbers.reserve(numbers.size() + static_cast<std::size_t>(std::min<std::uint64_t>(n, 1u << 26)));
   }
@@ -223,8 +224,15 @@ bool walk(const x_template& t, Source& src, Sink& sink, int depth, bool top) {
     if (m.type == x_primitive::none) {
       if (per) {
         sink.reserve(count * per);
-        for (std::uint64_t k = 0; k < count; ++k)
+        const std::size_t before = sink.value_count();
+        for (std::uint64_t k = 0; k < count; ++k) {
           if (!walk(*m.structure, src, sink, depth + 1, false)) return false;
+          // Elements of variable size (faces) are mostly alike: room for the rest like the first.
+          if (k == 0 && count > 1) {
+            const std::uint64_t first = sink.value_count() - before;
+            if (first > per) sink.reserve(std::min<std::uint64_t>((count - 1) * first, src.value_budget()));
+          }
+        }
       }
     } else if (m.type == x_primitive::string) {
       for (std::uint64_t k = 0; k < count; ++k) {

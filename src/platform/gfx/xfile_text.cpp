@@ -1,6 +1,7 @@
 // The lexer of the text form: values as written, with the tolerance described in xfile.h.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -89,35 +90,94 @@ class text_lexer : public lookahead<text_lexer> {
       }
     }
   }
+  // A plain decimal number: sign, digits, point, digits, exponent. Exact where the mantissa
+  // holds in 53 bits and the power of ten is exact (at most 22): one correctly rounded multiply
+  // or divide gives what a full conversion gives. Anything else is left to from_chars.
+  struct decimal {
+    std::uint64_t mantissa = 0;
+    int exponent = 0;
+    bool negative = false, integral = true;
+    const char* end = nullptr;
+  };
+  bool scan_decimal(decimal& d) const {
+    const char* q = p_;
+    if (q < end_ && *q == '-') {
+      d.negative = true;
+      ++q;
+    }
+    int digits = 0, significant = 0;
+    bool fits = true;
+    auto take = [&](char c) {
+      ++digits;
+      if (significant == 0 && c == '0') return;
+      if (significant == 19) {
+        fits = false;
+        return;
+      }
+      d.mantissa = d.mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      ++significant;
+    };
+    while (q < end_ && digit(static_cast<unsigned char>(*q))) take(*q++);
+    if (q < end_ && *q == '.') {
+      d.integral = false;
+      ++q;
+      while (q < end_ && digit(static_cast<unsigned char>(*q))) {
+        take(*q++);
+        --d.exponent;
+      }
+    }
+    if (digits == 0 || !fits) return false;
+    if (q < end_ && (*q == 'e' || *q == 'E')) {
+      d.integral = false;
+      ++q;
+      bool minus = false;
+      if (q < end_ && (*q == '+' || *q == '-')) minus = *q++ == '-';
+      if (q >= end_ || !digit(static_cast<unsigned char>(*q))) return false;
+      int e = 0;
+      while (q < end_ && digit(static_cast<unsigned char>(*q))) {
+        if (e < 10000) e = e * 10 + (*q - '0');
+        ++q;
+      }
+      d.exponent += minus ? -e : e;
+    }
+    d.end = q;
+    return true;
+  }
+  static bool exact_value(const decimal& d, double& v) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (d.mantissa > (std::uint64_t(1) << 53) || d.exponent < -22 || d.exponent > 22) return false;
+    double m = static_cast<double>(d.mantissa);
+    m = d.exponent < 0 ? m / powers[-d.exponent] : m * powers[d.exponent];
+    v = d.negative ? -m : m;
+    return true;
+  }
   bool fast_integer(std::int64_t& v) {
     skip_blanks_and_separators();
-    if (p_ >= end_ || !(digit(static_cast<unsigned char>(*p_)) || *p_ == '-')) return false;
-    std::int64_t x = 0;
-    const auto r = std::from_chars(p_, end_, x);
-    if (r.ec != std::errc() || (r.ptr < end_ && !value_end(static_cast<unsigned char>(*r.ptr)))) return false;
-    if (x > 0xFFFFFFFFll || x < -0x80000000ll) return false;
-    v = x;
-    p_ = r.ptr;
+    decimal d;
+    if (!scan_decimal(d) || !d.integral || (d.end < end_ && !value_end(static_cast<unsigned char>(*d.end))))
+      return false;
+    if (d.mantissa > (d.negative ? 0x80000000ull : 0xFFFFFFFFull)) return false;
+    v = d.negative ? -static_cast<std::int64_t>(d.mantissa) : static_cast<std::int64_t>(d.mantissa);
+    p_ = d.end;
     return true;
   }
   bool fast_float(double& v) {
     skip_blanks_and_separators();
-    if (p_ >= end_) return false;
-    const unsigned char c = static_cast<unsigned char>(*p_);
-    // Never "inf" or "nan": from_chars would take them.
-    const unsigned char d = p_ + 1 < end_ ? static_cast<unsigned char>(p_[1]) : 0;
-    if (!(digit(c) || (c == '.' && digit(d)) || (c == '-' && (digit(d) || d == '.')))) return false;
-    double x = 0;
-    const auto r = std::from_chars(p_, end_, x);
-    if (r.ec != std::errc() || (r.ptr < end_ && !value_end(static_cast<unsigned char>(*r.ptr)))) return false;
+    decimal d;
+    if (!scan_decimal(d) || (d.end < end_ && !value_end(static_cast<unsigned char>(*d.end)))) return false;
     // A plain integer beyond 32 bits is refused as the token path refuses it.
-    if (x > 4294967295.0 || x < -2147483648.0) {
-      bool plain = true;
-      for (const char* q = p_; q < r.ptr && plain; ++q) plain = digit(static_cast<unsigned char>(*q)) || *q == '-';
-      if (plain) return false;
+    if (d.integral && d.mantissa > (d.negative ? 0x80000000ull : 0xFFFFFFFFull)) return false;
+    double x = 0;
+    if (d.integral) {
+      // As the integer it is ("-0" is 0).
+      x = d.negative ? -static_cast<double>(d.mantissa) + 0.0 : static_cast<double>(d.mantissa);
+    } else if (!exact_value(d, x)) {
+      const auto r = std::from_chars(p_, d.end, x);
+      if (r.ec != std::errc() || r.ptr != d.end) return false;
     }
     v = x;
-    p_ = r.ptr;
+    p_ = d.end;
     return true;
   }
 
