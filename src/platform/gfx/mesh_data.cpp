@@ -315,6 +315,13 @@ bool mesh_data::validate(std::string& error) const {
 
 namespace {
 
+// normalize() of the maths library, inlined for the per-face loops below (the same operations,
+// so the same results).
+inline vec3 unit(const vec3& a) {
+  const float len = length(a);
+  return len > 0.0f ? a / len : vec3{0.0f, 0.0f, 0.0f};
+}
+
 // Angle between two unit edges (0 when either is empty).
 float edge_angle(const vec3& e1, const vec3& e2) {
   float d = std::clamp(dot(e1, e2), -1.0f, 1.0f);
@@ -330,7 +337,7 @@ std::vector<float> mesh_data::corner_angles() const {
     const std::uint32_t* idx = &indices_[3 * f];
     const vec3 p0 = position(idx[0]), p1 = position(idx[1]), p2 = position(idx[2]);
     // Each edge once: the edge from the other end is its exact negation.
-    const vec3 u01 = normalize(p1 - p0), u02 = normalize(p2 - p0), u12 = normalize(p2 - p1);
+    const vec3 u01 = unit(p1 - p0), u02 = unit(p2 - p0), u12 = unit(p2 - p1);
     angles[3 * f] = edge_angle(u01, u02);
     angles[3 * f + 1] = edge_angle(u12, -u01);
     angles[3 * f + 2] = edge_angle(-u02, -u12);
@@ -350,13 +357,17 @@ bool mesh_data::compute_normals(const std::vector<float>* given) {
   for (std::uint32_t f = 0; f < face_count(); ++f) {
     const std::uint32_t* idx = &indices_[3 * f];
     vec3 p[3] = {position(idx[0]), position(idx[1]), position(idx[2])};
-    vec3 n = normalize(cross(p[1] - p[0], p[2] - p[0]));
+    vec3 n = unit(cross(p[1] - p[0], p[2] - p[0]));
     if (length_sq(n) == 0) continue;
     for (int k = 0; k < 3; ++k) sum[point_reps_[idx[k]]] += n * angles[3 * f + static_cast<std::uint32_t>(k)];
   }
+  const vertex_component* nc = layout_.find(vertex_usage::normal);
   for (std::uint32_t v = 0; v < vertex_count_; ++v) {
-    vec3 n = normalize(sum[point_reps_[v]]);
-    write(v, vertex_usage::normal, 0, &n.x, 3);
+    vec3 n = unit(sum[point_reps_[v]]);
+    if (nc && nc->type == vertex_type::float3)
+      std::memcpy(vertices_.data() + static_cast<std::size_t>(v) * layout_.stride() + nc->offset, &n, 12);
+    else
+      write(v, vertex_usage::normal, 0, &n.x, 3);
   }
   return true;
 }
@@ -378,31 +389,54 @@ bool mesh_data::compute_tangents(bool wrap, const std::vector<float>* given) {
     if (wrap && d < -0.5f && d > -1.0f) return d + 1.0f;
     return d;
   };
+  // Components read and written by every vertex: found once, copied directly when plain floats.
+  const std::size_t stride = layout_.stride();
+  const vertex_component* tc = layout_.find(vertex_usage::texcoord);
+  const vertex_component* nc = layout_.find(vertex_usage::normal);
+  const vertex_component* tg = layout_.find(vertex_usage::tangent);
+  const vertex_component* bc = layout_.find(vertex_usage::binormal);
+  auto uv = [&](std::uint32_t v) {
+    if (!tc || tc->type != vertex_type::float2) return texcoord(v);
+    vec2 t;
+    std::memcpy(&t, vertices_.data() + v * stride + tc->offset, 8);
+    return t;
+  };
   for (std::uint32_t f = 0; f < face_count(); ++f) {
     const std::uint32_t* idx = &indices_[3 * f];
     vec3 p[3] = {position(idx[0]), position(idx[1]), position(idx[2])};
-    vec2 t[3] = {texcoord(idx[0]), texcoord(idx[1]), texcoord(idx[2])};
+    vec2 t[3] = {uv(idx[0]), uv(idx[1]), uv(idx[2])};
     vec3 e1 = p[1] - p[0], e2 = p[2] - p[0];
     float du1 = wrapped(t[1].x - t[0].x), dv1 = wrapped(t[1].y - t[0].y);
     float du2 = wrapped(t[2].x - t[0].x), dv2 = wrapped(t[2].y - t[0].y);
     float det = du1 * dv2 - du2 * dv1;
     if (std::fabs(det) < 1e-12f) continue;
-    vec3 ft = normalize((e1 * dv2 - e2 * dv1) / det);
-    vec3 fb = normalize((e2 * du1 - e1 * du2) / det);
+    vec3 ft = unit((e1 * dv2 - e2 * dv1) / det);
+    vec3 fb = unit((e2 * du1 - e1 * du2) / det);
     for (int k = 0; k < 3; ++k) {
       const float a = angles[3 * f + static_cast<std::uint32_t>(k)];
       tan[point_reps_[idx[k]]] += ft * a;
       bin[point_reps_[idx[k]]] += fb * a;
     }
   }
-  bool has_binormal = layout_.has(vertex_usage::binormal);
+  auto put = [&](const vertex_component* c, std::uint32_t v, vertex_usage u, const vec3& x) {
+    if (!c) return;
+    if (c->type == vertex_type::float3)
+      std::memcpy(vertices_.data() + v * stride + c->offset, &x, 12);
+    else
+      write(v, u, 0, &x.x, 3);
+  };
   for (std::uint32_t v = 0; v < vertex_count_; ++v) {
-    vec3 n = normalize(read3(v, vertex_usage::normal));
+    vec3 n;
+    if (nc && nc->type == vertex_type::float3)
+      std::memcpy(&n, vertices_.data() + v * stride + nc->offset, 12);
+    else
+      n = read3(v, vertex_usage::normal);
+    n = unit(n);
     vec3 t = tan[point_reps_[v]], b = bin[point_reps_[v]];
-    t = normalize(t - n * dot(n, t));
-    b = normalize(b - n * dot(n, b) - t * dot(t, b));
-    write(v, vertex_usage::tangent, 0, &t.x, 3);
-    if (has_binormal) write(v, vertex_usage::binormal, 0, &b.x, 3);
+    t = unit(t - n * dot(n, t));
+    b = unit(b - n * dot(n, b) - t * dot(t, b));
+    put(tg, v, vertex_usage::tangent, t);
+    put(bc, v, vertex_usage::binormal, b);
   }
   return true;
 }
