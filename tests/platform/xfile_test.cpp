@@ -304,6 +304,26 @@ TEST(xfile_text, numbers_read_correctly_rounded) {
   }
 }
 
+// Templates are looked up by name through an index: an object takes the declaration in force
+// where it stands, a later one of the same name for the objects after it, the standard one
+// before any.
+TEST(xfile_text, objects_take_the_declaration_in_force) {
+  x_document doc = parse_ok(
+      "xof 0303txt 0032\n"
+      "Vector { 1; 2; 3; }\n"
+      "template Vector { <3D82AB5E-62DA-11CF-AB39-0020AF71E433> FLOAT x; FLOAT y; }\n"
+      "Vector { 4; 5; }\n"
+      "template Vector { <3D82AB5E-62DA-11CF-AB39-0020AF71E433> FLOAT x; }\n"
+      "Vector { 6; }\n");
+  ASSERT_EQ(doc.objects.size(), 3u);
+  EXPECT_EQ(doc.objects[0]->numbers().size(), 3u);
+  EXPECT_EQ(doc.objects[1]->numbers().size(), 2u);
+  EXPECT_EQ(doc.objects[2]->numbers().size(), 1u);
+  EXPECT_EQ(doc.find_template("Vector")->members.size(), 1u);
+  EXPECT_EQ(doc.find_template("Frame"), gfx::x_standard_template("Frame"));
+  EXPECT_EQ(doc.find_template("Nothing"), nullptr);
+}
+
 // Exporters write frame names that start with a digit; wherever a name stands, such a token is one.
 TEST(xfile_text, names_may_start_with_a_digit) {
   struct name_case {

@@ -122,14 +122,15 @@ x_document::x_document(x_document&&) noexcept = default;
 x_document& x_document::operator=(x_document&&) noexcept = default;
 
 const x_template* x_document::find_template(std::string_view name) const {
-  for (auto it = templates_.rbegin(); it != templates_.rend(); ++it)
-    if ((*it)->name == name) return it->get();
+  if (auto it = by_name_.find(name); it != by_name_.end()) return it->second;
   return x_standard_template(name);
 }
 
 const x_template* x_document::declare(std::unique_ptr<x_template> t) {
   templates_.push_back(std::move(t));
-  return templates_.back().get();
+  const x_template* added = templates_.back().get();
+  by_name_[added->name] = added;
+  return added;
 }
 
 namespace {
