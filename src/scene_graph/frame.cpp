@@ -65,6 +65,7 @@ void frame::unlink_everywhere() {
 
 bool frame::holds(const frame* node) const {
   if (!node) return false;
+  if (child_count == 0) return node == this;  // most attached nodes are leaves
   // Upwards from the node through parents and links: shorter than a walk of the subtree.
   std::vector<const frame*> open{node}, seen;
   while (!open.empty()) {
