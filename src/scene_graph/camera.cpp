@@ -147,12 +147,12 @@ void camera::shift_origin_by_cells() {
   graph_world& w = *g_graph_world;
   const vec3 p = get_position();
   const vec3 cells{std::trunc(p.x / cell_size), std::trunc(p.y / cell_size), std::trunc(p.z / cell_size)};
-  if (cells.x != 0.0f || cells.y != 0.0f || cells.z != 0.0f) {
-    const vec3 shift = cells * cell_size;
+  const vec3 shift = cells * cell_size;
+  if ((cells.x != 0.0f || cells.y != 0.0f || cells.z != 0.0f) && w.move_origin(shift.x, shift.y, shift.z)) {
     w.origin_shift = shift;
     w.origin_unchanged = false;
-    w.move_origin(shift.x, shift.y, shift.z);
   } else {
+    // No shift, or nothing that can move the scene: the camera stays where it is.
     w.origin_shift = {0, 0, 0};
     w.origin_unchanged = true;
   }

@@ -91,8 +91,11 @@ void frame::frame_move() {
     }
     if (c->remove_pending) {
       detach_child(c);
-      c->release_children();
-      if (c->owned && c->link_count < 1) delete c;
+      // A node that other lists still hold goes on living there.
+      if (c->link_count < 1 && !c->parent) {
+        c->release_children();
+        if (c->owned) delete c;
+      }
       continue;
     }
     c->frame_move();

@@ -69,11 +69,13 @@ bool graph_world::find_deck_under(float x, float z, float& ground, std::uint8_t 
   return deck_query ? deck_query(x, z, ground, flags) : false;
 }
 
-void graph_world::move_origin(float dx, float dy, float dz) {
+bool graph_world::move_origin(float dx, float dy, float dz) {
+  if (!shift_scene) return false;
   origin_x += dx;
   origin_y += dy;
   origin_z += dz;
-  if (shift_scene) shift_scene(-dx, -dy, -dz);
+  shift_scene(-dx, -dy, -dz);
+  return true;
 }
 
 void graph_world::camera_relative_motion(frame* node, vec3& position, vec3& velocity) const {

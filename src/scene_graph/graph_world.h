@@ -195,8 +195,10 @@ struct graph_world : input_world {
   // ---- floating origin
   // Moves every part of the scene by (dx, dy, dz) (the negated origin move); the scene fills it.
   std::function<void(float dx, float dy, float dz)> shift_scene;
-  // Moves the origin offset by the vector and the whole scene by the opposite one.
-  void move_origin(float dx, float dy, float dz);
+  // Moves the origin offset by the vector and the whole scene by the opposite one; false, and
+  // nothing moved, while no scene has filled shift_scene (a shift of the offset alone would
+  // tear the world from its nodes).
+  bool move_origin(float dx, float dy, float dz);
   // The node's position in the main camera's coordinates and its velocity relative to the
   // camera in the camera's axes; zero for a null node or without a camera.
   void camera_relative_motion(frame* node, vec3& position, vec3& velocity) const;

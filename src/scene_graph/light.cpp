@@ -1,6 +1,7 @@
 #include "scene_graph/light.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "app/d3d_app.h"
@@ -83,18 +84,30 @@ void light::set_ambient(float r, float g, float b) {
   device_light.ambient = {ambient_factor * r, ambient_factor * g, ambient_factor * b, device_light.ambient.a};
 }
 
+bool light::take_index() {
+  if (index < 0) {
+    index = alloc_light_index();
+    if (index >= 0) g_light_tables.forced[index] = forced_;
+  }
+  return index >= 0;
+}
+
 void light::set_range(float range) {
+  if (!(range > 0.0f) || !std::isfinite(range)) return;
   device_light.range = range;
   device_light.attenuation0 = 1.0f;
   device_light.attenuation1 = 10.0f / range;
 }
 
 void light::set_forced(bool on) {
+  forced_ = on;
   if (index >= 0) g_light_tables.forced[index] = on;
 }
 
 void light::update_world() {
   frame::update_world();
+  // A light released by a parent that did not own it comes back when it is placed again.
+  take_index();
   device_light.position = get_position();
   device_light.direction = world.forward();
   render_device::set_light(index, device_light);
@@ -115,7 +128,7 @@ void light::render() {
   }
 
   // A light that found no free index has no device light to switch.
-  if (index >= 0) {
+  if (take_index()) {
     const float reach = std::min(t.distance_limit, 5.0f * device_light.range);
     if ((reach > camera_distance || t.forced[index]) && enabled) {
       t.lit_count += 1;

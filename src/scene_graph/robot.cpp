@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 
 #include "platform/file_io.h"
@@ -110,13 +111,17 @@ void robot::load_script() {
 bool robot::read_file(const std::string& file_name) {
   text.clear();
   auto native = g_file_util.resolve(file_name);
-  if (!native || !platform::read_file(*native, text)) {
-    text.clear();
+  if (!native) return false;
+  // Scripts are a few lines of commands; anything larger is not one (and is not read into memory).
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(*native, ec);
+  if (!ec && size > max_script_bytes) {
+    g_app.log_message("Script %.200s is too large (%llu bytes)", file_name.c_str(),
+                      static_cast<unsigned long long>(size));
     return false;
   }
-  // Line offsets are 32-bit.
-  if (text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    g_app.log_message("Script %s is too large", file_name.c_str());
+  if (!platform::read_file(*native, text) || text.size() > max_script_bytes) {
+    if (!text.empty()) g_app.log_message("Script %.200s is too large", file_name.c_str());
     text.clear();
     return false;
   }

@@ -55,9 +55,14 @@ void visual::draw_shadow_cascades() {
   end_projection();
 }
 
+// The height pass draws exactly the groups the scene hands it: roads, runways and anchors, strips
+// laid along the terrain whose heights the maps are built for. Runways and patches are draped, so
+// `in_passes` (the mesh's switch, cleared by draping) does not keep a visual out of this pass; each
+// visual draws itself once here, its children through the base. The sonar pass draws the terrain
+// as well, so a draped visual stays out of it: it would draw the same ground a second time.
 void visual::render_height() {
   frame::render_height();
-  if (enabled && in_passes) draw_height();
+  if (enabled) draw_height();
 }
 
 void visual::draw_height() {

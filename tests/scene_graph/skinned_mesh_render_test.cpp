@@ -80,6 +80,9 @@ class SkinnedFigure : public gl_device_test {
 
 TEST_F(SkinnedFigure, TwoTimesShowTwoPoses) {
   ASSERT_EQ(skin.load("figure.x"), gfx::ok);
+  // The file's first set bends the figure (set 0 is its last, which lifts it).
+  ASSERT_NE(skin.anim_controller, nullptr);
+  skin.select_animation_set(skin.anim_controller->find_set("Bend"));
   gfx::device& d = *g_app.device;
   d.set_transform(gfx::ts::view, view);
   d.set_transform(gfx::ts::projection, projection);

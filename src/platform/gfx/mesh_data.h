@@ -142,11 +142,15 @@ class mesh_data {
 
   // Normals of the faces, weighted by each corner's angle, summed over the vertices that share a
   // point representative and normalised. Needs a normal component; false without one.
-  bool compute_normals();
+  // `angles`, when given, are corner_angles() of the mesh as it is: the weights are not worked
+  // out again.
+  bool compute_normals(const std::vector<float>* angles = nullptr);
   // Tangents (and binormals when the layout has them) from texture set 0, weighted by corner
   // angle and made orthogonal to the normal. With wrap, a texture coordinate step of more than
   // half (and less than a whole) texture is taken the shorter way round, across the seam.
-  bool compute_tangents(bool wrap = true);
+  bool compute_tangents(bool wrap = true, const std::vector<float>* angles = nullptr);
+  // The three corner angles of every face, in face order (the weights of the two sums above).
+  std::vector<float> corner_angles() const;
   // Box of the positions; false for a mesh without vertices.
   bool compute_bounding_box(vec3& min, vec3& max) const;
   // Centre = average of the positions, radius = the greatest distance from it.

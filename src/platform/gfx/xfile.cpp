@@ -122,14 +122,15 @@ x_document::x_document(x_document&&) noexcept = default;
 x_document& x_document::operator=(x_document&&) noexcept = default;
 
 const x_template* x_document::find_template(std::string_view name) const {
-  for (auto it = templates_.rbegin(); it != templates_.rend(); ++it)
-    if ((*it)->name == name) return it->get();
+  if (auto it = by_name_.find(name); it != by_name_.end()) return it->second;
   return x_standard_template(name);
 }
 
 const x_template* x_document::declare(std::unique_ptr<x_template> t) {
   templates_.push_back(std::move(t));
-  return templates_.back().get();
+  const x_template* added = templates_.back().get();
+  by_name_[added->name] = added;
+  return added;
 }
 
 namespace {
@@ -156,16 +157,27 @@ const x_object* x_document::find(std::string_view name) const {
 
 namespace {
 
-void index_names(x_object& o, std::unordered_map<std::string_view, x_object*>& by_name,
-                 std::vector<std::pair<x_guid, x_object*>>& by_guid) {
+struct guid_hash {
+  std::size_t operator()(const x_guid& g) const {
+    std::uint64_t tail;
+    std::memcpy(&tail, g.data4, 8);
+    const std::uint64_t head = std::uint64_t(g.data1) << 32 | std::uint64_t(g.data2) << 16 | g.data3;
+    return static_cast<std::size_t>((head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full));
+  }
+};
+
+using name_index = std::unordered_map<std::string_view, x_object*>;
+using guid_index = std::unordered_map<x_guid, x_object*, guid_hash>;
+
+// The first object of each name and of each GUID in file order, depth first.
+void index_names(x_object& o, name_index& by_name, guid_index& by_guid) {
   if (!o.name().empty()) by_name.emplace(o.name(), &o);
-  if (o.has_guid()) by_guid.emplace_back(o.guid(), &o);
+  if (o.has_guid()) by_guid.emplace(o.guid(), &o);
   for (auto& c : acc::children(o))
     if (c.owned) index_names(*c.owned, by_name, by_guid);
 }
 
-void resolve(x_object& o, const std::unordered_map<std::string_view, x_object*>& by_name,
-             const std::vector<std::pair<x_guid, x_object*>>& by_guid, std::vector<std::string>& unresolved) {
+void resolve(x_object& o, const name_index& by_name, const guid_index& by_guid, std::vector<std::string>& unresolved) {
   for (auto& c : acc::children(o)) {
     if (c.owned) {
       resolve(*c.owned, by_name, by_guid, unresolved);
@@ -175,20 +187,18 @@ void resolve(x_object& o, const std::unordered_map<std::string_view, x_object*>&
       auto it = by_name.find(c.reference_name);
       if (it != by_name.end()) c.target = it->second;
     }
-    if (!c.target && c.reference_has_guid)
-      for (const auto& [g, target] : by_guid)
-        if (g == c.reference_guid) {
-          c.target = target;
-          break;
-        }
+    if (!c.target && c.reference_has_guid) {
+      auto it = by_guid.find(c.reference_guid);
+      if (it != by_guid.end()) c.target = it->second;
+    }
     if (!c.target)
       unresolved.push_back(!c.reference_name.empty() ? c.reference_name : "<" + c.reference_guid.to_string() + ">");
   }
 }
 
 void resolve_references(x_document& doc) {
-  std::unordered_map<std::string_view, x_object*> by_name;
-  std::vector<std::pair<x_guid, x_object*>> by_guid;
+  name_index by_name;
+  guid_index by_guid;
   for (auto& o : doc.objects) index_names(*o, by_name, by_guid);
   for (auto& o : doc.objects) resolve(*o, by_name, by_guid, acc::unresolved(doc));
 }

@@ -32,8 +32,8 @@ bool inflate_mszip(const std::uint8_t* p, const std::uint8_t* end, std::vector<s
     error = "compressed file size " + std::to_string(total) + " does not fit its data";
     return false;
   }
+  // The output grows with the blocks that inflate, never by what the header claims.
   out.clear();
-  out.reserve(total);
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
     error = "inflate start-up failed";

@@ -2,6 +2,7 @@
 // the token stream with its look-ahead, the template walk and the parser over either lexer.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -95,7 +96,7 @@ struct token {
   x_primitive prim = x_primitive::none;
 };
 
-std::string quoted(std::string_view s);
+std::string quoted(std::string_view s);  // called qualified: std::quoted is found by ADL too
 
 // One token of look-ahead over a lexer's read(), and the separator skipping both forms share.
 template <class Lexer>
@@ -168,6 +169,7 @@ struct object_sink {
     f.number_count = static_cast<std::uint32_t>(numbers.size()) - f.first_number;
     f.string_count = static_cast<std::uint32_t>(strings.size()) - f.first_string;
   }
+  std::size_t value_count() const { return numbers.size(); }
   void reserve(std::uint64_t n) {
     if (n > 16) numbers.reserve(numbers.size() + static_cast<std::size_t>(std::min<std::uint64_t>(n, 1u << 26)));
   }
@@ -188,7 +190,7 @@ struct object_sink {
 template <class Source, class Sink>
 bool walk(const x_template& t, Source& src, Sink& sink, int depth, bool top) {
   if (depth > max_structure_depth) {
-    if (src.error.empty()) src.error = "structures nested too deeply in " + quoted(t.name);
+    if (src.error.empty()) src.error = "structures nested too deeply in " + xfile_detail::quoted(t.name);
     return false;
   }
   std::int64_t local[16];
@@ -205,7 +207,7 @@ bool walk(const x_template& t, Source& src, Sink& sink, int depth, bool top) {
     for (const auto& d : m.dimensions) {
       std::int64_t n = d.member >= 0 ? ints[d.member] : static_cast<std::int64_t>(d.fixed);
       if (n < 0) {
-        if (src.error.empty()) src.error = "negative array size for " + quoted(m.name) + " at " + src.where();
+        if (src.error.empty()) src.error = "negative array size for " + xfile_detail::quoted(m.name) + " at " + src.where();
         return false;
       }
       count *= static_cast<std::uint64_t>(n);
@@ -214,16 +216,23 @@ bool walk(const x_template& t, Source& src, Sink& sink, int depth, bool top) {
     std::uint64_t per = m.type == x_primitive::none ? (m.structure ? m.structure->min_values : 0) : 1;
     if (m.is_array && per && count > src.value_budget() / per) {
       if (src.error.empty())
-        src.error = "array " + quoted(m.name) + " of " + std::to_string(count) + " elements in " +
-                    quoted(t.name) + " is larger than the data at " + src.where();
+        src.error = "array " + xfile_detail::quoted(m.name) + " of " + std::to_string(count) + " elements in " +
+                    xfile_detail::quoted(t.name) + " is larger than the data at " + src.where();
       return false;
     }
     if (top) sink.begin_field(m, static_cast<std::uint32_t>(count));
     if (m.type == x_primitive::none) {
       if (per) {
         sink.reserve(count * per);
-        for (std::uint64_t k = 0; k < count; ++k)
+        const std::size_t before = sink.value_count();
+        for (std::uint64_t k = 0; k < count; ++k) {
           if (!walk(*m.structure, src, sink, depth + 1, false)) return false;
+          // Elements of variable size (faces) are mostly alike: room for the rest like the first.
+          if (k == 0 && count > 1) {
+            const std::uint64_t first = sink.value_count() - before;
+            if (first > per) sink.reserve(std::min<std::uint64_t>((count - 1) * first, src.value_budget()));
+          }
+        }
       }
     } else if (m.type == x_primitive::string) {
       for (std::uint64_t k = 0; k < count; ++k) {
@@ -246,6 +255,14 @@ bool walk(const x_template& t, Source& src, Sink& sink, int depth, bool top) {
         double v = 0;
         if (!src.next_float(v)) return false;
         if (m.type == x_primitive::float32) v = static_cast<double>(static_cast<float>(v));
+        // One rule for both forms: a value the member cannot hold (NaN, infinity, or a text
+        // value beyond float range) is refused.
+        if (!std::isfinite(v)) {
+          if (src.error.empty())
+            src.error = "value of " + xfile_detail::quoted(m.name) + " in " + xfile_detail::quoted(t.name) + " is not a finite number at " +
+                        src.where();
+          return false;
+        }
         sink.real(m.type, v);
       }
     }
@@ -294,6 +311,11 @@ class parser {
   static bool is_template_keyword(const token& t) {
     return t.kind == tok::kw_template || (t.kind == tok::name && t.text == "template");
   }
+  // A name where the grammar expects one; the text form also gives a name that reads as a number
+  // ("Frame 12 {") as a number token with its text.
+  static bool name_like(const token& t) {
+    return t.kind == tok::name || ((t.kind == tok::integer || t.kind == tok::real) && !t.text.empty());
+  }
   static bool is_array_keyword(const token& t) {
     return t.kind == tok::kw_array || (t.kind == tok::name && iequals(t.text, "array"));
   }
@@ -323,32 +345,32 @@ class parser {
       } else if (m.kind == tok::name) {
         if (!primitive_from_name(m.text, mem.type)) {
           mem.structure = doc_.find_template(m.text);
-          if (!mem.structure) return fail("unknown member type " + quoted(m.text) + " in template " + quoted(t->name));
+          if (!mem.structure) return fail("unknown member type " + xfile_detail::quoted(m.text) + " in template " + xfile_detail::quoted(t->name));
         }
       } else {
-        return fail(std::string("expected a member type in template ") + quoted(t->name) + ", found " +
+        return fail(std::string("expected a member type in template ") + xfile_detail::quoted(t->name) + ", found " +
                     tok_text(m.kind));
       }
-      if (lex_.peek().kind == tok::name) mem.name.assign(lex_.next().text);
+      if (name_like(lex_.peek())) mem.name.assign(lex_.next().text);
       while (lex_.peek().kind == tok::lbracket) {
         lex_.next();
         token d = lex_.next();
         x_dimension dim;
         if (d.kind == tok::integer) {
-          if (d.ivalue < 0) return fail("negative array size in template " + quoted(t->name));
+          if (d.ivalue < 0) return fail("negative array size in template " + xfile_detail::quoted(t->name));
           dim.fixed = static_cast<std::uint32_t>(d.ivalue);
         } else if (d.kind == tok::name) {
           dim.member = t->member_index(d.text);
           if (dim.member < 0 || t->members[dim.member].is_array ||
               !is_integer_type(t->members[dim.member].type))
-            return fail("array size " + quoted(d.text) + " is not an earlier integer member of " + quoted(t->name));
+            return fail("array size " + xfile_detail::quoted(d.text) + " is not an earlier integer member of " + xfile_detail::quoted(t->name));
         } else {
-          return fail("expected an array size in template " + quoted(t->name));
+          return fail("expected an array size in template " + xfile_detail::quoted(t->name));
         }
         if (!expect(tok::rbracket, "after an array size")) return false;
         mem.dimensions.push_back(dim);
       }
-      if (mem.is_array && mem.dimensions.empty()) return fail("array member without a size in " + quoted(t->name));
+      if (mem.is_array && mem.dimensions.empty()) return fail("array member without a size in " + xfile_detail::quoted(t->name));
       if (!mem.is_array && !mem.dimensions.empty()) mem.is_array = true;
       t->members.push_back(std::move(mem));
     }
@@ -371,7 +393,7 @@ class parser {
       if (n.kind == tok::rbracket) return true;
       if (n.kind == tok::comma || n.kind == tok::semicolon) continue;
       if (n.kind != tok::name && n.kind != tok::primitive)
-        return fail("expected a template name in the child list of " + quoted(t.name));
+        return fail("expected a template name in the child list of " + xfile_detail::quoted(t.name));
       x_template::allowed_child a;
       a.name.assign(n.kind == tok::name ? n.text : std::string_view("BINARY"));
       if (lex_.peek().kind == tok::guid) {
@@ -393,28 +415,28 @@ class parser {
   bool parse_object(std::string_view type_name, x_object* parent, int depth, std::unique_ptr<x_object>& out) {
     if (depth > max_object_depth) return fail("data objects nested too deeply");
     const x_template* t = doc_.find_template(type_name);
-    if (!t) return fail("unknown template " + quoted(type_name));
+    if (!t) return fail("unknown template " + xfile_detail::quoted(type_name));
     if (parent && !allowed_child(parent->type(), *t))
-      return fail(quoted(parent->type_name()) + " may not hold a " + quoted(type_name));
+      return fail(xfile_detail::quoted(parent->type_name()) + " may not hold a " + xfile_detail::quoted(type_name));
     auto o = std::make_unique<x_object>();
     acc::type(*o) = t;
     acc::parent(*o) = parent;
     acc::position(*o) = lex_.position();
-    if (lex_.peek().kind == tok::name) acc::name(*o).assign(lex_.next().text);
-    if (!expect(tok::lbrace, ("after " + quoted(type_name)).c_str())) return false;
+    if (name_like(lex_.peek())) acc::name(*o).assign(lex_.next().text);
+    if (!expect(tok::lbrace, ("after " + xfile_detail::quoted(type_name)).c_str())) return false;
     if (lex_.peek().kind == tok::guid) {
       acc::guid(*o) = lex_.next().guid;
       acc::has_guid(*o) = true;
     }
     object_sink sink(*o);
     if (!walk(*t, lex_, sink, 0, true)) {
-      if (lex_.error.empty()) return fail("bad data in " + quoted(type_name));
-      lex_.error += " (in " + quoted(type_name) + (o->name().empty() ? "" : " " + quoted(o->name())) + ")";
+      if (lex_.error.empty()) return fail("bad data in " + xfile_detail::quoted(type_name));
+      lex_.error += " (in " + xfile_detail::quoted(type_name) + (o->name().empty() ? "" : " " + xfile_detail::quoted(o->name())) + ")";
       return false;
     }
     // Only the binary form has value lists, which may hold more than the template takes.
     if constexpr (requires(const Lexer& l) { l.list_open(); }) {
-      if (lex_.list_open()) return fail("more values than " + quoted(type_name) + " holds");
+      if (lex_.list_open()) return fail("more values than " + xfile_detail::quoted(type_name) + " holds");
     }
     while (true) {
       lex_.skip_separators();
@@ -424,7 +446,7 @@ class parser {
         x_child ref;
         ref.is_reference = true;
         token r = lex_.next();
-        if (r.kind == tok::name) {
+        if (name_like(r)) {
           ref.reference_name.assign(r.text);
           if (lex_.peek().kind == tok::guid) {
             ref.reference_guid = lex_.next().guid;
@@ -438,7 +460,7 @@ class parser {
         }
         if (!expect(tok::rbrace, "after a reference")) return false;
         if (t->children == x_template::openness::closed)
-          return fail(quoted(type_name) + " may not hold references");
+          return fail(xfile_detail::quoted(type_name) + " may not hold references");
         acc::children(*o).push_back(std::move(ref));
       } else if (is_template_keyword(c)) {
         if (!parse_template()) return false;
@@ -447,7 +469,7 @@ class parser {
         if (!parse_object(c.text, o.get(), depth + 1, child.owned)) return false;
         acc::children(*o).push_back(std::move(child));
       } else {
-        return fail("unexpected " + std::string(tok_text(c.kind)) + " in " + quoted(type_name));
+        return fail("unexpected " + std::string(tok_text(c.kind)) + " in " + xfile_detail::quoted(type_name));
       }
     }
     out = std::move(o);

@@ -178,6 +178,7 @@ struct writer_sink {
   void begin_field(const x_member&, std::uint32_t) {}
   void end_field() {}
   void reserve(std::uint64_t) {}
+  std::size_t value_count() const { return 0; }
   void integer(x_primitive, double v) { w.value_int(static_cast<std::uint32_t>(static_cast<std::int64_t>(v))); }
   void real(x_primitive, double v) { w.value_float(static_cast<float>(v)); }
   void string(std::string&& s) {
