@@ -57,10 +57,7 @@ void mesh::release_children() {
 void mesh::release_model() {
   release_model_materials(materials, textures);
   g_app.release_texture(extra_map);
-  if (impostor) {
-    g_graph_world->free_pool_texture(*impostor);
-    impostor = nullptr;
-  }
+  g_graph_world->free_pool_texture(impostor);
   material_count = 0;
   material_buffer.clear();
   model.reset();
