@@ -494,6 +494,7 @@ struct record_adapter_config {
   bool bump_env_map = true;
   bool volume_textures = true;
   std::vector<format> refused_texture_formats;
+  format unlockable_format = format::unknown;  // textures of this format refuse every lock
 };
 record_adapter_config& record_config();
 

@@ -64,9 +64,16 @@ record_device::record_device(const present_params& params, std::uint32_t behavio
   caps_.bump_env_map = c.bump_env_map;
   caps_.volume_map = c.volume_textures;
   caps_.texture_memory_bytes = c.texture_memory_bytes;
+  unlockable_ = c.unlockable_format;
   size_back_buffer();
   reset_states();
   log_.push_back("create_device");
+}
+
+std::shared_ptr<texture> record_device::make_texture(const texture_desc& desc) {
+  auto t = device::make_texture(desc);
+  if (desc.fmt == unlockable_ && unlockable_ != format::unknown) t->refuse_locks();
+  return t;
 }
 
 void record_device::size_back_buffer() {
