@@ -53,6 +53,7 @@ bool hierarchy::load(std::string_view file) {
   }
   compute_radius();
   compute_box();
+  if (!all_loaded) g_app.log_message("Failed to load %.200s: not every mesh in it could be read", f.name.c_str());
   return all_loaded;
 }
 

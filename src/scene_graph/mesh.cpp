@@ -84,7 +84,10 @@ bool mesh::load(std::string_view file_name) {
   material_buffer = data.materials();
   material_count = static_cast<std::uint32_t>(material_buffer.size());
   model = std::make_unique<gfx::device_mesh>(std::move(data));
-  if (material_count == 0) return false;
+  if (material_count == 0) {
+    g_app.log_message("Failed to load %.200s: the model has no materials", file.name.c_str());
+    return false;
+  }
   prepare(file.folder);
   return true;
 }
@@ -103,7 +106,10 @@ bool mesh::load_from_x_data(const gfx::x_object& data, const std::string& folder
   material_buffer = loaded.materials();
   material_count = static_cast<std::uint32_t>(material_buffer.size());
   model = std::make_unique<gfx::device_mesh>(std::move(loaded));
-  if (material_count == 0) return false;
+  if (material_count == 0) {
+    g_app.log_message("The mesh %.120s of %.120s has no materials", data.name().c_str(), name.c_str());
+    return false;
+  }
   prepare(folder);
   return true;
 }
