@@ -151,6 +151,8 @@ TEST_P(ProgramEnd, ASignalClosesTheWindowAndTheRunEndsWithCodeZeroAndItsLog) {
   const std::string text = log();
   EXPECT_NE(text.find("Adapter is "), std::string::npos) << text;
   EXPECT_NE(text.find("Adapter Can do Shaders"), std::string::npos) << text;
+  // Sound, speech and the rest start without printing anything on the terminal.
+  EXPECT_EQ(terminal(), "");
 }
 
 const end_case end_cases[] = {{"terminate", SIGTERM}, {"interrupt", SIGINT}};
