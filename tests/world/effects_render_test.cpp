@@ -381,6 +381,120 @@ TEST_F(WorldEffectsGl, CausticPassDrawsOnlyBelowTheWaterAndClearTexelsAsTranspar
   }
 }
 
+TEST_F(WorldEffectsGl, ShadowAndHeightMapsHoldTheDepthAndTheHeightAboveMinus5000) {
+  auto fx = load("shaders/mesh.effect");
+  ASSERT_NE(fx, nullptr);
+  struct row {
+    const char* technique;
+    float depth;   // clip depth the projection gives the quad
+    float height;  // world height of the quad
+    float value;   // expected in every colour channel (an 8-bit target saturates)
+  } rows[] = {
+      {"PrepareShadow", 0.1f, 0, 0.1f},          {"PrepareShadow", 0.5f, 0, 0.5f},
+      {"PrepareShadow", 0.9f, 3000, 0.9f},       {"PrepareHeight", 0.5f, -4999.5f, 0.5f},
+      {"PrepareHeight", 0.5f, -4999.75f, 0.25f}, {"PrepareHeight", 0.2f, -4999.2f, 0.8f},
+      {"PrepareHeight", 0.5f, -5000.5f, 0.0f},   {"PrepareHeight", 0.5f, 100, 1.0f},
+  };
+  for (const auto& r : rows) {
+    device().clear(gfx::clear_target | gfx::clear_zbuffer, background, 1.0f, 0);
+    mat4 projection = mat4::identity();
+    projection.m[2][2] = 0;
+    projection.m[3][2] = r.depth;
+    fx->set_matrix("g_mWorldViewProjection", projection);
+    fx->set_matrix("g_mWorld", mat4::scaling(1e-4f, 1e-4f, 1e-4f) * mat4::translation(0, r.height, 0));
+    draw_mesh(*fx, r.technique);
+    // The height map holds its value in alpha too; the shadow map holds 1 there.
+    const std::uint32_t alpha = std::string(r.technique) == "PrepareHeight" ? argb(r.value, 0, 0) >> 16 & 0xFF : 0xFF;
+    EXPECT_TRUE(colour_near(pixel(32, 32), (argb(r.value, r.value, r.value) & 0xFFFFFF) | alpha << 24, 1))
+        << r.technique << " " << r.depth << " " << r.height << ": " << std::hex << pixel(32, 32);
+  }
+}
+
+TEST_F(WorldEffectsGl, DrapedGeometryIsDarkWhereACasterWasDrawnIntoTheGroundMap) {
+  auto fx = load("shaders/mesh.effect");
+  ASSERT_NE(fx, nullptr);
+  plain_mesh_setup(*fx);
+  const float ambient = 0.2f, diffuse = 0.6f;
+  const rgb material{0.5f, 1, 0.25f};
+  fx->set_vector("g_LightAmbient", vec4{ambient, ambient, ambient, 1});
+  fx->set_vector("g_LightDiffuse", vec4{diffuse, diffuse, diffuse, 1});
+  fx->set_vector("MaterialColor", vec4{material.r, material.g, material.b, 1});
+  fx->set_matrix("g_mWorld", mat4::scaling(1e-4f, 1e-4f, 1e-4f));
+  fx->set_texture("g_BumpTexture", texels({0xFF8080FF}));  // the normal unchanged
+  const float off = 3.0f;
+  struct row {
+    const char* what;
+    float x;       // clip x of the point in cascade 0 (`off`: outside every map)
+    float stored;  // value of every map
+    float lit;
+  } rows[] = {
+      {"nothing drawn", 0, 0, 1},         {"a faint caster", 0, 0.05f, 0.5f}, {"a caster", 0, 0.1f, 0},
+      {"a near caster", 0, 0.6f, 0},      {"outside every map", off, 0.6f, 1},
+  };
+  for (const auto& r : rows) {
+    for (int i = 0; i < 3; ++i) {
+      std::string n = std::to_string(i);
+      fx->set_matrix(("g_mShadowViewProjection" + n).c_str(), to_point(r.x, 0, 0.5f));
+      fx->set_texture(("g_ShadowTexture" + n).c_str(), shadow_map(r.stored));
+    }
+    draw_mesh(*fx, "MeshUseShadow3");
+    const float light = diffuse * r.lit + ambient;
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(material.r * light, material.g * light, material.b * light), 2))
+        << r.what << ": " << std::hex << pixel(32, 32);
+  }
+}
+
+TEST_F(WorldEffectsGl, BumpedObjectsAddTheHighlightAndMixInTheReflection) {
+  auto fx = load("shaders/mesh.effect");
+  ASSERT_NE(fx, nullptr);
+  plain_mesh_setup(*fx);
+  const float ambient = 0.2f, diffuse = 0.3f, depth = 0.5f;
+  const rgb material{0.5f, 1, 0.2f}, sky{0.1f, 0.9f, 0.6f};
+  fx->set_vector("g_LightAmbient", vec4{ambient, ambient, ambient, 1});
+  fx->set_vector("g_LightDiffuse", vec4{diffuse, diffuse, diffuse, 1});
+  fx->set_vector("MaterialColor", vec4{material.r, material.g, material.b, 1});
+  fx->set_matrix("g_mWorld", mat4::scaling(1e-4f, 1e-4f, 1e-4f));
+  // The camera in front of the quad: the view runs along +z, the light too, so the half vector
+  // meets the normal and the highlight is full.
+  fx->set_vector("g_ViewPosition", vec4{0, 0, -10, 0});
+  fx->set_texture("g_BumpTexture", texels({0xFF8080FF}));
+  gfx::texture_ptr cube;
+  ASSERT_EQ(device().create_cube_texture(1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, cube), gfx::ok);
+  for (int f = 0; f < 6; ++f) {
+    gfx::locked_rect lr;
+    ASSERT_EQ(cube->lock_face_rect(static_cast<gfx::cube_face>(f), 0, lr), gfx::ok);
+    const std::uint32_t texel = argb(sky);
+    std::memcpy(lr.bits, &texel, 4);
+    cube->unlock_face_rect(static_cast<gfx::cube_face>(f), 0);
+  }
+  fx->set_texture("g_ReflectTexture", cube);
+  struct row {
+    const char* what;
+    float stored;  // the caster depth in every map around the point
+    float reflect;
+    float lit;
+  } rows[] = {
+      {"lit, no reflection", 1, 0, 1},
+      {"shadowed: ambient only, no highlight", depth - 0.2f, 0, 0},
+      {"on the soft edge", depth - 0.0045f, 0, 0.5f},
+      {"a full mirror", 1, 1, 1},
+      {"a quarter of the reflection", 1, 0.25f, 1},
+  };
+  for (const auto& r : rows) {
+    for (int i = 0; i < 3; ++i) {
+      std::string n = std::to_string(i);
+      fx->set_matrix(("g_mShadowViewProjection" + n).c_str(), to_point(0, 0, depth));
+      fx->set_texture(("g_ShadowTexture" + n).c_str(), shadow_map(r.stored));
+    }
+    fx->set_float("reflect_scale", r.reflect);
+    draw_mesh(*fx, "MeshUseShadow2");
+    const float light = diffuse * r.lit + ambient, highlight = diffuse * r.lit;
+    const rgb shaded{material.r * light + highlight, material.g * light + highlight, material.b * light + highlight};
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(mix(shaded, sky, r.reflect)), 2))
+        << r.what << ": " << std::hex << pixel(32, 32);
+  }
+}
+
 // ---------------------------------------------------------------- terrain effect
 
 TEST_F(WorldEffectsGl, BottomMapIsTransparentAboveTheWaterAndFadesToTheDeepColourBelow) {
@@ -408,6 +522,66 @@ TEST_F(WorldEffectsGl, BottomMapIsTransparentAboveTheWaterAndFadesToTheDeepColou
   rgb lit{ground.r * 0.8f, ground.g * 0.8f, ground.b * 0.8f};
   EXPECT_TRUE(colour_near(pixel(16, 32), argb(mix(deep, lit, fade)), 2));
   EXPECT_TRUE(colour_near(pixel(48, 32), 0x00000000, 0));
+}
+
+TEST_F(WorldEffectsGl, ShoreMaskRisesWithTheHeightOnSlopesFacingTheWindAndFadesWithDistance) {
+  auto fx = load("shaders/terrain.effect");
+  ASSERT_NE(fx, nullptr);
+  fx->set_matrix("g_mWorldViewProjection", plane_to_screen());
+  fx->set_float("water_alt", 10);
+  struct row {
+    const char* what;
+    vec3 wind;
+    float height;    // of the ground (the water lies at 10)
+    float distance;  // from the camera
+    float mask;
+  } rows[] = {
+      {"into the wind, half a metre up", {0, 0, 1}, 10.5f, 0, 0.5f},
+      {"with the wind", {0, 0, -1}, 10.5f, 0, 0},
+      {"below the water", {0, 0, 1}, 9.5f, 0, 0},
+      {"high up, 1 km away: half faded", {0, 0, 1}, 12, 1000, 0.5f},
+      {"1.4 km away", {0, 0, 1}, 10.8f, 1400, 0.08f},
+      {"a slanting wind", {0.8f, 0, 0.6f}, 11, 0, 0.6f},
+      {"beyond 1.5 km nothing", {0, 0, 1}, 12, 1600, 0},
+  };
+  for (const auto& r : rows) {
+    fx->set_vector("g_WindDir", vec4{r.wind.x, r.wind.y, r.wind.z, 0});
+    fx->set_matrix("g_mWorld", mat4::translation(0, r.height, 0));
+    fx->set_vector("g_ViewPosition", vec4{0, r.height, r.distance, 0});
+    draw_terrain(*fx, "ShoresScene");
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(r.mask, r.mask, r.mask), 2))
+        << r.what << ": " << std::hex << pixel(32, 32);
+  }
+}
+
+TEST_F(WorldEffectsGl, SimpleTerrainBlendsTheDenseDetailNearTheCameraUnderVertexLight) {
+  auto fx = load("shaders/terrain.effect");
+  ASSERT_NE(fx, nullptr);
+  fx->set_matrix("g_mWorldViewProjection", plane_to_screen());
+  fx->set_float("fog_alt", -1e6f);
+  fx->set_float("fog_max", 1e9f);
+  fx->set_float("dense_alt", 100);
+  fx->set_vector("g_LightDir", vec4{0, 0, 1, 0});
+  fx->set_vector("g_LightDiffuse", vec4{0.5f, 0.5f, 0.5f, 1});
+  fx->set_vector("g_LightAmbient", vec4{0.25f, 0.25f, 0.25f, 1});
+  const rgb near_colour{1, 0, 0}, far_colour{0, 0, 1};
+  fx->set_texture("g_VolumeDense", volume(argb(near_colour)));
+  fx->set_texture("g_VolumeTexture", volume(argb(far_colour)));
+  struct row {
+    float height, dense_share;  // camera height over the quad's centre
+  } rows[] = {{0, 1}, {25, 0.75f}, {60, 0.4f}, {99.99f, 0}, {400, 0}};
+  for (const auto& r : rows) {
+    fx->set_vector("g_ViewPosition", vec4{0, r.height, 0, 0});
+    draw_terrain(*fx, "SimpleScene");
+    // The distance comes from the vertices: at the centre, that of two corners sqrt(2) aside.
+    const float d = std::sqrt(2.0f + r.height * r.height);
+    const float share = d < 100 ? 1 - d / 100 : 0;
+    EXPECT_NEAR(share, r.dense_share, 0.015f);
+    rgb c = mix(far_colour, near_colour, share);
+    const float light = 0.5f + 0.25f;  // the normal faces the light
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(c.r * light, c.g * light, c.b * light), 2))
+        << r.height << ": " << std::hex << pixel(32, 32);
+  }
 }
 
 // ---------------------------------------------------------------- water effect
