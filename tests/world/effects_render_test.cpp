@@ -615,6 +615,107 @@ TEST_F(WorldEffectsGl, FresnelTermMixesWaterAndSkyAndStopsAtOne) {
   }
 }
 
+// What the water techniques compute for one point, with every texture a single texel.
+struct water_case {
+  const char* technique;
+  bool plane, lifted, reflection, refraction;
+  float foam_map;  // green of the screen's foam map
+  float ground;    // height of the vertices (the flat plane's water depth comes from it)
+};
+
+struct water_scene {
+  vec3 camera{0, 300, 400};
+  vec3 light{0, -1, 0};
+  float diffuse = 0.5f, ambient = 0.5f;
+  float bump_scale = 0.5f, bump_strength = 0.2f;
+  float bump_r = 153 / 255.0f, bump_b = 102 / 255.0f;
+  float k_fresnell = 1, p_fresnell = 1, e_fresnell = 2, k_cos = 0.8f, k_phong = 4;
+  float tide = 2, sea_bottom = 0.25f, fog_distance = 5000;
+  rgb shallow{0.2f, 0.6f, 0.5f}, deep{0, 0.2f, 0.4f}, sky{0.7f, 0.8f, 0.9f}, fog{0.5f, 0.5f, 0.5f};
+  rgb reflection{0.9f, 0.4f, 0.2f}, refraction{0.2f, 0.4f, 0.2f}, foam{0.8f, 0.8f, 0.8f};
+
+  rgb expected(const water_case& c) const {
+    const vec3 point{0, c.plane ? 0.0f : c.ground, 0};  // the pixel's point: the quad's centre
+    const float rx = (3 * bump_r - 1.5f) * bump_strength, rz = (3 * bump_b - 1.5f) * bump_strength;
+    const vec3 up{0, 1, 0}, quad_normal{0, 0, -1};
+    const vec3 surface = up + bump_scale * (quad_normal - up);
+    const vec3 normal = c.plane ? normalize(vec3{rx, 1, rz}) : normalize(surface + vec3{rx, 0, rz});
+    const vec3 view = camera - point;
+    const vec3 V = normalize(view + (c.lifted ? vec3{0, 0.5f * bump_strength, 0} : vec3{0, 0, 0}));
+    const float cv = std::fabs(dot(V, normal));
+    rgb colour;
+    if (c.refraction) {
+      colour = refraction;
+    } else if (c.plane) {
+      colour = mix(shallow, deep, std::min(std::max(tide - c.ground, 0.0f) * sea_bottom, 1.0f));
+    } else {
+      const float q = 1 - V.y;
+      colour = mix(deep, shallow, std::min(4 * q * q * q * q * cv, 1.0f));
+    }
+    const rgb above = c.reflection ? reflection : sky;
+    const float fresnel = std::min(k_fresnell * std::pow(p_fresnell / (cv + 1), e_fresnell), 1.0f);
+    const float k = k_cos - 0.05f * (cv * cv - 1) * (cv * cv - 1);
+    rgb out = mix(rgb{k * colour.r, k * colour.g, k * colour.b}, above, fresnel);
+    const float s = std::pow(std::max(dot(normalize(V - light), normal), 0.0f), k_phong) * diffuse;
+    out = {out.r + s, out.g + s, out.b + s};
+    if (!c.plane) {
+      const float a = c.foam_map * ambient;
+      out = {out.r + a * (foam.r - s), out.g + a * (foam.g - s), out.b + a * (foam.b - s)};
+    }
+    return mix(fog, out, fog_kept(length(view), fog_distance));
+  }
+};
+
+class WaterEffect : public WorldEffectsGl, public ::testing::WithParamInterface<water_case> {};
+
+TEST_P(WaterEffect, ThePointTakesTheColourOfTheWaterFormula) {
+  const water_case& c = GetParam();
+  auto fx = load("shaders/water.effect");
+  ASSERT_NE(fx, nullptr);
+  const water_scene w;
+  auto v4 = [](rgb x) { return vec4{x.r, x.g, x.b, 1}; };
+  fx->set_matrix("g_mWorldViewProjection", plane_to_screen());
+  fx->set_vector("g_ViewPosition", vec4{w.camera.x, w.camera.y, w.camera.z, 0});
+  fx->set_vector("g_LightDir", vec4{w.light.x, w.light.y, w.light.z, 0});
+  fx->set_vector("g_LightDiffuse", vec4{w.diffuse, w.diffuse, w.diffuse, 1});
+  fx->set_vector("g_LightAmbient", vec4{w.ambient, w.ambient, w.ambient, 1});
+  fx->set_float("bump_scale", w.bump_scale);
+  fx->set_float("bump_strength", w.bump_strength);
+  fx->set_texture("g_BumpTexture", texels({argb(w.bump_r, 0.5f, w.bump_b)}));
+  for (auto [name, value] : {std::pair{"k_fresnell", w.k_fresnell}, {"p_fresnell", w.p_fresnell},
+                             {"e_fresnell", w.e_fresnell}, {"k_cos", w.k_cos}, {"k_phong", w.k_phong},
+                             {"tide_alt", w.tide}, {"sea_bottom", w.sea_bottom}, {"fog_distance", w.fog_distance}})
+    fx->set_float(name, value);
+  fx->set_vector("ShallowColor", v4(w.shallow));
+  fx->set_vector("DeepColor", v4(w.deep));
+  fx->set_vector("SkyColor", v4(w.sky));
+  fx->set_vector("FogColor", v4(w.fog));
+  fx->set_texture("g_Reflection", texels({argb(w.reflection)}));
+  fx->set_texture("g_Refraction", texels({argb(w.refraction)}));
+  fx->set_texture("g_FoamTexture", texels({argb(w.foam)}));
+  fx->set_texture("g_FoamMap", texels({argb(0, c.foam_map, 0)}));
+  draw_terrain(*fx, c.technique, c.ground);
+  EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(w.expected(c)), 2))
+      << std::hex << pixel(32, 32) << " for " << argb(w.expected(c));
+}
+
+const water_case water_cases[] = {
+    {"ShadedScene", false, true, false, false, 0, 0},
+    {"ShadedScene", false, true, false, false, 0.6f, 0},  // foam from the screen's foam map
+    {"ReflectScene", false, false, true, false, 0, 0},
+    {"RefractScene", false, true, false, true, 0, 0},
+    {"RefRefScene", false, false, true, true, 0.3f, 0},
+    {"FlatShadedScene", true, true, false, false, 0.6f, -1},  // no foam on the plane
+    {"FlatShadedScene", true, true, false, false, 0, 1.5f},    // shallow over high ground
+    {"FlatReflectScene", true, false, true, false, 0, 0},
+    {"FlatRefractScene", true, false, false, true, 0, 0},
+    {"FlatRefRefScene", true, false, true, true, 0, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Techniques, WaterEffect, ::testing::ValuesIn(water_cases),
+                         [](const ::testing::TestParamInfo<water_case>& i) {
+                           return std::string(i.param.technique) + "_" + std::to_string(i.index);
+                         });
+
 // ---------------------------------------------------------------- stand-alone shaders
 
 TEST_F(WorldEffectsGl, SkyHazesFromTheHorizonAndAddsTheSunTerm) {
