@@ -795,6 +795,138 @@ INSTANTIATE_TEST_SUITE_P(
       return name + "_" + texel;
     });
 
+// A screen-filling quad through a stand-alone program pair: position, normal (0, 1, 0), white,
+// texture coordinates (u, v, 0) from 0 to 1.
+void draw_program_quad(gfx::device& d, const gfx::shader_ptr& vs, const gfx::shader_ptr& ps) {
+  struct vertex {
+    float x, y, z, nx, ny, nz;
+    std::uint32_t colour;
+    float u, v, w;
+  } quad[4] = {{-1, 1, 0.5f, 0, 1, 0, 0xFF808080, 0, 0, 0},
+               {1, 1, 0.5f, 0, 1, 0, 0xFF808080, 1, 0, 0},
+               {-1, -1, 0.5f, 0, 1, 0, 0xFF808080, 0, 1, 0},
+               {1, -1, 0.5f, 0, 1, 0, 0xFF808080, 1, 1, 0}};
+  d.set_vertex_shader(vs);
+  d.set_pixel_shader(ps);
+  d.set_fvf(gfx::fvf::xyz | gfx::fvf::normal | gfx::fvf::diffuse | gfx::fvf::tex1 | gfx::fvf::texcoord_size3(0));
+  EXPECT_EQ(d.draw_primitive_from_memory(gfx::primitive::triangle_strip, 2, quad, sizeof(vertex)), gfx::ok);
+  d.set_vertex_shader(nullptr);
+  d.set_pixel_shader(nullptr);
+}
+
+// Transposed identity in constants start .. start + 3.
+void identity_constants(gfx::device& d, int start) {
+  const mat4 identity = mat4::identity();
+  d.set_vertex_shader_constant_f(start, identity.data(), 4);
+}
+
+std::uint32_t argb_alpha(float a, rgb c) {
+  auto b = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  return b(a) << 24 | (argb(c) & 0xFFFFFF);
+}
+
+TEST_F(WorldEffectsGl, GlowKeepsTheLightColourWithAnAlphaOfTheSixthPowerTowardTheSun) {
+  gfx::shader_ptr vs = program("shaders/glow.vert", true), ps = program("shaders/glow.frag", false);
+  ASSERT_TRUE(vs && ps);
+  identity_constants(device(), 0);
+  identity_constants(device(), 4);  // the world rotation: directions are the positions
+  const rgb light{1, 0.8f, 0.4f};
+  const float strength = 0.9f;
+  const vec3 sun = normalize(vec3{0.5f, -0.2f, 0.8f});
+  const vec3 toward = {-sun.x, -sun.y, -sun.z};  // c6 holds the direction the light travels
+  const float c[2][4] = {{light.r, light.g, light.b, strength}, {toward.x, toward.y, toward.z, 0}};
+  device().set_pixel_shader_constant_f(5, &c[0][0], 2);
+  draw_program_quad(device(), vs, ps);
+  for (auto [i, j] : {std::pair{16, 8}, {48, 24}, {56, 40}, {32, 32}, {4, 60}}) {
+    vec3 p{clip_x(i), clip_y(j), 0.5f};
+    float s = std::max(dot(p, sun), 0.0f);
+    EXPECT_TRUE(colour_near(pixel(i, j), argb_alpha(strength * std::pow(s, 6.0f), light), 2))
+        << i << ", " << j << ": " << std::hex << pixel(i, j);
+  }
+}
+
+TEST_F(WorldEffectsGl, SonarColoursByDepthFromTheRampAndDropsWhatLiesOutsideTheRange) {
+  gfx::shader_ptr vs = program("shaders/sonar.vert", true), ps = program("shaders/sonar.frag", false);
+  ASSERT_TRUE(vs && ps);
+  identity_constants(device(), 0);
+  identity_constants(device(), 5);  // the world: the normal's y and z rows as they are
+  const float height_source[4] = {1, 0, 0, 0};  // the "altitude" is the screen x here
+  device().set_vertex_shader_constant_f(4, height_source, 1);
+  // Ramp from red (shallow) to blue (deep); noise 0.5 in every channel.
+  device().set_texture(1, texels({0xFFFF0000, 0xFF0000FF}));
+  device().set_texture(2, texels({0xFF808080}));
+  // The upward normal bent by the noise: 0.25 x noise - 0.25 on every axis.
+  const float bend = 0.25f * (128 / 255.0f) - 0.25f;
+  const vec3 bent = normalize(vec3{bend, 1 + bend, bend});
+  struct row {
+    float scale, top, gain;
+  } rows[] = {{0.5f, -1, 1}, {1, 0, 0.8f}};  // the whole screen; only its right half
+  for (const auto& r : rows) {
+    device().clear(gfx::clear_target, background, 1.0f, 0);
+    const float c0[4] = {r.scale, r.top, r.gain, 0};
+    device().set_pixel_shader_constant_f(0, c0, 1);
+    draw_program_quad(device(), vs, ps);
+    for (int i : {2, 20, 30, 34, 44, 52, 61}) {
+      const float depth = (clip_x(i) - r.top) * r.scale;
+      std::uint32_t expected = background;
+      if (depth >= 0 && depth <= 1) {
+        const float t = depth < 0.5f ? 0.0f : 1.0f;  // the nearest ramp texel (point sampling)
+        const float k = r.gain * (bent.x + bent.y + bent.z);
+        expected = argb((1 - t) * k, 0, t * k);
+      }
+      EXPECT_TRUE(colour_near(pixel(i, 32) | 0xFF000000u, expected, 2))
+          << r.scale << " " << r.top << " at " << i << ": " << std::hex << pixel(i, 32);
+    }
+  }
+}
+
+TEST_F(WorldEffectsGl, ObjectsAreShadowedLitAndFoggedTowardTheHorizonColour) {
+  gfx::shader_ptr vs = program("shaders/objects.vert", true), ps = program("shaders/objects.frag", false);
+  ASSERT_TRUE(vs && ps);
+  const vec3 place{100, 5, -30};
+  // The instance moves the quad to `place`; the view-projection moves it back onto the screen.
+  const float instance[4][4] = {{1, 0, 0, place.x}, {0, 1, 0, place.y}, {0, 0, 1, place.z}, {0, 0, 0, 1}};
+  const float back[4][4] = {{1, 0, 0, -place.x}, {0, 1, 0, -place.y}, {0, 0, 1, -place.z}, {0, 0, 0, 1}};
+  device().set_vertex_shader_constant_f(12, &instance[0][0], 4);
+  device().set_vertex_shader_constant_f(0, &back[0][0], 4);
+  const float visibility = 100, fade = 1e-5f, colour_scale = 1.5f;
+  const float scale[4] = {0, colour_scale, 0, 0}, fading[4] = {fade, 1, 0, 0};
+  const float fog[4] = {visibility, 1, 2.3f / visibility, 2.7182817f};
+  device().set_vertex_shader_constant_f(5, scale, 1);
+  device().set_vertex_shader_constant_f(8, fading, 1);
+  device().set_vertex_shader_constant_f(16, fog, 1);
+  const rgb below{0.1f, 0.2f, 0.3f}, above{0.6f, 0.7f, 0.9f};
+  const float horizon_colours[2][4] = {{below.r, below.g, below.b, 1}, {above.r, above.g, above.b, 1}};
+  device().set_pixel_shader_constant_f(4, &horizon_colours[0][0], 2);
+  const rgb base{0.4f, 0.2f, 0.1f}, extra{0.1f, 0.2f, 0.3f};
+  device().set_texture(0, texels({argb_alpha(0.8f, base)}));
+  device().set_texture(1, texels({argb(extra)}));
+  struct row {
+    const char* what;
+    vec3 camera;  // from the instance
+    float shadow_map;
+  } rows[] = {
+      {"50 m away and above: the upper horizon", {0, 30, 40}, 0.25f},
+      {"below the object: the lower horizon", {0, -60, 80}, 0},
+      {"fully shadowed", {0, 30, 40}, 1},
+      {"near, in clear sight", {3, 0, 4}, 0.5f},
+  };
+  for (const auto& r : rows) {
+    const float cam[4] = {place.x + r.camera.x, place.y + r.camera.y, place.z + r.camera.z, 0};
+    device().set_vertex_shader_constant_f(7, cam, 1);
+    device().set_texture(2, texels({argb(r.shadow_map, 0, 0)}));
+    draw_program_quad(device(), vs, ps);
+    const float d = length(r.camera);
+    const float grey = std::min(128 / 255.0f * colour_scale, 1.0f);
+    const float lit = std::clamp(1 - r.shadow_map, 0.0f, 1.0f) * grey;
+    const rgb colour{(base.r + extra.r) * lit, (base.g + extra.g) * lit, (base.b + extra.b) * lit};
+    const rgb horizon = mix(below, above, std::clamp(r.camera.y / d, 0.0f, 1.0f));
+    const float alpha = 0.8f * std::clamp(1 - fade * d * d, 0.0f, 1.0f);
+    EXPECT_TRUE(colour_near(pixel(32, 32), argb_alpha(alpha, mix(horizon, colour, std::exp(-2.3f * d / visibility))), 2))
+        << r.what << ": " << std::hex << pixel(32, 32);
+  }
+}
+
 TEST_F(WorldEffectsGl, RadarAddsPictureAndClutterInGreenWithTheJitteredPicture) {
   gfx::shader_ptr ps = program("shaders/radar.frag", false);
   ASSERT_NE(ps, nullptr);
