@@ -524,6 +524,97 @@ TEST_F(WorldEffectsGl, BottomMapIsTransparentAboveTheWaterAndFadesToTheDeepColou
   EXPECT_TRUE(colour_near(pixel(48, 32), 0x00000000, 0));
 }
 
+// The terrain effect with neutral bumps, a light straight onto the quad and the fog out of the way.
+void plain_terrain_setup(gfx::effect& fx, gfx::texture_ptr neutral_bump) {
+  fx.set_matrix("g_mWorldViewProjection", plane_to_screen());
+  fx.set_float("fog_alt", -1e6f);
+  fx.set_float("fog_max", 1e9f);
+  fx.set_float("fog_air", 1e9f);
+  fx.set_float("dense_alt", 100);
+  fx.set_vector("g_LightDir", vec4{0, 0, 1, 0});
+  fx.set_vector("g_LightDiffuse", vec4{0.5f, 0.5f, 0.5f, 1});
+  fx.set_vector("g_LightAmbient", vec4{0.25f, 0.25f, 0.25f, 1});
+  fx.set_texture("g_BumpTexture", neutral_bump);
+  fx.set_texture("g_DenseBumpTexture", neutral_bump);
+}
+
+TEST_F(WorldEffectsGl, ShadedTerrainTakesTheGroundShadowAndTheDenseDetailNearTheCamera) {
+  auto fx = load("shaders/terrain.effect");
+  ASSERT_NE(fx, nullptr);
+  plain_terrain_setup(*fx, volume(0xFF8080FF));
+  const rgb near_colour{1, 0.5f, 0}, far_colour{0, 0.5f, 1};
+  fx->set_texture("g_VolumeDense", volume(argb(near_colour)));
+  fx->set_texture("g_VolumeTexture", volume(argb(far_colour)));
+  const float off = 3.0f;
+  struct row {
+    const char* what;
+    float height;  // of the camera over the quad's centre
+    float x;       // clip x of the point in every cascade (`off`: outside them)
+    float stored;
+    float lit;
+  } rows[] = {
+      {"near, nothing cast", 10, 0, 0, 1},      {"near, a faint caster", 40, 0, 0.05f, 0.5f},
+      {"far, a caster", 300, 0, 0.2f, 0},       {"far, outside every cascade", 300, off, 0.2f, 1},
+  };
+  for (const auto& r : rows) {
+    for (int i = 0; i < 3; ++i) {
+      std::string n = std::to_string(i);
+      fx->set_matrix(("g_mShadowViewProjection" + n).c_str(), to_point(r.x, 0, 0.5f));
+      fx->set_texture(("g_ShadowTexture" + n).c_str(), shadow_map(r.stored));
+    }
+    fx->set_vector("g_ViewPosition", vec4{0, r.height, 0, 0});
+    draw_terrain(*fx, "ShadedScene");
+    const float d = std::sqrt(2.0f + r.height * r.height);  // as the vertices see it
+    const rgb c = d < 100 ? mix(near_colour, far_colour, d / 100) : far_colour;
+    const float light = 0.5f * r.lit + 0.25f;
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(c.r * light, c.g * light, c.b * light), 2))
+        << r.what << ": " << std::hex << pixel(32, 32);
+  }
+}
+
+TEST_F(WorldEffectsGl, SeaBottomAddsCausticsInItsLightAndTheDeepTintedFog) {
+  auto fx = load("shaders/terrain.effect");
+  ASSERT_NE(fx, nullptr);
+  plain_terrain_setup(*fx, volume(0xFF8080FF));
+  const rgb ground{0.4f, 0.4f, 0.2f}, caustic{0.2f, 0.1f, 0}, fog{0.2f, 0.6f, 0.8f}, deep{0.5f, 0.5f, 0.25f};
+  fx->set_texture("g_VolumeDense", volume(argb(ground)));
+  fx->set_texture("g_VolumeTexture", volume(argb(ground)));
+  fx->set_texture("g_CausticTexture", texels({argb(caustic)}));
+  fx->set_vector("FogColor", vec4{fog.r, fog.g, fog.b, 1});
+  fx->set_vector("DeepColor", vec4{deep.r, deep.g, deep.b, 1});
+  fx->set_float("water_alt", 100);  // camera and bottom both under the water
+  const float off = 3.0f;
+  struct row {
+    const char* what;
+    float x;       // clip x of the point in the fourth cascade
+    float stored;  // around the point in that map
+    float fog_air;
+    float lit;
+  } rows[] = {
+      {"outside the map: lit", off, 0.5f, 1e9f, 1},
+      {"under a faint caster", 0, 0.05f, 1e9f, 0.8f},
+      {"under a caster", 0, 0.5f, 1e9f, 0},
+      {"seen through 20 m of murky water", off, 0, 50, 1},
+  };
+  const float height = 20;
+  fx->set_vector("g_ViewPosition", vec4{0, height, 0, 0});
+  for (const auto& r : rows) {
+    fx->set_matrix("g_mShadowViewProjection3", to_point(r.x, 0, 0.5f));
+    fx->set_texture("g_ShadowTexture3", shadow_map(r.stored));
+    fx->set_float("fog_air", r.fog_air);
+    draw_terrain(*fx, "BottomScene");
+    const float light = 0.5f * r.lit + 0.25f;
+    const rgb lit{ground.r * light + light * caustic.r * r.lit, ground.g * light + light * caustic.g * r.lit,
+                  ground.b * light + light * caustic.b * r.lit};
+    const float d = std::sqrt(2.0f + height * height);
+    const float steep = height / d;  // the sine of the sight line
+    const rgb tinted{fog.r * (1 + steep * (deep.r - 1)), fog.g * (1 + steep * (deep.g - 1)),
+                     fog.b * (1 + steep * (deep.b - 1))};
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(mix(tinted, lit, fog_kept(d, r.fog_air))), 2))
+        << r.what << ": " << std::hex << pixel(32, 32);
+  }
+}
+
 TEST_F(WorldEffectsGl, ShoreMaskRisesWithTheHeightOnSlopesFacingTheWindAndFadesWithDistance) {
   auto fx = load("shaders/terrain.effect");
   ASSERT_NE(fx, nullptr);
