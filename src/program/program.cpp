@@ -177,16 +177,11 @@ int run_program() {
   int y = (g_app.display_height - g_app.window_height) / 2;
   g_app.main_window = create_window(g_app.title, g_app.title, style_overlapped_window | style_maximize, x, y,
                                     g_app.window_width, g_app.window_height);
-  if (!g_app.main_window) {
-    int code = start_up_failed("The main window could not be created");
-    shutdown_windows();
-    return code;
-  }
+  if (!g_app.main_window) return start_up_failed("The main window could not be created");
 
   if (!g_scene.start()) {
     int code = start_up_failed("The graphics device could not be created");
     unregister_window_class(g_app.title);
-    shutdown_windows();
     return code;
   }
   g_app.show_window_by_mode();
