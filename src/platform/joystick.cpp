@@ -39,7 +39,7 @@ std::vector<int> read_event_device_abs_codes(const std::string& path) {
   unsigned long bits[(ABS_MAX + 1 + 8 * sizeof(unsigned long) - 1) / (8 * sizeof(unsigned long))] = {};
   if (::ioctl(fd, EVIOCGBIT(EV_ABS, sizeof bits), bits) >= 0) {
     const std::size_t per = 8 * sizeof(unsigned long);
-    for (int c = 0; c <= ABS_MAX; ++c) {
+    for (int c = 0; c < ABS_MAX; ++c) {  // SDL stops short of ABS_MAX too
       if (c >= ABS_HAT0X && c <= ABS_HAT3Y) continue;  // SDL makes these hats
       if ((bits[c / per] >> (c % per)) & 1) codes.push_back(c);
     }
