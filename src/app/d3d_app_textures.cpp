@@ -182,10 +182,12 @@ bool d3d_app::create_bump_map_from_file(const std::string& path, gfx::texture_pt
   gfx::texture_ptr colour;
   if (create_texture_from_file_ex(*device, path, opt, colour) != gfx::ok) return false;
   int w = colour->width(), h = colour->height();
-  if (device->create_texture(w, h, 1, 0, gfx::format::v8u8, gfx::pool::managed, out) != gfx::ok) return false;
+  // The caller sees a texture only once it holds the bumps.
+  gfx::texture_ptr bumps;
+  if (device->create_texture(w, h, 1, 0, gfx::format::v8u8, gfx::pool::managed, bumps) != gfx::ok) return false;
   gfx::locked_rect src, dst;
   if (colour->lock_rect(0, src, nullptr, gfx::lock_flag::read_only) != gfx::ok) return false;
-  if (out->lock_rect(0, dst) != gfx::ok) {
+  if (bumps->lock_rect(0, dst) != gfx::ok) {
     colour->unlock_rect(0);
     return false;
   }
@@ -201,8 +203,9 @@ bool d3d_app::create_bump_map_from_file(const std::string& path, gfx::texture_pt
       row[2 * x + 1] = static_cast<std::int8_t>((h_at(x, y + 1) - h_at(x, y - 1)) / 2);
     }
   }
-  out->unlock_rect(0);
+  bumps->unlock_rect(0);
   colour->unlock_rect(0);
+  out = std::move(bumps);
   return true;
 }
 

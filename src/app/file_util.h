@@ -114,8 +114,9 @@ class file_util {
   std::function<std::int32_t()> clock_source;
 
   static constexpr const char* web_agent = "InetURL/1.0";
-  static constexpr long web_connect_timeout_ms = 10000;
-  static constexpr long web_total_timeout_ms = 20000;
+  // A silent server gives up the page after these (tests shorten them).
+  long web_connect_timeout_ms = 10000;
+  long web_total_timeout_ms = 20000;
 
  private:
   bool list_names(const std::string& pattern, std::string_view excluded, std::vector<std::string>& names) const;

@@ -213,7 +213,21 @@ bool sound_manager::load_wave(const std::string& path, sound_buffer*& out) {
   if (!native || !platform::read_file(*native, wave_file)) return fail();
   if (!open_wave_riff() || !seek_wave_data()) return fail();
 
-  auto source = platform::audio_source::create(wave_format, data_chunk.size);
+  // A header may declare more samples than the file holds: the rest plays as silence. The file's
+  // real size bounds that silence, so a few bytes cannot make the program fill megabytes.
+  std::uint32_t bytes = data_chunk.size;
+  if (bytes <= platform::source_bytes_max) {
+    const std::uint64_t held =
+        wave_file.size() > data_chunk.data_offset ? wave_file.size() - data_chunk.data_offset : 0;
+    const std::uint64_t bound = held + std::max<std::uint64_t>(held, max_wave_padding);
+    if (bytes > bound) {
+      g_app.log_message("%s declares %u bytes of samples and holds %u", path.c_str(), bytes,
+                        static_cast<unsigned>(held));
+      bytes = static_cast<std::uint32_t>(bound);
+      data_chunk.size = bytes;
+    }
+  }
+  auto source = platform::audio_source::create(wave_format, bytes);
   if (!source) return fail();
   auto* b = new sound_buffer;
   b->buffer = std::move(source);

@@ -66,6 +66,10 @@ struct wave_chunk {
 
 class sound_manager {
  public:
+  // The most silence a short WAV file is padded with beyond the data it holds (or as much as it
+  // holds, when that is more).
+  static constexpr std::uint32_t max_wave_padding = 64 * 1024;
+
   sound_manager() = default;
   ~sound_manager() = default;  // the device is released by release()
   sound_manager(const sound_manager&) = delete;

@@ -18,12 +18,18 @@ namespace {
 constexpr int bar_top = 299, bar_bottom = 319, bar_right = 220, text_left = 40;
 constexpr platform::colorref bar_colour = platform::rgb(0x27, 0x42, 0x83);
 
-// The window keeps answering while loading blocks the main loop; a quit waits in the queue.
+// The window keeps answering while loading blocks the main loop; a quit or a close request (a
+// signal arriving during start-up) waits in the queue for the main loop, which ends the run the
+// ordinary way: closing the window under the start-up would fail it.
 void pump_window_events() {
   platform::message m;
   while (platform::peek_message(m)) {
     if (m.id == platform::msg::quit) {
       platform::post_quit_message(static_cast<int>(m.wparam));
+      break;
+    }
+    if (m.id == platform::msg::close) {
+      platform::post_message(m.window, m.id, m.wparam, m.lparam);
       break;
     }
     platform::dispatch_message(m);

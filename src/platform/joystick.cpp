@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <linux/input.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,9 +31,41 @@ bool sdl_running() {
   return sys().started && sys().backend == joystick_backend::sdl && SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
 }
 
+std::vector<int> read_event_device_abs_codes(const std::string& path) {
+  std::vector<int> codes;
+  if (path.empty()) return codes;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return codes;
+  unsigned long bits[(ABS_MAX + 1 + 8 * sizeof(unsigned long) - 1) / (8 * sizeof(unsigned long))] = {};
+  if (::ioctl(fd, EVIOCGBIT(EV_ABS, sizeof bits), bits) >= 0) {
+    const std::size_t per = 8 * sizeof(unsigned long);
+    for (int c = 0; c < ABS_MAX; ++c) {  // SDL stops short of ABS_MAX too
+      if (c >= ABS_HAT0X && c <= ABS_HAT3Y) continue;  // SDL makes these hats
+      if ((bits[c / per] >> (c % per)) & 1) codes.push_back(c);
+    }
+  }
+  ::close(fd);
+  return codes;
+}
+
+abs_code_reader& current_reader() {
+  static abs_code_reader r = read_event_device_abs_codes;
+  return r;
+}
+
 class sdl_joystick final : public joystick_device {
  public:
-  explicit sdl_joystick(SDL_Joystick* j) : j_(j) {}
+  explicit sdl_joystick(SDL_Joystick* j) : j_(j) {
+    const int n = std::max(0, SDL_JoystickNumAxes(j_));
+    const char* path = SDL_JoystickPath(j_);
+    std::vector<int> codes = current_reader()(path ? path : "");
+    if (static_cast<int>(codes.size()) == n) {
+      slots_ = axis_slots_from_abs_codes(codes);
+    } else {
+      // Nothing known of the kinds: SDL's number is the slot.
+      for (int a = 0; a < n; ++a) slots_.push_back(a < joystick_axes ? a : -1);
+    }
+  }
   ~sdl_joystick() override {
     // The window system's shut-down may already have stopped SDL and closed every device.
     if (sdl_running()) SDL_JoystickClose(j_);
@@ -48,10 +85,11 @@ class sdl_joystick final : public joystick_device {
   }
 
   std::uint32_t axis_kinds() const override {
-    int n = std::min(caps().axes, joystick_axes);
     std::uint32_t bits = 0;
-    for (int a = 0; a < n && a < 6; ++a) bits |= 1u << a;
-    if (n > 6) bits |= axis_kind_slider;
+    for (int slot : slots_) {
+      if (slot >= 0 && slot < 6) bits |= 1u << slot;
+      if (slot >= 6) bits |= axis_kind_slider;
+    }
     return bits;
   }
 
@@ -76,7 +114,9 @@ class sdl_joystick final : public joystick_device {
     if (!acquired_ || !sdl_running()) return false;
     out = joystick_state{};
     joystick_caps c = caps();
-    for (int a = 0; a < std::min(c.axes, joystick_axes); ++a) out.axes[a] = scale_joystick_axis(SDL_JoystickGetAxis(j_, a));
+    for (int a = 0; a < std::min(c.axes, static_cast<int>(slots_.size())); ++a)
+      if (slots_[static_cast<std::size_t>(a)] >= 0)
+        out.axes[slots_[static_cast<std::size_t>(a)]] = scale_joystick_axis(SDL_JoystickGetAxis(j_, a));
     for (int h = 0; h < std::min(c.hats, joystick_hats); ++h) out.hats[h] = hat_hundredths_of_degree(SDL_JoystickGetHat(j_, h));
     for (int b = 0; b < std::min(c.buttons, joystick_buttons); ++b) out.buttons[b] = SDL_JoystickGetButton(j_, b) != 0;
     return true;
@@ -85,6 +125,7 @@ class sdl_joystick final : public joystick_device {
  private:
   SDL_Joystick* j_;
   bool acquired_ = false;
+  std::vector<int> slots_;  // per SDL axis, its slot in joystick_state::axes (-1: none)
 };
 
 int device_index_of(int instance_id) {
@@ -127,6 +168,27 @@ std::unique_ptr<joystick_device> joystick_device::open(int index) {
   SDL_Joystick* j = SDL_JoystickOpen(index);
   if (!j) return nullptr;
   return std::make_unique<sdl_joystick>(j);
+}
+
+std::vector<int> axis_slots_from_abs_codes(const std::vector<int>& codes) {
+  const bool has_rz = std::find(codes.begin(), codes.end(), ABS_RZ) != codes.end();
+  std::vector<int> slots;
+  int next_slider = 6;
+  for (int c : codes) {
+    int slot = -1;
+    if (c >= ABS_X && c <= ABS_RZ)
+      slot = c;  // X, Y, Z, X rotation, Y rotation, Z rotation: the codes count as the slots do
+    else if (c == ABS_RUDDER && !has_rz)
+      slot = 5;
+    else if (next_slider < joystick_axes)
+      slot = next_slider++;
+    slots.push_back(slot);
+  }
+  return slots;
+}
+
+void set_abs_code_reader(abs_code_reader reader) {
+  current_reader() = reader ? reader : read_event_device_abs_codes;
 }
 
 std::int32_t scale_joystick_axis(int sdl_value) {

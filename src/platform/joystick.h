@@ -1,7 +1,10 @@
 // Game controllers on SDL2's joystick interface.
 //
-// A device reports up to eight axes in the order X, Y, Z, X rotation, Y rotation, Z rotation,
-// slider 1, slider 2 (SDL lists a device's absolute axes in that order), scaled to -1000 .. 1000,
+// A device reports up to eight axes in the slots X, Y, Z, X rotation, Y rotation, Z rotation,
+// slider 1, slider 2, scaled to -1000 .. 1000. SDL numbers only the axes a device has, so the
+// slot of each comes from the kinds the device itself reports (its Linux event device's
+// absolute axes); only when those are unknown does SDL's axis number stand for the slot.
+// Values are
 // its first four hats in hundredths of a degree clockwise from forward (0xFFFFFFFF when centred)
 // and its first 32 buttons. A device is read only while acquired; the window's activation
 // acquires and releases it. The null back end has no devices, so machines without controllers
@@ -10,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -59,6 +63,16 @@ class joystick_device {
   virtual bool poll() = 0;
   virtual bool read(joystick_state& out) const = 0;
 };
+
+// Where each axis of a device, in SDL's numbering, goes in joystick_state::axes, from the Linux
+// absolute-axis codes (ABS_*) the device reports, in SDL's order (ascending, the hat codes left
+// out); -1 for an axis without a slot. Rudder takes Z rotation when the device has none;
+// throttle, wheel, gas, brake and the rest take the two sliders in turn.
+std::vector<int> axis_slots_from_abs_codes(const std::vector<int>& codes);
+// What reads a device's absolute-axis codes from its device node (empty when unknown). The
+// default asks the event device; tests put a table of their own in its place (null restores it).
+using abs_code_reader = std::vector<int> (*)(const std::string& device_path);
+void set_abs_code_reader(abs_code_reader reader);
 
 // Conversions of SDL's values (exposed for tests).
 std::int32_t scale_joystick_axis(int sdl_value);

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "platform/audio.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -18,6 +20,10 @@ struct speech_system {
   bool started = false;
   std::vector<voice_info> null_voices;
   std::vector<std::string> null_log;
+  int sample_rate = 0;
+  std::vector<std::int16_t> synthesised;  // the samples of the text being synthesised
+  std::vector<std::int16_t> last;         // those of the last text spoken
+  std::unique_ptr<audio_source> voice;    // what is being spoken
 };
 
 // Never destroyed: the program's global objects may still call in while statics are torn down.
@@ -29,6 +35,11 @@ speech_system& sys() {
 bool espeak_running() { return sys().started && sys().backend == speech_backend::espeak; }
 
 void note(std::string text) { sys().null_log.push_back(std::move(text)); }
+
+extern "C" int collect_samples(short* wav, int count, espeak_EVENT*) {
+  if (wav && count > 0) sys().synthesised.insert(sys().synthesised.end(), wav, wav + count);
+  return 0;
+}
 
 // How well a voice suits a language, lower is better: the voice's own priority for the bare
 // language, then voices of one of its dialects, then the rest. Its language list holds a
@@ -66,7 +77,16 @@ bool init_speech(speech_backend backend) {
   auto& s = sys();
   if (s.started) shutdown_speech();
   if (backend == speech_backend::espeak) {
-    if (espeak_Initialize(AUDIO_OUTPUT_PLAYBACK, 0, nullptr, espeakINITIALIZE_DONT_EXIT) < 0) return false;
+    // Synthesis only: the samples play through the program's own sound output, so speech
+    // follows its device (or its absence) and opens no sound system of its own.
+    // Once a process: the library's shut-down can wait forever on its own worker thread, so it
+    // stays loaded until the process ends.
+    if (s.sample_rate <= 0) {
+      int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+      if (rate <= 0) return false;
+      s.sample_rate = rate;
+      espeak_SetSynthCallback(collect_samples);
+    }
   }
   s.backend = backend;
   s.started = true;
@@ -76,10 +96,9 @@ bool init_speech(speech_backend backend) {
 void shutdown_speech() {
   auto& s = sys();
   if (!s.started) return;
-  if (s.backend == speech_backend::espeak) {
-    espeak_Cancel();
-    espeak_Terminate();
-  }
+  s.voice.reset();
+  s.synthesised = {};
+  s.last = {};
   s.started = false;
 }
 
@@ -134,9 +153,27 @@ bool speak_text(const std::string& text) {
     note("speak " + text);
     return true;
   }
-  espeak_Cancel();
+  auto& s = sys();
+  s.voice.reset();  // cuts off what is being spoken
+  s.synthesised.clear();
   std::string utf8 = utf8_from_cp1252(text);
-  return espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr) == EE_OK;
+  if (espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr) != EE_OK)
+    return false;
+  s.last.swap(s.synthesised);
+  s.synthesised.clear();
+  wave_format f;
+  f.channels = 1;
+  f.bits_per_sample = 16;
+  f.block_align = 2;
+  f.samples_per_sec = static_cast<std::uint32_t>(s.sample_rate);
+  f.avg_bytes_per_sec = 2 * f.samples_per_sec;
+  const std::size_t bytes = s.last.size() * sizeof(std::int16_t);
+  if (bytes > source_bytes_max) return false;
+  // Without a sound output (or with nothing to say) there is nothing to play.
+  s.voice = audio_source::create(f, static_cast<std::uint32_t>(bytes));
+  if (!s.voice) return true;
+  std::memcpy(s.voice->lock(), s.last.data(), bytes);
+  return s.voice->unlock() && s.voice->play(false);
 }
 
 bool stop_speaking() {
@@ -145,8 +182,13 @@ bool stop_speaking() {
     note("cancel");
     return true;
   }
-  return espeak_Cancel() == EE_OK;
+  sys().voice.reset();
+  return true;
 }
+
+const std::vector<std::int16_t>& last_spoken_samples() { return sys().last; }
+int speech_sample_rate() { return sys().sample_rate; }
+bool speech_playing() { return sys().voice && sys().voice->is_playing(); }
 
 void set_null_voices(std::vector<voice_info> voices) { sys().null_voices = std::move(voices); }
 const std::vector<std::string>& null_speech_log() { return sys().null_log; }

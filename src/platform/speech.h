@@ -1,10 +1,12 @@
 // Text to speech on espeak-ng.
 //
-// Speaking is asynchronous: a request returns at once and the voice speaks on its own thread;
-// each request first drops whatever is being spoken or waits in the queue. The null back end
+// espeak-ng only synthesises: a request makes the text's samples at once and hands them to the
+// program's sound output (audio.h), where they play while the program goes on; each request
+// first cuts off whatever is being spoken. Without an open sound output nothing is heard. The null back end
 // speaks nothing and logs the requests, with a voice list the tests choose, so tests and
 // machines without a sound card run the same code.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,11 @@ bool set_speech_volume(int percent);  // 100 = full
 bool speak_text(const std::string& text);
 // Ends the current speech and drops the queue.
 bool stop_speaking();
+// The 16-bit mono samples of the last text spoken, at speech_sample_rate() (espeak back end).
+const std::vector<std::int16_t>& last_spoken_samples();
+int speech_sample_rate();
+// Whether the last text is still playing on the sound output.
+bool speech_playing();
 
 // Null back end: the voices it reports and the requests it received ("voice <id>",
 // "cancel", "speak <text>").

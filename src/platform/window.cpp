@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <deque>
 #include <map>
@@ -651,8 +653,31 @@ void post_message(wnd w, std::uint32_t id, std::uintptr_t wparam, std::intptr_t 
 
 void post_quit_message(int code) { post_message(nullptr, msg::quit, static_cast<std::uintptr_t>(code), 0); }
 
+namespace {
+volatile std::sig_atomic_t end_requested = 0;
+extern "C" void note_end_request(int) { end_requested = 1; }
+}  // namespace
+
+void catch_end_requests() {
+  struct sigaction a {};
+  a.sa_handler = note_end_request;
+  sigemptyset(&a.sa_mask);
+  sigaction(SIGTERM, &a, nullptr);
+  sigaction(SIGINT, &a, nullptr);
+}
+
+std::string window_system_error() {
+  const char* e = SDL_GetError();
+  return e ? e : "";
+}
+
 bool peek_message(message& out) {
   auto& s = state();
+  if (end_requested && !s.windows.empty()) {
+    end_requested = 0;
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    s.queue.push_back(message{s.windows.front().get(), msg::close, 0, 0});
+  }
   if (s.backend == window_backend::sdl && s.started) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

@@ -109,6 +109,12 @@ enum class metric { cx_screen, cy_screen, cx_maximized, cy_maximized, cx_frame, 
 bool init_windows(window_backend backend);
 void shutdown_windows();
 window_backend current_window_backend();
+// The window system's account of its last failure (empty when it gave none).
+std::string window_system_error();
+// From now on SIGTERM and SIGINT (a kill, Ctrl+C, a logout) become a close of the first window
+// at the next peek_message, the same shut-down as its close box, even when the signal comes
+// during the start-up.
+void catch_end_requests();
 
 // Classes name a window procedure and the icon; windows are created from a class.
 bool register_window_class(const std::string& name, window_proc proc, int icon_id);

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "platform/file_io.h"
+#include "platform/window.h"
 #include "program/program.h"
 
 int main() {
+  platform::catch_end_requests();
   // The program works in its executable's folder, where its content lies.
   std::string folder = platform::executable_folder();
   if (!folder.empty() && chdir(folder.c_str()) != 0) std::perror("chdir");

@@ -144,16 +144,31 @@ void d3d_app::create_external_windows() {
   }
 }
 
+namespace {
+
+// A start-up that cannot go on says why on the terminal and in the log, and ends with a
+// non-zero code.
+int start_up_failed(const char* what) {
+  const std::string why = window_system_error();
+  const char* title = g_app.title.empty() ? "quelmar" : g_app.title.c_str();
+  if (why.empty()) {
+    std::fprintf(stderr, "%s: %s\n", title, what);
+    g_app.log_message("%s", what);
+  } else {
+    std::fprintf(stderr, "%s: %s (%s)\n", title, what, why.c_str());
+    g_app.log_message("%s (%s)", what, why.c_str());
+  }
+  return start_up_failure_code;
+}
+
+}  // namespace
+
 int run_program() {
   g_app.instance = nullptr;
   g_app.title = load_string(103, 40);
   g_app.version = load_string(104, 40);
 
-  if (!init_windows(window_backend::sdl)) {
-    std::fprintf(stderr, "%s: no display could be opened (%s)\n", g_app.title.c_str(), "is DISPLAY set?");
-    g_app.log_message("No display could be opened");
-    return 0;
-  }
+  if (!init_windows(window_backend::sdl)) return start_up_failed("No display could be opened");
   g_app.refresh_display_metrics();
   g_scene.read_early_settings();
 
@@ -162,12 +177,12 @@ int run_program() {
   int y = (g_app.display_height - g_app.window_height) / 2;
   g_app.main_window = create_window(g_app.title, g_app.title, style_overlapped_window | style_maximize, x, y,
                                     g_app.window_width, g_app.window_height);
-  if (!g_app.main_window) return 0;
+  if (!g_app.main_window) return start_up_failed("The main window could not be created");
 
   if (!g_scene.start()) {
-    std::fprintf(stderr, "%s: the graphics device could not be created\n", g_app.title.c_str());
+    int code = start_up_failed("The graphics device could not be created");
     unregister_window_class(g_app.title);
-    return 0;
+    return code;
   }
   g_app.show_window_by_mode();
   g_app.create_external_windows();

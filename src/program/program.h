@@ -18,8 +18,10 @@ struct loop_hooks {
 int run_message_loop(loop_hooks& hooks);
 loop_hooks scene_loop_hooks();
 
-// The entry: window, scene start-up, extra windows, loop, shut-down. Returns the exit code.
+// The entry: window, scene start-up, extra windows, loop, shut-down. Returns the exit code: the
+// quit message's code (0) after a run, start_up_failure_code when the start-up cannot go on.
 int run_program();
+constexpr int start_up_failure_code = 1;
 
 std::intptr_t main_wnd_proc(platform::wnd w, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam);
 std::intptr_t external_camera_wnd_proc(platform::wnd w, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam);

@@ -212,10 +212,20 @@ struct graph_world : input_world {
   virtual void pick_if_in_window(frame*) {}
 
   // ---- impostor texture pool
-  // The first empty pool slot after a texture was made in it; null when all are taken.
-  virtual gfx::texture_ptr* alloc_pool_texture() { return nullptr; }
-  // Empties the pool slot holding this texture; others are ignored.
-  virtual void free_pool_texture(const gfx::texture_ptr&) {}
+  // A holder's claim on a pool slot. The pool is emptied on a device reset and its slots go to
+  // new holders, so a claim names the slot and the fill it was given: a stale claim reads no
+  // texture and frees nothing, and its holder allocates again.
+  struct pool_claim {
+    int slot = -1;
+    std::uint64_t serial = 0;
+  };
+  // A texture made in the first empty pool slot; an empty claim when all are taken or the
+  // creation failed (the slot then stays free).
+  virtual pool_claim alloc_pool_texture() { return {}; }
+  // The claimed texture; null when the claim is empty or stale.
+  virtual gfx::texture_ptr pool_texture(const pool_claim&) const { return nullptr; }
+  // Empties the claimed slot when the claim is still its own; clears the claim either way.
+  virtual void free_pool_texture(pool_claim& claim) { claim = {}; }
 };
 
 extern graph_world* g_graph_world;

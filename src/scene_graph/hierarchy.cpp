@@ -45,14 +45,16 @@ bool hierarchy::load(std::string_view file) {
     return false;
   }
   broken_ = false;
+  bool all_loaded = true;
   for (const auto& o : doc.objects) {
     if (!o->is("Frame") && !o->is("Mesh")) continue;
-    load_x_object(*o, this);
+    if (!load_x_object(*o, this)) all_loaded = false;
     if (broken_) return false;
   }
   compute_radius();
   compute_box();
   // A mesh that failed is logged and left empty; a file that gave no mesh at all is a failure.
+  if (!all_loaded) g_app.log_message("Failed to load %.200s: not every mesh in it could be read", f.name.c_str());
   if (!holds_geometry(this)) {
     g_app.log_message("The model %.200s holds no mesh that loads", f.name.c_str());
     return false;

@@ -57,10 +57,7 @@ void mesh::release_children() {
 void mesh::release_model() {
   release_model_materials(materials, textures);
   g_app.release_texture(extra_map);
-  if (impostor) {
-    g_graph_world->free_pool_texture(*impostor);
-    impostor = nullptr;
-  }
+  g_graph_world->free_pool_texture(impostor);
   material_count = 0;
   material_buffer.clear();
   model.reset();
@@ -87,7 +84,10 @@ bool mesh::load(std::string_view file_name) {
   material_buffer = data.materials();
   material_count = static_cast<std::uint32_t>(material_buffer.size());
   model = std::make_unique<gfx::device_mesh>(std::move(data));
-  if (material_count == 0) return false;
+  if (material_count == 0) {
+    g_app.log_message("Failed to load %.200s: the model has no materials", file.name.c_str());
+    return false;
+  }
   prepare(file.folder);
   return true;
 }

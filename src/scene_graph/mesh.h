@@ -14,6 +14,7 @@
 #include "platform/gfx/light.h"
 #include "platform/gfx/result.h"
 #include "scene_graph/frame.h"
+#include "scene_graph/graph_world.h"
 
 namespace gfx {
 class x_object;
@@ -59,6 +60,10 @@ class mesh : public frame {
   // Whether a world point touches one of the triangles (within the world's hit radius).
   bool test_point(float x, float y, float z);
   void create_impostor();
+  // The impostor picture; null until made, or once a device reset emptied the pool (the holder
+  // then makes it again).
+  gfx::texture_ptr impostor_texture() const;
+  bool has_impostor() const { return impostor_texture() != nullptr; }
   // Renders the impostor again at most every 200 ms, and only after the camera turned 0.25 rad.
   void update_impostor();
 
@@ -85,7 +90,7 @@ class mesh : public frame {
   std::uint32_t material_count = 0;
   std::int32_t impostor_time = 0;
   float impostor_heading = 1000000;
-  gfx::texture_ptr* impostor = nullptr;  // a slot of the world's texture pool
+  graph_world::pool_claim impostor;  // a slot of the world's texture pool
   bool special = false;
   bool extra_map_on = false;
   bool draped = false;

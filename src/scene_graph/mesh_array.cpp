@@ -60,7 +60,7 @@ bool mesh_array::load(const char* file_name) {
   load_shared_mesh(model, file_name);
   if (!model) return true;
   set_name(model->name.c_str());
-  if (!model->impostor) model->create_impostor();
+  if (!model->has_impostor()) model->create_impostor();
 
   const vec3 s = maximize(model->box_max - model->box_min, vec3{0.001f, 0.001f, 0.001f});
   scaling = mat4::scaling(width / s.x, height / s.y, width / s.z);
@@ -146,7 +146,7 @@ void mesh_array::frame_move() {
         sway_position[j] += k * sway_velocity[j];
       }
     }
-    if (model && !model->impostor) model->create_impostor();
+    if (model && !model->has_impostor()) model->create_impostor();
     update_instances();
   }
   frame::frame_move();

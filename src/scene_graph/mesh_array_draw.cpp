@@ -43,7 +43,7 @@ void mesh_array::draw_all_instances(bool through_shaders) {
   dev.set_sampler_state(0, gfx::ss::address_u, gfx::texaddress::clamp);
   dev.set_sampler_state(0, gfx::ss::address_v, gfx::texaddress::clamp);
   dev.set_material(material);
-  dev.set_texture(0, model->impostor ? *model->impostor : nullptr);
+  dev.set_texture(0, model->impostor_texture());
   dev.set_fvf(gfx::fvf::xyz | gfx::fvf::diffuse | gfx::fvf::tex1);
   if (through_shaders) set_shader_constants();
 

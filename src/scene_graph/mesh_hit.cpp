@@ -138,12 +138,14 @@ bool mesh::hit_frame(frame* other, frame*& hit) {
 // Impostor
 
 void mesh::create_impostor() {
-  if (impostor) g_graph_world->free_pool_texture(*impostor);
+  g_graph_world->free_pool_texture(impostor);
   impostor = g_graph_world->alloc_pool_texture();
   impostor_heading = 1000000;
   impostor_time = 0;
   update_impostor();
 }
+
+gfx::texture_ptr mesh::impostor_texture() const { return g_graph_world->pool_texture(impostor); }
 
 void mesh::update_impostor() {
   graph_world& w = *g_graph_world;
@@ -153,9 +155,9 @@ void mesh::update_impostor() {
   if (std::fabs(wrap_angle(impostor_heading - h)) < 0.25f) return;
   impostor_heading = h;
   // Without a pool texture (all taken) there is nothing to render into.
-  if (!impostor || !*impostor || !g_app.device || !model) return;
+  const gfx::texture_ptr picture = impostor_texture();
+  if (!picture || !g_app.device || !model) return;
   gfx::device& dev = *g_app.device;
-  const gfx::texture_ptr picture = *impostor;
 
   gfx::light sun{};
   sun.type = gfx::light_type::directional;

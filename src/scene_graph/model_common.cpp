@@ -20,15 +20,24 @@ bool open_model_file(std::string_view name, model_file& out) {
   out.restored = temporary_file();
 
   std::string found = out.name;
-  if (!g_file_util.file_exists(found, ".xx")) return false;
+  if (!g_file_util.file_exists(found, ".xx")) {
+    g_app.log_message("Failed to load %.200s: no such file", out.name.c_str());
+    return false;
+  }
   if (found.find(".xx") != std::string::npos) {
     out.restored = g_file_util.unscramble_model_file(found);
-    if (!out.restored) return false;
+    if (!out.restored) {
+      g_app.log_message("Failed to load %.200s: its scrambled form cannot be read", found.c_str());
+      return false;
+    }
     out.path = out.restored.path();
     return true;
   }
   auto native = g_file_util.resolve(found);
-  if (!native) return false;
+  if (!native) {
+    g_app.log_message("Failed to load %.200s: no such file", found.c_str());
+    return false;
+  }
   out.path = *native;
   return true;
 }

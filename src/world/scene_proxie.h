@@ -311,6 +311,9 @@ class scene_proxie : public graph_world {
   gfx::render_to_surface_ptr shadow_rts;      // 1024, A32B32G32R32F: shadow maps
   gfx::render_to_surface_ptr camera_rts;      // half screen, X8R8G8B8: vehicle camera
   std::array<gfx::texture_ptr, texture_pool_size> texture_pool;
+  // The fill of each pool slot (0 while empty); a claim holds the value it was given.
+  std::array<std::uint64_t, texture_pool_size> texture_pool_serials{};
+  std::uint64_t last_pool_serial = 0;
   // Font (152), white brush (153), black and white pens (154, 155), two brushes (156, 157).
   std::array<std::shared_ptr<platform::gdi_object>, global_texture_slots - first_gdi_slot> gdi_objects;
   // Storage behind height_map_buffers.
@@ -324,10 +327,13 @@ class scene_proxie : public graph_world {
   void release_render_targets();
   // The global textures and GDI objects, then the render targets; finds nothing the second time.
   void release_global_textures();
-  // The first empty pool slot after a texture was made in it; null when all are taken.
-  gfx::texture_ptr* alloc_pool_texture() override;
-  // Empties the pool slot holding this texture; others are ignored.
-  void free_pool_texture(const gfx::texture_ptr& texture) override;
+  // A texture made in the first empty pool slot; an empty claim when all are taken or the
+  // creation failed.
+  pool_claim alloc_pool_texture() override;
+  // The claimed texture; null for an empty or stale claim.
+  gfx::texture_ptr pool_texture(const pool_claim& claim) const override;
+  // Empties the claimed slot when the claim is current; clears the claim.
+  void free_pool_texture(pool_claim& claim) override;
   // Pixel position to normalised device coordinates of the back buffer; always true.
   bool pixel_to_ndc(int x, int y, float& out_x, float& out_y) const;
   // The world ray through a pixel: from the camera (perspective) or the 2D overlay; always true.

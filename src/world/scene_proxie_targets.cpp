@@ -169,6 +169,7 @@ void scene_proxie::release_render_targets() {
   for (int i = 18; i <= 21; ++i) rt[i].reset();
   for (int i = 0; i < 3; ++i) rt[i].reset();
   for (auto& p : texture_pool) p.reset();
+  texture_pool_serials.fill(0);
 }
 
 void scene_proxie::release_global_textures() {
@@ -188,25 +189,39 @@ void scene_proxie::release_global_textures() {
   release_render_targets();
 }
 
-gfx::texture_ptr* scene_proxie::alloc_pool_texture() {
-  for (auto& slot : texture_pool) {
+graph_world::pool_claim scene_proxie::alloc_pool_texture() {
+  for (std::size_t i = 0; i < texture_pool.size(); ++i) {
+    gfx::texture_ptr& slot = texture_pool[i];
     if (slot) continue;
     const gfx::render_to_surface_ptr& impostor = render_targets[0].rts;
-    if (g_app.device && impostor)
-      g_app.device->create_texture(impostor->width(), impostor->height(), 3, gfx::usage::render_target,
-                                   impostor->fmt(), gfx::pool::default_pool, slot);
-    return &slot;
+    if (!g_app.device || !impostor) return {};
+    if (!g_app.check_result(g_app.device->create_texture(impostor->width(), impostor->height(), 3,
+                                                         gfx::usage::render_target, impostor->fmt(),
+                                                         gfx::pool::default_pool, slot),
+                            __FILE__, __LINE__) ||
+        !slot) {
+      slot.reset();
+      return {};
+    }
+    texture_pool_serials[i] = ++last_pool_serial;
+    return {static_cast<int>(i), texture_pool_serials[i]};
   }
-  return nullptr;
+  return {};
 }
 
-void scene_proxie::free_pool_texture(const gfx::texture_ptr& texture) {
-  if (!texture) return;
-  for (auto& slot : texture_pool)
-    if (slot == texture) {
-      slot.reset();
-      return;
-    }
+gfx::texture_ptr scene_proxie::pool_texture(const pool_claim& claim) const {
+  if (claim.slot < 0 || claim.slot >= texture_pool_size || claim.serial == 0) return nullptr;
+  const auto i = static_cast<std::size_t>(claim.slot);
+  return texture_pool_serials[i] == claim.serial ? texture_pool[i] : nullptr;
+}
+
+void scene_proxie::free_pool_texture(pool_claim& claim) {
+  if (pool_texture(claim)) {
+    const auto i = static_cast<std::size_t>(claim.slot);
+    texture_pool[i].reset();
+    texture_pool_serials[i] = 0;
+  }
+  claim = {};
 }
 
 bool scene_proxie::pixel_to_ndc(int x, int y, float& out_x, float& out_y) const {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/gfx/record_device.h"
 #include "support/app_fixture.h"
 
@@ -78,6 +82,38 @@ TEST_F(Device, FailedCreationRetriesWithSoftwareVertexProcessing) {
   auto first = g_app.log_text.find("GFX_NOT_AVAILABLE");
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(g_app.log_text.find("GFX_NOT_AVAILABLE", first + 1), std::string::npos);
+}
+
+TEST_F(Device, WhatTheAdapterCannotDoIsReportedAsSuch) {
+  struct row {
+    const char* what;
+    void (*limit)(gfx::record_adapter_config&);
+    std::vector<const char*> cant;  // report lines that turn to "Cant do"
+  } rows[] = {
+      {"no fog", [](gfx::record_adapter_config& c) { c.fog = false; }, {"VertexFog", "TableFog"}},
+      {"no bump mapping", [](gfx::record_adapter_config& c) { c.bump_env_map = false; }, {"BumpMaps"}},
+      {"no volume textures", [](gfx::record_adapter_config& c) { c.volume_textures = false; }, {"VolumeTex"}},
+      {"no signed two-channel textures",
+       [](gfx::record_adapter_config& c) { c.refused_texture_formats = {gfx::format::v8u8}; }, {"V8U8"}},
+      {"no 32-bit colour textures",
+       [](gfx::record_adapter_config& c) { c.refused_texture_formats = {gfx::format::a8r8g8b8}; }, {"A8R8G8B8"}},
+  };
+  const char* all[] = {"A8R8G8B8", "V8U8", "VertexFog", "TableFog", "BumpMaps", "VolumeTex"};
+  for (const row& r : rows) {
+    gfx::record_config() = gfx::record_adapter_config{};
+    r.limit(gfx::record_config());
+    g_app.log_text.clear();
+    ASSERT_TRUE(g_app.create_device()) << r.what;
+    for (const char* line : all) {
+      bool cant = std::find_if(r.cant.begin(), r.cant.end(), [&](const char* c) { return std::string(c) == line; }) !=
+                  r.cant.end();
+      std::string expected = std::string("Adapter ") + (cant ? "Cant do " : "Can do ") + line + "\n";
+      EXPECT_NE(g_app.log_text.find(expected), std::string::npos) << r.what << ": " << expected;
+    }
+    g_app.release_device();
+  }
+  EXPECT_FALSE(g_app.can_a8r8g8b8);
+  EXPECT_TRUE(g_app.can_v8u8);
 }
 
 TEST_F(Device, LargeMemoryAllowsLargerVolumes) {

@@ -427,6 +427,32 @@ TEST_F(file_util_test, WebPageIsFetchedWithTheProgramsAgentAndConverted) {
   EXPECT_NE(server.request().find("\r\nUser-Agent: InetURL/1.0\r\n"), std::string::npos);
 }
 
+TEST_F(file_util_test, AServerThatAcceptsAndNeverAnswersGivesNoPageAfterTheTimeLimit) {
+  // Listening is enough: the system completes the connection, and nothing is ever sent.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  const char* saved = std::getenv("no_proxy");
+  std::string saved_no_proxy = saved ? saved : "";
+  ::setenv("no_proxy", "127.0.0.1", 1);
+  files_.web_total_timeout_ms = 300;
+  std::string out = "stale";
+  bool fetched = files_.fetch_url_text("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/", out, 100, 10);
+  if (saved)
+    ::setenv("no_proxy", saved_no_proxy.c_str(), 1);
+  else
+    ::unsetenv("no_proxy");
+  ::close(fd);
+  EXPECT_FALSE(fetched);
+  EXPECT_TRUE(out.empty());
+}
+
 TEST_F(file_util_test, WebReaderRefusesOtherSchemes) {
   tree_.file("page.html", "secret");
   std::string out;

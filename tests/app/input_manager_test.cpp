@@ -11,6 +11,7 @@
 
 #include "app/d3d_app.h"
 #include "app/mouse.h"
+#include "platform/joystick.h"
 #include "program/program.h"
 #include "support/app_fixture.h"
 #include "world/scene_proxie.h"
@@ -170,10 +171,13 @@ TEST_F(KeyDispatch, ViewKeysStepTheMouseAndOtherMessagesDoNothing) {
   EXPECT_FLOAT_EQ(view->view_heading, 0.1f);
   EXPECT_TRUE(calls.empty());
 
-  // Without targets every section is quietly skipped.
+  // Without targets every section is quietly skipped: no handler runs, the view stays.
   im->targets = input_targets{};
-  press(66, false, false);
-  press(101, false, false);
+  EXPECT_TRUE(press(66, false, false).empty());
+  EXPECT_TRUE(press(100, false, false).empty());
+  EXPECT_TRUE(press(9, false, false).empty());
+  EXPECT_FLOAT_EQ(view->view_heading, 0.1f);
+  EXPECT_FLOAT_EQ(view->view_pitch, 0.0f);
 }
 
 TEST(JoystickActions, FirstMatchingActionOutsideItsRepeatTimeRuns) {
@@ -201,12 +205,39 @@ namespace {
 
 class Activation : public null_window_test {};
 
+// A device that only tells whether it is acquired.
+class held_device : public platform::joystick_device {
+ public:
+  std::string name() const override { return "held"; }
+  platform::joystick_caps caps() const override { return {2, 1, 0}; }
+  std::uint32_t axis_kinds() const override { return 3; }
+  bool acquire() override { return on = true; }
+  void unacquire() override { on = false; }
+  bool acquired() const override { return on; }
+  bool poll() override { return on; }
+  bool read(platform::joystick_state&) const override { return on; }
+  bool on = false;
+};
+
 TEST_F(Activation, TheMainWindowsActivationAcquiresTheJoysticks) {
   bool saved = g_input_manager.acquired;
+  int saved_count = g_input_manager.joystick_count;
+  auto* device = new held_device;
+  std::unique_ptr<platform::joystick_device> saved_device = std::move(g_input_manager.devices[0]);
+  g_input_manager.devices[0].reset(device);
+  g_input_manager.joystick_count = 1;
+
   main_wnd_proc(nullptr, platform::msg::activate, platform::activate_inactive, 0);
   EXPECT_FALSE(g_input_manager.acquired);
+  EXPECT_FALSE(device->on);
   main_wnd_proc(nullptr, platform::msg::activate, platform::activate_click, 0);
   EXPECT_TRUE(g_input_manager.acquired);
+  EXPECT_TRUE(device->on);  // the device itself is read again
+  main_wnd_proc(nullptr, platform::msg::activate, platform::activate_inactive, 0);
+  EXPECT_FALSE(device->on);
+
+  g_input_manager.devices[0] = std::move(saved_device);
+  g_input_manager.joystick_count = saved_count;
   g_input_manager.acquired = saved;
 }
 

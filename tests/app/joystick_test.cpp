@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
+
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -418,6 +420,87 @@ TEST(VirtualJoystick, DrivesAnAxisFunctionAndAButtonAction) {
   im->release_devices();
   g_app.use_joystick = saved_use;
   g_scene_proxie.now_ms = saved_now;
+}
+
+// A stick with X, Y, a twist grip (Z rotation) and a throttle, as its event device reports them.
+std::vector<int> twist_and_throttle(const std::string&) { return {ABS_X, ABS_Y, ABS_RZ, ABS_THROTTLE}; }
+std::vector<int> nothing_known(const std::string&) { return {}; }
+
+struct kinds_case {
+  const char* name;
+  platform::abs_code_reader reader;
+  std::uint16_t found;      // found_axes of the device (with its hat)
+  std::uint16_t engine;     // default assignment of "Engine"
+  std::uint16_t rudder;     // and of "Rudder"
+  int twist_slot, throttle_slot;  // where SDL's axes 2 and 3 land
+};
+
+class VirtualStickKinds : public ::testing::TestWithParam<kinds_case> {};
+
+TEST_P(VirtualStickKinds, AxesLandInTheSlotsOfTheirKinds) {
+  const kinds_case& c = GetParam();
+  int saved_now = g_scene_proxie.now_ms;
+  bool saved_use = g_app.use_joystick;
+  platform::set_abs_code_reader(c.reader);
+  auto im = std::make_unique<input_manager>();
+  im->joystick_backend = platform::joystick_backend::sdl;
+  ASSERT_TRUE(platform::init_joysticks(platform::joystick_backend::sdl));
+  {
+    platform::virtual_joystick stick("Quelmar Twist Stick", 4, 4, 1);
+    ASSERT_TRUE(stick.attached());
+    ASSERT_EQ(im->init_directinput(false), 0);
+    std::string n;
+    ASSERT_TRUE(im->get_joystick_name(0, n));
+    ASSERT_EQ(n, "Quelmar Twist Stick") << "another controller is attached to this machine";
+    EXPECT_EQ(im->found_axes[0], c.found);
+    EXPECT_EQ(im->axis_assign[0], 1);  // Ailerons on X
+    EXPECT_EQ(im->axis_assign[1], 2);  // Elevator on Y
+    EXPECT_EQ(im->axis_assign[2], c.engine);
+    EXPECT_EQ(im->axis_assign[3], c.rudder);
+
+    stick.set_axis(2, 32767);   // twist full right
+    stick.set_axis(3, -32768);  // throttle at one end
+    float pitch = 0, heading = 0;
+    im->usable_axes[0] = 0xFF;
+    im->poll_joysticks(&pitch, &heading, false);
+    // One poll: 0.25 of full deflection, with the sense of its slot (Z rotation kept, the
+    // sliders and Z negated).
+    for (int slot = 0; slot < 8; ++slot) {
+      float expected = 0;
+      if (slot == c.twist_slot) expected = (slot == 2 || slot >= 6) ? -0.25f : 0.25f;
+      if (slot == c.throttle_slot) expected = (slot == 2 || slot >= 6) ? 0.25f : -0.25f;
+      EXPECT_NEAR(im->smoothed[0][input_manager::table_slot_of_axis[slot]], expected, 1e-5f) << "slot " << slot;
+    }
+    im->release_devices();
+  }
+  platform::set_abs_code_reader(nullptr);
+  g_app.use_joystick = saved_use;
+  g_scene_proxie.now_ms = saved_now;
+}
+
+const kinds_case kinds_cases[] = {
+    // Engine on the throttle (slider 1, code 7), Rudder on the twist (Z rotation, code 6).
+    {"kinds_from_the_event_device", twist_and_throttle, 0x01 | 0x02 | 0x20 | 0x40 | 0x80, 7, 6, 5, 6},
+    // Unknown kinds: SDL's numbers stand for the slots.
+    {"kinds_unknown", nothing_known, 0x0F | 0x80, 3, 4, 2, 3},
+};
+INSTANTIATE_TEST_SUITE_P(Devices, VirtualStickKinds, ::testing::ValuesIn(kinds_cases),
+                         [](const ::testing::TestParamInfo<kinds_case>& i) { return std::string(i.param.name); });
+
+TEST(JoystickAxisKinds, EventDeviceCodesGiveSlots) {
+  struct row {
+    const char* what;
+    std::vector<int> codes;
+    std::vector<int> slots;
+  } rows[] = {
+      {"six axes", {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ}, {0, 1, 2, 3, 4, 5}},
+      {"twist and throttle", {ABS_X, ABS_Y, ABS_RZ, ABS_THROTTLE}, {0, 1, 5, 6}},
+      {"rudder without twist", {ABS_X, ABS_Y, ABS_THROTTLE, ABS_RUDDER}, {0, 1, 6, 5}},
+      {"rudder beside a twist", {ABS_X, ABS_Y, ABS_RZ, ABS_THROTTLE, ABS_RUDDER}, {0, 1, 5, 6, 7}},
+      {"more than two sliders", {ABS_X, ABS_GAS, ABS_BRAKE, ABS_WHEEL}, {0, 6, 7, -1}},
+      {"pedals alone", {ABS_Z, ABS_RX}, {2, 3}},
+  };
+  for (const row& r : rows) EXPECT_EQ(platform::axis_slots_from_abs_codes(r.codes), r.slots) << r.what;
 }
 
 TEST(JoystickConversions, SdlValuesBecomeProgramUnits) {

@@ -107,6 +107,29 @@ TEST_F(Sound, ShortDataIsPaddedWithSilence) {
   EXPECT_TRUE(g_app.log_text.empty());
 }
 
+TEST_F(Sound, TheFilesRealSizeBoundsThePaddingAHeaderAsksFor) {
+  struct row {
+    const char* what;
+    std::size_t held;
+    unsigned declared;
+    std::size_t buffer;  // bytes the sound gets
+    bool logged;
+  } rows[] = {
+      {"a few bytes declaring 200 MB", 8, 200000000u, 8 + sound_manager::max_wave_padding, true},
+      {"a large file missing more than it holds", 100000, 250000, 200000, true},
+      {"a short file within the bound", 60, 100, 100, false},
+  };
+  for (const row& r : rows) {
+    g_app.log_text.clear();
+    sound_buffer* b = load(wave(16, std::string(r.held, '\x22'), r.declared));
+    ASSERT_TRUE(b) << r.what;
+    auto s = samples(b);
+    ASSERT_EQ(s.size(), r.buffer) << r.what;
+    for (std::size_t i = 0; i < s.size(); ++i) ASSERT_EQ(s[i], i < r.held ? 0x22 : 0) << r.what << " byte " << i;
+    EXPECT_EQ(g_app.log_text.find("declares") != std::string::npos, r.logged) << r.what;
+  }
+}
+
 TEST_F(Sound, ChunksAreFoundPastOthersAndPadding) {
   std::string odd = chunk("LIST", "abc", 3) + std::string(1, '\0');  // odd chunks are padded to even
   std::string data = "\x01\x02\x03\x04\x05\x06";

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/audio.h"
 
 namespace {
 
@@ -101,6 +105,59 @@ TEST(SpeechLanguage, TheLocaleNamesTheFirstVoicesLanguage) {
       {nullptr, nullptr, nullptr, "en"},       {"C", nullptr, nullptr, "en"}, {"POSIX", "", "", "en"},
   };
   for (const row& r : rows) EXPECT_EQ(platform::preferred_language(r.all, r.messages, r.lang), r.code);
+}
+
+}  // namespace
+
+namespace {
+
+// espeak-ng itself: the text's samples, played through the program's own sound output.
+class EspeakSpeech : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::open_audio(platform::audio_backend::openal)) << "no OpenAL output (ALSOFT_DRIVERS=null?)";
+    sp = std::make_unique<speech>();
+    sp->backend = platform::speech_backend::espeak;
+    ASSERT_TRUE(sp->init());
+    ASSERT_GT(sp->voice_count, 0);
+  }
+  void TearDown() override {
+    sp.reset();
+    platform::close_audio();
+  }
+  static int peak() {
+    int p = 0;
+    for (std::int16_t v : platform::last_spoken_samples()) p = std::max(p, std::abs(static_cast<int>(v)));
+    return p;
+  }
+  std::unique_ptr<speech> sp;
+};
+
+TEST_F(EspeakSpeech, ATextBecomesAudibleSamplesPlayingOnTheSoundOutput) {
+  sp->speak("Engine_1 on");
+  const auto& s = platform::last_spoken_samples();
+  ASSERT_GT(platform::speech_sample_rate(), 0);
+  // More than a tenth of a second of sound, and not silence.
+  EXPECT_GT(s.size(), static_cast<std::size_t>(platform::speech_sample_rate() / 10));
+  const int loud = peak();
+  EXPECT_GT(loud, 1000);
+  EXPECT_TRUE(platform::speech_playing());
+
+  // The speech volume shapes the samples.
+  platform::set_speech_volume(20);
+  sp->speak("Engine_1 on");
+  EXPECT_LT(peak(), loud / 2);
+  EXPECT_GT(peak(), 0);
+
+  sp->stop();
+  EXPECT_FALSE(platform::speech_playing());
+}
+
+TEST_F(EspeakSpeech, WithoutASoundOutputNothingPlays) {
+  platform::close_audio();
+  sp->speak("Nobody hears this");
+  EXPECT_FALSE(platform::speech_playing());
+  EXPECT_FALSE(platform::last_spoken_samples().empty());  // still synthesised
 }
 
 }  // namespace

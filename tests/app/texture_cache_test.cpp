@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/gfx/dds.h"
 #include "platform/gfx/image.h"
+#include "platform/gfx/record_device.h"
 #include "app/d3d_app.h"
 #include "support/record_app.h"
 #include "support/temp_tree.h"
@@ -233,6 +234,21 @@ TEST_F(TextureCache, BumpMapHoldsHalfTheWrappedBlueDifferences) {
     }
   gfx::texture_ptr none;
   EXPECT_FALSE(g_app.create_bump_map_from_file("nothing.jpg", none));
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(TextureCache, ABumpMapWhoseTextureCannotBeLockedIsNoBumpMap) {
+  write_picture("bump.jpg", 4, 4, std::vector<std::uint32_t>(16, 0xFF000010));
+  gfx::record_config().unlockable_format = gfx::format::v8u8;
+  auto adapter = gfx::create_adapter(gfx::backend::record);
+  g_app.device.reset();
+  ASSERT_EQ(adapter->create_device(g_app.present_params, 0, g_app.device), gfx::ok);
+  gfx::texture_ptr t;
+  g_app.load_texture("a.jpg", t, 0, false);  // something in the caller's pointer before the call
+  ASSERT_NE(t, nullptr);
+  EXPECT_FALSE(g_app.create_bump_map_from_file("bump.jpg", t));
+  EXPECT_EQ(t, nullptr);
+  gfx::record_config() = gfx::record_adapter_config{};
 }
 
 TEST_F(TextureCache, NormalMapOfFlatAndSlopedPictures) {
@@ -293,7 +309,10 @@ TEST_F(TextureCache, TilesAreCutColumnByColumn) {
 TEST_F(TextureCache, SolidTexturesAndRenderTargetHelpers) {
   gfx::texture_ptr solid;
   ASSERT_TRUE(g_app.create_solid_texture(solid, 3, 2, true, 0x80112233));
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(texel(*solid, i % 3), 0x80112233u);
+  // Both rows: texels are tightly packed, the second row starts at texel 3.
+  ASSERT_EQ(gfx::row_pitch(solid->fmt(), 3), 12u);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(texel(*solid, y * 3 + x), 0x80112233u) << x << "," << y;
 
   gfx::texture_ptr target;
   ASSERT_TRUE(g_app.create_render_target_texture(target, 16, 8, gfx::format::x8r8g8b8));

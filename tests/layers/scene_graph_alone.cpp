@@ -35,7 +35,7 @@ TEST(SceneGraphAlone, TheBlankWorldIsStillWaterOverTheSeaBed) {
   EXPECT_FLOAT_EQ(water, w.water_level - 3);
   float ceiling_ground = 1;
   EXPECT_FALSE(w.object_height_at(0, 0, ceiling_ground, nullptr));
-  EXPECT_EQ(w.alloc_pool_texture(), nullptr);
+  EXPECT_EQ(w.pool_texture(w.alloc_pool_texture()), nullptr);
   w.origin_y = 0;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/record_device.h"
 #include "program/program.h"
 #include "support/app_fixture.h"
 #include "world/scene_proxie.h"
@@ -126,11 +127,28 @@ TEST_F(MainWindow, KeyMenuTogglesThePauseWithItsStatusText) {
 }
 
 TEST_F(MainWindow, MinimiseMakesIdleAndRestoreClearsItWithoutAReset) {
+  auto adapter = gfx::create_adapter(gfx::backend::record);
+  ASSERT_EQ(adapter->create_device(gfx::present_params{}, 0, g_app.device), gfx::ok);
+  auto& device_log = dynamic_cast<gfx::record_log&>(*g_app.device);
+  auto resets = [&] {
+    int n = 0;
+    for (const std::string& line : device_log.log()) n += line.rfind("reset ", 0) == 0;
+    return n;
+  };
+  device_log.clear_log();
+
   send_message(g_app.main_window, msg::size, size_minimized, 0);
   EXPECT_TRUE(g_app.idle);
   send_message(g_app.main_window, msg::size, size_restored, make_lparam(800, 600));
   EXPECT_FALSE(g_app.idle);
   EXPECT_FALSE(g_app.reset_pending);
+  EXPECT_EQ(resets(), 0);
+  // A later plain resize does reset the device, so the check above could have seen one.
+  send_message(g_app.main_window, msg::size, size_restored, make_lparam(640, 480));
+  EXPECT_EQ(resets(), 1);
+
+  g_app.release_device();
+  g_scene_proxie.release_render_targets();
 }
 
 TEST_F(MainWindow, CloseDestroysTheWindowAndTheLoopEndsWithCodeZero) {

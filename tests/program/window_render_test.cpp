@@ -1,6 +1,11 @@
 // Opens the real window on the X display and checks what the device draws.
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <utility>
+
 #include "program/program.h"
 #include "support/app_fixture.h"
 #include "scene/scene.h"
@@ -47,12 +52,71 @@ TEST_F(RealWindow, EachFrameClearsTheBackBufferToTheClearColour) {
   }
 }
 
+// What the test itself asks of the context, by other routes than the device's.
+struct context_answers {
+  int max_texture_size = 0, max_3d_size = 0, clip_distances = 0, max_samples = 0;
+  bool rg8_snorm = false, bgra8 = false, depth24_stencil8 = false;
+};
+
+context_answers ask_the_context() {
+  context_answers a;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &a.max_texture_size);
+  glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &a.max_3d_size);
+  glGetIntegerv(GL_MAX_CLIP_DISTANCES, &a.clip_distances);
+  glGetIntegerv(GL_MAX_SAMPLES, &a.max_samples);
+  // Textures really made and read back.
+  auto makes = [](GLenum internal, GLenum fmt, GLenum type) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), 8, 8, 0, fmt, type, nullptr);
+    GLint w = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    bool ok = glGetError() == GL_NO_ERROR && w == 8;
+    glDeleteTextures(1, &t);
+    return ok;
+  };
+  a.rg8_snorm = makes(GL_RG8_SNORM, GL_RG, GL_BYTE);
+  a.bgra8 = makes(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE);
+  GLuint rb = 0;
+  glGenRenderbuffers(1, &rb);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 8, 8);
+  GLint stencil_bits = 0;
+  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_STENCIL_SIZE, &stencil_bits);
+  a.depth24_stencil8 = stencil_bits >= 8;
+  glDeleteRenderbuffers(1, &rb);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return a;
+}
+
 TEST_F(RealWindow, DeviceReportsWhatTheDisplayOffers) {
   ASSERT_TRUE(g_app.create_device());
-  EXPECT_GE(g_app.max_texture_size, 2048);
-  EXPECT_GT(g_app.max_clip_planes, 0);
+  const context_answers a = ask_the_context();
+  EXPECT_EQ(g_app.max_texture_size, a.max_texture_size);
+  EXPECT_EQ(g_app.can_volume_textures, a.max_3d_size > 0);
+  EXPECT_EQ(g_app.max_clip_planes, std::min(a.clip_distances, 6));
+  EXPECT_EQ(g_app.can_antialias, a.max_samples >= 4);
+  EXPECT_EQ(g_app.can_v8u8, a.rg8_snorm);
+  EXPECT_EQ(g_app.can_bump_maps, a.rg8_snorm);
+  EXPECT_EQ(g_app.can_a8r8g8b8, a.bgra8);
+  EXPECT_EQ(g_app.can_stencil, a.depth24_stencil8);
   EXPECT_TRUE(g_app.can_shaders);
-  EXPECT_NE(g_app.log_text.find("Adapter is "), std::string::npos);
+  EXPECT_GT(g_app.texture_memory, 0);
+  EXPECT_LE(g_app.texture_memory, g_app.video_memory);
+  // The report in the log says what was measured.
+  for (auto [flag, line] : {std::pair{g_app.can_v8u8, "V8U8"}, std::pair{g_app.can_stencil, "ShadowVolume"},
+                            std::pair{g_app.can_volume_textures, "VolumeTex"}}) {
+    std::string expected = std::string("Adapter ") + (flag ? "Can do " : "Cant do ") + line + "\n";
+    EXPECT_NE(g_app.log_text.find(expected), std::string::npos) << expected;
+  }
+  // Formats the context has no form for are refused, not assumed.
+  EXPECT_FALSE(g_app.d3d->depth_format_supported(gfx::format::d24x4s4, gfx::format::x8r8g8b8));
+  EXPECT_TRUE(g_app.d3d->depth_format_supported(gfx::format::d16, gfx::format::x8r8g8b8));
+  EXPECT_FALSE(g_app.d3d->multisample_supported(a.max_samples + 1, gfx::format::a8r8g8b8, true));
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ TEST_F(Hierarchy, FailuresAreReported) {
     g_app.log_text.clear();
     hierarchy h;
     EXPECT_FALSE(h.load(c.file)) << c.file;
+    EXPECT_NE(g_app.log_text.find(c.file), std::string::npos) << c.file << " has no log line";
     EXPECT_EQ(h.child_count, c.children) << c.file;
     EXPECT_EQ(h.radius > 0, c.bounds_computed) << c.file;
     if (c.log) {

@@ -196,8 +196,7 @@ TEST_F(MeshImpostor, RendersAtMostEvery200msAndOnlyAfterATurn) {
   ASSERT_TRUE(load_model(m, "floor.x", floor_x(2)));
   clear_device_log();
   m.create_impostor();
-  ASSERT_NE(m.impostor, nullptr);
-  ASSERT_NE(*m.impostor, nullptr);
+  ASSERT_NE(m.impostor_texture(), nullptr);
   // One picture a level: three clears and three draws.
   EXPECT_EQ(count_calls("clear "), 3);
   EXPECT_EQ(count_calls("draw_indexed_primitive "), 3);
@@ -223,10 +222,38 @@ TEST_F(MeshImpostor, RendersAtMostEvery200msAndOnlyAfterATurn) {
     m.update_impostor();
     EXPECT_EQ(count_calls("clear ") > 0, c.renders) << c.what;
   }
-  gfx::texture_ptr* slot = m.impostor;
+  const int slot = m.impostor.slot;
+  ASSERT_GE(slot, 0);
   m.release_children();
-  EXPECT_EQ(*slot, nullptr);  // back in the pool
+  EXPECT_EQ(g_scene_proxie.texture_pool[static_cast<std::size_t>(slot)], nullptr);  // back in the pool
   g_scene_proxie.camera_look_heading = nullptr;
+  g_scene_proxie.release_render_targets();
+}
+
+TEST_F(MeshImpostor, AfterAResetEachMeshMakesItsOwnImpostorAgainAndFreesOnlyItsOwn) {
+  g_scene_proxie.create_render_targets();
+  mesh a, b;
+  ASSERT_TRUE(load_model(a, "floor.x", floor_x(2)));
+  ASSERT_TRUE(load_model(b, "floor.x", floor_x(2)));
+  a.create_impostor();
+  b.create_impostor();
+  ASSERT_TRUE(a.has_impostor());
+  ASSERT_TRUE(b.has_impostor());
+
+  g_scene_proxie.release_render_targets();  // a lost device
+  g_scene_proxie.create_render_targets();
+  EXPECT_FALSE(a.has_impostor());
+  EXPECT_FALSE(b.has_impostor());
+
+  b.create_impostor();  // b draws first after the reset and takes the first slot
+  gfx::texture_ptr picture = b.impostor_texture();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(b.impostor.slot, 0);
+  a.release_children();  // a held slot 0 before the reset: b's picture stays
+  EXPECT_EQ(b.impostor_texture(), picture);
+  EXPECT_EQ(g_scene_proxie.texture_pool[0], picture);
+  b.release_children();
+  EXPECT_EQ(g_scene_proxie.texture_pool[0], nullptr);
   g_scene_proxie.release_render_targets();
 }
 

@@ -84,16 +84,18 @@ TEST_F(MeshLoad, FailuresLeaveTheNodeNamedAndEmpty) {
   tree().file("bare.x", "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n");
   struct failure_case {
     const char* file;
-    bool logged;
+    const char* line;  // the log line naming the file and the reason
   };
-  const failure_case cases[] = {{"Missing.x", false}, {"broken.x", true}, {"bare.x", false}};
+  const failure_case cases[] = {{"Missing.x", "Failed to load missing.x: no such file"},
+                                {"broken.x", "Cannot read the model broken.x: "},
+                                {"bare.x", "Failed to load bare.x: the model has no materials"}};
   for (const auto& c : cases) {
     g_app.log_text.clear();
     mesh m;
     EXPECT_FALSE(m.load(c.file)) << c.file;
     EXPECT_EQ(m.name, lower_case(c.file));
     EXPECT_EQ(m.material_count, 0u) << c.file;
-    EXPECT_EQ(logged("Cannot read the model"), c.logged) << c.file;
+    EXPECT_TRUE(logged(c.line)) << c.file << ": " << g_app.log_text;
   }
 }
 

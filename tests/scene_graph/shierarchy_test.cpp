@@ -316,6 +316,7 @@ TEST_F(SHierarchyLoad, AReloadReplacesTheModelAndAFailedOneKeepsIt) {
   EXPECT_EQ(h.name, "second.x");
   EXPECT_TRUE(near3(h.box_max, box_max));
   EXPECT_TRUE(logged("broken.x"));
+  EXPECT_TRUE(logged("Failed to load missing.x: no such file"));
 }
 
 TEST_F(SHierarchyLoad, NightVariantsAndScrambledModels) {

@@ -267,6 +267,7 @@ TEST_F(SkinnedMesh, AFailedLoadKeepsTheModel) {
   EXPECT_EQ(skin.frame_root, root);
   EXPECT_EQ(skin.name, "figure.x");
   EXPECT_TRUE(logged("Bone Nobody"));
+  EXPECT_TRUE(logged("Failed to load missing.x: no such file"));
   // A second load replaces the first.
   ASSERT_EQ(skin.load("figure.x"), gfx::ok);
   EXPECT_NE(skin.frame_root, nullptr);

@@ -381,6 +381,120 @@ TEST_F(WorldEffectsGl, CausticPassDrawsOnlyBelowTheWaterAndClearTexelsAsTranspar
   }
 }
 
+TEST_F(WorldEffectsGl, ShadowAndHeightMapsHoldTheDepthAndTheHeightAboveMinus5000) {
+  auto fx = load("shaders/mesh.effect");
+  ASSERT_NE(fx, nullptr);
+  struct row {
+    const char* technique;
+    float depth;   // clip depth the projection gives the quad
+    float height;  // world height of the quad
+    float value;   // expected in every colour channel (an 8-bit target saturates)
+  } rows[] = {
+      {"PrepareShadow", 0.1f, 0, 0.1f},          {"PrepareShadow", 0.5f, 0, 0.5f},
+      {"PrepareShadow", 0.9f, 3000, 0.9f},       {"PrepareHeight", 0.5f, -4999.5f, 0.5f},
+      {"PrepareHeight", 0.5f, -4999.75f, 0.25f}, {"PrepareHeight", 0.2f, -4999.2f, 0.8f},
+      {"PrepareHeight", 0.5f, -5000.5f, 0.0f},   {"PrepareHeight", 0.5f, 100, 1.0f},
+  };
+  for (const auto& r : rows) {
+    device().clear(gfx::clear_target | gfx::clear_zbuffer, background, 1.0f, 0);
+    mat4 projection = mat4::identity();
+    projection.m[2][2] = 0;
+    projection.m[3][2] = r.depth;
+    fx->set_matrix("g_mWorldViewProjection", projection);
+    fx->set_matrix("g_mWorld", mat4::scaling(1e-4f, 1e-4f, 1e-4f) * mat4::translation(0, r.height, 0));
+    draw_mesh(*fx, r.technique);
+    // The height map holds its value in alpha too; the shadow map holds 1 there.
+    const std::uint32_t alpha = std::string(r.technique) == "PrepareHeight" ? argb(r.value, 0, 0) >> 16 & 0xFF : 0xFF;
+    EXPECT_TRUE(colour_near(pixel(32, 32), (argb(r.value, r.value, r.value) & 0xFFFFFF) | alpha << 24, 1))
+        << r.technique << " " << r.depth << " " << r.height << ": " << std::hex << pixel(32, 32);
+  }
+}
+
+TEST_F(WorldEffectsGl, DrapedGeometryIsDarkWhereACasterWasDrawnIntoTheGroundMap) {
+  auto fx = load("shaders/mesh.effect");
+  ASSERT_NE(fx, nullptr);
+  plain_mesh_setup(*fx);
+  const float ambient = 0.2f, diffuse = 0.6f;
+  const rgb material{0.5f, 1, 0.25f};
+  fx->set_vector("g_LightAmbient", vec4{ambient, ambient, ambient, 1});
+  fx->set_vector("g_LightDiffuse", vec4{diffuse, diffuse, diffuse, 1});
+  fx->set_vector("MaterialColor", vec4{material.r, material.g, material.b, 1});
+  fx->set_matrix("g_mWorld", mat4::scaling(1e-4f, 1e-4f, 1e-4f));
+  fx->set_texture("g_BumpTexture", texels({0xFF8080FF}));  // the normal unchanged
+  const float off = 3.0f;
+  struct row {
+    const char* what;
+    float x;       // clip x of the point in cascade 0 (`off`: outside every map)
+    float stored;  // value of every map
+    float lit;
+  } rows[] = {
+      {"nothing drawn", 0, 0, 1},         {"a faint caster", 0, 0.05f, 0.5f}, {"a caster", 0, 0.1f, 0},
+      {"a near caster", 0, 0.6f, 0},      {"outside every map", off, 0.6f, 1},
+  };
+  for (const auto& r : rows) {
+    for (int i = 0; i < 3; ++i) {
+      std::string n = std::to_string(i);
+      fx->set_matrix(("g_mShadowViewProjection" + n).c_str(), to_point(r.x, 0, 0.5f));
+      fx->set_texture(("g_ShadowTexture" + n).c_str(), shadow_map(r.stored));
+    }
+    draw_mesh(*fx, "MeshUseShadow3");
+    const float light = diffuse * r.lit + ambient;
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(material.r * light, material.g * light, material.b * light), 2))
+        << r.what << ": " << std::hex << pixel(32, 32);
+  }
+}
+
+TEST_F(WorldEffectsGl, BumpedObjectsAddTheHighlightAndMixInTheReflection) {
+  auto fx = load("shaders/mesh.effect");
+  ASSERT_NE(fx, nullptr);
+  plain_mesh_setup(*fx);
+  const float ambient = 0.2f, diffuse = 0.3f, depth = 0.5f;
+  const rgb material{0.5f, 1, 0.2f}, sky{0.1f, 0.9f, 0.6f};
+  fx->set_vector("g_LightAmbient", vec4{ambient, ambient, ambient, 1});
+  fx->set_vector("g_LightDiffuse", vec4{diffuse, diffuse, diffuse, 1});
+  fx->set_vector("MaterialColor", vec4{material.r, material.g, material.b, 1});
+  fx->set_matrix("g_mWorld", mat4::scaling(1e-4f, 1e-4f, 1e-4f));
+  // The camera in front of the quad: the view runs along +z, the light too, so the half vector
+  // meets the normal and the highlight is full.
+  fx->set_vector("g_ViewPosition", vec4{0, 0, -10, 0});
+  fx->set_texture("g_BumpTexture", texels({0xFF8080FF}));
+  gfx::texture_ptr cube;
+  ASSERT_EQ(device().create_cube_texture(1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, cube), gfx::ok);
+  for (int f = 0; f < 6; ++f) {
+    gfx::locked_rect lr;
+    ASSERT_EQ(cube->lock_face_rect(static_cast<gfx::cube_face>(f), 0, lr), gfx::ok);
+    const std::uint32_t texel = argb(sky);
+    std::memcpy(lr.bits, &texel, 4);
+    cube->unlock_face_rect(static_cast<gfx::cube_face>(f), 0);
+  }
+  fx->set_texture("g_ReflectTexture", cube);
+  struct row {
+    const char* what;
+    float stored;  // the caster depth in every map around the point
+    float reflect;
+    float lit;
+  } rows[] = {
+      {"lit, no reflection", 1, 0, 1},
+      {"shadowed: ambient only, no highlight", depth - 0.2f, 0, 0},
+      {"on the soft edge", depth - 0.0045f, 0, 0.5f},
+      {"a full mirror", 1, 1, 1},
+      {"a quarter of the reflection", 1, 0.25f, 1},
+  };
+  for (const auto& r : rows) {
+    for (int i = 0; i < 3; ++i) {
+      std::string n = std::to_string(i);
+      fx->set_matrix(("g_mShadowViewProjection" + n).c_str(), to_point(0, 0, depth));
+      fx->set_texture(("g_ShadowTexture" + n).c_str(), shadow_map(r.stored));
+    }
+    fx->set_float("reflect_scale", r.reflect);
+    draw_mesh(*fx, "MeshUseShadow2");
+    const float light = diffuse * r.lit + ambient, highlight = diffuse * r.lit;
+    const rgb shaded{material.r * light + highlight, material.g * light + highlight, material.b * light + highlight};
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(mix(shaded, sky, r.reflect)), 2))
+        << r.what << ": " << std::hex << pixel(32, 32);
+  }
+}
+
 // ---------------------------------------------------------------- terrain effect
 
 TEST_F(WorldEffectsGl, BottomMapIsTransparentAboveTheWaterAndFadesToTheDeepColourBelow) {
@@ -408,6 +522,157 @@ TEST_F(WorldEffectsGl, BottomMapIsTransparentAboveTheWaterAndFadesToTheDeepColou
   rgb lit{ground.r * 0.8f, ground.g * 0.8f, ground.b * 0.8f};
   EXPECT_TRUE(colour_near(pixel(16, 32), argb(mix(deep, lit, fade)), 2));
   EXPECT_TRUE(colour_near(pixel(48, 32), 0x00000000, 0));
+}
+
+// The terrain effect with neutral bumps, a light straight onto the quad and the fog out of the way.
+void plain_terrain_setup(gfx::effect& fx, gfx::texture_ptr neutral_bump) {
+  fx.set_matrix("g_mWorldViewProjection", plane_to_screen());
+  fx.set_float("fog_alt", -1e6f);
+  fx.set_float("fog_max", 1e9f);
+  fx.set_float("fog_air", 1e9f);
+  fx.set_float("dense_alt", 100);
+  fx.set_vector("g_LightDir", vec4{0, 0, 1, 0});
+  fx.set_vector("g_LightDiffuse", vec4{0.5f, 0.5f, 0.5f, 1});
+  fx.set_vector("g_LightAmbient", vec4{0.25f, 0.25f, 0.25f, 1});
+  fx.set_texture("g_BumpTexture", neutral_bump);
+  fx.set_texture("g_DenseBumpTexture", neutral_bump);
+}
+
+TEST_F(WorldEffectsGl, ShadedTerrainTakesTheGroundShadowAndTheDenseDetailNearTheCamera) {
+  auto fx = load("shaders/terrain.effect");
+  ASSERT_NE(fx, nullptr);
+  plain_terrain_setup(*fx, volume(0xFF8080FF));
+  const rgb near_colour{1, 0.5f, 0}, far_colour{0, 0.5f, 1};
+  fx->set_texture("g_VolumeDense", volume(argb(near_colour)));
+  fx->set_texture("g_VolumeTexture", volume(argb(far_colour)));
+  const float off = 3.0f;
+  struct row {
+    const char* what;
+    float height;  // of the camera over the quad's centre
+    float x;       // clip x of the point in every cascade (`off`: outside them)
+    float stored;
+    float lit;
+  } rows[] = {
+      {"near, nothing cast", 10, 0, 0, 1},      {"near, a faint caster", 40, 0, 0.05f, 0.5f},
+      {"far, a caster", 300, 0, 0.2f, 0},       {"far, outside every cascade", 300, off, 0.2f, 1},
+  };
+  for (const auto& r : rows) {
+    for (int i = 0; i < 3; ++i) {
+      std::string n = std::to_string(i);
+      fx->set_matrix(("g_mShadowViewProjection" + n).c_str(), to_point(r.x, 0, 0.5f));
+      fx->set_texture(("g_ShadowTexture" + n).c_str(), shadow_map(r.stored));
+    }
+    fx->set_vector("g_ViewPosition", vec4{0, r.height, 0, 0});
+    draw_terrain(*fx, "ShadedScene");
+    const float d = std::sqrt(2.0f + r.height * r.height);  // as the vertices see it
+    const rgb c = d < 100 ? mix(near_colour, far_colour, d / 100) : far_colour;
+    const float light = 0.5f * r.lit + 0.25f;
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(c.r * light, c.g * light, c.b * light), 2))
+        << r.what << ": " << std::hex << pixel(32, 32);
+  }
+}
+
+TEST_F(WorldEffectsGl, SeaBottomAddsCausticsInItsLightAndTheDeepTintedFog) {
+  auto fx = load("shaders/terrain.effect");
+  ASSERT_NE(fx, nullptr);
+  plain_terrain_setup(*fx, volume(0xFF8080FF));
+  const rgb ground{0.4f, 0.4f, 0.2f}, caustic{0.2f, 0.1f, 0}, fog{0.2f, 0.6f, 0.8f}, deep{0.5f, 0.5f, 0.25f};
+  fx->set_texture("g_VolumeDense", volume(argb(ground)));
+  fx->set_texture("g_VolumeTexture", volume(argb(ground)));
+  fx->set_texture("g_CausticTexture", texels({argb(caustic)}));
+  fx->set_vector("FogColor", vec4{fog.r, fog.g, fog.b, 1});
+  fx->set_vector("DeepColor", vec4{deep.r, deep.g, deep.b, 1});
+  fx->set_float("water_alt", 100);  // camera and bottom both under the water
+  const float off = 3.0f;
+  struct row {
+    const char* what;
+    float x;       // clip x of the point in the fourth cascade
+    float stored;  // around the point in that map
+    float fog_air;
+    float lit;
+  } rows[] = {
+      {"outside the map: lit", off, 0.5f, 1e9f, 1},
+      {"under a faint caster", 0, 0.05f, 1e9f, 0.8f},
+      {"under a caster", 0, 0.5f, 1e9f, 0},
+      {"seen through 20 m of murky water", off, 0, 50, 1},
+  };
+  const float height = 20;
+  fx->set_vector("g_ViewPosition", vec4{0, height, 0, 0});
+  for (const auto& r : rows) {
+    fx->set_matrix("g_mShadowViewProjection3", to_point(r.x, 0, 0.5f));
+    fx->set_texture("g_ShadowTexture3", shadow_map(r.stored));
+    fx->set_float("fog_air", r.fog_air);
+    draw_terrain(*fx, "BottomScene");
+    const float light = 0.5f * r.lit + 0.25f;
+    const rgb lit{ground.r * light + light * caustic.r * r.lit, ground.g * light + light * caustic.g * r.lit,
+                  ground.b * light + light * caustic.b * r.lit};
+    const float d = std::sqrt(2.0f + height * height);
+    const float steep = height / d;  // the sine of the sight line
+    const rgb tinted{fog.r * (1 + steep * (deep.r - 1)), fog.g * (1 + steep * (deep.g - 1)),
+                     fog.b * (1 + steep * (deep.b - 1))};
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(mix(tinted, lit, fog_kept(d, r.fog_air))), 2))
+        << r.what << ": " << std::hex << pixel(32, 32);
+  }
+}
+
+TEST_F(WorldEffectsGl, ShoreMaskRisesWithTheHeightOnSlopesFacingTheWindAndFadesWithDistance) {
+  auto fx = load("shaders/terrain.effect");
+  ASSERT_NE(fx, nullptr);
+  fx->set_matrix("g_mWorldViewProjection", plane_to_screen());
+  fx->set_float("water_alt", 10);
+  struct row {
+    const char* what;
+    vec3 wind;
+    float height;    // of the ground (the water lies at 10)
+    float distance;  // from the camera
+    float mask;
+  } rows[] = {
+      {"into the wind, half a metre up", {0, 0, 1}, 10.5f, 0, 0.5f},
+      {"with the wind", {0, 0, -1}, 10.5f, 0, 0},
+      {"below the water", {0, 0, 1}, 9.5f, 0, 0},
+      {"high up, 1 km away: half faded", {0, 0, 1}, 12, 1000, 0.5f},
+      {"1.4 km away", {0, 0, 1}, 10.8f, 1400, 0.08f},
+      {"a slanting wind", {0.8f, 0, 0.6f}, 11, 0, 0.6f},
+      {"beyond 1.5 km nothing", {0, 0, 1}, 12, 1600, 0},
+  };
+  for (const auto& r : rows) {
+    fx->set_vector("g_WindDir", vec4{r.wind.x, r.wind.y, r.wind.z, 0});
+    fx->set_matrix("g_mWorld", mat4::translation(0, r.height, 0));
+    fx->set_vector("g_ViewPosition", vec4{0, r.height, r.distance, 0});
+    draw_terrain(*fx, "ShoresScene");
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(r.mask, r.mask, r.mask), 2))
+        << r.what << ": " << std::hex << pixel(32, 32);
+  }
+}
+
+TEST_F(WorldEffectsGl, SimpleTerrainBlendsTheDenseDetailNearTheCameraUnderVertexLight) {
+  auto fx = load("shaders/terrain.effect");
+  ASSERT_NE(fx, nullptr);
+  fx->set_matrix("g_mWorldViewProjection", plane_to_screen());
+  fx->set_float("fog_alt", -1e6f);
+  fx->set_float("fog_max", 1e9f);
+  fx->set_float("dense_alt", 100);
+  fx->set_vector("g_LightDir", vec4{0, 0, 1, 0});
+  fx->set_vector("g_LightDiffuse", vec4{0.5f, 0.5f, 0.5f, 1});
+  fx->set_vector("g_LightAmbient", vec4{0.25f, 0.25f, 0.25f, 1});
+  const rgb near_colour{1, 0, 0}, far_colour{0, 0, 1};
+  fx->set_texture("g_VolumeDense", volume(argb(near_colour)));
+  fx->set_texture("g_VolumeTexture", volume(argb(far_colour)));
+  struct row {
+    float height, dense_share;  // camera height over the quad's centre
+  } rows[] = {{0, 1}, {25, 0.75f}, {60, 0.4f}, {99.99f, 0}, {400, 0}};
+  for (const auto& r : rows) {
+    fx->set_vector("g_ViewPosition", vec4{0, r.height, 0, 0});
+    draw_terrain(*fx, "SimpleScene");
+    // The distance comes from the vertices: at the centre, that of two corners sqrt(2) aside.
+    const float d = std::sqrt(2.0f + r.height * r.height);
+    const float share = d < 100 ? 1 - d / 100 : 0;
+    EXPECT_NEAR(share, r.dense_share, 0.015f);
+    rgb c = mix(far_colour, near_colour, share);
+    const float light = 0.5f + 0.25f;  // the normal faces the light
+    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(c.r * light, c.g * light, c.b * light), 2))
+        << r.height << ": " << std::hex << pixel(32, 32);
+  }
 }
 
 // ---------------------------------------------------------------- water effect
@@ -440,6 +705,107 @@ TEST_F(WorldEffectsGl, FresnelTermMixesWaterAndSkyAndStopsAtOne) {
         << r.k << " " << r.p << " " << r.e;
   }
 }
+
+// What the water techniques compute for one point, with every texture a single texel.
+struct water_case {
+  const char* technique;
+  bool plane, lifted, reflection, refraction;
+  float foam_map;  // green of the screen's foam map
+  float ground;    // height of the vertices (the flat plane's water depth comes from it)
+};
+
+struct water_scene {
+  vec3 camera{0, 300, 400};
+  vec3 light{0, -1, 0};
+  float diffuse = 0.5f, ambient = 0.5f;
+  float bump_scale = 0.5f, bump_strength = 0.2f;
+  float bump_r = 153 / 255.0f, bump_b = 102 / 255.0f;
+  float k_fresnell = 1, p_fresnell = 1, e_fresnell = 2, k_cos = 0.8f, k_phong = 4;
+  float tide = 2, sea_bottom = 0.25f, fog_distance = 5000;
+  rgb shallow{0.2f, 0.6f, 0.5f}, deep{0, 0.2f, 0.4f}, sky{0.7f, 0.8f, 0.9f}, fog{0.5f, 0.5f, 0.5f};
+  rgb reflection{0.9f, 0.4f, 0.2f}, refraction{0.2f, 0.4f, 0.2f}, foam{0.8f, 0.8f, 0.8f};
+
+  rgb expected(const water_case& c) const {
+    const vec3 point{0, c.plane ? 0.0f : c.ground, 0};  // the pixel's point: the quad's centre
+    const float rx = (3 * bump_r - 1.5f) * bump_strength, rz = (3 * bump_b - 1.5f) * bump_strength;
+    const vec3 up{0, 1, 0}, quad_normal{0, 0, -1};
+    const vec3 surface = up + bump_scale * (quad_normal - up);
+    const vec3 normal = c.plane ? normalize(vec3{rx, 1, rz}) : normalize(surface + vec3{rx, 0, rz});
+    const vec3 view = camera - point;
+    const vec3 V = normalize(view + (c.lifted ? vec3{0, 0.5f * bump_strength, 0} : vec3{0, 0, 0}));
+    const float cv = std::fabs(dot(V, normal));
+    rgb colour;
+    if (c.refraction) {
+      colour = refraction;
+    } else if (c.plane) {
+      colour = mix(shallow, deep, std::min(std::max(tide - c.ground, 0.0f) * sea_bottom, 1.0f));
+    } else {
+      const float q = 1 - V.y;
+      colour = mix(deep, shallow, std::min(4 * q * q * q * q * cv, 1.0f));
+    }
+    const rgb above = c.reflection ? reflection : sky;
+    const float fresnel = std::min(k_fresnell * std::pow(p_fresnell / (cv + 1), e_fresnell), 1.0f);
+    const float k = k_cos - 0.05f * (cv * cv - 1) * (cv * cv - 1);
+    rgb out = mix(rgb{k * colour.r, k * colour.g, k * colour.b}, above, fresnel);
+    const float s = std::pow(std::max(dot(normalize(V - light), normal), 0.0f), k_phong) * diffuse;
+    out = {out.r + s, out.g + s, out.b + s};
+    if (!c.plane) {
+      const float a = c.foam_map * ambient;
+      out = {out.r + a * (foam.r - s), out.g + a * (foam.g - s), out.b + a * (foam.b - s)};
+    }
+    return mix(fog, out, fog_kept(length(view), fog_distance));
+  }
+};
+
+class WaterEffect : public WorldEffectsGl, public ::testing::WithParamInterface<water_case> {};
+
+TEST_P(WaterEffect, ThePointTakesTheColourOfTheWaterFormula) {
+  const water_case& c = GetParam();
+  auto fx = load("shaders/water.effect");
+  ASSERT_NE(fx, nullptr);
+  const water_scene w;
+  auto v4 = [](rgb x) { return vec4{x.r, x.g, x.b, 1}; };
+  fx->set_matrix("g_mWorldViewProjection", plane_to_screen());
+  fx->set_vector("g_ViewPosition", vec4{w.camera.x, w.camera.y, w.camera.z, 0});
+  fx->set_vector("g_LightDir", vec4{w.light.x, w.light.y, w.light.z, 0});
+  fx->set_vector("g_LightDiffuse", vec4{w.diffuse, w.diffuse, w.diffuse, 1});
+  fx->set_vector("g_LightAmbient", vec4{w.ambient, w.ambient, w.ambient, 1});
+  fx->set_float("bump_scale", w.bump_scale);
+  fx->set_float("bump_strength", w.bump_strength);
+  fx->set_texture("g_BumpTexture", texels({argb(w.bump_r, 0.5f, w.bump_b)}));
+  for (auto [name, value] : {std::pair{"k_fresnell", w.k_fresnell}, {"p_fresnell", w.p_fresnell},
+                             {"e_fresnell", w.e_fresnell}, {"k_cos", w.k_cos}, {"k_phong", w.k_phong},
+                             {"tide_alt", w.tide}, {"sea_bottom", w.sea_bottom}, {"fog_distance", w.fog_distance}})
+    fx->set_float(name, value);
+  fx->set_vector("ShallowColor", v4(w.shallow));
+  fx->set_vector("DeepColor", v4(w.deep));
+  fx->set_vector("SkyColor", v4(w.sky));
+  fx->set_vector("FogColor", v4(w.fog));
+  fx->set_texture("g_Reflection", texels({argb(w.reflection)}));
+  fx->set_texture("g_Refraction", texels({argb(w.refraction)}));
+  fx->set_texture("g_FoamTexture", texels({argb(w.foam)}));
+  fx->set_texture("g_FoamMap", texels({argb(0, c.foam_map, 0)}));
+  draw_terrain(*fx, c.technique, c.ground);
+  EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(w.expected(c)), 2))
+      << std::hex << pixel(32, 32) << " for " << argb(w.expected(c));
+}
+
+const water_case water_cases[] = {
+    {"ShadedScene", false, true, false, false, 0, 0},
+    {"ShadedScene", false, true, false, false, 0.6f, 0},  // foam from the screen's foam map
+    {"ReflectScene", false, false, true, false, 0, 0},
+    {"RefractScene", false, true, false, true, 0, 0},
+    {"RefRefScene", false, false, true, true, 0.3f, 0},
+    {"FlatShadedScene", true, true, false, false, 0.6f, -1},  // no foam on the plane
+    {"FlatShadedScene", true, true, false, false, 0, 1.5f},    // shallow over high ground
+    {"FlatReflectScene", true, false, true, false, 0, 0},
+    {"FlatRefractScene", true, false, false, true, 0, 0},
+    {"FlatRefRefScene", true, false, true, true, 0, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Techniques, WaterEffect, ::testing::ValuesIn(water_cases),
+                         [](const ::testing::TestParamInfo<water_case>& i) {
+                           return std::string(i.param.technique) + "_" + std::to_string(i.index);
+                         });
 
 // ---------------------------------------------------------------- stand-alone shaders
 
@@ -519,6 +885,138 @@ INSTANTIATE_TEST_SUITE_P(
       std::snprintf(texel, sizeof texel, "%08X", info.param.texel);
       return name + "_" + texel;
     });
+
+// A screen-filling quad through a stand-alone program pair: position, normal (0, 1, 0), white,
+// texture coordinates (u, v, 0) from 0 to 1.
+void draw_program_quad(gfx::device& d, const gfx::shader_ptr& vs, const gfx::shader_ptr& ps) {
+  struct vertex {
+    float x, y, z, nx, ny, nz;
+    std::uint32_t colour;
+    float u, v, w;
+  } quad[4] = {{-1, 1, 0.5f, 0, 1, 0, 0xFF808080, 0, 0, 0},
+               {1, 1, 0.5f, 0, 1, 0, 0xFF808080, 1, 0, 0},
+               {-1, -1, 0.5f, 0, 1, 0, 0xFF808080, 0, 1, 0},
+               {1, -1, 0.5f, 0, 1, 0, 0xFF808080, 1, 1, 0}};
+  d.set_vertex_shader(vs);
+  d.set_pixel_shader(ps);
+  d.set_fvf(gfx::fvf::xyz | gfx::fvf::normal | gfx::fvf::diffuse | gfx::fvf::tex1 | gfx::fvf::texcoord_size3(0));
+  EXPECT_EQ(d.draw_primitive_from_memory(gfx::primitive::triangle_strip, 2, quad, sizeof(vertex)), gfx::ok);
+  d.set_vertex_shader(nullptr);
+  d.set_pixel_shader(nullptr);
+}
+
+// Transposed identity in constants start .. start + 3.
+void identity_constants(gfx::device& d, int start) {
+  const mat4 identity = mat4::identity();
+  d.set_vertex_shader_constant_f(start, identity.data(), 4);
+}
+
+std::uint32_t argb_alpha(float a, rgb c) {
+  auto b = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  return b(a) << 24 | (argb(c) & 0xFFFFFF);
+}
+
+TEST_F(WorldEffectsGl, GlowKeepsTheLightColourWithAnAlphaOfTheSixthPowerTowardTheSun) {
+  gfx::shader_ptr vs = program("shaders/glow.vert", true), ps = program("shaders/glow.frag", false);
+  ASSERT_TRUE(vs && ps);
+  identity_constants(device(), 0);
+  identity_constants(device(), 4);  // the world rotation: directions are the positions
+  const rgb light{1, 0.8f, 0.4f};
+  const float strength = 0.9f;
+  const vec3 sun = normalize(vec3{0.5f, -0.2f, 0.8f});
+  const vec3 toward = {-sun.x, -sun.y, -sun.z};  // c6 holds the direction the light travels
+  const float c[2][4] = {{light.r, light.g, light.b, strength}, {toward.x, toward.y, toward.z, 0}};
+  device().set_pixel_shader_constant_f(5, &c[0][0], 2);
+  draw_program_quad(device(), vs, ps);
+  for (auto [i, j] : {std::pair{16, 8}, {48, 24}, {56, 40}, {32, 32}, {4, 60}}) {
+    vec3 p{clip_x(i), clip_y(j), 0.5f};
+    float s = std::max(dot(p, sun), 0.0f);
+    EXPECT_TRUE(colour_near(pixel(i, j), argb_alpha(strength * std::pow(s, 6.0f), light), 2))
+        << i << ", " << j << ": " << std::hex << pixel(i, j);
+  }
+}
+
+TEST_F(WorldEffectsGl, SonarColoursByDepthFromTheRampAndDropsWhatLiesOutsideTheRange) {
+  gfx::shader_ptr vs = program("shaders/sonar.vert", true), ps = program("shaders/sonar.frag", false);
+  ASSERT_TRUE(vs && ps);
+  identity_constants(device(), 0);
+  identity_constants(device(), 5);  // the world: the normal's y and z rows as they are
+  const float height_source[4] = {1, 0, 0, 0};  // the "altitude" is the screen x here
+  device().set_vertex_shader_constant_f(4, height_source, 1);
+  // Ramp from red (shallow) to blue (deep); noise 0.5 in every channel.
+  device().set_texture(1, texels({0xFFFF0000, 0xFF0000FF}));
+  device().set_texture(2, texels({0xFF808080}));
+  // The upward normal bent by the noise: 0.25 x noise - 0.25 on every axis.
+  const float bend = 0.25f * (128 / 255.0f) - 0.25f;
+  const vec3 bent = normalize(vec3{bend, 1 + bend, bend});
+  struct row {
+    float scale, top, gain;
+  } rows[] = {{0.5f, -1, 1}, {1, 0, 0.8f}};  // the whole screen; only its right half
+  for (const auto& r : rows) {
+    device().clear(gfx::clear_target, background, 1.0f, 0);
+    const float c0[4] = {r.scale, r.top, r.gain, 0};
+    device().set_pixel_shader_constant_f(0, c0, 1);
+    draw_program_quad(device(), vs, ps);
+    for (int i : {2, 20, 30, 34, 44, 52, 61}) {
+      const float depth = (clip_x(i) - r.top) * r.scale;
+      std::uint32_t expected = background;
+      if (depth >= 0 && depth <= 1) {
+        const float t = depth < 0.5f ? 0.0f : 1.0f;  // the nearest ramp texel (point sampling)
+        const float k = r.gain * (bent.x + bent.y + bent.z);
+        expected = argb((1 - t) * k, 0, t * k);
+      }
+      EXPECT_TRUE(colour_near(pixel(i, 32) | 0xFF000000u, expected, 2))
+          << r.scale << " " << r.top << " at " << i << ": " << std::hex << pixel(i, 32);
+    }
+  }
+}
+
+TEST_F(WorldEffectsGl, ObjectsAreShadowedLitAndFoggedTowardTheHorizonColour) {
+  gfx::shader_ptr vs = program("shaders/objects.vert", true), ps = program("shaders/objects.frag", false);
+  ASSERT_TRUE(vs && ps);
+  const vec3 place{100, 5, -30};
+  // The instance moves the quad to `place`; the view-projection moves it back onto the screen.
+  const float instance[4][4] = {{1, 0, 0, place.x}, {0, 1, 0, place.y}, {0, 0, 1, place.z}, {0, 0, 0, 1}};
+  const float back[4][4] = {{1, 0, 0, -place.x}, {0, 1, 0, -place.y}, {0, 0, 1, -place.z}, {0, 0, 0, 1}};
+  device().set_vertex_shader_constant_f(12, &instance[0][0], 4);
+  device().set_vertex_shader_constant_f(0, &back[0][0], 4);
+  const float visibility = 100, fade = 1e-5f, colour_scale = 1.5f;
+  const float scale[4] = {0, colour_scale, 0, 0}, fading[4] = {fade, 1, 0, 0};
+  const float fog[4] = {visibility, 1, 2.3f / visibility, 2.7182817f};
+  device().set_vertex_shader_constant_f(5, scale, 1);
+  device().set_vertex_shader_constant_f(8, fading, 1);
+  device().set_vertex_shader_constant_f(16, fog, 1);
+  const rgb below{0.1f, 0.2f, 0.3f}, above{0.6f, 0.7f, 0.9f};
+  const float horizon_colours[2][4] = {{below.r, below.g, below.b, 1}, {above.r, above.g, above.b, 1}};
+  device().set_pixel_shader_constant_f(4, &horizon_colours[0][0], 2);
+  const rgb base{0.4f, 0.2f, 0.1f}, extra{0.1f, 0.2f, 0.3f};
+  device().set_texture(0, texels({argb_alpha(0.8f, base)}));
+  device().set_texture(1, texels({argb(extra)}));
+  struct row {
+    const char* what;
+    vec3 camera;  // from the instance
+    float shadow_map;
+  } rows[] = {
+      {"50 m away and above: the upper horizon", {0, 30, 40}, 0.25f},
+      {"below the object: the lower horizon", {0, -60, 80}, 0},
+      {"fully shadowed", {0, 30, 40}, 1},
+      {"near, in clear sight", {3, 0, 4}, 0.5f},
+  };
+  for (const auto& r : rows) {
+    const float cam[4] = {place.x + r.camera.x, place.y + r.camera.y, place.z + r.camera.z, 0};
+    device().set_vertex_shader_constant_f(7, cam, 1);
+    device().set_texture(2, texels({argb(r.shadow_map, 0, 0)}));
+    draw_program_quad(device(), vs, ps);
+    const float d = length(r.camera);
+    const float grey = std::min(128 / 255.0f * colour_scale, 1.0f);
+    const float lit = std::clamp(1 - r.shadow_map, 0.0f, 1.0f) * grey;
+    const rgb colour{(base.r + extra.r) * lit, (base.g + extra.g) * lit, (base.b + extra.b) * lit};
+    const rgb horizon = mix(below, above, std::clamp(r.camera.y / d, 0.0f, 1.0f));
+    const float alpha = 0.8f * std::clamp(1 - fade * d * d, 0.0f, 1.0f);
+    EXPECT_TRUE(colour_near(pixel(32, 32), argb_alpha(alpha, mix(horizon, colour, std::exp(-2.3f * d / visibility))), 2))
+        << r.what << ": " << std::hex << pixel(32, 32);
+  }
+}
 
 TEST_F(WorldEffectsGl, RadarAddsPictureAndClutterInGreenWithTheJitteredPicture) {
   gfx::shader_ptr ps = program("shaders/radar.frag", false);

@@ -9,6 +9,7 @@
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/gfx/dds.h"
+#include "platform/gfx/record_device.h"
 #include "app/d3d_app.h"
 #include "support/record_app.h"
 #include "support/temp_tree.h"
@@ -95,7 +96,8 @@ TEST_F(WorldTargets, TargetsHaveTheirSizesAndFormats) {
 TEST_F(WorldTargets, ReleaseAndRecreateGiveNewBuffersAndAnEmptyPool) {
   world->create_render_targets();
   world->height_map_buffers[0][5] = 7.0f;
-  ASSERT_NE(world->alloc_pool_texture(), nullptr);
+  graph_world::pool_claim claim = world->alloc_pool_texture();
+  ASSERT_NE(world->pool_texture(claim), nullptr);
   world->release_render_targets();
   for (const auto& slot : world->render_targets) EXPECT_FALSE(slot);
   EXPECT_EQ(world->height_map_buffers[0], nullptr);
@@ -108,30 +110,85 @@ TEST_F(WorldTargets, ReleaseAndRecreateGiveNewBuffersAndAnEmptyPool) {
   for (int i = 0; i < 512 * 512; ++i)
     if (world->height_map_buffers[0][i] != 0.0f || world->height_map_buffers[1][i] != 0.0f) FAIL() << i;
   for (const auto& p : world->texture_pool) EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(world->pool_texture(claim), nullptr);  // the holder learns it must allocate again
 }
 
 TEST_F(WorldTargets, PoolGivesOutSixtyFourTexturesThenNothingUntilOneIsFreed) {
   world->create_render_targets();
-  std::vector<gfx::texture_ptr*> slots;
+  std::vector<graph_world::pool_claim> claims;
   for (int i = 0; i < scene_proxie::texture_pool_size; ++i) {
-    gfx::texture_ptr* slot = world->alloc_pool_texture();
-    ASSERT_NE(slot, nullptr) << i;
-    ASSERT_NE(*slot, nullptr);
-    EXPECT_EQ((*slot)->width(), 512);
-    EXPECT_EQ((*slot)->levels(), 3);
-    EXPECT_TRUE((*slot)->is_render_target());
-    slots.push_back(slot);
+    graph_world::pool_claim claim = world->alloc_pool_texture();
+    gfx::texture_ptr t = world->pool_texture(claim);
+    ASSERT_NE(t, nullptr) << i;
+    EXPECT_EQ(claim.slot, i);
+    EXPECT_EQ(t->width(), 512);
+    EXPECT_EQ(t->levels(), 3);
+    EXPECT_TRUE(t->is_render_target());
+    claims.push_back(claim);
   }
-  EXPECT_EQ(world->alloc_pool_texture(), nullptr);
+  graph_world::pool_claim none = world->alloc_pool_texture();
+  EXPECT_EQ(none.slot, -1);
+  EXPECT_EQ(world->pool_texture(none), nullptr);
 
-  gfx::texture_ptr stranger;
-  g_app.create_solid_texture(stranger, 4, 4, false, 0);
+  // A claim the pool never gave (a slot index with a made-up fill) frees nothing.
+  graph_world::pool_claim stranger{17, 999999};
   world->free_pool_texture(stranger);
-  EXPECT_EQ(world->alloc_pool_texture(), nullptr);
+  EXPECT_EQ(stranger.slot, -1);
+  EXPECT_EQ(world->alloc_pool_texture().slot, -1);
 
-  world->free_pool_texture(*slots[17]);
-  EXPECT_EQ(world->alloc_pool_texture(), &world->texture_pool[17]);
+  world->free_pool_texture(claims[17]);
+  EXPECT_EQ(claims[17].slot, -1);
+  graph_world::pool_claim again = world->alloc_pool_texture();
+  EXPECT_EQ(again.slot, 17);
   EXPECT_NE(world->texture_pool[17], nullptr);
+}
+
+TEST_F(WorldTargets, AFailedPoolCreationGivesNoClaimAndLeavesTheSlotFree) {
+  world->create_render_targets();
+  // A device that cannot make 512 x 512 textures behind the impostor surfaces made before.
+  gfx::record_config().max_texture_size = 256;
+  auto adapter = gfx::create_adapter(gfx::backend::record);
+  g_app.device.reset();
+  ASSERT_EQ(adapter->create_device(g_app.present_params, 0, g_app.device), gfx::ok);
+  graph_world::pool_claim first = world->alloc_pool_texture();
+  graph_world::pool_claim second = world->alloc_pool_texture();
+  EXPECT_EQ(first.slot, -1);
+  EXPECT_EQ(second.slot, -1);
+  EXPECT_EQ(world->pool_texture(first), nullptr);
+  for (const auto& p : world->texture_pool) EXPECT_EQ(p, nullptr);
+  EXPECT_TRUE(logged("line "));  // the failed creation is in the log
+  gfx::record_config() = gfx::record_adapter_config{};
+}
+
+TEST_F(WorldTargets, AResetDropsEveryClaimAndNewHoldersOwnTheirSlotsWhateverTheOrder) {
+  world->create_render_targets();
+  graph_world::pool_claim older = world->alloc_pool_texture();
+  graph_world::pool_claim other = world->alloc_pool_texture();
+  ASSERT_EQ(older.slot, 0);
+  ASSERT_EQ(other.slot, 1);
+
+  world->release_render_targets();
+  world->create_render_targets();
+  EXPECT_EQ(world->pool_texture(older), nullptr);
+  EXPECT_EQ(world->pool_texture(other), nullptr);
+
+  // A holder allocating after the reset takes slot 0 again.
+  graph_world::pool_claim newer = world->alloc_pool_texture();
+  ASSERT_EQ(newer.slot, 0);
+  gfx::texture_ptr newer_texture = world->pool_texture(newer);
+  ASSERT_NE(newer_texture, nullptr);
+  // Releasing the holders from before the reset, in either order, leaves the newer texture.
+  world->free_pool_texture(other);
+  world->free_pool_texture(older);
+  EXPECT_EQ(world->texture_pool[0], newer_texture);
+  EXPECT_EQ(world->pool_texture(newer), newer_texture);
+  // The older holder renews its claim and gets a slot of its own.
+  older = world->alloc_pool_texture();
+  EXPECT_EQ(older.slot, 1);
+  EXPECT_NE(world->pool_texture(older), newer_texture);
+  world->free_pool_texture(newer);
+  EXPECT_EQ(world->texture_pool[0], nullptr);
+  EXPECT_NE(world->pool_texture(older), nullptr);
 }
 
 TEST_F(WorldTargets, GlobalTexturesLoadWhatExistsAndLogWhatDoesNot) {

@@ -489,6 +489,12 @@ struct record_adapter_config {
   display_mode mode{1280, 1024, 60, format::x8r8g8b8};
   std::uint64_t video_memory_bytes = 256ull << 20;
   std::uint64_t texture_memory_bytes = 256ull << 20;
+  int max_texture_size = 8192;
+  bool fog = true;  // table (with W and Z) and vertex fog
+  bool bump_env_map = true;
+  bool volume_textures = true;
+  std::vector<format> refused_texture_formats;
+  format unlockable_format = format::unknown;  // textures of this format refuse every lock
 };
 record_adapter_config& record_config();
 

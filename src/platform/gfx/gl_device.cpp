@@ -8,7 +8,10 @@
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace gfx {
 
@@ -56,6 +59,7 @@ shared_context& gl_context() {
   return c;
 }
 
+// Total local video memory in bytes; 0 when the driver does not say.
 std::uint64_t query_video_memory() {
   if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
     GLint kb = 0;
@@ -75,6 +79,133 @@ std::uint64_t query_video_memory() {
   return 0;
 }
 
+bool unified_memory() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  SDL_Window* w = SDL_GL_GetCurrentWindow();
+  if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* dpy = info.info.x11.display;
+  if (!epoxy_has_glx_extension(dpy, DefaultScreen(dpy), "GLX_MESA_query_renderer")) return false;
+  unsigned int unified = 0;
+  return glXQueryCurrentRendererIntegerMESA(GLX_RENDERER_UNIFIED_MEMORY_ARCHITECTURE_MESA, &unified) && unified;
+}
+
+std::uint64_t system_memory_available() {
+  std::FILE* f = std::fopen("/proc/meminfo", "r");
+  if (!f) return 0;
+  char line[128];
+  unsigned long long kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) break;
+  std::fclose(f);
+  return static_cast<std::uint64_t>(kb) * 1024;
+}
+
+// Memory free for textures now, in bytes: what the driver reports as available, or for a
+// renderer that shares the system's memory, what the system has available (at most the total).
+std::uint64_t query_texture_memory() {
+  if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
+    GLint kb = 0;
+    glGetIntegerv(0x9049 /* current available memory, kB */, &kb);
+    return static_cast<std::uint64_t>(kb) * 1024;
+  }
+  if (epoxy_has_gl_extension("GL_ATI_meminfo")) {
+    GLint free_kb[4] = {};
+    glGetIntegerv(0x87FC /* texture free memory, kB */, free_kb);
+    return static_cast<std::uint64_t>(free_kb[0]) * 1024;
+  }
+  std::uint64_t total = query_video_memory();
+  if (unified_memory()) {
+    std::uint64_t available = system_memory_available();
+    if (available && available < total) return available;
+  }
+  return total;
+}
+
+// GLSL version of the context as major x 100 + minor (330 for "3.30").
+int glsl_version() {
+  const char* v = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+  int major = 0, minor = 0;
+  if (!v || std::sscanf(v, "%d.%d", &major, &minor) != 2) return 0;
+  return major * 100 + minor;
+}
+
+// Whether the context can make a 2D texture of this format (the context must be current).
+bool texture_format_usable(format f) {
+  gl::format_info info = gl::format_for(f);
+  if (info.internal == 0) return false;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  if (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_internalformat_query2")) {
+    GLint supported = GL_FALSE;
+    glGetInternalformativ(GL_TEXTURE_2D, info.internal, GL_INTERNALFORMAT_SUPPORTED, 1, &supported);
+    if (glGetError() == GL_NO_ERROR) return supported == GL_TRUE;
+  }
+  if (info.compressed || info.decode) return !info.compressed || gl::context_features().s3tc;
+  // The proxy texture answers without making anything: width 0 means the format is refused.
+  glTexImage2D(GL_PROXY_TEXTURE_2D, 0, static_cast<GLint>(info.internal), 64, 64, 0, info.pixel_format,
+               info.pixel_type, nullptr);
+  GLint width = 0;
+  glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return width == 64;
+}
+
+// Whether a frame buffer of a colour target with this depth format is complete: the back
+// buffer the device draws into is such a frame buffer.
+bool depth_format_usable(format f) {
+  GLenum internal = 0;
+  switch (f) {
+    case format::d16: internal = GL_DEPTH_COMPONENT16; break;
+    case format::d24x8: internal = GL_DEPTH_COMPONENT24; break;
+    case format::d24s8: internal = GL_DEPTH24_STENCIL8; break;
+    case format::d32: internal = GL_DEPTH_COMPONENT32; break;
+    default: return false;  // no GL form (D24X4S4, D15S1 ...)
+  }
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  GLuint fbo = 0, rb[2] = {};
+  glGenFramebuffers(1, &fbo);
+  glGenRenderbuffers(2, rb);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 16, 16);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+  glRenderbufferStorage(GL_RENDERBUFFER, internal, 16, 16);
+  GLenum attach = f == format::d24s8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, attach, GL_RENDERBUFFER, rb[1]);
+  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glDeleteRenderbuffers(2, rb);
+  glDeleteFramebuffers(1, &fbo);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return complete;
+}
+
+// Whether a colour target can hold this many samples.
+bool samples_usable(int samples) {
+  GLint max_samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  if (max_samples < samples) return false;
+  if (epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_internalformat_query")) {
+    GLint count = 0;
+    glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_NUM_SAMPLE_COUNTS, 1, &count);
+    if (count > 0 && count < 64) {
+      std::vector<GLint> counts(static_cast<std::size_t>(count));
+      glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_SAMPLES, count, counts.data());
+      // The driver lists the counts it offers; a request rounds up to one of them.
+      for (GLint c : counts)
+        if (c >= samples) return true;
+      return false;
+    }
+  }
+  return true;
+}
+
 device_caps read_caps() {
   device_caps c;
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -83,25 +214,32 @@ device_caps read_caps() {
   GLint v = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
   c.max_texture_width = c.max_texture_height = v;
+  v = 0;
   glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &v);
   c.max_volume_extent = v;
-  c.max_simultaneous_textures = 8;
-  c.max_texture_blend_stages = 8;
+  c.volume_map = v > 0;
+  v = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &v);
+  c.max_simultaneous_textures = c.max_texture_blend_stages = std::min(v, 8);
+  v = 0;
   glGetIntegerv(GL_MAX_CLIP_DISTANCES, &v);
   c.max_user_clip_planes = v < max_clip_planes ? v : max_clip_planes;
   c.max_active_lights = max_active_lights;
   c.max_vertex_blend_matrices = 4;
   c.max_vertex_blend_matrix_index = 255;
-  c.max_vertex_index = 0xFFFFFFFF;
+  c.max_vertex_index = 0xFFFFFFFF;  // 32-bit indices are core GL
   GLfloat range[2] = {1, 1};
   glGetFloatv(GL_POINT_SIZE_RANGE, range);
   c.max_point_size = range[1];
   if (c.max_point_size > 256.0f) c.max_point_size = 256.0f;
-  c.vertex_shader_major = c.pixel_shader_major = 3;
-  c.fog_table = c.fog_vertex = c.fog_w = c.fog_z = true;
-  c.bump_env_map = true;
-  c.volume_map = true;
-  c.texture_memory_bytes = query_video_memory();
+  // Programs, the fixed-function emulation with its per-pixel and per-vertex fog, and the
+  // effects are GLSL 3.30: the shader model 3 of the program's effects needs that language.
+  const bool glsl = glsl_version() >= 330;
+  c.vertex_shader_major = c.pixel_shader_major = glsl ? 3 : 0;
+  c.fog_table = c.fog_vertex = c.fog_w = c.fog_z = glsl;
+  // Bump mapping reads the signed two-channel format.
+  c.bump_env_map = glsl && texture_format_usable(format::v8u8);
+  c.texture_memory_bytes = query_texture_memory();
   return c;
 }
 
@@ -122,12 +260,18 @@ class gl_adapter final : public adapter {
     if (samples <= 1) return true;
     if (!gl_context().ensure()) return false;
     make_probe_current();
-    GLint max_samples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    return max_samples >= samples;
+    return samples_usable(samples);
   }
-  bool texture_format_supported(format, format) override { return gl_context().ensure(); }
-  bool depth_format_supported(format, format) override { return gl_context().ensure(); }
+  bool texture_format_supported(format texture_format, format) override {
+    if (!gl_context().ensure()) return false;
+    make_probe_current();
+    return texture_format_usable(texture_format);
+  }
+  bool depth_format_supported(format depth_format, format) override {
+    if (!gl_context().ensure()) return false;
+    make_probe_current();
+    return depth_format_usable(depth_format);
+  }
   std::string description() override {
     if (!gl_context().ensure()) return "OpenGL";
     make_probe_current();

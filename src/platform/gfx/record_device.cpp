@@ -4,6 +4,8 @@
 
 #include "platform/gfx/record_device.h"
 
+#include <algorithm>
+
 namespace gfx {
 
 record_adapter_config& record_config() {
@@ -19,7 +21,10 @@ class record_adapter final : public adapter {
   backend kind() const override { return backend::record; }
   display_mode current_display_mode() override { return config_.mode; }
   bool multisample_supported(int samples, format, bool) override { return samples <= 1 || config_.multisample; }
-  bool texture_format_supported(format, format) override { return true; }
+  bool texture_format_supported(format texture_format, format) override {
+    const auto& refused = config_.refused_texture_formats;
+    return std::find(refused.begin(), refused.end(), texture_format) == refused.end();
+  }
   bool depth_format_supported(format depth, format) override {
     if (depth == format::d24s8 || depth == format::d24x4s4) return config_.stencil;
     return true;
@@ -44,8 +49,8 @@ std::unique_ptr<adapter> make_record_adapter() { return std::make_unique<record_
 record_device::record_device(const present_params& params, std::uint32_t behavior, const record_adapter_config& c)
     : device(backend::record, params, behavior) {
   caps_.adapter_description = "Recording device";
-  caps_.max_texture_width = caps_.max_texture_height = 8192;
-  caps_.max_volume_extent = 2048;
+  caps_.max_texture_width = caps_.max_texture_height = c.max_texture_size;
+  caps_.max_volume_extent = c.volume_textures ? 2048 : 0;
   caps_.max_simultaneous_textures = 8;
   caps_.max_texture_blend_stages = 8;
   caps_.max_user_clip_planes = 6;
@@ -55,12 +60,20 @@ record_device::record_device(const present_params& params, std::uint32_t behavio
   caps_.max_vertex_index = 0xFFFFFFFF;
   caps_.max_point_size = 256.0f;
   caps_.vertex_shader_major = caps_.pixel_shader_major = 3;
-  caps_.fog_table = caps_.fog_vertex = caps_.fog_w = caps_.fog_z = true;
-  caps_.bump_env_map = caps_.volume_map = true;
+  caps_.fog_table = caps_.fog_vertex = caps_.fog_w = caps_.fog_z = c.fog;
+  caps_.bump_env_map = c.bump_env_map;
+  caps_.volume_map = c.volume_textures;
   caps_.texture_memory_bytes = c.texture_memory_bytes;
+  unlockable_ = c.unlockable_format;
   size_back_buffer();
   reset_states();
   log_.push_back("create_device");
+}
+
+std::shared_ptr<texture> record_device::make_texture(const texture_desc& desc) {
+  auto t = device::make_texture(desc);
+  if (desc.fmt == unlockable_ && unlockable_ != format::unknown) t->refuse_locks();
+  return t;
 }
 
 void record_device::size_back_buffer() {

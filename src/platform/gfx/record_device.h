@@ -23,6 +23,7 @@ class record_device final : public device, public record_log {
   result do_reset() override;
   result do_clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) override;
   result do_draw(const draw_call& call) override;
+  std::shared_ptr<texture> make_texture(const texture_desc& desc) override;
 
  private:
   void size_back_buffer();
@@ -30,6 +31,7 @@ class record_device final : public device, public record_log {
   std::vector<std::string> log_;
   std::vector<std::uint32_t> pixels_;
   int width_ = 0, height_ = 0;
+  format unlockable_ = format::unknown;
 };
 
 }  // namespace gfx

@@ -58,6 +58,7 @@ void texture::level_written(int face, int level) {
 result texture::lock_level(int face, int level, const box* area, std::uint32_t flags, void*& bits, int& pitch,
                            int& slice_pitch) {
   bits = nullptr;
+  if (refuse_locks_) return invalid_call;
   if (face < 0 || face >= faces() || level < 0 || level >= desc_.levels || is_depth(desc_.fmt)) return invalid_call;
   std::size_t i = static_cast<std::size_t>(face) * desc_.levels + level;
   if (locked_[i]) return invalid_call;

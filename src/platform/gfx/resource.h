@@ -128,6 +128,8 @@ class texture : public resource, public std::enable_shared_from_this<texture> {
   // Volume textures.
   result lock_box(int level, locked_box& out, const box* area = nullptr, std::uint32_t flags = 0);
   result unlock_box(int level);
+  // A texture whose memory cannot be reached (a lost or busy surface on the record back end).
+  void refuse_locks() { refuse_locks_ = true; }
 
   result surface_level(int level, surface_ptr& out);
   result face_surface(cube_face face, int level, surface_ptr& out);
@@ -152,6 +154,7 @@ class texture : public resource, public std::enable_shared_from_this<texture> {
   std::vector<std::uint8_t>& storage(int face, int level) { return storage_[face * desc_.levels + level]; }
 
  private:
+  bool refuse_locks_ = false;
   result lock_level(int face, int level, const box* area, std::uint32_t flags, void*& bits, int& pitch,
                     int& slice_pitch);
   // A rectangle of a plain or cube face level, locked as a one-slice box.

@@ -1,0 +1,162 @@
+// Runs the built program as a user does, in a folder of its own, and checks how it ends: its
+// exit code, what it says on the terminal and the log it leaves.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The program linked into a fresh folder, so that its log and files land there.
+class ProgramRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("quelmar_run_" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    const fs::path built = fs::path(QUELMAR_RUNTIME_DIR) / "quelmar";
+    ASSERT_TRUE(fs::exists(built)) << built;
+    std::error_code ec;
+    fs::create_hard_link(built, folder_ / "quelmar", ec);
+    if (ec) fs::copy_file(built, folder_ / "quelmar", ec);
+    ASSERT_FALSE(ec) << ec.message();
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+
+  // Starts the program with these variables added to (or replacing those of) the environment.
+  void start(const std::vector<std::string>& extra_env) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string v = *e;
+      bool replaced = false;
+      for (const std::string& x : extra_env)
+        if (v.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0) replaced = true;
+      if (!replaced) env.push_back(v);
+    }
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    std::vector<char*> envp;
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string program = (folder_ / "quelmar").string();
+    std::string err = (folder_ / "stderr.txt").string();
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(rc, 0);
+  }
+
+  // True once the program has its handler for the signal in place.
+  bool catches(int signal) const {
+    std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+      if (line.rfind("SigCgt:", 0) == 0) {
+        unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        return (mask >> (signal - 1)) & 1;
+      }
+    return false;
+  }
+
+  // Waits for the program to end (a real process: its own time, bounded by a generous limit).
+  bool wait_for_end(int& status) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (std::chrono::steady_clock::now() < limit) {
+      pid_t r = ::waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        pid_ = 0;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  std::string log() const { return read_text(folder_ / "Logfile.txt"); }
+  std::string terminal() const { return read_text(folder_ / "stderr.txt"); }
+
+  fs::path folder_;
+  pid_t pid_ = 0;
+  // The program's own leak report would change its exit code; leaks are the unit tests' business.
+  const std::string no_leak_check = "ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0";
+};
+
+TEST_F(ProgramRun, WithoutADisplayItSaysWhyKeepsTheReasonInTheLogAndFails) {
+  {
+    std::ofstream previous(folder_ / "Logfile.txt");
+    previous << "the last run's log\n";
+  }
+  start({"SDL_VIDEODRIVER=dummy", no_leak_check});
+  int status = 0;
+  ASSERT_TRUE(wait_for_end(status));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_NE(terminal().find("could not be created"), std::string::npos) << terminal();
+  EXPECT_NE(log().find("could not be created"), std::string::npos) << log();
+}
+
+struct end_case {
+  const char* name;
+  int signal;
+};
+
+class ProgramEnd : public ProgramRun, public ::testing::WithParamInterface<end_case> {};
+
+TEST_P(ProgramEnd, ASignalClosesTheWindowAndTheRunEndsWithCodeZeroAndItsLog) {
+  start({no_leak_check});
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!catches(GetParam().signal) && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(catches(GetParam().signal));
+  ASSERT_EQ(::kill(pid_, GetParam().signal), 0);
+  int status = 0;
+  ASSERT_TRUE(wait_for_end(status));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << terminal();
+  // The log is written at the very end: it holds the device's report of this run.
+  const std::string text = log();
+  EXPECT_NE(text.find("Adapter is "), std::string::npos) << text;
+  EXPECT_NE(text.find("Adapter Can do Shaders"), std::string::npos) << text;
+  // Sound, speech and the rest start without printing anything on the terminal.
+  EXPECT_EQ(terminal(), "");
+}
+
+const end_case end_cases[] = {{"terminate", SIGTERM}, {"interrupt", SIGINT}};
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd, ::testing::ValuesIn(end_cases),
+                         [](const ::testing::TestParamInfo<end_case>& i) { return std::string(i.param.name); });
+
+}  // namespace
