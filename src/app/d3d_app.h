@@ -72,6 +72,7 @@ class d3d_app {
   bool show_cloud_layer = true;
   bool sky_flag = false;  // read by the sky
   bool wireframe = false;
+  bool night_vision = false;  // the telescope's green view
   bool real_effects = false;
   bool hide_water = true;
   bool full_color = false;

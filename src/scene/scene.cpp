@@ -36,6 +36,7 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
   free_camera_values.fill(0);
   sounds.fill(nullptr);
   shadow_light.fill(0);
+  geo_to_grid = [this](float east, float north, float& x, float& z) { terrain.geo_to_grid(east, north, &x, &z); };
 }
 
 scene::~scene() {
@@ -103,6 +104,8 @@ bool scene::start() {
   load_sounds();
   w.loading_message("%s", loading_texts[2]);
   w.load_global_textures();
+  terrain.start();
+  terrain.update_level_of_detail();
   w.loading_message("%s", loading_texts[3]);
   w.index_sceneries();
   w.loading_message("%s", loading_texts[4]);
@@ -172,6 +175,8 @@ void scene::shutdown() {
     write_settings();
   }
   started_ = false;
+  release_step("terrain");
+  terrain.release();
   clear(true);
   release_step("overlay");
   g_draw_2d.release();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/mouse.h"
+#include "environment/terrain.h"
 #include "platform/window.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/shared_meshes.h"
@@ -33,19 +34,12 @@ struct instance_record {
   std::uint32_t values[8];
 };
 
-// Options whose holders (the terrain, the sea, the overlay drawing) are not built yet: they are
-// kept here so that the settings file carries them from run to run until those objects take them.
+// Options whose holders (the sea, the overlay drawing) are not built yet: they are kept here so
+// that the settings file carries them from run to run until those objects take them.
 struct pending_options {
   float transparency = 255;  // "[transparency]", overlay drawing
-  bool use_refmap = true;    // "[use_refmap]", terrain
-  bool use_refrac = true;    // "[use_refrac]", terrain
-  bool use_waves = true;     // "[use_waves]", terrain
   bool use_tiles = true;     // "[use_tiles]", sea
-  bool use_displacement = false;   // "[use_displacement]", sea
-  bool use_objects_in_ref = true;  // "[use_objects_in_ref]", terrain
-  float min_array_size = 100;      // "[min_array_size]", terrain
-  int max_array_num = 5000;        // "[max_array_num]", terrain
-  bool array_is_dry = false;       // "[array_is_dry]", terrain
+  bool use_displacement = false;  // "[use_displacement]", sea
 };
 
 // The shared model cache (load_shared_mesh) is the scene's type table: model_names, models,
@@ -74,6 +68,7 @@ class scene : public shared_mesh_table {
   // ---- members, in their order
   camera main_camera;
   ::mouse mouse;
+  ::terrain terrain;  // the land of the loaded scenery and the world's sea
   frame* effects = nullptr;
   frame* objects = nullptr;
   frame* managed = nullptr;

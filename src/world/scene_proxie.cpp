@@ -119,3 +119,8 @@ void scene_proxie::loading_message(const char* format, ...) {
   status_text = loading_text;
   if (paint_loading) paint_loading(loading_text.c_str());
 }
+
+bool scene_proxie::within_dense_altitude() const {
+  // No vehicle exists to stand on yet: the camera's own clearance decides.
+  return dense_alt > camera_height_above_surface;
+}

@@ -239,6 +239,20 @@ class scene_proxie : public graph_world {
   bool water_nearby = false;
   bool camera_low_over_water = false;
   bool screen_copy_wanted = false;
+  // Whether the camera (or, with a vehicle, the surface under it) is below [dense_alt].
+  bool within_dense_altitude() const;
+
+  // ---- render-pass entry points: each runs the scene's pass of the same name; the scene
+  // installs them (empty: the pass is skipped).
+  std::function<void(bool camera_above_water)> set_fog_and_light;
+  std::function<void()> set_mesh_effect_params;
+  std::function<void()> refresh_shadow_map;
+  std::function<void()> update_height_maps;
+  std::function<void()> render_screen_texture;
+  std::function<void()> render_reflection_texture;
+  std::function<void()> render_refraction_texture;
+  std::function<void()> render_shadow_cascades;
+  std::function<void()> render_shore_wake_texture;
 
   // ---- clock and message log
   // Once per frame, first in the scene's frame update: the frame time, the simulated step and

@@ -279,7 +279,7 @@ TEST_F(SceneStartUp, ShutDownReleasesInOrderAndWritesTheSettingsOnce) {
   std::vector<std::string> steps;
   s().on_release_step = [&](const char* step) { steps.push_back(step); };
   s().shutdown();
-  EXPECT_EQ(steps, (std::vector<std::string>{"settings", "managed", "groups", "models", "messages", "overlay", "global textures",
+  EXPECT_EQ(steps, (std::vector<std::string>{"settings", "terrain", "managed", "groups", "models", "messages", "overlay", "global textures",
                                              "common models", "sounds", "music", "speech", "sound device",
                                              "input devices", "device"}));
   EXPECT_TRUE(tree.exists("qmr.ini"));

@@ -135,12 +135,12 @@ std::vector<reader_case> reader_cases() {
        }},
       {"KeyAnywhereInItsLine", nullptr, "1\t[use_tide] // tides on\r\n", true,
        [](scene&) { EXPECT_TRUE(g_app.use_tide); }},
-      {"KeysOfHoldersNotBuiltYetAreKept", nullptr, "128\t[transparency]\r\n0\t[use_waves]\r\n77\t[max_array_num]\r\n",
+      {"OverlayAndTerrainKeysReachTheirHolders", nullptr, "128\t[transparency]\r\n0\t[use_waves]\r\n77\t[max_array_num]\r\n",
        true,
        [](scene& s) {
          EXPECT_EQ(s.pending.transparency, 128.0f);
-         EXPECT_FALSE(s.pending.use_waves);
-         EXPECT_EQ(s.pending.max_array_num, 77);
+         EXPECT_FALSE(s.terrain.use_waves);
+         EXPECT_EQ(s.terrain.max_array_num, 77);
        }},
       {"WideFovThroughTheCamera", nullptr, "0\t[wide_fov]\r\n", true,
        [](scene& s) {
@@ -339,7 +339,7 @@ TEST_F(SettingsFile, WriteReadWriteGivesTheSameBytes) {
   g_scene_proxie.max_objects_dist = 12345.7f;
   s().size_anchor = 1500;
   s().pending.transparency = 200;
-  s().pending.array_is_dry = true;
+  s().terrain.array_is_dry = true;
   s().main_camera.set_wide_fov(false);
   g_input_manager.action_to_key[3] = 600;
   s().write_settings();

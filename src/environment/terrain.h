@@ -1,0 +1,212 @@
+// The land of the loaded scenery and, through its base, the world's sea: the elevation grid with
+// its height and normal queries, the conversion between world metres and geographic degrees, and
+// the drawable tile grid (16 x 16 near tiles around the world origin and a 5 x 5 far ring of
+// near-grid-wide tiles with its centre left to the near grid) with its per-frame step and level
+// of detail.
+//
+// Grid coordinates: cell (row r, column c) is element r x cols + c; row 0 is the southern edge,
+// column 0 the western one, and each cell is split along its diagonal from (r, c) to (r+1, c+1),
+// the same in the heights, the normals and the drawn triangles. World positions are grid metres
+// minus the world context's origin offset; every height returned is in the world frame.
+//
+// Main thread only. The sea's worker never touches the terrain's own fields.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "environment/sea.h"
+#include "platform/gfx/light.h"
+#include "platform/gfx/resource.h"
+#include "platform/math.h"
+
+class array;
+class terrain;
+
+// Tile vertex: position (x, z local to the tile, y the height), normal, the texture coordinate
+// (u, v repeat once per 32 grid cells, w selects the slice of the texture volume) and a second
+// set whose first value is the earth-curvature drop in metres.
+struct terrain_vertex {
+  vec3 position;
+  vec3 normal;
+  float u, v, w;
+  float drop, unused;
+};
+static_assert(sizeof(terrain_vertex) == 44);
+static_assert(offsetof(terrain_vertex, normal) == 12);
+static_assert(offsetof(terrain_vertex, u) == 24);
+static_assert(offsetof(terrain_vertex, drop) == 36);
+
+inline constexpr std::uint32_t terrain_vertex_fvf = 0x10212;  // xyz, normal, two sets: 3D and 2D
+
+// One drawable tile: a square lattice of (quads + 1)^2 vertices, row by row along z, with a land
+// and a water triangle list split at the water level.
+class terrain_tile {
+ public:
+  terrain_tile() = default;
+  ~terrain_tile() { release_buffers(); }
+  terrain_tile(const terrain_tile&) = delete;
+  terrain_tile& operator=(const terrain_tile&) = delete;
+
+  terrain* owner = nullptr;
+  gfx::vertex_buffer_ptr vertex_buffer;  // sized for the base step, the largest lattice
+  gfx::index_buffer_ptr land_indices;
+  gfx::index_buffer_ptr water_indices;
+  std::uint32_t vertex_count = 0;
+  std::int32_t land_index_count = 0;
+  std::int32_t water_index_count = 0;
+  std::int32_t cells = 32;  // grid cells per tile side
+  std::int32_t base_step = 0;
+  float cell_size = 1.0f;
+  std::int32_t quads = 32;  // cells / step
+  std::int32_t step = 1;    // vertex step in tile cells
+  std::int32_t level = 0;   // smallest n (0..4) with 2^n >= step
+  float quad_size = 30;     // metres between neighbouring vertices
+  float offset_x = 0;       // first vertex, relative to the owner's origin offset
+  float offset_z = 0;
+  float max_height = 0;  // highest vertex after the last refill, never below 0
+  mat4 world = mat4::identity();
+
+  // Stores the values and creates the buffers (managed pool), then steps to the base step. False
+  // at the first buffer that fails (logged); what was created stays.
+  bool create(int cells, float cell_size, int base_step, terrain* owner);
+  // The same without new buffers; always true.
+  bool reinit(int cells, float cell_size, int base_step, terrain* owner);
+  // A new vertex step: the flat lattice (positions, up normals, texture u and v).
+  void set_step(int step);
+  // Heights, normals and texture slices from the grid for the tile whose first vertex is at
+  // (first_col, first_row) of a rows x cols grid (it may lie outside), then the two triangle
+  // lists. Samples outside the grid, or with no texture map, take the default depth.
+  void refill(const std::int16_t* elevations, const std::uint8_t* texture_map, int slices, int cols, int rows,
+              int first_col, int first_row);
+  void build_index_lists();
+  void release_buffers();
+  // Rewrites the heights along one edge so that it meets a coarser neighbour: 0 low x, 1 high x,
+  // 2 high z, 3 low z (every second vertex onto the mean of its two neighbours); 4 high z, 5 low
+  // z, 6 low x, 7 high x (straight between the edge's corners, for the far ring).
+  void stitch_edge(int edge);
+
+ private:
+  // Locks the whole lattice of the current step; null when the lock fails or the lattice would
+  // not fit the buffer.
+  terrain_vertex* lock_vertices();
+};
+
+class terrain : public sea {
+ public:
+  static constexpr int max_textures = 16;
+  static constexpr int max_arrays = 16;
+  static constexpr int name_size = 40;
+  static constexpr int texture_levels = 5;
+  static constexpr float metres_per_degree = 111120;
+  static constexpr float degrees_per_radian = 57.29578f;
+  // Largest elevation grid accepted from a header (cells).
+  static constexpr std::int64_t max_grid_cells = std::int64_t{1} << 26;
+  // The answer of height_on_textures where no array instance may stand.
+  static constexpr float no_height = -1000000;
+
+  terrain();
+  ~terrain() override;
+
+  // ---- the terrain's own fields, after the sea's
+  gfx::material material;
+  gfx::texture_ptr spray_texture, water_texture;
+  float camera_wave_ratio = 0;
+  bool origin_dirty = true;
+  vec3 origin_offset{0, 0, 0};  // where the tile grid's origin stands in the world
+  std::int32_t num_textures = 0;
+  std::int32_t max_texture_width = 1024;
+  std::int32_t texture_slices = 16;
+  std::int32_t terrain_texture_size = 1024;
+  std::int32_t dense_texture_size = 256;
+  float texture_rules[max_textures][5] = {};
+  char texture_names[max_textures][name_size] = {};
+  gfx::texture_ptr texture_volumes[texture_levels];
+  gfx::texture_ptr dense_volume;
+  gfx::texture_ptr bump_volume, dense_bump_volume;
+  std::unique_ptr<terrain_tile[]> near_tiles;  // 16 x 16, row = z, column = x
+  std::unique_ptr<terrain_tile[]> far_tiles;   // 5 x 5; the centre record is never created
+  std::int32_t tile_cells = 32;
+  std::int32_t near_tiles_per_side = 16;
+  std::int32_t far_tiles_per_side = 5;
+  float cell_size = 30;  // metres per elevation cell (the sea has its own wave cell size)
+  float lod_factor = 4.8f;
+  float bump_strength = 1.0f;
+  float dense_bump_strength = 1.0f;
+  float dense_scale = 0.1f;
+  float tile_size = 960;  // tile_cells x cell_size x cell_scale (the sea has its own wave tile)
+  float half_extent = 7200;
+  std::int32_t cols = 0, rows = 0;
+  std::int32_t cell_scale = 1;
+  std::unique_ptr<std::int16_t[]> elevations;   // rows x cols
+  std::unique_ptr<std::uint8_t[]> texture_map;  // rows x cols
+  std::unique_ptr<std::uint8_t[]> flatten_map;  // rows x cols, non-zero where a corner is levelled
+  bool use_refmap = true;
+  bool use_refrac = true;
+  bool use_waves = true;
+  bool use_objects_in_ref = true;
+  bool has_depth = false;
+  std::int32_t nodata = 0;
+  float west = 0, east = 0, north = 0, south = 0;
+  float max_elevation = 0, min_elevation = 0;
+  bool array_is_dry = false;
+  std::int32_t max_array_num = 5000;
+  float min_array_size = 100;
+  std::int32_t num_arrays = 0;
+  float array_params[max_arrays][4] = {};
+  char array_names[max_arrays][name_size] = {};
+  std::uint32_t array_texture_bits[max_arrays] = {};
+  array* arrays[max_arrays] = {};
+  float wave_reach = 0, camera_height = 0, near_grid_width = 0;
+
+  // ---- life
+  // After the device exists: the tile grid, then the sea's device objects and worker; installs
+  // the height queries in the world context.
+  void start();
+  // The grids, both tile arrays, the spray and water textures, the sea; again: nothing.
+  void release();
+  void build_tile_grid();
+  // New tile_size and half_extent; the existing tiles re-placed without new buffers.
+  void layout_tiles();
+  void accumulate_origin_shift(float dx, float dy, float dz);
+  // Triangles of both lists of every tile (a shore triangle counts twice).
+  std::int32_t triangle_count() const;
+  bool has_elevations() const { return elevations != nullptr && cols > 0 && rows > 0; }
+
+  // ---- elevation grid
+  // Reads the scenery's first "*.hdr" and "*.bin"; true when a grid was read.
+  bool import_elevations(bool free_first);
+  // Deepens the sea floor from the shore to the default depth, unless the grid carries depths.
+  void set_edge_depth();
+  void height_at(float x, float z, float* height) const;
+  void height_at_lowered(float x, float z, float* height, float lowering) const;
+  void height_on_textures(float x, float z, std::uint32_t texture_mask, float* height, float lowering) const;
+  void height_and_normal_at(float x, float z, float* height, vec3* normal) const;
+  void normal_at(float x, float z, vec3* normal) const;
+  // Whether a cell lower than the water lies within `distance` of the point `distance` ahead of
+  // the camera (true without a grid or near its edge).
+  bool water_near_camera(float distance) const;
+
+  // ---- geographic conversion (degrees: longitude east, latitude north)
+  void grid_to_geo(float x, float z, float* longitude, float* latitude) const;
+  void geo_to_grid(float longitude, float latitude, float* x, float* z) const;
+  void grid_to_geo_linear(float x, float z, float* longitude, float* latitude) const;
+  void geo_to_grid_linear(float longitude, float latitude, float* x, float* z) const;
+  void world_to_geo(float x, float z, float* longitude, float* latitude) const;
+  void geo_to_world(float longitude, float latitude, float* x, float* z) const;
+
+  // ---- per frame
+  // After the camera is placed: cell scale, grid follow, the sea's update, the pass preparation.
+  void frame_move();
+  // The per-frame fields and render switches, then the off-screen passes they ask for.
+  void prepare_render_passes();
+  // Re-steps and refills every tile and stitches the edges between different steps.
+  void update_level_of_detail();
+
+ private:
+  void free_grids();
+  // Allocates the three maps for rows x cols cells; false (nothing allocated) on failure.
+  bool allocate_grid(std::int64_t cells);
+  std::int64_t grid_cells_ = 0;  // cells the maps were allocated for
+  bool queries_installed_ = false;
+};

@@ -1,0 +1,151 @@
+// The terrain's per-frame step (cell scale, grid follow, the sea, the render switches and the
+// off-screen passes) and the level of detail of the near tiles.
+#include <algorithm>
+#include <cmath>
+
+#include "app/d3d_app.h"
+#include "environment/terrain.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+// Integer part, with non-finite or huge values held to a bound the grid arithmetic cannot reach.
+int bounded_trunc(float v) {
+  constexpr float bound = 1 << 30;
+  if (!(v > -bound)) return -(1 << 30);
+  if (!(v < bound)) return 1 << 30;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+void terrain::frame_move() {
+  scene_proxie& w = g_scene_proxie;
+  near_grid_width = static_cast<float>(near_tiles_per_side) * static_cast<float>(tile_cells) * cell_size;
+
+  // Larger cells as the camera climbs: the largest power of two not above r.
+  float r = 32 * w.camera_altitude / near_grid_width;
+  if (!(r >= 1)) r = 1;
+  const int k = bounded_trunc(std::min(r, 1048576.0f));
+  int scale = 1;
+  while (scale * 2 <= k) scale *= 2;
+  if (scale != cell_scale) {
+    cell_scale = scale;
+    layout_tiles();
+    update_level_of_detail();
+  }
+
+  // The grid follows the camera in whole tiles.
+  if (w.camera_world) {
+    const mat4& cam = *w.camera_world;
+    float d[3] = {cam.m[3][0] - origin_offset.x, cam.m[3][1] - origin_offset.y, cam.m[3][2] - origin_offset.z};
+    if (g_app.use_offset) {
+      // Mostly ahead of the camera.
+      d[0] += half_extent * cam.m[2][0];
+      d[2] += half_extent * cam.m[2][2];
+    }
+    bool moved = origin_dirty;
+    for (float& c : d) {
+      c -= std::fmod(c, tile_size);
+      if (std::fabs(c) > 1) moved = true;
+    }
+    if (moved) {
+      accumulate_origin_shift(d[0], d[1], d[2]);
+      update_level_of_detail();
+      origin_dirty = false;
+    }
+  }
+
+  sea::update();
+  prepare_render_passes();
+}
+
+void terrain::prepare_render_passes() {
+  scene_proxie& w = g_scene_proxie;
+  camera_height = w.camera_altitude - w.water_level;
+  wave_reach = static_cast<float>(ring_count) * sea::tile_size;
+  camera_wave_ratio = camera_height / wave_reach;
+
+  w.camera_low_over_water = wave_reach > camera_height;
+  w.dense_altitude_active = w.within_dense_altitude();
+  w.below_shadow_altitude = w.shadow_alt > w.camera_height_above_surface;
+  w.water_nearby = water_near_camera(0.5f * wave_reach);
+  w.waves_on = use_waves && w.water_nearby && w.camera_low_over_water;
+  w.reflections_on = w.water_nearby && (use_refmap || use_refrac) && w.camera_low_over_water;
+  w.caustics_on = g_app.use_caustics && (w.reflections_on || !w.camera_above_water);
+  w.shadows_on = g_app.use_shadow && w.camera_above_water && g_app.use_dense && !w.night;
+
+  auto run = [](const std::function<void()>& pass) {
+    if (pass) pass();
+  };
+  if (use_refmap && w.reflections_on) run(w.render_reflection_texture);
+  if (use_refrac && w.reflections_on) run(w.render_refraction_texture);
+  if (w.dense_altitude_active) run(w.update_height_maps);
+  if (w.shadows_on) run(w.render_shadow_cascades);
+  if (g_app.night_vision || w.screen_copy_wanted) run(w.render_screen_texture);
+  if (w.waves_on) run(w.render_shore_wake_texture);
+  if (w.caustics_on) run(w.refresh_shadow_map);
+}
+
+void terrain::update_level_of_detail() {
+  if (!near_tiles) return;
+  const scene_proxie& w = g_scene_proxie;
+  const int n = near_tiles_per_side;
+  const int span = tile_cells * cell_scale;  // grid cells per near tile
+  const int h = n * span / 2;
+  const int gx = h - bounded_trunc((w.origin_x + origin_offset.x) / cell_size + 0.1f);
+  const int gz = h - bounded_trunc((w.origin_z + origin_offset.z) / cell_size + 0.1f);
+  const float unit = tile_size * lod_factor;
+  const std::int16_t* grid = elevations.get();
+  const std::uint8_t* map = texture_map.get();
+
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      terrain_tile& t = near_tiles[i * n + j];
+      const vec3 p{t.offset_x + origin_offset.x, t.max_height - w.origin_y, t.offset_z + origin_offset.z};
+      const int k = std::min(bounded_trunc(length(p) / unit), 8);
+      int step = 1 << std::max(k, 0);
+      if (step > tile_cells) step = tile_cells;
+      if (step != t.step) t.set_step(step);
+      t.refill(grid, map, texture_slices, cols, rows, j * span - gx, i * span - gz);
+    }
+  }
+
+  // Every second vertex along an edge that meets a tile of twice the step.
+  auto step_at = [&](int i, int j) {
+    if (i < 0 || j < 0 || i >= n || j >= n) return tile_cells;
+    return near_tiles[i * n + j].step;
+  };
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      terrain_tile& t = near_tiles[i * n + j];
+      const int twice = 2 * t.step;
+      if (step_at(i, j - 1) == twice) t.stitch_edge(0);
+      if (step_at(i, j + 1) == twice) t.stitch_edge(1);
+      if (step_at(i + 1, j) == twice) t.stitch_edge(2);
+      if (step_at(i - 1, j) == twice) t.stitch_edge(3);
+    }
+  }
+  // The far ring has one quad per near tile: the outer edges are straightened to meet it.
+  for (int j = 0; j < n; ++j) {
+    auto straighten = [&](int i, int col, int edge) {
+      terrain_tile& t = near_tiles[i * n + col];
+      if (t.step != tile_cells) t.stitch_edge(edge);
+    };
+    straighten(0, j, 5);
+    straighten(n - 1, j, 4);
+    straighten(j, 0, 6);
+    straighten(j, n - 1, 7);
+  }
+
+  if (!far_tiles) return;
+  const int f = far_tiles_per_side, c = (f - 1) / 2;
+  const int far_span = tile_cells * n * cell_scale;
+  for (int i = 0; i < f; ++i) {
+    for (int j = 0; j < f; ++j) {
+      if (i == c && j == c) continue;
+      far_tiles[i * f + j].refill(grid, map, texture_slices, cols, rows, (j - c) * far_span - gx,
+                                  (i - c) * far_span - gz);
+    }
+  }
+}
