@@ -157,3 +157,63 @@ TEST_F(Earth, WithoutACapBufferNothingElseIsMade) {
 }
 
 }  // namespace
+
+namespace {
+
+vec3 apply(const mat4& m, const vec3& p) {
+  return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+          p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+          p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+}
+
+vec3 on_globe(float radius, float north, float east) {
+  const float lat = north / 57.29578f, lon = east / 57.29578f;
+  return {radius * std::sin(lon) * std::cos(lat), radius * std::cos(lon) * std::cos(lat), radius * std::sin(lat)};
+}
+
+TEST_F(Earth, TheViewersPointLiesBelowTheCameraWithNorthAhead) {
+  earth e;
+  e.create_buffers();
+  scene_proxie& w = g_scene_proxie;
+  w.camera_altitude = 20000;
+  w.camera_north = 40, w.camera_east = 30;
+  w.far_distance = 30.0f * 15240.0f;
+  place_camera({100, 50, -200}, {0, 0, 1});
+  e.build_cap();
+  clear_log();
+  e.render_globe();
+  const vec3 below = apply(e.globe_matrix, on_globe(e.scaled_radius, 40, 30));
+  EXPECT_NEAR(below.x, 100, 1.0f);
+  EXPECT_NEAR(below.z, -200, 1.0f);
+  EXPECT_NEAR(below.y, 50 - e.scale * 20000, 1.0f);
+  // A little north is ahead (+z), a little east is to the right (+x).
+  const vec3 north = apply(e.globe_matrix, on_globe(e.scaled_radius, 40.1f, 30)) - below;
+  const vec3 east = apply(e.globe_matrix, on_globe(e.scaled_radius, 40, 30.1f)) - below;
+  EXPECT_GT(north.z, 0);
+  EXPECT_NEAR(north.x, 0, 0.01f * north.z);
+  EXPECT_GT(east.x, 0);
+  EXPECT_NEAR(east.z, 0, 0.01f * east.x);
+  EXPECT_EQ(lines("draw_primitive ").size(), 1u);
+  EXPECT_EQ(g_app.device->render_state(gfx::rs::fog_enable), 1u);
+  EXPECT_EQ(g_app.device->render_state(gfx::rs::normalize_normals), 0u);
+  EXPECT_EQ(g_app.device->get_vertex_shader(), nullptr);
+}
+
+TEST_F(Earth, RingSitsOnTheHorizonAndRestoresTheStates) {
+  earth e;
+  e.create_buffers();
+  scene_proxie& w = g_scene_proxie;
+  w.camera_altitude = 15240;
+  w.far_distance = 30.0f * 15240.0f;
+  e.build_cap();
+  clear_log();
+  e.render_atmosphere();
+  EXPECT_NEAR(e.ring_matrix.m[0][0], e.scaled_radius * std::sin(e.cap_angle), 1.0f);
+  EXPECT_NEAR(e.ring_matrix.m[1][1], 0.01f * e.scaled_radius, 1.0f);
+  EXPECT_NEAR(e.ring_matrix.m[3][1], -e.scale * (e.centre_distance - e.radius * std::cos(e.cap_angle)), 1.0f);
+  EXPECT_EQ(lines("draw_primitive ").front(), "draw_primitive 4 0 288");
+  EXPECT_EQ(g_app.device->render_state(gfx::rs::zenable), 1u);
+  EXPECT_EQ(g_app.device->render_state(gfx::rs::cull_mode), static_cast<std::uint32_t>(g_app.cull_mode));
+}
+
+}  // namespace
