@@ -82,6 +82,7 @@ class d3d_app {
   bool use_buffet = false;
   bool use_tide = false;
   bool use_forecast = false;
+  bool update_real_weather = false;  // the weather window's box; not saved
   bool check_collision = true;
   bool physics_flag = true;  // read by the physics step
   bool check_limits = true;
@@ -156,6 +157,7 @@ class d3d_app {
   bool doors_open = false;
   bool lights_panel_flag = false;
   float visibility = 10000.0f;
+  float underwater_light = 1.0f;  // light level of the under-water view
   float fog_factor = 1.0f;
   std::uint32_t fog_color = 0xFFFFFFFF;
   std::uint32_t clear_color = 0xFFFFFFFF;

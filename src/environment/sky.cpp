@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "app/d3d_app.h"
+#include "environment/clouds.h"
+#include "environment/rain.h"
 #include "environment/stars.h"
 #include "scene_graph/light.h"
 #include "scene_graph/render_device.h"
@@ -99,6 +101,24 @@ void sky::create() {
     std::snprintf(name, sizeof name, "graphics\\thund%d.dds", n);
     g_app.load_texture(name, thunder_textures[n], 0, false);
   }
+  // 4. The precipitation layers: only the bubbles are full from the start.
+  auto make_layer = [](float half, float size, float speed, const char* texture, bool bubbles) {
+    rain* r = new rain;
+    r->half_size = half;
+    r->particle_size = size;
+    r->fall_speed = speed;
+    if (bubbles) {
+      r->set_intensity(1.0f);
+      r->quad_particles = true;
+      r->look_ahead = 0.5f;
+    }
+    r->create(texture);
+    return r;
+  };
+  bubble_layer = make_layer(2.0f, 0.02f, -0.25f, "graphics\\bubble.dds", true);
+  snow_layer = make_layer(5.0f, 0.1f, 2.5f, "graphics\\snow.dds", false);
+  hail_layer = make_layer(3.0f, 0.03f, 10.0f, "graphics\\hail.dds", false);
+  drop_layer = make_layer(3.0f, 0.02f, 10.0f, "graphics\\drop.dds", false);
   // 5. Stars.
   stars = new ::stars;
   stars->create();
@@ -109,6 +129,9 @@ void sky::create() {
     g_app.log_message("Failed to load %s; the built-in sky colours are used", color_map_file);
     set_default_colors();
   }
+  // 8. Clouds.
+  clouds = new ::clouds;
+  clouds->init();
 }
 
 void sky::release() {
@@ -122,6 +145,12 @@ void sky::release() {
     delete stars;
     stars = nullptr;
   }
+  delete clouds;
+  clouds = nullptr;
+  for (rain** layer : {&bubble_layer, &drop_layer, &hail_layer, &snow_layer}) {
+    delete *layer;
+    *layer = nullptr;
+  }
   dome_buffer.reset();
   glow_buffer.reset();
   sun_texture.reset();
@@ -129,9 +158,11 @@ void sky::release() {
   for (auto& t : thunder_textures) t.reset();
 }
 
-void sky::shift_origin(float, float, float) {
-  // The sun, moon, stars and bolt are placed from the camera each frame; nothing here keeps
-  // world points.
+void sky::shift_origin(float dx, float dy, float dz) {
+  // The other layers catch up through their own recentring, their box target jumping with the
+  // camera.
+  if (bubble_layer) bubble_layer->shift_origin(dx, dy, dz);
+  if (clouds) clouds->shift_origin(dx, dy, dz);
 }
 
 void sky::render(bool) {

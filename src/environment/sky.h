@@ -9,9 +9,13 @@
 #include "environment/sun_moon.h"
 #include "platform/gfx/device.h"
 #include "platform/math.h"
+#include "world/scene_proxie.h"
 
 class light;
 class stars;
+class clouds;
+class rain;
+class sea;
 
 // A row of the colour table: a colour (0..255 each) and the sun angle at which it applies
 // (0 sun straight down, 60 on the horizon, 120 overhead).
@@ -49,10 +53,16 @@ class sky {
   static constexpr std::uint32_t dome_format = gfx::fvf::xyz | gfx::fvf::diffuse;
   static constexpr std::uint32_t sprite_format = gfx::fvf::xyz | gfx::fvf::diffuse | gfx::fvf::tex1;
   static constexpr std::uint32_t moon_format = gfx::fvf::xyz | gfx::fvf::normal | gfx::fvf::tex1;
-  static constexpr int thunder_sound = 1;  // scene sound of the thunder
-  // Where the thunder goes when set (tests listen here); otherwise the world's scene sounds.
+  static constexpr int thunder_sound = 1;  // scene sounds
+  static constexpr int rain_sound = 2;
+  static constexpr int beep_sound = 7;
+  static constexpr float forecast_step_hours = 0.0833f;
+  static constexpr std::int32_t real_weather_interval_ms = 1800000;
+  // Where the thunder, the rain and the beep go when set (tests listen here); otherwise the
+  // world's scene sounds.
   std::function<void(int sound, int volume)> set_sound_volume;
   std::function<void(int sound, int mode)> play_sound;
+  std::function<void(int sound)> stop_sound;
   static constexpr const char* color_map_file = "graphics\\color_map.txt";
 
   sky();
@@ -98,6 +108,19 @@ class sky {
   // ---- lightning
   void update_lightning();
 
+  // ---- weather
+  // A new random target six hours ahead, the weather as it is now the start.
+  void random_weather();
+  // The live weather into the world's forecast start, with its class.
+  void snapshot_weather();
+  // One forecast step when the clock has moved on by about five simulated minutes.
+  void evolve_weather();
+  // The per-frame step below the space altitude: buffet drift, the forecast or the real
+  // weather, the precipitation and its sound, the lightning, the bubbles, colours and clouds.
+  void frame_move();
+  // The live weather as a record (the time of day in it, class 0).
+  weather_values live_weather() const;
+
   // ---- the record
   sky_color_row light_colors[color_rows] = {};
   sky_color_row fog_colors[color_rows] = {};
@@ -106,6 +129,12 @@ class sky {
   std::int32_t high_sky[3] = {};
   ::light* light = nullptr;  // the sun light, owned
   ::stars* stars = nullptr;  // owned
+  ::clouds* clouds = nullptr;      // owned
+  rain* bubble_layer = nullptr;    // owned, the four precipitation layers
+  rain* drop_layer = nullptr;
+  rain* hail_layer = nullptr;
+  rain* snow_layer = nullptr;
+  ::sea* sea = nullptr;  // the sea whose waves the weather sets; not owned
   mat4 sun_matrix = mat4::identity();
   mat4 moon_matrix = mat4::identity();
   gfx::texture_ptr sun_texture;
@@ -125,4 +154,10 @@ class sky {
   std::int32_t moon_vertex_count = 0;
   moon_vertex moon_vertices[moon_capacity];
   float shimmer_phase[2] = {0, 0};  // the sun sprites' shimmer, radians
+  float weather_evolve_time = 0;     // time of day of the last forecast step
+  std::int32_t real_weather_due_ms = 0;
+
+ private:
+  void play(int sound, int mode);
+  void stop(int sound);
 };

@@ -7,6 +7,12 @@ namespace platform {
 // Milliseconds since the program started, kept in 31 bits as the program's time stamps are.
 std::int32_t tick_ms();
 
+// The computer's local date and time (month 1..12, day 1..31).
+struct civil_time {
+  int year, month, day, hour, minute, second;
+};
+civil_time local_time();
+
 // Sleeps for the given milliseconds; 0 yields the rest of the time slice.
 void sleep_ms(int ms);
 

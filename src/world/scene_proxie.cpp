@@ -31,6 +31,35 @@ scene_proxie::scene_proxie() {
   bright_material.diffuse = bright_material.ambient = {1, 1, 1, 1};
 }
 
+void scene_proxie::set_wind(float speed, float beta) {
+  constexpr float turn = 2.0f * pi;
+  if (std::isfinite(beta)) {
+    beta = std::fmod(beta, turn);
+    if (beta < 0) beta += turn;
+    if (beta >= turn) beta = 0;
+  } else {
+    beta = 0;
+  }
+  if (!std::isfinite(speed)) speed = 0;
+  wind_speed = speed;
+  wind_beta = beta;
+  wind_x = speed * std::sin(beta);
+  wind_z = speed * std::cos(beta);
+}
+
+void scene_proxie::set_date_from_clock() {
+  const platform::civil_time t = platform::local_time();
+  set_date_from_clock(t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+void scene_proxie::set_date_from_clock(int year, int month, int day, int hour, int minute, int second) {
+  static constexpr int month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  time_of_day = static_cast<float>(hour) + static_cast<float>(minute) / 60.0f + static_cast<float>(second) / 3600.0f;
+  int day_of_year = day;
+  for (int m = 1; m < std::clamp(month, 1, 13); ++m) day_of_year += month_days[m - 1];
+  date_value = static_cast<float>(day_of_year) * 24.0f / 365.0f + static_cast<float>(year - 2005) * 24.0f;
+}
+
 void scene_proxie::update_clock() {
   now_ms = clock_source();
   const bool backwards = now_ms < last_tick;

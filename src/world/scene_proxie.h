@@ -42,6 +42,24 @@ struct navaid {
 };
 static_assert(sizeof(navaid) == 52);
 
+// The values the weather moves between: a forecast's start or target.
+struct weather_values {
+  float wind_direction = 0;  // radians
+  float wind_speed = 0;      // m/s
+  float wave_height = 0;     // m
+  float visibility = 25000;  // m
+  float cloud_cover = 0;     // 0..1
+  float time_of_day = 0;     // hours: when the start was taken, or when the target is reached
+  float cloud_base = 1000;   // m
+  float fog_alt = 1000;      // m
+  float cloud_thickness = 1000;  // m
+  float weather_class = 0;   // 0.5 clear .. 8.5 snow
+  static constexpr int count = 10;
+  float& operator[](int i) { return (&wind_direction)[i]; }
+  float operator[](int i) const { return (&wind_direction)[i]; }
+};
+static_assert(sizeof(weather_values) == weather_values::count * sizeof(float));
+
 // (index, extent) pair of the scenery drawing order.
 struct index_extent {
   int index;
@@ -151,8 +169,23 @@ class scene_proxie : public graph_world {
   float height_map_lift = 10;
   float cloud_fog = 35000;
   float cloud_fog_far = 5000;
-  float weather_target[11] = {0, 0, 0, 25000, 0, 0, 1000, 1000, 150000, 1000, 0};
-  float weather_start[11] = {0, 0, 0, 25000, 0, 0, 1000, 1000, 150000, 1000, 0};
+  // The forecast: the weather recorded when the target was chosen and the weather to reach.
+  weather_values weather_target;
+  weather_values weather_start;
+  // Sets the wind speed (m/s) and the heading the air moves towards (radians, kept in
+  // [0, 2 pi)), and the wind velocity from them.
+  void set_wind(float speed, float beta);
+  // The simulated time of day and date from the computer's local clock.
+  void set_date_from_clock();
+  // The same from a given local date and time.
+  void set_date_from_clock(int year, int month, int day, int hour, int minute, int second);
+  // Fetches the real weather at a place (degrees) and applies it; silent until the program
+  // links it.
+  std::function<void(float latitude, float longitude)> fetch_web_weather;
+  // Sends the weather message to every peer of the network session; silent while there is none.
+  std::function<void()> send_weather_message;
+  // The under-water view effects are on this frame (set by the terrain's pass preparation).
+  bool underwater_effects = false;
   float ray_ground_height = 0;
   int ray_vehicle = 0;
   int deck_vehicle = 0;  // 1-based; 0 none

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,6 +193,43 @@ TEST(WorldContext, BuffetTableTakesThreeDrawsPerCellZFirst) {
   EXPECT_FLOAT_EQ(world->buffet_vectors[99][99].x, unit(g.next()));
   // The shared generator moved on by exactly the table's draws.
   EXPECT_EQ(rand15(), g.next());
+}
+
+}  // namespace
+
+namespace {
+
+struct wind_case {
+  const char* name;
+  float speed, beta;
+  float kept_beta, x, z;
+};
+
+class WorldWind : public ::testing::TestWithParam<wind_case> {};
+
+TEST_P(WorldWind, KeepsTheDirectionWithinATurnAndSetsTheVelocity) {
+  const wind_case& c = GetParam();
+  auto w = std::make_unique<scene_proxie>();
+  w->set_wind(c.speed, c.beta);
+  EXPECT_NEAR(w->wind_beta.load(), c.kept_beta, 1e-5f);
+  EXPECT_FLOAT_EQ(w->wind_speed.load(), c.speed);
+  EXPECT_NEAR(w->wind_x, c.x, 1e-4f);
+  EXPECT_NEAR(w->wind_z, c.z, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(World, WorldWind,
+                         ::testing::Values(wind_case{"North", 10, 0, 0, 0, 10},
+                                           wind_case{"EastFromANegativeAngle", 4, -1.5f * pi, 0.5f * pi, 4, 0},
+                                           wind_case{"MoreThanATurn", 2, 2 * pi + 1, 1, 2 * std::sin(1.0f), 2 * std::cos(1.0f)},
+                                           wind_case{"NotANumber", 3, std::nanf(""), 0, 0, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WorldDate, ClockToTimeOfDayAndDate) {
+  auto w = std::make_unique<scene_proxie>();
+  w->set_date_from_clock(2006, 3, 2, 13, 30, 36);
+  EXPECT_NEAR(w->time_of_day, 13.51f, 1e-5f);
+  // Day 31 + 28 + 2 of the year, and one year past 2005.
+  EXPECT_NEAR(w->date_value, 61.0f * 24.0f / 365.0f + 24.0f, 1e-4f);
 }
 
 }  // namespace
