@@ -64,6 +64,20 @@ TEST_F(GuiDraw, AlphaLimitedWindowsDrawAtMostTheLimit) {
     EXPECT_FLOAT_EQ(g_draw_2d.current_alpha, limited ? 200 : 255);
     EXPECT_EQ(g_draw_2d.current_white >> 24, limited ? 200u : 255u);
   }
+  // A rect's fill alpha is capped by the window's, never raised to it.
+  struct fill_case {
+    int fill_alpha;
+    std::uint32_t drawn;
+  };
+  for (const fill_case& c : {fill_case{255, 200}, fill_case{150, 150}}) {
+    gui_rect r;
+    r.set_geometry(0, 0, 0.2f, 0.2f, kind_filler);
+    r.outlined = false;
+    r.fill[3] = c.fill_alpha;
+    g_draw_2d.current_alpha = 200;
+    r.draw(false, false, 1, 1, true);
+    EXPECT_EQ(g_draw_2d.vertex_list[0].color >> 24, c.drawn) << c.fill_alpha;
+  }
 }
 
 TEST_F(GuiDraw, SmallChildDrawsWithTheSecondFontSetAndPutsTheFirstBack) {
