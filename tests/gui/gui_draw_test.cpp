@@ -1,6 +1,10 @@
 // Window drawing on the record device: fades, the alpha limit, the small windows' font set and
 // the caret.
+#include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "platform/gfx/record_device.h"
 
 #include "gui/gui_fixture.h"
 
@@ -120,6 +124,52 @@ TEST_F(GuiDraw, CaretBlinksAtTheEndOfTheText) {
   EXPECT_STREQ(r.text, "ab");  // the caret goes into a copy
   g_edit_caret = 99;           // beyond the text: clamped, no overrun
   r.draw(true, false, 1, 1, false);
+}
+
+}  // namespace
+
+namespace {
+
+class GuiScreen : public gui_test {
+ protected:
+  void TearDown() override {
+    g_scene_proxie.overlay_scale = mat4::identity();
+    g_draw_2d.screen_scale_x = g_draw_2d.screen_scale_y = 1;
+    gui_test::TearDown();
+  }
+  gfx::record_log& record() { return dynamic_cast<gfx::record_log&>(*g_app.device); }
+  bool logged_line(const std::string& line) {
+    const auto& log = record().log();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
+};
+
+TEST_F(GuiScreen, FittingTheViewportScalesTheOverlayAndInstallsTheStartScreen) {
+  make_device(1280, 960);
+  g_gui.procs.main_menu = recording_proc<'M'>;
+  gui_window root;
+  root.fit_to_viewport();
+  EXPECT_FLOAT_EQ(g_draw_2d.screen_scale_x, 2);
+  EXPECT_FLOAT_EQ(g_draw_2d.screen_scale_y, 2);
+  EXPECT_FLOAT_EQ(g_scene_proxie.overlay_scale[0][0], 0.5f);
+  EXPECT_FLOAT_EQ(g_scene_proxie.overlay_scale[1][1], 0.5f);
+  EXPECT_EQ(root.callback, recording_proc<'M'>);
+  gui_calls().clear();
+  root.fit_to_viewport();  // a window with a callback rebuilds itself
+  EXPECT_EQ(calls(), (std::vector<gui_call>{{"M", 0}}));
+  EXPECT_TRUE(root.dirty);
+}
+
+TEST_F(GuiScreen, AClosedRootDrawsNothing) {
+  gui root;
+  root.open = false;
+  record().clear_log();
+  root.render();
+  EXPECT_FALSE(logged_line("begin_scene"));
+  root.open = true;
+  root.render();
+  EXPECT_TRUE(logged_line("begin_scene"));
+  EXPECT_TRUE(logged_line("end_scene"));
 }
 
 }  // namespace

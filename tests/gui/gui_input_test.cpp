@@ -462,3 +462,95 @@ TEST_F(GuiInput, MinimisedExternalWindowTakesNoPointer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GuiInput, CockpitRayPressesAndDragsAThumb) {
+  gui_window w;
+  w.set_frame(0, 0, 0.66f, 0.1f, style_slider_h);
+  gui_rect* t = w.find_rect(kind_h_thumb);
+  // The ray runs along +z through the thumb's middle; the window lies in the z = 0 plane.
+  ASSERT_TRUE(w.press_ray({0.03f, 0.06f, -2}, {0, 0, 1}));
+  EXPECT_EQ(w.current(), t);
+  EXPECT_NEAR(w.ray_pointer_x, 0.03f, 1e-5f);
+  w.drag_to_ray({0.13f, 0.06f, -2}, {0, 0, 1});
+  EXPECT_NEAR(t->offset_x, 0.1f, 1e-5f);
+  w.release();
+  EXPECT_NEAR(t->committed_x, 0.1f, 1e-5f);
+  EXPECT_EQ(w.current_rect, 0);
+}
+
+TEST_F(GuiInput, RayHoverOverAPadMakesTheWindowTheWheelTarget) {
+  gui_window w;
+  add(w, -0.2f, -0.2f, 0.2f, 0.2f, kind_position_pad)->hover_tracked = true;
+  EXPECT_TRUE(w.hover_ray({0, 0, -3}, {0, 0, 1}));
+  EXPECT_EQ(g_wheel_target, &w);
+  EXPECT_EQ(w.hovered_rect, 1);
+}
+
+TEST_F(GuiInput, DropDownListPicksALineIntoItsField) {
+  gui_window owner;
+  owner.callback = recording_proc<'O'>;
+  owner.add_child();
+  gui_window* drop = owner.last_child();
+  drop->set_frame(-0.3f, 0.0f, 0.3f, 0.1f, style_drop_down);
+  gui_window* list = drop->last_child();
+  list->add_list_line("first");
+  list->add_list_line("second");
+  const gui_rect* arrow = drop->find_rect(kind_down_arrow);
+  ASSERT_TRUE(owner.press((arrow->x1 + arrow->x2) / 2, (arrow->y1 + arrow->y2) / 2));
+  owner.release();
+  EXPECT_TRUE(list->open);
+  EXPECT_TRUE(g_list_focus);
+  EXPECT_EQ(g_focus_window, list);
+  gui_calls().clear();
+  const gui_rect* second = list->find_last_rect(kind_list_line);
+  ASSERT_TRUE(owner.press(0, (second->y1 + second->y2) / 2 + second->offset_y));
+  owner.release();
+  EXPECT_STREQ(drop->find_rect(kind_drop_down_field)->text, "second");
+  EXPECT_FALSE(list->open);
+  // The list and the drop-down have no callbacks: the drop-down's owner hears of the choice.
+  EXPECT_EQ(calls(), (std::vector<gui_call>{{"O", 11}}));
+}
+
+TEST_F(GuiInput, MenuTitlesShowOnlyWhileThePointerIsOverTheMenu) {
+  gui_window bar;
+  bar.set_frame(-1, 0.9f, 1, 1, style_menu_bar);
+  bar.add_menu("File", recording_proc<'M'>);
+  gui_window* menu = bar.last_child();
+  menu->add_menu_item("Open");
+  const gui_rect* hot = menu->find_rect(kind_hot_zone);
+  const gui_rect* title = bar.find_rect(kind_menu_item);
+  EXPECT_TRUE(bar.hover((hot->x1 + hot->x2) / 2, (hot->y1 + hot->y2) / 2));
+  EXPECT_TRUE(title->visible);
+  EXPECT_TRUE(menu->find_rect(kind_menu_item)->visible);
+  EXPECT_FALSE(bar.hover(0.5f, -0.5f));
+  EXPECT_FALSE(title->visible);
+  EXPECT_FALSE(menu->find_rect(kind_menu_item)->visible);
+}
+
+TEST_F(GuiInput, SetCallbackClosesDropsTheFocusAndOpens) {
+  gui_window w;
+  w.callback = recording_proc<'A'>;
+  g_editing = g_list_focus = true;
+  w.set_callback(recording_proc<'B'>);
+  EXPECT_EQ(calls(), (std::vector<gui_call>{{"A", 7}, {"B", 0}}));
+  EXPECT_FALSE(g_editing);
+  EXPECT_FALSE(g_list_focus);
+}
+
+TEST_F(GuiInput, WheelGoesToTheTreeThenTheWheelTarget) {
+  root.callback = recording_proc<'R'>;
+  gui_window pad;
+  pad.callback = recording_proc<'P'>;
+  gui_window hovered;
+  hovered.callback = recording_proc<'H'>;
+  g_hovered_root = &hovered;
+  root.handle_key_message(nullptr, wm_mousewheel, std::uintptr_t{120} << 16);
+  g_wheel_target = &pad;
+  root.handle_key_message(nullptr, wm_mousewheel, 0);  // a delta of 0 turns down
+  EXPECT_EQ(calls(), (std::vector<gui_call>{{"R", 13}, {"H", 13}, {"R", 14}, {"P", 14}}));
+  g_wheel_target = g_hovered_root = nullptr;
+}
+
+}  // namespace
