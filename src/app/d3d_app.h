@@ -153,6 +153,8 @@ class d3d_app {
   bool render_flag_a = false;
   bool render_flag_b = false;
   bool wheel_taken = false;
+  bool design_mode = false;     // a scenery design tool owns the main screen
+  bool g_force_effect = false;  // the view is tinted under high g
   bool show_panel = false;
   bool doors_open = false;
   bool lights_panel_flag = false;

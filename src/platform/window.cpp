@@ -48,6 +48,8 @@ struct system_state {
   bool alt_alone = false;
   int cursor_x = 0, cursor_y = 0;
   bool cursor_visible = true;
+  cursor_shape cursor = cursor_shape::arrow;
+  SDL_Cursor* cursors[4] = {};
   std::string null_clipboard;
 };
 
@@ -429,6 +431,10 @@ void shutdown_windows() {
     s.queue.clear();
   }
   if (s.backend == window_backend::sdl) {
+    for (SDL_Cursor*& c : s.cursors) {
+      if (c) SDL_FreeCursor(c);
+      c = nullptr;
+    }
     gfx::release_gl_context();
     SDL_Quit();
   }
@@ -736,6 +742,20 @@ void show_cursor(bool show) {
 }
 
 bool cursor_shown() { return state().cursor_visible; }
+
+void set_cursor(cursor_shape shape) {
+  auto& s = state();
+  s.cursor = shape;
+  if (s.backend != window_backend::sdl || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+  static constexpr SDL_SystemCursor ids[4] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_SIZEALL,
+                                              SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_SIZENS};
+  const int i = static_cast<int>(shape);
+  // Made once each and kept: SDL keeps using the cursor it was given.
+  if (!s.cursors[i]) s.cursors[i] = SDL_CreateSystemCursor(ids[i]);
+  if (s.cursors[i]) SDL_SetCursor(s.cursors[i]);
+}
+
+cursor_shape current_cursor() { return state().cursor; }
 
 bool set_clipboard_text(const std::string& text) {
   if (state().backend == window_backend::sdl && SDL_WasInit(SDL_INIT_VIDEO))

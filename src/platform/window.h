@@ -159,6 +159,10 @@ bool left_button_is_down();
 void cursor_position(int& x, int& y);  // in the client area of the window under the mouse
 void show_cursor(bool show);
 bool cursor_shown();
+// The pointer's shape over the program's windows (SDL system cursors; recorded on the null back end).
+enum class cursor_shape { arrow, move, size_we, size_ns };
+void set_cursor(cursor_shape shape);
+cursor_shape current_cursor();
 
 bool set_clipboard_text(const std::string& text);  // text in Windows-1252
 std::string clipboard_text();

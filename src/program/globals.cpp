@@ -8,10 +8,13 @@
 #include "app/sound_manager.h"
 #include "app/speech.h"
 #include "gui/draw_2d.h"
+#include "gui/gui.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"
 
 d3d_app g_app;
+// Its windows are closed and cleared by the scene's shut-down, before main returns.
+gui g_gui;
 input_manager g_input_manager;
 sound_manager g_sound_manager;
 speech g_speech;

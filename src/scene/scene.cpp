@@ -11,6 +11,7 @@
 #include "app/sound_manager.h"
 #include "app/speech.h"
 #include "gui/draw_2d.h"
+#include "gui/gui.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
 #include "scene_graph/shared_meshes.h"
@@ -102,6 +103,9 @@ bool scene::start() {
   read_settings();
   w.loading_message("%s", loading_texts[1]);
   load_sounds();
+  // The overlay's device objects exist since the device came (the loading screen draws with
+  // them); what remains of the display start-up is fitting the GUI to the viewport.
+  g_gui.fit_to_viewport();
   w.loading_message("%s", loading_texts[2]);
   w.load_global_textures();
   terrain.start();
@@ -179,7 +183,9 @@ void scene::shutdown() {
   terrain.release();
   clear(true);
   release_step("overlay");
-  g_draw_2d.release();
+  // The windows get their event 7 while everything they may touch still exists.
+  g_gui.shut_down();
+  g_gui.release_device_objects();
   release_step("global textures");
   g_scene_proxie.release_global_textures();
   g_scene_proxie.release_effects();
@@ -233,7 +239,10 @@ bool scene::apply_pending_device_reset() {
 
 void scene::on_lost_device() { g_scene_proxie.on_lost_device(); }
 
-void scene::on_reset_device() { g_scene_proxie.on_reset_device(); }
+void scene::on_reset_device() {
+  g_scene_proxie.on_reset_device();
+  g_gui.fit_to_viewport();
+}
 
 std::intptr_t scene::handle_input_message(platform::wnd, std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
 

@@ -120,7 +120,6 @@ class scene_proxie : public graph_world {
   std::string situation_name;  // the situation last applied
   std::string scenery_name;    // folder of the loaded scenery under "scenery"
   std::string vehicle_folder;  // "vehicles\<name>" while that vehicle's panel loads, else empty
-  std::string edit_text;       // the GUI's text-entry buffer
   char message_log[message_lines][message_width] = {};  // newest line first
   int message_count = 0;  // lines pushed since the last clear (may exceed the lines kept)
 
@@ -211,6 +210,17 @@ class scene_proxie : public graph_world {
 
   // ---- overlay transforms, light and materials
   mat4 overlay_scale = mat4::identity();
+  // Overlays the GUI render asks for on the main screen; their owners fill them in (nothing is
+  // drawn while they are empty). Windows hold the camera information back until camera_info_hold.
+  std::function<void()> draw_g_force_tint;
+  std::function<void()> draw_view_labels;
+  std::function<void(gui_window* root)> draw_status_line;
+  std::function<void()> draw_camera_info;
+  std::int32_t camera_info_hold = 0;
+  // What the vehicle editor's request asks of the current vehicle; filled by the vehicles' owner.
+  std::function<bool()> has_current_vehicle;
+  std::function<bool()> current_vehicle_has_elements;
+  std::function<bool()> current_vehicle_has_components;
   gfx::light sun_light;
 
   // ---- scenery index
@@ -224,17 +234,8 @@ class scene_proxie : public graph_world {
 
   // ---- GUI, input and mode state
   bool scenery_loaded = false;
-  bool gui_flags[3] = {};
+  // The GUI's own interaction state (edit buffer, focus, key capture) lives in the gui.
   bool mouse_drag[3] = {};
-  bool gui_modal = false;
-  std::int32_t gui_key_time = 0;
-  gui_window* gui_hover = nullptr;
-  gui_window* gui_pointer_window = nullptr;
-  gui_window* gui_current = nullptr;
-  gui_rect* gui_edit_rect = nullptr;
-  gui_window* key_assign_window = nullptr;
-  std::uint32_t key_assign_code = 0;
-  int edit_length = 0;
   bool show_docking_points = false;
   bool show_bounding_box = false;
   std::int32_t gui_hold_until = 0;

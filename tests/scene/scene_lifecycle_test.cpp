@@ -8,6 +8,7 @@
 
 #include "app/d3d_app.h"
 #include "app/sound_manager.h"
+#include "gui/gui.h"
 #include "platform/gfx/record_device.h"
 #include "platform/math.h"
 #include "platform/window.h"
@@ -278,7 +279,20 @@ TEST_F(SceneStartUp, ShutDownReleasesInOrderAndWritesTheSettingsOnce) {
   s().reset_frame_lists(true);
   std::vector<std::string> steps;
   s().on_release_step = [&](const char* step) { steps.push_back(step); };
+  // The GUI's windows are closed at the overlay step, while the overlay still exists.
+  static std::string closed_at;
+  closed_at.clear();
+  static std::vector<std::string>* seen;
+  seen = &steps;
+  g_gui.callback = [](gui_window*, int event) {
+    if (event == gui_event::close) closed_at = seen->empty() ? "" : seen->back();
+  };
+  g_gui.open = true;
   s().shutdown();
+  g_gui.callback = nullptr;
+  EXPECT_EQ(closed_at, "overlay");
+  EXPECT_FALSE(g_gui.open);
+  g_gui.open = true;
   EXPECT_EQ(steps, (std::vector<std::string>{"settings", "terrain", "managed", "groups", "models", "messages", "overlay", "global textures",
                                              "common models", "sounds", "music", "speech", "sound device",
                                              "input devices", "device"}));
