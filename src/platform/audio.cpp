@@ -1,4 +1,5 @@
 #include "platform/audio.h"
+#include "platform/sound_system.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -287,6 +288,7 @@ class openal_listener final : public audio_listener {
 
 bool open_openal() {
   auto& s = sys();
+  quiet_sound_system();
   s.device = alcOpenDevice(nullptr);
   if (!s.device) return false;
   s.context = alcCreateContext(s.device, nullptr);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/sound_system.h"
+
 namespace platform {
 
 namespace {
@@ -64,6 +66,7 @@ bool open_music_device(music_backend backend) {
   auto& s = sys();
   if (s.open) close_music_device();
   if (backend == music_backend::mixer) {
+    quiet_sound_system();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLAC);  // formats that are missing just fail to open
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {

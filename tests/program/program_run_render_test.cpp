@@ -132,12 +132,19 @@ TEST_F(ProgramRun, WithoutADisplayItSaysWhyKeepsTheReasonInTheLogAndFails) {
 struct end_case {
   const char* name;
   int signal;
+  const char* sound_driver;  // null: the test run's null drivers
 };
 
 class ProgramEnd : public ProgramRun, public ::testing::WithParamInterface<end_case> {};
 
 TEST_P(ProgramEnd, ASignalClosesTheWindowAndTheRunEndsWithCodeZeroAndItsLog) {
-  start({no_leak_check});
+  std::vector<std::string> env{no_leak_check};
+  if (const char* driver = GetParam().sound_driver) {
+    // The machine's own sound system, which complains on the terminal when it has no device.
+    env.push_back(std::string("ALSOFT_DRIVERS=") + driver);
+    env.push_back(std::string("SDL_AUDIODRIVER=") + driver);
+  }
+  start(env);
   const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (!catches(GetParam().signal) && std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -155,7 +162,8 @@ TEST_P(ProgramEnd, ASignalClosesTheWindowAndTheRunEndsWithCodeZeroAndItsLog) {
   EXPECT_EQ(terminal(), "");
 }
 
-const end_case end_cases[] = {{"terminate", SIGTERM}, {"interrupt", SIGINT}};
+const end_case end_cases[] = {
+    {"terminate", SIGTERM, nullptr}, {"interrupt", SIGINT, nullptr}, {"terminate_on_alsa", SIGTERM, "alsa"}};
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd, ::testing::ValuesIn(end_cases),
                          [](const ::testing::TestParamInfo<end_case>& i) { return std::string(i.param.name); });
 
