@@ -23,6 +23,9 @@ extern "C" int dlclose(void* handle) {
 int main(int argc, char** argv) {
   setenv("ALSOFT_DRIVERS", "null", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // No session bus here: without an address D-Bus forks dbus-launch in every process that starts
+  // SDL, and its failed start leaves memory behind.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 0);
   // The program writes its log at exit; tests must not leave one behind.
   g_app.log_file_name.clear();
   ::testing::InitGoogleTest(&argc, argv);
