@@ -1,7 +1,7 @@
 // Benchmark entry: the program's exit log is not written by benchmark runs.
 #include <benchmark/benchmark.h>
 
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 
 int main(int argc, char** argv) {
   g_app.log_file_name.clear();

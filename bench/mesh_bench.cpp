@@ -9,6 +9,7 @@
 #include "bench_support.h"
 #include "platform/files.h"
 #include "platform/gfx/mesh_data.h"
+#include "platform/gfx/mesh_io.h"
 #include "scene_graph/mesh.h"
 
 namespace {

@@ -2,11 +2,13 @@
 // two materials, as an exporter writes it.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <span>
 #include <string>
 
 #include "bench_support.h"
 #include "platform/gfx/mesh_data.h"
+#include "platform/gfx/mesh_io.h"
 #include "platform/gfx/xfile.h"
 
 namespace {
@@ -46,5 +48,39 @@ void load_mesh(benchmark::State& state) {
   state.counters["triangles"] = 100000;
 }
 BENCHMARK(load_mesh)->Unit(benchmark::kMillisecond);
+
+// 40 000 frames each with a GUID and as many references to them by GUID alone: the references
+// are resolved through an index, so the time grows with the file, not with its square.
+const std::string& guid_file() {
+  static const std::string text = [] {
+    constexpr int count = 40000;
+    std::string s = "xof 0303txt 0032\n";
+    char line[96];
+    for (int i = 0; i < count; ++i) {
+      std::snprintf(line, sizeof line, "Frame F%d { <%08X-0000-0000-0000-%012X> }\n", i, i, i);
+      s += line;
+    }
+    s += "Frame User {\n";
+    for (int i = count - 1; i >= 0; --i) {
+      std::snprintf(line, sizeof line, " { <%08X-0000-0000-0000-%012X> }\n", i, i);
+      s += line;
+    }
+    return s + "}\n";
+  }();
+  return text;
+}
+
+void guid_references(benchmark::State& state) {
+  const std::string& s = guid_file();
+  std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+  for (auto _ : state) {
+    gfx::x_document doc;
+    std::string error;
+    if (!gfx::read_x(bytes, doc, error) || !doc.unresolved_references().empty()) state.SkipWithError("unresolved");
+    benchmark::DoNotOptimize(doc.objects.size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(guid_references)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/gfx/anim.h"
 #include "platform/gfx/frame_hierarchy.h"
 #include "platform/gfx/mesh_data.h"
+#include "platform/gfx/mesh_io.h"
 #include "platform/gfx/skin_info.h"
 #include "platform/gfx/xfile.h"
 

@@ -29,7 +29,7 @@ bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
 std::string font_file(const font_desc& d) {
   std::string face = d.face;
   std::transform(face.begin(), face.end(), face.begin(), [](unsigned char c) { return std::tolower(c); });
-  bool mono = face.find("courier") != std::string::npos || face.find("mono") != std::string::npos ||
+  bool mono = d.fixed_pitch || face.find("courier") != std::string::npos || face.find("mono") != std::string::npos ||
               face.find("console") != std::string::npos || face.find("fixed") != std::string::npos;
   bool serif = !mono && face.find("sans") == std::string::npos &&
                (face.find("times") != std::string::npos || face.find("serif") != std::string::npos ||

@@ -62,6 +62,7 @@ struct font_desc {
   int weight = 400;  // 700 bold
   bool italic = false;
   bool underline = false;
+  bool fixed_pitch = false;  // a monospaced face whatever the name
   std::string face;  // empty: the default face
 };
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -12,10 +13,31 @@
 namespace platform {
 
 bool read_file(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  out.clear();
+  if (ok && S_ISREG(st.st_mode) && st.st_size > 0) out.resize(static_cast<std::size_t>(st.st_size));
+  // The size the file has now in one read; what lies beyond it (a file that grew, a stream of
+  // unknown size) is taken in pieces until the end.
+  std::size_t done = 0;
+  char piece[4096];
+  while (ok) {
+    const bool full = done == out.size();
+    const ssize_t n = full ? ::read(fd, piece, sizeof piece) : ::read(fd, out.data() + done, out.size() - done);
+    if (n < 0) {
+      if (errno != EINTR) ok = false;
+    } else if (n == 0) {
+      break;
+    } else {
+      if (full) out.append(piece, static_cast<std::size_t>(n));
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(fd);
+  out.resize(ok ? done : 0);
+  return ok;
 }
 
 bool write_all(int fd, const std::string& data) {

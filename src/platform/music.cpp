@@ -24,6 +24,7 @@ struct music_system {
   bool awaiting_end = false;  // a play with a notice is running
   wnd notify = nullptr;
   bool null_playing = false;  // null back end: a play is running
+  bool looping = false;       // null back end: the running play never ends
 };
 
 // Never destroyed: the program's global objects may still call in while statics are torn down.
@@ -36,6 +37,7 @@ void disarm() {
   std::lock_guard<std::mutex> lock(sys().m);
   sys().awaiting_end = false;
   sys().null_playing = false;
+  sys().looping = false;
 }
 
 void arm(wnd w) {
@@ -125,6 +127,25 @@ bool music_play(wnd notify_window) {
   return true;
 }
 
+bool music_play_repeat() {
+  auto& s = sys();
+  if (!s.track_open) return false;
+  halt();
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    s.null_playing = true;
+    s.looping = true;
+  }
+  if (s.backend == music_backend::mixer) {
+    if (!mixer_running() || Mix_PlayMusic(s.track, -1) != 0) {
+      disarm();
+      return false;
+    }
+    Mix_VolumeMusic(mixer_volume(s.volume));
+  }
+  return true;
+}
+
 bool music_set_volume(int volume) {
   auto& s = sys();
   s.volume = std::clamp(volume, 0, music_volume_max);
@@ -169,6 +190,7 @@ void music_track_finished() {
   wnd w = nullptr;
   {
     std::lock_guard<std::mutex> lock(s.m);
+    if (s.looping) return;  // a looping track starts again
     s.null_playing = false;
     if (!s.awaiting_end) return;
     s.awaiting_end = false;

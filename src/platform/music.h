@@ -1,4 +1,4 @@
-// Music files on SDL2_mixer: one track at a time, played once from its start.
+// Music files on SDL2_mixer: one track at a time, played once from its start or looping.
 //
 // When a track played with a notice window ends by itself, msg::music_notify with
 // music_successful is posted to that window (from the mixer's thread; post_message is
@@ -27,6 +27,8 @@ constexpr int music_volume_max = 1000;
 bool music_open(const std::string& path);
 // Plays the open track from its start; a natural end is reported to the window (none: no notice).
 bool music_play(wnd notify_window);
+// Plays the open track over and over until it is stopped; it never ends by itself.
+bool music_play_repeat();
 bool music_set_volume(int volume);  // 0 .. music_volume_max
 bool music_stop();
 bool music_close();

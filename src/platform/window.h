@@ -130,6 +130,10 @@ void client_size(wnd w, int& width, int& height);
 void window_rect(wnd w, int& x, int& y, int& width, int& height);
 bool window_minimized(wnd w);
 SDL_Window* sdl_window(wnd w);  // the SDL window behind a handle (null in the null back end)
+// Shows a picture of 0xAARRGGBB pixels (top row first) centred in the window's client area on
+// black, through the program's shared GL context (made here when no device exists yet). False
+// when the window has no display (the null back end) or GL cannot start.
+bool show_picture(wnd w, const std::uint32_t* argb, int width, int height);
 
 int system_metric(metric m);
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "scene_graph/render_device.h"
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void refresh_inverse(C& c) {
 
 template <class C>
 void publish(C& c) {
-  scene_proxie& w = g_scene_proxie;
+  graph_world& w = *g_graph_world;
   w.camera_aspect = &c.aspect;
   w.camera_fov = &c.fov;
   w.camera_look_pitch = &c.look_pitch;
@@ -61,6 +61,33 @@ void publish(C& c) {
   w.camera_orientation = &c.orientation;
 }
 
+template <class T>
+void drop(T*& slot, T* mine) {
+  if (slot == mine) slot = nullptr;
+}
+
+// The world must not keep pointers into a camera that is gone.
+template <class C>
+void unpublish(C& c) {
+  graph_world& w = *g_graph_world;
+  drop(w.camera_aspect, &c.aspect);
+  drop(w.camera_fov, &c.fov);
+  drop(w.camera_look_pitch, &c.look_pitch);
+  drop(w.camera_look_heading, &c.look_heading);
+  drop(w.camera_pitch, &c.pitch);
+  drop(w.camera_heading, &c.heading);
+  drop(w.camera_roll, &c.roll);
+  drop(w.camera_view, &c.inverse_world);
+  drop(w.camera_projection, &c.projection);
+  drop(w.camera_projection_near, &c.projection_near);
+  drop(w.camera_projection_far, &c.projection_far);
+  drop(w.camera_world, &c.world);
+  drop(w.camera_rotation, &c.rotation);
+  drop(w.camera_pitch_matrix, &c.pitch_matrix);
+  drop(w.camera_heading_matrix, &c.heading_matrix);
+  drop(w.camera_orientation, &c.orientation);
+}
+
 template <class C>
 void read_viewport(C& c) {
   if (render_device::get_viewport(c.viewport) && c.viewport.height > 0)
@@ -69,7 +96,7 @@ void read_viewport(C& c) {
 
 template <class C>
 void set_projections(C& c, float offset_near) {
-  const float far_plane = g_scene_proxie.far_distance;
+  const float far_plane = g_graph_world->far_distance;
   c.projection_near = mat4::perspective_fov_lh(c.fov, c.aspect, 0.1f, 1000.0f);
   c.projection = mat4::perspective_fov_lh(c.fov, c.aspect, c.near_plane, far_plane);
   c.projection_far = mat4::perspective_fov_lh(c.fov, c.aspect, offset_near, far_plane);
@@ -77,13 +104,13 @@ void set_projections(C& c, float offset_near) {
 
 float terrain_at(float x, float z) {
   float h = 0;
-  g_scene_proxie.terrain_height(x, z, h);
+  g_graph_world->terrain_height(x, z, h);
   return h;
 }
 
 float water_at(float x, float z) {
   float h = 0;
-  g_scene_proxie.water_height(x, z, h);
+  g_graph_world->water_height(x, z, h);
   return h;
 }
 
@@ -98,12 +125,13 @@ constexpr float least_height = 0.01f;
 camera::camera() {
   type = type_camera;
   set_name("camera");
-  g_scene_proxie.main_camera = this;
+  g_graph_world->main_camera = this;
   make_active();
 }
 
 camera::~camera() {
-  if (g_scene_proxie.main_camera == this) g_scene_proxie.main_camera = nullptr;
+  if (g_graph_world->main_camera == this) g_graph_world->main_camera = nullptr;
+  unpublish(*this);
   frame::release_children();
 }
 
@@ -116,22 +144,22 @@ float camera::move_speed() const {
 }
 
 void camera::shift_origin_by_cells() {
-  scene_proxie& w = g_scene_proxie;
+  graph_world& w = *g_graph_world;
   const vec3 p = get_position();
   const vec3 cells{std::trunc(p.x / cell_size), std::trunc(p.y / cell_size), std::trunc(p.z / cell_size)};
-  if (cells.x != 0.0f || cells.y != 0.0f || cells.z != 0.0f) {
-    const vec3 shift = cells * cell_size;
+  const vec3 shift = cells * cell_size;
+  if ((cells.x != 0.0f || cells.y != 0.0f || cells.z != 0.0f) && w.move_origin(shift.x, shift.y, shift.z)) {
     w.origin_shift = shift;
     w.origin_unchanged = false;
-    w.move_origin(shift.x, shift.y, shift.z);
   } else {
+    // No shift, or nothing that can move the scene: the camera stays where it is.
     w.origin_shift = {0, 0, 0};
     w.origin_unchanged = true;
   }
 }
 
 void camera::update_placement(float look_pitch_input, float look_heading_input) {
-  scene_proxie& w = g_scene_proxie;
+  graph_world& w = *g_graph_world;
   const float ft = w.frame_seconds;
 
   shift_origin_by_cells();
@@ -196,7 +224,7 @@ void camera::update_placement(float look_pitch_input, float look_heading_input) 
 }
 
 void camera::update_view_values() {
-  scene_proxie& w = g_scene_proxie;
+  graph_world& w = *g_graph_world;
   const float y = get_y();
   w.camera_altitude = y + w.origin_y;
   w.camera_height_above_surface = y > water_height ? y - std::max(water_height, ground_height) : y - ground_height;
@@ -210,14 +238,14 @@ void camera::update_view_values() {
 mat4 camera::view_matrix(bool normal_view) {
   const mat4& view = get_inverse_world();
   if (normal_view) return view;
-  const scene_proxie& w = g_scene_proxie;
+  const graph_world& w = *g_graph_world;
   const plane mirror = w.camera_above_water ? plane{0, 1, 0, w.origin_y - w.water_level}
                                             : plane{0, -1, 0, w.water_level - w.origin_y};
   return mat4::reflect(mirror) * view;
 }
 
 void camera::set_view_projection(bool normal_view) {
-  const float above = g_scene_proxie.camera_height_above_surface;
+  const float above = g_graph_world->camera_height_above_surface;
   near_plane = std::min(5.0f, std::max(0.25f / fov, above / 100.0f));
   read_viewport(*this);
   const float offset_near = near_plane + 0.05f / std::min(std::max(above, least_height), 50.0f);
@@ -227,7 +255,7 @@ void camera::set_view_projection(bool normal_view) {
 }
 
 void camera::apply_key_action(int action) {
-  const float step = move_speed() * g_scene_proxie.sim_seconds;
+  const float step = move_speed() * g_graph_world->sim_seconds;
   switch (action) {
     case 6: rate_z += step; break;
     case 7: rate_z -= step; break;
@@ -254,7 +282,7 @@ void camera::apply_key_action(int action) {
 void camera::on_mouse_wheel(platform::wnd, std::uint32_t message, std::uintptr_t wparam, std::intptr_t) {
   if (message != platform::msg::mouse_wheel || g_app.wheel_taken) return;
   const float delta = static_cast<float>(static_cast<std::int16_t>((wparam & 0xFFFFFFFFu) >> 16));
-  const float step = move_speed() * g_scene_proxie.sim_seconds;
+  const float step = move_speed() * g_graph_world->sim_seconds;
   if (wparam & platform::mouse_flag_shift)
     rate_z += 0.2f * step * delta;
   else if (wparam & platform::mouse_flag_control)
@@ -267,7 +295,7 @@ void camera::on_mouse_wheel(platform::wnd, std::uint32_t message, std::uintptr_t
 
 void camera::set_wide_fov(bool wide) {
   fov = fov_value = wide ? 1.0f : 0.785f;
-  g_scene_proxie.status_text = wide ? "Wide FOV" : "Normal FOV";
+  g_graph_world->status_text = wide ? "Wide FOV" : "Normal FOV";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -278,12 +306,15 @@ pov_camera::pov_camera() {
   set_name("pov_camera");
 }
 
-pov_camera::~pov_camera() { frame::release_children(); }
+pov_camera::~pov_camera() {
+  unpublish(*this);
+  frame::release_children();
+}
 
 void pov_camera::make_active() { publish(*this); }
 
 void pov_camera::update_placement(float look_pitch_input, float look_heading_input) {
-  const float ft = g_scene_proxie.frame_seconds;
+  const float ft = g_graph_world->frame_seconds;
   look_pitch = smooth_angle(look_pitch, look_pitch_input);
   look_heading = smooth_angle(look_heading, look_heading_input);
   if (parent) {

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "app/d3d_app.h"
 #include "platform/random.h"
-#include "world/scene_proxie.h"
+#include "scene_graph/graph_world.h"
 
 namespace {
 
@@ -28,7 +29,11 @@ frame::frame() : children(child_block, nullptr) {
   for (float& w : wobble_state) w = jitter_half();
 }
 
-frame::~frame() { frame::release_children(); }
+frame::~frame() {
+  // Nodes that still link this one would draw a freed node next.
+  unlink_everywhere();
+  frame::release_children();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Tree and ownership
@@ -38,15 +43,58 @@ void frame::grow_children() {
   children.resize(static_cast<std::size_t>(child_capacity), nullptr);
 }
 
+bool frame::linked_from(const frame* holder) const {
+  return std::find(linked_by.begin(), linked_by.end(), holder) != linked_by.end();
+}
+
+void frame::forget_link(const frame* holder) {
+  auto it = std::find(linked_by.begin(), linked_by.end(), holder);
+  if (it == linked_by.end()) return;
+  linked_by.erase(it);
+  if (link_count > 0) link_count -= 1;
+}
+
+void frame::unlink_everywhere() {
+  while (!linked_by.empty()) {
+    frame* holder = linked_by.back();
+    const std::size_t before = linked_by.size();
+    holder->detach_child(this);
+    if (linked_by.size() == before) forget_link(holder);  // the slot had gone already
+  }
+}
+
+bool frame::holds(const frame* node) const {
+  if (!node) return false;
+  if (child_count == 0) return node == this;  // most attached nodes are leaves
+  // Upwards from the node through parents and links: shorter than a walk of the subtree.
+  std::vector<const frame*> open{node}, seen;
+  while (!open.empty()) {
+    const frame* f = open.back();
+    open.pop_back();
+    if (f == this) return true;
+    if (std::find(seen.begin(), seen.end(), f) != seen.end()) continue;
+    seen.push_back(f);
+    if (f->parent) open.push_back(f->parent);
+    for (const frame* h : f->linked_by) open.push_back(h);
+  }
+  return false;
+}
+
 void frame::attach(frame* child, bool shared) {
   if (!child) return;
+  if (child->holds(this)) {
+    g_app.log_message("Cannot attach %.120s under %.120s: it holds that node", child->name.c_str(), name.c_str());
+    return;
+  }
   if (child->parent && !shared) child->parent->detach_child(child);
   if (child_count >= child_capacity) grow_children();
   children[static_cast<std::size_t>(child_count++)] = child;
-  if (shared)
+  if (shared) {
     child->link_count += 1;
-  else
+    child->linked_by.push_back(this);
+  } else {
     child->parent = this;
+  }
   update_world();
 }
 
@@ -55,6 +103,10 @@ void frame::detach_child(frame* child) {
   for (int i = 0; i < child_count; ++i) {
     if (children[static_cast<std::size_t>(i)] != child) continue;
     children[static_cast<std::size_t>(i)] = nullptr;
+    if (child->linked_from(this)) {
+      child->forget_link(this);
+      continue;
+    }
     child->parent = nullptr;
     child->update_world();
   }
@@ -73,8 +125,13 @@ void frame::release_children() {
   for (int i = 0; i < child_count; ++i) {
     frame* c = children[static_cast<std::size_t>(i)];
     if (!c) continue;
+    if (c->linked_from(this)) {
+      c->forget_link(this);
+      continue;
+    }
     if (c->link_count > 0) {
-      c->link_count -= 1;
+      // Links made without attach are given back here; a child other nodes link stays whole.
+      if (c->link_count > static_cast<std::int32_t>(c->linked_by.size())) c->link_count -= 1;
       continue;
     }
     c->release_children();
@@ -84,32 +141,43 @@ void frame::release_children() {
   child_count = 0;
 }
 
-void frame::move_child_to_back(frame* node) {
-  if (!node) return;
+void frame::reorder(frame* node, bool front) {
+  const bool shared_here = node->linked_from(this);
+  if (!shared_here && node->parent && node->parent != this) {
+    // One list at a time: a node left in two would be released twice.
+    if (node->holds(this)) {
+      g_app.log_message("Cannot move %.120s under %.120s: it holds that node", node->name.c_str(), name.c_str());
+      return;
+    }
+    node->parent->detach_child(node);
+  } else if (!shared_here && !node->parent && node->holds(this)) {
+    g_app.log_message("Cannot move %.120s under %.120s: it holds that node", node->name.c_str(), name.c_str());
+    return;
+  }
   std::vector<frame*> order;
   order.reserve(static_cast<std::size_t>(child_count) + 1);
+  if (front) order.push_back(node);
   for (int i = 0; i < child_count; ++i)
     if (frame* c = children[static_cast<std::size_t>(i)]; c && c != node) order.push_back(c);
-  order.push_back(node);
+  if (!front) order.push_back(node);
   while (static_cast<int>(order.size()) > child_capacity) grow_children();
   std::fill(children.begin(), children.end(), nullptr);
   std::copy(order.begin(), order.end(), children.begin());
   child_count = static_cast<int>(order.size());
-  node->parent = this;
+  if (shared_here) {
+    // Every slot of the node was one of this node's links; one is left.
+    while (std::count(node->linked_by.begin(), node->linked_by.end(), this) > 1) node->forget_link(this);
+  } else {
+    node->parent = this;
+  }
+}
+
+void frame::move_child_to_back(frame* node) {
+  if (node) reorder(node, false);
 }
 
 void frame::move_child_to_front(frame* node) {
-  if (!node) return;
-  std::vector<frame*> order;
-  order.reserve(static_cast<std::size_t>(child_count) + 1);
-  order.push_back(node);
-  for (int i = 0; i < child_count; ++i)
-    if (frame* c = children[static_cast<std::size_t>(i)]; c && c != node) order.push_back(c);
-  while (static_cast<int>(order.size()) > child_capacity) grow_children();
-  std::fill(children.begin(), children.end(), nullptr);
-  std::copy(order.begin(), order.end(), children.begin());
-  child_count = static_cast<int>(order.size());
-  node->parent = this;
+  if (node) reorder(node, true);
 }
 
 frame* frame::get_root() {
@@ -149,6 +217,7 @@ bool create_frame(frame* parent, frame*& out, const char* name) {
 bool delete_frame_node(frame* node) {
   if (!node) return false;
   node->detach();
+  node->unlink_everywhere();
   node->release_children();
   delete node;
   return true;
@@ -365,7 +434,7 @@ frame* frame::set_spin(float ax, float ay, float az, float rate) {
 
 namespace {
 float per_sim_second(float metres) {
-  const float dt = g_scene_proxie.sim_seconds;
+  const float dt = g_graph_world->sim_seconds;
   return dt != 0.0f ? metres / dt : 0.0f;
 }
 }  // namespace
@@ -376,7 +445,7 @@ float frame::get_velocity_z() const { return per_sim_second(displacement.z); }
 
 void frame::update_displacement() {
   const vec3 p = get_position();
-  if (g_scene_proxie.origin_unchanged && previous_valid) displacement = p - previous_position;
+  if (g_graph_world->origin_unchanged && previous_valid) displacement = p - previous_position;
   previous_position = p;
   previous_valid = true;
 }

@@ -82,12 +82,18 @@ class frame {
 
   // ---- Tree and ownership
   // Adds `child` at the end; a shared link raises its `link_count` and leaves its `parent`.
+  // Refused (logged) when the child is this node or holds it below itself: walks would loop.
   void attach(frame* child, bool shared = false);
+  // Drops every slot holding `child`; a shared link also gives back its `link_count`.
   void detach_child(frame* child);
   // Leaves the parent's list; nothing without a parent.
   void detach();
+  // Reorder the list; a node of another parent moves here first (as attach does), a node that
+  // this one links stays a shared link.
   void move_child_to_back(frame* node);
   void move_child_to_front(frame* node);
+  // Whether `node` is this one or lies below it, through normal or shared links.
+  bool holds(const frame* node) const;
   frame* get_root();
   // First node of the subtree, depth first, whose name after its last backslash contains
   // `text` and not `excluded` (case-sensitive).
@@ -242,6 +248,15 @@ class frame {
   bool follow_terrain = false;
 
  private:
+  friend bool delete_frame_node(frame* node);
+  // The nodes whose lists hold this one through a shared link, one entry per link.
+  std::vector<frame*> linked_by;
+  bool linked_from(const frame* holder) const;
+  void forget_link(const frame* holder);
+  // Drops this node from the lists of every node that links it.
+  void unlink_everywhere();
+  // The reordered list with `node` first or last.
+  void reorder(frame* node, bool front);
   void grow_children();
   bool in_distance_window() const;
   // The child's world from this node's, for a child held through a shared link.
@@ -253,7 +268,8 @@ class frame {
 // A plain owned frame named `name`, attached to `parent` when given. False (out null) when the
 // allocation fails.
 bool create_frame(frame* parent, frame*& out, const char* name);
-// Detaches, releases and deletes the node whether or not it is owned; false for null.
+// Detaches, unlinks from every node that shares it, releases and deletes the node whether or not
+// it is owned; false for null.
 bool delete_frame_node(frame* node);
 template <class T>
 bool delete_frame(T*& node) {

@@ -1,7 +1,7 @@
 // The node's hit tests: points, nodes, rays, heights, the box-based ray tests and the window
 // selection of the scenery designer.
 #include "scene_graph/frame.h"
-#include "world/scene_proxie.h"
+#include "scene_graph/graph_world.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ float line_distance(const vec3& p, const vec3& origin, const vec3& direction) {
 
 bool frame::hit_point(float x, float y, float z, frame*& hit) {
   if (!enabled || !hit_testable) return false;
-  const float m = radius + g_scene_proxie.hit_radius;
+  const float m = radius + g_graph_world->hit_radius;
   const vec3 w = get_position();
   if (!(std::fabs(x - w.x) < m && std::fabs(z - w.z) < m && std::fabs(y - w.y) < m)) return false;
   if (child_count == 0) return false;
@@ -37,7 +37,7 @@ bool frame::hit_point(float x, float y, float z, frame*& hit) {
 bool frame::hit_frame(frame* other, frame*& hit) {
   if (!other || !enabled || !hit_testable) return false;
   const vec3 p = other->get_position();
-  const float m = radius + g_scene_proxie.hit_radius;
+  const float m = radius + g_graph_world->hit_radius;
   const vec3 w = get_position();
   if (!(std::fabs(p.x - w.x) < m && std::fabs(p.z - w.z) < m && std::fabs(p.y - w.y) < m)) return false;
   if (child_count == 0) return false;
@@ -62,7 +62,7 @@ bool frame::hit_vector(const vec3& point, frame*& hit) { return hit_point(point.
 bool frame::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, float& distance) {
   if (!enabled || !hit_testable || child_count == 0) return false;
   if (line_distance(get_position(), origin, direction) > radius) return false;
-  const bool nearest = g_scene_proxie.hit_select_mode;
+  const bool nearest = g_graph_world->hit_select_mode;
   for (int i = 0; i < child_count; ++i) {
     frame* c = children[static_cast<std::size_t>(i)];
     if (!c) continue;
@@ -115,7 +115,7 @@ bool frame::hit_ray_triangles(const vec3& direction, const vec3& origin, frame*&
     float v = 0;
     if (intersect_triangle(origin, direction, c[0], c[1], c[2], v) && v < 0.0f) {
       value = v;
-      g_scene_proxie.hit_normal = normalize(cross(c[1] - c[0], c[2] - c[0]));
+      g_graph_world->hit_normal = normalize(cross(c[1] - c[0], c[2] - c[0]));
       hit = this;
       return true;
     }
@@ -158,14 +158,14 @@ bool frame::hit_ray_box(const vec3& direction, const vec3& origin, frame*& hit, 
 void frame::select_in_window() {
   if (!enabled || !hit_testable) return;
   if (type == type_blinker || type == type_floater || type == type_hierarchy || child_count == 0) {
-    g_scene_proxie.pick_if_in_window(this);
+    g_graph_world->pick_if_in_window(this);
     return;
   }
   for (int i = 0; i < child_count; ++i) {
     frame* c = children[static_cast<std::size_t>(i)];
     if (!c) continue;
     if (c->link_count > 0)
-      g_scene_proxie.pick_if_in_window(this);
+      g_graph_world->pick_if_in_window(this);
     else
       c->select_in_window();
   }

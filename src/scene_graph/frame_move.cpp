@@ -1,7 +1,7 @@
 // The node's per-frame behaviours, pending removals, origin shift and sound slots.
 #include "platform/random.h"
 #include "scene_graph/frame.h"
-#include "world/scene_proxie.h"
+#include "scene_graph/graph_world.h"
 
 namespace {
 
@@ -15,14 +15,14 @@ void set_row(mat4& m, int row, const vec3& v) {
 
 float terrain_at(float x, float z) {
   float h = 0;
-  g_scene_proxie.terrain_height(x, z, h);
+  g_graph_world->terrain_height(x, z, h);
   return h;
 }
 
 }  // namespace
 
 void frame::frame_move() {
-  scene_proxie& w = g_scene_proxie;
+  graph_world& w = *g_graph_world;
   if (mode_visibility) enabled = w.night || w.design_object != 0;
   // A node shared by several parents is moved by none of them.
   if (link_count > 1) return;
@@ -91,8 +91,11 @@ void frame::frame_move() {
     }
     if (c->remove_pending) {
       detach_child(c);
-      c->release_children();
-      if (c->owned && c->link_count < 1) delete c;
+      // A node that other lists still hold goes on living there.
+      if (c->link_count < 1 && !c->parent) {
+        c->release_children();
+        if (c->owned) delete c;
+      }
       continue;
     }
     c->frame_move();

@@ -3,8 +3,8 @@
 
 #include "scene_graph/frame.h"
 #include "scene_graph/render_device.h"
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr std::uint32_t red = 0xFFFF0000;
 constexpr float near_margin = 250.0f;
 
 vec3 camera_position() {
-  const mat4* cw = g_scene_proxie.camera_world;
+  const mat4* cw = g_graph_world->camera_world;
   return cw ? cw->position() : vec3{0, 0, 0};
 }
 
@@ -52,13 +52,13 @@ void frame::render() {
     render_device::set_lighting(false);
     const frame* first = child_count > 0 ? children[0] : nullptr;
     const bool from_shared = first && first->link_count > 0;
-    g_scene_proxie.draw_box_outline(from_shared ? first->box_min : box_min, from_shared ? first->box_max : box_max,
-                                    g_scene_proxie.origin_y, box_colour_yellow ? yellow : red);
+    g_graph_world->draw_box_outline(from_shared ? first->box_min : box_min, from_shared ? first->box_max : box_max,
+                                    g_graph_world->origin_y, box_colour_yellow ? yellow : red);
     render_device::set_lighting(true);
   }
 
   const float h = get_y() + 0.5f * (box_min.y + box_max.y);
-  const float v = g_scene_proxie.visibility_at_height(h);
+  const float v = g_graph_world->visibility_at_height(h);
   if (v > 0.0f) render_device::set_fog_density(2.3f / v);
 }
 
@@ -108,7 +108,7 @@ int frame::render_type(int type_id) {
 
 bool frame::in_distance_window() const {
   // The far limit counts from the near side of the bounding sphere, the near limit from the centre.
-  const float reach = std::min(max_view_distance, g_scene_proxie.max_objects_dist);
+  const float reach = std::min(max_view_distance, g_graph_world->max_objects_dist);
   return camera_distance > min_view_distance && reach > camera_distance - radius;
 }
 
@@ -122,8 +122,8 @@ bool frame::is_in_frustum() const {
   if (g_app.always_in_view || g_app.offscreen_pass || always_visible) return true;
   const float m = std::max(2.0f * radius, near_margin);
   if (m > camera_distance) return true;
-  const mat4* view = g_scene_proxie.camera_view;
-  const mat4* projection = g_scene_proxie.camera_projection;
+  const mat4* view = g_graph_world->camera_view;
+  const mat4* projection = g_graph_world->camera_projection;
   if (!view || !projection) return true;
   const vec3 p = get_position();
   const float vx = transform_x(p.x, p.y, p.z, *view);
@@ -136,8 +136,8 @@ bool frame::is_in_frustum() const {
 }
 
 bool is_point_in_view(float x, float y, float z) {
-  const mat4* view = g_scene_proxie.camera_view;
-  const float* fov = g_scene_proxie.camera_fov;
+  const mat4* view = g_graph_world->camera_view;
+  const float* fov = g_graph_world->camera_fov;
   if (!view || !fov) return false;
   const float vx = transform_x(x, y, z, *view);
   const float vy = transform_y(x, y, z, *view);
@@ -227,7 +227,7 @@ void frame::set_extra_map_by_name(float a, float b, const char* file_name, const
 }
 
 bool frame::refresh_visibility() {
-  if (mode_visibility) enabled = g_scene_proxie.night || g_scene_proxie.design_object != 0;
+  if (mode_visibility) enabled = g_graph_world->night || g_graph_world->design_object != 0;
   for (int i = 0; i < child_count; ++i)
     if (frame* c = children[static_cast<std::size_t>(i)]) c->refresh_visibility();
   return enabled;

@@ -5,8 +5,8 @@
 
 #include "platform/gfx/xfile.h"
 #include "scene_graph/model_common.h"
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
 
 hierarchy::hierarchy() {
   type = type_hierarchy;
@@ -45,22 +45,36 @@ bool hierarchy::load(std::string_view file) {
     return false;
   }
   broken_ = false;
-  bool all_loaded = true;
   for (const auto& o : doc.objects) {
     if (!o->is("Frame") && !o->is("Mesh")) continue;
-    if (!load_x_object(*o, this)) all_loaded = false;
+    load_x_object(*o, this);
     if (broken_) return false;
   }
   compute_radius();
   compute_box();
-  return all_loaded;
+  // A mesh that failed is logged and left empty; a file that gave no mesh at all is a failure.
+  if (!holds_geometry(this)) {
+    g_app.log_message("The model %.200s holds no mesh that loads", f.name.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool hierarchy::holds_geometry(const frame* node) {
+  if ((node->type == type_mesh || node->type == type_hierarchy) && static_cast<const mesh*>(node)->material_count > 0)
+    return true;
+  for (int i = 0; i < node->child_count; ++i)
+    if (const frame* c = node->children[static_cast<std::size_t>(i)]; c && holds_geometry(c)) return true;
+  return false;
 }
 
 bool hierarchy::load_x_object(const gfx::x_object& data, mesh* node) {
   if (!node) return false;
   if (data.is("Mesh")) {
     if (!data.name().empty()) node->set_name(lower_case(data.name()).c_str());
-    return node->load_from_x_data(data, texture_folder);
+    // A mesh that does not load leaves its node empty; the rest of the tree goes on loading.
+    node->load_from_x_data(data, texture_folder);
+    return true;
   }
   if (data.is("FrameTransformMatrix")) {
     const auto v = data.values("frameMatrix");
@@ -118,7 +132,7 @@ void hierarchy::place_children_on_ground() {
     frame* c = children[static_cast<std::size_t>(i)];
     if (!c) continue;
     float ground = 0;
-    g_scene_proxie.terrain_height(c->get_x(), c->get_z(), ground);
+    g_graph_world->terrain_height(c->get_x(), c->get_z(), ground);
     c->move_by(0, (ground - c->get_y()) / vertical, 0);
   }
 }

@@ -16,12 +16,12 @@ class hierarchy : public mesh {
   void release_children() override;
 
   // Reads the file into the tree. False when the file is missing or unreadable, when its
-  // structure breaks off part-way (the nodes made so far stay), or when one of its meshes could
-  // not be loaded (the others are, and the bounds cover them).
+  // structure breaks off part-way (the nodes made so far stay), or when no mesh of it loads. A
+  // mesh that cannot be read is logged and leaves its node empty; the others load.
   bool load(std::string_view file);
   // One data object of the file for the tree node `node`: a Mesh is loaded into it, a transform
-  // becomes its local matrix, a Frame becomes a new mesh child. False for a Mesh that fails to
-  // load and for a Frame whose content fails.
+  // becomes its local matrix, a Frame becomes a new mesh child. False for a Frame whose content
+  // fails.
   bool load_x_object(const gfx::x_object& data, mesh* node);
   // The first mesh among the children's subtrees whose name (after its last backslash)
   // contains `text` and not `excluded`; both are compared lower-cased. Null when none.
@@ -33,6 +33,7 @@ class hierarchy : public mesh {
   std::string texture_folder;  // where the materials' textures are looked for
 
  private:
+  static bool holds_geometry(const frame* node);
   // Set when the file's structure broke off: the loading stops.
   bool broken_ = false;
 };

@@ -1,10 +1,11 @@
 #include "scene_graph/light.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
 
 light_tables g_light_tables;
 
@@ -83,18 +84,30 @@ void light::set_ambient(float r, float g, float b) {
   device_light.ambient = {ambient_factor * r, ambient_factor * g, ambient_factor * b, device_light.ambient.a};
 }
 
+bool light::take_index() {
+  if (index < 0) {
+    index = alloc_light_index();
+    if (index >= 0) g_light_tables.forced[index] = forced_;
+  }
+  return index >= 0;
+}
+
 void light::set_range(float range) {
+  if (!(range > 0.0f) || !std::isfinite(range)) return;
   device_light.range = range;
   device_light.attenuation0 = 1.0f;
   device_light.attenuation1 = 10.0f / range;
 }
 
 void light::set_forced(bool on) {
+  forced_ = on;
   if (index >= 0) g_light_tables.forced[index] = on;
 }
 
 void light::update_world() {
   frame::update_world();
+  // A light released by a parent that did not own it comes back when it is placed again.
+  take_index();
   device_light.position = get_position();
   device_light.direction = world.forward();
   render_device::set_light(index, device_light);
@@ -104,18 +117,18 @@ void light::render() {
   frame::render();
 
   light_tables& t = g_light_tables;
-  if (g_scene_proxie.frame_count != t.adapted_frame) {
+  if (g_graph_world->frame_count != t.adapted_frame) {
     // Grow the reach while fewer lights than the device can take were on, shrink it while more.
     if (t.lit_count < g_app.max_active_lights)
       t.distance_limit = std::min(t.distance_limit + 10.0f, 5000.0f);
     else if (t.lit_count > g_app.max_active_lights)
       t.distance_limit = std::max(t.distance_limit - 10.0f, 1000.0f);
     t.lit_count = 0;
-    t.adapted_frame = g_scene_proxie.frame_count;
+    t.adapted_frame = g_graph_world->frame_count;
   }
 
   // A light that found no free index has no device light to switch.
-  if (index >= 0) {
+  if (take_index()) {
     const float reach = std::min(t.distance_limit, 5.0f * device_light.range);
     if ((reach > camera_distance || t.forced[index]) && enabled) {
       t.lit_count += 1;
@@ -126,14 +139,14 @@ void light::render() {
     }
   }
 
-  if (g_scene_proxie.design_object != 0 && device_light.type == gfx::light_type::point) {
+  if (g_graph_world->design_object != 0 && device_light.type == gfx::light_type::point) {
     constexpr std::uint32_t yellow = 0xFFFFFF00;
     render_device::set_world(world);
     render_device::set_lighting(false);
     if (show_box)
-      g_scene_proxie.draw_box_outline(box_min, box_max, g_scene_proxie.origin_y + get_y(), yellow);
+      g_graph_world->draw_box_outline(box_min, box_max, g_graph_world->origin_y + get_y(), yellow);
     else
-      g_scene_proxie.draw_origin_cross(radius, yellow);
+      g_graph_world->draw_origin_cross(radius, yellow);
     render_device::set_lighting(true);
   }
 }
@@ -143,12 +156,12 @@ bool light::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, floa
     const vec3 to = get_position() - origin;
     distance = length(to);
     if (length(cross(to, direction)) > radius) return false;
-    if (!g_scene_proxie.hit_select_mode) {
+    if (!g_graph_world->hit_select_mode) {
       hit = this;
       return true;
     }
-    if (distance > 0.0f && distance < g_scene_proxie.hit_distance) {
-      g_scene_proxie.hit_distance = distance;
+    if (distance > 0.0f && distance < g_graph_world->hit_distance) {
+      g_graph_world->hit_distance = distance;
       hit = this;
     }
   }

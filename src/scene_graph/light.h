@@ -23,6 +23,7 @@ class light : public frame {
   void set_diffuse(float r, float g, float b);
   void set_specular(float r, float g, float b);
   void set_ambient(float r, float g, float b);
+  // A range of 0 or less (or not finite) is refused: it would light without end.
   void set_range(float range);
   void set_forced(bool on);
 
@@ -30,8 +31,13 @@ class light : public frame {
   float diffuse_factor = 0.8f;
   float specular_factor = 0.5f;
   gfx::light device_light;
-  // The device light this node drives; -1 when all indices were taken (the node never lights).
+  // The device light this node drives; -1 when all indices were taken or after a release (the
+  // node takes a free one again when it is placed or drawn).
   std::int32_t index = -1;
+
+ private:
+  bool take_index();
+  bool forced_ = false;
 };
 
 // Shared by all lights.

@@ -6,11 +6,12 @@
 #include <cmath>
 #include <new>
 
+#include "platform/gfx/mesh_io.h"
 #include "platform/gfx/xfile.h"
 #include "scene_graph/model_common.h"
-#include "shell/d3d_app.h"
-#include "shell/file_util.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "app/file_util.h"
+#include "scene_graph/graph_world.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void mesh::release_model() {
   release_model_materials(materials, textures);
   g_app.release_texture(extra_map);
   if (impostor) {
-    g_scene_proxie.free_pool_texture(*impostor);
+    g_graph_world->free_pool_texture(*impostor);
     impostor = nullptr;
   }
   material_count = 0;
@@ -103,9 +104,16 @@ bool mesh::load_from_x_data(const gfx::x_object& data, const std::string& folder
     return false;
   }
   material_buffer = loaded.materials();
+  if (material_buffer.empty()) {
+    // Exporters often leave the list out: the mesh draws in the default grey, opaque (with no
+    // alpha the alpha test would discard it), as the key-framed models do.
+    gfx::mesh_material grey;
+    grey.mat.diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+    grey.mat.ambient = grey.mat.specular = grey.mat.diffuse;
+    material_buffer.push_back(grey);
+  }
   material_count = static_cast<std::uint32_t>(material_buffer.size());
   model = std::make_unique<gfx::device_mesh>(std::move(loaded));
-  if (material_count == 0) return false;
   prepare(folder);
   return true;
 }
@@ -133,8 +141,10 @@ void mesh::prepare(const std::string& folder) {
 
   const bool had_normals = d.layout().has(gfx::vertex_usage::normal);
   d = d.clone(drawing_layout());
-  if (!had_normals) d.compute_normals();
-  d.compute_tangents(true);
+  // Both sums weigh by the same corner angles: worked out once.
+  const std::vector<float> angles = d.corner_angles();
+  if (!had_normals) d.compute_normals(&angles);
+  d.compute_tangents(true, &angles);
   d.optimize(gfx::mesh_opt::compact | gfx::mesh_opt::attribute_sort | gfx::mesh_opt::vertex_order);
   model->changed();
 }
@@ -173,7 +183,7 @@ void mesh::drape_on_terrain() {
   for (std::uint32_t v = 0; v < d.vertex_count(); ++v) {
     vec3 p = d.position(v);
     float ground = 0;
-    g_scene_proxie.terrain_height(local_to_world_x(p.x, p.y, p.z), local_to_world_z(p.x, p.y, p.z), ground);
+    g_graph_world->terrain_height(local_to_world_x(p.x, p.y, p.z), local_to_world_z(p.x, p.y, p.z), ground);
     p.y = (ground - y0) / vertical;
     d.set_position(v, p);
   }

@@ -40,7 +40,7 @@ class mesh : public frame {
   // Reads a model file; false when it is missing, cannot be read or has no material.
   bool load(std::string_view name);
   // Loads one Mesh object of an open file, its textures from `folder`; false when it cannot be
-  // read or has no material.
+  // read. A mesh without a material list gets one default grey material.
   bool load_from_x_data(const gfx::x_object& data, const std::string& folder);
   // Materials, textures, bounds and the drawing layout of a freshly loaded mesh.
   void prepare(const std::string& folder);

@@ -7,9 +7,9 @@
 
 #include "platform/random.h"
 #include "scene_graph/mesh.h"
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
-#include "world/shared_meshes.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
+#include "scene_graph/shared_meshes.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ bool mesh_array::load(const char* file_name) {
   allocated = static_cast<std::int32_t>(n);
   next_sort_time = 0;
 
-  const scene_proxie& world_context = g_scene_proxie;
+  const graph_world& world_context = *g_graph_world;
   const float sea = world_context.water_level - world_context.origin_y;
   for (int i = 0; i < count;) {
     const float x = spread * signed_random(), z = spread * signed_random();
@@ -131,7 +131,7 @@ void mesh_array::compute_bounds() {
 }
 
 void mesh_array::update_drawn() {
-  const float share = g_scene_proxie.array_complexity;
+  const float share = g_graph_world->array_complexity;
   const float n = static_cast<float>(count) * share;
   drawn = n > 0.0f ? std::min(count, static_cast<std::int32_t>(n)) : 0;
 }
@@ -139,7 +139,7 @@ void mesh_array::update_drawn() {
 void mesh_array::frame_move() {
   if (count > 0 && in_view) {
     if (!g_app.paused && sway) {
-      const float k = g_scene_proxie.frame_seconds * sway_rate;
+      const float k = g_graph_world->frame_seconds * sway_rate;
       for (int i = 0; i < drawn && i < count; ++i) {
         const auto j = static_cast<std::size_t>(i);
         sway_velocity[j] -= k * sway_position[j];
@@ -153,10 +153,10 @@ void mesh_array::frame_move() {
 }
 
 void mesh_array::update_instances() {
-  const mat4* cw = g_scene_proxie.camera_world;
+  const mat4* cw = g_graph_world->camera_world;
   camera_distance = distance(get_position(), cw ? cw->position() : vec3{0, 0, 0});
   // Far arrays re-sort less often: the distance in metres against the milliseconds passed.
-  const float since = static_cast<float>(g_scene_proxie.now_ms) - static_cast<float>(next_sort_time);
+  const float since = static_cast<float>(g_graph_world->now_ms) - static_cast<float>(next_sort_time);
   if (!(camera_distance < since)) return;
   sort_instances();
 }
@@ -166,20 +166,20 @@ void mesh_array::sort_instances() {
     update_drawn();
     for (int i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = {i, 0.0f};
   }
-  const mat4* view = g_scene_proxie.camera_view;
+  const mat4* view = g_graph_world->camera_view;
   for (int k = 0; k < drawn; ++k) {
     order_entry& e = order[static_cast<std::size_t>(k)];
     const vec3 p = instance_position(e.index);
     e.depth = view ? transform_z(p.x, p.y, p.z, *view) : 0.0f;
   }
   std::sort(order.begin(), order.begin() + drawn, compare_instance_depth);
-  next_sort_time = g_scene_proxie.now_ms + 200;
+  next_sort_time = g_graph_world->now_ms + 200;
   if (model) model->update_impostor();
 }
 
 bool mesh_array::is_sphere_visible(const vec3& centre, float r) const {
-  const mat4* view = g_scene_proxie.camera_view;
-  const float* fov = g_scene_proxie.camera_fov;
+  const mat4* view = g_graph_world->camera_view;
+  const float* fov = g_graph_world->camera_fov;
   if (!view || !fov) return true;
   const vec3 v = transform_coord(centre, *view);
   if (v.z < -r) return false;
@@ -189,7 +189,7 @@ bool mesh_array::is_sphere_visible(const vec3& centre, float r) const {
 }
 
 vec2 mesh_array::lean_of(const vec3& p, float factor, bool full_wave_drift) const {
-  const scene_proxie& w = g_scene_proxie;
+  const graph_world& w = *g_graph_world;
   if (p.y + height < w.water_level - w.origin_y) {
     const vec2 drift{w.wave_drift_x, w.wave_drift_z};
     return full_wave_drift ? drift : drift * factor;
@@ -200,7 +200,7 @@ vec2 mesh_array::lean_of(const vec3& p, float factor, bool full_wave_drift) cons
 bool mesh_array::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, float& value) {
   if (enabled && hit_testable && model && count > 0) {
     if (length(cross(get_position() - origin, direction)) > radius) return false;
-    scene_proxie& w = g_scene_proxie;
+    graph_world& w = *g_graph_world;
     const bool nearest = w.hit_select_mode;
     if (!nearest) w.hit_distance = 1000000;
     const mat4 heading = w.camera_heading_matrix ? *w.camera_heading_matrix : mat4::identity();

@@ -5,8 +5,8 @@
 #include "scene_graph/mesh.h"
 #include "scene_graph/mesh_array.h"
 #include "scene_graph/render_device.h"
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void mesh_array::render() {
   frame::render();
   if (count <= 0 || !in_view || !model) return;
   if (next_sort_time == 0) sort_instances();
-  if (g_app.render_pass == 2)
+  if (g_app.render_pass == draw_pass::caustics)
     draw_instances_underwater();
   else
     draw_instances();
@@ -36,7 +36,7 @@ void mesh_array::draw_all_instances(bool through_shaders) {
   update_drawn();
   if (!g_app.device) return;
   gfx::device& dev = *g_app.device;
-  const scene_proxie& w = g_scene_proxie;
+  const graph_world& w = *g_graph_world;
   dev.set_render_state(gfx::rs::alpha_ref, static_cast<std::uint32_t>(alpha_ref));
   dev.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
   dev.set_render_state(gfx::rs::ambient, g_app.ambient_color);

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "scene_graph/mesh_array.h"
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void set_pixel_colour(gfx::device& dev, int reg, const float rgb[3]) {
 void mesh_array::set_shader_constants() {
   if (!g_app.device) return;
   gfx::device& dev = *g_app.device;
-  const scene_proxie& w = g_scene_proxie;
+  const graph_world& w = *g_graph_world;
   const ::mesh_effect& fx = w.mesh_effect;
 
   gfx::light sun{};
@@ -47,7 +47,7 @@ void mesh_array::set_shader_constants() {
   set_matrix_constants(dev, 0, view * projection);
   const vec3 eye = w.camera_world ? w.camera_world->position() : vec3{0, 0, 0};
 
-  const bool underwater = g_app.render_pass == 2;
+  const bool underwater = g_app.render_pass == draw_pass::caustics;
   float v = underwater ? w.fog_sea : w.visibility_at_height(get_y() + 0.5f * (box_min.y + box_max.y));
   if (!(v > 0.0f)) v = 1.0f;
   set_constant(dev, 7, eye.x, eye.y, eye.z, v);
@@ -96,8 +96,8 @@ void mesh_array::reset_render_states() {
 void mesh_array::set_impostor_constants(const mat4& m, const vec3& p) {
   gfx::device& dev = *g_app.device;
   set_matrix_constants(dev, 12, m);
-  if (g_app.render_pass != 2) return;
-  const scene_proxie& w = g_scene_proxie;
+  if (g_app.render_pass != draw_pass::caustics) return;
+  const graph_world& w = *g_graph_world;
   const float sea = w.water_level - w.origin_y;
   set_constant(dev, 17, std::sqrt(std::max(sea - p.y, 0.0f)), 1, 0, 0);
 }

@@ -6,11 +6,11 @@
 #include "scene_graph/mesh.h"
 #include "scene_graph/model_common.h"
 #include "scene_graph/render_device.h"
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
 
 bool mesh::hidden() const {
-  const bool night = g_scene_proxie.night;
+  const bool night = g_graph_world->night;
   return (hide_at_night && night) || (hide_by_day && !night);
 }
 
@@ -22,10 +22,10 @@ void mesh::render() {
   frame::render();
   if (hidden() || !in_view || material_count == 0) return;
   switch (g_app.render_pass) {
-    case 0:
+    case draw_pass::shadow_map:
       if (in_passes) draw_effect();
       break;
-    case 1:
+    case draw_pass::shadow_receiving:
       if (!near_camera())
         draw_fixed();
       else if (special)
@@ -35,7 +35,7 @@ void mesh::render() {
       else
         draw_fixed();
       break;
-    case 2:
+    case draw_pass::caustics:
       if (!near_camera())
         draw_fixed();
       else if (special)
@@ -67,7 +67,7 @@ void mesh::render_plain() {
   // The marine map shows every subset with the reflection map, whatever its own texture.
   for (std::uint32_t i = 0; i < material_count; ++i) {
     dev.set_material(materials[i]);
-    dev.set_texture(0, g_scene_proxie.global_textures[145]);
+    dev.set_texture(0, g_graph_world->global_textures[texture_slot::reflection_cube]);
     draw_subset(i);
   }
 }
@@ -84,7 +84,7 @@ void mesh::draw_fixed() {
     if (!special && !textures[i] && alpha <= 0.9f) {
       begin_glass_stage(dev);
       const bool thin_glass = g_app.drawing_viewed_vehicle && alpha <= 0.5f;
-      dev.set_material(thin_glass ? g_scene_proxie.glass_material : materials[i]);
+      dev.set_material(thin_glass ? g_graph_world->glass_material : materials[i]);
       draw_subset(i);
       end_glass_stage(dev);
     } else {
@@ -114,7 +114,7 @@ void mesh::draw_special() {
 }
 
 void mesh::draw_additive() {
-  if (g_scene_proxie.subset_filter == 1 || !g_app.device) return;
+  if (g_graph_world->subset_filter == subsets::opaque || !g_app.device) return;
   gfx::device& dev = *g_app.device;
   render_device::set_world(world);
   dev.set_render_state(gfx::rs::dest_blend, gfx::blend::one);

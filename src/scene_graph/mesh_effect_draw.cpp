@@ -2,11 +2,11 @@
 // pass with three shadow cascades and the underwater pass) and its sonar picture.
 #include "scene_graph/mesh.h"
 #include "scene_graph/model_common.h"
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
 
 void mesh::draw_effect() {
-  ::mesh_effect& fx = g_scene_proxie.mesh_effect;
+  ::mesh_effect& fx = g_graph_world->mesh_effect;
   if (!fx.effect || !g_app.device || !model) return;
   gfx::effect& e = *fx.effect;
   set_effect_placement(fx, world);
@@ -21,9 +21,9 @@ void mesh::draw_effect() {
 }
 
 void mesh::draw_effect_subsets() {
-  ::mesh_effect& fx = g_scene_proxie.mesh_effect;
+  ::mesh_effect& fx = g_graph_world->mesh_effect;
   gfx::effect& e = *fx.effect;
-  const gfx::texture_ptr& white = g_scene_proxie.global_textures[99];
+  const gfx::texture_ptr& white = g_graph_world->global_textures[texture_slot::white];
   unsigned passes = 0;
   if (e.begin(passes) != gfx::ok) return;
   e.begin_pass(0);
@@ -39,17 +39,17 @@ void mesh::draw_effect_subsets() {
 }
 
 void mesh::draw_shadow_cascades() {
-  ::mesh_effect& fx = g_scene_proxie.mesh_effect;
+  ::mesh_effect& fx = g_graph_world->mesh_effect;
   if (!fx.effect || !g_app.device || !model) return;
   gfx::effect& e = *fx.effect;
-  const scene_proxie& w = g_scene_proxie;
+  const graph_world& w = *g_graph_world;
   set_shadow_cascades(fx, world);
   set_effect_placement(fx, world);
   e.set_bool(fx.is_flat, false);
   if (extra_map_on) {
     e.set_technique("MeshUseShadow2");
-    e.set_texture(fx.g_BumpTexture, extra_map ? extra_map : w.global_textures[103]);
-    e.set_texture(fx.g_ReflectTexture, w.global_textures[145]);
+    e.set_texture(fx.g_BumpTexture, extra_map ? extra_map : w.global_textures[texture_slot::bumps]);
+    e.set_texture(fx.g_ReflectTexture, w.global_textures[texture_slot::reflection_cube]);
     e.set_float(fx.bump_scale, bump_scale);
     e.set_float(fx.reflect_scale, reflect_scale);
   }
@@ -58,7 +58,7 @@ void mesh::draw_shadow_cascades() {
 }
 
 void mesh::draw_shadow_single() {
-  ::mesh_effect& fx = g_scene_proxie.mesh_effect;
+  ::mesh_effect& fx = g_graph_world->mesh_effect;
   if (!fx.effect || !g_app.device || !model) return;
   set_single_shadow(fx, world);
   set_effect_placement(fx, world);
@@ -67,7 +67,7 @@ void mesh::draw_shadow_single() {
 }
 
 void mesh::draw_shadowed(const mat4& m) {
-  ::mesh_effect& fx = g_scene_proxie.mesh_effect;
+  ::mesh_effect& fx = g_graph_world->mesh_effect;
   if (!fx.effect || !g_app.device || !model) return;
   gfx::effect& e = *fx.effect;
   set_single_shadow(fx, m);

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "scene_graph/mesh.h"
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ float angle_between(const vec3& a, const vec3& b) {
 bool mesh::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, float& value) {
   if (enabled && hit_testable && model) {
     if (length(cross(get_position() - origin, direction)) > radius) return false;
-    scene_proxie& w = g_scene_proxie;
+    graph_world& w = *g_graph_world;
     const bool nearest = w.hit_select_mode;
     if (!nearest) w.hit_distance = 1000000;
     vec3 o = origin, d = direction;
@@ -76,7 +76,7 @@ void mesh::get_height(float x, float z, float& height, frame*& hit) {
       if (intersect_triangle(o, d, c.c0, c.c1, c.c2, t) && t > height) {
         height = t;
         hit = this;
-        g_scene_proxie.hit_normal = face_normal(c);
+        g_graph_world->hit_normal = face_normal(c);
       }
     }
   }
@@ -85,7 +85,7 @@ void mesh::get_height(float x, float z, float& height, frame*& hit) {
 
 bool mesh::test_point(float x, float y, float z) {
   if (!model) return false;
-  const float hit_radius = g_scene_proxie.hit_radius;
+  const float hit_radius = g_graph_world->hit_radius;
   const float m = radius + hit_radius;
   if (!(std::fabs(x - get_x()) < m && std::fabs(z - get_z()) < m && std::fabs(y - get_y()) < m)) return false;
   const mat4& inv = get_inverse_world();
@@ -107,7 +107,7 @@ bool mesh::test_point(float x, float y, float z) {
     local_to_world(w0, c.c0);
     local_to_world(w1, c.c1);
     local_to_world(w2, c.c2);
-    g_scene_proxie.hit_normal = normalize(cross(w1 - w0, w2 - w0));
+    g_graph_world->hit_normal = normalize(cross(w1 - w0, w2 - w0));
     return true;
   }
   return false;
@@ -138,15 +138,15 @@ bool mesh::hit_frame(frame* other, frame*& hit) {
 // Impostor
 
 void mesh::create_impostor() {
-  if (impostor) g_scene_proxie.free_pool_texture(*impostor);
-  impostor = g_scene_proxie.alloc_pool_texture();
+  if (impostor) g_graph_world->free_pool_texture(*impostor);
+  impostor = g_graph_world->alloc_pool_texture();
   impostor_heading = 1000000;
   impostor_time = 0;
   update_impostor();
 }
 
 void mesh::update_impostor() {
-  scene_proxie& w = g_scene_proxie;
+  graph_world& w = *g_graph_world;
   if (impostor_time > w.now_ms) return;
   impostor_time = w.now_ms + 200;
   const float h = w.camera_look_heading ? *w.camera_look_heading : 0.0f;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
 
 std::string lower_case(std::string_view text) {
   std::string s(text);
@@ -59,18 +59,18 @@ void release_model_materials(std::vector<gfx::material>& materials, std::vector<
 }
 
 bool subset_filtered(float alpha) {
-  const int filter = g_scene_proxie.subset_filter;
-  return (filter == 1 && is_semi_transparent(alpha)) || (filter == 2 && !is_semi_transparent(alpha));
+  const int filter = g_graph_world->subset_filter;
+  return (filter == subsets::opaque && is_semi_transparent(alpha)) || (filter == subsets::transparent && !is_semi_transparent(alpha));
 }
 
 void begin_glass_stage(gfx::device& dev) {
   dev.set_texture_stage_state(0, gfx::tss::texture_transform_flags, gfx::ttf::count3);
   dev.set_texture_stage_state(0, gfx::tss::texcoord_index, gfx::tci::camera_space_reflection_vector);
   dev.set_texture_stage_state(0, gfx::tss::color_op, gfx::texop::blend_factor_alpha);
-  if (const mat4* rotation = g_scene_proxie.camera_rotation) dev.set_transform(gfx::texture_matrix(0), *rotation);
+  if (const mat4* rotation = g_graph_world->camera_rotation) dev.set_transform(gfx::texture_matrix(0), *rotation);
   // Factor alpha 128 of 255: half reflection, half material colour.
   dev.set_render_state(gfx::rs::texture_factor, 0x80000000u);
-  dev.set_texture(0, g_scene_proxie.global_textures[145]);
+  dev.set_texture(0, g_graph_world->global_textures[texture_slot::reflection_cube]);
 }
 
 void end_glass_stage(gfx::device& dev) {
@@ -89,18 +89,18 @@ void set_effect_placement(mesh_effect& fx, const mat4& m) {
 void set_shadow_cascades(mesh_effect& fx, const mat4& m) {
   static const char* const names[3] = {"g_mShadowViewProjection0", "g_mShadowViewProjection1",
                                        "g_mShadowViewProjection2"};
-  const scene_proxie& w = g_scene_proxie;
+  const graph_world& w = *g_graph_world;
   for (int i = 0; i < 3; ++i)
     fx.effect->set_matrix(names[i], m * w.shadow_view[i] * w.shadow_view_projection[i]);
 }
 
 void set_single_shadow(mesh_effect& fx, const mat4& m) {
-  const scene_proxie& w = g_scene_proxie;
+  const graph_world& w = *g_graph_world;
   fx.effect->set_matrix(fx.g_mShadowViewProjection3, m * w.shadow_view[3] * w.shadow_view_projection[3]);
 }
 
 void begin_sonar(gfx::device& dev, const mat4& world) {
-  const scene_proxie& w = g_scene_proxie;
+  const graph_world& w = *g_graph_world;
   const mat4 wvp = transpose(world * w.sonar_view * w.sonar_projection);
   dev.set_vertex_shader_constant_f(0, &wvp.m[0][0], 4);
   // The world matrix's y column with the origin's height: a vertex's altitude.

@@ -10,7 +10,7 @@
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/mesh_data.h"
-#include "shell/file_util.h"
+#include "app/file_util.h"
 
 struct mesh_effect;
 

@@ -1,7 +1,7 @@
 #include "scene_graph/render_device.h"
 
 #include "scene_graph/frame.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 
 #include <vector>
 

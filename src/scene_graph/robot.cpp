@@ -5,14 +5,15 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 
 #include "platform/file_io.h"
 #include "scene_graph/shierarchy.h"
-#include "shell/d3d_app.h"
-#include "shell/file_util.h"
-#include "shell/sound_manager.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "app/file_util.h"
+#include "app/sound_manager.h"
+#include "scene_graph/graph_world.h"
 
 namespace {
 
@@ -110,13 +111,17 @@ void robot::load_script() {
 bool robot::read_file(const std::string& file_name) {
   text.clear();
   auto native = g_file_util.resolve(file_name);
-  if (!native || !platform::read_file(*native, text)) {
-    text.clear();
+  if (!native) return false;
+  // Scripts are a few lines of commands; anything larger is not one (and is not read into memory).
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(*native, ec);
+  if (!ec && size > max_script_bytes) {
+    g_app.log_message("Script %.200s is too large (%llu bytes)", file_name.c_str(),
+                      static_cast<unsigned long long>(size));
     return false;
   }
-  // Line offsets are 32-bit.
-  if (text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    g_app.log_message("Script %s is too large", file_name.c_str());
+  if (!platform::read_file(*native, text) || text.size() > max_script_bytes) {
+    if (!text.empty()) g_app.log_message("Script %.200s is too large", file_name.c_str());
     text.clear();
     return false;
   }
@@ -129,7 +134,7 @@ void robot::split_lines() {
     if (text[i] == '\n') line_offsets.push_back(static_cast<std::int32_t>(i + 1));
   line_count = static_cast<std::int32_t>(line_offsets.size()) - 1;
   line = 0;
-  const scene_proxie& w = g_scene_proxie;
+  const graph_world& w = *g_graph_world;
   const vec3 p = parent ? parent->get_position() : vec3{0, 0, 0};
   start = p + vec3{w.origin_x, w.origin_y, w.origin_z};
 }
@@ -212,7 +217,7 @@ void robot::run_line(std::string_view line_text, int number) {
     case command::set_position: {
       if (!floats(v, 4)) return refuse();
       if (!node) break;
-      const scene_proxie& w = g_scene_proxie;
+      const graph_world& w = *g_graph_world;
       node->set_position(start.x - w.origin_x + v[0], start.y - w.origin_y + v[1], start.z - w.origin_z + v[2]);
       node->set_orientation(v[3], 0, 0);
       break;
@@ -250,7 +255,7 @@ void robot::run_line(std::string_view line_text, int number) {
 
 void robot::frame_move() {
   frame::frame_move();
-  scene_proxie& w = g_scene_proxie;
+  graph_world& w = *g_graph_world;
   const float dt = w.frame_seconds.load();
   frame* node = parent;
   if (idle && line < line_count && line >= 0) {

@@ -15,6 +15,7 @@ class sound_3d;
 class robot : public frame {
  public:
   static constexpr std::size_t line_capacity = 120;  // characters of a line, its line feed included
+  static constexpr std::size_t max_script_bytes = 1u << 20;  // larger script files are refused
 
   robot();
   ~robot() override;

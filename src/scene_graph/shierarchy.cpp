@@ -6,10 +6,11 @@
 
 #include "platform/gfx/anim.h"
 #include "platform/gfx/mesh_data.h"
+#include "platform/gfx/mesh_io.h"
 #include "platform/gfx/xfile.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "scene_graph/model_common.h"
-#include "shell/file_util.h"
+#include "app/file_util.h"
 
 // ---------------------------------------------------------------------------------------------
 // Records

@@ -6,8 +6,8 @@
 #include "scene_graph/model_common.h"
 #include "scene_graph/render_device.h"
 #include "scene_graph/shierarchy.h"
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
 
 // ---------------------------------------------------------------------------------------------
 // Time and keys
@@ -75,7 +75,7 @@ void SHierarchy::set_time(float time) {
 }
 
 void SHierarchy::frame_move() {
-  scene_proxie& w = g_scene_proxie;
+  graph_world& w = *g_graph_world;
   if (in_view) {
     if (animated) {
       const float step = anim_speed * w.frame_seconds.load();
@@ -110,7 +110,7 @@ void SHierarchy::render() {
   if (show_box && !g_app.offscreen_pass) {
     render_device::set_world(mat4::translation(get_position()));
     render_device::set_lighting(false);
-    g_scene_proxie.draw_box_outline(box_min, box_max, get_y() + g_scene_proxie.origin_y, 0xFFFFFF00);
+    g_graph_world->draw_box_outline(box_min, box_max, get_y() + g_graph_world->origin_y, 0xFFFFFF00);
     render_device::set_lighting(true);
   }
 }
@@ -127,7 +127,7 @@ void SHierarchy::draw_node(sframe_node* node) {
 void SHierarchy::draw_mesh(sframe_mesh* container) {
   gfx::device* d = g_app.device.get();
   if (!d || !container) return;
-  scene_proxie& w = g_scene_proxie;
+  graph_world& w = *g_graph_world;
   const std::uint32_t count = std::min<std::uint32_t>(container->material_count,
                                                       static_cast<std::uint32_t>(container->materials.size()));
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -136,7 +136,7 @@ void SHierarchy::draw_mesh(sframe_mesh* container) {
     const float alpha = m.diffuse.a;
     if (subset_filtered(alpha)) continue;
 
-    if (g_app.render_pass == 2) {
+    if (g_app.render_pass == draw_pass::caustics) {
       d->set_material(m);
       d->set_texture(0, tex);
       container->mesh.draw_subset(*d, i);
@@ -148,7 +148,7 @@ void SHierarchy::draw_mesh(sframe_mesh* container) {
       d->set_render_state(gfx::rs::dest_blend, gfx::blend::one);
       d->set_render_state(gfx::rs::fog_color, 0);
       d->set_material(w.bright_material);
-      const int frame_slot = 104 + std::clamp(w.wave_frame, 0, 31);
+      const int frame_slot = texture_slot::first_wave + std::clamp(w.wave_frame, 0, 31);
       d->set_texture(0, w.global_textures[static_cast<std::size_t>(frame_slot)]);
       container->mesh.draw_subset(*d, i);
       d->set_texture_stage_state(0, gfx::tss::texture_transform_flags, gfx::ttf::disable);
@@ -188,7 +188,7 @@ bool SHierarchy::hit_ray(const vec3& direction, const vec3& origin, frame*& hit,
         {{x0, y0, zc}, {x1, y0, zc}, {x0, y1, zc}}, {{x0, y1, zc}, {x1, y0, zc}, {x1, y1, zc}},
         {{xc, y0, z0}, {xc, y0, z1}, {xc, y1, z0}}, {{xc, y1, z0}, {xc, y0, z1}, {xc, y1, z1}},
     };
-    const bool nearest = g_scene_proxie.hit_select_mode;
+    const bool nearest = g_graph_world->hit_select_mode;
     for (const auto& tri : t) {
       float value = 0;
       if (!intersect_triangle(origin, direction, tri[0] + p, tri[1] + p, tri[2] + p, value)) continue;
@@ -199,13 +199,13 @@ bool SHierarchy::hit_ray(const vec3& direction, const vec3& origin, frame*& hit,
                  c = local_to_world_direction(tri[2]);
       const vec3 normal = normalize(cross(b - a, c - a));
       if (!nearest) {
-        g_scene_proxie.hit_normal = normal;
+        g_graph_world->hit_normal = normal;
         hit = this;
         return true;
       }
-      if (-value < g_scene_proxie.hit_distance) {
-        g_scene_proxie.hit_normal = normal;
-        g_scene_proxie.hit_distance = -value;
+      if (-value < g_graph_world->hit_distance) {
+        g_graph_world->hit_normal = normal;
+        g_graph_world->hit_distance = -value;
         hit = this;
       }
     }

@@ -5,8 +5,8 @@
 #include "scene_graph/model_common.h"
 #include "scene_graph/render_device.h"
 #include "scene_graph/skinned_mesh.h"
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
 
 // ---------------------------------------------------------------------------------------------
 // Tracks and time
@@ -63,7 +63,7 @@ void CSkinnedMesh::advance_time(float seconds) {
 void CSkinnedMesh::frame_move() {
   frame::frame_move();
   if (!anim_controller || !animated) return;
-  const scene_proxie& w = g_scene_proxie;
+  const graph_world& w = *g_graph_world;
   const float step = anim_speed * w.frame_seconds.load();
   if (trigger_distance != 0)
     anim_position = run_triggered_animation(anim_position, step, anim_length_ticks, trigger_distance > camera_distance);
@@ -84,7 +84,7 @@ void CSkinnedMesh::render() {
   frame::render();
   gfx::device* d = g_app.device.get();
   if (!d || !anim_controller || !in_view || !(camera_distance > min_draw_distance) ||
-      g_scene_proxie.subset_filter == 2)
+      g_graph_world->subset_filter == subsets::transparent)
     return;
   d->set_render_state(gfx::rs::normalize_normals, 1);
   d->set_render_state(gfx::rs::specular_enable, 1);
@@ -161,12 +161,12 @@ bool CSkinnedMesh::hit_ray(const vec3& direction, const vec3& origin, frame*& hi
     const vec3 p = get_position();
     distance = length(p - origin);
     if (length(cross(p - origin, direction)) > radius) return false;
-    if (!g_scene_proxie.hit_select_mode) {
+    if (!g_graph_world->hit_select_mode) {
       hit = this;
       return true;
     }
-    if (distance > 0 && distance < g_scene_proxie.hit_distance) {
-      g_scene_proxie.hit_distance = distance;
+    if (distance > 0 && distance < g_graph_world->hit_distance) {
+      g_graph_world->hit_distance = distance;
       hit = this;
     }
   }

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "shell/d3d_app.h"
-#include "shell/file_util.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "app/file_util.h"
+#include "scene_graph/graph_world.h"
 
 visual::visual() {
   type = type_visual;
@@ -111,7 +111,7 @@ void visual::drape_on_terrain() {
       for (int i = 0; i < vertex_count; ++i) {
         const vec3 p = v[i].position;
         float ground = 0;
-        g_scene_proxie.terrain_height(local_to_world_x(p.x, p.y, p.z), local_to_world_z(p.x, p.y, p.z), ground);
+        g_graph_world->terrain_height(local_to_world_x(p.x, p.y, p.z), local_to_world_z(p.x, p.y, p.z), ground);
         v[i].position.y = (ground - y0) / vertical;
       }
       vertex_buffer->unlock();
@@ -163,7 +163,7 @@ bool visual::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, flo
     void* bits = nullptr;
     if (g_app.check_result(vertex_buffer->lock(0, 0, bits, gfx::lock_flag::read_only), __FILE__, __LINE__)) {
       const auto* v = static_cast<const vertex*>(bits);
-      scene_proxie& w = g_scene_proxie;
+      graph_world& w = *g_graph_world;
       for (int i = 0; i + 2 < vertex_count; i += 3) {
         vec3 c0, c1, c2;
         local_to_world(c0, v[i].position);

@@ -5,8 +5,8 @@
 #include "platform/random.h"
 #include "scene_graph/render_device.h"
 #include "scene_graph/visual.h"
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
 
 namespace {
 
@@ -24,19 +24,19 @@ struct billboard_vertex {
 static_assert(sizeof(billboard_vertex) == 24);
 
 vec3 camera_position() {
-  const mat4* cw = g_scene_proxie.camera_world;
+  const mat4* cw = g_graph_world->camera_world;
   return cw ? cw->position() : vec3{0, 0, 0};
 }
 
 }  // namespace
 
 const gfx::texture_ptr& visual::current_texture() const {
-  return g_scene_proxie.night && has_night_texture && night_texture ? night_texture : texture;
+  return g_graph_world->night && has_night_texture && night_texture ? night_texture : texture;
 }
 
 void visual::render() {
   // Nothing of a visual, nor of its children, reaches the shadow map.
-  if (g_app.render_pass == 0) return;
+  if (g_app.render_pass == draw_pass::shadow_map) return;
   frame::render();
   if (!in_view) return;
   render_device::set_world(world);
@@ -45,12 +45,12 @@ void visual::render() {
     return;
   }
   if (draw_callback && user_data) {
-    if (g_scene_proxie.subset_filter != 1) draw_callback(user_data);
+    if (g_graph_world->subset_filter != subsets::opaque) draw_callback(user_data);
     return;
   }
-  if (g_app.render_pass == 2)
+  if (g_app.render_pass == draw_pass::caustics)
     draw_underwater();
-  else if (g_app.render_pass == 1 && receives_shadow)
+  else if (g_app.render_pass == draw_pass::shadow_receiving && receives_shadow)
     draw_shadow_cascades();
   else
     draw_default();
@@ -58,7 +58,7 @@ void visual::render() {
 
 void visual::begin_projection(bool unlit_at_night) {
   gfx::device& dev = *g_app.device;
-  const scene_proxie& w = g_scene_proxie;
+  const graph_world& w = *g_graph_world;
   if (main_projection) {
     if (w.camera_projection) render_device::set_projection(*w.camera_projection);
     return;
@@ -75,7 +75,7 @@ void visual::end_projection() {
   dev.set_render_state(gfx::rs::normalize_normals, 0);
   dev.set_render_state(gfx::rs::zwrite_enable, 1);
   dev.set_render_state(gfx::rs::lighting, 1);
-  if (g_scene_proxie.camera_projection) render_device::set_projection(*g_scene_proxie.camera_projection);
+  if (g_graph_world->camera_projection) render_device::set_projection(*g_graph_world->camera_projection);
 }
 
 void visual::draw_buffer() {
@@ -111,13 +111,13 @@ void visual::render_plain() {
 }
 
 void visual::draw_beam() {
-  if (g_scene_proxie.subset_filter == 1 || !beam_on || !g_app.device) return;
+  if (g_graph_world->subset_filter == subsets::opaque || !beam_on || !g_app.device) return;
   gfx::device& dev = *g_app.device;
   dev.set_render_state(gfx::rs::dest_blend, gfx::blend::inv_src_alpha);
   dev.set_render_state(gfx::rs::lighting, 0);
   dev.set_render_state(gfx::rs::zwrite_enable, 0);
   dev.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
-  dev.set_material(g_scene_proxie.white_material);
+  dev.set_material(g_graph_world->white_material);
   dev.set_texture(0, nullptr);
   // A new alpha every frame: the beam flickers.
   const auto alpha = static_cast<std::uint32_t>(static_cast<float>(rand15()) / 32767.0f * 255.0f);
@@ -156,7 +156,7 @@ void visual::draw_beam_quads(const vec3& start, const vec3& end, int segments, f
     t[5] = {p - side, argb};
   }
   gfx::device& dev = *g_app.device;
-  render_device::set_world(g_scene_proxie.overlay_world);
+  render_device::set_world(g_graph_world->overlay_world);
   dev.set_fvf(gfx::fvf::xyz | gfx::fvf::diffuse);
   dev.draw_primitive_from_memory(gfx::primitive::triangle_list, static_cast<std::uint32_t>(2 * n), v,
                                  sizeof(beam_vertex));
@@ -172,7 +172,7 @@ void visual::draw_billboard(const vec3& point, float s, std::uint32_t argb, bool
       {{-s, s, 0}, argb, 0, 1},
   };
   // The camera's axes turn the quad to face it.
-  mat4 m = g_scene_proxie.camera_world ? *g_scene_proxie.camera_world : mat4::identity();
+  mat4 m = g_graph_world->camera_world ? *g_graph_world->camera_world : mat4::identity();
   m.m[3][0] = point.x;
   m.m[3][1] = point.y;
   m.m[3][2] = point.z;

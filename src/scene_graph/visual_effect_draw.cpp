@@ -3,8 +3,8 @@
 #include "scene_graph/model_common.h"
 #include "scene_graph/render_device.h"
 #include "scene_graph/visual.h"
-#include "shell/d3d_app.h"
-#include "world/scene_proxie.h"
+#include "app/d3d_app.h"
+#include "scene_graph/graph_world.h"
 
 void visual::draw_buffer_in_effect(gfx::effect& e) {
   unsigned passes = 0;
@@ -16,11 +16,11 @@ void visual::draw_buffer_in_effect(gfx::effect& e) {
 }
 
 void visual::draw_underwater() {
-  ::mesh_effect& fx = g_scene_proxie.mesh_effect;
+  ::mesh_effect& fx = g_graph_world->mesh_effect;
   if (!fx.effect || !g_app.device) return;
   gfx::device& dev = *g_app.device;
   gfx::effect& e = *fx.effect;
-  const scene_proxie& w = g_scene_proxie;
+  const graph_world& w = *g_graph_world;
   begin_projection(false);
   dev.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
   dev.set_render_state(gfx::rs::normalize_normals, 1);
@@ -34,11 +34,11 @@ void visual::draw_underwater() {
 }
 
 void visual::draw_shadow_cascades() {
-  ::mesh_effect& fx = g_scene_proxie.mesh_effect;
+  ::mesh_effect& fx = g_graph_world->mesh_effect;
   if (!fx.effect || !g_app.device) return;
   gfx::device& dev = *g_app.device;
   gfx::effect& e = *fx.effect;
-  const scene_proxie& w = g_scene_proxie;
+  const graph_world& w = *g_graph_world;
   set_shadow_cascades(fx, world);
   begin_projection(false);
   dev.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
@@ -49,19 +49,24 @@ void visual::draw_shadow_cascades() {
   e.set_texture(fx.g_MeshTexture, texture);
   // Ground geometry: the draped technique with the world's bump texture.
   e.set_technique("MeshUseShadow3");
-  e.set_texture(fx.g_BumpTexture, w.global_textures[103]);
+  e.set_texture(fx.g_BumpTexture, w.global_textures[texture_slot::bumps]);
   draw_buffer_in_effect(e);
   e.set_technique("MeshUseShadow");
   end_projection();
 }
 
+// The height pass draws exactly the groups the scene hands it: roads, runways and anchors, strips
+// laid along the terrain whose heights the maps are built for. Runways and patches are draped, so
+// `in_passes` (the mesh's switch, cleared by draping) does not keep a visual out of this pass; each
+// visual draws itself once here, its children through the base. The sonar pass draws the terrain
+// as well, so a draped visual stays out of it: it would draw the same ground a second time.
 void visual::render_height() {
   frame::render_height();
-  if (enabled && in_passes) draw_height();
+  if (enabled) draw_height();
 }
 
 void visual::draw_height() {
-  ::mesh_effect& fx = g_scene_proxie.mesh_effect;
+  ::mesh_effect& fx = g_graph_world->mesh_effect;
   if (!fx.effect || !g_app.device || !vertex_buffer) return;
   gfx::device& dev = *g_app.device;
   gfx::effect& e = *fx.effect;

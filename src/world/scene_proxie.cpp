@@ -1,16 +1,15 @@
 #include "world/scene_proxie.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/clock.h"
 #include "platform/random.h"
-#include "shell/d3d_app.h"
-#include "world/scene.h"
-
-std::int32_t tick_count() { return platform::tick_ms(); }
+#include "app/d3d_app.h"
 
 scene_proxie::scene_proxie() {
   for (auto& row : buffet_vectors)
@@ -98,13 +97,25 @@ void scene_proxie::clear_messages() {
 }
 
 bool scene_proxie::reset_device() {
-  g_scene.on_lost_device();
+  if (scene_lost_device) scene_lost_device();
   bool ok = g_app.device && g_app.check_result(g_app.device->reset(g_app.present_params), __FILE__, __LINE__);
   if (!ok) {
     g_app.idle = true;
     platform::post_quit_message(0);
     return false;
   }
-  g_scene.on_reset_device();
+  if (scene_reset_device) scene_reset_device();
   return true;
+}
+
+void scene_proxie::loading_message(const char* format, ...) {
+  char text[120];
+  std::va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(text, sizeof text, format ? format : "", args);
+  va_end(args);
+  if (n < 0) text[0] = 0;
+  loading_text = text;
+  status_text = loading_text;
+  if (paint_loading) paint_loading(loading_text.c_str());
 }

@@ -6,6 +6,8 @@
 // Members are plain values, fixed arrays and non-owning pointers; construction allocates nothing
 // and touches no device or file. Everything is used by the main thread, except wind_speed,
 // wind_beta and frame_seconds, which the sea's wave worker reads while the main thread runs.
+// What the scene graph and the input services read lives in their bases (graph_world,
+// input_world) under the same names.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -18,13 +20,14 @@
 #include "platform/gfx/light.h"
 #include "platform/math.h"
 #include "platform/resources.h"
-#include "world/scene_effects.h"
+#include "scene_graph/graph_world.h"
 
 class frame;
 class weapon;
 class element;
 class gui_window;
 class gui_rect;
+class sound_buffer;
 
 // One radio navigation aid of the loaded scenery.
 struct navaid {
@@ -39,9 +42,6 @@ struct navaid {
 };
 static_assert(sizeof(navaid) == 52);
 
-// The millisecond tick since the program started, in 31 bits (the program's time stamps).
-std::int32_t tick_count();
-
 // (index, extent) pair of the scenery drawing order.
 struct index_extent {
   int index;
@@ -50,7 +50,8 @@ struct index_extent {
 // Larger extent first.
 bool compare_extent_desc(const index_extent& a, const index_extent& b);
 
-class scene_proxie {
+// The members the scene graph and the input services read live in graph_world and input_world.
+class scene_proxie : public graph_world {
   std::int32_t time_hold_ = 0;  // tick from which the time of day last advanced
   bool time_hold_set_ = false;
   bool cube_night_ = false;  // night value the reflection cube was last made for
@@ -98,7 +99,6 @@ class scene_proxie {
 
   // ---- texts
   // Short result texts for the user; the status line shows them.
-  std::string status_text;
   std::string situation_name;  // the situation last applied
   std::string scenery_name;    // folder of the loaded scenery under "scenery"
   std::string vehicle_folder;  // "vehicles\<name>" while that vehicle's panel loads, else empty
@@ -107,8 +107,6 @@ class scene_proxie {
   int message_count = 0;  // lines pushed since the last clear (may exceed the lines kept)
 
   // ---- clock
-  std::atomic<float> frame_seconds{0.01f};  // smoothed real seconds per frame
-  float sim_seconds = 0.1f;                 // sim_rate x frame_seconds
   float sim_rate = 1;
   float frame_ms = 1;  // smoothed real milliseconds per frame (not clamped)
   float dampening = 0.1f;
@@ -117,8 +115,6 @@ class scene_proxie {
   int fps = 25;
   int status_mode = 1;  // status line: 0 nothing, 1 frame rate, 2 position
   std::int32_t last_tick = 0;
-  std::int32_t now_ms = 0;  // this frame's time stamp
-  int frame_count = 0;
   // Where the clock reads the time; tests put their own clock here.
   std::function<std::int32_t()> clock_source = tick_count;
   // Called by update_clock when the night flag changed since the last swap, to re-create the
@@ -127,17 +123,14 @@ class scene_proxie {
 
   // ---- environment
   float light_color[3] = {1, 1, 1};
-  float water_light_color[3] = {1, 1, 1};
-  float fog_color[3] = {0, 0.5f, 1};
+  float ambient_color[3] = {0.5f, 0.5f, 0.5f};  // ambient part of the world light, set by the sky
   int sky_color[3] = {225, 240, 255};
   int sea_color[3] = {0, 64, 96};
   int daylight_saving = 1;  // hours
   float time_of_day = 10;   // hours, 0 to below 24
   float date_value = 132;   // 24 units a year
-  float water_level = 0;
   float tide_alt = 0;
   float tide_amp = 0;
-  float outside_depth = -100;
   float buffet_cell_size = 5;
   float buffet_scale_x = 1;
   float buffet_scale_y = 2;
@@ -146,43 +139,24 @@ class scene_proxie {
   vec3 buffet_vectors[buffet_cells][buffet_cells];  // components uniform in [-1, 1]
 
   // ---- weather and world parameters
-  std::atomic<float> wind_speed{5.0f};  // m/s
   std::atomic<float> wind_beta{0.0f};   // direction, radians
-  float wind_x = 0;
-  float wind_z = 5;
-  float wave_drift_x = 0;
-  float wave_drift_z = 0;
-  float current_x = 0;
-  float current_z = 0;
-  float fog_air = 10000;
-  float fog_sea = 50;
   float fog_max = 150000;
   float fog_alt = 1000;
   float cloud_base = 1000;
-  float far_distance = 150000;
   float high_alt = 15240;
   float max_objects_alt = 3000;
-  float max_objects_dist = 7000;
-  float array_complexity = 0.5f;
-  float dense_distance = 100;
   float shadow_extent = 256;
   float shadow_alt = 500;
-  float dense_alt = 100;
   float height_map_cell = 0.5f;
   float height_map_lift = 10;
   float cloud_fog = 35000;
   float cloud_fog_far = 5000;
   float weather_target[11] = {0, 0, 0, 25000, 0, 0, 1000, 1000, 150000, 1000, 0};
   float weather_start[11] = {0, 0, 0, 25000, 0, 0, 1000, 1000, 150000, 1000, 0};
-  int subset_filter = 0;          // 0 all subsets, 1 opaque ones, 2 semi-transparent ones
-  bool hit_select_mode = false;   // ray tests keep the nearest hit instead of the first
-  float hit_distance = 1000000;   // nearest hit of the running ray test
-  float hit_radius = 2;           // margin of the point tests
   float ray_ground_height = 0;
   int ray_vehicle = 0;
   int deck_vehicle = 0;  // 1-based; 0 none
   std::int32_t cursor_hold_until = 0;
-  vec3 hit_normal{0, 1, 0};
   vec3 deck_velocity{0, 0, 0};
   frame* telescope_target = nullptr;
   weapon* weapon_in_flight = nullptr;
@@ -191,61 +165,20 @@ class scene_proxie {
   frame* hit_vehicle_frame = nullptr;  // body of the vehicle hit by the last weapon hit resolution
 
   // ---- camera
-  float camera_height_above_surface = 0;
-  float camera_altitude = 0;  // world y plus origin_y
-  float camera_height_above_water = 0;
-  bool camera_above_water = false;
-  float origin_x = 0;  // floating origin: world position of the rendered origin
-  float origin_y = 0;
-  float origin_z = 0;
   float camera_east = 0;  // degrees
   float camera_north = 0;
-  // Into the active camera, all set together when a camera becomes active.
-  float* camera_aspect = nullptr;
-  float* camera_fov = nullptr;
-  float* camera_look_pitch = nullptr;
-  float* camera_look_heading = nullptr;
-  // Into the scene's mouse.
-  float* mouse_view_pitch = nullptr;
-  float* mouse_view_heading = nullptr;
-  float* camera_pitch = nullptr;
-  float* camera_heading = nullptr;
-  float* camera_roll = nullptr;
-  bool* mouse_double_click = nullptr;
-  mat4* camera_view = nullptr;
-  mat4* camera_projection = nullptr;
-  mat4* camera_projection_near = nullptr;
-  mat4* camera_projection_far = nullptr;
-  mat4* camera_world = nullptr;  // row 3 is the camera position
-  mat4* camera_rotation = nullptr;
+  // The active camera's pointers are the graph's and the input's.
   mat4* bump_animation = nullptr;  // set by the sky
-  mat4* camera_pitch_matrix = nullptr;
-  mat4* camera_heading_matrix = nullptr;
-  mat4* camera_orientation = nullptr;
-
-  // ---- shadow and sonar matrices
-  mat4 shadow_view_projection[4];
-  mat4 shadow_view[4];
-  vec3 shadow_centre[4] = {};
-  mat4 sonar_projection = mat4::identity();
-  mat4 sonar_view = mat4::identity();
 
   // ---- height maps, mouse buttons, sky light
   float water_plane[4] = {};
   float height_map_cells[2] = {0.5f, 2.0f};
   float* height_map_buffers[2] = {};  // read-back buffers of the height-map surfaces
   vec4 height_map_frame[2] = {};
-  std::uint32_t* mouse_buttons = nullptr;
-  gfx::light* sky_light = nullptr;  // set by the sky
 
   // ---- overlay transforms, light and materials
-  mat4 overlay_world = mat4::identity();
   mat4 overlay_scale = mat4::identity();
-  mat4 bump_transform = mat4::identity();
   gfx::light sun_light;
-  gfx::material white_material;
-  gfx::material glass_material;
-  gfx::material bright_material;
 
   // ---- scenery index
   int scenery_count = 0;
@@ -269,12 +202,8 @@ class scene_proxie {
   gui_window* key_assign_window = nullptr;
   std::uint32_t key_assign_code = 0;
   int edit_length = 0;
-  bool night = false;
-  bool origin_unchanged = false;
   bool show_docking_points = false;
   bool show_bounding_box = false;
-  vec3 origin_shift{0, 0, 0};
-  int design_object = 0;
   std::int32_t gui_hold_until = 0;
   frame* design_frame = nullptr;
   bool design_option = true;
@@ -290,7 +219,11 @@ class scene_proxie {
   float pick_window[4] = {};
   mat4 pick_view_projection{};
   std::string loading_text;  // at most 119 characters
-  int wave_frame = 0;        // 0..31
+  // Formats a loading message into loading_text (cut to 119 characters), shows it on the status
+  // line and paints it on the loading screen that is up.
+  void loading_message(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The loading screen's painter; the program links the overlay's here.
+  std::function<void(const char* text)> paint_loading;
   float bump_rate = 0.25f;
   bool grid_visible = false;  // the design reference grid is drawn at grid_height
   float grid_height = 0;
@@ -331,79 +264,53 @@ class scene_proxie {
   // Releases the device objects, resets the device for the new presentation parameters and
   // makes them again. On failure the window goes idle and the program is asked to quit.
   bool reset_device();
+  // The scene's own release and re-creation around that reset; the program fills them in.
+  std::function<void()> scene_lost_device;
+  std::function<void()> scene_reset_device;
   // Starts the next music track (after a track ended).
   void start_music();
 
   // ---- scene graph services
-  // Heights in rendered coordinates (the origin offset subtracted). Until the terrain and the
-  // sea answer through the queries below, the world is empty: the sea bed at outside_depth
-  // and still water at water_level.
-  void terrain_height(float x, float z, float& height) const;
-  void water_height(float x, float z, float& height) const;
-  // The terrain height where levelled ground (runways) is lowered by `lowering`, so that objects
-  // scattered there sink out of sight; the plain terrain height until the terrain answers.
-  void terrain_height_lowered(float x, float z, float& height, float lowering) const;
-  // Raise `ground` to an object top below `ceiling` (null: any) or to a vehicle deck under
-  // (x, z); true when raised.
-  bool object_height_at(float x, float z, float& ground, const float* ceiling) const;
-  bool find_deck_under(float x, float z, float& ground, std::uint8_t flags) const;
-  // View distance for an object at height y seen from the camera, through air and water.
-  float visibility_at_height(float y) const;
-  // Moves the origin offset by the vector and the whole scene by the opposite one.
-  void move_origin(float dx, float dy, float dz);
-  // The node's position in the main camera's coordinates and its velocity relative to the
-  // camera in the camera's axes; zero for a null node or without a camera.
-  void camera_relative_motion(frame* node, vec3& position, vec3& velocity) const;
-  // Box edges in the current world transform, then a line from its origin down (or up) to
-  // y = -height in world space.
-  void draw_box_outline(const vec3& lower, const vec3& upper, float height, std::uint32_t argb) const;
-  void draw_origin_cross(float size, std::uint32_t argb) const;
+  // Heights, the origin move and the camera-relative motion are the graph's.
   // Adds the node to the designer's selection when its position lies inside the pick window.
-  void pick_if_in_window(frame* node);
+  void pick_if_in_window(frame* node) override;
   void add_to_selection(frame* node);
 
-  // What the terrain, the sea, the object height maps, the vehicles and the scene answer; each
-  // module installs its own when it exists, tests install fakes. Heights are rendered y.
-  std::function<float(float x, float z)> terrain_query;
-  std::function<float(float x, float z)> water_query;
-  std::function<float(float x, float z, float lowering)> terrain_lowered_query;
-  std::function<bool(float x, float z, float& ground, const float* ceiling)> object_height_query;
-  std::function<bool(float x, float z, float& ground, std::uint8_t flags)> deck_query;
-  // Moves every part of the scene by (dx, dy, dz) (the negated origin move).
-  std::function<void(float dx, float dy, float dz)> shift_scene;
-  frame* main_camera = nullptr;  // the world's camera, set while it exists
 
-  // ---- input and mouse
-  // Plays one music file when sound and music are on; its end starts the next track.
+  // ---- music and scene sounds
+  // Plays one music file when sound and music are on: over and over with `repeat`, else once,
+  // its end starting the next track.
   void play_music_file(const std::string& path, bool repeat);
+  void stop_music();
+  // The scene's sound slots (0 wind, 1 thunder, 2 rain, 3 wave, 4 click, 5 check, 6 change,
+  // 7 beep, 8 mark, 9 rocket_stop, 10 bwave, 11 the last sound file played), linked at start-up.
+  static constexpr int scene_sound_slots = 12;
+  sound_buffer** scene_sounds = nullptr;
+  // Mode 0 once, 1 from the start even while it plays, 2 looping; other indexes do nothing.
+  void play_scene_sound(int index, int mode);
+  void stop_scene_sound(int index);
+  void set_scene_sound_volume(int index, int volume);
+  // Plays a WAV file once in slot 11, releasing the one played before; while the device is ready.
+  void play_sound_file(const std::string& path);
+
+  // ---- the scene's groups (linked at start-up); a node goes in as an ordinary child
+  frame** objects_group = nullptr;
+  frame** effects_group = nullptr;
+  frame** managed_group = nullptr;
+  void add_to_objects(frame* node);
+  void add_to_effects(frame* node);
+  void add_to_managed(frame* node);
 
   // ---- render targets, texture pool, global textures, pick ray
-  // A slot of the render-target table: impostor render-to-surface objects (0 to 2), height-map
-  // surfaces (3, 4) and render-target textures (5 to 21).
-  struct render_target_slot {
-    gfx::render_to_surface_ptr rts;
-    gfx::surface_ptr surface;
-    gfx::texture_ptr texture;
-    explicit operator bool() const { return rts || surface || texture; }
-    void reset() {
-      rts.reset();
-      surface.reset();
-      texture.reset();
-    }
-  };
-  static constexpr int render_target_count = 22;
+  // The render-target table (render_targets) is the graph's.
   static constexpr int texture_pool_size = 64;
-  static constexpr int first_global_texture = 98;
-  static constexpr int global_texture_slots = 158;  // numbered 98 to 157
-  static constexpr int first_gdi_slot = 152;        // 152 to 157 hold the GDI objects
+  static constexpr int first_gdi_slot = texture_slot::first_gdi;      // 152 to 157 hold the GDI objects
   static constexpr int height_map_size = 512;
   gfx::render_to_surface_ptr screen_rts;      // half screen, X8R8G8B8: targets 5, 6, 7
   gfx::render_to_surface_ptr instrument_rts;  // 1024, A8R8G8B8: instrument pictures, shore wake
   gfx::render_to_surface_ptr shadow_rts;      // 1024, A32B32G32R32F: shadow maps
   gfx::render_to_surface_ptr camera_rts;      // half screen, X8R8G8B8: vehicle camera
-  std::array<render_target_slot, render_target_count> render_targets;
   std::array<gfx::texture_ptr, texture_pool_size> texture_pool;
-  std::array<gfx::texture_ptr, global_texture_slots> global_textures;
   // Font (152), white brush (153), black and white pens (154, 155), two brushes (156, 157).
   std::array<std::shared_ptr<platform::gdi_object>, global_texture_slots - first_gdi_slot> gdi_objects;
   // Storage behind height_map_buffers.
@@ -418,9 +325,9 @@ class scene_proxie {
   // The global textures and GDI objects, then the render targets; finds nothing the second time.
   void release_global_textures();
   // The first empty pool slot after a texture was made in it; null when all are taken.
-  gfx::texture_ptr* alloc_pool_texture();
+  gfx::texture_ptr* alloc_pool_texture() override;
   // Empties the pool slot holding this texture; others are ignored.
-  void free_pool_texture(const gfx::texture_ptr& texture);
+  void free_pool_texture(const gfx::texture_ptr& texture) override;
   // Pixel position to normalised device coordinates of the back buffer; always true.
   bool pixel_to_ndc(int x, int y, float& out_x, float& out_y) const;
   // The world ray through a pixel: from the camera (perspective) or the 2D overlay; always true.
@@ -430,13 +337,8 @@ class scene_proxie {
   // ---- effects and shaders
   // The stand-alone programs (null when the program carries no such source; binding null
   // falls back to the fixed-function pipeline) and the three effects with their handles.
-  gfx::shader_ptr objects_vertex_shader, objects_plain_vertex_shader, sky_vertex_shader, glow_vertex_shader,
-      sonar_vertex_shader;
-  gfx::shader_ptr objects_pixel_shader, objects_plain_pixel_shader, sky_pixel_shader, glow_pixel_shader,
-      sonar_pixel_shader, hud_pixel_shader, night_vision_pixel_shader, chart_pixel_shader, radar_pixel_shader,
-      sonar_window_pixel_shader, sonar_window_plain_pixel_shader;
-  // Declared mesh, water, terrain: teardown releases them in the opposite order.
-  ::mesh_effect mesh_effect;
+  // (the 16 shaders are the graph's)
+  // The mesh effect lives in graph_world; teardown releases terrain, water, then mesh.
   ::water_effect water_effect;
   ::terrain_effect terrain_effect;
   // Where the compiled-in shader and effect sources come from ("shaders/<file>"; empty when

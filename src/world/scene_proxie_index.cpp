@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "shell/d3d_app.h"
-#include "shell/file_util.h"
+#include "app/d3d_app.h"
+#include "app/file_util.h"
 #include "world/scene_proxie.h"
 
 namespace {

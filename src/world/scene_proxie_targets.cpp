@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/resources.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -22,17 +22,26 @@ void back_buffer_size(int& w, int& h) {
 }
 
 // A compiled-in picture as a white texture whose alpha is the picture's brightness; the slot
-// stays empty when the program carries no such picture.
+// stays empty (and the log says which) when the program carries no such picture or it does not
+// decode.
 void load_resource_picture(int id, gfx::texture_ptr& slot) {
   slot.reset();
+  if (!g_app.device) return;
   char name[32];
   std::snprintf(name, sizeof name, "picture/%d", id);
   auto bytes = platform::find_resource(name);
-  if (bytes.empty() || !g_app.device) return;
+  if (bytes.empty()) {
+    g_app.log_message("Failed to load resource picture %d", id);
+    return;
+  }
   gfx::texture_load_options opt;
   opt.fmt = gfx::format::a8r8g8b8;
   opt.mip_levels = 1;
-  if (gfx::create_texture_from_memory(*g_app.device, bytes, opt, slot) != gfx::ok) return;
+  if (gfx::create_texture_from_memory(*g_app.device, bytes, opt, slot) != gfx::ok) {
+    slot.reset();
+    g_app.log_message("Failed to load resource picture %d", id);
+    return;
+  }
   gfx::locked_rect lr;
   if (slot->lock_rect(0, lr) != gfx::ok) return;
   for (int y = 0; y < slot->height(); ++y) {
@@ -56,61 +65,63 @@ void load_reflection_cube(gfx::texture_ptr& slot, bool night) {
 
 void scene_proxie::load_global_textures() {
   auto& t = global_textures;
-  g_app.create_solid_texture(t[99], 32, 32, true, 0xFFFFFFFF);
-  g_app.create_solid_texture(t[100], 32, 32, true, 0xFFFFFF00);
-  g_app.create_solid_texture(t[101], 32, 32, true, 0xFF00FF00);
-  g_app.create_solid_texture(t[102], 32, 32, true, 0xFFFF00FF);
+  g_app.create_solid_texture(t[texture_slot::white], 32, 32, true, 0xFFFFFFFF);
+  g_app.create_solid_texture(t[texture_slot::yellow], 32, 32, true, 0xFFFFFF00);
+  g_app.create_solid_texture(t[texture_slot::green], 32, 32, true, 0xFF00FF00);
+  g_app.create_solid_texture(t[texture_slot::magenta], 32, 32, true, 0xFFFF00FF);
 
-  g_app.load_texture_file("graphics\\sun.dds", t[98]);
-  g_app.load_texture_file("graphics\\bumps.jpg", t[103]);
-  g_app.load_texture_file("graphics\\dense.jpg", t[146]);
-  g_app.load_texture_file("graphics\\world_map.jpg", t[147]);
-  g_app.load_texture_file("graphics\\clutter_sea.jpg", t[141]);
-  g_app.load_texture_file("graphics\\clutter_rain.jpg", t[142]);
-  g_app.load_texture_file("graphics\\kelvin1.png", t[143]);
-  g_app.load_texture_file("graphics\\kelvin2.png", t[144]);
+  g_app.load_texture_file("graphics\\sun.dds", t[texture_slot::sun]);
+  g_app.load_texture_file("graphics\\bumps.jpg", t[texture_slot::bumps]);
+  g_app.load_texture_file("graphics\\dense.jpg", t[texture_slot::dense]);
+  g_app.load_texture_file("graphics\\world_map.jpg", t[texture_slot::world_map]);
+  g_app.load_texture_file("graphics\\clutter_sea.jpg", t[texture_slot::clutter_sea]);
+  g_app.load_texture_file("graphics\\clutter_rain.jpg", t[texture_slot::clutter_rain]);
+  g_app.load_texture_file("graphics\\kelvin1.png", t[texture_slot::kelvin_1]);
+  g_app.load_texture_file("graphics\\kelvin2.png", t[texture_slot::kelvin_2]);
 
-  load_reflection_cube(t[145], false);
-  reload_reflection_cube = [this](bool at_night) { load_reflection_cube(global_textures[145], at_night); };
+  load_reflection_cube(t[texture_slot::reflection_cube], false);
+  reload_reflection_cube = [this](bool at_night) {
+    load_reflection_cube(global_textures[texture_slot::reflection_cube], at_night);
+  };
 
-  for (int slot : {149, 150, 151}) {
+  for (int slot : {texture_slot::head_up_panel, texture_slot::status_panel, texture_slot::attitude_panel}) {
     t[slot].reset();
     if (g_app.device)
       g_app.device->create_texture(640, 480, 1, 0, gfx::format::r5g6b5, gfx::pool::managed, t[slot]);
   }
 
-  load_resource_picture(534, t[136]);
-  load_resource_picture(551, t[137]);
-  load_resource_picture(535, t[138]);
+  load_resource_picture(534, t[texture_slot::free_camera_overlay]);
+  load_resource_picture(551, t[texture_slot::radar_screen]);
+  load_resource_picture(535, t[texture_slot::free_camera_overlay_2]);
 
   platform::font_desc status_font;
   status_font.height = 18;
   status_font.weight = 700;
-  gdi_objects[152 - first_gdi_slot] = platform::font::create(status_font);
-  gdi_objects[153 - first_gdi_slot] = std::make_shared<platform::brush>(platform::rgb(255, 255, 255));
-  gdi_objects[154 - first_gdi_slot] = std::make_shared<platform::pen>(platform::pen_style::solid, 2, platform::rgb(0, 0, 0));
-  gdi_objects[155 - first_gdi_slot] =
+  gdi_objects[texture_slot::status_font - first_gdi_slot] = platform::font::create(status_font);
+  gdi_objects[texture_slot::white_brush - first_gdi_slot] = std::make_shared<platform::brush>(platform::rgb(255, 255, 255));
+  gdi_objects[texture_slot::black_pen - first_gdi_slot] = std::make_shared<platform::pen>(platform::pen_style::solid, 2, platform::rgb(0, 0, 0));
+  gdi_objects[texture_slot::white_pen - first_gdi_slot] =
       std::make_shared<platform::pen>(platform::pen_style::solid, 2, platform::rgb(255, 255, 255));
-  gdi_objects[156 - first_gdi_slot] = std::make_shared<platform::brush>(platform::rgb(84, 52, 14));
-  gdi_objects[157 - first_gdi_slot] = std::make_shared<platform::brush>(platform::rgb(60, 92, 170));
+  gdi_objects[texture_slot::brown_brush - first_gdi_slot] = std::make_shared<platform::brush>(platform::rgb(84, 52, 14));
+  gdi_objects[texture_slot::blue_brush - first_gdi_slot] = std::make_shared<platform::brush>(platform::rgb(60, 92, 170));
 
   for (int i = 0; i < 32; ++i) {
     char path[64];
     std::snprintf(path, sizeof path, "graphics\\waves%03d.jpg", i);
-    g_app.load_texture(path, t[104 + i], 0, true);
+    g_app.load_texture(path, t[texture_slot::first_wave + i], 0, true);
   }
 
   // The colour ramp of the sonar and echo sounder: red fades over the whole ramp, green over
   // its first half.
-  if (g_app.create_solid_texture(t[140], 1024, 1, false, 0)) {
+  if (g_app.create_solid_texture(t[texture_slot::colour_ramp], 1024, 1, false, 0)) {
     gfx::locked_rect lr;
-    if (t[140]->lock_rect(0, lr) == gfx::ok) {
+    if (t[texture_slot::colour_ramp]->lock_rect(0, lr) == gfx::ok) {
       auto* texel = static_cast<std::uint32_t*>(lr.bits);
       for (std::uint32_t j = 0; j < 1024; ++j) {
         std::uint32_t red = 255 - j / 4, green = j / 2 < 256 ? 255 - j / 2 : 0;
         texel[j] = 0xFF000000u | (red << 16) | (green << 8);
       }
-      t[140]->unlock_rect(0);
+      t[texture_slot::colour_ramp]->unlock_rect(0);
     }
   }
 
@@ -162,13 +173,17 @@ void scene_proxie::release_render_targets() {
 
 void scene_proxie::release_global_textures() {
   auto& t = global_textures;
-  t[145].reset();
+  t[texture_slot::reflection_cube].reset();
   reload_reflection_cube = nullptr;
-  for (int slot : {103, 98, 99, 100, 101, 102, 149, 150, 151, 148, 147, 146, 136, 137, 138, 140, 141, 142, 143, 144})
+  namespace ts = texture_slot;
+  for (int slot : {ts::bumps, ts::sun, ts::white, ts::yellow, ts::green, ts::magenta, ts::head_up_panel,
+                   ts::status_panel, ts::attitude_panel, ts::scenery_map, ts::world_map, ts::dense,
+                   ts::free_camera_overlay, ts::radar_screen, ts::free_camera_overlay_2, ts::colour_ramp,
+                   ts::clutter_sea, ts::clutter_rain, ts::kelvin_1, ts::kelvin_2})
     t[slot].reset();
   for (auto& g : gdi_objects) g.reset();
   // The wave frames came through the texture cache.
-  for (int i = 104; i <= 135; ++i) g_app.release_texture(t[i]);
+  for (int i = 0; i < 32; ++i) g_app.release_texture(t[texture_slot::first_wave + i]);
   release_shaders();
   release_render_targets();
 }

@@ -30,6 +30,10 @@ TEST(ContentGeneration, RunsAgainToTheSameBytes) {
       {"gen_graphics", "surfaces"}, {"gen_graphics", "world_map"}, {"gen_models", "common"},
       {"gen_models", "graphics"},  {"gen_models", "scenery"},    {"gen_scenery", "terrain"},
       {"gen_scenery", "textures"}, {"gen_scenery", "picture"},   {"gen_sounds", "sounds"},
+      {"gen_sky", "stars"},        {"gen_sky", "color_map"},     {"gen_sky", "sprites"},
+      {"gen_sky", "clouds"},       {"gen_sky", "earth_text"},    {"gen_sky", "earth_mask"},
+      {"gen_sky", "earth_night"},  {"gen_sky", "earth_clouds"},  {"gen_sky", "earth_dtm"},
+      {"gen_sky", "earth_ripples"}, {"gen_sky", "earth_lights"}, {"gen_sky", "earth_smoke"},
   };
   for (const run& r : runs) {
     std::string command = std::string("'") + QUELMAR_GENERATORS + "/" + r.tool + "' '" + scratch.string() + "' " + r.item;

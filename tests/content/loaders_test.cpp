@@ -10,9 +10,9 @@
 
 #include "content/content_files.h"
 #include "platform/files.h"
-#include "shell/d3d_app.h"
-#include "shell/input_manager.h"
-#include "shell/sound_manager.h"
+#include "app/d3d_app.h"
+#include "app/input_manager.h"
+#include "app/sound_manager.h"
 #include "world/scene_proxie.h"
 
 namespace {

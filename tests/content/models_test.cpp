@@ -10,6 +10,7 @@
 
 #include "content/content_files.h"
 #include "platform/gfx/mesh_data.h"
+#include "platform/gfx/mesh_io.h"
 
 using namespace content_test;
 

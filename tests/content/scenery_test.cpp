@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "content/content_files.h"
+#include "platform/gfx/dds.h"
 
 using namespace content_test;
 
@@ -251,4 +252,52 @@ TEST(ContentScenery, NavaidsHoldOneStationOfEachKind) {
     }
   }
   EXPECT_EQ(kinds, (std::vector<std::string>{"ADF", "VOR", "ILS"}));
+}
+
+// The terrain loads every texture of the table, and its "dense_" detail, as square tiles with a
+// power-of-two side no wider than the table's maximum; the arrays' sprites have power-of-two
+// sides too.
+TEST(ContentScenery, TerrainTexturesAreSquarePowerOfTwoTiles) {
+  std::vector<std::string> w = words_of(read_text(scenery + "scenery.txt"));
+  ASSERT_GE(w.size(), 2u);
+  int textures = std::atoi(w[0].c_str()), max_width = std::atoi(w[1].c_str());
+  ASSERT_GE(textures, 1);
+  ASSERT_LE(std::size_t(2 + 6 * textures), w.size());
+  auto power_of_two = [](int v) { return v > 0 && (v & (v - 1)) == 0; };
+  for (int t = 0; t < textures; ++t) {
+    const std::string name = w[std::size_t(2 + 6 * t + 5)];
+    for (const std::string& file : {name, "dense_" + name}) {
+      SCOPED_TRACE(file);
+      picture p;
+      ASSERT_TRUE(load_picture(scenery + file, p)) << "does not resolve";
+      EXPECT_EQ(p.width, p.height);
+      EXPECT_TRUE(power_of_two(p.width)) << p.width;
+      EXPECT_LE(p.width, max_width);
+    }
+  }
+  std::size_t at = std::size_t(2 + 6 * textures);
+  int arrays = std::atoi(w[at++].c_str());
+  for (int a = 0; a < arrays && at + 6 <= w.size(); ++a, at += 6) {
+    const std::string file = w[at + 5];
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(read_bytes(scenery + file, bytes)) << file;
+    int pw = 0, ph = 0, comp = 0;
+    if (file.ends_with(".dds")) {
+      gfx::dds_image img;
+      std::string error;
+      ASSERT_TRUE(gfx::read_dds(bytes, img, error)) << file << ": " << error;
+      pw = img.width;
+      ph = img.height;
+    } else {
+      ASSERT_TRUE(stbi_info_from_memory(bytes.data(), int(bytes.size()), &pw, &ph, &comp)) << file;
+    }
+    EXPECT_TRUE(power_of_two(pw) && power_of_two(ph)) << file << " " << pw << " x " << ph;
+  }
+  // The sea's textures that every scenery uses.
+  for (std::string file : {"graphics/spray.jpg", "graphics/water.jpg"}) EXPECT_TRUE(exists(file)) << file;
+  for (int i = 0; i < 32; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "graphics/waves%03d.jpg", i);
+    EXPECT_TRUE(exists(name)) << name;
+  }
 }

@@ -260,3 +260,37 @@ TEST(animation_controller, unanimated_components_keep_the_rest_pose) {
   c.advance_time(1);
   expect_near(frame, mat4::scaling(2, 2, 2) * mat4::rotation_y(0.5f) * mat4::translation(1, 0, 0));
 }
+
+// Each frame finds its animation by name in every set, the first of a name when a set has two,
+// and keeps finding it after more sets were added.
+TEST(animation_controller, frames_find_their_animation_in_each_set) {
+  auto moving = [](const char* target, float x) {
+    gfx::animation a;
+    a.target = target;
+    a.positions = {{0, {x, 0, 0}}, {2, {x, 0, 0}}};
+    return a;
+  };
+  animation_set first, second;
+  first.ticks_per_second = second.ticks_per_second = 1;
+  first.animations = {moving("A", 1), moving("B", 2), moving("A", 9)};
+  second.animations = {moving("B", 5), moving("A", 4)};
+  mat4 a = mat4::identity(), b = mat4::identity(), c = mat4::identity();
+  animation_controller ctl;
+  ctl.register_output("A", &a);
+  ctl.add_set(first);
+  for (int i = 0; i < 40; ++i) ctl.add_set(second);  // the list of sets grows and moves
+  ctl.register_output("B", &b);
+  ctl.register_output("C", &c);
+  struct set_case {
+    std::size_t set;
+    float a_x, b_x;
+  };
+  for (const auto& sc : {set_case{0, 1, 2}, set_case{40, 4, 5}}) {
+    ctl.set_track_set(0, sc.set);
+    ctl.set_track_enabled(0, true);
+    ctl.advance_time(0.5);
+    EXPECT_NEAR(a.m[3][0], sc.a_x, 1e-5f) << sc.set;
+    EXPECT_NEAR(b.m[3][0], sc.b_x, 1e-5f) << sc.set;
+    EXPECT_EQ(c, mat4::identity()) << sc.set;
+  }
+}

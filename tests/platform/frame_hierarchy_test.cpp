@@ -98,13 +98,20 @@ TEST(frame_hierarchy, loads_frames_meshes_and_animation_through_the_callbacks) {
   EXPECT_EQ(gfx::find_frame(root, "wheel_r"), nullptr);  // names match exactly
   EXPECT_EQ(gfx::find_frame(nullptr, "Body"), nullptr);
 
-  // The controller has both sets, set 0 on track 0, and writes the frames' matrices.
+  // The controller has both sets, the file's last first, as the platform the models were made for
+  // lists them; set 0 is on track 0, and the controller writes the frames' matrices.
   ASSERT_NE(controller, nullptr);
-  EXPECT_EQ(controller->set_count(), 2u);
+  ASSERT_EQ(controller->set_count(), 2u);
+  EXPECT_EQ(controller->set(0).name, "Idle");
+  EXPECT_EQ(controller->set(1).name, "Roll");
   EXPECT_EQ(controller->output_count(), 3u);
   EXPECT_EQ(controller->track_state(0).set, 0);
   EXPECT_TRUE(controller->track_state(0).enabled);
   EXPECT_FALSE(controller->track_state(1).enabled);
+  controller->advance_time(0.5);
+  EXPECT_NEAR(root->transform.m[3][1], 2, 1e-5f);  // Idle holds the body still
+  controller->set_track_set(0, 1);
+  controller->set_track_position(0, 0);
   controller->advance_time(0.5);
   EXPECT_NEAR(root->transform.m[3][1], 3, 1e-5f);
   EXPECT_NEAR(left->transform.m[3][2], 1, 1e-5f);

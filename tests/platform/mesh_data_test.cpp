@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/gfx/device.h"
+#include "platform/gfx/mesh_io.h"
 #include "platform/gfx/xfile.h"
 #include "support/temp_tree.h"
 #include "support/x_encode.h"

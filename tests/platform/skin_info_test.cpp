@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gfx/device.h"
+#include "platform/gfx/mesh_io.h"
 #include "platform/gfx/xfile.h"
 #include "support/x_encode.h"
 

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "../../fuzz/xfile_exercise.h"
+#include "platform/gfx/xfile_internal.h"
 #include "support/x_encode.h"
 
 using gfx::x_document;
@@ -261,6 +265,165 @@ Frame Later {}
   EXPECT_EQ(children[2].object(), nullptr);
   ASSERT_EQ(doc.unresolved_references().size(), 1u);
   EXPECT_EQ(doc.unresolved_references()[0], "Nowhere");
+}
+
+// Every spelling of a number reads as the correctly rounded value, whichever way the reader
+// takes to it (short mantissas and small powers of ten, or the full conversion).
+TEST(xfile_text, numbers_read_correctly_rounded) {
+  const char* spellings[] = {
+      "0.1", "-0.1", "0.500000", "1e-30", "1E+30", "3.4028234e38", "-3.4028234e38", "1e-45", "1.17549435e-38",
+      "123456789012345678901.0", "0.12345678901234567890123", "9007199254740993.0", "4.35", ".5", "5.", "-0.0",
+      "1e22", "1e23", "8.589973e9", "0.000001", "2.5e-7", "16777217", "0.3", "1234.5678e-2",
+  };
+  for (const char* n : spellings) {
+    SCOPED_TRACE(n);
+    const std::string text = std::string("xof 0303txt 0032\nVector { ") + n + "; 0; 0; }\n" +
+                             "template D { <00000000-0000-0000-0000-000000000002> DOUBLE d; }\nD { " + n + "; }\n";
+    x_document doc = parse_ok(text);
+    ASSERT_EQ(doc.objects.size(), 2u);
+    const double exact = std::strtod(n, nullptr);
+    const auto x = values_of(*doc.objects[0], "x");
+    const auto d = values_of(*doc.objects[1], "d");
+    ASSERT_EQ(x.size(), 1u);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(x[0], static_cast<double>(static_cast<float>(exact)));
+    EXPECT_EQ(d[0], exact);
+    EXPECT_EQ(std::signbit(x[0]), std::signbit(exact));
+  }
+  struct integer_case {
+    const char* text;
+    bool reads;
+  };
+  for (const auto& c : {integer_case{"4294967295", true}, integer_case{"4294967296", false},
+                        integer_case{"-2147483648", true}, integer_case{"-2147483649", false},
+                        integer_case{"00000000000000000000042", true}}) {
+    x_document doc;
+    std::string error;
+    EXPECT_EQ(parse(std::string("xof 0303txt 0032\nHeader { 1; 0; ") + c.text + "; }", doc, error), c.reads)
+        << c.text << " " << error;
+  }
+}
+
+// Templates are looked up by name through an index: an object takes the declaration in force
+// where it stands, a later one of the same name for the objects after it, the standard one
+// before any.
+TEST(xfile_text, objects_take_the_declaration_in_force) {
+  x_document doc = parse_ok(
+      "xof 0303txt 0032\n"
+      "Vector { 1; 2; 3; }\n"
+      "template Vector { <3D82AB5E-62DA-11CF-AB39-0020AF71E433> FLOAT x; FLOAT y; }\n"
+      "Vector { 4; 5; }\n"
+      "template Vector { <3D82AB5E-62DA-11CF-AB39-0020AF71E433> FLOAT x; }\n"
+      "Vector { 6; }\n");
+  ASSERT_EQ(doc.objects.size(), 3u);
+  EXPECT_EQ(doc.objects[0]->numbers().size(), 3u);
+  EXPECT_EQ(doc.objects[1]->numbers().size(), 2u);
+  EXPECT_EQ(doc.objects[2]->numbers().size(), 1u);
+  EXPECT_EQ(doc.find_template("Vector")->members.size(), 1u);
+  EXPECT_EQ(doc.find_template("Frame"), gfx::x_standard_template("Frame"));
+  EXPECT_EQ(doc.find_template("Nothing"), nullptr);
+}
+
+// Exporters write frame names that start with a digit; wherever a name stands, such a token is one.
+TEST(xfile_text, names_may_start_with_a_digit) {
+  struct name_case {
+    const char* written;
+    const char* read;
+  };
+  const name_case cases[] = {
+      {"1_body", "1_body"}, {"2nd-gear.001", "2nd-gear.001"}, {"12", "12"}, {"007", "007"}, {"1e5", "1e5"},
+      {"3ds_Box01", "3ds_Box01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    const std::string text = std::string("xof 0303txt 0032\nFrame ") + c.written + " {\n Vector v { 1e1; 2; -3.5e-1; }\n}\n" +
+                             "Frame User { { " + c.written + " } }\n";
+    x_document doc = parse_ok(text);
+    ASSERT_EQ(doc.objects.size(), 2u);
+    EXPECT_EQ(doc.objects[0]->name(), c.read);
+    // Numbers in the data stay numbers, exponents and all.
+    ASSERT_EQ(doc.objects[0]->children().size(), 1u);
+    EXPECT_EQ(values_of(*doc.objects[0]->children()[0].owned, "x"), std::vector<double>{10});
+    EXPECT_EQ(values_of(*doc.objects[0]->children()[0].owned, "z"), std::vector<double>{double(-0.35f)});
+    ASSERT_EQ(doc.objects[1]->children().size(), 1u);
+    EXPECT_EQ(doc.objects[1]->children()[0].target, doc.objects[0].get());
+  }
+  // In the data a word that starts with a digit is still no number.
+  x_document doc;
+  std::string error;
+  EXPECT_FALSE(parse("xof 0303txt 0032\nVector { 1; 2x; 3; }", doc, error));
+  EXPECT_NE(error.find("malformed number '2x'"), std::string::npos) << error;
+}
+
+// References by GUID go through an index: each finds the first object of its GUID, whatever
+// the number of objects and references.
+TEST(xfile_text, guid_references_find_the_first_object_of_their_guid) {
+  std::string text = "xof 0303txt 0032\n";
+  auto guid = [](int i) {
+    char g[40];
+    std::snprintf(g, sizeof g, "%08X-0000-0000-0000-%012X", i, i * 7);
+    return std::string(g);
+  };
+  constexpr int count = 500;
+  for (int i = 0; i < count; ++i) text += "Frame F" + std::to_string(i) + " { <" + guid(i) + "> }\n";
+  text += "Frame Again { <" + guid(3) + "> }\n";
+  text += "Frame User {\n";
+  for (int i = count - 1; i >= 0; --i) text += " { <" + guid(i) + "> }\n";
+  text += " { <" + guid(count) + "> }\n}\n";
+  x_document doc = parse_ok(text);
+  const auto refs = doc.objects.back()->children();
+  ASSERT_EQ(refs.size(), std::size_t(count) + 1);
+  for (int i = 0; i < count; ++i)
+    ASSERT_EQ(refs[static_cast<std::size_t>(count - 1 - i)].target, doc.objects[static_cast<std::size_t>(i)].get()) << i;
+  EXPECT_EQ(refs.back().target, nullptr);
+  ASSERT_EQ(doc.unresolved_references().size(), 1u);
+  EXPECT_EQ(doc.unresolved_references()[0], "<" + guid(count) + ">");
+}
+
+// One rule for both forms: a float member takes finite values only.
+TEST(xfile_errors, float_members_take_finite_values_only) {
+  auto binary_vector = [](float z) {
+    xtest::binary_encoder e;
+    e.name("Vector").open().floats({1, 2, z}).close();
+    return e.bytes();
+  };
+  struct finite_case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  };
+  const finite_case cases[] = {
+      {"binary NaN", binary_vector(std::numeric_limits<float>::quiet_NaN())},
+      {"binary infinity", binary_vector(std::numeric_limits<float>::infinity())},
+      {"binary minus infinity", binary_vector(-std::numeric_limits<float>::infinity())},
+      {"text beyond float range", xtest::bytes_of("xof 0303txt 0032\nVector { 1; 2; 1e39; }")},
+      {"text below float range", xtest::bytes_of("xof 0303txt 0032\nVector { 1; 2; -3.5e38; }")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    x_document doc;
+    std::string error;
+    EXPECT_FALSE(gfx::read_x(c.bytes, doc, error));
+    EXPECT_NE(error.find("not a finite number"), std::string::npos) << error;
+  }
+  // The largest float and a DOUBLE beyond float range still read.
+  x_document doc = parse_ok("xof 0303txt 0032\nVector { 1; 2; 3.4e38; }\n"
+                            "template D { <00000000-0000-0000-0000-000000000001> DOUBLE d; }\nD { 1e300; }\n");
+  EXPECT_EQ(values_of(*doc.objects[1], "d"), std::vector<double>{1e300});
+}
+
+// A compressed file grows with its blocks; the size its header claims is only checked at the end.
+TEST(xfile_errors, compressed_output_grows_with_the_blocks_not_the_header) {
+  const std::string text = "xof 0303txt 0032\nVector { 1; 2; 3; }\n";
+  auto file = xtest::mszip(xtest::bytes_of(text), "xof 0303tzip0032");
+  // Claim 1 GiB and pad with junk so that the claim passes the plausibility check.
+  const std::uint32_t claim = 1u << 30;
+  std::memcpy(file.data() + 16, &claim, 4);
+  file.resize(file.size() + (1u << 20), 0);
+  std::vector<std::uint8_t> out;
+  std::string error;
+  EXPECT_FALSE(gfx::xfile_detail::inflate_mszip(file.data() + 16, file.data() + file.size(), out, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_LT(out.capacity(), std::size_t(1) << 16);
 }
 
 TEST(xfile_text, declarations_shape_the_data) {

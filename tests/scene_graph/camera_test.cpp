@@ -4,7 +4,7 @@
 
 #include "platform/window.h"
 #include "scene_graph/camera.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/scene_graph_fixture.h"
 #include "world/scene_proxie.h"
 
@@ -62,6 +62,19 @@ TEST_F(Camera, OriginShiftsInWholeCellsTowardsZero) {
     EXPECT_FLOAT_EQ(moved.x, -c.shift) << c.x;
     EXPECT_FLOAT_EQ(cam.get_x(), c.lands) << c.x;
   }
+}
+
+// Until a scene can move the world, a shift would move the origin away from every node.
+TEST_F(Camera, WithoutASceneToMoveNothingShifts) {
+  camera cam;
+  g_scene_proxie.origin_x = 0;
+  g_scene_proxie.shift_scene = nullptr;
+  cam.set_position(1499, 10, 0);
+  cam.update_placement(0, 0);
+  EXPECT_FLOAT_EQ(g_scene_proxie.origin_x, 0);
+  EXPECT_FLOAT_EQ(g_scene_proxie.origin_shift.x, 0);
+  EXPECT_TRUE(g_scene_proxie.origin_unchanged);
+  EXPECT_FLOAT_EQ(cam.get_x(), 1499);
 }
 
 TEST_F(Camera, LookSmoothingTakesTheShortWayRound) {

@@ -6,7 +6,7 @@
 #include "platform/gfx/record_device.h"
 #include "platform/window.h"
 #include "scene_graph/frame.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/scene_graph_fixture.h"
 #include "world/scene_proxie.h"
 

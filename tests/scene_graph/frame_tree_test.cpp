@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "app/d3d_app.h"
 #include "scene_graph/frame.h"
 #include "support/scene_graph_fixture.h"
 
@@ -184,6 +186,139 @@ TEST_F(FrameTree, FindByNameSearchesTheFileNamePartDepthFirst) {
   EXPECT_EQ(root.find_by_name("Mast"), nullptr);
   EXPECT_EQ(root.get_root(), &root);
   EXPECT_EQ(mast2.get_root(), &root);
+}
+
+// A shared node deleted through one holder leaves every list; the others must not keep the
+// freed pointer (the sanitizer sees any later touch).
+TEST_F(FrameTree, DeletingASharedNodeUnlinksItEverywhere) {
+  struct delete_case {
+    const char* what;
+    bool has_parent;  // also attached normally under a third node
+  };
+  for (const auto& c : {delete_case{"linked only", false}, delete_case{"parented and linked", true}}) {
+    int deaths = 0;
+    frame a, b, home;
+    frame* shared = new counted(&deaths);
+    shared->owned = true;
+    if (c.has_parent) home.attach(shared);
+    a.attach(shared, true);
+    b.attach(shared, true);
+    frame* through_a = a.children[0];
+    EXPECT_TRUE(delete_frame(through_a)) << c.what;
+    EXPECT_EQ(deaths, 1) << c.what;
+    EXPECT_EQ(a.child_count, 0) << c.what;
+    EXPECT_EQ(b.child_count, 0) << c.what;
+    EXPECT_EQ(home.child_count, 0) << c.what;
+    b.render();
+    b.release_children();
+  }
+}
+
+TEST_F(FrameTree, ANodeThatDiesLeavesTheListsThatLinkIt) {
+  frame holder;
+  {
+    frame brief;
+    holder.attach(&brief, true);
+  }
+  EXPECT_EQ(holder.child_count, 0);
+}
+
+// Reordering a child of another parent moves it: one list, one release, one deletion.
+TEST_F(FrameTree, ReorderingAnotherParentsChildMovesIt) {
+  for (bool front : {false, true}) {
+    int deaths = 0;
+    frame first, second, sibling;
+    second.attach(&sibling);
+    auto* node = new counted(&deaths);
+    node->owned = true;
+    first.attach(node);
+    if (front)
+      second.move_child_to_front(node);
+    else
+      second.move_child_to_back(node);
+    EXPECT_EQ(first.child_count, 0) << front;
+    ASSERT_EQ(second.child_count, 2) << front;
+    EXPECT_EQ(second.children[front ? 0 : 1], node) << front;
+    EXPECT_EQ(node->parent, &second) << front;
+    first.release_children();
+    second.release_children();
+    EXPECT_EQ(deaths, 1) << front;
+  }
+}
+
+TEST_F(FrameTree, ReorderingASharedLinkKeepsItShared) {
+  frame shared, other, holder;
+  holder.attach(&other);
+  holder.attach(&shared, true);
+  holder.move_child_to_front(&shared);
+  EXPECT_EQ(holder.children[0], &shared);
+  EXPECT_EQ(holder.child_count, 2);
+  EXPECT_EQ(shared.parent, nullptr);
+  EXPECT_EQ(shared.link_count, 1);
+  holder.release_children();
+  EXPECT_EQ(shared.link_count, 0);
+}
+
+// A shared child marked for removal leaves each holder as it moves, and the last one deletes it.
+TEST_F(FrameTree, PendingRemovalOfASharedChildGivesBackItsLinks) {
+  int deaths = 0;
+  frame a, b;
+  auto* shared = new counted(&deaths);
+  shared->owned = true;
+  a.attach(shared, true);
+  b.attach(shared, true);
+  shared->remove_pending = true;
+  a.frame_move();
+  EXPECT_EQ(a.child_count, 0);
+  EXPECT_EQ(shared->link_count, 1);
+  EXPECT_EQ(deaths, 0);
+  b.frame_move();
+  EXPECT_EQ(b.child_count, 0);
+  EXPECT_EQ(deaths, 1);
+}
+
+// A node under its own descendant would make every walk of the tree loop for ever.
+TEST_F(FrameTree, AttachingANodeUnderItselfIsRefused) {
+  frame top, middle, bottom;
+  top.attach(&middle);
+  middle.attach(&bottom);
+  frame linked;
+  bottom.attach(&linked, true);
+  struct cycle_case {
+    const char* what;
+    frame* parent;
+    frame* child;
+    bool shared;
+  };
+  const cycle_case cases[] = {
+      {"itself", &middle, &middle, false},
+      {"its parent", &middle, &top, false},
+      {"its grandparent, shared", &bottom, &top, true},
+      {"the holder of a link", &linked, &bottom, false},
+      {"reordered under its child", &bottom, &middle, false},
+  };
+  for (const auto& c : cases) {
+    g_app.log_text.clear();
+    const int count_before = c.parent->child_count;
+    frame* const parent_before = c.child->parent;
+    if (std::string(c.what).rfind("reordered", 0) == 0)
+      c.parent->move_child_to_back(c.child);
+    else
+      c.parent->attach(c.child, c.shared);
+    EXPECT_EQ(c.parent->child_count, count_before) << c.what;
+    EXPECT_EQ(c.child->parent, parent_before) << c.what;
+    EXPECT_NE(g_app.log_text.find("Cannot "), std::string::npos) << c.what;
+  }
+  EXPECT_EQ(top.child_count, 1);
+  EXPECT_EQ(linked.link_count, 1);
+  // A node beside the branch may still go anywhere in it.
+  frame beside;
+  bottom.attach(&beside);
+  EXPECT_EQ(beside.parent, &bottom);
+  bottom.detach_child(&beside);
+  bottom.release_children();
+  middle.release_children();
+  top.release_children();
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "shell/d3d_app.h"
-#include "shell/file_util.h"
+#include "app/d3d_app.h"
+#include "app/file_util.h"
 #include "support/model_fixture.h"
 #include "world/scene_proxie.h"
 
@@ -114,38 +114,64 @@ TEST_F(Hierarchy, ATopLevelMeshLoadsIntoTheNodeItself) {
 }
 
 TEST_F(Hierarchy, FailuresAreReported) {
-  // The second wheel's mesh has no material: it cannot be drawn, and the load says so.
-  const std::string no_material =
-      x_file("Frame Body {\n" + triangle("") + "Frame Wheel {\n" +
-             x_mesh({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, 1, 2}}, {}) + "}\n}\n");
-  tree().file("no_material.x", no_material);
+  // A face that names a missing vertex: the only mesh of the file cannot be read.
+  const std::string broken_mesh = "Mesh { 3; 0;0;0;, 0;0;1;, 1;0;0;; 1; 3;0,1,9;; }\n";
   tree().file("dangling.x", x_file("Frame Body {\n" + triangle("") + "{ Elsewhere }\n}\n"));
   tree().file("garbage.x", "xof 0303txt 0032\nFrame Body { 12 }\n");
+  tree().file("unreadable.x", x_file("Frame Body {\n" + broken_mesh + "}\n"));
+  tree().file("empty.x", x_file("Frame Body {\n}\n"));
   struct failure_case {
     const char* file;
     int children;        // nodes under the hierarchy afterwards
-    bool bounds_computed;
+    bool bounds_computed;  // a node at the origin without geometry has no extent either
+    const char* log;     // a line the log must hold, or null
   };
   const failure_case cases[] = {
-      {"missing.x", 0, false},
-      {"garbage.x", 0, false},
-      {"dangling.x", 1, false},
-      {"no_material.x", 1, true},
+      {"missing.x", 0, false, nullptr},
+      {"garbage.x", 0, false, "Cannot read the model"},
+      {"dangling.x", 1, false, "refers to a missing"},
+      {"unreadable.x", 1, false, "holds no mesh that loads"},
+      {"empty.x", 1, false, "holds no mesh that loads"},
   };
   for (const auto& c : cases) {
+    g_app.log_text.clear();
     hierarchy h;
     EXPECT_FALSE(h.load(c.file)) << c.file;
     EXPECT_EQ(h.child_count, c.children) << c.file;
     EXPECT_EQ(h.radius > 0, c.bounds_computed) << c.file;
+    if (c.log) {
+      EXPECT_NE(g_app.log_text.find(c.log), std::string::npos) << c.file << ": " << g_app.log_text;
+    }
   }
-  // The meshes that did load are there.
+}
+
+// Exporters often write meshes without a material list: they load in the default grey, and a
+// mesh that cannot be read does not fail the rest of the tree.
+TEST_F(Hierarchy, MeshesWithoutMaterialsLoadInTheDefaultGrey) {
+  const std::string no_material =
+      x_file("Frame Body {\n" + triangle("") + "Frame Wheel {\n" +
+             x_mesh({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, 1, 2}}, {}) + "}\n" +
+             "Frame Door {\nMesh { 3; 0;0;0;, 0;0;1;, 1;0;0;; 1; 3;0,1,9;; }\n}\n}\n");
+  tree().file("no_material.x", no_material);
   hierarchy h;
-  h.load("no_material.x");
+  g_app.log_text.clear();
+  ASSERT_TRUE(h.load("no_material.x"));
   mesh* body = mesh_child(&h, 0);
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(body->material_count, 1u);
-  ASSERT_EQ(body->child_count, 1);
-  EXPECT_EQ(mesh_child(body, 0)->material_count, 0u);
+  ASSERT_EQ(body->child_count, 2);
+  const mesh* wheel = mesh_child(body, 0);
+  ASSERT_NE(wheel, nullptr);
+  ASSERT_EQ(wheel->material_count, 1u);
+  EXPECT_FLOAT_EQ(wheel->materials[0].diffuse.r, 0.5f);
+  EXPECT_FLOAT_EQ(wheel->materials[0].diffuse.a, 1.0f);
+  EXPECT_EQ(wheel->textures[0], nullptr);
+  // The door's mesh is unreadable: its node stays empty and the log names it.
+  const mesh* door = mesh_child(body, 1);
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->material_count, 0u);
+  EXPECT_NE(g_app.log_text.find("Cannot read the mesh"), std::string::npos) << g_app.log_text;
+  EXPECT_GT(h.radius, 0);
 }
 
 TEST_F(Hierarchy, ReferencedFramesAreNotMadeAgain) {

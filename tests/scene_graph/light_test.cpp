@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "scene_graph/light.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/scene_graph_fixture.h"
 #include "world/scene_proxie.h"
 
@@ -152,6 +153,34 @@ TEST_F(Light, NearestHitPrefersTheCloserLight) {
   EXPECT_FLOAT_EQ(d, 40);
   EXPECT_FALSE(far_light.hit_ray({0, 0, 1}, {5.1f, 0, 0}, hit, d));
   group.release_children();
+}
+
+// A light that a parent released without owning it is kept by its creator and placed again.
+TEST_F(Light, AReleasedLightLightsAgainWhenPlacedAgain) {
+  g_app.max_active_lights = 8;
+  light lamp;
+  frame first, second;
+  first.attach(&lamp);
+  lamp.set_forced(true);
+  first.release_children();
+  EXPECT_EQ(lamp.index, -1);
+  second.attach(&lamp);
+  ASSERT_GE(lamp.index, 0);
+  EXPECT_TRUE(g_light_tables.forced[lamp.index]);
+  lamp.set_position(0, 0, 10);
+  lamp.render();
+  EXPECT_EQ(g_light_tables.lit_count, 1);
+  second.release_children();
+}
+
+TEST_F(Light, RangesOfZeroOrLessAreRefused) {
+  for (float bad : {0.0f, -5.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    light l;
+    l.set_range(50);
+    l.set_range(bad);
+    EXPECT_FLOAT_EQ(l.device_light.range, 50) << bad;
+    EXPECT_FLOAT_EQ(l.device_light.attenuation1, 0.2f) << bad;
+  }
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 
 #include "platform/random.h"
 #include "scene_graph/mesh.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/model_fixture.h"
-#include "world/scene.h"
+#include "scene/scene.h"
 #include "world/scene_proxie.h"
-#include "world/shared_meshes.h"
+#include "scene_graph/shared_meshes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "scene_graph/mesh.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/model_fixture.h"
 #include "world/scene_proxie.h"
 

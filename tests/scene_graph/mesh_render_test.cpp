@@ -8,7 +8,7 @@
 
 #include "platform/gfx/image.h"
 #include "scene_graph/mesh.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/gl_fixture.h"
 #include "support/temp_tree.h"
 #include "world/scene_proxie.h"

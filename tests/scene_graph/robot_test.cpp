@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "scene_graph/shierarchy.h"
-#include "shell/d3d_app.h"
-#include "shell/sound_manager.h"
+#include "app/d3d_app.h"
+#include "app/sound_manager.h"
 #include "support/scene_graph_fixture.h"
 #include "support/temp_tree.h"
 #include "world/scene_proxie.h"
@@ -124,6 +124,8 @@ TEST_F(Robot, LinesAreBoundedAndBadOnesAreRefused) {
       {"goto past the end ends the script", "goto 99\nset_speed 2\n", 3, 10, nullptr},
       {"a negative goto is refused", "goto -1\nset_speed 2\n", 2, 2, "missing or bad value"},
       {"a move of no length is skipped", "move 0 0 0 1.5\nset_speed 2\n", 2, 2, nullptr},
+      {"a file larger than any script is not read", "set_speed 2\n" + std::string(robot::max_script_bytes, '\n'), 1,
+       10, "too large"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

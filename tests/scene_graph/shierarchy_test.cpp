@@ -8,8 +8,8 @@
 
 #include "platform/gfx/image.h"
 #include "platform/gfx/record_device.h"
-#include "shell/d3d_app.h"
-#include "shell/file_util.h"
+#include "app/d3d_app.h"
+#include "app/file_util.h"
 #include "support/animated_model_fixture.h"
 #include "world/scene_proxie.h"
 

@@ -8,7 +8,7 @@
 
 #include "platform/file_io.h"
 #include "scene_graph/skinned_mesh.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/gl_fixture.h"
 #include "support/temp_tree.h"
 
@@ -80,6 +80,9 @@ class SkinnedFigure : public gl_device_test {
 
 TEST_F(SkinnedFigure, TwoTimesShowTwoPoses) {
   ASSERT_EQ(skin.load("figure.x"), gfx::ok);
+  // The file's first set bends the figure (set 0 is its last, which lifts it).
+  ASSERT_NE(skin.anim_controller, nullptr);
+  skin.select_animation_set(skin.anim_controller->find_set("Bend"));
   gfx::device& d = *g_app.device;
   d.set_transform(gfx::ts::view, view);
   d.set_transform(gfx::ts::projection, projection);

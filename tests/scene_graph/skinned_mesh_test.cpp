@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/animated_model_fixture.h"
 #include "world/scene_proxie.h"
 
@@ -144,8 +144,11 @@ TEST_F(SkinnedMesh, TracksSelectBlendAndPlaceTheSets) {
   const gfx::animation_controller& c = *skin.anim_controller;
   const mat4& upper = frame_named("Upper")->transform;
 
-  skin.select_animation_set(1);
-  EXPECT_EQ(c.track_state(0).set, 1);
+  // Set 0 is the file's last set (Lift), set 1 its first (Bend).
+  ASSERT_EQ(c.set(0).name, "Lift");
+  ASSERT_EQ(c.set(1).name, "Bend");
+  skin.select_animation_set(0);
+  EXPECT_EQ(c.track_state(0).set, 0);
   EXPECT_TRUE(c.track_state(0).enabled);
   EXPECT_FALSE(c.track_state(1).enabled);
   EXPECT_FLOAT_EQ(c.track_state(1).weight, 0);
@@ -153,9 +156,9 @@ TEST_F(SkinnedMesh, TracksSelectBlendAndPlaceTheSets) {
   EXPECT_TRUE(near3(upper.position(), {0, 2.5f, 0}));
   EXPECT_NEAR(z_turn(upper), 0, 1e-3f);
   // An unknown set leaves the track's set; the rest still applies.
-  skin.blend_animation_sets(0, 1, 0.3f, 0.7f);
+  skin.blend_animation_sets(1, 0, 0.3f, 0.7f);
   skin.select_animation_set(7);
-  EXPECT_EQ(c.track_state(0).set, 0);
+  EXPECT_EQ(c.track_state(0).set, 1);
   EXPECT_FLOAT_EQ(c.track_state(0).weight, 1);
   EXPECT_FALSE(c.track_state(1).enabled);
 
@@ -171,7 +174,7 @@ TEST_F(SkinnedMesh, TracksSelectBlendAndPlaceTheSets) {
       {"an even blend", 0.5f, 0.5f, {0, 2.25f, 0}, 22.5f},
   };
   for (const auto& bc : cases) {
-    skin.blend_animation_sets(0, 1, bc.weight_a, bc.weight_b);
+    skin.blend_animation_sets(1, 0, bc.weight_a, bc.weight_b);
     skin.set_time(0.5f);
     EXPECT_TRUE(near3(upper.position(), bc.position)) << bc.what;
     EXPECT_NEAR(std::fabs(z_turn(upper)), bc.turn, 1e-2f) << bc.what;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/random.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/model_fixture.h"
 #include "world/scene_proxie.h"
 
@@ -244,6 +244,39 @@ TEST_F(Visual, PointListKeepsEveryStepthVector) {
   for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(v.points[static_cast<std::size_t>(i)].x, static_cast<float>(1 + 2 * i));
   EXPECT_FALSE(v.set_point_list(8, 0, 0, vectors.data()));
   EXPECT_EQ(v.point_count, 0);
+}
+
+TEST_F(Visual, HeightPassDrawsRoadsAndDrapedRunwaysOnceAndSonarSkipsTheDraped) {
+  load_effects();
+  g_scene_proxie.terrain_query = [](float, float) { return 0.0f; };
+  frame group;
+  visual* road = nullptr;
+  visual* runway = nullptr;
+  ASSERT_EQ(create_visual(&group, road), gfx::ok);
+  ASSERT_EQ(create_visual(&group, runway), gfx::ok);
+  // Two triangles for the road, one for the runway: the draws tell whose they were.
+  const auto road_strip = square(0);
+  const auto runway_strip = std::vector<visual::vertex>(road_strip.begin(), road_strip.begin() + 3);
+  ASSERT_TRUE(road->create_vertex_buffer(4, 6, road_strip.data()));
+  runway->set_position(0, 0, 50);
+  ASSERT_TRUE(runway->create_vertex_buffer(4, 3, runway_strip.data()));
+  runway->drape_on_terrain();
+  ASSERT_FALSE(runway->in_passes);
+  struct pass_case {
+    const char* pass;
+    void (frame::*draw)();
+    int road_draws, runway_draws;
+  };
+  const pass_case cases[] = {
+      {"height", &frame::render_height, 1, 1},
+      {"sonar", &frame::render_sonar, 1, 0},
+  };
+  for (const auto& c : cases) {
+    clear_device_log();
+    (group.*c.draw)();
+    EXPECT_EQ(count_calls("draw_primitive 4 0 2"), c.road_draws) << c.pass;
+    EXPECT_EQ(count_calls("draw_primitive 4 0 1"), c.runway_draws) << c.pass;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "platform/gfx/record_device.h"
 #include "platform/window.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 
 void animated_model_test::SetUp() {
   scene_graph_test::SetUp();

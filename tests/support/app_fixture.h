@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/window.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 
 // Runs the window system's null back end and restores the global application fields the
 // frame code reads.

@@ -5,7 +5,7 @@
 #include "platform/gfx/image.h"
 #include "platform/gfx/record_device.h"
 #include "scene_graph/mesh.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "world/scene_proxie.h"
 
 namespace {

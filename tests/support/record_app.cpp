@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/record_device.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 
 void record_app_test::SetUp() {
   saved_log_ = g_app.log_text;

@@ -5,7 +5,7 @@
 
 #include "platform/random.h"
 #include "scene_graph/light.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "world/scene_proxie.h"
 
 struct world_snapshot {

@@ -9,7 +9,7 @@
 
 #include "platform/gfx/effect.h"
 #include "platform/resources.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/gl_fixture.h"
 #include "world/scene_proxie.h"
 

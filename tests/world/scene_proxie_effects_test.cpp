@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/record_app.h"
 #include "world/scene_proxie.h"
 

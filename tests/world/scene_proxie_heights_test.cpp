@@ -56,15 +56,20 @@ TEST_F(WorldQueries, MotionRelativeToTheMainCamera) {
   frame bell;
   bell.set_position(0, 0, 20);
   vec3 p{1, 1, 1}, v{1, 1, 1};
-  w.camera_relative_motion(&bell, p, v);  // no camera yet
+  frame* program_camera = w.main_camera;  // the program's scene has one
+  w.main_camera = nullptr;
+  w.camera_relative_motion(&bell, p, v);  // no camera
   EXPECT_TRUE(near3(p, {0, 0, 0}));
-  camera cam;
-  w.main_camera = &cam;
-  cam.set_orientation(pi, 0, 0);  // facing south
-  w.camera_relative_motion(&bell, p, v);
-  EXPECT_TRUE(near3(p, {0, 0, -20}));
-  w.camera_relative_motion(nullptr, p, v);
-  EXPECT_TRUE(near3(v, {0, 0, 0}));
+  {
+    camera cam;
+    w.main_camera = &cam;
+    cam.set_orientation(pi, 0, 0);  // facing south
+    w.camera_relative_motion(&bell, p, v);
+    EXPECT_TRUE(near3(p, {0, 0, -20}));
+    w.camera_relative_motion(nullptr, p, v);
+    EXPECT_TRUE(near3(v, {0, 0, 0}));
+  }
+  w.main_camera = program_camera;
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include "platform/file_io.h"
 #include "platform/music.h"
-#include "shell/d3d_app.h"
-#include "shell/program.h"
-#include "shell/sound_manager.h"
+#include "app/d3d_app.h"
+#include "program/program.h"
+#include "app/sound_manager.h"
 #include "support/app_fixture.h"
 #include "support/temp_tree.h"
 #include "world/scene_proxie.h"

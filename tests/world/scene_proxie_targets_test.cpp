@@ -9,7 +9,7 @@
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/gfx/dds.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/record_app.h"
 #include "support/temp_tree.h"
 #include "world/scene_proxie.h"
@@ -168,6 +168,27 @@ TEST_F(WorldTargets, GlobalTexturesLoadWhatExistsAndLogWhatDoesNot) {
   EXPECT_EQ(first_texel(*t[140], 511), 0xFF800000u);
   EXPECT_EQ(first_texel(*t[140], 512), 0xFF7F0000u);
   EXPECT_EQ(first_texel(*t[140], 1023), 0xFF000000u);
+
+  // The compiled-in overlay pictures become white, their alpha the picture's brightness: the
+  // heading strip's north tick in its middle, the radar rings, clear black between the marks.
+  struct picture_row { int slot, width, height, mark_x, mark_y, clear_x, clear_y; };
+  const picture_row pictures[] = {{136, 1024, 64, 512, 60, 514, 34},
+                                  {137, 512, 512, 256, 28, 316, 316},
+                                  {138, 64, 1024, 20, 512, 20, 490}};
+  for (const picture_row& p : pictures) {
+    SCOPED_TRACE(p.slot);
+    ASSERT_NE(t[p.slot], nullptr);
+    EXPECT_EQ(t[p.slot]->width(), p.width);
+    EXPECT_EQ(t[p.slot]->height(), p.height);
+    ASSERT_EQ(t[p.slot]->fmt(), gfx::format::a8r8g8b8);
+    std::uint32_t mark = first_texel(*t[p.slot], p.mark_y * p.width + p.mark_x);
+    std::uint32_t clear = first_texel(*t[p.slot], p.clear_y * p.width + p.clear_x);
+    EXPECT_EQ(mark & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(clear & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_GT(mark >> 24, 150u);
+    EXPECT_LT(clear >> 24, 40u);
+  }
+  EXPECT_FALSE(logged("Failed to load resource picture"));
 
   ASSERT_NE(t[145], nullptr);
   EXPECT_EQ(t[145]->type(), gfx::texture_type::cube);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/random.h"
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/app_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/d3d_app.h"
+#include "app/d3d_app.h"
 #include "support/temp_tree.h"
 #include "world/scene_proxie.h"
 

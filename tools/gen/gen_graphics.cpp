@@ -405,67 +405,7 @@ int surfaces() {
 
 int world_map() {
   const int w = 2048, h = 1024;
-  std::vector<std::uint8_t> mask = world_land_mask(w, h);
-  // Ragged coasts: sample the outline through a small noise displacement.
-  std::vector<float> land(std::size_t(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      double dx = 3.0 * fbm(x / 24.0, y / 24.0, 4, 0, 31);
-      double dy = 3.0 * fbm(x / 24.0 + 50, y / 24.0, 4, 0, 32);
-      int sx = ((x + int(std::lround(dx))) % w + w) % w, sy = std::clamp(y + int(std::lround(dy)), 0, h - 1);
-      land[std::size_t(y) * w + x] = mask[std::size_t(sy) * w + sx] ? 1.0f : 0.0f;
-    }
-  // Nearness to the coast, for shallow water: a wide separable box blur of the land mask.
-  std::vector<float> near = land, tmp(land.size());
-  const int rad = 10;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        double s = 0;
-        for (int k = -rad; k <= rad; ++k) s += near[std::size_t(y) * w + std::size_t(((x + k) % w + w) % w)];
-        tmp[std::size_t(y) * w + x] = float(s / (2 * rad + 1));
-      }
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        double s = 0;
-        for (int k = -rad; k <= rad; ++k) s += tmp[std::size_t(std::clamp(y + k, 0, h - 1)) * w + x];
-        near[std::size_t(y) * w + x] = float(s / (2 * rad + 1));
-      }
-  }
-  std::vector<std::uint8_t> px(std::size_t(w) * h * 3);
-  for (int y = 0; y < h; ++y) {
-    double lat = 90.0 - (y + 0.5) * 180.0 / h;
-    for (int x = 0; x < w; ++x) {
-      double lon = -180.0 + (x + 0.5) * 360.0 / w;
-      std::size_t i = std::size_t(y) * w + x;
-      rgb c;
-      if (land[i] > 0.5f) {
-        climate cl = world_climate(lon, lat);
-        double relief = fbm(x / 20.0, y / 20.0, 6, 0, 41);
-        rgb forest{0.13, 0.32, 0.12}, grass{0.42, 0.52, 0.25}, desert{0.80, 0.68, 0.46}, tundra{0.50, 0.50, 0.42},
-            rock{0.50, 0.45, 0.40}, ice{0.94, 0.95, 0.97};
-        double wet = clamp01(1.0 - std::fabs(lat) / 60.0);
-        c = mixc(grass, forest, clamp01(0.35 + 0.5 * wet + 0.3 * relief));
-        c = mixc(c, tundra, smoothstep(55, 68, std::fabs(lat)));
-        c = mixc(c, desert, clamp01(cl.dry * (0.85 + 0.3 * relief)));
-        c = mixc(c, rock, clamp01(cl.mountain * (0.5 + 0.8 * ridged(x / 16.0, y / 16.0, 4, 0, 42))));
-        c = mixc(c, ice, cl.ice);
-        double shade = 0.9 + 0.2 * (1.0 - 0.7 * cl.ice) * fbm(x / 6.0, y / 6.0, 3, 0, 43);
-        c = {c.r * shade, c.g * shade, c.b * shade};
-      } else {
-        double shallow = clamp01(near[i] * 2.2);
-        rgb deep{0.03, 0.10, 0.30}, shelf{0.10, 0.30, 0.50};
-        c = mixc(deep, shelf, shallow);
-        double var = 0.03 * fbm(x / 40.0, y / 40.0, 4, 0, 44);
-        c = {c.r + var, c.g + var, c.b + var};
-        c = mixc(c, rgb{0.85, 0.90, 0.95}, smoothstep(-66, -72, lat) * 0.7);  // Antarctic pack ice
-      }
-      px[i * 3 + 0] = to_byte(c.r);
-      px[i * 3 + 1] = to_byte(c.g);
-      px[i * 3 + 2] = to_byte(c.b);
-    }
-  }
-  return write_jpg(out("world_map.jpg"), w, h, 3, px, 88) ? 0 : fail("world_map.jpg");
+  return write_jpg(out("world_map.jpg"), w, h, 3, world_day_picture(w, h), 88) ? 0 : fail("world_map.jpg");
 }
 
 }  // namespace

@@ -139,6 +139,13 @@ bool write_png(const std::string& path, int width, int height, int comp, const s
   return write_file(path, out);
 }
 
+bool write_bmp(const std::string& path, int width, int height, int comp, const std::vector<std::uint8_t>& pixels) {
+  if (pixels.size() != std::size_t(width) * std::size_t(height) * std::size_t(comp)) return false;
+  std::vector<std::uint8_t> out;
+  if (!stbi_write_bmp_to_func(append_to_vector, &out, width, height, comp, pixels.data())) return false;
+  return write_file(path, out);
+}
+
 std::vector<std::uint8_t> wav_bytes(const std::vector<float>& samples, int rate, int channels) {
   const std::uint32_t data = std::uint32_t(samples.size() * 2);
   std::vector<std::uint8_t> b(44 + std::size_t(data));

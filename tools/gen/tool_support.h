@@ -43,6 +43,8 @@ bool write_text(const std::string& path, const std::string& text);
 bool write_jpg(const std::string& path, int width, int height, int comp, const std::vector<std::uint8_t>& pixels,
                int quality = 90);
 bool write_png(const std::string& path, int width, int height, int comp, const std::vector<std::uint8_t>& pixels);
+// An uncompressed BMP: 24 bits a pixel for comp 3.
+bool write_bmp(const std::string& path, int width, int height, int comp, const std::vector<std::uint8_t>& pixels);
 
 // 16-bit PCM WAV; samples in [-1, 1], interleaved when channels is 2.
 std::vector<std::uint8_t> wav_bytes(const std::vector<float>& samples, int rate, int channels);

@@ -17,4 +17,9 @@ struct climate {
 };
 climate world_climate(double lon, double lat);
 
+// The land mask with ragged coasts, 1 for land, 0 for water; the picture's layout as above.
+std::vector<float> world_ragged_land(int width, int height);
+// The day colours of the world over that land, RGB bytes top row first.
+std::vector<std::uint8_t> world_day_picture(int width, int height);
+
 }  // namespace tool

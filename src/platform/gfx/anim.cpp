@@ -218,6 +218,9 @@ animation_controller::animation_controller(int track_count)
 
 std::size_t animation_controller::add_set(animation_set s) {
   sets_.push_back(std::move(s));
+  // The animations keep their place when the list of sets grows: their names can be keys.
+  auto& index = by_target_.emplace_back();
+  for (const animation& a : sets_.back().animations) index.emplace(a.target, &a);
   return sets_.size() - 1;
 }
 
@@ -273,8 +276,10 @@ void animation_controller::apply() {
     for (const auto& tr : tracks_) {
       if (!tr.enabled || tr.set < 0 || !(tr.weight > 0)) continue;
       const animation_set& set = sets_[static_cast<std::size_t>(tr.set)];
-      const animation* a = set.find(o.name);
-      if (!a) continue;
+      const auto& index = by_target_[static_cast<std::size_t>(tr.set)];
+      const auto found = index.find(o.name);
+      if (found == index.end()) continue;
+      const animation* a = found->second;
       vec3 s = o.scale, t = o.translation;
       quat q = o.rotation;
       set.sample(*a, tr.position, s, q, t);

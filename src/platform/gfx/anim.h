@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/math.h"
@@ -91,6 +92,11 @@ class animation_controller {
   };
 
   explicit animation_controller(int track_count = 2);
+  // The index points into the sets: moved along with them, never copied.
+  animation_controller(const animation_controller&) = delete;
+  animation_controller& operator=(const animation_controller&) = delete;
+  animation_controller(animation_controller&&) = default;
+  animation_controller& operator=(animation_controller&&) = default;
 
   std::size_t add_set(animation_set s);
   std::size_t set_count() const { return sets_.size(); }
@@ -126,6 +132,9 @@ class animation_controller {
   };
   void apply();
   std::vector<animation_set> sets_;
+  // Per set, its animations by target frame name (the first of each name): every output finds
+  // its animation without a walk through the set.
+  std::vector<std::unordered_map<std::string_view, const animation*>> by_target_;
   std::vector<output> outputs_;
   std::vector<track> tracks_;
   double time_ = 0;

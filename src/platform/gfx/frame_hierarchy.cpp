@@ -1,5 +1,6 @@
 #include "platform/gfx/frame_hierarchy.h"
 
+#include "platform/gfx/mesh_io.h"
 #include "platform/gfx/xfile.h"
 
 namespace gfx {
@@ -142,8 +143,11 @@ result load_frame_hierarchy(const x_document& doc, hierarchy_allocator& alloc, h
     return r;
   }
   if (!sets.empty()) {
+    // The controller lists a file's sets last first, as the platform the models were made for
+    // lists them: set 0, the one that plays after loading and gives the model its period, is the
+    // file's last AnimationSet. Callers that want a set by name look it up in any order.
     controller = std::make_unique<animation_controller>(2);
-    for (auto& s : sets) controller->add_set(std::move(s));
+    for (auto it = sets.rbegin(); it != sets.rend(); ++it) controller->add_set(std::move(*it));
     each_frame(root, [&](hierarchy_frame* f) {
       if (!f->name.empty()) controller->register_output(f->name, &f->transform);
       return true;

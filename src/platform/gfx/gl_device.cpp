@@ -490,3 +490,50 @@ result gl_device::make_shader(shader_stage stage, std::string_view glsl, shader_
 void release_gl_context() { gl_context().release(); }
 
 }  // namespace gfx
+
+namespace platform {
+
+bool show_picture(wnd w, const std::uint32_t* argb, int width, int height) {
+  SDL_Window* win = sdl_window(w);
+  if (!win || !argb || width <= 0 || height <= 0) return false;
+  gfx::shared_context& c = gfx::gl_context();
+  if (!c.ensure()) return false;
+  SDL_Window* previous = SDL_GL_GetCurrentWindow();
+  if (SDL_GL_MakeCurrent(win, c.context) != 0) return false;
+  GLint read_fb = 0, draw_fb = 0, bound_texture = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fb);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fb);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_texture);
+  GLfloat clear_colour[4] = {};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_colour);
+  const bool scissor = glIsEnabled(GL_SCISSOR_TEST);
+  GLuint tex = 0, fbo = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, argb);
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  int cw = 0, ch = 0;
+  SDL_GL_GetDrawableSize(win, &cw, &ch);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const int x0 = (cw - width) / 2, y0 = (ch - height) / 2;
+  // The picture's top row is row 0 of the texture: flipped into GL's bottom-up window.
+  glBlitFramebuffer(0, 0, width, height, x0, y0 + height, x0 + width, y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  SDL_GL_SwapWindow(win);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_fb));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_fb));
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound_texture));
+  glClearColor(clear_colour[0], clear_colour[1], clear_colour[2], clear_colour[3]);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteTextures(1, &tex);
+  if (previous && previous != win) SDL_GL_MakeCurrent(previous, c.context);
+  return true;
+}
+
+}  // namespace platform

@@ -315,9 +315,15 @@ bool mesh_data::validate(std::string& error) const {
 
 namespace {
 
-// Angle of the corner at a between b and c.
-float corner_angle(const vec3& a, const vec3& b, const vec3& c) {
-  vec3 e1 = normalize(b - a), e2 = normalize(c - a);
+// normalize() of the maths library, inlined for the per-face loops below (the same operations,
+// so the same results).
+inline vec3 unit(const vec3& a) {
+  const float len = length(a);
+  return len > 0.0f ? a / len : vec3{0.0f, 0.0f, 0.0f};
+}
+
+// Angle between two unit edges (0 when either is empty).
+float edge_angle(const vec3& e1, const vec3& e2) {
   float d = std::clamp(dot(e1, e2), -1.0f, 1.0f);
   if (length_sq(e1) == 0 || length_sq(e2) == 0) return 0;
   return std::acos(d);
@@ -325,30 +331,57 @@ float corner_angle(const vec3& a, const vec3& b, const vec3& c) {
 
 }  // namespace
 
-bool mesh_data::compute_normals() {
+std::vector<float> mesh_data::corner_angles() const {
+  std::vector<float> angles(static_cast<std::size_t>(face_count()) * 3);
+  for (std::uint32_t f = 0; f < face_count(); ++f) {
+    const std::uint32_t* idx = &indices_[3 * f];
+    const vec3 p0 = position(idx[0]), p1 = position(idx[1]), p2 = position(idx[2]);
+    // Each edge once: the edge from the other end is its exact negation.
+    const vec3 u01 = unit(p1 - p0), u02 = unit(p2 - p0), u12 = unit(p2 - p1);
+    angles[3 * f] = edge_angle(u01, u02);
+    angles[3 * f + 1] = edge_angle(u12, -u01);
+    angles[3 * f + 2] = edge_angle(-u02, -u12);
+  }
+  return angles;
+}
+
+bool mesh_data::compute_normals(const std::vector<float>* given) {
   if (!layout_.has(vertex_usage::normal)) return false;
+  std::vector<float> own;
+  if (!given || given->size() != static_cast<std::size_t>(face_count()) * 3) {
+    own = corner_angles();
+    given = &own;
+  }
+  const std::vector<float>& angles = *given;
   std::vector<vec3> sum(vertex_count_, vec3{0, 0, 0});
   for (std::uint32_t f = 0; f < face_count(); ++f) {
     const std::uint32_t* idx = &indices_[3 * f];
     vec3 p[3] = {position(idx[0]), position(idx[1]), position(idx[2])};
-    vec3 n = normalize(cross(p[1] - p[0], p[2] - p[0]));
+    vec3 n = unit(cross(p[1] - p[0], p[2] - p[0]));
     if (length_sq(n) == 0) continue;
-    for (int k = 0; k < 3; ++k) {
-      float a = corner_angle(p[k], p[(k + 1) % 3], p[(k + 2) % 3]);
-      sum[point_reps_[idx[k]]] += n * a;
-    }
+    for (int k = 0; k < 3; ++k) sum[point_reps_[idx[k]]] += n * angles[3 * f + static_cast<std::uint32_t>(k)];
   }
+  const vertex_component* nc = layout_.find(vertex_usage::normal);
   for (std::uint32_t v = 0; v < vertex_count_; ++v) {
-    vec3 n = normalize(sum[point_reps_[v]]);
-    write(v, vertex_usage::normal, 0, &n.x, 3);
+    vec3 n = unit(sum[point_reps_[v]]);
+    if (nc && nc->type == vertex_type::float3)
+      std::memcpy(vertices_.data() + static_cast<std::size_t>(v) * layout_.stride() + nc->offset, &n, 12);
+    else
+      write(v, vertex_usage::normal, 0, &n.x, 3);
   }
   return true;
 }
 
-bool mesh_data::compute_tangents(bool wrap) {
+bool mesh_data::compute_tangents(bool wrap, const std::vector<float>* given) {
   if (!layout_.has(vertex_usage::normal) || !layout_.has(vertex_usage::texcoord) ||
       !layout_.has(vertex_usage::tangent))
     return false;
+  std::vector<float> own;
+  if (!given || given->size() != static_cast<std::size_t>(face_count()) * 3) {
+    own = corner_angles();
+    given = &own;
+  }
+  const std::vector<float>& angles = *given;
   std::vector<vec3> tan(vertex_count_, vec3{0, 0, 0}), bin(vertex_count_, vec3{0, 0, 0});
   // Wrapping takes the shorter way round a seam; a step of a whole texture is taken as it is.
   auto wrapped = [wrap](float d) {
@@ -356,31 +389,54 @@ bool mesh_data::compute_tangents(bool wrap) {
     if (wrap && d < -0.5f && d > -1.0f) return d + 1.0f;
     return d;
   };
+  // Components read and written by every vertex: found once, copied directly when plain floats.
+  const std::size_t stride = layout_.stride();
+  const vertex_component* tc = layout_.find(vertex_usage::texcoord);
+  const vertex_component* nc = layout_.find(vertex_usage::normal);
+  const vertex_component* tg = layout_.find(vertex_usage::tangent);
+  const vertex_component* bc = layout_.find(vertex_usage::binormal);
+  auto uv = [&](std::uint32_t v) {
+    if (!tc || tc->type != vertex_type::float2) return texcoord(v);
+    vec2 t;
+    std::memcpy(&t, vertices_.data() + v * stride + tc->offset, 8);
+    return t;
+  };
   for (std::uint32_t f = 0; f < face_count(); ++f) {
     const std::uint32_t* idx = &indices_[3 * f];
     vec3 p[3] = {position(idx[0]), position(idx[1]), position(idx[2])};
-    vec2 t[3] = {texcoord(idx[0]), texcoord(idx[1]), texcoord(idx[2])};
+    vec2 t[3] = {uv(idx[0]), uv(idx[1]), uv(idx[2])};
     vec3 e1 = p[1] - p[0], e2 = p[2] - p[0];
     float du1 = wrapped(t[1].x - t[0].x), dv1 = wrapped(t[1].y - t[0].y);
     float du2 = wrapped(t[2].x - t[0].x), dv2 = wrapped(t[2].y - t[0].y);
     float det = du1 * dv2 - du2 * dv1;
     if (std::fabs(det) < 1e-12f) continue;
-    vec3 ft = normalize((e1 * dv2 - e2 * dv1) / det);
-    vec3 fb = normalize((e2 * du1 - e1 * du2) / det);
+    vec3 ft = unit((e1 * dv2 - e2 * dv1) / det);
+    vec3 fb = unit((e2 * du1 - e1 * du2) / det);
     for (int k = 0; k < 3; ++k) {
-      float a = corner_angle(p[k], p[(k + 1) % 3], p[(k + 2) % 3]);
+      const float a = angles[3 * f + static_cast<std::uint32_t>(k)];
       tan[point_reps_[idx[k]]] += ft * a;
       bin[point_reps_[idx[k]]] += fb * a;
     }
   }
-  bool has_binormal = layout_.has(vertex_usage::binormal);
+  auto put = [&](const vertex_component* c, std::uint32_t v, vertex_usage u, const vec3& x) {
+    if (!c) return;
+    if (c->type == vertex_type::float3)
+      std::memcpy(vertices_.data() + v * stride + c->offset, &x, 12);
+    else
+      write(v, u, 0, &x.x, 3);
+  };
   for (std::uint32_t v = 0; v < vertex_count_; ++v) {
-    vec3 n = normalize(read3(v, vertex_usage::normal));
+    vec3 n;
+    if (nc && nc->type == vertex_type::float3)
+      std::memcpy(&n, vertices_.data() + v * stride + nc->offset, 12);
+    else
+      n = read3(v, vertex_usage::normal);
+    n = unit(n);
     vec3 t = tan[point_reps_[v]], b = bin[point_reps_[v]];
-    t = normalize(t - n * dot(n, t));
-    b = normalize(b - n * dot(n, b) - t * dot(t, b));
-    write(v, vertex_usage::tangent, 0, &t.x, 3);
-    if (has_binormal) write(v, vertex_usage::binormal, 0, &b.x, 3);
+    t = unit(t - n * dot(n, t));
+    b = unit(b - n * dot(n, b) - t * dot(t, b));
+    put(tg, v, vertex_usage::tangent, t);
+    put(bc, v, vertex_usage::binormal, b);
   }
   return true;
 }
@@ -463,10 +519,21 @@ void mesh_data::optimize(std::uint32_t flags, std::vector<std::uint32_t>* face_r
   std::uint32_t faces = face_count();
   std::vector<std::uint32_t> face_order(faces);
   std::iota(face_order.begin(), face_order.end(), 0u);
-  if (flags & mesh_opt::attribute_sort)
-    std::stable_sort(face_order.begin(), face_order.end(),
-                     [this](std::uint32_t a, std::uint32_t b) { return attributes_[a] < attributes_[b]; });
-  {
+  const bool reorder = (flags & mesh_opt::attribute_sort) && !std::is_sorted(attributes_.begin(), attributes_.end());
+  if (reorder) {
+    // A stable sort by attribute; with few distinct attributes (materials) by counting.
+    const std::uint32_t top = *std::max_element(attributes_.begin(), attributes_.end());
+    if (top < 65536) {
+      std::vector<std::uint32_t> start(static_cast<std::size_t>(top) + 2, 0);
+      for (auto a : attributes_) ++start[a + 1];
+      for (std::size_t a = 1; a < start.size(); ++a) start[a] += start[a - 1];
+      for (std::uint32_t f = 0; f < faces; ++f) face_order[start[attributes_[f]]++] = f;
+    } else {
+      std::stable_sort(face_order.begin(), face_order.end(),
+                       [this](std::uint32_t a, std::uint32_t b) { return attributes_[a] < attributes_[b]; });
+    }
+  }
+  if (reorder) {
     std::vector<std::uint32_t> idx(indices_.size()), att(faces);
     for (std::uint32_t f = 0; f < faces; ++f) {
       std::uint32_t o = face_order[f];
@@ -475,6 +542,17 @@ void mesh_data::optimize(std::uint32_t flags, std::vector<std::uint32_t>* face_r
     }
     indices_.swap(idx);
     attributes_.swap(att);
+  }
+
+  if (!(flags & (mesh_opt::compact | mesh_opt::vertex_order))) {
+    // The vertices keep their order: nothing to move.
+    rebuild_attribute_table();
+    if (face_remap) *face_remap = std::move(face_order);
+    if (vertex_remap) {
+      vertex_remap->resize(vertex_count_);
+      std::iota(vertex_remap->begin(), vertex_remap->end(), 0u);
+    }
+    return;
   }
 
   // New vertex order: as first used (vertex_order), or the old order without the unused (compact).

@@ -1,8 +1,8 @@
 // The mesh container: vertices in a described layout, triangles with 16 or 32-bit indices, one
 // attribute id per face, the attribute table (subsets), materials, and the operations the model
-// loaders need: loading from .x data (vertices split where a vertex has several normals), normals,
-// tangents, bounds, compacting and attribute sorting, cloning to another layout, ray tests and
-// saving as a binary .x file. Pure data: no device is involved.
+// loaders need: normals, tangents, bounds, compacting and attribute sorting, cloning to another
+// layout and ray tests. Pure data: no device is involved. Reading and writing .x files is in
+// mesh_io.h.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -15,10 +15,6 @@
 #include "platform/math.h"
 
 namespace gfx {
-
-class x_object;
-class x_document;
-class skin_info;
 
 // Element types and meanings, numbered as the device's decl_type and decl_usage.
 enum class vertex_type : std::uint8_t { float1 = 0, float2 = 1, float3 = 2, float4 = 3, color = 4, ubyte4 = 5 };
@@ -146,11 +142,15 @@ class mesh_data {
 
   // Normals of the faces, weighted by each corner's angle, summed over the vertices that share a
   // point representative and normalised. Needs a normal component; false without one.
-  bool compute_normals();
+  // `angles`, when given, are corner_angles() of the mesh as it is: the weights are not worked
+  // out again.
+  bool compute_normals(const std::vector<float>* angles = nullptr);
   // Tangents (and binormals when the layout has them) from texture set 0, weighted by corner
   // angle and made orthogonal to the normal. With wrap, a texture coordinate step of more than
   // half (and less than a whole) texture is taken the shorter way round, across the seam.
-  bool compute_tangents(bool wrap = true);
+  bool compute_tangents(bool wrap = true, const std::vector<float>* angles = nullptr);
+  // The three corner angles of every face, in face order (the weights of the two sums above).
+  std::vector<float> corner_angles() const;
   // Box of the positions; false for a mesh without vertices.
   bool compute_bounding_box(vec3& min, vec3& max) const;
   // Centre = average of the positions, radius = the greatest distance from it.
@@ -187,21 +187,5 @@ class mesh_data {
 bool compute_bounding_box(const std::uint8_t* first, std::uint32_t count, std::uint32_t stride, vec3& min, vec3& max);
 bool compute_bounding_sphere(const std::uint8_t* first, std::uint32_t count, std::uint32_t stride, vec3& center,
                              float& radius);
-
-// Loads one Mesh data object: positions, faces (polygons split into fans), normals, texture
-// coordinates, vertex colours, materials with texture names, and FVFData/DeclData components.
-// A vertex with several normals becomes one vertex per normal. Faces come sorted by attribute
-// with the table built; point representatives name the file's vertices. When `skin` is given it
-// receives the SkinWeights bones (indices of the split vertices), empty when there are none.
-bool load_mesh(const x_object& mesh_object, mesh_data& out, skin_info* skin, std::string& error);
-// Loads every mesh of a file into one, each moved by its frames' transforms, materials appended.
-bool load_mesh(const x_document& doc, mesh_data& out, std::string& error);
-bool load_mesh_file(const std::string& path, mesh_data& out, std::string& error);
-
-// The mesh as a binary .x file: positions, faces, normals, texture set 0, colours, materials with
-// their texture names, the other components as DeclData and the point representatives.
-bool write_mesh(const mesh_data& mesh, std::vector<std::uint8_t>& out, std::string& error);
-// Written whole or not at all.
-bool save_mesh(const std::string& path, const mesh_data& mesh, std::string& error);
 
 }  // namespace gfx

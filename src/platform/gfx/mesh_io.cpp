@@ -1,4 +1,5 @@
-// Mesh objects of .x files into mesh_data, and mesh_data out as binary .x files.
+#include "platform/gfx/mesh_io.h"
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -170,6 +171,8 @@ bool load_mesh(const x_object& m, mesh_data& out, skin_info* skin, std::string& 
   // Faces: polygons become fans of triangles.
   std::vector<std::uint32_t> face_start(nf), face_size(nf);
   std::vector<std::uint32_t> tri_face, tri_corner;  // per triangle: its polygon; per corner: corner number
+  tri_face.reserve(nf);
+  tri_corner.reserve(static_cast<std::size_t>(nf) * 3);
   std::size_t at = 0;
   for (std::uint32_t f = 0; f < nf; ++f) {
     if (at >= faces.size()) return fail("fewer faces than nFaces");

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace gfx {
@@ -165,6 +166,8 @@ class x_document {
  private:
   friend struct x_reader_access;
   std::vector<std::unique_ptr<x_template>> templates_;
+  // The latest declaration of each name: every data object looks its template up.
+  std::unordered_map<std::string_view, const x_template*> by_name_;
   std::vector<std::string> unresolved_;
 };
 

@@ -1,0 +1,13 @@
+# The source folders form one stack, lowest first: each folder includes only from itself and
+# the folders before it. A subsystem that joins goes in its place in the build order; a folder
+# with no sources yet is skipped.
+set(QUELMAR_LAYERS
+  platform     # our stand-in for the system interfaces: the only code that calls SDL, GL, OpenAL...
+  app          # application services: d3d_app, log, files, input, sound, speech, mouse
+  scene_graph  # frame and every node class, camera, light; what it asks of the world (graph_world)
+  world        # the world context (scene_proxie)
+  gui          # the GUI toolkit: overlay drawing, fonts, windows and rects
+  environment  # terrain, sea, sky, clouds, stars, rain, globe
+  scene        # the scene: start-up, frame update, render sequence
+  program      # entry, main loop, window procedures, the globals in their order
+)

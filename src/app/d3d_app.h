@@ -1,0 +1,272 @@
+// The application object: window handles and display geometry, most of the program's settings,
+// the graphics device with its presentation parameters and capabilities, the run-time flags the
+// frame loop and the draw code share, the text log and the texture cache.
+#pragma once
+#include <array>
+#include <cstdarg>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/gfx/device.h"
+#include "platform/gfx/image.h"
+#include "platform/window.h"
+
+// Which pass is being drawn (d3d_app::render_pass); the render passes set one around their
+// draws and restore `ordinary`.
+namespace draw_pass {
+enum : int {
+  shadow_map = 0,        // depth into the shadow maps
+  shadow_receiving = 1,  // the main pass that receives the shadows
+  caustics = 2,          // the underwater caustics pass
+  ordinary = 3,          // every other drawing
+};
+}  // namespace draw_pass
+
+class d3d_app {
+ public:
+  d3d_app();
+  ~d3d_app();
+  d3d_app(const d3d_app&) = delete;
+  d3d_app& operator=(const d3d_app&) = delete;
+
+  // ---- Window and program
+  void* instance = nullptr;
+  platform::wnd main_window = nullptr;
+  platform::wnd camera_window = nullptr;
+  platform::wnd map_window = nullptr;
+  platform::wnd radar_window = nullptr;
+  platform::wnd attitude_window = nullptr;
+  std::string title;    // at most 39 characters
+  std::string version;  // at most 39 characters
+  int sleep_time = 0;
+  int max_step = 10;
+  int replay_time = 1000;
+  int display_width = 0;
+  int display_height = 0;
+  int window_width = 0;
+  int window_height = 0;
+  int window_mode = 2;  // 0 full screen, 1 centred window, 2 maximised
+
+  // ---- Run-time flags of the frame loop and the views
+  bool idle = false;     // window minimised or closing: the loop sleeps instead of running frames
+  bool paused = false;   // simulation paused
+  bool in_menu = false;  // the start menu or a full-screen menu is up instead of a situation
+  bool reset_pending = false;
+
+  // ---- Settings: graphics and level of detail (the draw code, the terrain, the sky)
+  bool use_caustics = true;
+  bool use_offset = false;
+  bool use_arrays = true;
+  bool use_plants = true;
+  bool use_shadow = true;
+  bool use_curvature = true;
+  bool use_simple_mesh = false;
+  bool use_double_sided = false;
+  bool use_vertical_sync = false;
+  bool use_anti_aliasing = true;
+  bool use_3d_arrays = false;
+  bool use_dense = true;
+  bool use_tile_objects = true;
+  bool show_cloud_layer = true;
+  bool sky_flag = false;  // read by the sky
+  bool wireframe = false;
+  bool real_effects = false;
+  bool hide_water = true;
+  bool full_color = false;
+  bool smoke_flag = false;
+
+  // ---- Settings: simulation (physics, vehicles, weapons, waypoints)
+  bool use_buffet = false;
+  bool use_tide = false;
+  bool use_forecast = false;
+  bool check_collision = true;
+  bool physics_flag = true;  // read by the physics step
+  bool check_limits = true;
+  bool loop_waypoints = false;
+  bool waypoint_flag = true;     // read by waypoint following
+  bool limited_ammo = false;
+  bool collision_horn = true;
+  bool pass_under_bridge = true;
+  bool controls_autozero = true;
+  bool resume_realtime = false;
+  bool wave_reduction = true;
+  bool auto_save = false;
+  bool weapons_flag = true;
+
+  // ---- Settings: scenery files and the log
+  bool use_scenery_scan = true;
+  bool use_verbose = true;
+  bool use_console = true;
+  bool use_info = true;
+  bool check_the_news = false;
+
+  // ---- Settings: views, overlays and the GUI
+  bool status_line_flag = true;  // read by the head-up and attitude status lines
+  bool camera_upright = true;
+  bool see_labels = true;
+  bool see_waypoints = true;
+  bool see_tips = true;
+  bool gui_sway_flag = true;  // read by the GUI render and the view sway
+  bool hud_open = false;
+  bool vehicle_draw_flag_a = false;  // read by vehicle drawing and editing, the replay window
+  bool vehicle_draw_flag_b = true;   // and the navaid overlays
+  bool vehicle_draw_flag_c = false;
+  bool vehicle_draw_flag_d = false;
+  bool see_panel_outside = false;
+  bool see_controls = true;
+  bool hide_mouse = false;
+
+  // ---- Settings: input
+  bool use_joystick = false;
+
+  // ---- Settings: the extra windows (message origin while a message of that window is handled)
+  bool from_camera_window = false;
+  bool from_map_window = false;
+  bool from_radar_window = false;
+  bool from_attitude_window = false;
+  bool use_external_camera = false;
+  bool use_external_map = false;
+  bool use_external_radar = false;
+  bool use_external_horiz = false;
+  bool external_camera_flag = false;
+
+  // ---- Settings: NMEA output
+  bool use_nmea_out = false;
+  int nmea_port = 1234;
+  int nmea_flags = 1;  // one bit per sentence
+
+  // ---- Render state shared by the draw code
+  int render_pass = draw_pass::ordinary;
+  bool always_in_view = false;
+  bool offscreen_pass = false;
+  bool reflection_pass = false;
+  bool refraction_pass = false;
+  bool drawing_viewed_vehicle = false;
+  bool above_water_light = true;
+  bool below_high_alt = true;
+  bool below_objects_alt = true;
+  // Two switches the render sequence and the frame update share; they get their names with it.
+  bool render_flag_a = false;
+  bool render_flag_b = false;
+  bool wheel_taken = false;
+  bool show_panel = false;
+  bool doors_open = false;
+  bool lights_panel_flag = false;
+  float visibility = 10000.0f;
+  float fog_factor = 1.0f;
+  std::uint32_t fog_color = 0xFFFFFFFF;
+  std::uint32_t clear_color = 0xFFFFFFFF;
+  float lod_bias = -2.0f;
+  std::uint32_t ambient_color = 0xFF808080;
+  int color_scheme = 0;
+  int cull_mode = static_cast<int>(gfx::cull::ccw);        // ordinary geometry
+  int mirror_cull_mode = static_cast<int>(gfx::cull::cw);  // mirrored (reflection) geometry
+
+  // ---- Log
+  static constexpr std::size_t log_capacity = 64000;
+  std::string log_text;
+  // printf-style line (integer and text conversions); a line that would fill the log is dropped.
+  void log_message(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void log_message_v(const char* format, std::va_list args);
+  // True for a zero result; otherwise logs "<name> <file> line <n>" and returns false.
+  bool check_result(std::int32_t result, const char* file, int line);
+  void save_log();
+  std::string log_file_name = "Logfile.txt";  // empty: the log is not written
+
+  // ---- Device part
+  std::uint32_t adapter = 0;
+  int device_type = 1;  // hardware
+  gfx::backend backend = gfx::backend::gl;
+  std::unique_ptr<gfx::adapter> d3d;
+  std::unique_ptr<gfx::device> device;
+  bool windowed = true;
+  bool want_stencil = true;
+  std::uint32_t behavior = 0x80;  // mixed vertex processing
+  gfx::present_params present_params{};
+  gfx::device_caps caps{};
+  gfx::display_mode display_mode{};
+  int max_textures = 0;
+  int max_stages = 0;
+  int max_texture_size = 0;
+  int max_volume_size = 0;
+  int max_clip_planes = 0;
+  int max_active_lights = 0;
+  int vertex_shader_version = 0;
+  int pixel_shader_version = 0;
+  int texture_memory = 0;  // MB
+  int video_memory = 0;    // MB
+  bool can_a8r8g8b8 = false;
+  bool can_v8u8 = false;
+  bool can_table_fog = false;
+  bool can_vertex_fog = false;
+  bool can_bump_maps = false;
+  bool can_shaders = false;
+  bool can_volume_textures = false;
+  bool can_stencil = false;
+  bool can_32bit_indices = false;
+  bool can_antialias = false;
+
+  // Reads the display size again once the window system runs (the object exists before it).
+  void refresh_display_metrics();
+
+  bool create_device();
+  void build_present_params();
+  void report_caps();
+  void read_video_memory();
+  void release_device();
+  bool reset_after_resize();
+  // The world's device reset (release, reset, re-create); the program fills it in at start-up.
+  std::function<bool()> reset_world;
+  void show_window_by_mode();
+  bool apply_window_style();
+  void fit_window_to_mode();
+  void set_default_render_states(bool ordinary_culling);
+  void set_cull_ccw();
+  void create_external_windows();
+
+  // ---- Texture cache: one texture per (path, kind) shared by reference count
+  static constexpr int texture_cache_size = 1024;
+  std::array<std::int32_t, texture_cache_size> texture_refs{};
+  std::array<std::int32_t, texture_cache_size> texture_kinds{};
+  std::array<std::string, texture_cache_size> texture_names;  // the path exactly as given
+  std::array<gfx::texture_ptr, texture_cache_size> textures;  // null: a free entry
+
+  // Kinds: 0 plain (16-bit), 1 black keyed out (A1R5G5B5), 2 white with alpha from brightness,
+  // 3 colour with alpha from brightness; ".dds" files load as A8R8G8B8 whatever the kind.
+  bool load_texture(const std::string& path, gfx::texture_ptr& out, int kind, bool use_cache);
+  // Gives back one reference and nulls the caller's pointer; false while others remain.
+  bool release_texture(gfx::texture_ptr& texture);
+  // A model material's texture from its folder, the kind chosen by the name's markers
+  // ("_" 1, "=" 2, "#" 3, the last test that matches wins); returns the kind.
+  int load_material_texture(const std::string& folder, const std::string& name, gfx::texture_ptr& out,
+                            bool use_cache);
+  bool load_texture_file(const std::string& path, gfx::texture_ptr& out);
+  bool create_bump_map_from_file(const std::string& path, gfx::texture_ptr& out);
+  bool get_normal_map(const std::string& path, gfx::texture_ptr& out, bool use_cache, float scale,
+                      const gfx::texture_ptr& source = nullptr);
+  // columns x rows tiles into out[column x rows + row].
+  bool load_texture_tiles(const std::string& path, gfx::texture_ptr* out, int columns, int rows);
+  bool create_solid_texture(gfx::texture_ptr& out, int width, int height, bool fill, std::uint32_t value);
+  // Each makes its object only when `out` is null; true when `out` is set afterwards.
+  bool create_render_to_surface(gfx::render_to_surface_ptr& out, int width, int height, gfx::format fmt);
+  bool create_render_target_surface(gfx::surface_ptr& out, int width, int height, gfx::format fmt);
+  bool create_render_target_texture(gfx::texture_ptr& out, int width, int height, gfx::format fmt);
+  // Drops every cached texture and clears the tables.
+  void clear_texture_cache();
+};
+
+// The extended file loader: a texture from a program path with the given options; logs
+// "Failed to load %s" when nothing is made.
+gfx::result create_texture_from_file_ex(gfx::device& dev, const std::string& path,
+                                        const gfx::texture_load_options& options, gfx::texture_ptr& out);
+// A cube texture from a DDS cube map file; logs "Failed to load %s" when nothing is made.
+gfx::result create_cube_texture_from_file(gfx::device& dev, const std::string& path, gfx::texture_ptr& out);
+
+// The one application object, defined with the other globals in their construction order.
+extern d3d_app g_app;
+
+// Name of a result code of our graphics and file layers (for example "GFX_INVALID_CALL").
+const char* result_name(std::int32_t result);
+

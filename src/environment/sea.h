@@ -1,0 +1,161 @@
+// The world's ocean surface: one periodic wave tile of N x N cells repeated over the whole sea.
+// Its heights and displacements come from the wave field (sea_waves.h), computed one frame ahead
+// on a worker thread; the sea turns each handed-over frame into a drawable mesh (a tiled grid with
+// a static far grid, or an adaptive mesh around the camera with an optional bow wave) and answers
+// the water-height query.
+//
+// Everything here runs on the main thread. The worker touches only the wave field, and only
+// while neither a hold nor a pause keeps it out: whatever reads or rewrites the field here
+// (reset_waves, the mesh fills, frames computed on the main thread) either takes a handed-over
+// frame or holds the worker at a frame boundary. height_at reads the height grid published with
+// the last handed-over frame.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "environment/sea_waves.h"
+#include "platform/gfx/resource.h"
+#include "platform/math.h"
+
+// The vertex of every sea mesh: position, normal (y up), colour, and two texture coordinate
+// sets (the second set's u carries the foam).
+struct sea_vertex {
+  vec3 position;
+  vec3 normal;
+  std::uint32_t color;
+  float u0, v0;
+  float u1, v1;
+};
+static_assert(sizeof(sea_vertex) == 44);
+
+inline constexpr std::uint32_t sea_vertex_fvf = 0x252;  // xyz, normal, diffuse, two 2D sets
+
+class sea {
+ public:
+  static constexpr int adaptive_vertex_capacity = 133128;
+  static constexpr int adaptive_vertex_limit = 133125;
+  static constexpr int adaptive_index_capacity = 399384;
+  static constexpr int adaptive_index_limit = 399378;
+  static constexpr int grid_vertex_capacity = 16900;
+  static constexpr int grid_index_capacity = 101400;
+  static constexpr int lod_levels = 6;
+  static constexpr int max_shafts = 24;
+  static constexpr float max_mesh_distance = 16500;
+  static constexpr float min_split_edge = 1.415f;  // cells
+  static constexpr int bow_valid_ms = 200;          // the bow point is kept this long
+
+  sea();
+  virtual ~sea();
+  sea(const sea&) = delete;
+  sea& operator=(const sea&) = delete;
+
+  // ---- wave parameters
+  int grid_size = wave_field::n;
+  int ring_count = 8;  // wave tiles drawn on each side of the centre tile in grid mode
+  int row_stride = wave_field::stride;
+  float cell_size = 1;    // metres between wave grid points
+  float tile_size = 128;  // side of the periodic wave tile, metres
+  float wave_height = 1;  // the setting; takes effect through reset_waves
+  float actual_wave_height = 0;
+  float nominal_cell_size = 0;
+  float height_scale = 1;  // 0.25 to 1 by the shelter of the water from the wind
+  float log_view_height = 0;
+  float view_height = 0;  // cells, signed, at the last adaptive rebuild
+  float swelling = 0.5f;  // "Wave Swelling"
+  float bump = 1;
+  float texture_repeat = 4;  // texture repeats per wave tile
+  float spectrum_amplitude = 1;
+  float brightness = 0.5f;
+  bool grid_mode = true;  // tiled grid; false: the adaptive mesh
+  bool wake_displacement = false;
+  bool worker_enabled = true;  // false: every frame is computed on the main thread
+
+  // ---- the bow point kept for the bow wave (the scene writes it)
+  std::int32_t bow_valid_until = 0;  // ms
+  float bow_wake_scale = 1;
+  float bow_length = 0;  // metres, for the Froude number
+  float bow_distance = 0;
+  vec3 bow_position{0, 0, 0};
+  vec3 bow_velocity{0, 0, 0};
+
+  // ---- mesh bookkeeping
+  std::uint32_t adaptive_vertex_count = 0, adaptive_index_count = 0, grid_vertex_count = 0, grid_index_count = 0,
+                indices_drawn = 0, patch_vertex_count = 0;
+  std::int32_t lod_start[lod_levels] = {};
+  std::int32_t lod_count[lod_levels] = {};
+  sea_vertex* locked_vertices = nullptr;  // while a build holds a buffer locked
+  std::uint32_t* locked_indices = nullptr;
+  std::vector<std::int32_t> vertex_cell_x, vertex_cell_z;  // per adaptive vertex; sized by create
+  std::vector<float> vertex_weight;
+  float mesh_distance = 15000;  // reach of the wave mesh, metres
+  float split_factor = 5;
+  float mesh_lead = 40;  // cells
+  gfx::vertex_buffer_ptr dynamic_vertices;
+  gfx::index_buffer_ptr dynamic_indices;
+  gfx::vertex_buffer_ptr grid_vertices;
+  gfx::index_buffer_ptr grid_indices;
+
+  // ---- drawing and light shafts
+  mat4 world{};
+  vec2 bump_drift{0, 0};
+  int shaft_count = max_shafts;
+  float shaft_range = 10;
+  float shaft_x[max_shafts] = {};
+  float shaft_z[max_shafts] = {};
+
+  // ---- animation and the tile's place
+  float wave_time = 0;  // seconds
+  float origin_x = 0;   // world position of cell (0, 0) of the wave tile
+  float origin_z = 0;
+
+  // ---- the wave field and its worker
+  wave_field waves;
+  wave_worker worker{waves};
+
+  // After the device exists: the transform plan, the worker, the work arrays, the four managed
+  // buffers, the wave parameters and the mesh. False at the first buffer that fails (logged).
+  bool create();
+  // Stops and joins the worker, releases the buffers, the arrays and the plan; again: nothing.
+  void destroy();
+  // Derives the cell and tile size and the spectrum from wave_height (and, in grid mode,
+  // rebuilds the far grid); `clear` first zeroes the wave fields.
+  void reset_waves(bool clear);
+  void set_mesh_mode(bool grid);
+  // Water surface height at world (x, z) in the world frame.
+  void height_at(float x, float z, float* height) const;
+  // Moves the tile with the floating origin and refills the current mesh.
+  void shift_origin(float dx, float dz);
+  // Once per frame: wave time and sway, worker control, the hand-over and the mesh refill.
+  void update();
+
+  // Box-Muller from the shared generator, one value per call.
+  static float gaussian_random();
+  // Spectral density of one wave vector with the current parameters and wind.
+  float compute_spectrum(float kx, float kz) const;
+  // One wave frame on the calling (main) thread, with the worker held; publishes its heights.
+  void synthesize_waves();
+  bool frame_ready() const { return worker.frame_ready(); }
+  bool worker_paused() const { return worker.paused(); }
+  // What the next wave frame reads, from the sea and the world context.
+  wave_inputs frame_inputs() const;
+
+  // ---- meshes
+  void rebuild_mesh();
+  void build_grid_vertices();
+  void build_grid_indices();
+  void fill_wave_patch();
+  void add_mesh_vertex(float x, float y, float z);
+  void split_triangle(std::uint32_t e0, std::uint32_t apex, std::uint32_t e1);
+  void fill_adaptive_mesh();
+  // The bow wave is pressed into the adaptive mesh this frame; texture index 0 or 1 (of the
+  // Kelvin textures) through `texture`.
+  bool bow_wave_on(int& texture) const;
+
+ private:
+  // Refills the dynamic mesh of the current mode from the wave fields.
+  void refill_mesh();
+  // A negative or non-finite setting becomes 0, with one log line naming it.
+  static void clamp_setting(float& value, const char* what);
+  wave_spectrum_params spectrum_params() const;
+  bool created_ = false;
+};

@@ -1,0 +1,43 @@
+// The program's global objects, constructed in this order before the entry runs and destroyed
+// in the reverse order at exit (the application object last, which writes the log). The lower
+// layers reach the objects above them only through the links filled in here, as each object
+// comes to exist.
+#include "app/d3d_app.h"
+#include "app/file_util.h"
+#include "app/input_manager.h"
+#include "app/sound_manager.h"
+#include "app/speech.h"
+#include "gui/draw_2d.h"
+#include "scene/scene.h"
+#include "world/scene_proxie.h"
+
+d3d_app g_app;
+input_manager g_input_manager;
+sound_manager g_sound_manager;
+speech g_speech;
+scene_proxie g_scene_proxie;
+[[maybe_unused]] const bool world_linked = [] {
+  g_input_world = &g_scene_proxie;
+  g_graph_world = &g_scene_proxie;
+  g_app.reset_world = [] { return g_scene_proxie.reset_device(); };
+  return true;
+}();
+draw_2d g_draw_2d;
+[[maybe_unused]] const bool overlay_linked = [] {
+  g_scene_proxie.paint_loading = [](const char* text) { g_draw_2d.paint_loading_message(text); };
+  return true;
+}();
+file_util g_file_util(g_scene_proxie.scenery_name, g_scene_proxie.vehicle_folder);
+scene g_scene;
+[[maybe_unused]] const bool scene_linked = [] {
+  g_shared_meshes = &g_scene;
+  g_scene_proxie.scene_lost_device = [] { g_scene.on_lost_device(); };
+  g_scene_proxie.scene_reset_device = [] { g_scene.on_reset_device(); };
+  g_scene_proxie.scene_sounds = g_scene.sounds.data();
+  g_scene_proxie.objects_group = &g_scene.objects;
+  g_scene_proxie.effects_group = &g_scene.effects;
+  g_scene_proxie.managed_group = &g_scene.managed;
+  g_input_manager.targets.view_mouse = &g_scene.mouse;
+  g_input_manager.targets.camera_key_action = [](int action) { g_scene.main_camera.apply_key_action(action); };
+  return true;
+}();

@@ -1,0 +1,241 @@
+#include "scene/scene.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "app/d3d_app.h"
+#include "app/input_manager.h"
+#include "app/sound_manager.h"
+#include "app/speech.h"
+#include "gui/draw_2d.h"
+#include "scene_graph/frame.h"
+#include "scene_graph/mesh.h"
+#include "scene_graph/shared_meshes.h"
+#include "world/scene_proxie.h"
+
+bool compare_sort_keys_descending(const sort_key& a, const sort_key& b) { return b.key < a.key; }
+
+scene::scene() : show_system_cursor(platform::show_cursor) {
+  // The tables are cleared here rather than by member initialisers so that the order and the
+  // cost (about 110 MB written once) are plain.
+  vehicles.fill(nullptr);
+  for (auto& p : model_params) p.fill(0);
+  instance_types.fill(0);
+  std::memset(instances.data(), 0, sizeof instances);
+  instance_frames.fill(nullptr);
+  for (auto& l : locations) l.fill(0);
+  for (auto& r : runways_table) r.fill(0);
+  for (auto& t : title_positions) t.fill(0);
+  for (auto& b : beacon_positions) b.fill(0);
+  beacon_types.fill(0);
+  beacon_colors.fill(0);
+  for (auto& t : title_texts) t.fill(0);
+  free_camera_values.fill(0);
+  sounds.fill(nullptr);
+  shadow_light.fill(0);
+}
+
+scene::~scene() {
+  // After a normal run the shut-down has already released the device object.
+  if (g_app.d3d) shutdown();
+}
+
+// ---------------------------------------------------------------- group nodes, cursor
+
+void scene::reset_frame_lists(bool create_managed) {
+  struct group {
+    frame* scene::*member;
+    const char* name;
+  };
+  static constexpr group groups[] = {{&scene::objects, "objects"}, {&scene::effects, "effects"},
+                                     {&scene::anchors, "anchors"}, {&scene::transps, "transps"},
+                                     {&scene::roads, "roads"},     {&scene::runways, "runways"}};
+  auto make = [](frame*& out, const char* name) {
+    if (!create_frame(nullptr, out, name)) return;
+    // The culling must never drop a whole group.
+    out->radius = 1000000;
+    out->always_visible = true;
+  };
+  for (const group& g : groups) make(this->*g.member, g.name);
+  g_scene_proxie.origin_x = g_scene_proxie.origin_y = g_scene_proxie.origin_z = 0;
+  if (create_managed) {
+    make(managed, "managed");
+    return;
+  }
+  if (managed) managed->reset_transform();
+  // The world origin moves under the camera.
+  main_camera.set_position(0, main_camera.get_y(), 0);
+  if (geo_to_grid) geo_to_grid(g_scene_proxie.camera_east, g_scene_proxie.camera_north, g_scene_proxie.origin_x,
+                               g_scene_proxie.origin_z);
+}
+
+bool scene::update_cursor() {
+  bool show = g_scene_proxie.now_ms < mouse.hide_time;
+  if (show != cursor_shown_) {
+    cursor_shown_ = show;
+    if (show_system_cursor) show_system_cursor(show);
+  }
+  return cursor_shown_;
+}
+
+// ---------------------------------------------------------------- start-up
+
+bool scene::start() {
+  scene_proxie& w = g_scene_proxie;
+  // Up before the device exists: the composed picture in the main window.
+  g_draw_2d.begin_loading_screen();
+  w.loading_message("%s", loading_texts[0]);
+  // Without a device the program ends; the failure is in the log.
+  if (!g_app.create_device()) {
+    g_draw_2d.end_loading_screen();
+    return false;
+  }
+  g_draw_2d.restore_device_objects();
+  // Their results are not needed here: each runs on without its device.
+  g_sound_manager.init();
+  g_speech.init();
+  g_input_manager.init_directinput(false);
+  read_settings();
+  w.loading_message("%s", loading_texts[1]);
+  load_sounds();
+  w.loading_message("%s", loading_texts[2]);
+  w.load_global_textures();
+  w.loading_message("%s", loading_texts[3]);
+  w.index_sceneries();
+  w.loading_message("%s", loading_texts[4]);
+  w.index_vehicles();
+  g_draw_2d.end_loading_screen();
+  // A failed load is ignored: that model then draws nothing.
+  common_meshes = new (std::nothrow) mesh[common_mesh_count];
+  if (common_meshes) {
+    static const char* const files[common_mesh_count] = {"common\\box.x", "common\\floatwp.x", "common\\boat1.x",
+                                                         "common\\boat2.x"};
+    for (int i = 0; i < common_mesh_count; ++i) common_meshes[i].load(files[i]);
+  }
+  started_ = true;
+  return true;
+}
+
+// ---------------------------------------------------------------- clearing and shut-down
+
+void scene::clear(bool all) {
+  if (all) {
+    // No vehicle can exist yet: the vehicle table stays empty until vehicles are built.
+    vehicle_count = 0;
+    current_vehicle = nullptr;
+    main_camera.target = nullptr;
+    main_camera.detach();
+    release_step("managed");
+    delete_frame(managed);
+  }
+  release_step("groups");
+  delete_frame(objects);
+  delete_frame(effects);
+  delete_frame(anchors);
+  delete_frame(transps);
+  delete_frame(roads);
+  delete_frame(runways);
+
+  release_step("models");
+  for (int i = 0; i < model_count; ++i) {
+    mesh*& m = models[static_cast<std::size_t>(i)];
+    if (m) delete_frame(m);
+  }
+  model_count = 0;
+  instance_count = 0;
+  file_instance_count = 0;
+  for (auto& n : model_names) n.clear();
+  for (auto& p : model_params) p.fill(0);
+  models.fill(nullptr);
+  instance_types.fill(0);
+  std::memset(instances.data(), 0, sizeof instances);
+  instance_frames.fill(nullptr);
+  runway_count = 0;
+  for (auto& r : runways_table) r.fill(0);
+  beacon_count = 0;
+  for (auto& b : beacon_positions) b.fill(0);
+  beacon_colors.fill(0);
+  beacon_types.fill(0);
+
+  release_step("messages");
+  g_scene_proxie.clear_messages();
+}
+
+void scene::shutdown() {
+  // Only a run that read the settings writes them back, and only once: a start that failed
+  // before the read would otherwise replace the user's file with defaults.
+  if (started_) {
+    release_step("settings");
+    write_settings();
+  }
+  started_ = false;
+  clear(true);
+  release_step("overlay");
+  g_draw_2d.release();
+  release_step("global textures");
+  g_scene_proxie.release_global_textures();
+  g_scene_proxie.release_effects();
+  release_step("common models");
+  delete[] common_meshes;
+  common_meshes = nullptr;
+  release_step("sounds");
+  for (sound_buffer*& s : sounds) {
+    if (s) s->release();
+    s = nullptr;
+  }
+  release_step("music");
+  g_sound_manager.stop_music();
+  g_sound_manager.close_music();
+  release_step("speech");
+  g_speech.stop();
+  g_speech.release();
+  release_step("sound device");
+  g_sound_manager.release();
+  release_step("input devices");
+  g_input_manager.release_devices();
+  release_step("device");
+  g_app.release_device();
+}
+
+// ---------------------------------------------------------------- frame, render, device
+
+void scene::frame_move() {
+  g_scene_proxie.update_clock();
+  if (g_app.hide_mouse) update_cursor();
+  if (g_sound_manager.listener) g_sound_manager.listener->commit_deferred_settings();
+}
+
+void scene::render() {
+  if (!g_app.device) return;
+  gfx::device& d = *g_app.device;
+  g_app.set_default_render_states(true);
+  d.begin_scene();
+  d.clear(gfx::clear_target | gfx::clear_zbuffer | (g_app.can_stencil ? gfx::clear_stencil : 0), g_app.clear_color,
+          1.0f, 0);
+  d.end_scene();
+  d.present(nullptr);
+  for (platform::wnd w : {g_app.camera_window, g_app.map_window, g_app.radar_window, g_app.attitude_window})
+    if (w) d.present(w);
+}
+
+bool scene::apply_pending_device_reset() {
+  if (g_app.windowed) return g_app.reset_after_resize();
+  return false;
+}
+
+void scene::on_lost_device() { g_scene_proxie.on_lost_device(); }
+
+void scene::on_reset_device() { g_scene_proxie.on_reset_device(); }
+
+std::intptr_t scene::handle_input_message(platform::wnd, std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
+
+void scene::write_situation(const std::string&, const char*, bool) {
+  if (g_app.in_menu || g_app.idle) return;
+}
+
+void scene::apply_nmea_settings(int) {}
+
+void scene::stop_nmea_output() {}

@@ -1,0 +1,178 @@
+// The world: the one scene object with its camera, mouse, group nodes, vehicles, object tables and
+// scenery tables; its start-up, the settings file, the per-frame update, the render and the
+// shut-down.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/mouse.h"
+#include "platform/window.h"
+#include "scene_graph/camera.h"
+#include "scene_graph/shared_meshes.h"
+
+class frame;
+class mesh;
+class sound_buffer;
+class vehicle;
+
+// An entry of the distance sort of the effects list.
+struct sort_key {
+  float key;
+  frame* node;
+};
+// Larger keys first; a strict weak order (equal keys compare false both ways), as std::sort needs.
+bool compare_sort_keys_descending(const sort_key& a, const sort_key& b);
+
+// The placement of one object instance: east and north in degrees first; the other eight values
+// belong to the instancing and the object-file readers.
+struct instance_record {
+  float east;
+  float north;
+  std::uint32_t values[8];
+};
+
+// Options whose holders (the terrain, the sea, the overlay drawing) are not built yet: they are
+// kept here so that the settings file carries them from run to run until those objects take them.
+struct pending_options {
+  float transparency = 255;  // "[transparency]", overlay drawing
+  bool use_refmap = true;    // "[use_refmap]", terrain
+  bool use_refrac = true;    // "[use_refrac]", terrain
+  bool use_waves = true;     // "[use_waves]", terrain
+  bool use_tiles = true;     // "[use_tiles]", sea
+  bool use_displacement = false;   // "[use_displacement]", sea
+  bool use_objects_in_ref = true;  // "[use_objects_in_ref]", terrain
+  float min_array_size = 100;      // "[min_array_size]", terrain
+  int max_array_num = 5000;        // "[max_array_num]", terrain
+  bool array_is_dry = false;       // "[array_is_dry]", terrain
+};
+
+// The shared model cache (load_shared_mesh) is the scene's type table: model_names, models,
+// model_count. Every table is a fixed array inside the object (about 110 MB): build it as a
+// global or on the heap.
+class scene : public shared_mesh_table {
+ public:
+  static constexpr int max_vehicles = 24;
+  static constexpr int type_params = 6;
+  static constexpr int instance_capacity = 2097152;
+  static constexpr int location_capacity = 1024;
+  static constexpr int runway_capacity = 1024;
+  static constexpr int title_capacity = 1024;
+  static constexpr int title_size = 40;
+  static constexpr int beacon_capacity = 8192;
+  static constexpr int common_mesh_count = 4;
+  static constexpr int sound_slots = 12;
+  static constexpr int loaded_sounds = 11;  // slots 0 .. 10; 11 is the last sound file played
+  static constexpr int free_camera_value_count = 6;
+
+  scene();
+  ~scene();
+  scene(const scene&) = delete;
+  scene& operator=(const scene&) = delete;
+
+  // ---- members, in their order
+  camera main_camera;
+  ::mouse mouse;
+  frame* effects = nullptr;
+  frame* objects = nullptr;
+  frame* managed = nullptr;
+  frame* anchors = nullptr;
+  frame* transps = nullptr;
+  frame* runways = nullptr;
+  frame* roads = nullptr;
+  int vehicle_count = 0;
+  vehicle* current_vehicle = nullptr;
+  std::array<vehicle*, max_vehicles> vehicles;
+  std::array<std::array<float, type_params>, model_capacity> model_params;
+  int instance_count = 0;
+  int file_instance_count = 0;
+  std::array<std::int32_t, instance_capacity> instance_types;  // -1 marks a deleted instance
+  std::array<instance_record, instance_capacity> instances;
+  std::array<frame*, instance_capacity> instance_frames;
+  bool imported_scenery = false;
+  int num_anchors = 10;       // "[num_anchors]"
+  float size_anchor = 2000;   // "[size_anchor]", metres
+  int location_count = 0;
+  int runway_count = 0;
+  int title_count = 0;
+  int beacon_count = 0;
+  std::array<std::array<float, 3>, location_capacity> locations;       // east, north, value
+  std::array<std::array<float, 4>, runway_capacity> runways_table;     // east, north, heading, half-length
+  std::array<std::array<float, 2>, title_capacity> title_positions;    // east, north
+  std::array<std::array<float, 2>, beacon_capacity> beacon_positions;  // east, north
+  std::array<std::int32_t, beacon_capacity> beacon_types;
+  std::array<std::uint32_t, beacon_capacity> beacon_colors;  // ARGB
+  std::array<std::array<char, title_size>, title_capacity> title_texts;
+  mesh* common_meshes = nullptr;  // box, floating waypoint, two boats
+  std::array<float, free_camera_value_count> free_camera_values;
+  std::array<sound_buffer*, sound_slots> sounds;
+  std::array<float, 2> shadow_light;
+
+  // ---- start-up
+  // Device, sound, speech, input, settings, sounds, textures, indexes, common models; false
+  // when no device can be created.
+  bool start();
+  // Slots 0 .. 10 whenever the sound device started; then the volumes.
+  bool load_sounds();
+  // Shown for each start-up phase.
+  static constexpr const char* loading_texts[5] = {"Initializing Device", "Loading Sounds", "Loading Textures",
+                                                   "Indexing Scenery", "Indexing Vehicles"};
+
+  // ---- settings file
+  // Window and sound switches, before any window exists.
+  void read_early_settings();
+  // Every key and the input lists, once the device, sound, speech and joysticks exist.
+  void read_settings();
+  // Writes the whole file from the live values, or nothing (logged).
+  void write_settings();
+  // The file as write_settings writes it.
+  std::string settings_text() const;
+  // Both readers over a text: only the six early keys, or everything.
+  void apply_settings_text(const std::string& text, bool full);
+  bool is_wide_fov() const;
+  std::string settings_file = "qmr.ini";
+  pending_options pending;
+
+  // ---- groups, cursor
+  // Creates the group nodes and sets the floating origin (see the .cpp).
+  void reset_frame_lists(bool create_managed);
+  // Shows or hides the system cursor from the mouse's hide time, calling the system only on a
+  // change; returns whether it is shown.
+  bool update_cursor();
+  std::function<void(bool)> show_system_cursor;
+  // Grid position of a longitude and latitude; the terrain fills it in (empty: no conversion).
+  std::function<void(float east, float north, float& x, float& z)> geo_to_grid;
+
+  // ---- sounds
+  bool apply_sound_volumes();
+  void stop_all_sounds();
+
+  // ---- clearing and shut-down
+  // Empties the scene before a new load; with `all` every vehicle goes too.
+  void clear(bool all);
+  // Settings written, then everything released, the device last.
+  void shutdown();
+  // Each release step of shutdown and clear reports its name here (tests follow the order).
+  std::function<void(const char* step)> on_release_step;
+
+  // ---- frame, render, device
+  void frame_move();
+  void render();
+  bool apply_pending_device_reset();
+  void on_lost_device();
+  void on_reset_device();
+  std::intptr_t handle_input_message(platform::wnd w, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam);
+  void write_situation(const std::string& path, const char* description, bool picture);
+  void apply_nmea_settings(int port);
+  void stop_nmea_output();
+
+ private:
+  void release_step(const char* step) const {
+    if (on_release_step) on_release_step(step);
+  }
+  bool cursor_shown_ = true;
+  bool started_ = false;
+};
+
+extern scene g_scene;

@@ -1,0 +1,25 @@
+// The designer's selection: what the pick window holds.
+
+#include "scene_graph/frame.h"
+#include "world/scene_proxie.h"
+
+void scene_proxie::pick_if_in_window(frame* node) {
+  if (!node) return;
+  const vec3 p = node->get_position();
+  if (p.z == 0.0f) return;
+  const vec4 q = transform(p, pick_view_projection);
+  if (q.z == 0.0f) return;
+  // Divided by the projected depth term, not by w.
+  const float sx = q.x / q.z, sy = q.y / q.z;
+  const float left = pick_window[0], bottom = pick_window[1], right = pick_window[2], top = pick_window[3];
+  if (left < sx && sx < right && bottom < sy && sy < top) add_to_selection(node);
+}
+
+void scene_proxie::add_to_selection(frame* node) {
+  if (!node) return;
+  for (int i = 0; i < selection_count; ++i)
+    if (selection[i] == node) return;
+  if (selection_count >= 1024 || node->no_select) return;
+  node->show_box = true;
+  selection[selection_count++] = node;
+}

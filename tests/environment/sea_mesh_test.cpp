@@ -1,0 +1,394 @@
+// The sea's meshes on the record device: reach, the far grid, the patch index sets, the near
+// patch, the adaptive mesh and its limits, and the bow wave's gates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "environment/sea_fixture.h"
+
+namespace {
+
+constexpr int n = wave_field::n;
+constexpr std::uint32_t row = n + 1;
+
+const sea_vertex* vertices(const gfx::vertex_buffer_ptr& vb) { return reinterpret_cast<const sea_vertex*>(vb->data()); }
+std::uint32_t index_at(const gfx::index_buffer_ptr& ib, std::uint32_t k) { return ib->index(k); }
+
+struct reach_case {
+  const char* name;
+  float distance, stored;
+  int rings;
+  float lead;
+};
+
+class SeaReach : public sea_test, public ::testing::WithParamInterface<reach_case> {};
+
+TEST_P(SeaReach, CappedStoredBackWithRingsAndLead) {
+  const reach_case& c = GetParam();
+  sea& s = created_sea();
+  for (bool grid : {true, false}) {
+    s.set_mesh_mode(grid);
+    s.mesh_distance = c.distance;
+    s.rebuild_mesh();
+    EXPECT_EQ(s.mesh_distance, c.stored);
+    EXPECT_EQ(s.ring_count, c.rings);
+    EXPECT_NEAR(s.mesh_lead, c.lead, 0.01f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reaches, SeaReach,
+                         ::testing::Values(reach_case{"Default", 15000, 15000, 15, 112.5f},
+                                           reach_case{"Largest", 16500, 16500, 16, 117.99f},
+                                           reach_case{"TooFar", 40000, 16500, 16, 117.99f},
+                                           reach_case{"Short", 2999, 2999, 2, 50.30f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(sea_test, FarGridLacksExactlyItsFourCentreCells) {
+  sea& s = created_sea();
+  ASSERT_EQ(s.grid_index_count, 98280u);
+  ASSERT_EQ(s.grid_vertex_count, row * row);
+  std::set<std::pair<int, int>> cells;
+  for (std::uint32_t k = 0; k < s.grid_index_count; k += 6) {
+    const std::uint32_t q00 = index_at(s.grid_indices, k);
+    const int i = static_cast<int>(q00 / row), j = static_cast<int>(q00 % row);
+    EXPECT_EQ(index_at(s.grid_indices, k + 1), q00 + 1);
+    EXPECT_EQ(index_at(s.grid_indices, k + 2), q00 + row);
+    EXPECT_EQ(index_at(s.grid_indices, k + 4), q00 + row + 1);
+    cells.insert({i, j});
+  }
+  for (auto c : {std::pair{63, 63}, {63, 64}, {64, 63}, {64, 64}}) EXPECT_EQ(cells.count(c), 0u);
+  EXPECT_EQ(cells.count({62, 63}), 1u);
+  EXPECT_EQ(cells.count({64, 65}), 1u);
+  // Spaced ring_count tiles apart, the centre's neighbours pulled in to 0.9 spacings.
+  const float sp = static_cast<float>(s.ring_count) * s.tile_size;
+  const sea_vertex* v = vertices(s.grid_vertices);
+  EXPECT_FLOAT_EQ(v[0].position.x, -64 * sp);
+  EXPECT_FLOAT_EQ(v[row * row - 1].position.z, 64 * sp);
+  EXPECT_FLOAT_EQ(v[65 * row + 64].position.x, 0.9f * sp);
+  EXPECT_FLOAT_EQ(v[62 * row + 63].position.x, -2 * sp);
+  EXPECT_FLOAT_EQ(v[62 * row + 63].position.z, -0.9f * sp);
+  EXPECT_FLOAT_EQ(v[62 * row + 63].u0, -0.9f * s.texture_repeat);
+  EXPECT_FLOAT_EQ(v[62 * row + 63].v0, -2 * s.texture_repeat);
+  // The far grid follows the tile size through a reset.
+  s.wave_height = 4;
+  s.reset_waves(false);
+  EXPECT_FLOAT_EQ(vertices(s.grid_vertices)[0].position.x, -64 * static_cast<float>(s.ring_count) * s.tile_size);
+}
+
+TEST_F(sea_test, PatchIndexSetsForSixLevels) {
+  sea& s = created_sea();
+  const std::int32_t want[sea::lod_levels] = {98304, 25344, 6528, 1728, 480, 144};
+  std::int32_t start = 0;
+  for (int l = 0; l < sea::lod_levels; ++l) {
+    SCOPED_TRACE(l);
+    EXPECT_EQ(s.lod_count[l], want[l]);
+    EXPECT_EQ(s.lod_start[l], start);
+    start += s.lod_count[l];
+    const std::uint32_t step = 1u << l;
+    const std::int32_t cells = 6 * (n >> l) * (n >> l);
+    for (std::int32_t k = 0; k < s.lod_count[l]; ++k) {
+      const std::uint32_t q = index_at(s.dynamic_indices, s.lod_start[l] + k);
+      ASSERT_LT(q, row * row);
+      const std::uint32_t i = q / row, j = q % row;
+      if (k < cells) {
+        // Cells of the level's step: every corner on its lattice.
+        ASSERT_EQ(i % step, 0u);
+        ASSERT_EQ(j % step, 0u);
+      } else {
+        // The fans closing the gap to a finer neighbour lie on the patch's edges.
+        ASSERT_TRUE(i == 0 || i == n || j == 0 || j == n) << i << "," << j;
+      }
+    }
+  }
+}
+
+TEST_F(sea_test, NearPatchCarriesTheWaveFrameAndJoinsItsNeighbours) {
+  sea& s = created_sea();
+  s.worker_enabled = false;
+  s.update();  // a frame computed here, then the patch
+  ASSERT_EQ(s.patch_vertex_count, row * row);
+  const sea_vertex* v = vertices(s.dynamic_vertices);
+  const float ts = s.texture_repeat / n;
+  for (auto [i, j] : {std::pair{0u, 0u}, {3u, 100u}, {128u, 7u}, {128u, 128u}}) {
+    const int ci = static_cast<int>(i) % n, cj = static_cast<int>(j) % n;
+    const sea_vertex& o = v[i * row + j];
+    EXPECT_FLOAT_EQ(o.position.x, static_cast<float>(s.waves.displacement_x(ci, cj)) + i * s.cell_size);
+    EXPECT_FLOAT_EQ(o.position.y, static_cast<float>(s.waves.height(ci, cj)));
+    EXPECT_FLOAT_EQ(o.position.z, static_cast<float>(s.waves.displacement_z(ci, cj)) + j * s.cell_size);
+    const vec3 stored = s.waves.normal(ci, cj);
+    EXPECT_EQ(o.normal.x, stored.x);
+    EXPECT_EQ(o.normal.y, stored.z);  // the vertical component goes up
+    EXPECT_EQ(o.normal.z, stored.y);
+    EXPECT_FLOAT_EQ(o.u0, j * ts);
+    EXPECT_FLOAT_EQ(o.v0, i * ts);
+    EXPECT_EQ(o.u1, s.waves.foam(ci, cj));
+  }
+  // The last column repeats the first, one tile further.
+  EXPECT_FLOAT_EQ(v[n * row + 5].position.x - v[5].position.x, s.tile_size);
+  EXPECT_EQ(v[n * row + 5].position.y, v[5].position.y);
+}
+
+TEST_F(sea_test, SameMeshModeLeavesTheMeshAlone) {
+  sea& s = created_sea();
+  s.grid_index_count = 12345;
+  s.set_mesh_mode(true);
+  EXPECT_EQ(s.grid_index_count, 12345u);
+  s.set_mesh_mode(false);
+  EXPECT_GT(s.adaptive_vertex_count, 5u);
+  const std::uint32_t built = s.adaptive_vertex_count;
+  s.adaptive_vertex_count = built - 1;
+  s.set_mesh_mode(false);
+  EXPECT_EQ(s.adaptive_vertex_count, built - 1);
+}
+
+// Longest edge (e0-e1) of an adaptive triangle, in cells.
+float long_edge(const sea_vertex* v, std::uint32_t e0, std::uint32_t e1) {
+  const vec3 d = v[e1].position - v[e0].position;
+  return std::sqrt(dot(d, d));
+}
+
+struct adaptive_case {
+  const char* name;
+  float distance, split, view_height;
+};
+
+class SeaAdaptive : public sea_test, public ::testing::WithParamInterface<adaptive_case> {};
+
+TEST_P(SeaAdaptive, SplitsNoShortEdgeAndStaysWithinTheBuffers) {
+  const adaptive_case& c = GetParam();
+  sea& s = created_sea();
+  s.mesh_distance = c.distance;
+  s.split_factor = c.split;
+  s.view_height = c.view_height;
+  s.set_mesh_mode(false);
+  ASSERT_GT(s.adaptive_index_count, 0u);
+  EXPECT_LE(s.adaptive_vertex_count, 133125u);
+  EXPECT_LE(s.adaptive_index_count, 399378u);
+  EXPECT_EQ(s.adaptive_index_count % 3, 0u);
+  const sea_vertex* v = vertices(s.dynamic_vertices);
+  float shortest = 1e9f;
+  for (std::uint32_t k = 0; k < s.adaptive_index_count; k += 3) {
+    const std::uint32_t e0 = index_at(s.dynamic_indices, k), apex = index_at(s.dynamic_indices, k + 1),
+                        e1 = index_at(s.dynamic_indices, k + 2);
+    ASSERT_LT(std::max({e0, apex, e1}), s.adaptive_vertex_count);
+    shortest = std::min(shortest, long_edge(v, e0, e1));
+  }
+  // Halving stops at edges of sqrt 2 cells: 1.41421 is not above 1.415.
+  EXPECT_NEAR(shortest, std::sqrt(2.0f), 1e-4f);
+  // Each vertex's cell is its truncated position; the seeds sit at the corners and the centre.
+  for (std::uint32_t k = 0; k < s.adaptive_vertex_count; k += 97) {
+    EXPECT_EQ(s.vertex_cell_x[k], static_cast<std::int32_t>(v[k].position.x));
+    EXPECT_EQ(v[k].color, 0xFFFFFFFFu);
+  }
+  EXPECT_EQ(v[2].position.x, 65536.0f);
+  EXPECT_EQ(v[2].position.z, 65536.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Meshes, SeaAdaptive,
+                         ::testing::Values(adaptive_case{"Default", 15000, 5, 0},
+                                           adaptive_case{"HighCamera", 15000, 5, 40},
+                                           adaptive_case{"Largest", 16500, 5, 0},
+                                           adaptive_case{"FinerFarAway", 16500, 20, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(sea_test, AdaptiveMeshStopsAtItsVertexLimit) {
+  sea& s = created_sea();
+  s.mesh_distance = 16500;
+  s.split_factor = -0.2f;  // the threshold turns negative far out: every long edge splits
+  s.set_mesh_mode(false);
+  EXPECT_EQ(s.adaptive_vertex_count, 133125u);
+  EXPECT_LE(s.adaptive_index_count, 399378u);
+}
+
+struct height_case {
+  const char* name;
+  float camera_above_water;  // metres
+  bool near_water;           // the rebuild test takes 8 cells
+};
+
+class SeaViewHeight : public sea_test, public ::testing::WithParamInterface<height_case> {};
+
+TEST_P(SeaViewHeight, RebuildTestUsesTheCameraHeightInCellsAtLeastEight) {
+  const height_case& c = GetParam();
+  sea& s = created_sea();
+  g_scene_proxie.water_level = 2;
+  g_scene_proxie.origin_y = 0;
+  s.set_mesh_mode(false);
+  place_camera(0, 2 + c.camera_above_water, 0);
+  s.fill_adaptive_mesh();
+  const float cells = std::fabs(c.camera_above_water) / s.cell_size;
+  EXPECT_NEAR(s.log_view_height, c.near_water ? std::log(8.0f) : std::log(cells), 1e-5f);
+  EXPECT_NEAR(s.view_height, c.camera_above_water / s.cell_size, 1e-4f);
+  // A change by a factor of 1.2 keeps the mesh; 1.3 rebuilds it.
+  const float kept = s.log_view_height;
+  place_camera(0, 2 + c.camera_above_water * 1.2f, 0);
+  s.fill_adaptive_mesh();
+  if (!c.near_water) {
+    EXPECT_EQ(s.log_view_height, kept);
+    place_camera(0, 2 + c.camera_above_water * 1.3f, 0);
+    s.fill_adaptive_mesh();
+    EXPECT_NEAR(s.log_view_height, std::log(cells * 1.3f), 1e-4f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, SeaViewHeight,
+                         ::testing::Values(height_case{"AtTheWater", 0, true}, height_case{"JustAbove", 3, true},
+                                           height_case{"Below", -2, true}, height_case{"High", 80, false},
+                                           height_case{"DeepBelow", -60, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(sea_test, AdaptiveVerticesFollowTheWaveFieldAroundTheLeadPoint) {
+  sea& s = created_sea();
+  s.worker_enabled = false;
+  s.set_mesh_mode(false);
+  place_camera(100, 10, -40);  // facing +z
+  s.update();
+  const sea_vertex* v = vertices(s.dynamic_vertices);
+  int cx = static_cast<int>((100 - s.origin_x) / s.cell_size + s.mesh_lead * 0);
+  int cz = static_cast<int>((-40 - s.origin_z) / s.cell_size + s.mesh_lead * 1);
+  cx -= cx % 16;
+  cz -= cz % 16;
+  const float ts = s.texture_repeat / n;
+  for (std::uint32_t k = 0; k < s.adaptive_vertex_count; k += 1013) {
+    const int gx = s.vertex_cell_x[k] + cx, gz = s.vertex_cell_z[k] + cz;
+    const int i = ((gx % n) + n) % n, j = ((gz % n) + n) % n;
+    EXPECT_FLOAT_EQ(v[k].position.y, static_cast<float>(s.waves.height(i, j)));
+    EXPECT_FLOAT_EQ(v[k].position.x, static_cast<float>(s.waves.displacement_x(i, j)) + gx * s.cell_size);
+    EXPECT_FLOAT_EQ(v[k].u0, gz * ts);
+    const float w = s.vertex_weight[k];
+    const float f = w != 0 ? std::max(1 / (1 + w) - 0.01f * w, 0.0f) : 1.0f;
+    EXPECT_FLOAT_EQ(v[k].u1, f * s.waves.foam(i, j));
+    EXPECT_NEAR(v[k].normal.y, f * s.waves.normal(i, j).z + (1 - f), 1e-6f);  // flatter far out
+  }
+}
+
+// Bow wave: the gates and the texture choice.
+class SeaBowWave : public sea_test {
+ protected:
+  void SetUp() override {
+    sea_test::SetUp();
+    make_kelvin_textures(gfx::format::l8);
+    sea& s = created_sea();
+    s.wake_displacement = true;
+    s.bow_valid_until = g_scene_proxie.now_ms + sea::bow_valid_ms;
+    s.bow_velocity = {0, 0, 3};
+    s.bow_length = 10;
+  }
+  // Uniform grey pictures: 137 in the first, 147 in the second (the level is 127). Grey
+  // pictures from files load as X8R8G8B8 with the grey in every colour byte and alpha 255.
+  void make_kelvin_textures(gfx::format fmt) {
+    for (int slot : {texture_slot::kelvin_1, texture_slot::kelvin_2}) {
+      gfx::texture_ptr t;
+      ASSERT_EQ(g_app.device->create_texture(1024, 1024, 1, 0, fmt, gfx::pool::managed, t), gfx::ok);
+      const std::uint8_t grey = slot == texture_slot::kelvin_1 ? 137 : 147;
+      std::uint8_t* bits = t->level_data(0, 0);
+      const int texel = gfx::bytes_per_texel(fmt);
+      for (std::size_t k = 0; k < t->level_size(0); ++k) bits[k] = texel == 4 && k % 4 == 3 ? 255 : grey;
+      t->level_written(0, 0);
+      g_scene_proxie.global_textures[slot] = t;
+    }
+  }
+};
+
+struct bow_gate_case {
+  const char* name;
+  bool displacement;
+  std::int32_t valid_for_ms;  // from now
+  float speed;
+  bool textures;
+  bool on;
+};
+
+class SeaBowGates : public SeaBowWave, public ::testing::WithParamInterface<bow_gate_case> {};
+
+TEST_P(SeaBowGates, OnlyAFreshFastBowWithTexturesPresses) {
+  const bow_gate_case& c = GetParam();
+  sea& s = *the_sea;
+  s.wake_displacement = c.displacement;
+  s.bow_valid_until = g_scene_proxie.now_ms + c.valid_for_ms;
+  s.bow_velocity = {c.speed * 0.6f, 0, c.speed * 0.8f};
+  if (!c.textures) g_scene_proxie.global_textures[texture_slot::kelvin_2].reset();
+  int texture = -1;
+  EXPECT_EQ(s.bow_wave_on(texture), c.on);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gates, SeaBowGates,
+                         ::testing::Values(bow_gate_case{"On", true, 200, 3, true, true},
+                                           bow_gate_case{"DisplacementOff", false, 200, 3, true, false},
+                                           bow_gate_case{"Expired", true, 0, 3, true, false},
+                                           bow_gate_case{"StillValid", true, 1, 3, true, true},
+                                           bow_gate_case{"AtTheSpeedLimit", true, 200, 2.5f, true, false},
+                                           bow_gate_case{"JustFaster", true, 200, 2.51f, true, true},
+                                           bow_gate_case{"NoTexture", true, 200, 3, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SeaBowWave, FroudeOfPointSixTakesTheSecondTexture) {
+  sea& s = *the_sea;
+  const float speed = 3;
+  // The bow length whose Froude number comes out as exactly 0.6.
+  float length = 25 / 9.81f;
+  for (int k = 0; k < 64 && speed / std::sqrt(9.81f * length) != 0.6f; ++k)
+    length = std::nextafter(length, speed / std::sqrt(9.81f * length) > 0.6f ? 1e9f : 0.0f);
+  ASSERT_EQ(speed / std::sqrt(9.81f * length), 0.6f);
+  s.bow_velocity = {0, 0, speed};
+  for (auto [len, want] : {std::pair{length, 1}, {length * 1.01f, 0}, {length * 0.5f, 1}, {length * 4, 0}}) {
+    s.bow_length = len;
+    int texture = -1;
+    ASSERT_TRUE(s.bow_wave_on(texture));
+    EXPECT_EQ(texture, want) << len;
+  }
+}
+
+TEST_F(SeaBowWave, PressesOnlyTexelsWithinRowsAndColumnsThreeTo1021) {
+  sea& s = *the_sea;
+  s.waves.clear();  // a flat frame: every height before the bow wave is 0
+  s.set_mesh_mode(false);
+  const float speed = 3;
+  s.bow_position = {10, 0, 30};
+  s.bow_velocity = {0, 0, speed};  // the track runs along -z behind the bow
+  const float lw = std::max(1.5707964f * speed * speed / 9.81f, 1.0f);
+  s.bow_wake_scale = 80 / lw;  // one texel a metre: the fine mesh near the lead point has
+                               // vertices less than a texel apart
+  const float u = 1, amp = 0.05f / u;
+  for (gfx::format fmt : {gfx::format::l8, gfx::format::x8r8g8b8}) {
+    SCOPED_TRACE(static_cast<int>(fmt));
+    make_kelvin_textures(fmt);
+    // The texture's corners, where the mesh is fine: rows and columns 2 and 3, then 1021 and 1022.
+    struct corner {
+      float tx, tz;
+      int edges[2];
+    };
+    for (const corner& c : {corner{509, 47, {2, 3}}, corner{-509, -971, {1021, 1022}}}) {
+      SCOPED_TRACE(c.edges[0]);
+      const float x = s.bow_position.x + c.tx / u, z = s.bow_position.z + c.tz / u;
+      place_camera(x, 3, z - s.mesh_lead * s.cell_size);  // the mesh centre leads the camera
+      s.fill_adaptive_mesh();
+      const sea_vertex* v = vertices(s.dynamic_vertices);
+      std::set<int> rows_seen, cols_seen;
+      for (std::uint32_t k = 0; k < s.adaptive_vertex_count; ++k) {
+        // Angle pi: the texture row grows toward -x, the column toward -z.
+        const float tx = u * (v[k].position.x + s.origin_x - s.bow_position.x);
+        const float tz = u * (v[k].position.z + s.origin_z - s.bow_position.z);
+        const int r = static_cast<int>(-tx + 512), col = static_cast<int>(-tz + 50);
+        if (std::fabs(-tx + 512 - std::round(-tx + 512)) < 1e-3f || std::fabs(-tz + 50 - std::round(-tz + 50)) < 1e-3f)
+          continue;  // on a texel border: rounding decides
+        const bool inside = r > 2 && r < 1022 && col > 2 && col < 1022;
+        if (inside)
+          ASSERT_NEAR(v[k].position.y, amp * 10, 1e-5f) << r << "," << col;  // the first texture holds 137
+        else
+          ASSERT_EQ(v[k].position.y, 0.0f) << r << "," << col;
+        if (col > 2 && col < 1022) rows_seen.insert(r);
+        if (r > 2 && r < 1022) cols_seen.insert(col);
+      }
+      for (int edge : c.edges) {
+        EXPECT_EQ(rows_seen.count(edge), 1u) << edge;
+        EXPECT_EQ(cols_seen.count(edge), 1u) << edge;
+      }
+    }
+  }
+}
+
+}  // namespace

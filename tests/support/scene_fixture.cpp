@@ -1,0 +1,95 @@
+#include "support/scene_fixture.h"
+
+#include "app/d3d_app.h"
+#include "app/input_manager.h"
+#include "app/sound_manager.h"
+#include "app/speech.h"
+#include "platform/audio.h"
+#include "platform/joystick.h"
+#include "platform/music.h"
+#include "platform/speech.h"
+#include "world/scene_proxie.h"
+
+scene* scene_test::scene_ = nullptr;
+
+namespace {
+void put16(std::string& s, unsigned v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(std::string& s, unsigned v) {
+  put16(s, v & 0xFFFF);
+  put16(s, v >> 16);
+}
+}  // namespace
+
+std::string silent_wave() {
+  std::string fmt, data(16, '\0'), out = "RIFF";
+  put16(fmt, 1);
+  put16(fmt, 1);
+  put32(fmt, 22050);
+  put32(fmt, 44100);
+  put16(fmt, 2);
+  put16(fmt, 16);
+  put32(out, static_cast<unsigned>(4 + 8 + fmt.size() + 8 + data.size()));
+  out += "WAVEfmt ";
+  put32(out, static_cast<unsigned>(fmt.size()));
+  out += fmt + "data";
+  put32(out, static_cast<unsigned>(data.size()));
+  return out + data;
+}
+
+void scene_test::SetUpTestSuite() { scene_ = std::make_unique<scene>().release(); }
+
+void scene_test::TearDownTestSuite() {
+  delete scene_;
+  scene_ = nullptr;
+  relink_program_scene();
+}
+
+void relink_program_scene() {
+  g_scene.main_camera.make_active();
+  g_scene_proxie.main_camera = &g_scene.main_camera;
+  g_scene_proxie.mouse_buttons = &g_scene.mouse.buttons;
+  g_scene_proxie.mouse_view_pitch = &g_scene.mouse.view_pitch;
+  g_scene_proxie.mouse_view_heading = &g_scene.mouse.view_heading;
+  g_scene_proxie.mouse_double_click = &g_scene.mouse.double_click;
+}
+
+void scene_test::SetUp() {
+  null_window_test::SetUp();
+  saved_log_ = g_app.log_text;
+  g_app.log_text.clear();
+  saved_sound_on_ = g_sound_manager.sound_on;
+  saved_music_on_ = g_sound_manager.music_on;
+  g_sound_manager.audio_backend = platform::audio_backend::null;
+  g_sound_manager.music_backend = platform::music_backend::null;
+  g_speech.backend = platform::speech_backend::null;
+  g_input_manager.joystick_backend = platform::joystick_backend::null;
+  g_app.backend = gfx::backend::record;
+}
+
+void scene_test::TearDown() {
+  s().clear(true);
+  for (sound_buffer*& b : s().sounds) {
+    if (b) b->release();
+    b = nullptr;
+  }
+  g_sound_manager.release();
+  g_sound_manager.sound_on = saved_sound_on_;
+  g_sound_manager.music_on = saved_music_on_;
+  g_sound_manager.audio_backend = platform::audio_backend::openal;
+  g_sound_manager.music_backend = platform::music_backend::mixer;
+  g_speech.backend = platform::speech_backend::espeak;
+  g_input_manager.joystick_backend = platform::joystick_backend::sdl;
+  g_app.log_text = saved_log_;
+  null_window_test::TearDown();
+}
+
+bool scene_test::logged(const std::string& text) const { return g_app.log_text.find(text) != std::string::npos; }
+
+void scene_test::write_scene_sounds() const {
+  for (const char* name : {"wind", "thunder", "rain", "wave", "click", "check", "change", "beep", "mark", "rocket_stop",
+                           "bwave"})
+    tree.file(std::string("sounds/") + name + ".wav", silent_wave());
+}

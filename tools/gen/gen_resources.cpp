@@ -1,0 +1,458 @@
+// Draws the pictures and writes the text that are compiled into the program: the loading
+// pictures, the GUI's knob, bar and tile bitmaps, the speak and zoom buttons, the free camera's
+// compass and pitch strips, the radar screen overlay and the About text.
+// Usage: gen_resources <output folder>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tool_support.h"
+
+using namespace tool;
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+struct rgb { double r, g, b; };
+rgb mixc(rgb a, rgb b, double t) { return {lerp(a.r, b.r, t), lerp(a.g, b.g, t), lerp(a.b, b.b, t)}; }
+
+// ---- A small 5 x 7 font, one string of 35 cells a glyph, '#' set ----
+
+struct glyph { char c; const char* rows; };
+const glyph font[] = {
+    {'0', " ### #   ##  ### # ###  ##   # ### "}, {'1', "  #   ##    #    #    #    #   ### "},
+    {'2', " ### #   #    #  ##  #   #    #####"}, {'3', "#####   #   #     #     ##   # ### "},
+    {'4', "   #   ##  # # #  # #####   #    # "}, {'5', "######    ####     #    ##   # ### "},
+    {'6', "  ##  #   #    #### #   ##   # ### "}, {'7', "#####    #   #   #   #    #    #   "},
+    {'8', " ### #   ##   # ### #   ##   # ### "}, {'9', " ### #   ##   # ####    #   #  ##  "},
+    {'A', " ### #   ##   #######   ##   ##   #"}, {'B', "#### #   ##   ##### #   ##   ##### "},
+    {'C', " ### #   ##    #    #    #   # ### "}, {'D', "#### #   ##   ##   ##   ##   ##### "},
+    {'E', "######    #    #### #    #    #####"}, {'F', "######    #    #### #    #    #    "},
+    {'G', " ### #   ##    # ####   ##   # ####"}, {'H', "#   ##   ##   #######   ##   ##   #"},
+    {'I', " ###   #    #    #    #    #   ### "}, {'K', "#   ##  # # #  ##   # #  #  # #   #"},
+    {'L', "#    #    #    #    #    #    #####"}, {'M', "#   ### ### # ##   ##   ##   ##   #"},
+    {'N', "#   ##   ###  ## # ##  ###   ##   #"}, {'O', " ### #   ##   ##   ##   ##   # ### "},
+    {'P', "#### #   ##   ##### #    #    #    "}, {'Q', " ### #   ##   ##   ## # ##  #  ## #"},
+    {'R', "#### #   ##   ##### # #  #  # #   #"}, {'S', " #####    #     ###     #    ##### "},
+    {'T', "#####  #    #    #    #    #    #  "}, {'U', "#   ##   ##   ##   ##   ##   # ### "},
+    {'V', "#   ##   ##   ##   ##   # # #   #  "}, {'W', "#   ##   ##   ## # ## # ## # # # # "},
+    {'Y', "#   ##   # # #   #    #    #    #  "}, {'-', "               #####               "},
+    {'+', "       #    #  #####  #    #       "}, {'.', "                          ##   ##  "},
+};
+
+const char* glyph_rows(char c) {
+  for (const glyph& g : font)
+    if (g.c == c) return g.rows;
+  return nullptr;  // a space, or a letter the pictures do not use
+}
+
+// ---- A float RGB canvas with coverage painting ----
+
+struct canvas {
+  int w, h;
+  std::vector<rgb> px;
+  canvas(int w_, int h_, rgb fill) : w(w_), h(h_), px(std::size_t(w_) * h_, fill) {}
+  rgb& at(int x, int y) { return px[std::size_t(y) * w + x]; }
+
+  // Blends the colour over every texel in proportion to coverage(x, y) (texel centres).
+  template <class F>
+  void paint(rgb c, F&& coverage, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) {
+    if (x1 < 0) x1 = w - 1;
+    if (y1 < 0) y1 = h - 1;
+    x0 = std::max(0, x0);
+    y0 = std::max(0, y0);
+    x1 = std::min(w - 1, x1);
+    y1 = std::min(h - 1, y1);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        double a = clamp01(coverage(x + 0.5, y + 0.5));
+        if (a > 0) at(x, y) = mixc(at(x, y), c, a);
+      }
+  }
+  // A line of the given width with round ends, antialiased.
+  void line(double ax, double ay, double bx, double by, double width, rgb c) {
+    double vx = bx - ax, vy = by - ay, len2 = vx * vx + vy * vy;
+    double pad = width + 2;
+    paint(c, [&](double x, double y) {
+      double t = len2 > 0 ? std::clamp(((x - ax) * vx + (y - ay) * vy) / len2, 0.0, 1.0) : 0.0;
+      double d = std::hypot(x - ax - t * vx, y - ay - t * vy);
+      return 0.5 * width + 0.5 - d;
+    }, int(std::min(ax, bx) - pad), int(std::min(ay, by) - pad), int(std::max(ax, bx) + pad), int(std::max(ay, by) + pad));
+  }
+  void disc(double cx, double cy, double r, rgb c) {
+    paint(c, [&](double x, double y) { return r + 0.5 - std::hypot(x - cx, y - cy); }, int(cx - r - 2), int(cy - r - 2),
+          int(cx + r + 2), int(cy + r + 2));
+  }
+  void ring(double cx, double cy, double r, double width, rgb c) {
+    paint(c, [&](double x, double y) { return 0.5 * width + 0.5 - std::fabs(std::hypot(x - cx, y - cy) - r); },
+          int(cx - r - width - 2), int(cy - r - width - 2), int(cx + r + width + 2), int(cy + r + width + 2));
+  }
+  // Text of 5 x 7 glyphs, each font texel `scale` texels wide, centred on (cx, cy).
+  void text(const std::string& s, double cx, double cy, int scale, rgb c) {
+    double width = (6.0 * double(s.size()) - 1.0) * scale, height = 7.0 * scale;
+    double left = std::round(cx - width / 2), top = std::round(cy - height / 2);  // whole texels: no seams
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const char* rows = glyph_rows(s[i]);
+      if (!rows) continue;
+      for (int gy = 0; gy < 7; ++gy)
+        for (int gx = 0; gx < 5; ++gx) {
+          if (rows[gy * 5 + gx] != '#') continue;
+          double x0 = left + (6.0 * double(i) + gx) * scale, y0 = top + gy * double(scale);
+          paint(c, [&](double x, double y) {
+            double cover_x = std::min(x + 0.5, x0 + scale) - std::max(x - 0.5, x0);
+            double cover_y = std::min(y + 0.5, y0 + scale) - std::max(y - 0.5, y0);
+            return std::max(0.0, cover_x) * std::max(0.0, cover_y);
+          }, int(x0) - 1, int(y0) - 1, int(x0 + scale) + 1, int(y0 + scale) + 1);
+        }
+    }
+  }
+  std::vector<std::uint8_t> bytes() const {
+    std::vector<std::uint8_t> out(px.size() * 3);
+    for (std::size_t i = 0; i < px.size(); ++i) {
+      out[i * 3] = to_byte(px[i].r);
+      out[i * 3 + 1] = to_byte(px[i].g);
+      out[i * 3 + 2] = to_byte(px[i].b);
+    }
+    return out;
+  }
+};
+
+// Signed distance to a rounded box centred at (cx, cy) with half sizes hx, hy and corner radius r.
+double rounded_box(double x, double y, double cx, double cy, double hx, double hy, double r) {
+  double qx = std::fabs(x - cx) - (hx - r), qy = std::fabs(y - cy) - (hy - r);
+  double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+  return std::hypot(ox, oy) + std::min(std::max(qx, qy), 0.0) - r;
+}
+
+// Bitmaps loaded with black as the transparent colour: only the background may be exactly black.
+void lift_from_black(canvas& c, const std::vector<double>& shape) {
+  for (std::size_t i = 0; i < c.px.size(); ++i) {
+    if (shape[i] <= 0) {
+      c.px[i] = {0, 0, 0};
+      continue;
+    }
+    rgb& p = c.px[i];
+    double lo = 1.0 / 255.0;
+    p = {std::max(p.r, lo), std::max(p.g, lo), std::max(p.b, lo)};
+  }
+}
+
+std::string dir;
+bool save_bmp(const char* name, const canvas& c) { return write_bmp(dir + "/" + name, c.w, c.h, 3, c.bytes()); }
+bool save_jpg(const char* name, const canvas& c, int quality = 92) {
+  return write_jpg(dir + "/" + name, c.w, c.h, 3, c.bytes(), quality);
+}
+
+// ---- Loading pictures ----
+
+// A calm sea under an evening sky, the horizon at `horizon` (0..1 of the height).
+canvas seascape(int w, int h, double horizon, std::uint32_t seed) {
+  canvas c(w, h, {0, 0, 0});
+  const double hy = horizon * h;
+  const double sun_x = 0.68 * w, sun_y = hy - 0.12 * h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      rgb col;
+      if (y < hy) {
+        double t = y / hy;
+        col = mixc(rgb{0.10, 0.22, 0.48}, rgb{0.93, 0.70, 0.48}, std::pow(t, 1.6));
+        double cloud = smoothstep(0.1, 0.6, fbm(x / (0.12 * w), y / (0.04 * h), 5, 0, seed)) * smoothstep(0.15, 0.7, t);
+        col = mixc(col, rgb{0.98, 0.84, 0.70}, 0.5 * cloud);
+        double d = std::hypot(x - sun_x, y - sun_y) / h;
+        double glow = std::exp(-d * 9.0);
+        col = {col.r + 0.5 * glow, col.g + 0.4 * glow, col.b + 0.2 * glow};
+      } else {
+        double t = (y - hy) / (h - hy);
+        col = mixc(rgb{0.20, 0.30, 0.45}, rgb{0.03, 0.10, 0.22}, std::pow(t, 0.7));
+        double waves = fbm(x / (0.05 * w) / (0.3 + t), (y - hy) / (0.008 * h) / (0.3 + t), 4, 0, seed + 1);
+        col = mixc(col, rgb{0.35, 0.45, 0.60}, 0.25 * smoothstep(0.1, 0.7, waves));
+        // The sun's path on the water.
+        double path = std::exp(-std::pow((x - sun_x) / (0.03 * w + 0.12 * w * t), 2.0)) * smoothstep(0.0, 0.6, waves + 0.3);
+        col = mixc(col, rgb{1.0, 0.82, 0.55}, 0.7 * path * (1.0 - 0.6 * t));
+      }
+      c.at(x, y) = col;
+    }
+  c.disc(sun_x, sun_y, 0.035 * h, rgb{1.0, 0.95, 0.82});
+  // A distant island on the horizon at the left.
+  const double ix = 0.2 * w, iw = 0.16 * w, ih = 0.05 * h;
+  c.paint(rgb{0.12, 0.15, 0.22}, [&](double x, double y) {
+    double u = (x - ix) / iw;
+    if (std::fabs(u) > 1) return 0.0;
+    double top = hy - ih * (1 - u * u) * (0.8 + 0.2 * std::cos(u * 9));
+    return clamp01(std::min(y - top, hy + 1 - y));
+  });
+  return c;
+}
+
+// A sailing boat whose waterline centre is at (x, y), about s texels high.
+void sailboat(canvas& c, double x, double y, double s) {
+  rgb hull{0.55, 0.16, 0.12}, sail{0.96, 0.95, 0.90}, mast{0.25, 0.18, 0.12};
+  c.paint(hull, [&](double px, double py) {
+    double u = (px - x) / (0.45 * s), v = (py - y) / (0.1 * s);
+    if (v < -1 || v > 0.6) return 0.0;
+    double half = 1.0 - 0.35 * (v + 1);
+    return clamp01((half - std::fabs(u)) * 0.45 * s);
+  });
+  c.line(x, y - 0.1 * s, x, y - 1.0 * s, std::max(1.0, 0.03 * s), mast);
+  c.paint(sail, [&](double px, double py) {
+    double v = (y - 0.15 * s - py) / (0.8 * s);  // 0 at the boom, 1 at the masthead
+    if (v < 0 || v > 1) return 0.0;
+    double right = x + 0.38 * s * (1 - v), left = x + 0.03 * s;
+    return clamp01(std::min(px - left, right - px));
+  });
+  c.paint(sail, [&](double px, double py) {
+    double v = (y - 0.15 * s - py) / (0.65 * s);
+    if (v < 0 || v > 1) return 0.0;
+    double left = x - 0.3 * s * (1 - v), right = x - 0.03 * s;
+    return clamp01(std::min(px - left, right - px));
+  });
+}
+
+bool loading_pictures() {
+  // The start-up picture, 480 x 320: its lowest 21 rows hold the message bar the painter fills.
+  canvas small = seascape(480, 320, 0.62, 7001);
+  sailboat(small, 330, 235, 70);
+  small.text("QUELMAR", 240, 70, 5, rgb{1, 1, 1});
+  small.paint(rgb{0x27 / 255.0, 0x42 / 255.0, 0x83 / 255.0}, [](double, double) { return 1.0; }, 0, 299, 479, 319);
+  if (!save_bmp("bitmap470.bmp", small)) return false;
+  // The background of the device loading screen, shown over the whole screen behind a panel.
+  canvas big = seascape(1024, 512, 0.58, 7101);
+  sailboat(big, 780, 360, 110);
+  return save_jpg("rcdata173.jpg", big, 90);
+}
+
+// ---- GUI bitmaps (black is transparent) ----
+
+bool knob() {
+  const int n = 128;
+  canvas c(n, n, {0, 0, 0});
+  std::vector<double> shape(std::size_t(n) * n, 0);
+  const double cx = 64, cy = 64;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      double dx = x + 0.5 - cx, dy = y + 0.5 - cy, r = std::hypot(dx, dy);
+      double cover = clamp01(48.5 - r);
+      if (cover <= 0) continue;
+      // Turned metal: rings of slightly different brightness, lit from the upper left.
+      double light = 0.55 + 0.25 * (-(dx + dy) / (1.414 * 48)) + 0.05 * fbm(r / 3.0, 0.0, 3, 0, 7201);
+      double rim = smoothstep(42, 48, r);
+      double v = clamp01(light * (1 - 0.5 * rim));
+      c.at(x, y) = mixc(c.at(x, y), rgb{v * 0.92, v * 0.94, v}, cover);
+      shape[std::size_t(y) * n + x] = cover;
+    }
+  // The index groove points straight up.
+  c.line(cx, cy - 20, cx, cy - 44, 4, rgb{0.95, 0.35, 0.1});
+  // Scale ticks around the dial, every 30 degrees, longer at the quarters.
+  for (int i = 0; i < 12; ++i) {
+    double a = i * pi / 6, s = std::sin(a), co = -std::cos(a);
+    double inner = i % 3 == 0 ? 51 : 54;
+    c.line(cx + inner * s, cy + inner * co, cx + 61 * s, cy + 61 * co, 2.5, rgb{0.95, 0.95, 0.95});
+  }
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const rgb& p = c.at(x, y);
+      if (p.r + p.g + p.b > 0.02) shape[std::size_t(y) * n + x] = 1;
+    }
+  lift_from_black(c, shape);
+  return save_bmp("bitmap174.bmp", c);
+}
+
+// A rounded, glossy button face filling the picture: a darker lower half, a light sheen above.
+canvas glossy(int w, int h, double radius, rgb base, rgb rim, double rim_width) {
+  canvas c(w, h, {0, 0, 0});
+  std::vector<double> shape(std::size_t(w) * h, 0);
+  const double cx = w / 2.0, cy = h / 2.0, hx = w / 2.0 - 1, hy = h / 2.0 - 1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double d = rounded_box(x + 0.5, y + 0.5, cx, cy, hx, hy, radius);
+      double cover = clamp01(0.5 - d);
+      if (cover <= 0) continue;
+      double t = (y + 0.5) / h;
+      rgb col = mixc(mixc(base, rgb{1, 1, 1}, 0.45), base, smoothstep(0.0, 0.5, t));
+      col = mixc(col, mixc(base, rgb{0, 0, 0}, 0.35), smoothstep(0.5, 1.0, t));
+      // Gloss: a bright band over the upper part, inside the edge.
+      double inner = -d;
+      double gloss = (1.0 - smoothstep(0.08, 0.45, t)) * smoothstep(1.0, 4.0, inner);
+      col = mixc(col, rgb{1, 1, 1}, 0.35 * gloss);
+      col = mixc(col, rim, 1.0 - smoothstep(rim_width - 0.5, rim_width + 0.5, inner));
+      c.at(x, y) = mixc(c.at(x, y), col, cover);
+      shape[std::size_t(y) * w + x] = cover;
+    }
+  lift_from_black(c, shape);
+  return c;
+}
+
+bool bars_and_tiles() {
+  if (!save_bmp("bitmap227.bmp", glossy(256, 64, 20, rgb{0.22, 0.36, 0.62}, rgb{0.70, 0.78, 0.90}, 2))) return false;
+  if (!save_bmp("bitmap243.bmp", glossy(256, 64, 20, rgb{0.90, 0.55, 0.12}, rgb{1.0, 0.92, 0.60}, 3))) return false;
+  struct tile { const char* normal; const char* selected; rgb base; };
+  const tile tiles[] = {
+      {"bitmap228.bmp", "bitmap244.bmp", rgb{0.16, 0.18, 0.22}},  // dark
+      {"bitmap229.bmp", "bitmap245.bmp", rgb{0.48, 0.50, 0.53}},  // grey
+      {"bitmap230.bmp", "bitmap246.bmp", rgb{0.78, 0.86, 0.95}},  // light
+  };
+  for (const tile& t : tiles) {
+    if (!save_bmp(t.normal, glossy(210, 140, 18, t.base, mixc(t.base, rgb{1, 1, 1}, 0.5), 2))) return false;
+    if (!save_bmp(t.selected, glossy(212, 143, 18, mixc(t.base, rgb{1, 0.8, 0.3}, 0.3), rgb{1.0, 0.85, 0.35}, 4)))
+      return false;
+  }
+  return true;
+}
+
+// The speak button: a light loudspeaker with sound waves on black (its alpha comes from the
+// brightness, so black is clear).
+bool speak_button() {
+  const int n = 64;
+  canvas c(n, n, {0, 0, 0});
+  rgb ink{0.92, 0.95, 1.0};
+  c.paint(ink, [](double x, double y) {
+    double body = std::min(std::min(x - 12, 24 - x), std::min(y - 25, 39 - y));
+    double u = (x - 24) / 14;  // the cone widens to the right
+    double cone = (u < 0 || u > 1) ? -1 : std::min(std::min(x - 24, 38 - x), 7 + 11 * u - std::fabs(y - 32));
+    return clamp01(std::max(body, cone) + 0.5);
+  });
+  for (int k = 0; k < 3; ++k) {
+    double r = 10 + 7 * k;
+    c.paint(ink, [&](double x, double y) {
+      double dx = x - 34, dy = y - 32;
+      if (dx <= 0 || std::fabs(std::atan2(dy, dx)) > 0.8) return 0.0;
+      return 1.75 - std::fabs(std::hypot(dx, dy) - r);
+    });
+  }
+  return save_bmp("bitmap343.bmp", c);
+}
+
+// Zoom In: a dark magnifying glass with a plus on white (dark is opaque, white half clear).
+bool zoom_in_button() {
+  const int n = 64;
+  canvas c(n, n, {1, 1, 1});
+  rgb ink{0.08, 0.10, 0.14};
+  c.ring(26, 26, 15, 5, ink);
+  c.line(37, 37, 54, 54, 8, ink);
+  c.line(18, 26, 34, 26, 4, ink);
+  c.line(26, 18, 26, 34, 4, ink);
+  return save_jpg("rcdata546.jpg", c);
+}
+
+// ---- Free camera strips and radar screen: white marks on black ----
+
+// Heading strip, 1024 x 64. The overlay centres heading h (radians, clockwise from north) on
+// u = 0.5 - h / 2 pi, so bearing b (degrees) is drawn at u = 0.5 - b / 360: north in the middle.
+bool compass_strip() {
+  const int w = 1024, h = 64;
+  canvas c(w, h, {0, 0, 0});
+  rgb white{1, 1, 1};
+  for (int b = 0; b < 360; b += 5) {
+    double u = 0.5 - b / 360.0;
+    if (u < 0) u += 1;
+    for (double x : {u * w, u * w + w, u * w - w}) {  // marks near an edge are drawn on both sides
+      double len = b % 30 == 0 ? 22 : b % 10 == 0 ? 14 : 8;
+      c.line(x, h - 2, x, h - 2 - len, b % 10 == 0 ? 2.0 : 1.2, white);
+      if (b % 30 == 0) {
+        std::string label = b == 0 ? "N" : b == 90 ? "E" : b == 180 ? "S" : b == 270 ? "W" : std::to_string(b / 10);
+        c.text(label, x, 18, b % 90 == 0 ? 3 : 2, white);
+      }
+    }
+  }
+  return save_jpg("picture534.jpg", c);
+}
+
+// Pitch strip, 64 x 1024: pitch p (degrees) at row (0.5 - p / 360) x 1024, level in the middle,
+// a rung every 10 degrees with its number, a short one every 5.
+bool pitch_strip() {
+  const int w = 64, h = 1024;
+  canvas c(w, h, {0, 0, 0});
+  rgb white{1, 1, 1};
+  for (int p = -180; p <= 180; p += 5) {
+    double y = (0.5 - p / 360.0) * h;
+    if (p == 0) {
+      c.line(2, y, 44, y, 3, white);
+    } else if (p % 10 == 0) {
+      c.line(6, y, 36, y, 2, white);
+      if (p < 0)  // below the horizon the rungs are broken
+        for (int gap = 0; gap < 3; ++gap) c.line(12 + 8 * gap, y, 15 + 8 * gap, y, 3, rgb{0, 0, 0});
+      c.text(std::to_string(std::abs(p)), 51, y, 1, white);
+    } else {
+      c.line(14, y, 28, y, 1.2, white);
+    }
+  }
+  return save_jpg("picture535.jpg", c);
+}
+
+// Radar screen overlay, 512 x 512: four range rings, a bearing scale round the edge (north up,
+// clockwise) and faint cross lines.
+bool radar_overlay() {
+  const int n = 512;
+  canvas c(n, n, {0, 0, 0});
+  rgb white{1, 1, 1}, dim{0.45, 0.45, 0.45};
+  const double cx = 256, cy = 256, outer = 228;
+  c.line(cx - outer, cy, cx + outer, cy, 1.2, dim);
+  c.line(cx, cy - outer, cx, cy + outer, 1.2, dim);
+  for (int k = 1; k <= 4; ++k) c.ring(cx, cy, outer * k / 4.0, k == 4 ? 2.5 : 1.5, k == 4 ? white : dim);
+  for (int b = 0; b < 360; b += 5) {
+    double a = b * pi / 180, s = std::sin(a), co = -std::cos(a);
+    double len = b % 30 == 0 ? 16 : b % 10 == 0 ? 10 : 5;
+    c.line(cx + outer * s, cy + outer * co, cx + (outer - len) * s, cy + (outer - len) * co, b % 10 == 0 ? 2 : 1.2,
+           white);
+    if (b % 30 == 0) c.text(std::to_string(b), cx + (outer + 11) * s, cy + (outer + 11) * co, 1, white);
+  }
+  return save_jpg("picture551.jpg", c);
+}
+
+// ---- The About text: CRLF line ends, no terminator ----
+
+bool about_text() {
+  const char* lines[] = {
+      "QUELMAR",
+      "",
+      "A simulator of boats, ships and aircraft in a natural world centred on the sea.",
+      "",
+      "Take the helm of a vessel, fly over the water, or watch from the free camera while the",
+      "weather, the tide, the sun, the moon and the stars go their own way. The sea moves with",
+      "the wind, clouds drift overhead and rain, snow or hail may fall.",
+      "",
+      "Getting started",
+      "Choose a situation from the start screen, or open one of the sceneries and pick a vehicle.",
+      "The Settings window holds the display, sound and control options; the Help window lists",
+      "the keys. Press Escape to reach the menus at any time.",
+      "",
+      "Sceneries and vehicles",
+      "Sceneries live in the scenery folder and vehicles in the vehicles folder beside the",
+      "program. Every picture, sound and model bundled with the program was made for it.",
+      "",
+      "Stars",
+      "The star positions come from the Bright Star Catalogue.",
+      "",
+      "Enjoy your time on the water.",
+  };
+  std::string text;
+  for (std::size_t i = 0; i < sizeof lines / sizeof lines[0]; ++i) {
+    if (i) text += "\r\n";
+    text += lines[i];
+  }
+  return write_text(dir + "/text175.txt", text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: gen_resources <output folder>\n");
+    return 2;
+  }
+  dir = argv[1];
+  if (!loading_pictures()) return fail("loading pictures");
+  if (!knob()) return fail("knob");
+  if (!bars_and_tiles()) return fail("bars and tiles");
+  if (!speak_button()) return fail("speak button");
+  if (!zoom_in_button()) return fail("zoom button");
+  if (!compass_strip()) return fail("compass strip");
+  if (!pitch_strip()) return fail("pitch strip");
+  if (!radar_overlay()) return fail("radar overlay");
+  if (!about_text()) return fail("about text");
+  return 0;
+}
