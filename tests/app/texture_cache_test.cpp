@@ -147,6 +147,7 @@ struct kind_case {
   bool full_chain;
   std::uint32_t sample_texel, black_texel;  // expected, as 0xAARRGGBB
 };
+void PrintTo(const kind_case& c, std::ostream* os) { *os << "kind " << c.kind; }
 
 class KindRules : public TextureCache, public ::testing::WithParamInterface<kind_case> {};
 
@@ -171,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(kind_case{0, gfx::format::r5g6b5, true, 0xFF213063, 0xFF000000},
                       kind_case{1, gfx::format::a1r5g5b5, true, 0xFF213163, 0x00000000},
                       kind_case{2, gfx::format::a8r8g8b8, false, 0x3CFFFFFF, 0x00FFFFFF},
-                      kind_case{3, gfx::format::a8r8g8b8, false, 0x341E3264, 0x00000000}));
+                      kind_case{3, gfx::format::a8r8g8b8, false, 0x341E3264, 0x00000000}),
+    [](const auto& info) { return "kind_" + std::to_string(info.param.kind); });
 
 TEST_F(TextureCache, DdsFilesKeepTheirTexelsWhateverTheKind) {
   gfx::dds_image img;

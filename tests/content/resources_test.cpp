@@ -38,6 +38,7 @@ struct resource_row {
   kind k;
   int width, height;
 };
+void PrintTo(const resource_row& c, std::ostream* os) { *os << c.name; }
 
 const resource_row resource_rows[] = {
     {"bitmap/470", kind::bmp24, 480, 320}, {"rcdata/173", kind::jpeg, 1024, 512}, {"bitmap/174", kind::bmp24, 128, 128},

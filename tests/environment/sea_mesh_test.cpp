@@ -23,6 +23,7 @@ struct reach_case {
   int rings;
   float lead;
 };
+void PrintTo(const reach_case& c, std::ostream* os) { *os << c.name; }
 
 class SeaReach : public sea_test, public ::testing::WithParamInterface<reach_case> {};
 
@@ -154,6 +155,7 @@ struct adaptive_case {
   const char* name;
   float distance, split, view_height;
 };
+void PrintTo(const adaptive_case& c, std::ostream* os) { *os << c.name; }
 
 class SeaAdaptive : public sea_test, public ::testing::WithParamInterface<adaptive_case> {};
 
@@ -208,6 +210,7 @@ struct height_case {
   float camera_above_water;  // metres
   bool near_water;           // the rebuild test takes 8 cells
 };
+void PrintTo(const height_case& c, std::ostream* os) { *os << c.name; }
 
 class SeaViewHeight : public sea_test, public ::testing::WithParamInterface<height_case> {};
 
@@ -301,6 +304,7 @@ struct bow_gate_case {
   bool textures;
   bool on;
 };
+void PrintTo(const bow_gate_case& c, std::ostream* os) { *os << c.name; }
 
 class SeaBowGates : public SeaBowWave, public ::testing::WithParamInterface<bow_gate_case> {};
 

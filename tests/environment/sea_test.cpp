@@ -26,6 +26,7 @@ struct parameter_case {
   const char* name;
   float wave_height, cell_size, tile_size, actual_height;
 };
+void PrintTo(const parameter_case& c, std::ostream* os) { *os << c.name; }
 
 class SeaParameters : public sea_test, public ::testing::WithParamInterface<parameter_case> {};
 
@@ -55,6 +56,7 @@ struct bad_case {
   float wave_height, swelling;
   const char* logged;
 };
+void PrintTo(const bad_case& c, std::ostream* os) { *os << c.name; }
 
 class SeaBadSettings : public sea_test, public ::testing::WithParamInterface<bad_case> {};
 
@@ -216,6 +218,7 @@ struct shift_case {
   const char* name;
   float start_x, dx, want_x;  // in tiles
 };
+void PrintTo(const shift_case& c, std::ostream* os) { *os << c.name; }
 
 class SeaShift : public sea_test, public ::testing::WithParamInterface<shift_case> {};
 
@@ -243,6 +246,7 @@ struct sway_case {
   bool paused;
   float beta, camera_over_waves, current_x, current_z;
 };
+void PrintTo(const sway_case& c, std::ostream* os) { *os << c.name; }
 
 class SeaSway : public sea_test, public ::testing::WithParamInterface<sway_case> {};
 

@@ -105,6 +105,7 @@ struct frame_case {
   const char* name;
   float wave_time, height_scale, swelling, cell_size;
 };
+void PrintTo(const frame_case& c, std::ostream* os) { *os << c.name; }
 
 class WaveFrame : public ::testing::TestWithParam<frame_case> {};
 
@@ -189,6 +190,7 @@ struct foam_case {
   float wind_speed, frame_seconds;
   unsigned seed;
 };
+void PrintTo(const foam_case& c, std::ostream* os) { *os << c.name; }
 
 class WaveFoam : public ::testing::TestWithParam<foam_case> {};
 

@@ -172,6 +172,7 @@ struct stop_case {
   bool frame_asked;
   bool app_inactive;
 };
+void PrintTo(const stop_case& c, std::ostream* os) { *os << c.name; }
 
 class WaveWorkerStop : public WaveWorker, public ::testing::WithParamInterface<stop_case> {};
 

@@ -40,6 +40,7 @@ struct law_case {
   bool night;
   int stars_shown;  // of 2048 loaded
 };
+void PrintTo(const law_case& c, std::ostream* os) { *os << c.name; }
 
 class ColourLaw : public sky_test, public ::testing::WithParamInterface<law_case> {};
 
@@ -145,6 +146,7 @@ struct direction_case {
   bool below_space;
   bool from_moon;
 };
+void PrintTo(const direction_case& c, std::ostream* os) { *os << c.name; }
 
 class LightDirection : public sky_test, public ::testing::WithParamInterface<direction_case> {};
 
@@ -194,6 +196,7 @@ struct rows_case {
   int sun_angle;
   int r, g, b, a;
 };
+void PrintTo(const rows_case& c, std::ostream* os) { *os << c.name; }
 
 class ColourRows : public ::testing::TestWithParam<rows_case> {};
 
@@ -261,6 +264,7 @@ struct file_case {
   std::string text;  // empty: no file
   bool from_file;
 };
+void PrintTo(const file_case& c, std::ostream* os) { *os << c.name; }
 
 class ColourFile : public sky_test, public ::testing::WithParamInterface<file_case> {};
 

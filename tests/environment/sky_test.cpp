@@ -142,6 +142,7 @@ struct drop_case {
   float altitude;
   float drop;
 };
+void PrintTo(const drop_case& c, std::ostream* os) { *os << c.name; }
 
 class DomeDrop : public sky_test, public ::testing::WithParamInterface<drop_case> {};
 
@@ -190,6 +191,7 @@ struct interval_case {
   float visibility;
   std::uint32_t seed;
 };
+void PrintTo(const interval_case& c, std::ostream* os) { *os << c.name; }
 
 class LightningInterval : public Lightning, public ::testing::WithParamInterface<interval_case> {};
 
@@ -413,6 +415,7 @@ struct glow_case {
   float height_above_water, fog_sea;
   float alpha;
 };
+void PrintTo(const glow_case& c, std::ostream* os) { *os << c.name; }
 
 class GlowDraw : public sky_test, public ::testing::WithParamInterface<glow_case> {};
 

@@ -44,6 +44,7 @@ struct load_case {
   int loaded;
   int shown;
 };
+void PrintTo(const load_case& c, std::ostream* os) { *os << c.name; }
 
 class StarCatalogue : public sky_test, public ::testing::WithParamInterface<load_case> {};
 
@@ -74,6 +75,7 @@ struct colour_case {
   float g;
   int vertices;
 };
+void PrintTo(const colour_case& c, std::ostream* os) { *os << c.name; }
 
 class StarBrightness : public sky_test, public ::testing::WithParamInterface<colour_case> {};
 
@@ -146,6 +148,7 @@ struct fog_case {
   float camera_y, origin_y, fog_alt, fog_air;
   std::uint32_t ambient;
 };
+void PrintTo(const fog_case& c, std::ostream* os) { *os << c.name; }
 
 class StarFog : public sky_test, public ::testing::WithParamInterface<fog_case> {};
 

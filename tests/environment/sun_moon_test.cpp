@@ -99,6 +99,7 @@ struct almanac_case {
   double ut;  // hours of that day (27 is 3 h of the next)
   double sun_alt, sun_az, moon_alt, moon_az;  // the almanac's values
 };
+void PrintTo(const almanac_case& c, std::ostream* os) { *os << c.name; }
 
 class SunMoonAlmanac : public ::testing::TestWithParam<almanac_case> {};
 
@@ -163,6 +164,7 @@ struct clock_case {
   int year, month, day, day_of_year, zone;
   double ut;
 };
+void PrintTo(const clock_case& c, std::ostream* os) { *os << c.name; }
 
 class SunMoonClock : public ::testing::TestWithParam<clock_case> {};
 

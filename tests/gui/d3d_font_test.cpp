@@ -40,6 +40,7 @@ struct side_case {
   int height;
   std::uint32_t side;
 };
+void PrintTo(const side_case& c, std::ostream* os) { *os << "height " << c.height; }
 
 class FontSide : public FontRaster, public ::testing::WithParamInterface<side_case> {};
 
@@ -213,6 +214,7 @@ struct refusal_case {
   std::uint32_t width, height;
   const char* log;
 };
+void PrintTo(const refusal_case& c, std::ostream* os) { *os << c.name; }
 
 class FontCacheRefusal : public FontCache, public ::testing::WithParamInterface<refusal_case> {};
 

@@ -48,6 +48,7 @@ struct scale_case {
   int width, height;
   float first, second;
 };
+void PrintTo(const scale_case& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 
 class FontScales : public Overlay, public ::testing::WithParamInterface<scale_case> {};
 

@@ -200,6 +200,7 @@ struct bound_case {
   std::function<int(out)> shape;
   int multiple;
 };
+void PrintTo(const bound_case& c, std::ostream* os) { *os << c.name; }
 
 class OverlayBounds : public ::testing::TestWithParam<bound_case> {};
 

@@ -106,6 +106,7 @@ struct reader_case {
   bool full;
   std::function<void(scene&)> check;
 };
+void PrintTo(const reader_case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<reader_case> reader_cases() {
   return {

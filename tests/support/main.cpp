@@ -1,17 +1,31 @@
 // Test entry: every test runs without sound hardware and in the C locale.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "app/d3d_app.h"
 
-// System libraries (the software GL driver) are unloaded at exit before the leak checker runs,
-// which leaves their allocations without a module name to suppress by. Keep them loaded.
-extern "C" int dlclose(void*) { return 0; }
+// The GL dispatch library unloads the Mesa driver, and SDL unloads D-Bus, before the leak checker
+// runs: what they leave behind then has no module name to suppress by (lsan.supp). So system
+// libraries stay loaded; everything else, our plug-ins among them, is unloaded for real.
+extern "C" int dlclose(void* handle) {
+  link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map &&
+      (std::strncmp(map->l_name, "/lib/", 5) == 0 || std::strncmp(map->l_name, "/usr/lib/", 9) == 0))
+    return 0;
+  static auto next = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_NEXT, "dlclose"));
+  return next(handle);
+}
 
 int main(int argc, char** argv) {
   setenv("ALSOFT_DRIVERS", "null", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // No session bus here: without an address D-Bus forks dbus-launch in every process that starts
+  // SDL, and its failed start leaves memory behind.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 0);
   // The program writes its log at exit; tests must not leave one behind.
   g_app.log_file_name.clear();
   ::testing::InitGoogleTest(&argc, argv);

@@ -852,6 +852,11 @@ struct recolouring {
   std::uint32_t texel;
   std::uint32_t expected;  // rgb on the screen
 };
+void PrintTo(const recolouring& c, std::ostream* os) {
+  char texel[16];
+  std::snprintf(texel, sizeof texel, "%08X", c.texel);
+  *os << c.shader << ", texel " << texel;
+}
 
 class WorldRecolouring : public WorldEffectsGl, public ::testing::WithParamInterface<recolouring> {};
 

@@ -99,6 +99,7 @@ struct technique_states {
   const char* technique;
   bool blending_off, fog_and_specular_off;
 };
+void PrintTo(const technique_states& c, std::ostream* os) { *os << c.effect << " " << c.technique; }
 
 class WorldTechniques : public WorldEffects, public ::testing::WithParamInterface<technique_states> {};
 
@@ -199,6 +200,7 @@ struct missing_effect {
   const char* message;
   int index;  // 0 mesh, 1 water, 2 terrain
 };
+void PrintTo(const missing_effect& c, std::ostream* os) { *os << c.file; }
 
 class WorldMissingEffect : public WorldEffects, public ::testing::WithParamInterface<missing_effect> {};
 
@@ -249,7 +251,10 @@ INSTANTIATE_TEST_SUITE_P(Each, WorldMissingEffect,
                                            missing_effect{"shaders/water.effect", "Failed to load IDR_WATER_SHADERS_CSO", 1},
                                            missing_effect{"shaders/terrain.effect",
                                                           "Failed to load IDR_TERRAIN_SHADERS_CSO", 2}),
-                         [](const auto& info) { return std::to_string(info.param.index); });
+                         [](const auto& info) {
+                           std::string file = info.param.file;  // shaders/<name>.effect
+                           return file.substr(8, file.find('.') - 8);
+                         });
 
 TEST_F(WorldEffects, AnEffectThatDoesNotBuildIsLoggedWithItsReasons) {
   world->shader_source = [](std::string_view name) {

@@ -91,6 +91,7 @@ struct fog_case {
   float start, end, density;
   float factor;  // at the quad's distance of 10
 };
+void PrintTo(const fog_case& c, std::ostream* os) { *os << c.name; }
 
 class LitFoggedQuad : public FixedFunction, public ::testing::WithParamInterface<fog_case> {};
 
@@ -192,6 +193,7 @@ struct colour_source_case {
   std::uint32_t color_vertex, specular_enable, diffuse_source, ambient_source, ambient;
   float r, g, b;
 };
+void PrintTo(const colour_source_case& c, std::ostream* os) { *os << c.name; }
 
 class ColourSources : public FixedFunction, public ::testing::WithParamInterface<colour_source_case> {};
 
@@ -328,6 +330,7 @@ struct blend_case {
   // Expected channel from source s (with alpha a) and destination t, all 0..1.
   float (*expected)(float s, float a, float t, float f);
 };
+void PrintTo(const blend_case& c, std::ostream* os) { *os << c.name; }
 
 class Blending : public FixedFunction, public ::testing::WithParamInterface<blend_case> {};
 
@@ -433,6 +436,7 @@ struct reflection_case {
   float turn;  // texture transform: rotation about y
   std::uint32_t expected;
 };
+void PrintTo(const reflection_case& c, std::ostream* os) { *os << c.name; }
 
 class CubeReflection : public FixedFunction, public ::testing::WithParamInterface<reflection_case> {};
 
@@ -523,9 +527,11 @@ TEST_F(FixedFunction, PointSpriteSpreadsTheTextureTopLeftFirst) {
 }
 
 struct point_scale_case {
+  const char* name;
   float size, a, b, c, minimum;
   int expected;  // pixels across
 };
+void PrintTo(const point_scale_case& c, std::ostream* os) { *os << c.name; }
 
 class PointScale : public FixedFunction, public ::testing::WithParamInterface<point_scale_case> {};
 
@@ -550,10 +556,11 @@ TEST_P(PointScale, SizeFollowsDistanceAndViewportHeight) {
 
 // Size = 64 (viewport height) x size x sqrt(1 / (a + b d + c d^2)) with d = 8.
 INSTANTIATE_TEST_SUITE_P(Cases, PointScale,
-                         ::testing::Values(point_scale_case{2.0f, 0, 0, 1, 1, 16},
-                                           point_scale_case{0.0625f, 0.25f, 0, 0, 1, 8},
-                                           point_scale_case{0.0625f, 0.25f, 0, 0, 12, 12},
-                                           point_scale_case{0.5f, 0, 0.125f, 0, 1, 32}));
+                         ::testing::Values(point_scale_case{"quadratic_term", 2.0f, 0, 0, 1, 1, 16},
+                                           point_scale_case{"constant_term", 0.0625f, 0.25f, 0, 0, 1, 8},
+                                           point_scale_case{"constant_term_held_at_the_minimum", 0.0625f, 0.25f, 0, 0, 12, 12},
+                                           point_scale_case{"linear_term", 0.5f, 0, 0.125f, 0, 1, 32}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- user clip planes
 

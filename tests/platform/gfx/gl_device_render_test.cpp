@@ -85,6 +85,7 @@ struct sampled_format {
   std::vector<std::uint8_t> texel;
   std::uint32_t expected;  // on the back buffer, alpha ignored
 };
+void PrintTo(const sampled_format& c, std::ostream* os) { *os << c.name; }
 
 class SampledFormats : public gl_device_test, public ::testing::WithParamInterface<sampled_format> {};
 
@@ -138,6 +139,7 @@ struct target_format {
   std::uint32_t clear, expected;
   int tolerance;
 };
+void PrintTo(const target_format& c, std::ostream* os) { *os << c.name; }
 
 class TargetFormats : public gl_device_test, public ::testing::WithParamInterface<target_format> {};
 

@@ -2,6 +2,7 @@
 // all without a display.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/gfx/record_device.h"
@@ -205,6 +206,11 @@ struct fvf_row {
   std::uint32_t code;
   std::uint32_t size;
 };
+void PrintTo(const fvf_row& r, std::ostream* os) {
+  char text[48];
+  std::snprintf(text, sizeof text, "code 0x%X, %u bytes", r.code, r.size);
+  *os << text;
+}
 
 class VertexFormats : public ::testing::TestWithParam<fvf_row> {};
 
@@ -226,6 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
                       fvf_row{gfx::fvf::xyzw, 16},
                       fvf_row{0x003, 0},  // no such position format
                       fvf_row{gfx::fvf::xyz | 0x900, 0},  // nine coordinate sets
-                      fvf_row{gfx::fvf::xyz | gfx::fvf::lastbeta_ubyte4, 0}));
+                      fvf_row{gfx::fvf::xyz | gfx::fvf::lastbeta_ubyte4, 0}),
+    [](const auto& info) {
+      char name[16];
+      std::snprintf(name, sizeof name, "code_%X", info.param.code);
+      return std::string(name);
+    });
 
 }  // namespace

@@ -1,0 +1,42 @@
+# One ctest entry per GoogleTest suite: a process runs all the cases of its suite, so the
+# sanitizers' start-up and leak scan are paid once per suite instead of once per case.
+#
+# quelmar_add_test_suites(<target> [PROPERTIES <name> <value>...])
+#
+# After each link the executable lists its tests (list_test_suites.cmake); ctest then reads that
+# list through a test include file, so new suites and files need no change here.
+set(QUELMAR_LIST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/list_test_suites.cmake)
+
+function(quelmar_add_test_suites target)
+  cmake_parse_arguments(arg "" "" "PROPERTIES" ${ARGN})
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXECUTABLE=$<TARGET_FILE:${target}> -D OUTPUT=${list_file}
+            -P ${QUELMAR_LIST_SUITES_SCRIPT}
+    BYPRODUCTS ${list_file}
+    COMMENT "Listing the test suites of ${target}"
+    VERBATIM)
+
+  set(properties "")
+  foreach(p IN LISTS arg_PROPERTIES)
+    string(APPEND properties " [==[${p}]==]")
+  endforeach()
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"if(EXISTS [==[${list_file}]==])
+  include([==[${list_file}]==])
+  foreach(suite IN LISTS suites)
+    add_test(\"\${suite}\" [==[$<TARGET_FILE:${target}>]==] \"--gtest_filter=\${suite}.*\")
+    set_tests_properties(\"\${suite}\" PROPERTIES WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]${properties})
+  endforeach()
+  foreach(suite IN LISTS disabled_suites)
+    add_test(\"\${suite}\" [==[$<TARGET_FILE:${target}>]==] \"--gtest_filter=\${suite}.*\")
+    set_tests_properties(\"\${suite}\" PROPERTIES DISABLED TRUE)
+  endforeach()
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
