@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "environment/sea.h"
 #include "platform/gfx/light.h"
@@ -186,6 +187,23 @@ class terrain : public sea {
   // Whether a cell lower than the water lies within `distance` of the point `distance` ahead of
   // the camera (true without a grid or near its edge).
   bool water_near_camera(float distance) const;
+
+  // ---- texture table and texture map files of the scenery folder
+  // Clears both tables, then reads "scenery.txt" (the scenery's folder first, then the shared
+  // ones); slope bounds are stored as (rise per metre x cell_size)^2 with the current cell_size.
+  // False when no file was found; a word that fails to parse stops the reading (logged).
+  bool read_scenery_txt();
+  // Writes "scenery\<name>\scenery.txt" whole or not at all; false (logged) on failure.
+  bool write_scenery_txt() const;
+  // Reads "scenery\<name>\txt.bmp" into texture_map (flatten_map cleared). False, with nothing
+  // changed, for a missing or malformed file (logged) or when there is no grid.
+  bool read_texture_map();
+  // Writes texture_map as "scenery\<name>\txt.bmp" whole or not at all; false (logged) on failure.
+  bool write_texture_map() const;
+  // The txt.bmp bytes of a rows x cols map (each row one byte past the usual row start).
+  static std::string texture_map_bitmap(const std::uint8_t* map, int rows, int cols);
+  // The scenery.txt text of the current tables.
+  std::string scenery_txt_text() const;
 
   // ---- geographic conversion (degrees: longitude east, latitude north)
   void grid_to_geo(float x, float z, float* longitude, float* latitude) const;
