@@ -45,7 +45,7 @@ void terrain::release() {
     g_scene_proxie.terrain_lowered_query = nullptr;
     queries_installed_ = false;
   }
-  free_grids();
+  clear_data();
   near_tiles.reset();
   far_tiles.reset();
   spray_texture.reset();

@@ -205,6 +205,21 @@ class terrain : public sea {
   // The scenery.txt text of the current tables.
   std::string scenery_txt_text() const;
 
+  // ---- map pictures and reset
+  // Makes "map.jpg" (2048 square), "topo.jpg" (512 square) and the marker line in "done.txt"
+  // from the scenery's elevation file unless all three are there. True when made by this call;
+  // every failure is logged.
+  bool generate_maps();
+  // The shaded topographic bitmap (8-bit palette, bottom-up) of a rows x cols height grid;
+  // rows and cols must be at least 2.
+  static std::string topo_bitmap(const std::int16_t* heights, int rows, int cols, float cell_size,
+                                 float max_elevation);
+  // Lines the tile grid up with the world context's floating origin.
+  void sync_origin_offset();
+  // Empties the terrain of its scenery: grids, textures, arrays, origin and the loaded flag.
+  void clear_data();
+  void delete_all_arrays();
+
   // ---- geographic conversion (degrees: longitude east, latitude north)
   void grid_to_geo(float x, float z, float* longitude, float* latitude) const;
   void geo_to_grid(float longitude, float latitude, float* x, float* z) const;
