@@ -205,6 +205,34 @@ class terrain : public sea {
   // The scenery.txt text of the current tables.
   std::string scenery_txt_text() const;
 
+  // ---- scenery load
+  // "graphics\\spray.jpg" and "graphics\\water.jpg" through the texture cache.
+  void load_water_textures();
+  // Reads the whole terrain of a scenery in order, with its loading messages, and prepares the
+  // tiles; a missing file leaves its part empty and the load goes on. Always true.
+  bool load_scenery(const std::string& name);
+
+  // ---- texture mapping
+  // Fills texture_map (flatten_map cleared) from the elevations and the texture rules: the first
+  // rule whose altitude and slope ranges hold the cell and whose probability passes a draw from
+  // a table of 1024 numbers of the shared generator; no rule, texture 0. The last row and column
+  // keep 0.
+  void create_texture_mapping();
+  // The terrain textures' five mip levels into texture_volumes (one slice each, a missing texture
+  // opaque white), then bump_volume when absent. False when a volume cannot be created.
+  bool load_textures();
+  // The "dense_<name>" textures (or "dense.jpg") into dense_volume, then dense_bump_volume.
+  bool load_dense_textures();
+  // Slot numbers: texture_volumes 0..4, dense_volume 5, bump_volume 6, dense_bump_volume 7.
+  gfx::texture_ptr& texture_slot(int slot);
+  // A normal-map volume in `target` from the brightness of `source` read as heights.
+  void build_volume_texture(int target, int source, float strength);
+  static constexpr int dense_slot = 5, bump_slot = 6, dense_bump_slot = 7;
+
+  // Whether a cell within `radius` metres of the camera's cell carries a texture of the mask
+  // (false near the grid's edge).
+  bool texture_near_camera(std::uint32_t texture_mask, float radius) const;
+
   // ---- map pictures and reset
   // Makes "map.jpg" (2048 square), "topo.jpg" (512 square) and the marker line in "done.txt"
   // from the scenery's elevation file unless all three are there. True when made by this call;
