@@ -24,6 +24,7 @@ terrain::~terrain() { release(); }
 
 void terrain::start() {
   build_tile_grid();
+  load_water_textures();
   sea::create();
   scene_proxie& w = g_scene_proxie;
   w.terrain_query = [this](float x, float z) {
@@ -45,9 +46,11 @@ void terrain::release() {
     g_scene_proxie.terrain_lowered_query = nullptr;
     queries_installed_ = false;
   }
-  free_grids();
+  clear_data();
   near_tiles.reset();
   far_tiles.reset();
+  if (spray_texture) g_app.release_texture(spray_texture);
+  if (water_texture) g_app.release_texture(water_texture);
   spray_texture.reset();
   water_texture.reset();
   sea::destroy();

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "environment/sea.h"
 #include "platform/gfx/light.h"
@@ -186,6 +187,66 @@ class terrain : public sea {
   // Whether a cell lower than the water lies within `distance` of the point `distance` ahead of
   // the camera (true without a grid or near its edge).
   bool water_near_camera(float distance) const;
+
+  // ---- texture table and texture map files of the scenery folder
+  // Clears both tables, then reads "scenery.txt" (the scenery's folder first, then the shared
+  // ones); slope bounds are stored as (rise per metre x cell_size)^2 with the current cell_size.
+  // False when no file was found; a word that fails to parse stops the reading (logged).
+  bool read_scenery_txt();
+  // Writes "scenery\<name>\scenery.txt" whole or not at all; false (logged) on failure.
+  bool write_scenery_txt() const;
+  // Reads "scenery\<name>\txt.bmp" into texture_map (flatten_map cleared). False, with nothing
+  // changed, for a missing or malformed file (logged) or when there is no grid.
+  bool read_texture_map();
+  // Writes texture_map as "scenery\<name>\txt.bmp" whole or not at all; false (logged) on failure.
+  bool write_texture_map() const;
+  // The txt.bmp bytes of a rows x cols map (each row one byte past the usual row start).
+  static std::string texture_map_bitmap(const std::uint8_t* map, int rows, int cols);
+  // The scenery.txt text of the current tables.
+  std::string scenery_txt_text() const;
+
+  // ---- scenery load
+  // "graphics\\spray.jpg" and "graphics\\water.jpg" through the texture cache.
+  void load_water_textures();
+  // Reads the whole terrain of a scenery in order, with its loading messages, and prepares the
+  // tiles; a missing file leaves its part empty and the load goes on. Always true.
+  bool load_scenery(const std::string& name);
+
+  // ---- texture mapping
+  // Fills texture_map (flatten_map cleared) from the elevations and the texture rules: the first
+  // rule whose altitude and slope ranges hold the cell and whose probability passes a draw from
+  // a table of 1024 numbers of the shared generator; no rule, texture 0. The last row and column
+  // keep 0.
+  void create_texture_mapping();
+  // The terrain textures' five mip levels into texture_volumes (one slice each, a missing texture
+  // opaque white), then bump_volume when absent. False when a volume cannot be created.
+  bool load_textures();
+  // The "dense_<name>" textures (or "dense.jpg") into dense_volume, then dense_bump_volume.
+  bool load_dense_textures();
+  // Slot numbers: texture_volumes 0..4, dense_volume 5, bump_volume 6, dense_bump_volume 7.
+  gfx::texture_ptr& texture_slot(int slot);
+  // A normal-map volume in `target` from the brightness of `source` read as heights.
+  void build_volume_texture(int target, int source, float strength);
+  static constexpr int dense_slot = 5, bump_slot = 6, dense_bump_slot = 7;
+
+  // Whether a cell within `radius` metres of the camera's cell carries a texture of the mask
+  // (false near the grid's edge).
+  bool texture_near_camera(std::uint32_t texture_mask, float radius) const;
+
+  // ---- map pictures and reset
+  // Makes "map.jpg" (2048 square), "topo.jpg" (512 square) and the marker line in "done.txt"
+  // from the scenery's elevation file unless all three are there. True when made by this call;
+  // every failure is logged.
+  bool generate_maps();
+  // The shaded topographic bitmap (8-bit palette, bottom-up) of a rows x cols height grid;
+  // rows and cols must be at least 2.
+  static std::string topo_bitmap(const std::int16_t* heights, int rows, int cols, float cell_size,
+                                 float max_elevation);
+  // Lines the tile grid up with the world context's floating origin.
+  void sync_origin_offset();
+  // Empties the terrain of its scenery: grids, textures, arrays, origin and the loaded flag.
+  void clear_data();
+  void delete_all_arrays();
 
   // ---- geographic conversion (degrees: longitude east, latitude north)
   void grid_to_geo(float x, float z, float* longitude, float* latitude) const;
