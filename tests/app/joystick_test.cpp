@@ -434,6 +434,7 @@ struct kinds_case {
   std::uint16_t rudder;     // and of "Rudder"
   int twist_slot, throttle_slot;  // where SDL's axes 2 and 3 land
 };
+void PrintTo(const kinds_case& c, std::ostream* os) { *os << c.name; }
 
 class VirtualStickKinds : public ::testing::TestWithParam<kinds_case> {};
 

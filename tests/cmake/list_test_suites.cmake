@@ -12,8 +12,14 @@ endif()
 
 set(suites "")
 set(disabled "")
+set(unreadable "")
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
+  # Cases of parameterised tests need names and parameters that read the same in every run:
+  # a name generator on INSTANTIATE_TEST_SUITE_P and a PrintTo for the parameter's type.
+  if(line MATCHES "^  [^ ]*/[0-9]+( |$)" OR line MATCHES "-byte object <")
+    string(APPEND unreadable "\n  ${suite}${line}")
+  endif()
   # Suite lines start in the first column and end with a dot, perhaps followed by a comment
   # on the type parameter; case lines are indented.
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
@@ -25,6 +31,10 @@ foreach(line IN LISTS lines)
     endif()
   endif()
 endforeach()
+if(unreadable)
+  message(FATAL_ERROR "${EXECUTABLE}: parameterised cases without a name generator (numbered) or "
+    "without a PrintTo for their parameter (raw bytes):${unreadable}")
+endif()
 if(NOT suites)
   message(FATAL_ERROR "${EXECUTABLE} lists no test suite:\n${listing}")
 endif()

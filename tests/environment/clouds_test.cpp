@@ -21,6 +21,7 @@ struct cover_case {
   float size, cover;
   int puffs, overcast;
 };
+void PrintTo(const cover_case& c, std::ostream* os) { *os << c.name; }
 
 class CloudCover : public weather_test, public ::testing::WithParamInterface<cover_case> {};
 
@@ -167,6 +168,7 @@ struct altitude_case {
   bool puffs;
   float alpha;
 };
+void PrintTo(const altitude_case& c, std::ostream* os) { *os << c.name; }
 
 class CloudDraw : public weather_test, public ::testing::WithParamInterface<altitude_case> {};
 

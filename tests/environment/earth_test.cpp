@@ -22,6 +22,7 @@ struct cap_case {
   float scale;
   int triangles;  // -1: not checked
 };
+void PrintTo(const cap_case& c, std::ostream* os) { *os << c.name; }
 
 class EarthCap : public weather_test, public ::testing::WithParamInterface<cap_case> {};
 

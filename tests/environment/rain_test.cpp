@@ -23,6 +23,7 @@ struct intensity_case {
   bool squares;
   int vertices, particles;
 };
+void PrintTo(const intensity_case& c, std::ostream* os) { *os << c.name; }
 
 class RainIntensity : public weather_test, public ::testing::WithParamInterface<intensity_case> {};
 
@@ -82,6 +83,7 @@ struct jump_case {
   float jump;  // in half sizes
   bool particles_stay;
 };
+void PrintTo(const jump_case& c, std::ostream* os) { *os << c.name; }
 
 class RainRecentre : public weather_test, public ::testing::WithParamInterface<jump_case> {};
 

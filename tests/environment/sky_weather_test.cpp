@@ -86,6 +86,7 @@ struct class_case {
   float cover, visibility;
   float expected;
 };
+void PrintTo(const class_case& c, std::ostream* os) { *os << c.name; }
 
 class SnapshotClass : public weather_test, public ::testing::WithParamInterface<class_case> {};
 
@@ -158,6 +159,7 @@ struct band_case {
   bool rain, hail, snow;
   int thunder;
 };
+void PrintTo(const band_case& c, std::ostream* os) { *os << c.name; }
 
 class ClassBands : public weather_test, public ::testing::WithParamInterface<band_case> {};
 

@@ -46,6 +46,7 @@ struct scale_case {
   float altitude;
   int scale;
 };
+void PrintTo(const scale_case& c, std::ostream* os) { *os << c.name; }
 
 class TerrainCellScale : public TerrainFrame, public ::testing::WithParamInterface<scale_case> {};
 
@@ -150,6 +151,7 @@ struct lod_case {
   float lod_factor, origin_y;
   int step;
 };
+void PrintTo(const lod_case& c, std::ostream* os) { *os << c.name; }
 
 class TerrainLodSteps : public TerrainFrame, public ::testing::WithParamInterface<lod_case> {};
 
@@ -182,6 +184,7 @@ struct stitch_case {
   // The expected lattice from the original heights.
   void (*expect)(const float (&in)[5][5], float (&out)[5][5]);
 };
+void PrintTo(const stitch_case& c, std::ostream* os) { *os << c.name; }
 
 class TerrainStitch : public terrain_test, public ::testing::WithParamInterface<stitch_case> {};
 
@@ -319,6 +322,7 @@ struct flag_case {
   bool flags[8];
   std::vector<std::string> passes;
 };
+void PrintTo(const flag_case& c, std::ostream* os) { *os << c.name; }
 
 class TerrainPasses : public terrain_test, public ::testing::WithParamInterface<flag_case> {};
 

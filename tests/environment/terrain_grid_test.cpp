@@ -76,6 +76,7 @@ struct depth_case {
   const char* minimum;
   bool has_depth;
 };
+void PrintTo(const depth_case& c, std::ostream* os) { *os << c.name; }
 
 class TerrainHasDepth : public TerrainImport, public ::testing::WithParamInterface<depth_case> {};
 
@@ -166,6 +167,7 @@ struct bad_header_case {
   header_values header;
   const char* line;
 };
+void PrintTo(const bad_header_case& c, std::ostream* os) { *os << c.name; }
 
 header_values with(void (*edit)(header_values&)) {
   header_values h;
@@ -260,6 +262,7 @@ struct height_case {
   float gx, gz;  // grid cells
   float height;
 };
+void PrintTo(const height_case& c, std::ostream* os) { *os << c.name; }
 
 class TerrainHeight : public TerrainQueries, public ::testing::WithParamInterface<height_case> {};
 

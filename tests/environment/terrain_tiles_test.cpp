@@ -74,6 +74,7 @@ TEST_F(terrain_test, TheTriangleCountTakesEveryListAndAShoreTriangleTwice) {
 struct step_case {
   int step, quads, level;
 };
+void PrintTo(const step_case& c, std::ostream* os) { *os << "step " << c.step; }
 
 class TerrainTileStep : public terrain_test, public ::testing::WithParamInterface<step_case> {};
 
@@ -155,6 +156,7 @@ struct list_case {
   std::int16_t height;
   bool land, water;
 };
+void PrintTo(const list_case& c, std::ostream* os) { *os << c.name; }
 
 class TerrainTileLists : public terrain_test, public ::testing::WithParamInterface<list_case> {};
 

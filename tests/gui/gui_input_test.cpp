@@ -152,6 +152,7 @@ struct resize_case {
   float dx;
   float scale_x, position_x;
 };
+void PrintTo(const resize_case& c, std::ostream* os) { *os << c.name; }
 
 class ResizeHandle : public GuiInput, public ::testing::WithParamInterface<resize_case> {};
 
@@ -315,6 +316,7 @@ struct type_ahead_case {
   char typed;
   int want;
 };
+void PrintTo(const type_ahead_case& c, std::ostream* os) { *os << c.name; }
 
 class TypeAhead : public GuiList, public ::testing::WithParamInterface<type_ahead_case> {};
 

@@ -137,6 +137,7 @@ struct load_case {
   bool from_marker;
   std::string want;
 };
+void PrintTo(const load_case& c, std::ostream* os) { *os << c.name; }
 
 class TextFileLoad : public GuiFiles, public ::testing::WithParamInterface<load_case> {};
 

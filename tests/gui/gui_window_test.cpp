@@ -257,6 +257,7 @@ struct scheme_case {
   int hover[3];
   int hover_line[3];
 };
+void PrintTo(const scheme_case& c, std::ostream* os) { *os << c.name; }
 
 class SchemeColours : public gui_test, public ::testing::WithParamInterface<scheme_case> {};
 

@@ -134,6 +134,7 @@ struct end_case {
   int signal;
   const char* sound_driver;  // null: the test run's null drivers
 };
+void PrintTo(const end_case& c, std::ostream* os) { *os << c.name; }
 
 class ProgramEnd : public ProgramRun, public ::testing::WithParamInterface<end_case> {};
 

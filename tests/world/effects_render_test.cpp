@@ -713,6 +713,9 @@ struct water_case {
   float foam_map;  // green of the screen's foam map
   float ground;    // height of the vertices (the flat plane's water depth comes from it)
 };
+void PrintTo(const water_case& c, std::ostream* os) {
+  *os << c.technique << ", foam map " << c.foam_map << ", ground " << c.ground;
+}
 
 struct water_scene {
   vec3 camera{0, 300, 400};

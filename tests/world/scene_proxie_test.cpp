@@ -204,6 +204,7 @@ struct wind_case {
   float speed, beta;
   float kept_beta, x, z;
 };
+void PrintTo(const wind_case& c, std::ostream* os) { *os << c.name; }
 
 class WorldWind : public ::testing::TestWithParam<wind_case> {};
 
