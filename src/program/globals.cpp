@@ -40,6 +40,13 @@ scene g_scene;
   g_scene_proxie.objects_group = &g_scene.objects;
   g_scene_proxie.effects_group = &g_scene.effects;
   g_scene_proxie.managed_group = &g_scene.managed;
+  g_scene_proxie.shift_scene = [](float dx, float dy, float dz) { g_scene.shift_origin(dx, dy, dz); };
+  g_scene_proxie.vehicle_ray_query = [](const vec3& d, const vec3& o, float& distance) {
+    return g_scene.ray_hit_vehicles(d, o, distance);
+  };
+  g_scene_proxie.vehicle_blast_query = [](float x, float y, float z, float strength) {
+    g_scene.blast_vehicles(x, y, z, strength);
+  };
   g_input_manager.targets.view_mouse = &g_scene.mouse;
   g_input_manager.targets.camera_key_action = [](int action) { g_scene.main_camera.apply_key_action(action); };
   return true;
