@@ -254,8 +254,10 @@ TEST_P(WindAndVisibilityDense, DenseDetailNearTheSurface) {
   const dense_case& c = GetParam();
   scene_proxie& w = g_scene_proxie;
   const float clearance = w.camera_height_above_surface, dense = w.dense_alt;
+  const auto program_link = w.current_vehicle_surface;
   w.dense_alt = 100;
   w.camera_height_above_surface = c.clearance;
+  w.current_vehicle_surface = nullptr;
   if (c.vehicle)
     w.current_vehicle_surface = [&](float& ground, float& water) {
       ground = c.ground;
@@ -263,7 +265,7 @@ TEST_P(WindAndVisibilityDense, DenseDetailNearTheSurface) {
       return true;
     };
   EXPECT_EQ(w.within_dense_altitude(), c.expected);
-  w.current_vehicle_surface = nullptr;
+  w.current_vehicle_surface = program_link;
   w.camera_height_above_surface = clearance;
   w.dense_alt = dense;
 }
