@@ -140,6 +140,7 @@ void sea::reset_waves(bool clear) {
   actual_wave_height = std::sqrt(wave_height / 0.06f);
   nominal_cell_size = 20 * actual_wave_height / static_cast<float>(grid_size);
   cell_size = nominal_cell_size < 0.5f ? 0.5f : nominal_cell_size;
+  g_scene_proxie.wave_cell_size = cell_size;
   spectrum_amplitude = 0.00001f / std::sqrt(cell_size);
   row_stride = grid_size + 2;
   tile_size = static_cast<float>(grid_size) * cell_size;

@@ -37,6 +37,18 @@ void terrain::start() {
     height_at_lowered(x, z, &h, lowering);
     return h;
   };
+  w.water_query = [this](float x, float z) {
+    float h;
+    sea::height_at(x, z, &h);
+    return h;
+  };
+  w.textures_height_query = [this](float x, float z, std::uint32_t mask, float* h, float lowering) {
+    height_on_textures(x, z, mask, h, lowering);
+  };
+  w.height_normal_query = [this](float x, float z, float* h, vec3* n) { height_and_normal_at(x, z, h, n); };
+  w.normal_query = [this](float x, float z, vec3* n) { normal_at(x, z, n); };
+  w.grid_to_geo_query = [this](float x, float z, float* east, float* north) { grid_to_geo(x, z, east, north); };
+  w.geo_to_world_query = [this](float east, float north, float* x, float* z) { geo_to_world(east, north, x, z); };
   queries_installed_ = true;
 }
 
@@ -44,6 +56,12 @@ void terrain::release() {
   if (queries_installed_) {
     g_scene_proxie.terrain_query = nullptr;
     g_scene_proxie.terrain_lowered_query = nullptr;
+    g_scene_proxie.water_query = nullptr;
+    g_scene_proxie.textures_height_query = nullptr;
+    g_scene_proxie.height_normal_query = nullptr;
+    g_scene_proxie.normal_query = nullptr;
+    g_scene_proxie.grid_to_geo_query = nullptr;
+    g_scene_proxie.geo_to_world_query = nullptr;
     queries_installed_ = false;
   }
   clear_data();

@@ -265,8 +265,7 @@ void terrain::height_on_textures(float x, float z, std::uint32_t texture_mask, f
     h[k] = elevations[m[k]] + offset;
   }
   if (!any_on_texture) return;
-  float ground = 0;
-  if (g_scene_proxie.object_height_at(x, z, ground, nullptr)) return;
+  if (g_scene_proxie.object_height_at(x, z, nullptr, nullptr)) return;
   *height = interpolate(h[0], h[1], h[2], h[3], p.gx - static_cast<float>(c), p.gz - static_cast<float>(r)) -
             g_scene_proxie.origin_y;
 }

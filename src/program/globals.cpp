@@ -10,6 +10,7 @@
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"
+#include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
 d3d_app g_app;
@@ -40,6 +41,20 @@ scene g_scene;
   g_scene_proxie.objects_group = &g_scene.objects;
   g_scene_proxie.effects_group = &g_scene.effects;
   g_scene_proxie.managed_group = &g_scene.managed;
+  g_scene_proxie.shift_scene = [](float dx, float dy, float dz) { g_scene.shift_origin(dx, dy, dz); };
+  g_scene_proxie.vehicle_ray_query = [](const vec3& d, const vec3& o, float& distance) {
+    return g_scene.ray_hit_vehicles(d, o, distance);
+  };
+  g_scene_proxie.vehicle_blast_query = [](float x, float y, float z, float strength) {
+    g_scene.blast_vehicles(x, y, z, strength);
+  };
+  g_scene_proxie.current_vehicle_surface = [](float& ground, float& water) {
+    const vehicle* v = g_scene.current_vehicle;
+    if (!v) return false;
+    ground = v->ground_height;
+    water = v->water_height;
+    return true;
+  };
   g_input_manager.targets.view_mouse = &g_scene.mouse;
   g_input_manager.targets.camera_key_action = [](int action) { g_scene.main_camera.apply_key_action(action); };
   return true;

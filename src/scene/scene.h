@@ -139,6 +139,29 @@ class scene : public shared_mesh_table {
   // Grid position of a longitude and latitude; the terrain fills it in (empty: no conversion).
   std::function<void(float east, float north, float& x, float& z)> geo_to_grid;
 
+  // ---- floating origin
+  // Moves everything of the world by (dx, dy, dz) after the origin moved the other way: the
+  // free camera, the terrain grid, the sea, then the groups live at the camera's altitude and
+  // the world-space points the group nodes keep. The world context calls it through shift_scene.
+  void shift_origin(float dx, float dy, float dz);
+  // Steps of the shift that belong to parts not built here (the sky, the object instances, the
+  // globe's cap, the vehicles' frames, the shadow cascades); each is skipped while empty.
+  struct origin_shift_steps {
+    std::function<void(float dx, float dy, float dz)> sky;
+    std::function<void()> update_object_instances;
+    std::function<void()> build_globe_cap;
+    std::function<void()> sync_vehicles;
+    std::function<void(float dx, float dy, float dz)> shadow_cascades;
+  } origin_steps;
+
+  // ---- vehicle hit tests
+  // The ray against the hull of every vehicle but the stepping one, in table order; a vehicle
+  // with a deck is skipped while the stepping vehicle stands above that deck. Hits from 50 m on
+  // do not count.
+  bool ray_hit_vehicles(const vec3& direction, const vec3& origin, float& distance);
+  // Crashes (2.5) every vehicle nearer than `strength` to the point when the strength is above 50.
+  void blast_vehicles(float x, float y, float z, float strength);
+
   // ---- sounds
   bool apply_sound_volumes();
   void stop_all_sounds();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/d3d_app.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/render_device.h"
 
@@ -23,15 +24,25 @@ void graph_world::water_height(float x, float z, float& height) const {
 
 float graph_world::visibility_at_height(float y) const {
   const float camera_y = camera_world ? camera_world->m[3][1] : 0.0f;
-  const float surface = water_level - origin_y;
-  const bool object_below = y < surface, camera_below = camera_y < surface;
-  if (!object_below && !camera_below) return fog_air;
-  if (object_below && camera_below) return fog_sea;
-  // Across the surface: the under-water share of the sight line thins the view.
-  const float span = std::fabs(y - camera_y);
-  const float under = surface - std::min(y, camera_y);
-  const float share = span > 0.0f ? under / span : 1.0f;
-  return share > 0.0f ? std::min(fog_air, fog_sea / share) : fog_air;
+  float boundary, above, below;
+  if (g_app.refraction_pass || !g_app.above_water_light) {
+    boundary = water_level - origin_y;
+    above = fog_air;
+    below = fog_sea;
+  } else {
+    boundary = fog_alt - origin_y;
+    above = fog_max;
+    below = fog_air;
+  }
+  if (!std::isfinite(y) || !std::isfinite(camera_y)) return above;
+  const float lower = std::min(y, camera_y), upper = std::max(y, camera_y);
+  if (boundary < lower) return above;
+  if (boundary > upper) return below;
+  // The sight line crosses the boundary: the share on the far side thins the view; never
+  // divide by less than a metre.
+  const float d = std::fabs(y - camera_y);
+  const float k = std::max(1.0f, std::min(d, boundary - lower));
+  return std::min(above, below * d / k);
 }
 
 void graph_world::draw_box_outline(const vec3& lo, const vec3& hi, float height, std::uint32_t argb) const {
@@ -63,6 +74,11 @@ void graph_world::terrain_height_lowered(float x, float z, float& height, float 
 
 bool graph_world::object_height_at(float x, float z, float& ground, const float* ceiling) const {
   return object_height_query ? object_height_query(x, z, ground, ceiling) : false;
+}
+
+bool graph_world::object_height_at(float x, float z, float* height, const float* reference) const {
+  if (!height) return object_cover_query ? object_cover_query(x, z) : false;
+  return object_height_at(x, z, *height, reference);
 }
 
 bool graph_world::find_deck_under(float x, float z, float& ground, std::uint8_t flags) const {

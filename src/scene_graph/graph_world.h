@@ -80,6 +80,8 @@ struct graph_world : input_world {
   float outside_depth = -100;
   float fog_air = 10000;
   float fog_sea = 50;
+  float fog_max = 150000;  // view distance above the low fog layer
+  float fog_alt = 1000;    // absolute top of the low fog layer
   float far_distance = 150000;
   float max_objects_dist = 7000;
   float array_complexity = 0.5f;
@@ -188,8 +190,12 @@ struct graph_world : input_world {
   // Raise `ground` to an object top below `ceiling` (null: any) or to a vehicle deck under
   // (x, z); true when raised.
   bool object_height_at(float x, float z, float& ground, const float* ceiling) const;
+  // The same with the height optional: without it, whether any object lies under the point.
+  bool object_height_at(float x, float z, float* height, const float* reference) const;
+  std::function<bool(float x, float z)> object_cover_query;
   bool find_deck_under(float x, float z, float& ground, std::uint8_t flags) const;
-  // View distance for an object at height y seen from the camera, through air and water.
+  // View distance for an object at height y seen from the camera: across the water surface in
+  // the refraction pass or with the view under water, else across the top of the low fog.
   float visibility_at_height(float y) const;
 
   // ---- floating origin

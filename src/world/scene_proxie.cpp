@@ -29,26 +29,12 @@ scene_proxie::scene_proxie() {
   white_material.diffuse = white_material.ambient = {1, 1, 1, 1};
   glass_material.diffuse = glass_material.ambient = {1, 1, 1, 0.1f};
   bright_material.diffuse = bright_material.ambient = {1, 1, 1, 1};
-}
-
-void scene_proxie::set_wind(float speed, float beta) {
-  constexpr float turn = 2.0f * pi;
-  if (std::isfinite(beta)) {
-    beta = std::fmod(beta, turn);
-    if (beta < 0) beta += turn;
-    if (beta >= turn) beta = 0;
-  } else {
-    beta = 0;
-  }
-  if (!std::isfinite(speed)) speed = 0;
-  wind_speed = speed;
-  wind_beta = beta;
-  wind_x = speed * std::sin(beta);
-  wind_z = speed * std::cos(beta);
+  install_height_map_queries();
 }
 
 void scene_proxie::set_date_from_clock() {
-  const platform::civil_time t = platform::local_time();
+  if (!local_clock) return;
+  const platform::civil_time t = local_clock();
   set_date_from_clock(t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
@@ -149,7 +135,3 @@ void scene_proxie::loading_message(const char* format, ...) {
   if (paint_loading) paint_loading(loading_text.c_str());
 }
 
-bool scene_proxie::within_dense_altitude() const {
-  // No vehicle exists to stand on yet: the camera's own clearance decides.
-  return dense_alt > camera_height_above_surface;
-}

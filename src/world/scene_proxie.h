@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/canvas.h"
+#include "platform/clock.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/light.h"
 #include "platform/math.h"
@@ -60,6 +61,19 @@ struct weather_values {
 };
 static_assert(sizeof(weather_values) == weather_values::count * sizeof(float));
 
+// A calendar date and time, field for field as the program's date records keep them; day of
+// week and milliseconds stay 0.
+struct system_time {
+  std::uint16_t year = 0;
+  std::uint16_t month = 0;  // 1..12
+  std::uint16_t day_of_week = 0;
+  std::uint16_t day = 0;  // 1..31
+  std::uint16_t hour = 0;
+  std::uint16_t minute = 0;
+  std::uint16_t second = 0;
+  std::uint16_t milliseconds = 0;
+};
+
 // (index, extent) pair of the scenery drawing order.
 struct index_extent {
   int index;
@@ -73,6 +87,13 @@ class scene_proxie : public graph_world {
   std::int32_t time_hold_ = 0;  // tick from which the time of day last advanced
   bool time_hold_set_ = false;
   bool cube_night_ = false;  // night value the reflection cube was last made for
+  // Each converter's last date value and the calendar date found for it.
+  struct date_cache {
+    float value = 0;
+    bool valid = false;
+    int year = 2005, month = 1, day = 1;
+  };
+  date_cache local_date_, utc_date_;
 
  public:
   static constexpr int navaid_capacity = 1024;
@@ -157,8 +178,6 @@ class scene_proxie : public graph_world {
 
   // ---- weather and world parameters
   std::atomic<float> wind_beta{0.0f};   // direction, radians
-  float fog_max = 150000;
-  float fog_alt = 1000;
   float cloud_base = 1000;
   float high_alt = 15240;
   float max_objects_alt = 3000;
@@ -171,11 +190,47 @@ class scene_proxie : public graph_world {
   // The forecast: the weather recorded when the target was chosen and the weather to reach.
   weather_values weather_target;
   weather_values weather_start;
-  // Sets the wind speed (m/s) and the heading the air moves towards (radians, kept in
-  // [0, 2 pi)), and the wind velocity from them.
+  // Sets the wind speed (m/s) and the heading the air moves towards (radians, brought towards
+  // [0, 2 pi] by one turn each way), and the wind velocity from them.
   void set_wind(float speed, float beta);
+  // Vertical air speed of the wind blowing against the terrain slope at a point; fades with the
+  // height above ground higher than 10 m.
+  void slope_wind_at(float x, float y, float z, float& lift) const;
+  // Wind velocity at a point: the mean wind, the slope lift and, with buffets on and below
+  // 1000 m over the cloud base, the gusts of buffet_vectors travelling with the buffet drift.
+  // A point that is not a number gets the mean wind.
+  vec3 wind_at(vec3& out, float x, float y, float z) const;
+  // Vertical surge the waves give a point just under the surface: down under a crest.
+  float wave_surge_at(float x, float y, float z) const;
+  float wave_cell_size = 1;  // metres between the sea's wave grid points; the sea writes it
+
+  // ---- terrain forwarders (heights are in the world frame). The terrain installs the queries;
+  // until it does, the world is flat sea bed and the degree is 111120 m.
+  std::function<void(float x, float z, std::uint32_t mask, float* height, float lowering)> textures_height_query;
+  std::function<void(float x, float z, float* height, vec3* normal)> height_normal_query;
+  std::function<void(float x, float z, vec3* normal)> normal_query;
+  std::function<bool(std::uint32_t mask, float distance)> texture_near_camera_query;
+  std::function<void(float x, float z, float* east, float* north)> grid_to_geo_query;
+  std::function<void(float east, float north, float* x, float* z)> geo_to_world_query;
+  void height_on_textures(float x, float z, std::uint32_t mask, float& height, float lowering) const;
+  void terrain_normal(float x, float z, vec3& normal) const;
+  void terrain_height_and_normal(float x, float z, float& height, vec3& normal) const;
+  bool texture_near_camera(std::uint32_t mask, float distance) const;
+  void grid_to_geo(float& east, float& north, float x, float z) const;
+  void world_to_geo(float& east, float& north, float x, float z) const;
+  void geo_to_world(float east, float north, float& x, float& z) const;
+  // The heights of the ground and the water under the current vehicle; false in free camera.
+  // The scene fills it.
+  std::function<bool(float& ground, float& water)> current_vehicle_surface;
   // The simulated time of day and date from the computer's local clock.
   void set_date_from_clock();
+  // Where set_date_from_clock reads the computer's clock; tests put their own here.
+  std::function<platform::civil_time()> local_clock = platform::local_time;
+  // The simulated local date and time.
+  void get_local_date_time(system_time& out);
+  // The same moment at the zone of the camera's longitude (15 degrees an hour); an hour that
+  // leaves the day moves the date with it.
+  void get_utc_date_time(system_time& out);
   // The same from a given local date and time.
   void set_date_from_clock(int year, int month, int day, int hour, int minute, int second);
   // Fetches the real weather at a place (degrees) and applies it; silent until the program
@@ -205,7 +260,45 @@ class scene_proxie : public graph_world {
   // ---- height maps, mouse buttons, sky light
   float water_plane[4] = {};
   float height_map_cells[2] = {0.5f, 2.0f};
+  // Top-down object height maps, 512 x 512 row-major, columns east and rows south: each cell is
+  // the highest object surface plus 5000 (0: no object). Map 0 answers heights, map 1 cover.
   float* height_map_buffers[2] = {};  // read-back buffers of the height-map surfaces
+  float height_map_centre[2][2] = {};  // absolute (x, z) under column 256, row 256
+  float bridge_clearance = 10;          // decks higher than this above a vehicle are passed under
+  // With `height`: raises it to the object surface under the world point and answers true when
+  // that surface is above it (decks over `reference` + bridge_clearance ignored with
+  // pass_under_bridge). Without: whether any object covers the point. False outside the maps, for
+  // a missing map or a point that is not a number.
+  bool sample_height_map(float x, float z, float* height, const float* reference) const;
+  // Points the graph's object queries at the height maps: the heights only while the dense
+  // detail is active and collisions are checked, the cover always. The constructor calls it.
+  void install_height_map_queries();
+  // ---- ray tests over the height maps and the ground (false while the dense detail is off or
+  // for a ray that is not a number). The height where a test stopped and what was hit.
+  float hit_height = 0;
+  vec3 hit_velocity{0, 0, 0};
+  // Marches the map the ray starts in (map 0 first), one cell a step for 256 steps; on a hit the
+  // distance, hit_height and the flag (1) are written. Decks over the ray point by more than
+  // bridge_clearance are passed under with pass_under_bridge.
+  bool ray_hit_height_maps(const vec3& direction, const vec3& origin, float& distance, std::uint8_t& flag);
+  // Whether objects of either map rise above the start, or the terrain, sampled every 50 m up to
+  // 450 m, rises above the ray.
+  bool ray_blocked_by_ground(const vec3& direction, const vec3& origin, float& distance);
+  // Index of the vehicle whose physics step runs; -1 outside the vehicle steps.
+  int stepping_vehicle = -1;
+  element* hit_element = nullptr;  // root element of the vehicle the last vehicle ray hit
+  // Whether the ray meets another vehicle's hull within 50 m (hit_velocity and hit_element
+  // then name it), and the blast that crashes every vehicle within `strength` metres when it is
+  // above 50. The scene, which holds the vehicles, fills them; false and nothing until then.
+  std::function<bool(const vec3& direction, const vec3& origin, float& distance)> vehicle_ray_query;
+  std::function<void(float x, float y, float z, float strength)> vehicle_blast_query;
+  bool ray_hit_vehicles(const vec3& direction, const vec3& origin, float& distance) {
+    hit_element = nullptr;
+    return vehicle_ray_query ? vehicle_ray_query(direction, origin, distance) : false;
+  }
+  void blast_vehicles(float x, float y, float z, float strength) {
+    if (vehicle_blast_query) vehicle_blast_query(x, y, z, strength);
+  }
   vec4 height_map_frame[2] = {};
 
   // ---- overlay transforms, light and materials

@@ -34,6 +34,7 @@ class terrain_test : public record_app_test {
     w.water_level = 0;
     w.camera_world = &camera;
     w.object_height_query = nullptr;
+    w.object_cover_query = nullptr;
     camera = mat4::identity();
     g_app.use_curvature = false;
     g_app.use_offset = false;
@@ -58,6 +59,7 @@ class terrain_test : public record_app_test {
     w.camera_world = s.camera_world;
     w.scenery_name = saved_scenery_;
     w.object_height_query = nullptr;
+    w.object_cover_query = nullptr;
     for (auto* pass : {&w.refresh_shadow_map, &w.update_height_maps, &w.render_screen_texture,
                        &w.render_reflection_texture, &w.render_refraction_texture, &w.render_shadow_cascades,
                        &w.render_shore_wake_texture})

@@ -332,7 +332,7 @@ TEST_F(TerrainQueries, HeightOnTexturesAnswersMinusAMillionWhereNoArrayMayStand)
   t().flatten_map[1 * 4 + 1] = 0;
   t().height_on_textures(13, 12, ~0u, &h, 5);
   EXPECT_NE(h, terrain::no_height);
-  g_scene_proxie.object_height_query = [](float, float, float&, const float*) { return true; };
+  g_scene_proxie.object_cover_query = [](float, float) { return true; };
   t().height_on_textures(13, 12, ~0u, &h, 5);
   EXPECT_EQ(h, terrain::no_height);
 }

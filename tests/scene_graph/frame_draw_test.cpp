@@ -269,11 +269,13 @@ TEST_F(FrameDrawing, FogDensityFollowsTheVisibilityAtTheBoxCentre) {
   g_scene_proxie.fog_air = 2300;
   f.render();
   EXPECT_FLOAT_EQ(gfx::float_bits::to(g_app.device->render_state(gfx::rs::fog_density)), 0.001f);
-  // Below the water the sea's visibility counts.
+  // Below the water (the fog set-up has lowered the above-water flag) the sea's visibility counts.
   f.set_position(0, -10, 10);
   g_scene_proxie.fog_sea = 46;
   place_view({0, -5, 0});
+  g_app.above_water_light = false;
   f.render();
+  g_app.above_water_light = true;
   EXPECT_FLOAT_EQ(gfx::float_bits::to(g_app.device->render_state(gfx::rs::fog_density)), 0.05f);
 }
 

@@ -112,6 +112,7 @@ void scene_graph_test::TearDown() {
   w.water_query = nullptr;
   w.terrain_lowered_query = nullptr;
   w.object_height_query = nullptr;
+    w.object_cover_query = nullptr;
   w.deck_query = nullptr;
   w.shift_scene = nullptr;
   w.main_camera = nullptr;

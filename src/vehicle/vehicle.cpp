@@ -1,0 +1,3 @@
+#include "vehicle/vehicle.h"
+
+vehicle_operations g_vehicle_operations;

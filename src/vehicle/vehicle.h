@@ -1,0 +1,91 @@
+// The vehicle record: what the scene and the world context read and write of a vehicle. The
+// vehicle's own operations fill it in; the scene reaches them through vehicle_operations.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "platform/math.h"
+
+class frame;
+class element;
+
+class vehicle {
+ public:
+  // ---- element tree
+  element* root_element = nullptr;  // deleting it deletes the tree
+
+  // ---- identity
+  std::int32_t vehicle_index = 0;  // slot in the scene's vehicle table
+  std::int32_t weight_shift = 0;
+  char name[40] = {};  // folder under "vehicles"
+  char replay_file[80] = {};
+  char pilot_name[40] = {};
+  char eject_name[40] = "eject_pilot";
+  std::int32_t type = 11;  // boat
+
+  // ---- frames (nodes of the vehicle's tree; deleted through mass_frame)
+  frame* model = nullptr;
+  frame* simple_model = nullptr;
+  frame* broken_model = nullptr;
+  frame* mass_frame = nullptr;  // its position is the vehicle's position
+  frame* body_frame = nullptr;
+  frame* wing_frame = nullptr;
+  frame* pilot_frame = nullptr;
+  frame* view_frame = nullptr;
+  frame* view_camera = nullptr;
+  frame* smoke_frame = nullptr;
+
+  // ---- motion
+  float speed = 0;
+  float stick_x_lag = 0, stick_y_lag = 0, rudder_lag = 0;
+  float engine_level = 0, engine1_level = 0, engine2_level = 0;
+
+  // ---- controls
+  float stick_x = 0, stick_y = 0, rudder = 0;  // -1..1
+  float throttle = 0, throttle1 = 0, throttle2 = 0;  // 0..1
+  float prop_pitch = 1, mixture = 1;
+  float trim = 0;
+  float canopy_pitch = 0;
+  char control_name[40] = {};
+  std::int32_t selected_control = 0;
+  std::uint8_t control_is_switch = 0;
+  float drag_value = 0;
+  float pilot_stick_x = 0, pilot_stick_y = 0, pilot_rudder = 0, pilot_throttle = 0;
+  std::uint8_t control_held[14] = {};
+
+  // ---- state flags
+  std::int32_t last_ground_contact = 0;  // ms
+  std::int32_t crash_time = 0;           // ms
+  std::int32_t splash_until = 0;         // ms
+  std::uint8_t on_ground = 0, in_water = 0, stalled = 0, g_exceeded = 0, crashed = 0, parking_brake = 0,
+               takeoff_push = 0, visible = 0, user_controlled = 0, cockpit_view = 0, over_water = 0,
+               water_hidden = 0;
+
+  // ---- air and water
+  vec3 wind{0, 0, 0};
+  vec3 velocity{0, 0, 0};
+  vec3 water_velocity{0, 0, 0};
+
+  // ---- deck
+  std::int32_t has_deck = 0;
+  std::int32_t hide_water = 0;
+  float deck_alt = 1;  // deck height above the body frame
+
+  // ---- derived values
+  float ground_height = 0;  // world-frame heights of the ground and the water under it
+  float water_height = 0;
+  float size = 0;  // metres: boat length or wing span
+};
+
+// The vehicle operations the scene calls; the vehicle module fills them in, tests put recorders.
+struct vehicle_operations {
+  std::function<void(vehicle&)> step;
+  std::function<void(vehicle&, vec3& bow)> bow_point;
+  std::function<void(vehicle&)> draw;
+  std::function<void(vehicle&)> draw_transparent;
+  std::function<void(vehicle&)> sync_root_element;
+  std::function<void(vehicle&)> apply_sound_volume;
+  std::function<void(vehicle&, float severity)> crash;
+  std::function<void(vehicle&, int action)> key_action;
+};
+extern vehicle_operations g_vehicle_operations;
