@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 #include <utility>
@@ -63,6 +65,7 @@ struct altitude_case {
   int groups_moved;  // effects, objects, managed first
   bool instances, globe;
 };
+void PrintTo(const altitude_case& c, std::ostream* os) { *os << c.name; }
 
 class OriginShiftAltitude : public OriginShift, public ::testing::WithParamInterface<altitude_case> {};
 

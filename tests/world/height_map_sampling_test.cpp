@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -84,6 +86,7 @@ struct bound_case {
   float a, b;
   bool inside;
 };
+void PrintTo(const bound_case& c, std::ostream* os) { *os << c.name; }
 
 class HeightMapSamplingBounds : public HeightMapSampling, public ::testing::WithParamInterface<bound_case> {};
 
@@ -133,6 +136,7 @@ struct bridge_case {
   float deck;  // above the reference height of 0
   bool raised;
 };
+void PrintTo(const bridge_case& c, std::ostream* os) { *os << c.name; }
 
 class HeightMapSamplingBridges : public HeightMapSampling, public ::testing::WithParamInterface<bridge_case> {};
 
@@ -156,6 +160,7 @@ struct switch_case {
   const char* name;
   bool dense, collision, raised;
 };
+void PrintTo(const switch_case& c, std::ostream* os) { *os << c.name; }
 
 class HeightMapSamplingSwitches : public HeightMapSampling, public ::testing::WithParamInterface<switch_case> {};
 
@@ -208,6 +213,7 @@ struct wall_case {
   float wall_height;
   bool hit;
 };
+void PrintTo(const wall_case& c, std::ostream* os) { *os << c.name; }
 
 class HeightMapRaysWall : public HeightMapRays, public ::testing::WithParamInterface<wall_case> {};
 

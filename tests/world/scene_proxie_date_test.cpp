@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 #include <string>
 
@@ -12,6 +14,7 @@ struct date_case {
   float date_value;
   int year, month, day;
 };
+void PrintTo(const date_case& c, std::ostream* os) { *os << c.name; }
 
 class SimulatedDate : public ::testing::TestWithParam<date_case> {};
 
@@ -80,6 +83,7 @@ struct zone_case {
   float time_of_day;
   int year, month, day, hour, minute;
 };
+void PrintTo(const zone_case& c, std::ostream* os) { *os << c.name; }
 
 class SimulatedDateUtc : public ::testing::TestWithParam<zone_case> {};
 

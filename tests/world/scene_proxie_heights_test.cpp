@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <cmath>
 #include <string>
@@ -76,6 +78,7 @@ struct visibility_case {
   float camera_y, point_y;
   float expected;
 };
+void PrintTo(const visibility_case& c, std::ostream* os) { *os << c.name; }
 
 class WindAndVisibilityBoundary : public WorldQueries, public ::testing::WithParamInterface<visibility_case> {};
 
@@ -125,6 +128,7 @@ struct set_wind_case {
   const char* name;
   float beta, kept;
 };
+void PrintTo(const set_wind_case& c, std::ostream* os) { *os << c.name; }
 
 class WindAndVisibilitySetWind : public ::testing::TestWithParam<set_wind_case> {};
 
@@ -149,6 +153,7 @@ struct lift_case {
   float ground, origin_y, point_y;
   float share;  // of the plain lift of 6 m/s
 };
+void PrintTo(const lift_case& c, std::ostream* os) { *os << c.name; }
 
 class WindAndVisibilityLift : public WorldQueries, public ::testing::WithParamInterface<lift_case> {};
 
@@ -247,6 +252,7 @@ struct dense_case {
   float ground, water;
   bool expected;
 };
+void PrintTo(const dense_case& c, std::ostream* os) { *os << c.name; }
 
 class WindAndVisibilityDense : public WorldQueries, public ::testing::WithParamInterface<dense_case> {};
 
@@ -281,6 +287,7 @@ struct geo_case {
   const char* name;
   float origin_x, origin_z, x, z, east, north;
 };
+void PrintTo(const geo_case& c, std::ostream* os) { *os << c.name; }
 
 class WindAndVisibilityGeo : public WorldQueries, public ::testing::WithParamInterface<geo_case> {};
 
