@@ -49,6 +49,7 @@ void terrain::start() {
   w.normal_query = [this](float x, float z, vec3* n) { normal_at(x, z, n); };
   w.grid_to_geo_query = [this](float x, float z, float* east, float* north) { grid_to_geo(x, z, east, north); };
   w.geo_to_world_query = [this](float east, float north, float* x, float* z) { geo_to_world(east, north, x, z); };
+  w.texture_near_camera_query = [this](std::uint32_t mask, float radius) { return texture_near_camera(mask, radius); };
   queries_installed_ = true;
 }
 
@@ -62,6 +63,7 @@ void terrain::release() {
     g_scene_proxie.normal_query = nullptr;
     g_scene_proxie.grid_to_geo_query = nullptr;
     g_scene_proxie.geo_to_world_query = nullptr;
+    g_scene_proxie.texture_near_camera_query = nullptr;
     queries_installed_ = false;
   }
   clear_data();

@@ -398,9 +398,16 @@ TEST_F(terrain_test, StartInstallsTheQueriesAndReleaseTakesEverythingBack) {
   EXPECT_FLOAT_EQ(h, 12);
   g_scene_proxie.terrain_height_lowered(15, 15, h, 3);
   EXPECT_FLOAT_EQ(h, 12);
+  // The world asks the terrain's texture map: texture 2 sits beside the camera.
+  set_grid(10, 10, {}, 10);
+  t().texture_map[5 * 10 + 6] = 2;
+  place_camera(55, 0, 55);
+  EXPECT_TRUE(g_scene_proxie.texture_near_camera(1u << 2, 0));
+  EXPECT_FALSE(g_scene_proxie.texture_near_camera(1u << 3, 0));
   t().release();
   EXPECT_FALSE(g_scene_proxie.terrain_query);
   EXPECT_FALSE(g_scene_proxie.terrain_lowered_query);
+  EXPECT_FALSE(g_scene_proxie.texture_near_camera_query);
   EXPECT_EQ(t().near_tiles, nullptr);
   EXPECT_EQ(t().far_tiles, nullptr);
   EXPECT_EQ(t().elevations, nullptr);
