@@ -22,6 +22,10 @@ int trunc_int(float v) { return static_cast<int>(v); }
 // Where a world point falls on the grid.
 struct grid_point {
   float gx, gz;
+  // Inside the cells whose four corners exist; written so that a not-a-number fails it.
+  bool inside(int rows, int cols) const {
+    return gx >= 0 && gx <= static_cast<float>(cols - 2) && gz >= 0 && gz <= static_cast<float>(rows - 2);
+  }
 };
 
 float interpolate(float e00, float e10, float e01, float e11, float fx, float fz) {
@@ -217,9 +221,7 @@ grid_point to_grid(float x, float z, float cell) {
 void terrain::height_at(float x, float z, float* height) const {
   const grid_point p = to_grid(x, z, cell_size);
   const float oy = g_scene_proxie.origin_y;
-  // Written so that a not-a-number coordinate fails the test.
-  if (!(p.gx >= 0 && p.gx <= static_cast<float>(cols - 2) && p.gz >= 0 && p.gz <= static_cast<float>(rows - 2)) ||
-      !elevations) {
+  if (!p.inside(rows, cols) || !elevations) {
     *height = g_scene_proxie.outside_depth - oy;
     return;
   }
@@ -231,8 +233,7 @@ void terrain::height_at(float x, float z, float* height) const {
 void terrain::height_at_lowered(float x, float z, float* height, float lowering) const {
   const grid_point p = to_grid(x, z, cell_size);
   const float oy = g_scene_proxie.origin_y;
-  if (!(p.gx >= 0 && p.gx <= static_cast<float>(cols - 2) && p.gz >= 0 && p.gz <= static_cast<float>(rows - 2)) ||
-      !elevations) {
+  if (!p.inside(rows, cols) || !elevations) {
     *height = g_scene_proxie.outside_depth - oy;
     return;
   }
