@@ -170,6 +170,14 @@ struct map_place {
   int index() const { return static_cast<int>(v) * scene_proxie::height_map_size + static_cast<int>(u); }
 };
 
+// Where a ray from o starts on height map m, in map cells; false when that map cannot answer there.
+bool ray_start(const scene_proxie& w, int m, const vec3& o, map_place& start) {
+  const float cell = w.height_map_cells[m];
+  start = {256.0f + (o.x + w.origin_x - w.height_map_centre[m][0]) / cell,
+           256.0f - (o.z + w.origin_z - w.height_map_centre[m][1]) / cell};
+  return w.height_map_buffers[m] && cell > 0 && start.inside();
+}
+
 }  // namespace
 
 bool scene_proxie::ray_hit_height_maps(const vec3& d, const vec3& o, float& distance, std::uint8_t& flag) {
@@ -178,9 +186,8 @@ bool scene_proxie::ray_hit_height_maps(const vec3& d, const vec3& o, float& dist
   for (int m = 0; m < 2; ++m) {
     const float* map = height_map_buffers[m];
     const float cell = height_map_cells[m];
-    const map_place start{256.0f + (o.x + origin_x - height_map_centre[m][0]) / cell,
-                          256.0f - (o.z + origin_z - height_map_centre[m][1]) / cell};
-    if (!map || !(cell > 0) || !start.inside()) continue;
+    map_place start;
+    if (!ray_start(*this, m, o, start)) continue;
     // The ray is marched on the map it starts in only.
     for (int step = 0; step < 256; ++step) {
       const float k = static_cast<float>(step);
@@ -215,10 +222,8 @@ bool scene_proxie::ray_blocked_by_ground(const vec3& d, const vec3& o, float& di
   constexpr int size = height_map_size;
   for (int m = 0; m < 2; ++m) {
     const float* map = height_map_buffers[m];
-    const float cell = height_map_cells[m];
-    const map_place start{256.0f + (o.x + origin_x - height_map_centre[m][0]) / cell,
-                          256.0f - (o.z + origin_z - height_map_centre[m][1]) / cell};
-    if (!map || !(cell > 0) || !start.inside()) continue;
+    map_place start;
+    if (!ray_start(*this, m, o, start)) continue;
     for (int step = 0; step < 256; ++step) {
       const float k = static_cast<float>(step);
       const map_place p{start.u + k * d.x, start.v - k * d.z};
