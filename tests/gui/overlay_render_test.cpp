@@ -9,6 +9,7 @@
 #include "app/d3d_app.h"
 #include "gui/draw_2d.h"
 #include "platform/window.h"
+#include "support/gl_fixture.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -17,23 +18,9 @@ constexpr int W = 640, H = 480;
 
 class OverlayRender : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    platform::shutdown_windows();
-    if (!platform::init_windows(platform::window_backend::sdl)) return;
-    platform::register_window_class("overlay_test", platform::default_window_proc, 0);
-    window_ = platform::create_window("overlay_test", "overlay", platform::style_overlapped_window, 0, 0, W, H);
-    adapter_ = gfx::create_adapter(gfx::backend::gl);
-    if (!window_ || !adapter_) return;
-    gfx::present_params p;
-    p.back_buffer_width = W;
-    p.back_buffer_height = H;
-    p.depth_format = gfx::format::d24s8;
-    p.device_window = window_;
-    if (adapter_->create_device(p, 0, device_) != gfx::ok) device_.reset();
-  }
+  static void SetUpTestSuite() { device_ = open_gl_test_device(W, H); }
   static void TearDownTestSuite() {
     device_.reset();
-    adapter_.reset();
     platform::shutdown_windows();
   }
   void SetUp() override {
@@ -77,13 +64,9 @@ class OverlayRender : public ::testing::Test {
   static float px_y(float y) { return (1 - y) * 240; }
 
   draw_2d overlay;
-  static platform::wnd window_;
-  static std::unique_ptr<gfx::adapter> adapter_;
   static std::unique_ptr<gfx::device> device_;
 };
 
-platform::wnd OverlayRender::window_ = nullptr;
-std::unique_ptr<gfx::adapter> OverlayRender::adapter_;
 std::unique_ptr<gfx::device> OverlayRender::device_;
 
 TEST_F(OverlayRender, TextLightsPixelsOnlyInsideItsMeasuredBox) {

@@ -1,5 +1,6 @@
 #include "support/gl_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,20 +8,25 @@
 
 std::unique_ptr<gfx::device> gl_device_test::device_;
 
-void gl_device_test::SetUpTestSuite() {
+std::unique_ptr<gfx::device> open_gl_test_device(int width, int height) {
   platform::shutdown_windows();
-  if (!platform::init_windows(platform::window_backend::sdl)) return;
+  if (!platform::init_windows(platform::window_backend::sdl)) return nullptr;
   platform::register_window_class("gfx_test", platform::default_window_proc, 0);
-  platform::wnd w = platform::create_window("gfx_test", "gfx", platform::style_overlapped_window, 0, 0, 200, 200);
+  platform::wnd w = platform::create_window("gfx_test", "gfx", platform::style_overlapped_window, 0, 0,
+                                            std::max(width, 200), std::max(height, 200));
   auto adapter = gfx::create_adapter(gfx::backend::gl);
-  if (!w || !adapter) return;
+  if (!w || !adapter) return nullptr;
   gfx::present_params p;
   p.back_buffer_width = width;
   p.back_buffer_height = height;
   p.depth_format = gfx::format::d24s8;
   p.device_window = w;
-  if (adapter->create_device(p, 0, device_) != gfx::ok) device_.reset();
+  std::unique_ptr<gfx::device> device;
+  if (adapter->create_device(p, 0, device) != gfx::ok) return nullptr;
+  return device;
 }
+
+void gl_device_test::SetUpTestSuite() { device_ = open_gl_test_device(width, height); }
 
 void gl_device_test::TearDownTestSuite() {
   device_.reset();

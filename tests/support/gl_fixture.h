@@ -9,6 +9,10 @@
 
 #include "platform/gfx/device.h"
 
+// A GL device drawing into a fresh hidden window of the given back-buffer size; null without an X
+// display. Windows made before are shut down first.
+std::unique_ptr<gfx::device> open_gl_test_device(int width, int height);
+
 class gl_device_test : public ::testing::Test {
  public:
   static constexpr int width = 64, height = 64;
