@@ -1,6 +1,9 @@
 // Reading the laid-out runtime folder from the content tests.
 #pragma once
+#include <gtest/gtest.h>
 #include <stb/stb_image.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <fstream>
@@ -8,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/gfx/dds.h"
 
 namespace content_test {
 
@@ -66,6 +71,26 @@ inline bool load_picture(const std::string& relative, picture& out) {
   out.px.assign(data, data + std::size_t(w) * h * comp);
   stbi_image_free(data);
   return true;
+}
+
+// Levels of a full mip chain for a w x h picture.
+inline int full_chain(int w, int h) {
+  int n = 1;
+  for (int m = std::max(w, h); m > 1; m >>= 1) ++n;
+  return n;
+}
+
+// A DDS file of the runtime folder read with our reader; a failure is reported with its reason.
+inline bool read_dds_file(const std::string& relative, gfx::dds_image& img) {
+  std::vector<std::uint8_t> bytes;
+  if (!read_bytes(relative, bytes)) {
+    ADD_FAILURE() << "missing " << relative;
+    return false;
+  }
+  std::string error;
+  bool ok = gfx::read_dds(bytes, img, error);
+  EXPECT_TRUE(ok) << relative << ": " << error;
+  return ok;
 }
 
 }  // namespace content_test

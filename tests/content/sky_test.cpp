@@ -16,24 +16,6 @@ using namespace content_test;
 
 namespace {
 
-int full_chain(int w, int h) {
-  int n = 1;
-  for (int m = std::max(w, h); m > 1; m >>= 1) ++n;
-  return n;
-}
-
-bool read_dds_file(const std::string& relative, gfx::dds_image& img) {
-  std::vector<std::uint8_t> bytes;
-  if (!read_bytes(relative, bytes)) {
-    ADD_FAILURE() << "missing " << relative;
-    return false;
-  }
-  std::string error;
-  bool ok = gfx::read_dds(bytes, img, error);
-  EXPECT_TRUE(ok) << relative << ": " << error;
-  return ok;
-}
-
 // Level 0 texel as 0xAARRGGBB.
 std::uint32_t texel(const gfx::dds_image& img, int x, int y) {
   const std::uint8_t* p = &img.faces[0][(std::size_t(y) * img.width + x) * 4];

@@ -13,24 +13,6 @@ using gfx::format;
 
 namespace {
 
-int full_chain(int w, int h) {
-  int n = 1;
-  for (int m = std::max(w, h); m > 1; m >>= 1) ++n;
-  return n;
-}
-
-bool read_dds_file(const std::string& relative, gfx::dds_image& img) {
-  std::vector<std::uint8_t> bytes;
-  if (!read_bytes(relative, bytes)) {
-    ADD_FAILURE() << "missing " << relative;
-    return false;
-  }
-  std::string error;
-  bool ok = gfx::read_dds(bytes, img, error);
-  EXPECT_TRUE(ok) << relative << ": " << error;
-  return ok;
-}
-
 // Texel (x, y) of level 0 of a face as 0xAARRGGBB.
 std::uint32_t texel(const gfx::dds_image& img, int face, int x, int y) {
   const std::uint8_t* p = &img.faces[std::size_t(face)][(std::size_t(y) * img.width + x) * 4];
