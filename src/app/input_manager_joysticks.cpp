@@ -16,12 +16,6 @@
 
 namespace {
 
-float wrap_angle(float a) {
-  if (a > pi) a -= 2 * pi;
-  if (a < -pi) a += 2 * pi;
-  return a;
-}
-
 float sign_of(float v) { return v < 0 ? -1.0f : 1.0f; }
 
 // Device values of axis a (assignment-code order) that grow the other way from the program's

@@ -566,3 +566,19 @@ bool box_bound_probe(const vec3& box_min, const vec3& box_max, const vec3& origi
   }
   return true;
 }
+
+float wrap_angle(float x) {
+  if (x > pi) x -= 2.0f * pi;
+  if (x < -pi) x += 2.0f * pi;
+  return x;
+}
+
+void wrap_angle_delta(float& delta, float& follow) {
+  if (delta > pi) {
+    delta -= 2.0f * pi;
+    follow += 2.0f * pi;
+  } else if (delta < -pi) {
+    delta += 2.0f * pi;
+    follow -= 2.0f * pi;
+  }
+}

@@ -13,6 +13,11 @@ inline constexpr float pi = 3.14159265358979323846f;
 constexpr float to_radians(float degrees) { return degrees * (pi / 180.0f); }
 constexpr float to_degrees(float radians) { return radians * (180.0f / pi); }
 
+// One turn at most each way into [-pi, pi]: callers add or subtract less than a turn.
+float wrap_angle(float x);
+// Keeps a smoothed angle continuous across the half-turn: moves `delta` and `follow` by a turn.
+void wrap_angle_delta(float& delta, float& follow);
+
 struct mat4;
 
 // ---------------------------------------------------------------------------------------------

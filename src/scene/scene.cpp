@@ -110,6 +110,8 @@ bool scene::start() {
   w.load_global_textures();
   terrain.start();
   terrain.update_level_of_detail();
+  sky.create();
+  earth.create_buffers();
   w.loading_message("%s", loading_texts[3]);
   w.index_sceneries();
   w.loading_message("%s", loading_texts[4]);
@@ -137,7 +139,10 @@ void scene::clear(bool all) {
     main_camera.detach();
     release_step("managed");
     delete_frame(managed);
+    earth.release_textures();
   }
+  release_step("terrain data");
+  terrain.clear_data();
   release_step("groups");
   delete_frame(objects);
   delete_frame(effects);
@@ -181,6 +186,11 @@ void scene::shutdown() {
   started_ = false;
   release_step("terrain");
   terrain.release();
+  release_step("earth");
+  earth.release();
+  // The sky's device objects must go before the device does, not with the scene's destructor.
+  release_step("sky");
+  sky.release();
   clear(true);
   release_step("overlay");
   // The windows get their event 7 while everything they may touch still exists.

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/mouse.h"
+#include "environment/earth.h"
+#include "environment/sky.h"
 #include "environment/terrain.h"
 #include "platform/window.h"
 #include "scene_graph/camera.h"
@@ -69,6 +71,8 @@ class scene : public shared_mesh_table {
   camera main_camera;
   ::mouse mouse;
   ::terrain terrain;  // the land of the loaded scenery and the world's sea
+  ::sky sky;
+  ::earth earth;  // the globe seen from high altitude
   frame* effects = nullptr;
   frame* objects = nullptr;
   frame* managed = nullptr;
@@ -144,10 +148,9 @@ class scene : public shared_mesh_table {
   // free camera, the terrain grid, the sea, then the groups live at the camera's altitude and
   // the world-space points the group nodes keep. The world context calls it through shift_scene.
   void shift_origin(float dx, float dy, float dz);
-  // Steps of the shift that belong to parts not built here (the sky, the object instances, the
-  // globe's cap, the vehicles' frames, the shadow cascades); each is skipped while empty.
+  // Steps of the shift that belong to parts not built here (the object instances, the globe's
+  // cap, the vehicles' frames, the shadow cascades); each is skipped while empty.
   struct origin_shift_steps {
-    std::function<void(float dx, float dy, float dz)> sky;
     std::function<void()> update_object_instances;
     std::function<void()> build_globe_cap;
     std::function<void()> sync_vehicles;

@@ -11,7 +11,7 @@ void scene::shift_origin(float dx, float dy, float dz) {
   if (!main_camera.parent) main_camera.move_by(dx, dy, dz);
   terrain.accumulate_origin_shift(dx, dy, dz);
   terrain.sea::shift_origin(dx, dz);
-  if (origin_steps.sky) origin_steps.sky(dx, dy, dz);
+  sky.shift_origin(dx, dy, dz);
 
   auto move = [&](frame* group) {
     if (group) group->move_children_by(dx, dy, dz);
@@ -51,8 +51,9 @@ bool scene::ray_hit_vehicles(const vec3& d, const vec3& o, float& distance) {
       continue;
     frame* hit = nullptr;
     float value = 0;
-    if (!v->body_frame->hit_ray_hull(d, o, hit, value) || !(value < 50)) continue;
-    distance = value;
+    // The hull test gives minus the distance along the ray.
+    if (!v->body_frame->hit_ray_hull(d, o, hit, value) || !(-value < 50)) continue;
+    distance = -value;
     w.hit_velocity = v->velocity;
     w.hit_element = v->root_element;
     return true;

@@ -504,18 +504,3 @@ std::uint32_t float_to_dword(float f) {
   return u;
 }
 
-float wrap_angle(float x) {
-  if (x > pi) x -= 2.0f * pi;
-  if (x < -pi) x += 2.0f * pi;
-  return x;
-}
-
-void wrap_angle_delta(float& delta, float& follow) {
-  if (delta > pi) {
-    delta -= 2.0f * pi;
-    follow += 2.0f * pi;
-  } else if (delta < -pi) {
-    delta += 2.0f * pi;
-    follow -= 2.0f * pi;
-  }
-}

@@ -313,7 +313,3 @@ float matrix_roll(const mat4& m);
 inline bool vec3_equal(const vec3& a, const vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 std::uint32_t float_to_dword(float f);
 
-// One turn at most each way into [-pi, pi].
-float wrap_angle(float x);
-// Keeps a smoothed angle continuous across the half-turn: moves `delta` and `follow` by a turn.
-void wrap_angle_delta(float& delta, float& follow);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "environment/rain.h"
 #include "scene_graph/frame.h"
 #include "support/scene_fixture.h"
 #include "vehicle/vehicle.h"
@@ -76,7 +77,9 @@ TEST_P(OriginShiftAltitude, MovesTheGroupsLiveAtTheAltitude) {
   std::vector<std::string> steps;
   s().origin_steps.update_object_instances = [&] { steps.push_back("instances"); };
   s().origin_steps.build_globe_cap = [&] { steps.push_back("globe"); };
-  s().origin_steps.sky = [&](float dx, float, float dz) { steps.push_back(dx == -1000 && dz == 1000 ? "sky" : "sky?"); };
+  // The sky's bubble layer keeps a world point: it must move with everything else.
+  rain* bubbles = new rain;
+  s().sky.bubble_layer = bubbles;
   s().main_camera.set_position(5, 6, 7);
   const vec3 grid = s().terrain.origin_offset;
   s().shift_origin(-1000, 0, 1000);
@@ -88,7 +91,11 @@ TEST_P(OriginShiftAltitude, MovesTheGroupsLiveAtTheAltitude) {
     EXPECT_FLOAT_EQ(p.y, 20.0f) << i;
     EXPECT_EQ(keepers_[i]->shifts, 1) << i;  // every group hears of the shift
   }
-  std::vector<std::string> expected{"sky"};
+  EXPECT_FLOAT_EQ(bubbles->world.m[3][0], -1000);
+  EXPECT_FLOAT_EQ(bubbles->world.m[3][2], 1000);
+  s().sky.bubble_layer = nullptr;
+  delete bubbles;
+  std::vector<std::string> expected;
   if (c.instances) expected.push_back("instances");
   if (c.globe) expected.push_back("globe");
   EXPECT_EQ(steps, expected);
@@ -171,6 +178,87 @@ TEST_F(HeightMapRaysBlast, CrashesEveryVehicleStrictlyWithinTheStrength) {
     EXPECT_EQ(crashes, c.expected) << c.strength;
   }
   g_scene_proxie.vehicle_blast_query = nullptr;
+}
+
+
+// ---- vehicle hulls on a ray
+
+// Boats lined up ahead of a ray along +z from (0, 1, 0): each hull's stern face (box z0 = -10)
+// lies where the table says; the boat at index 0 is the one stepping.
+class HeightMapRaysHulls : public HeightMapRaysBlast {
+ protected:
+  static constexpr int boat_count = 4;
+  void SetUp() override {
+    HeightMapRaysBlast::SetUp();
+    for (int i = 0; i < boat_count; ++i) {
+      mass_[i].attach(&body_[i]);
+      body_[i].box_min = {-2, -1, -10};
+      body_[i].box_max = {2, 3, 10};
+      body_[i].radius = 12;
+      boats_[i].mass_frame = &mass_[i];
+      boats_[i].body_frame = &body_[i];
+      boats_[i].vehicle_index = i;
+      boats_[i].root_element = reinterpret_cast<element*>(&boats_[i]);  // only compared
+      boats_[i].velocity = {0, 0, static_cast<float>(i)};
+      s().vehicles[static_cast<std::size_t>(i)] = &boats_[i];
+    }
+    s().vehicle_count = boat_count;
+    g_scene_proxie.stepping_vehicle = 0;
+    g_scene_proxie.vehicle_ray_query = [this](const vec3& d, const vec3& o, float& distance) {
+      return s().ray_hit_vehicles(d, o, distance);
+    };
+  }
+  void TearDown() override {
+    for (int i = 0; i < boat_count; ++i) body_[i].detach();
+    g_scene_proxie.stepping_vehicle = -1;
+    g_scene_proxie.vehicle_ray_query = nullptr;
+    g_scene_proxie.hit_element = nullptr;
+    HeightMapRaysBlast::TearDown();
+  }
+  // Puts boat i's stern face `distance` metres up the ray, or far aside.
+  void place(int i, float distance) { mass_[i].set_position(distance < 0 ? 500.0f : 0.0f, 0, distance + 10); }
+  frame mass_[boat_count];
+  frame body_[boat_count];
+  vehicle boats_[boat_count];
+};
+
+TEST_F(HeightMapRaysHulls, CountsHitsBelowFiftyMetresAndGoesOnPastFartherOnes) {
+  struct {
+    const char* name;
+    float stern[3];  // boats 1..3; negative: off the ray
+    bool hit;
+    int boat;
+    float distance;
+  } cases[] = {
+      {"at 49.9 counts", {49.9f, -1, -1}, true, 1, 49.9f},
+      {"at 50 is ignored", {50, -1, -1}, false, -1, 0},
+      {"a far boat is passed over for the next", {50, 30, -1}, true, 2, 30},
+      {"table order, not nearest", {-1, 40, 20}, true, 2, 40},
+  };
+  mass_[0].set_position(0, 0, 20);  // the stepping boat is never tested, even on the ray
+  for (const auto& c : cases) {
+    for (int i = 1; i < boat_count; ++i) place(i, c.stern[i - 1]);
+    float distance = -1;
+    g_scene_proxie.hit_element = nullptr;
+    EXPECT_EQ(g_scene_proxie.ray_hit_vehicles({0, 0, 1}, {0, 1, 0}, distance), c.hit) << c.name;
+    if (!c.hit) continue;
+    EXPECT_NEAR(distance, c.distance, 1e-3) << c.name;
+    EXPECT_EQ(g_scene_proxie.hit_element, boats_[c.boat].root_element) << c.name;
+    EXPECT_EQ(g_scene_proxie.hit_velocity.z, static_cast<float>(c.boat)) << c.name;
+  }
+}
+
+TEST_F(HeightMapRaysHulls, ADeckIsIgnoredOnlyWhileTheSteppingVehicleStandsAboveIt) {
+  place(1, 20);
+  place(2, -1);
+  place(3, -1);
+  boats_[1].has_deck = 1;
+  boats_[1].deck_alt = 4;  // the deck 4 m above the body frame at y = 0
+  for (float y : {3.9f, 4.1f}) {
+    mass_[0].set_position(0, y, -100);
+    float distance = -1;
+    EXPECT_EQ(g_scene_proxie.ray_hit_vehicles({0, 0, 1}, {0, 1, 0}, distance), y < 4) << y;
+  }
 }
 
 }  // namespace
