@@ -1,4 +1,5 @@
 #include "environment/sea_waves.h"
+#include "platform/clock.h"
 
 #include <fftw3.h>
 
@@ -330,6 +331,7 @@ void wave_worker::stop() {
 }
 
 void wave_worker::run() {
+  platform::name_this_thread("sea waves");
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] {

@@ -1,7 +1,10 @@
 #include "platform/clock.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -27,6 +30,12 @@ civil_time local_time() {
   std::tm t{};
   localtime_r(&now, &t);
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+void name_this_thread(const char* name) {
+  // The system takes at most 15 characters and refuses longer names outright.
+  const std::string cut = std::string(name).substr(0, 15);
+  pthread_setname_np(pthread_self(), cut.c_str());
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// Millisecond clock and sleep.
+// Millisecond clock, sleep and the calling thread's name.
 #pragma once
 #include <cstdint>
 
@@ -15,5 +15,8 @@ civil_time local_time();
 
 // Sleeps for the given milliseconds; 0 yields the rest of the time slice.
 void sleep_ms(int ms);
+
+// Names the calling thread for the debugger, top -H and the program's tests (15 characters kept).
+void name_this_thread(const char* name);
 
 }  // namespace platform

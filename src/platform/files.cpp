@@ -59,9 +59,11 @@ struct listing_cache {
   std::map<std::string, listing> folders;
 };
 
+// Never destroyed: the settings are written from the scene's destructor when the program ends
+// through exit() (a lost display), which may run after this file's statics are gone.
 listing_cache& cache() {
-  static listing_cache c;
-  return c;
+  static listing_cache* c = new listing_cache;
+  return *c;
 }
 
 std::string to_slashes(std::string_view path) {

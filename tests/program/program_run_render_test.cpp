@@ -80,6 +80,17 @@ class ProgramRun : public ::testing::Test {
     ASSERT_EQ(rc, 0);
   }
 
+  // True once one of the program's threads carries this name.
+  bool has_thread(const std::string& name) const {
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+      std::string comm = read_text(task.path() / "comm");
+      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+      if (comm == name) return true;
+    }
+    return false;
+  }
+
   // True once the program has its handler for the signal in place.
   bool catches(int signal) const {
     std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
@@ -127,6 +138,64 @@ TEST_F(ProgramRun, WithoutADisplayItSaysWhyKeepsTheReasonInTheLogAndFails) {
   EXPECT_NE(WEXITSTATUS(status), 0);
   EXPECT_NE(terminal().find("could not be created"), std::string::npos) << terminal();
   EXPECT_NE(log().find("could not be created"), std::string::npos) << log();
+}
+
+// A display server of the test's own, which the test can take away under the program.
+class display_server {
+ public:
+  display_server() {
+    for (int n = 300 + ::getpid() % 300; n < 900 && pid_ <= 0; ++n) {
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      std::string name = ":" + std::to_string(n), screen = "0", size = "640x480x24";
+      std::string program = "Xvfb", screen_flag = "-screen", quiet = "-nolisten";
+      std::string tcp = "tcp";
+      char* argv[] = {program.data(), name.data(), screen_flag.data(), screen.data(), size.data(),
+                      quiet.data(), tcp.data(), nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) != 0) pid_ = 0;
+      posix_spawn_file_actions_destroy(&actions);
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (pid_ > 0 && !fs::exists(socket) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (pid_ > 0 && fs::exists(socket)) display_ = name;
+    }
+  }
+  ~display_server() { stop(); }
+  const std::string& display() const { return display_; }
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  std::string display_;
+};
+
+TEST_F(ProgramRun, ALostDisplayEndsTheRunWithoutACrashAndKeepsTheSettings) {
+  display_server server;
+  ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+  start({"DISPLAY=" + server.display(), no_leak_check});
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  // The sea's worker starts late in the start-up; the rest of it takes a moment more.
+  while (!has_thread("sea waves") && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(has_thread("sea waves"));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  server.stop();
+  int status = 0;
+  ASSERT_TRUE(wait_for_end(status));
+  // The display library ends the process itself; what matters is that it ends cleanly.
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << terminal();
+  EXPECT_EQ(terminal().find("AddressSanitizer"), std::string::npos) << terminal();
+  EXPECT_TRUE(fs::exists(folder_ / "qmr.ini"));
 }
 
 struct end_case {
