@@ -44,7 +44,9 @@ TEST_P(EarthCap, SizeScaleAndGrid) {
   if (c.rings == 6) {
     EXPECT_NEAR(e.cap_angle, 1.5707963f, 1e-3f);  // nearly a half sphere
   }
-  if (c.triangles >= 0) EXPECT_EQ(e.cap_triangles, c.triangles);
+  if (c.triangles >= 0) {
+    EXPECT_EQ(e.cap_triangles, c.triangles);
+  }
   // Every vertex lies on the shrunken sphere.
   const auto* v = reinterpret_cast<const globe_vertex*>(e.cap_buffer->data());
   for (int i = 0; i < 3 * e.cap_triangles; i += 97)

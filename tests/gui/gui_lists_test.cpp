@@ -99,7 +99,9 @@ TEST_F(GuiLists, MenuItemClickHidesTheItemsAfterTheCallbackSawIt) {
   ASSERT_TRUE(bar.hover((hot->x1 + hot->x2) / 2, (hot->y1 + hot->y2) / 2));
   EXPECT_TRUE(quit->visible);
   gui_on_call() = [&](gui_window* w, int event) {
-    if (event == gui_event::released) EXPECT_TRUE(w->find_last_rect(kind_menu_item)->visible);
+    if (event == gui_event::released) {
+      EXPECT_TRUE(w->find_last_rect(kind_menu_item)->visible);
+    }
   };
   ASSERT_TRUE(bar.press((quit->x1 + quit->x2) / 2, (quit->y1 + quit->y2) / 2));
   bar.release();

@@ -233,7 +233,9 @@ TEST_F(GuiRecords, KindsGetTheirTextBuffers) {
     gui_rect r;
     r.set_geometry(0, 0, 0.4f, 0.2f, c.kind);
     EXPECT_EQ(r.text_capacity(), c.size) << c.kind;
-    if (c.size) EXPECT_EQ(r.text[c.size - 1], 0) << c.kind;
+    if (c.size) {
+      EXPECT_EQ(r.text[c.size - 1], 0) << c.kind;
+    }
   }
   gui_rect filler, odd;
   filler.set_geometry(0, 0, 1, 1, kind_filler);
