@@ -59,12 +59,23 @@ bool read_program_file(const std::string& name, std::string& text) {
   return native && platform::read_whole_file(*native, text);
 }
 
-// A list file is rewritten only when its text changes: a read-only scenery costs nothing and a
-// file made by hand in the same form stays untouched.
+// Line ends aside, the same text.
+bool same_lines(const std::string& a, const std::string& b) {
+  std::size_t i = 0, j = 0;
+  for (;;) {
+    while (i < a.size() && a[i] == '\r') ++i;
+    while (j < b.size() && b[j] == '\r') ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (a[i++] != b[j++]) return false;
+  }
+}
+
+// A list file is rewritten only when its list changes: a read-only scenery costs nothing and a
+// file made by hand with the same lines (CR LF or LF) stays untouched.
 void write_list_file(const char* file, const std::string& text) {
   const std::string name = scenery_file(file);
   std::string current;
-  if (read_program_file(name, current) && current == text) return;
+  if (read_program_file(name, current) && same_lines(current, text)) return;
   const auto native = g_file_util.resolve_for_writing(name);
   if (!native || !platform::write_whole_file(*native, text)) g_app.log_message("Scene: could not write %s", name.c_str());
 }

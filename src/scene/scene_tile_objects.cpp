@@ -72,11 +72,12 @@ void rescale(tile_type& t, float f) {
   else if (has("road") || has("track")) scale({2, 3});
 }
 
-// The text of a resource found by resolve_resource, restored when only its scrambled form exists.
-bool read_resource(const std::string& path, const std::string& asked, std::string& text) {
+// The text of a ".txt" resource found by resolve_resource, restored when only its scrambled
+// form (".txtx") exists.
+bool read_resource(const std::string& path, std::string& text) {
   const auto native = g_file_util.resolve(path);
   if (!native || !platform::read_whole_file(*native, text)) return false;
-  if (path.size() > asked.size() && (path.back() == 'x' || path.back() == 'X')) {
+  if (!path.empty() && (path.back() == 'x' || path.back() == 'X')) {
     auto plain = file_util::unscramble(text);
     if (!plain) {
       g_app.log_message("Tile objects: %s is damaged and is skipped", path.c_str());
@@ -104,9 +105,8 @@ std::string scene::tile_objects_text() {
     base = base.substr(0, base.find('.'));
     if (base.empty()) continue;
     std::string path, name = base + ".txt";
-    const std::string asked = name;
     std::string text;
-    if (!g_file_util.resolve_resource(path, name) || !read_resource(path, asked, text)) continue;
+    if (!g_file_util.resolve_resource(path, name) || !read_resource(path, text)) continue;
 
     std::size_t at = 0;
     while (at < text.size() && text[at] != '\0' && !too_many()) {

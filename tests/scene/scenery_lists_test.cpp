@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -199,17 +201,34 @@ TEST_F(SceneryLists, EmptyListsGiveEmptyFiles) {
   }
 }
 
-TEST_F(SceneryLists, AFileWithTheSameTextIsNotRewritten) {
+TEST_F(SceneryLists, AFileWithTheSameLinesIsNotRewritten) {
   s().runway_count = 1;
   s().runways_table[0] = {1, 2, 3, 4};
-  tree.file("scenery/isle/runways.txt", "1.000000\t2.000000\t3.000000\t4.000000\r\n");
-  const ino_t hand_made = inode("scenery/isle/runways.txt");
-  s().write_runways();
-  EXPECT_EQ(inode("scenery/isle/runways.txt"), hand_made);
+  for (const char* end : {"\r\n", "\n"}) {
+    tree.file("scenery/isle/runways.txt", std::string("1.000000\t2.000000\t3.000000\t4.000000") + end);
+    const ino_t hand_made = inode("scenery/isle/runways.txt");
+    s().write_runways();
+    EXPECT_EQ(inode("scenery/isle/runways.txt"), hand_made) << "line end " << (end[0] == '\r' ? "CR LF" : "LF");
+  }
+  const ino_t before = inode("scenery/isle/runways.txt");
   s().runways_table[0][3] = 5;
   s().write_runways();
-  EXPECT_NE(inode("scenery/isle/runways.txt"), hand_made);
+  EXPECT_NE(inode("scenery/isle/runways.txt"), before);
   EXPECT_EQ(tree.read("scenery/isle/runways.txt"), "1.000000\t2.000000\t3.000000\t5.000000\r\n");
+}
+
+TEST_F(SceneryLists, TheBundledIslandsLocationsAndTitlesLoad) {
+  for (const char* file : {"locations.txt", "titles.txt"}) {
+    std::ifstream in(std::string(QUELMAR_RUNTIME_DIR) + "/scenery/kestrel_island/" + file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    tree.file(std::string("scenery/isle/") + file, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  s().read_locations_and_titles();
+  EXPECT_EQ(s().location_count, 4);
+  ASSERT_EQ(s().title_count, 4);
+  EXPECT_EQ(title(0), "Kestrel Island");
+  EXPECT_EQ(title(3), "Lighthouse Point");
+  EXPECT_FLOAT_EQ(s().locations[1][2], 1.571f);
 }
 
 TEST_F(SceneryLists, AFileThatCannotBeWrittenIsLogged) {

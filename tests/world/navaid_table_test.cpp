@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -78,6 +80,20 @@ TEST_F(NavaidTable, ReadsStationsAndSkipsLinesByTheirFirstCharacter) {
                                               {3, "IKB", 0.5f, 0.6f, 0, 349, 109.9f, 20000},
                                               {0, "LOW", 1, 1, -50, 0, 200, 1000},
                                               {0, "OTHER", 2, 2, -150, 0, 300, 1000}}));
+}
+
+TEST_F(NavaidTable, TheBundledIslandsStationsLoad) {
+  std::ifstream in(std::string(QUELMAR_RUNTIME_DIR) + "/scenery/kestrel_island/navaids.txt", std::ios::binary);
+  ASSERT_TRUE(in);
+  navaids_file(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(w->load_navaids());
+  ASSERT_EQ(w->navaid_count, 3);
+  const char* names[] = {"KST", "KES", "IKB"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(w->navaids[i].kind, i + 1);
+    EXPECT_STREQ(w->navaids[i].name, names[i]);
+  }
+  EXPECT_FLOAT_EQ(w->navaids[2].heading, 349);
 }
 
 TEST_F(NavaidTable, LongNamesAreCutTo23Characters) {
