@@ -1,8 +1,6 @@
 // The scenery's small tables: locations and map titles read from its folder, the shared array
 // table that swaps flat models for solid ones, and the list files written back after a load.
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
+#include "app/text_stream.h"
 #include "platform/files.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"
@@ -19,38 +18,6 @@ namespace {
 
 constexpr std::size_t word_limit = 39;  // titles and array-table words
 constexpr int array_table_lines = 256;
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-// Numbers read across line ends as a stream reads them, with the rest of a line on demand.
-class number_stream {
- public:
-  explicit number_stream(const std::string& text) : text_(text) {}
-
-  enum class result { ok, end, bad };
-  result number(float& out) {
-    while (at_ < text_.size() && is_blank(text_[at_])) ++at_;
-    const std::size_t start = at_;
-    while (at_ < text_.size() && !is_blank(text_[at_]) && text_[at_] != '\0') ++at_;
-    if (start == at_) return result::end;
-    const char* b = text_.data() + start;
-    const char* e = text_.data() + at_;
-    auto [ptr, ec] = std::from_chars(b, e, out);
-    return ec == std::errc() && ptr == e && std::isfinite(out) ? result::ok : result::bad;
-  }
-  // The text up to the line end (not included), and past it.
-  std::string rest_of_line() {
-    const std::size_t end = std::min(text_.find('\n', at_), text_.size());
-    std::string line = text_.substr(at_, end - at_);
-    at_ = std::min(end + 1, text_.size());
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-  }
-
- private:
-  const std::string& text_;
-  std::size_t at_ = 0;
-};
 
 std::string scenery_file(const char* file) { return "scenery\\" + g_scene_proxie.scenery_name + "\\" + file; }
 
@@ -77,7 +44,8 @@ void write_list_file(const char* file, const std::string& text) {
   std::string current;
   if (read_program_file(name, current) && same_lines(current, text)) return;
   const auto native = g_file_util.resolve_for_writing(name);
-  if (!native || !platform::write_whole_file(*native, text)) g_app.log_message("Scene: could not write %s", name.c_str());
+  if (!native || !platform::write_whole_file(*native, text))
+    g_app.log_message("Scene: could not write %s", name.c_str());
 }
 
 template <typename... Args>
@@ -102,16 +70,16 @@ void scene::read_locations_and_titles() {
   std::string text;
   const std::string location_file = scenery_file("locations.txt");
   if (read_program_file(location_file, text)) {
-    number_stream in(text);
+    text_stream in(text);
     while (location_count < location_capacity) {
       auto& l = locations[static_cast<std::size_t>(location_count)];
-      number_stream::result r = number_stream::result::ok;
+      text_stream::result r = text_stream::result::ok;
       for (float& v : l)
-        if (r == number_stream::result::ok) r = in.number(v);
-      if (r == number_stream::result::bad)
+        if (r == text_stream::result::ok) r = in.number(v);
+      if (r == text_stream::result::bad)
         g_app.log_message("Scene: %s: location %d cannot be read; the rest of the file is ignored",
                           location_file.c_str(), location_count + 1);
-      if (r != number_stream::result::ok || (l[0] == 0 && l[1] == 0)) {
+      if (r != text_stream::result::ok || (l[0] == 0 && l[1] == 0)) {
         l.fill(0);
         break;
       }
@@ -122,15 +90,15 @@ void scene::read_locations_and_titles() {
   text.clear();
   const std::string title_file = scenery_file("titles.txt");
   if (read_program_file(title_file, text)) {
-    number_stream in(text);
+    text_stream in(text);
     while (title_count < title_capacity) {
       auto& p = title_positions[static_cast<std::size_t>(title_count)];
-      number_stream::result r = in.number(p[0]);
-      if (r == number_stream::result::ok) r = in.number(p[1]);
-      if (r == number_stream::result::bad)
+      text_stream::result r = in.number(p[0]);
+      if (r == text_stream::result::ok) r = in.number(p[1]);
+      if (r == text_stream::result::bad)
         g_app.log_message("Scene: %s: title %d cannot be read; the rest of the file is ignored", title_file.c_str(),
                           title_count + 1);
-      if (r != number_stream::result::ok || (p[0] == 0 && p[1] == 0)) {
+      if (r != text_stream::result::ok || (p[0] == 0 && p[1] == 0)) {
         p.fill(0);
         break;
       }
@@ -154,32 +122,23 @@ void scene::apply_array_table() {
     std::string name, replacement;
   };
   std::vector<pair> pairs;
-  std::size_t at = 0;
-  for (int n = 0; n < array_table_lines && at < text.size(); ++n) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    const std::string_view line = std::string_view(text).substr(at, end - at);
-    at = end + 1;
-    if (line.find("//") != std::string_view::npos) continue;
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (words.size() < 2) {
-      while (i < line.size() && is_blank(line[i])) ++i;
-      const std::size_t start = i;
-      while (i < line.size() && !is_blank(line[i])) ++i;
-      if (start == i) break;
-      words.push_back(line.substr(start, i - start));
-    }
-    if (words.empty()) continue;
-    if (words.size() < 2) {
+  text_stream lines(text);
+  for (int n = 0; n < array_table_lines && !lines.at_end(); ++n) {
+    const std::string line = lines.rest_of_line();
+    if (line.find("//") != std::string::npos) continue;
+    text_stream words(line);
+    const std::string_view name = words.word(), replacement = words.word();
+    if (name.empty()) continue;
+    if (replacement.empty()) {
       g_app.log_message("Scene: %s: line %d has no replacement and is skipped", table_file, n + 1);
       continue;
     }
     if (pairs.size() >= static_cast<std::size_t>(array_pair_capacity)) {
-      g_app.log_message("Scene: %s: more than %d pairs; line %d and later are ignored", table_file,
-                        array_pair_capacity, n + 1);
+      g_app.log_message("Scene: %s: more than %d pairs; line %d and later are ignored", table_file, array_pair_capacity,
+                        n + 1);
       break;
     }
-    pairs.push_back({cut(words[0]), cut(words[1])});
+    pairs.push_back({cut(name), cut(replacement)});
   }
 
   const int arrays = std::clamp(terrain.num_arrays, 0, ::terrain::max_arrays);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +12,7 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
+#include "app/text_stream.h"
 #include "environment/text_words.h"
 #include "platform/files.h"
 #include "scene/scene.h"
@@ -55,21 +55,31 @@ void append_instance(std::string& out, float x, float z, int type) {
   out += buf;
 }
 
-// Sizes of some object kinds are given for a tile of another size: scale them with the tile.
+// Sizes of some object kinds are given for a tile of another size: scale them with the tile. The
+// first rule whose keyword the name holds decides which numbers scale (none for some kinds).
+struct rescale_rule {
+  const char* keywords[3];
+  int scaled[3];
+  int count;
+};
+constexpr rescale_rule rescale_rules[] = {
+    {{"[Path"}, {2, 3}, 2},
+    {{"[LightArray]"}, {1, 0}, 2},
+    {{"[Decal", "[Beam]", "[Blink]"}, {}, 0},
+    {{"array"}, {1, 4}, 2},
+    {{"decal"}, {}, 0},
+    {{"patch", "runway", "group"}, {2, 3, 4}, 3},
+    {{"road", "track"}, {2, 3}, 2},
+};
+
 void rescale(tile_type& t, float f) {
-  const std::string& n = t.name;
-  auto has = [&](const char* word) { return n.find(word) != std::string::npos; };
+  auto has = [&](const char* word) { return word && t.name.find(word) != std::string::npos; };
   if (f == 0 || has("[Fire]") || has("[Smoke]") || has("[Light]") || has("[Thermal]")) return;
-  auto scale = [&](std::initializer_list<int> which) {
-    for (int i : which) t.p[i] *= f;
-  };
-  if (has("[Path")) scale({2, 3});
-  else if (has("[LightArray]")) scale({1, 0});
-  else if (has("[Decal") || has("[Beam]") || has("[Blink]")) return;
-  else if (has("array")) scale({1, 4});
-  else if (has("decal")) return;
-  else if (has("patch") || has("runway") || has("group")) scale({2, 3, 4});
-  else if (has("road") || has("track")) scale({2, 3});
+  for (const rescale_rule& r : rescale_rules) {
+    if (!has(r.keywords[0]) && !has(r.keywords[1]) && !has(r.keywords[2])) continue;
+    for (int i = 0; i < r.count; ++i) t.p[r.scaled[i]] *= f;
+    return;
+  }
 }
 
 // The text of a ".txt" resource found by resolve_resource, restored when only its scrambled
@@ -108,12 +118,9 @@ std::string scene::tile_objects_text() {
     std::string text;
     if (!g_file_util.resolve_resource(path, name) || !read_resource(path, text)) continue;
 
-    std::size_t at = 0;
-    while (at < text.size() && text[at] != '\0' && !too_many()) {
-      const std::size_t end = std::min(text.find('\n', at), text.size());
-      std::string line = text.substr(at, end - at);
-      at = end + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+    text_stream in(text);
+    while (!in.at_end() && !too_many()) {
+      const std::string line = in.rest_of_line();
       if (line.empty() || static_cast<unsigned char>(line[0]) < 65) {
         const std::size_t m = line.find("tile size =");
         if (m != std::string::npos && m + 12 <= line.size()) {
@@ -134,13 +141,14 @@ std::string scene::tile_objects_text() {
       bool ok = words.number(x) && words.number(z);
       for (float& v : t.p) ok = ok && words.number(v);
       if (!ok) {
-        g_app.log_message("Tile objects: %s: the line \"%s\" cannot be read; the rest of the file is skipped",
+        g_app.log_message("Tile objects: %s: the line \"%.80s\" cannot be read; the rest of the file is skipped",
                           path.c_str(), line.c_str());
         break;
       }
       if (word.size() > name_limit) {
         g_app.log_message("Tile objects: %s: the name \"%.*s\" is longer than %zu characters and is skipped",
-                          path.c_str(), static_cast<int>(word.size()), word.data(), name_limit);
+                          path.c_str(), static_cast<int>(std::min<std::size_t>(word.size(), 80)), word.data(),
+                          name_limit);
         continue;
       }
       t.name = std::string(word);
@@ -210,14 +218,11 @@ bool scene::convert_generated_objects(const std::string& source_name, const std:
 
   // Types by name, so that merging stays linear in the number of lines.
   std::unordered_map<std::string, std::vector<int>> by_name;
-  std::size_t at = 0;
+  text_stream in(text);
   int line_number = 0;
-  while (at < text.size() && model_count < model_capacity && instance_count < instance_capacity) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
+  while (!in.at_end() && model_count < model_capacity && instance_count < instance_capacity) {
+    const std::string line = in.rest_of_line();
     ++line_number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > line_limit) {
       g_app.log_message("Tile objects: %s: line %d is longer than %zu characters and is skipped", source_name.c_str(),
                         line_number, line_limit);

@@ -58,7 +58,8 @@ TEST_F(SceneryLists, LocationsStopAtZeroZero) {
             "0 0 0\n"
             "-41 36 1\n");
   s().read_locations_and_titles();
-  EXPECT_EQ(locations(), (std::vector<std::vector<float>>{{-40.5f, 35.25f, 3.142f}, {-40.25f, 35.5f, 1.5f}, {10, 0, 0}}));
+  EXPECT_EQ(locations(),
+            (std::vector<std::vector<float>>{{-40.5f, 35.25f, 3.142f}, {-40.25f, 35.5f, 1.5f}, {10, 0, 0}}));
 }
 
 TEST_F(SceneryLists, UnreadableNumbersEndTheFileAndTheTablesHoldAtMost1024) {

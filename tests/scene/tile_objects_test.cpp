@@ -131,15 +131,12 @@ TEST_F(TileObjects, TileSizeCommentRescalesSizesByKeyword) {
     const char* name;
     std::vector<float> p;
   } rows[] = {
-      {"[Path]road.x", {1, 1, 2, 2, 1}},     {"[LightArray]x", {2, 2, 1, 1, 1}},
-      {"[Decal]mud.dds", {1, 1, 1, 1, 1}},   {"[Beam]", {1, 1, 1, 1, 1}},
-      {"[Blink]red", {1, 1, 1, 1, 1}},       {"tree_array.x", {1, 2, 1, 1, 2}},
-      {"sand_decal.x", {1, 1, 1, 1, 1}},     {"grass_patch.x", {1, 1, 2, 2, 2}},
-      {"runway_09.x", {1, 1, 2, 2, 2}},      {"village_group", {1, 1, 2, 2, 2}},
-      {"dirt_road.x", {1, 1, 2, 2, 1}},      {"farm_track.x", {1, 1, 2, 2, 1}},
-      {"house.x", {1, 1, 1, 1, 1}},          {"[Fire]road_array", {1, 1, 1, 1, 1}},
-      {"[Smoke]patch", {1, 1, 1, 1, 1}},     {"[Light]array", {1, 1, 1, 1, 1}},
-      {"[Thermal]group", {1, 1, 1, 1, 1}},   {"[Path]array", {1, 1, 2, 2, 1}},
+      {"[Path]road.x", {1, 1, 2, 2, 1}},  {"[LightArray]x", {2, 2, 1, 1, 1}},    {"[Decal]mud.dds", {1, 1, 1, 1, 1}},
+      {"[Beam]", {1, 1, 1, 1, 1}},        {"[Blink]red", {1, 1, 1, 1, 1}},       {"tree_array.x", {1, 2, 1, 1, 2}},
+      {"sand_decal.x", {1, 1, 1, 1, 1}},  {"grass_patch.x", {1, 1, 2, 2, 2}},    {"runway_09.x", {1, 1, 2, 2, 2}},
+      {"village_group", {1, 1, 2, 2, 2}}, {"dirt_road.x", {1, 1, 2, 2, 1}},      {"farm_track.x", {1, 1, 2, 2, 1}},
+      {"house.x", {1, 1, 1, 1, 1}},       {"[Fire]road_array", {1, 1, 1, 1, 1}}, {"[Smoke]patch", {1, 1, 1, 1, 1}},
+      {"[Light]array", {1, 1, 1, 1, 1}},  {"[Thermal]group", {1, 1, 1, 1, 1}},   {"[Path]array", {1, 1, 2, 2, 1}},
   };
   std::string file = "// tile size = 480\n";
   for (const row& r : rows) file += std::string(r.name) + " 0 0 1 1 1 1 1\n";
@@ -156,7 +153,8 @@ TEST_F(TileObjects, TileSizeFactorNearOneOrSmallSizesLeaveNumbersAlone) {
   struct row {
     const char* comment;
     float p2;
-  } rows[] = {{"// tile size = 960", 1}, {"// tile size = 955", 1}, {"// tile size = 90", 1}, {"// tile size = 320", 3}};
+  } rows[] = {
+      {"// tile size = 960", 1}, {"// tile size = 955", 1}, {"// tile size = 90", 1}, {"// tile size = 320", 3}};
   for (const row& r : rows) {
     tree.file("scenery/isle/sand.txt", std::string(r.comment) + "\nhut_patch.x 0 0 1 1 1 1 1\n");
     const auto types = types_of(generate());
@@ -269,8 +267,9 @@ TEST_F(TileObjects, ConvertSkipsUnreadableLinesAndFailsWithoutSource) {
     x = east;
     z = north;
   };
-  tree.file("scenery/isle/auto_objects.txt", "rock.x 1 2 3\n" + std::string(120, 'r') + " 1 2 0 0 0 0 0\n" + "reef.x 1 2" +
-                                                 std::string(250, ' ') + "0 0 0 0 0\n" + "pier.x 7 8 0 0 0 0 0\n");
+  tree.file("scenery/isle/auto_objects.txt", "rock.x 1 2 3\n" + std::string(120, 'r') + " 1 2 0 0 0 0 0\n" +
+                                                 "reef.x 1 2" + std::string(250, ' ') + "0 0 0 0 0\n" +
+                                                 "pier.x 7 8 0 0 0 0 0\n");
   ASSERT_TRUE(s().convert_generated_objects("auto_objects.txt", "tile_objects.txt"));
   EXPECT_EQ(tree.read("scenery/isle/tile_objects.txt"),
             "\r\n[object_index]\r\n\r\n"
