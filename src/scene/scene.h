@@ -169,6 +169,34 @@ class scene : public shared_mesh_table {
   bool apply_sound_volumes();
   void stop_all_sounds();
 
+  // ---- generated objects, locations, titles, array table and the list files
+  static constexpr int tile_type_limit = 1024;          // a generation with this many types fails
+  static constexpr int tile_instance_limit = 1048575;   // ... and with more instances than this
+  static constexpr int array_pair_capacity = 64;
+  // Spreads the per-texture object files of the terrain's textures over every tile whose ground
+  // has that texture and writes "scenery\<scenery>\<file_name>" whole (the three failure lines
+  // when too many objects were found). Failures to write are logged.
+  void generate_tile_objects(const std::string& file_name);
+  // The text generate_tile_objects writes, from the terrain's tables (the per-texture files are
+  // looked up as resources).
+  std::string tile_objects_text();
+  // Converts objects at geographic positions into the object-file form through the type and
+  // instance tables, merging equal types; false when the source cannot be read or the target
+  // cannot be written. The three counts are 0 afterwards.
+  bool convert_generated_objects(const std::string& source_name, const std::string& target_name);
+  // Reads the loaded scenery's "locations.txt" and "titles.txt" into empty tables.
+  void read_locations_and_titles();
+  // Renames the terrain's arrays and the object types by "common\array_table.txt".
+  void apply_array_table();
+  // "locations.txt", "runways.txt" and "beacons.txt" of the loaded scenery, each written whole
+  // and only when its text differs from the file's (a failure is logged).
+  void write_locations();
+  void write_runways();
+  void write_beacons();
+  std::string locations_text() const;
+  std::string runways_text() const;
+  std::string beacons_text() const;
+
   // ---- clearing and shut-down
   // Empties the scene before a new load; with `all` every vehicle goes too.
   void clear(bool all);

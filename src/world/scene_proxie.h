@@ -122,6 +122,16 @@ class scene_proxie : public graph_world {
   float route_east[route_capacity] = {};
   float route_north[route_capacity] = {};
   float route_alt[route_capacity] = {};
+  // Empties the table and reads "scenery\<scenery_name>\navaids.txt"; false (table empty) when
+  // the file cannot be opened. Each station's altitude is the terrain height under it.
+  bool load_navaids();
+  // The radio operations ask the current vehicle's panel, then the scene's shown panel; neither
+  // exists yet, so nothing is tuned. Radio 1 is the ADF, 2 NAV1, 3 NAV2.
+  bool get_tuned_navaid(int& index, int radio) const;
+  bool get_navaid_distance(float& metres, int radio) const;
+  bool tune_radio(int navaid_index, int radio);
+  void reset_radios();
+  void calibrate_gyro_adf();
 
   // ---- vehicle index
   int vehicle_index_count = 0;

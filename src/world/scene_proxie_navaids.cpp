@@ -1,0 +1,80 @@
+// The scenery's radio navigation aids ("navaids.txt") and the radio operations of the panels.
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "app/d3d_app.h"
+#include "app/file_util.h"
+#include "app/text_stream.h"
+#include "platform/files.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+// The longest line the reader skips; a longer one ends the reading.
+constexpr std::size_t skipped_line_limit = 255;
+
+std::int32_t kind_of(std::string_view word) {
+  if (word == "ADF") return 1;
+  if (word == "VOR") return 2;
+  if (word == "ILS") return 3;
+  return 0;
+}
+
+}  // namespace
+
+bool scene_proxie::load_navaids() {
+  navaid_count = 0;
+  for (navaid& n : navaids) n = navaid{};
+
+  const std::string name = "scenery\\" + scenery_name + "\\navaids.txt";
+  const auto native = g_file_util.resolve(name);
+  std::string text;
+  if (!native || !platform::read_whole_file(*native, text)) return false;
+
+  text_stream in(text);
+  using result = text_stream::result;
+  while (navaid_count < navaid_capacity && !in.at_end()) {
+    if (in.peek() < 65) {
+      if (in.rest_of_line().size() > skipped_line_limit) {
+        g_app.log_message("Navaids: %s: a comment line is longer than %zu characters; the rest of the file is ignored",
+                          name.c_str(), skipped_line_limit);
+        break;
+      }
+      continue;
+    }
+    navaid n;
+    const std::string_view kind = in.word();
+    const std::string_view id = in.word();
+    bool ok = !id.empty();
+    for (float* v : {&n.frequency, &n.east, &n.north, &n.heading, &n.range}) ok = ok && in.number(*v) == result::ok;
+    if (!ok) {
+      g_app.log_message("Navaids: %s: station %d cannot be read; the rest of the file is ignored", name.c_str(),
+                        navaid_count + 1);
+      break;
+    }
+    in.rest_of_line();
+    n.kind = kind_of(kind);
+    // The name field holds 23 characters and the terminator.
+    std::memcpy(n.name, id.data(), std::min(id.size(), sizeof n.name - 1));
+    float x = 0, z = 0, ground = 0;
+    geo_to_world(n.east, n.north, x, z);
+    terrain_height(x, z, ground);
+    n.altitude = ground + origin_y;
+    navaids[navaid_count++] = n;
+  }
+  return true;
+}
+
+// Neither the vehicles' cockpit panels nor the scene's own panel exist yet: no panel answers.
+bool scene_proxie::get_tuned_navaid(int&, int) const { return false; }
+
+bool scene_proxie::get_navaid_distance(float&, int) const { return false; }
+
+bool scene_proxie::tune_radio(int, int) { return false; }
+
+void scene_proxie::reset_radios() {}
+
+void scene_proxie::calibrate_gyro_adf() {}
