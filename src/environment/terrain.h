@@ -105,8 +105,9 @@ class terrain_tile {
  private:
   // Whether the list can be drawn at all.
   bool drawable(bool land) const;
-  // Stores translation(origin + offset, y) in world and returns it.
-  const mat4& place(float y);
+  // Stores translation(origin + offset, y), its y axis scaled, in world and as the device's
+  // world matrix; returns it.
+  const mat4& place(float y, float y_scale = 1);
   // The list as an indexed triangle list with the tile's vertex format and stream.
   void draw_list(bool land) const;
 

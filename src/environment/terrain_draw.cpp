@@ -42,6 +42,15 @@ const gfx::texture_ptr& level_volume(const terrain& t, const terrain_tile& tile)
   return t.texture_volumes[std::clamp(tile.level, 0, terrain::texture_levels - 1)];
 }
 
+// A tile placed by t: its world and world-view-projection (with the view and projection the
+// device holds now), then the commit.
+void commit_placement(gfx::effect& fx, const terrain_effect& h, const mat4& t) {
+  const gfx::device& dev = *g_app.device;
+  fx.set_matrix(h.g_mWorldViewProjection, t * dev.transform(gfx::ts::view) * dev.transform(gfx::ts::projection));
+  fx.set_matrix(h.g_mWorld, t);
+  fx.commit_changes();
+}
+
 void set_w_addressing(gfx::device& dev, std::uint32_t mode) {
   for (int stage : {0, 1}) dev.set_sampler_state(stage, gfx::ss::address_w, mode);
 }
@@ -55,8 +64,10 @@ bool terrain_tile::drawable(bool land) const {
   return owner && vertex_buffer && (land ? land_indices : water_indices) && count / 3 > 0;
 }
 
-const mat4& terrain_tile::place(float y) {
+const mat4& terrain_tile::place(float y, float y_scale) {
   world = mat4::translation(owner->origin_offset.x + offset_x, y, owner->origin_offset.z + offset_z);
+  world.m[1][1] = y_scale;
+  g_app.device->set_transform(gfx::ts::world, world);
   return world;
 }
 
@@ -74,13 +85,13 @@ void terrain_tile::draw_simple() { draw_fixed(); }
 
 void terrain_tile::draw_fixed() {
   if (!g_app.device || !drawable(true)) return;
-  g_app.device->set_transform(gfx::ts::world, place(-g_scene_proxie.origin_y));
+  place(-g_scene_proxie.origin_y);
   draw_list(true);
 }
 
 void terrain_tile::draw_fixed_textured() {
   if (!g_app.device || !drawable(false)) return;
-  g_app.device->set_transform(gfx::ts::world, place(-g_scene_proxie.origin_y));
+  place(-g_scene_proxie.origin_y);
   draw_list(false);
 }
 
@@ -89,12 +100,9 @@ void terrain_tile::draw_effect() {
   gfx::effect* fx = w.terrain_effect.effect.get();
   if (!fx || !g_app.device || !drawable(false)) return;
   const terrain_effect& h = w.terrain_effect;
-  const gfx::device& dev = *g_app.device;
   const mat4& t = place(-w.origin_y);
   fx->set_matrix(h.g_mShadowViewProjection3, t * w.shadow_view[3] * w.shadow_view_projection[3]);
-  fx->set_matrix(h.g_mWorldViewProjection, t * dev.transform(gfx::ts::view) * dev.transform(gfx::ts::projection));
-  fx->set_matrix(h.g_mWorld, t);
-  fx->commit_changes();
+  commit_placement(*fx, h, t);
   draw_list(false);
 }
 
@@ -103,23 +111,18 @@ void terrain_tile::draw_shaded() {
   gfx::effect* fx = w.terrain_effect.effect.get();
   if (!fx || !g_app.device || !drawable(true)) return;
   const terrain_effect& h = w.terrain_effect;
-  const gfx::device& dev = *g_app.device;
   const mat4& t = place(-w.origin_y);
   const gfx::effect_handle cascades[3] = {h.g_mShadowViewProjection0, h.g_mShadowViewProjection1,
                                           h.g_mShadowViewProjection2};
   for (int i = 0; i < 3; ++i) fx->set_matrix(cascades[i], t * w.shadow_view[i] * w.shadow_view_projection[i]);
-  fx->set_matrix(h.g_mWorldViewProjection, t * dev.transform(gfx::ts::view) * dev.transform(gfx::ts::projection));
-  fx->set_matrix(h.g_mWorld, t);
-  fx->commit_changes();
+  commit_placement(*fx, h, t);
   draw_list(true);
 }
 
 void terrain_tile::draw_radar() {
   if (!g_app.device || !drawable(false)) return;
   const scene_proxie& w = g_scene_proxie;
-  place(w.water_level - w.origin_y);
-  world.m[1][1] = 0.001f;  // the land pressed flat onto the water plane
-  g_app.device->set_transform(gfx::ts::world, world);
+  place(w.water_level - w.origin_y, 0.001f);  // the land pressed flat onto the water plane
   draw_list(false);
 }
 
@@ -127,7 +130,6 @@ void terrain_tile::draw_sonar() {
   if (!g_app.device || !drawable(false)) return;
   gfx::device& dev = *g_app.device;
   const mat4& t = place(-g_scene_proxie.origin_y);
-  dev.set_transform(gfx::ts::world, t);
   begin_sonar(dev, t);
   draw_list(false);
   end_sonar(dev);

@@ -542,6 +542,7 @@ TEST_F(TerrainDraw, EffectTilesArePlacedAtTheGridOriginWithTheirShadowProjection
   w.shadows_on = w.below_shadow_altitude = true;
   t().render_shaded();
   expect_matrix(last.world, placed, "tile world");
+  expect_matrix(g_app.device->transform(gfx::ts::world), placed, "device world");
   expect_matrix(matrix(h.g_mWorld), placed, "g_mWorld");
   expect_matrix(matrix(h.g_mWorldViewProjection), placed * view * projection, "g_mWorldViewProjection");
   const gfx::effect_handle cascades[3] = {h.g_mShadowViewProjection0, h.g_mShadowViewProjection1,
