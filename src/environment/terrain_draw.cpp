@@ -315,7 +315,7 @@ void terrain::draw_tiles_camera_texture(bool all_tiles) {
       tile.draw_fixed_textured();
     });
   } else {
-    // The dense detail repeats every ten cells.
+    // The dense texture: the tile coordinates scaled by ten cell sizes.
     mat4 scale = mat4::identity();
     scale.m[0][0] = scale.m[1][1] = 10 * cell_size;
     dev.set_transform(gfx::texture_matrix(0), scale);

@@ -640,7 +640,7 @@ TEST_P(TerrainCameraTexture, FinestTilesTakeTheDenseTextureScaledByTheCellWithTh
   const std::vector<drawn> d = draws();
   ASSERT_FALSE(d.empty());
   for (const drawn& one : d) EXPECT_EQ(one.texture, expected->id());
-  // 10 cells of 30 m: the texture repeats every ten cells.
+  // The tile coordinates scaled by ten cells of 30 m.
   char scaled[64];
   std::snprintf(scaled, sizeof scaled, "set_transform 16 %g 0 0 0 0 %g 0 0", 10 * t().cell_size, 10 * t().cell_size);
   const int first_draw = first_line("draw_indexed_primitive"), last_draw = last_line("draw_indexed_primitive");
