@@ -13,6 +13,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -87,7 +88,29 @@ class terrain_tile {
   // z, 6 low x, 7 high x (straight between the edge's corners, for the far ring).
   void stitch_edge(int edge);
 
+  // ---- drawing: each places the tile (world) and draws one of its lists into whatever target
+  // and view the caller set. A tile without its buffers, or whose list is empty, draws nothing.
+  void draw_simple();          // land list, fixed function
+  void draw_fixed();           // land list, fixed function
+  void draw_fixed_textured();  // water list, fixed function
+  // Water list through the terrain effect, with the single shadow map's projection.
+  void draw_effect();
+  // Land list through the terrain effect, with the three cascades' projections.
+  void draw_shaded();
+  // Water list flattened onto the water plane (fixed function).
+  void draw_radar();
+  // Water list through the world's sonar programs, which are taken off afterwards.
+  void draw_sonar();
+
  private:
+  // Whether the list can be drawn at all.
+  bool drawable(bool land) const;
+  // Stores translation(origin + offset, y), its y axis scaled, in world and as the device's
+  // world matrix; returns it.
+  const mat4& place(float y, float y_scale = 1);
+  // The list as an indexed triangle list with the tile's vertex format and stream.
+  void draw_list(bool land) const;
+
   // Locks the whole lattice of the current step; null when the lock fails or the lattice would
   // not fit the buffer.
   terrain_vertex* lock_vertices();
@@ -264,7 +287,42 @@ class terrain : public sea {
   // Re-steps and refills every tile and stitches the edges between different steps.
   void update_level_of_detail();
 
+  // ---- drawing passes (into whatever target and view the caller set). Tile order wherever
+  // both sets are drawn: the far ring row by row without its centre, then the near grid.
+  // Through the terrain effect (nothing without it):
+  void render_bottom();      // near grid, water lists, "BottomScene"
+  void render_bottom_map();  // whole grid, water lists, "BottomSceneMap"
+  void render_shaded();      // whole grid, land lists, "ShadedScene" or "SimpleScene"
+  void render_shores();      // near grid, water lists, "ShoresScene"
+  void set_bottom_technique();
+  void set_bottom_map_technique();
+  void set_shaded_technique();
+  void set_shores_technique();
+  // Fixed function. The finest near tiles only (step below 2) unless all_tiles; the land lists.
+  void draw_tiles_simple(bool all_tiles);
+  // All near tiles, after the far ring with all_tiles; the land lists.
+  void draw_tiles_fixed(bool all_tiles);
+  // The water lists textured by level, or without all_tiles the finest near tiles under the
+  // dense texture; then the wave bump overlay while caustics are on.
+  void draw_tiles_camera_texture(bool all_tiles);
+  // The whole grid flattened onto the water in the radar's colour; every state it touches and
+  // the terrain material are put back afterwards.
+  void draw_radar_tiles();
+  // The whole grid through the sonar programs.
+  void draw_sonar_tiles();
+  // The wave bump overlay on the finest near tiles (with the water surface's drawing).
+  void draw_bump_overlay();
+
  private:
+  // Calls `draw` for the far ring (with far_ring) and then the near tiles (all, or with
+  // finest_only those of step below 2), in tile order.
+  void visit_tiles(bool far_ring, bool finest_only, const std::function<void(terrain_tile&)>& draw);
+  void visit_far_ring(const std::function<void(terrain_tile&)>& draw);
+  void visit_near_tiles(bool finest_only, const std::function<void(terrain_tile&)>& draw);
+  // Begin, one pass per effect pass over the tiles with g_VolumeTexture by level, End.
+  void run_effect_pass(bool far_ring, void (terrain_tile::*draw)());
+  void set_bottom_parameters();
+
   void free_grids();
   // Allocates the three maps for rows x cols cells; false (nothing allocated) on failure.
   bool allocate_grid(std::int64_t cells);

@@ -1,0 +1,375 @@
+// The terrain's drawing: the passes through the terrain effect with their technique set-ups, the
+// fixed-function and sonar passes, and the tile draws they share.
+#include <algorithm>
+
+#include "app/d3d_app.h"
+#include "environment/terrain.h"
+#include "platform/gfx/device.h"
+#include "platform/gfx/effect.h"
+#include "scene_graph/model_common.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+// The world's shadow-map render targets: cascades 0 to 2, then the single map.
+constexpr int first_shadow_target = 18;
+
+gfx::texture_ptr shadow_target(int map) {
+  return g_scene_proxie.render_targets[static_cast<std::size_t>(first_shadow_target + map)].texture;
+}
+
+// The sun's light record: the sky's once it exists.
+const gfx::light& sun() {
+  const scene_proxie& w = g_scene_proxie;
+  return w.sky_light ? *w.sky_light : w.sun_light;
+}
+
+vec4 view_position() {
+  const mat4* cam = g_scene_proxie.camera_world;
+  return cam ? vec4{cam->m[3][0], cam->m[3][1], cam->m[3][2], 0} : vec4{0, 0, 0, 0};
+}
+
+// The light's direction (with its range as the fourth value) and its two colours.
+void set_light(gfx::effect& fx, const terrain_effect& h) {
+  const gfx::light& l = sun();
+  fx.set_vector(h.g_LightDir, vec4{l.direction.x, l.direction.y, l.direction.z, l.range});
+  fx.set_vector(h.g_LightAmbient, as_vector(l.ambient));
+  fx.set_vector(h.g_LightDiffuse, as_vector(l.diffuse));
+}
+
+// The stage-0 texture of a tile: the terrain texture volume of its level.
+const gfx::texture_ptr& level_volume(const terrain& t, const terrain_tile& tile) {
+  return t.texture_volumes[std::clamp(tile.level, 0, terrain::texture_levels - 1)];
+}
+
+// A tile placed by t: its world and world-view-projection (with the view and projection the
+// device holds now), then the commit.
+void commit_placement(gfx::effect& fx, const terrain_effect& h, const mat4& t) {
+  const gfx::device& dev = *g_app.device;
+  fx.set_matrix(h.g_mWorldViewProjection, t * dev.transform(gfx::ts::view) * dev.transform(gfx::ts::projection));
+  fx.set_matrix(h.g_mWorld, t);
+  fx.commit_changes();
+}
+
+void set_w_addressing(gfx::device& dev, std::uint32_t mode) {
+  for (int stage : {0, 1}) dev.set_sampler_state(stage, gfx::ss::address_w, mode);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- tile draws
+
+bool terrain_tile::drawable(bool land) const {
+  const std::int32_t count = land ? land_index_count : water_index_count;
+  return owner && vertex_buffer && (land ? land_indices : water_indices) && count / 3 > 0;
+}
+
+const mat4& terrain_tile::place(float y, float y_scale) {
+  world = mat4::translation(owner->origin_offset.x + offset_x, y, owner->origin_offset.z + offset_z);
+  world.m[1][1] = y_scale;
+  g_app.device->set_transform(gfx::ts::world, world);
+  return world;
+}
+
+void terrain_tile::draw_list(bool land) const {
+  gfx::device& dev = *g_app.device;
+  dev.set_fvf(terrain_vertex_fvf);
+  dev.set_indices(land ? land_indices : water_indices);
+  dev.set_stream_source(0, vertex_buffer, 0, sizeof(terrain_vertex));
+  const std::int32_t count = land ? land_index_count : water_index_count;
+  dev.draw_indexed_primitive(gfx::primitive::triangle_list, 0, 0, vertex_count, 0,
+                             static_cast<std::uint32_t>(count / 3));
+}
+
+void terrain_tile::draw_simple() { draw_fixed(); }
+
+void terrain_tile::draw_fixed() {
+  if (!g_app.device || !drawable(true)) return;
+  place(-g_scene_proxie.origin_y);
+  draw_list(true);
+}
+
+void terrain_tile::draw_fixed_textured() {
+  if (!g_app.device || !drawable(false)) return;
+  place(-g_scene_proxie.origin_y);
+  draw_list(false);
+}
+
+void terrain_tile::draw_effect() {
+  const scene_proxie& w = g_scene_proxie;
+  gfx::effect* fx = w.terrain_effect.effect.get();
+  if (!fx || !g_app.device || !drawable(false)) return;
+  const terrain_effect& h = w.terrain_effect;
+  const mat4& t = place(-w.origin_y);
+  fx->set_matrix(h.g_mShadowViewProjection3, t * w.shadow_view[3] * w.shadow_view_projection[3]);
+  commit_placement(*fx, h, t);
+  draw_list(false);
+}
+
+void terrain_tile::draw_shaded() {
+  const scene_proxie& w = g_scene_proxie;
+  gfx::effect* fx = w.terrain_effect.effect.get();
+  if (!fx || !g_app.device || !drawable(true)) return;
+  const terrain_effect& h = w.terrain_effect;
+  const mat4& t = place(-w.origin_y);
+  const gfx::effect_handle cascades[3] = {h.g_mShadowViewProjection0, h.g_mShadowViewProjection1,
+                                          h.g_mShadowViewProjection2};
+  for (int i = 0; i < 3; ++i) fx->set_matrix(cascades[i], t * w.shadow_view[i] * w.shadow_view_projection[i]);
+  commit_placement(*fx, h, t);
+  draw_list(true);
+}
+
+void terrain_tile::draw_radar() {
+  if (!g_app.device || !drawable(false)) return;
+  const scene_proxie& w = g_scene_proxie;
+  place(w.water_level - w.origin_y, 0.001f);  // the land pressed flat onto the water plane
+  draw_list(false);
+}
+
+void terrain_tile::draw_sonar() {
+  if (!g_app.device || !drawable(false)) return;
+  gfx::device& dev = *g_app.device;
+  const mat4& t = place(-g_scene_proxie.origin_y);
+  begin_sonar(dev, t);
+  draw_list(false);
+  end_sonar(dev);
+}
+
+// ---------------------------------------------------------------- tile order
+
+void terrain::visit_far_ring(const std::function<void(terrain_tile&)>& draw) {
+  if (!far_tiles) return;
+  const int f = far_tiles_per_side, c = (f - 1) / 2;
+  for (int k = 0; k < f * f; ++k)
+    if (k != c * f + c) draw(far_tiles[k]);
+}
+
+void terrain::visit_near_tiles(bool finest_only, const std::function<void(terrain_tile&)>& draw) {
+  if (!near_tiles) return;
+  const int n = near_tiles_per_side * near_tiles_per_side;
+  for (int k = 0; k < n; ++k)
+    if (!finest_only || near_tiles[k].step < 2) draw(near_tiles[k]);
+}
+
+void terrain::visit_tiles(bool far_ring, bool finest_only, const std::function<void(terrain_tile&)>& draw) {
+  if (far_ring) visit_far_ring(draw);
+  visit_near_tiles(finest_only, draw);
+}
+
+// ---------------------------------------------------------------- effect passes
+
+void terrain::run_effect_pass(bool far_ring, void (terrain_tile::*draw)()) {
+  terrain_effect& h = g_scene_proxie.terrain_effect;
+  gfx::effect* fx = h.effect.get();
+  if (!fx) return;
+  unsigned passes = 0;
+  if (fx->begin(passes) != gfx::ok) return;
+  for (unsigned p = 0; p < passes; ++p) {
+    fx->begin_pass(p);
+    visit_tiles(far_ring, false, [&](terrain_tile& tile) {
+      fx->set_texture(h.g_VolumeTexture, level_volume(*this, tile));
+      (tile.*draw)();
+    });
+    fx->end_pass();
+  }
+  fx->end();
+}
+
+void terrain::render_bottom() {
+  set_bottom_technique();
+  run_effect_pass(false, &terrain_tile::draw_effect);
+}
+
+void terrain::render_bottom_map() {
+  set_bottom_map_technique();
+  run_effect_pass(true, &terrain_tile::draw_effect);
+}
+
+void terrain::render_shaded() {
+  set_shaded_technique();
+  run_effect_pass(true, &terrain_tile::draw_shaded);
+}
+
+void terrain::render_shores() {
+  set_shores_technique();
+  run_effect_pass(false, &terrain_tile::draw_effect);
+}
+
+void terrain::set_bottom_parameters() {
+  const scene_proxie& w = g_scene_proxie;
+  const terrain_effect& h = w.terrain_effect;
+  gfx::effect& fx = *h.effect;
+  fx.set_texture(h.g_VolumeTexture, texture_volumes[0]);
+  fx.set_texture(h.g_VolumeDense, dense_volume);
+  set_light(fx, h);
+  const float u = g_app.underwater_light / 255.0f;
+  fx.set_vector(h.FogColor, vec4{static_cast<float>(w.sea_color[0]) * u, static_cast<float>(w.sea_color[1]) * u,
+                                 static_cast<float>(w.sea_color[2]) * u, 1});
+  fx.set_float(h.fog_air, w.fog_sea);
+  fx.set_vector(h.g_ViewPosition, view_position());
+  fx.set_float(h.water_alt, w.water_level - w.origin_y);
+  fx.set_matrix(h.cau_mat, w.bump_transform);
+  fx.set_texture(h.g_BumpTexture, bump_volume);
+  fx.set_texture(h.g_DenseBumpTexture, dense_bump_volume);
+  const int frame = std::clamp(w.wave_frame, 0, 31);
+  fx.set_texture(h.g_CausticTexture, w.global_textures[static_cast<std::size_t>(texture_slot::first_wave + frame)]);
+  fx.set_texture(h.g_ShadowTexture3, shadow_target(3));
+}
+
+void terrain::set_bottom_technique() {
+  if (!g_scene_proxie.terrain_effect.effect) return;
+  set_bottom_parameters();
+  g_scene_proxie.terrain_effect.effect->set_technique("BottomScene");
+}
+
+void terrain::set_bottom_map_technique() {
+  if (!g_scene_proxie.terrain_effect.effect) return;
+  set_bottom_parameters();
+  g_scene_proxie.terrain_effect.effect->set_technique("BottomSceneMap");
+}
+
+void terrain::set_shaded_technique() {
+  const scene_proxie& w = g_scene_proxie;
+  const terrain_effect& h = w.terrain_effect;
+  if (!h.effect) return;
+  gfx::effect& fx = *h.effect;
+  fx.set_texture(h.g_VolumeTexture, texture_volumes[0]);
+  fx.set_texture(h.g_VolumeDense, dense_volume);
+  set_light(fx, h);
+  fx.set_vector(h.FogColor, vec4{w.fog_color[0], w.fog_color[1], w.fog_color[2], 1});
+  fx.set_float(h.fog_air, w.fog_air);
+  fx.set_float(h.fog_max, w.fog_max);
+  fx.set_float(h.fog_alt, w.fog_alt - w.origin_y);
+  fx.set_vector(h.g_ViewPosition, view_position());
+  fx.set_float(h.dense_alt, w.dense_alt);
+  fx.set_float(h.dense_scale, dense_scale);
+  const bool shadows = w.shadows_on && w.below_shadow_altitude;
+  if (shadows) {
+    const gfx::effect_handle maps[3] = {h.g_ShadowTexture0, h.g_ShadowTexture1, h.g_ShadowTexture2};
+    for (int i = 0; i < 3; ++i) fx.set_texture(maps[i], shadow_target(i));
+  }
+  fx.set_texture(h.g_BumpTexture, bump_volume);
+  fx.set_texture(h.g_DenseBumpTexture, dense_bump_volume);
+  fx.set_technique(shadows ? "ShadedScene" : "SimpleScene");
+}
+
+void terrain::set_shores_technique() {
+  const scene_proxie& w = g_scene_proxie;
+  const terrain_effect& h = w.terrain_effect;
+  if (!h.effect) return;
+  gfx::effect& fx = *h.effect;
+  fx.set_texture(h.g_VolumeTexture, texture_volumes[0]);
+  fx.set_texture(h.g_VolumeDense, dense_volume);
+  fx.set_vector(h.g_ViewPosition, view_position());
+  fx.set_vector(h.g_WindDir, vec4{w.wind_x, 0, w.wind_z, 0});
+  fx.set_float(h.water_alt, w.water_level - w.origin_y - wave_height);
+  fx.set_texture(h.g_BumpTexture, bump_volume);
+  fx.set_texture(h.g_DenseBumpTexture, dense_bump_volume);
+  fx.set_technique("ShoresScene");
+}
+
+// ---------------------------------------------------------------- fixed-function passes
+
+void terrain::draw_tiles_simple(bool all_tiles) {
+  if (!g_app.device) return;
+  gfx::device& dev = *g_app.device;
+  dev.set_material(g_scene_proxie.white_material);
+  dev.set_render_state(gfx::rs::alpha_blend_enable, 0);
+  set_w_addressing(dev, gfx::texaddress::clamp);
+  auto draw = [&](terrain_tile& tile) {
+    dev.set_texture(0, level_volume(*this, tile));
+    tile.draw_simple();
+  };
+  if (all_tiles) {
+    visit_far_ring(draw);
+    dev.set_texture(1, dense_volume);
+  }
+  visit_near_tiles(!all_tiles, draw);
+  dev.set_render_state(gfx::rs::alpha_blend_enable, 1);
+  set_w_addressing(dev, gfx::texaddress::wrap);
+}
+
+void terrain::draw_tiles_fixed(bool all_tiles) {
+  if (!g_app.device) return;
+  gfx::device& dev = *g_app.device;
+  dev.set_material(g_scene_proxie.white_material);
+  dev.set_render_state(gfx::rs::alpha_blend_enable, 0);
+  set_w_addressing(dev, gfx::texaddress::clamp);
+  visit_tiles(all_tiles, false, [&](terrain_tile& tile) {
+    dev.set_texture(0, level_volume(*this, tile));
+    tile.draw_fixed();
+  });
+  dev.set_render_state(gfx::rs::alpha_blend_enable, 1);
+  set_w_addressing(dev, gfx::texaddress::wrap);
+}
+
+void terrain::draw_tiles_camera_texture(bool all_tiles) {
+  if (!g_app.device) return;
+  gfx::device& dev = *g_app.device;
+  const scene_proxie& w = g_scene_proxie;
+  dev.set_material(w.white_material);
+  dev.set_render_state(gfx::rs::alpha_blend_enable, 0);
+  if (all_tiles) {
+    visit_tiles(true, false, [&](terrain_tile& tile) {
+      dev.set_texture(0, level_volume(*this, tile));
+      tile.draw_fixed_textured();
+    });
+  } else {
+    // The dense texture: the tile coordinates scaled by ten cell sizes.
+    mat4 scale = mat4::identity();
+    scale.m[0][0] = scale.m[1][1] = 10 * cell_size;
+    dev.set_transform(gfx::texture_matrix(0), scale);
+    dev.set_texture_stage_state(0, gfx::tss::texture_transform_flags, gfx::ttf::count3);
+    dev.set_texture(0, dense_volume ? dense_volume : w.global_textures[texture_slot::dense]);
+    visit_tiles(false, true, [](terrain_tile& tile) { tile.draw_fixed_textured(); });
+    dev.set_texture_stage_state(0, gfx::tss::texture_transform_flags, gfx::ttf::disable);
+    dev.set_transform(gfx::texture_matrix(0), mat4::identity());
+  }
+  dev.set_render_state(gfx::rs::alpha_blend_enable, 1);
+  if (w.caustics_on) draw_bump_overlay();
+}
+
+void terrain::draw_radar_tiles() {
+  if (!g_app.device) return;
+  gfx::device& dev = *g_app.device;
+  // What the pass changes, put back at the end: the instruments draw on with their own states.
+  const gfx::material device_material = dev.get_material();
+  const gfx::material terrain_material = material;
+  const std::uint32_t renormalise = dev.render_state(gfx::rs::normalize_normals);
+  const gfx::texture_ptr stage_texture = dev.get_texture(0);
+  const mat4 world_matrix = dev.transform(gfx::ts::world);
+  const gfx::vertex_declaration_ptr declaration = dev.get_vertex_declaration();
+  const gfx::index_buffer_ptr indices = dev.get_indices();
+  gfx::vertex_buffer_ptr stream;
+  std::uint32_t offset = 0, stride = 0;
+  dev.get_stream_source(0, stream, offset, stride);
+
+  for (color_value* c : {&material.diffuse, &material.ambient}) {
+    c->r = 0.5f;
+    c->g = 0.65f;
+    c->b = 0.88f;
+  }
+  dev.set_material(material);
+  dev.set_texture(0, g_scene_proxie.global_textures[texture_slot::white]);
+  dev.set_render_state(gfx::rs::normalize_normals, 1);
+  visit_tiles(true, false, [](terrain_tile& tile) { tile.draw_radar(); });
+
+  material = terrain_material;
+  dev.set_material(device_material);
+  dev.set_render_state(gfx::rs::normalize_normals, renormalise);
+  dev.set_texture(0, stage_texture);
+  dev.set_transform(gfx::ts::world, world_matrix);
+  dev.set_vertex_declaration(declaration);  // the vertex format with it
+  dev.set_indices(indices);
+  dev.set_stream_source(0, stream, offset, stride);
+}
+
+void terrain::draw_sonar_tiles() {
+  if (!g_app.device) return;
+  gfx::device& dev = *g_app.device;
+  dev.set_material(g_scene_proxie.white_material);
+  visit_tiles(true, false, [&](terrain_tile& tile) {
+    dev.set_texture(0, level_volume(*this, tile));
+    tile.draw_sonar();
+  });
+}

@@ -1,0 +1,175 @@
+// The terrain's shaded pass on the GL back end: an island on a small elevation grid, seen from
+// straight above, is lit land where the grid rises above the water and nothing where it does not.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "environment/terrain.h"
+#include "platform/gfx/effect.h"
+#include "platform/resources.h"
+#include "support/gl_fixture.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+constexpr int grid = 64;       // cells a side, one pixel each
+constexpr float cell = 10;     // metres
+constexpr int island_lo = 16;  // rows and columns 16 to 47 stand 50 m high, the rest 50 m deep
+constexpr int island_hi = 47;
+constexpr std::uint32_t clear_colour = 0xFF336699;
+constexpr std::uint32_t land_texel = 0xFF40C080;
+
+struct shaded_case {
+  const char* name;
+  bool shadows;
+};
+void PrintTo(const shaded_case& c, std::ostream* os) { *os << c.name; }
+
+class TerrainRender : public gl_device_test, public ::testing::WithParamInterface<shaded_case> {
+ protected:
+  void SetUp() override {
+    gl_device_test::SetUp();
+    if (IsSkipped()) return;
+    g_app.device = std::move(device_);
+    scene_proxie& w = g_scene_proxie;
+    saved_ = {w.water_level, w.outside_depth, w.origin_x, w.origin_y, w.origin_z, w.fog_air, w.fog_max,
+              w.fog_alt, w.dense_alt, w.shadows_on, w.below_shadow_altitude, w.sky_light, w.camera_world};
+    w.water_level = 0;
+    w.outside_depth = -100;
+    w.origin_x = w.origin_y = w.origin_z = 0;
+    // Fog out of the way, the dense detail too.
+    w.fog_air = w.fog_max = 1e9f;
+    w.fog_alt = -1e6f;
+    w.dense_alt = 1;
+
+    std::string errors;
+    gfx::device& d = *g_app.device;
+    ASSERT_EQ(gfx::effect::create(d, platform::resource_text("shaders/terrain.effect"), w.terrain_effect.effect,
+                                  &errors),
+              gfx::ok)
+        << errors;
+    w.terrain_effect.get_handles();
+
+    // Straight down from 1000 m onto the grid: pixel (i, j) looks at cell column i, row 64 - j.
+    const mat4 view = mat4::look_at_lh({320, 1000, 320}, {320, 0, 320}, {0, 0, 1});
+    inverse(view, camera_);
+    w.camera_world = &camera_;
+    d.set_transform(gfx::ts::view, view);
+    d.set_transform(gfx::ts::projection, mat4::ortho_lh(grid * cell, grid * cell, 1, 2000));
+    sun_.type = gfx::light_type::directional;
+    sun_.direction = {0, -1, 0};
+    sun_.diffuse = {0.5f, 0.5f, 0.5f, 1};
+    sun_.ambient = {0.25f, 0.25f, 0.25f, 1};
+    w.sky_light = &sun_;
+
+    land_ = std::make_unique<terrain>();
+    terrain& t = *land_;
+    t.rows = t.cols = grid;
+    t.cell_size = cell;
+    t.elevations.reset(new std::int16_t[grid * grid]);
+    t.texture_map.reset(new std::uint8_t[grid * grid]());
+    for (int r = 0; r < grid; ++r)
+      for (int c = 0; c < grid; ++c) {
+        const bool island = r >= island_lo && r <= island_hi && c >= island_lo && c <= island_hi;
+        t.elevations[r * grid + c] = island ? 50 : -50;
+      }
+    for (auto& v : t.texture_volumes) v = volume(land_texel);
+    t.dense_volume = volume(land_texel);
+    t.bump_volume = volume(0xFF8080FF);  // flat: the bumps leave the normal as it is
+    t.dense_bump_volume = volume(0xFF8080FF);
+    t.build_tile_grid();
+    t.update_level_of_detail();
+    for (int i = 0; i < 3; ++i) w.render_targets[18 + i].texture = unshadowed();
+    d.clear(gfx::clear_target | gfx::clear_zbuffer, clear_colour, 1.0f, 0);
+  }
+  void TearDown() override {
+    if (g_app.device) {
+      scene_proxie& w = g_scene_proxie;
+      land_.reset();
+      w.terrain_effect = ::terrain_effect{};
+      for (int i = 0; i < 3; ++i) w.render_targets[18 + i].reset();
+      const saved_world& s = saved_;
+      w.water_level = s.water_level;
+      w.outside_depth = s.outside_depth;
+      w.origin_x = s.origin_x;
+      w.origin_y = s.origin_y;
+      w.origin_z = s.origin_z;
+      w.fog_air = s.fog_air;
+      w.fog_max = s.fog_max;
+      w.fog_alt = s.fog_alt;
+      w.dense_alt = s.dense_alt;
+      w.shadows_on = s.shadows_on;
+      w.below_shadow_altitude = s.below_shadow_altitude;
+      w.sky_light = s.sky_light;
+      w.camera_world = s.camera_world;
+      device_ = std::move(g_app.device);
+    }
+    gl_device_test::TearDown();
+  }
+
+  gfx::texture_ptr volume(std::uint32_t texel) {
+    gfx::texture_ptr t;
+    EXPECT_EQ(g_app.device->create_volume_texture(1, 1, 1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, t),
+              gfx::ok);
+    gfx::locked_box lb;
+    if (t && t->lock_box(0, lb) == gfx::ok) {
+      std::memcpy(lb.bits, &texel, 4);
+      t->unlock_box(0);
+    }
+    return t;
+  }
+  // A shadow map that shadows nothing.
+  gfx::texture_ptr unshadowed() {
+    gfx::texture_ptr t;
+    EXPECT_EQ(g_app.device->create_texture(1, 1, 1, 0, gfx::format::a32b32g32r32f, gfx::pool::managed, t), gfx::ok);
+    gfx::locked_rect lr;
+    if (t && t->lock_rect(0, lr) == gfx::ok) {
+      std::memset(lr.bits, 0, 16);
+      t->unlock_rect(0);
+    }
+    return t;
+  }
+  std::uint32_t at(int x, int y) {
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    EXPECT_EQ(g_app.device->read_back_buffer(px, w, h), gfx::ok);
+    return px.at(static_cast<std::size_t>(y * w + x));
+  }
+
+  std::unique_ptr<terrain> land_;
+  mat4 camera_ = mat4::identity();
+  gfx::light sun_{};
+
+ private:
+  struct saved_world {
+    float water_level, outside_depth, origin_x, origin_y, origin_z, fog_air, fog_max, fog_alt, dense_alt;
+    bool shadows_on, below_shadow_altitude;
+    gfx::light* sky_light;
+    mat4* camera_world;
+  } saved_{};
+};
+
+TEST_P(TerrainRender, AnIslandIsLitLandAboveTheWaterAndClearColourBelowIt) {
+  scene_proxie& w = g_scene_proxie;
+  w.shadows_on = w.below_shadow_altitude = GetParam().shadows;
+  land_->render_shaded();
+
+  // Flat land facing the sun: the texel times (diffuse + ambient) = 0.75.
+  const std::uint32_t lit = 0xFF000000u | (0x40 * 3 / 4) << 16 | (0xC0 * 3 / 4) << 8 | (0x80 * 3 / 4);
+  // Pixel (i, j) shows cell column i, row 64 - j: the island spans pixels 17 to 48 down.
+  for (auto [x, y] : {std::pair{32, 32}, {20, 22}, {44, 44}, {44, 22}, {20, 44}})
+    EXPECT_TRUE(colour_near(at(x, y), lit, 3)) << x << "," << y;
+  for (auto [x, y] : {std::pair{4, 4}, {32, 6}, {58, 32}, {8, 58}, {60, 60}, {12, 32}})
+    EXPECT_TRUE(colour_near(at(x, y), clear_colour, 0)) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Techniques, TerrainRender,
+                         ::testing::Values(shaded_case{"SimpleScene", false}, shaded_case{"ShadedScene", true}),
+                         [](const ::testing::TestParamInfo<shaded_case>& info) { return std::string(info.param.name); });
+
+}  // namespace
