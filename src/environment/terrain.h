@@ -87,6 +87,13 @@ class terrain_tile {
   // z, 6 low x, 7 high x (straight between the edge's corners, for the far ring).
   void stitch_edge(int edge);
 
+  // ---- water surface and the fixed-function draw it shares (the placement T is stored in world)
+  // The water list at the water level through the water effect (inside an active pass); the
+  // device world matrix is left alone. A tile without buffers or water draws nothing.
+  void draw_water_plane();
+  // The water list at T, fixed function.
+  void draw_fixed_textured();
+
  private:
   // Locks the whole lattice of the current step; null when the lock fails or the lattice would
   // not fit the buffer.
@@ -263,6 +270,21 @@ class terrain : public sea {
   void prepare_render_passes();
   // Re-steps and refills every tile and stitches the edges between different steps.
   void update_level_of_detail();
+
+  // ---- water surface
+  // The sea's mesh (waves on) or the flat plane of the tiles through the water effect, culled for
+  // the camera's side of the water.
+  void render_water_surface();
+  // The same without the shore and wake picture and without reflections, with waves as given;
+  // the world context's three values are put back afterwards.
+  void render_water_plain(bool waves);
+  // The water effect's parameters and technique for this frame.
+  void set_water_technique();
+  // The flat plane: the far ring (no centre) and every near tile, or only the finest near tiles.
+  void draw_water_tiles(bool all_tiles);
+  // The animated wave bumps added over the finest near tiles; the states, transforms, texture
+  // and material it changes are put back.
+  void draw_bump_overlay();
 
  private:
   void free_grids();
