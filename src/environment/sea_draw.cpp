@@ -46,7 +46,7 @@ void sea::draw_adaptive() {
   set_draw_matrices(origin_x, w.water_level - w.origin_y, origin_z);
   fx.effect->commit_changes();
   const std::uint32_t triangles = adaptive_index_count / 3;
-  if (triangles == 0) return;
+  if (triangles == 0 || adaptive_vertex_count == 0) return;
   d->set_fvf(sea_vertex_fvf);
   d->set_indices(dynamic_indices);
   d->set_stream_source(0, dynamic_vertices, 0, sizeof(sea_vertex));
@@ -81,7 +81,7 @@ void sea::draw_grid() {
   fx.effect->set_float(fx.bump_scale, 1.0f);
   fx.effect->commit_changes();
   d->set_fvf(sea_vertex_fvf);
-  if (grid_index_count / 3 > 0) {
+  if (grid_index_count / 3 > 0 && grid_vertex_count > 0) {
     d->set_indices(grid_indices);
     d->set_stream_source(0, grid_vertices, 0, sizeof(sea_vertex));
     d->draw_indexed_primitive(gfx::primitive::triangle_list, 0, 0, grid_vertex_count, 0, grid_index_count / 3);
@@ -105,7 +105,7 @@ void sea::draw_grid() {
       set_draw_matrices(tx, level, tz);
       fx.effect->commit_changes();
       const auto count = static_cast<std::uint32_t>(lod_count[lod]);
-      if (count / 3 == 0) continue;
+      if (count / 3 == 0 || patch_vertex_count == 0) continue;
       d->draw_indexed_primitive(gfx::primitive::triangle_list, 0, 0, patch_vertex_count,
                                 static_cast<std::uint32_t>(lod_start[lod]), count / 3);
       indices_drawn += count;
