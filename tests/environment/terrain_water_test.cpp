@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "environment/terrain_fixture.h"
@@ -259,6 +260,19 @@ TEST_F(TerrainWater, ScalarsByTheCameraSide) {
     t().set_water_technique();
     for (const row& r : rows) EXPECT_NEAR(value(r.name), above ? r.above : r.below, 1e-4f) << r.name << above;
   }
+}
+
+TEST_F(TerrainWater, TheSkysLightRecordWinsOnceItExists) {
+  scene_proxie& w = g_scene_proxie;
+  w.camera_above_water = true;
+  w.sun_light.direction = {0, -1, 0};
+  gfx::light sky;
+  sky.direction = {0.8f, -0.6f, 0};
+  sky.range = 5;
+  gfx::light* saved_sky = std::exchange(w.sky_light, &sky);
+  t().set_water_technique();
+  w.sky_light = saved_sky;
+  EXPECT_EQ(vector("g_LightDir"), (vec4{0.8f, -0.6f, 0, 5}));
 }
 
 TEST_F(TerrainWater, FresnelOverTheWaterHasItsFloor) {
