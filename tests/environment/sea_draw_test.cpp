@@ -11,18 +11,10 @@
 
 #include "environment/sea_fixture.h"
 #include "platform/gfx/effect.h"
-#include "platform/gfx/record_device.h"
 #include "platform/resources.h"
 
 namespace {
 
-std::vector<std::string> record_log() {
-  auto* rec = dynamic_cast<gfx::record_log*>(g_app.device.get());
-  return rec ? rec->log() : std::vector<std::string>{};
-}
-void clear_record_log() {
-  if (auto* rec = dynamic_cast<gfx::record_log*>(g_app.device.get())) rec->clear_log();
-}
 bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
 std::vector<float> numbers_after(const std::string& line, std::size_t words) {
@@ -46,7 +38,7 @@ std::vector<sea_draw> sea_draws() {
   std::vector<sea_draw> out;
   float bump = -1;
   vec3 t{0, 0, 0};
-  for (const std::string& line : record_log()) {
+  for (const std::string& line : record_app_test::device_log()) {
     if (starts_with(line, "set_uniform bump_scale ")) {
       bump = numbers_after(line, 3).at(0);
     } else if (starts_with(line, "set_uniform_matrix g_mWorld ")) {
@@ -109,7 +101,7 @@ class SeaDraw : public sea_test {
     unsigned passes = 0;
     EXPECT_EQ(e.begin(passes), gfx::ok);
     e.begin_pass(0);
-    clear_record_log();
+    record_app_test::clear_device_log();
     draw();
     std::vector<sea_draw> out = sea_draws();
     e.end_pass();
@@ -351,7 +343,7 @@ TEST_P(SeaShafts, DriftAndWrapIntoTheBoxInTheSameFrame) {
   place_camera(c.camera_x, -5, 0);
   s.shaft_x[0] = c.start_x;
   s.shaft_z[0] = c.start_z;
-  clear_record_log();
+  record_app_test::clear_device_log();
   s.render_light_shafts();
   EXPECT_NEAR(s.shaft_x[0], c.end_x, 1e-4f);
   EXPECT_NEAR(s.shaft_z[0], c.end_z, 1e-4f);
@@ -363,7 +355,7 @@ TEST_P(SeaShafts, DriftAndWrapIntoTheBoxInTheSameFrame) {
   }
   // Each shaft is one strip of four triangles at its own place.
   int strips = 0;
-  for (const std::string& line : record_log()) {
+  for (const std::string& line : record_app_test::device_log()) {
     if (line == "draw_primitive_from_memory 5 4 24") ++strips;
   }
   EXPECT_EQ(strips, 24);
@@ -391,7 +383,7 @@ TEST_F(SeaDraw, LightShaftsPutTheirStatesBack) {
   EXPECT_EQ(d.render_state(gfx::rs::dest_blend), gfx::blend::inv_src_alpha);
   // While drawing: black fog, no culling, no depth writes, additive.
   bool states_set = false;
-  for (const std::string& line : record_log())
+  for (const std::string& line : record_app_test::device_log())
     if (line == "render_state 20 2") states_set = true;
   EXPECT_TRUE(states_set);
 }

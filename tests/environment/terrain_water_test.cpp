@@ -12,21 +12,13 @@
 
 #include "environment/terrain_fixture.h"
 #include "platform/gfx/effect.h"
-#include "platform/gfx/record_device.h"
 #include "platform/resources.h"
 
 namespace {
 
-std::vector<std::string> record_log() {
-  auto* rec = dynamic_cast<gfx::record_log*>(g_app.device.get());
-  return rec ? rec->log() : std::vector<std::string>{};
-}
-void clear_record_log() {
-  if (auto* rec = dynamic_cast<gfx::record_log*>(g_app.device.get())) rec->clear_log();
-}
 int count_starting(const std::string& prefix) {
   int n = 0;
-  for (const std::string& line : record_log())
+  for (const std::string& line : record_app_test::device_log())
     if (line.rfind(prefix, 0) == 0) ++n;
   return n;
 }
@@ -359,12 +351,12 @@ TEST_F(TerrainWater, FlatPlaneIsEveryTileAboveWaterAndTheFinestBelow) {
   g_app.set_default_render_states(true);
   for (bool above : {true, false}) {
     w.camera_above_water = above;
-    clear_record_log();
+    record_app_test::clear_device_log();
     t().render_water_surface();
     EXPECT_EQ(count_starting("draw_indexed_primitive 4"), above ? 24 + 256 : fine) << above;
     // Culled for the side of the water, then back to the ordinary culling.
     std::vector<std::string> culls;
-    for (const std::string& line : record_log())
+    for (const std::string& line : record_app_test::device_log())
       if (line.rfind("render_state 22 ", 0) == 0) culls.push_back(line);
     ASSERT_GE(culls.size(), 2u);
     EXPECT_EQ(culls.front(), "render_state 22 " + std::to_string(above ? g_app.cull_mode : g_app.mirror_cull_mode));
@@ -385,11 +377,11 @@ TEST_F(TerrainWater, WavesDrawTheSeaMeshOfItsMode) {
   w.waves_on = true;
   w.camera_above_water = true;
   place_camera(0, 10, 0);
-  clear_record_log();
+  record_app_test::clear_device_log();
   t().render_water_surface();
   EXPECT_EQ(count_starting("draw_indexed_primitive 4"), 1 + (2 * t().ring_count + 1) * (2 * t().ring_count + 1));
   t().set_mesh_mode(false);
-  clear_record_log();
+  record_app_test::clear_device_log();
   t().render_water_surface();
   EXPECT_EQ(count_starting("draw_indexed_primitive 4"), 1);
   t().release();
@@ -401,7 +393,7 @@ TEST_F(TerrainWater, TilesWithoutBuffersOrWaterDrawNothing) {
   tile.water_indices.reset();
   t().near_tiles[1].water_index_count = 0;
   g_scene_proxie.camera_above_water = true;
-  clear_record_log();
+  record_app_test::clear_device_log();
   gfx::effect& e = effect();
   unsigned passes = 0;
   e.begin(passes);
@@ -453,13 +445,13 @@ TEST_F(TerrainWater, BumpOverlayAddsTheWaveFrameAndPutsTheDeviceBack) {
   d.set_transform(gfx::texture_matrix(0), mat4::translation(1, 2, 3));
   d.set_texture_stage_state(0, gfx::tss::texcoord_index, 1);
   const device_snapshot before(d);
-  clear_record_log();
+  record_app_test::clear_device_log();
   t().draw_bump_overlay();
   EXPECT_TRUE(device_snapshot(d) == before);
 
   // While drawing: the frame's texture, additive blending, black fog thickened for the water,
   // camera-space coordinates through the bump matrix; only the finest near tiles.
-  const std::vector<std::string> log = record_log();
+  const std::vector<std::string> log = record_app_test::device_log();
   auto has = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
   EXPECT_TRUE(has("set_texture 0 #" + std::to_string(w.global_textures[texture_slot::first_wave + 7]->id())));
   EXPECT_TRUE(has("render_state 19 3"));
