@@ -234,7 +234,12 @@ void sea::update() {
     w.wave_drift_x = b * std::cos(theta) * std::sin(wave_time) + w.current_x;
     w.wave_drift_z = b * std::sin(theta) * std::sin(wave_time) + w.current_z;
   }
-  if (!created_) return;
+  if (created_) update_waves();
+  if (w.caustics_on) update_bump_animation();
+}
+
+void sea::update_waves() {
+  scene_proxie& w = g_scene_proxie;
   clamp_setting(swelling, "wave swelling");  // its writers may skip reset_waves
 
   worker.set_app_inactive(g_app.in_menu || g_app.idle);

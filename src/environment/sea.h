@@ -30,6 +30,16 @@ static_assert(sizeof(sea_vertex) == 44);
 
 inline constexpr std::uint32_t sea_vertex_fvf = 0x252;  // xyz, normal, diffuse, two 2D sets
 
+// The vertex of a light shaft: position, colour, one texture coordinate pair.
+struct shaft_vertex {
+  vec3 position;
+  std::uint32_t color;
+  float u, v;
+};
+static_assert(sizeof(shaft_vertex) == 24);
+
+inline constexpr std::uint32_t shaft_vertex_fvf = 0x142;  // xyz, diffuse, one 2D set
+
 class sea {
  public:
   static constexpr int adaptive_vertex_capacity = 133128;
@@ -102,6 +112,7 @@ class sea {
   float shaft_range = 10;
   float shaft_x[max_shafts] = {};
   float shaft_z[max_shafts] = {};
+  vec2 shaft_last_centre{0, 0};  // the shaft box centre of the previous frame
 
   // ---- animation and the tile's place
   float wave_time = 0;  // seconds
@@ -139,6 +150,23 @@ class sea {
   // What the next wave frame reads, from the sea and the world context.
   wave_inputs frame_inputs() const;
 
+  // ---- drawing (inside an active pass of the world's water effect)
+  // The adaptive mesh at the wave origin.
+  void draw_adaptive();
+  // The far grid, then the (2 ring_count + 1)^2 near patches around a centre pushed ahead of the
+  // camera and snapped to whole wave tiles, each with its level of detail and bump fade.
+  void draw_grid();
+  // The bump frame (20 a second over 32 frames), the drift with the wind and the bump texture
+  // matrix of the caustics and bump overlays.
+  void update_bump_animation();
+  // The sun's light shafts seen from under the water; puts back the states it changes.
+  void render_light_shafts();
+  // One shaft's ribbon relative to its position: from the surface at `level` down along the
+  // sunlight for twice the water visibility (at least 10 m), one to three metres wide along
+  // `right`, brightest half way down.
+  static void shaft_ribbon(const vec3& towards_sun, const vec3& right, float level, float water_visibility,
+                           shaft_vertex out[6]);
+
   // ---- meshes
   void rebuild_mesh();
   void build_grid_vertices();
@@ -154,8 +182,12 @@ class sea {
  private:
   // Refills the dynamic mesh of the current mode from the wave fields.
   void refill_mesh();
+  // The worker control, the hand-over and the mesh refill of update.
+  void update_waves();
   // A negative or non-finite setting becomes 0, with one log line naming it.
   static void clamp_setting(float& value, const char* what);
   wave_spectrum_params spectrum_params() const;
+  // The sea's world transform at (x, y, z) into the water effect's matrices.
+  void set_draw_matrices(float x, float y, float z);
   bool created_ = false;
 };

@@ -101,6 +101,9 @@ class terrain_tile {
   void draw_radar();
   // Water list through the world's sonar programs, which are taken off afterwards.
   void draw_sonar();
+  // The water list at the water level through the water effect (inside an active pass); the
+  // device world matrix is left alone. A tile without buffers or water draws nothing.
+  void draw_water_plane();
 
  private:
   // Whether the list can be drawn at all.
@@ -310,7 +313,20 @@ class terrain : public sea {
   void draw_radar_tiles();
   // The whole grid through the sonar programs.
   void draw_sonar_tiles();
-  // The wave bump overlay on the finest near tiles (with the water surface's drawing).
+
+  // ---- water surface
+  // The sea's mesh (waves on) or the flat plane of the tiles through the water effect, culled for
+  // the camera's side of the water.
+  void render_water_surface();
+  // The same without the shore and wake picture and without reflections, with waves as given;
+  // the world context's three values are put back afterwards.
+  void render_water_plain(bool waves);
+  // The water effect's parameters and technique for this frame.
+  void set_water_technique();
+  // The flat plane: the far ring (no centre) and every near tile, or only the finest near tiles.
+  void draw_water_tiles(bool all_tiles);
+  // The animated wave bumps added over the finest near tiles; the states, transforms, texture
+  // and material it changes are put back.
   void draw_bump_overlay();
 
  private:

@@ -324,7 +324,10 @@ class scene_proxie : public graph_world {
   std::function<bool()> has_current_vehicle;
   std::function<bool()> current_vehicle_has_elements;
   std::function<bool()> current_vehicle_has_components;
-  gfx::light sun_light;
+  gfx::light sun_light;  // the sun's light record until the sky makes its own (sky_light)
+  // The sun's light record: the sky's once it exists, else sun_light.
+  const gfx::light& sun_record() const { return sky_light ? *sky_light : sun_light; }
+  vec4 foam_position{0, 0, 0, 0};  // read by the water effect
 
   // ---- scenery index
   int scenery_count = 0;

@@ -34,6 +34,15 @@ void record_app_test::make_device(int width, int height) {
   ASSERT_EQ(adapter->create_device(p, 0, g_app.device), gfx::ok);
 }
 
+std::vector<std::string> record_app_test::device_log() {
+  auto* rec = dynamic_cast<gfx::record_log*>(g_app.device.get());
+  return rec ? rec->log() : std::vector<std::string>{};
+}
+
+void record_app_test::clear_device_log() {
+  if (auto* rec = dynamic_cast<gfx::record_log*>(g_app.device.get())) rec->clear_log();
+}
+
 bool record_app_test::logged(const std::string& text) const { return g_app.log_text.find(text) != std::string::npos; }
 
 void record_app_test::write_picture(const std::string& path, int width, int height,

@@ -9,6 +9,11 @@
 #include <vector>
 
 class record_app_test : public ::testing::Test {
+ public:
+  // The record device's log of calls (empty without one), and clearing it.
+  static std::vector<std::string> device_log();
+  static void clear_device_log();
+
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -962,8 +962,22 @@ device::uniform_value& device::uniform_slot(std::string_view name) {
   return it->second;
 }
 
+// The values of a uniform as the record log shows them: " v0 v1 ..." (nothing to format for
+// the other back ends, which log nothing).
+static std::string uniform_values_text(backend kind, const float* values, int count) {
+  std::string text;
+  if (kind != backend::record) return text;
+  char number[32];
+  for (int i = 0; values && i < count; ++i) {
+    std::snprintf(number, sizeof number, " %g", values[i]);
+    text += number;
+  }
+  return text;
+}
+
 result device::set_uniform_floats(std::string_view name, const float* values, int count) {
-  trace("set_uniform %.*s %d", static_cast<int>(name.size()), name.data(), count);
+  trace("set_uniform %.*s %d%s", static_cast<int>(name.size()), name.data(), count,
+        uniform_values_text(kind(), values, count).c_str());
   if (name.empty() || count <= 0 || !values) return invalid_call;
   uniform_value& u = uniform_slot(name);
   u.ints.clear();
@@ -974,7 +988,8 @@ result device::set_uniform_floats(std::string_view name, const float* values, in
 result device::set_uniform_matrix(std::string_view name, const mat4& m) { return set_uniform_matrices(name, &m, 1); }
 
 result device::set_uniform_matrices(std::string_view name, const mat4* m, int count) {
-  trace("set_uniform_matrix %.*s %d", static_cast<int>(name.size()), name.data(), count);
+  trace("set_uniform_matrix %.*s %d%s", static_cast<int>(name.size()), name.data(), count,
+        uniform_values_text(kind(), m && count > 0 ? m->data() : nullptr, 16 * count).c_str());
   if (name.empty() || count <= 0 || !m) return invalid_call;
   uniform_value& u = uniform_slot(name);
   u.ints.clear();

@@ -1,0 +1,426 @@
+// The sea's draws on the record device: the far grid and the near patches around a snapped
+// centre with their levels of detail and bump fade, the adaptive mesh, the bump frame and its
+// drift, and the light shafts with their box and ribbon.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "environment/sea_fixture.h"
+#include "platform/gfx/effect.h"
+#include "platform/resources.h"
+
+namespace {
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::vector<float> numbers_after(const std::string& line, std::size_t words) {
+  std::istringstream in(line);
+  std::string skip;
+  for (std::size_t i = 0; i < words; ++i) in >> skip;
+  std::vector<float> v;
+  float f;
+  while (in >> f) v.push_back(f);
+  return v;
+}
+
+// One indexed draw with the water-effect values it was drawn with.
+struct sea_draw {
+  std::uint32_t vertices = 0, start = 0, triangles = 0;
+  float bump_scale = -1;
+  vec3 translation{0, 0, 0};
+};
+
+std::vector<sea_draw> sea_draws() {
+  std::vector<sea_draw> out;
+  float bump = -1;
+  vec3 t{0, 0, 0};
+  for (const std::string& line : record_app_test::device_log()) {
+    if (starts_with(line, "set_uniform bump_scale ")) {
+      bump = numbers_after(line, 3).at(0);
+    } else if (starts_with(line, "set_uniform_matrix g_mWorld ")) {
+      const std::vector<float> m = numbers_after(line, 3);
+      t = {m.at(12), m.at(13), m.at(14)};
+    } else if (starts_with(line, "draw_indexed_primitive ")) {
+      unsigned type, vertices, start, count;
+      int base, min_index;
+      std::sscanf(line.c_str(), "draw_indexed_primitive %u %d %d %u %u %u", &type, &base, &min_index, &vertices, &start,
+                  &count);
+      out.push_back({vertices, start, count, bump, t});
+    }
+  }
+  return out;
+}
+
+class SeaDraw : public sea_test {
+ protected:
+  void SetUp() override {
+    sea_test::SetUp();
+    scene_proxie& w = g_scene_proxie;
+    saved_ = {w.light_color[1], w.fog_sea, w.wave_frame, w.bump_animation, w.bump_transform, w.caustics_on,
+              w.wind_x, w.wind_z, w.sun_light.direction};
+    std::unique_ptr<gfx::effect> fx;
+    std::string errors;
+    ASSERT_EQ(gfx::effect::create(*g_app.device, platform::resource_text("shaders/water.effect"), fx, &errors), gfx::ok)
+        << errors;
+    w.water_effect.effect = std::move(fx);
+    w.water_effect.get_handles();
+    w.light_color[1] = 0.6f;
+  }
+  void TearDown() override {
+    scene_proxie& w = g_scene_proxie;
+    w.water_effect = ::water_effect{};
+    w.light_color[1] = saved_.green;
+    w.fog_sea = saved_.fog_sea;
+    w.wave_frame = saved_.wave_frame;
+    w.bump_animation = saved_.bump_animation;
+    w.bump_transform = saved_.bump_transform;
+    w.caustics_on = saved_.caustics_on;
+    w.wind_x = saved_.wind_x;
+    w.wind_z = saved_.wind_z;
+    w.sun_light.direction = saved_.sun_direction;
+    w.global_textures[texture_slot::sun].reset();
+    sea_test::TearDown();
+  }
+
+  // A grid-mode sea with its buffers and index sets; the worker stopped, so that nothing changes
+  // under the draws.
+  sea& grid_sea() {
+    sea& s = created_sea();
+    s.worker.stop();
+    s.fill_wave_patch();
+    return s;
+  }
+  // Runs `draw` inside the water effect's pass and returns its draws.
+  template <typename F>
+  std::vector<sea_draw> drawn(F&& draw) {
+    gfx::effect& e = *g_scene_proxie.water_effect.effect;
+    unsigned passes = 0;
+    EXPECT_EQ(e.begin(passes), gfx::ok);
+    e.begin_pass(0);
+    record_app_test::clear_device_log();
+    draw();
+    std::vector<sea_draw> out = sea_draws();
+    e.end_pass();
+    e.end();
+    return out;
+  }
+
+ private:
+  struct saved {
+    float green, fog_sea;
+    int wave_frame;
+    mat4* bump_animation;
+    mat4 bump_transform;
+    bool caustics_on;
+    float wind_x, wind_z;
+    vec3 sun_direction;
+  } saved_{};
+};
+
+// Distance in wave tiles from the camera to a patch's centre, as the level and fade read it.
+float tiles_to_patch(const sea& s, const vec3& camera, const vec3& patch) {
+  const vec3 d{camera.x - patch.x - 0.5f * s.tile_size, std::fabs(camera.y - patch.y),
+               camera.z - patch.z - 0.5f * s.tile_size};
+  return length(d) / s.tile_size;
+}
+
+TEST_F(SeaDraw, DefaultReachDrawsTheFarGridThen961Patches) {
+  sea& s = grid_sea();
+  ASSERT_EQ(s.ring_count, 15);
+  g_scene_proxie.water_level = 2;
+  g_scene_proxie.origin_y = 0.5f;
+  place_camera(0, 10, 0);
+  const std::vector<sea_draw> d = drawn([&] { s.draw_grid(); });
+  ASSERT_EQ(d.size(), 1u + 961u);
+
+  // The far grid first, always with its full bump, whatever the sun.
+  EXPECT_EQ(d[0].vertices, s.grid_vertex_count);
+  EXPECT_EQ(d[0].triangles, 98280u / 3);
+  EXPECT_EQ(d[0].bump_scale, 1.0f);
+  EXPECT_FLOAT_EQ(d[0].translation.y, 1.5f);
+
+  std::uint32_t indices = s.grid_index_count;
+  int under_camera = 0;
+  for (std::size_t k = 1; k < d.size(); ++k) {
+    const sea_draw& p = d[k];
+    EXPECT_FLOAT_EQ(p.translation.y, 1.5f);
+    EXPECT_EQ(p.vertices, 16641u);
+    const float r = tiles_to_patch(s, camera_.position(), p.translation);
+    int level = -1;
+    for (int l = 0; l < sea::lod_levels; ++l)
+      if (p.start == static_cast<std::uint32_t>(s.lod_start[l])) level = l;
+    ASSERT_GE(level, 0) << "patch " << k << " starts inside a level's index set";
+    EXPECT_EQ(p.triangles, static_cast<std::uint32_t>(s.lod_count[level]) / 3);
+    if (r < 3) {
+      EXPECT_EQ(level, 0) << r;
+    } else if (r < 5) {
+      EXPECT_EQ(level, 1) << r;
+    } else if (r >= 11) {
+      EXPECT_EQ(level, 5) << r;
+    }
+    if (r >= 20) {
+      EXPECT_EQ(p.bump_scale, 0.0f) << "the fade reaches 0 at 4/3 of the ring count";
+    }
+    indices += static_cast<std::uint32_t>(s.lod_count[level]);
+    // The patch whose tile holds the camera.
+    if (p.translation.x <= 0 && p.translation.x + s.tile_size > 0 && p.translation.z <= 0 &&
+        p.translation.z + s.tile_size > 0) {
+      ++under_camera;
+      EXPECT_EQ(level, 0);
+      EXPECT_NEAR(p.bump_scale, 0.6f * (1 - 0.75f * r / 15), 1e-5f);
+      EXPECT_GT(p.bump_scale, 0.55f);
+    }
+  }
+  EXPECT_EQ(under_camera, 1);
+  EXPECT_EQ(s.indices_drawn, indices);
+}
+
+struct centre_case {
+  const char* name;
+  float cell_x, cell_z;  // camera position in wave cells from the wave origin
+  float forward_x, forward_z;
+  float origin_x;  // the wave origin
+  int centre_i, centre_j;  // the expected centre in cells
+};
+void PrintTo(const centre_case& c, std::ostream* os) { *os << c.name; }
+
+class SeaGridCentre : public SeaDraw, public ::testing::WithParamInterface<centre_case> {};
+
+// The centre is pushed 0.85 of the ring ahead (1632 cells at 15 rings) and snapped toward zero to
+// whole wave tiles of 128 cells.
+TEST_P(SeaGridCentre, IsPushedAheadAndSnappedToWholeTiles) {
+  const centre_case& c = GetParam();
+  sea& s = grid_sea();
+  s.origin_x = c.origin_x;
+  place_camera(c.cell_x * s.cell_size + c.origin_x, 10, c.cell_z * s.cell_size);
+  camera_.m[2][0] = c.forward_x;
+  camera_.m[2][2] = c.forward_z;
+  const std::vector<sea_draw> d = drawn([&] { s.draw_grid(); });
+  ASSERT_FALSE(d.empty());
+  EXPECT_NEAR(d[0].translation.x, static_cast<float>(c.centre_i) * s.cell_size + c.origin_x, 1e-2f);
+  EXPECT_NEAR(d[0].translation.z, static_cast<float>(c.centre_j) * s.cell_size, 1e-2f);
+  // The first patch lies ring_count tiles before the centre on both axes.
+  EXPECT_NEAR(d[1].translation.x, d[0].translation.x - 15 * s.tile_size, 1e-2f);
+  EXPECT_NEAR(d[1].translation.z, d[0].translation.z - 15 * s.tile_size, 1e-2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, SeaGridCentre,
+    ::testing::Values(centre_case{"AheadAlongZ", 0.5f, 0.5f, 0, 1, 0, 0, 1536},
+                      centre_case{"BackAlongX", 200.5f, -300.5f, -1, 0, 0, -1408, -256},
+                      centre_case{"WithinOneTileStays", 100.5f, -380.5f, -1, 0, 0, -1408, -256},
+                      centre_case{"OneTileOnMoves", 328.5f, -300.5f, -1, 0, 0, -1280, -256},
+                      centre_case{"FromAShiftedOrigin", 0.5f, 0.5f, 0, 1, 40, 0, 1536}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SeaDraw, AdaptiveMeshIsOneDrawAtTheWaveOrigin) {
+  sea& s = created_sea();
+  s.worker.stop();
+  s.set_mesh_mode(false);
+  place_camera(0, 20, 0);
+  s.fill_adaptive_mesh();
+  ASSERT_GT(s.adaptive_index_count, 0u);
+  s.origin_x = 12;
+  s.origin_z = -7;
+  g_scene_proxie.water_level = 3;
+  const std::vector<sea_draw> d = drawn([&] { s.draw_adaptive(); });
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].vertices, s.adaptive_vertex_count);
+  EXPECT_EQ(d[0].start, 0u);
+  EXPECT_EQ(d[0].triangles, s.adaptive_index_count / 3);
+  EXPECT_EQ(d[0].translation, (vec3{12, 3, -7}));
+}
+
+TEST_F(SeaDraw, DrawsOfNoTrianglesAreSkipped) {
+  sea& s = grid_sea();
+  s.grid_index_count = 0;
+  for (int l = 1; l < sea::lod_levels; ++l) s.lod_count[l] = 2;  // less than a triangle
+  s.adaptive_index_count = 2;
+  place_camera(0, 10, 0);
+  const std::vector<sea_draw> grid = drawn([&] { s.draw_grid(); });
+  // Only the level-0 patches near the camera are left.
+  EXPECT_FALSE(grid.empty());
+  for (const sea_draw& p : grid) EXPECT_EQ(p.start, static_cast<std::uint32_t>(s.lod_start[0]));
+  EXPECT_TRUE(drawn([&] { s.draw_adaptive(); }).empty());
+}
+
+struct frame_case {
+  const char* name;
+  float wave_time;
+  int frame;
+};
+void PrintTo(const frame_case& c, std::ostream* os) { *os << c.name; }
+
+class SeaBumpFrame : public SeaDraw, public ::testing::WithParamInterface<frame_case> {};
+
+TEST_P(SeaBumpFrame, PlaysTwentyFramesASecondOverThirtyTwo) {
+  sea s;
+  s.wave_time = GetParam().wave_time;
+  s.update_bump_animation();
+  EXPECT_EQ(g_scene_proxie.wave_frame, GetParam().frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, SeaBumpFrame,
+                         ::testing::Values(frame_case{"Start", 0, 0}, frame_case{"JustBeforeTheSecond", 0.049f, 0},
+                                           frame_case{"Second", 0.05f, 1}, frame_case{"Last", 1.575f, 31},
+                                           frame_case{"WrapsToTheFirst", 1.6f, 0},
+                                           frame_case{"HundredSeconds", 100, 16},
+                                           frame_case{"NotANumber", NAN, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SeaDraw, BumpDriftMovesWithTheWindAndStandsStillInPause) {
+  sea s;
+  scene_proxie& w = g_scene_proxie;
+  w.wind_x = 3;
+  w.wind_z = -4;
+  w.frame_seconds = 0.5f;
+  s.update_bump_animation();
+  EXPECT_EQ(s.bump_drift, (vec2{1.5f, -2}));
+  g_app.paused = true;
+  s.update_bump_animation();
+  EXPECT_EQ(s.bump_drift, (vec2{1.5f, -2}));
+}
+
+TEST_F(SeaDraw, BumpMatrixMovesThenTurnsWithTheSunThenScales) {
+  sea s;
+  s.tile_size = 100;
+  s.bump_drift = {10, 0};
+  mat4 sun = mat4::rotation_y(pi / 2);  // +x turns toward -z
+  g_scene_proxie.bump_animation = &sun;
+  g_app.paused = true;
+  s.update_bump_animation();
+  // The origin moves to x = -2, turns onto z = 2, then scales by 5 / 100.
+  const vec3 p = transform_coord({0, 0, 0}, g_scene_proxie.bump_transform);
+  EXPECT_NEAR(p.x, 0, 1e-5f);
+  EXPECT_NEAR(p.z, 0.1f, 1e-5f);
+  // Without the sky's matrix the sun part is the identity.
+  g_scene_proxie.bump_animation = nullptr;
+  s.update_bump_animation();
+  const vec3 q = transform_coord({0, 0, 0}, g_scene_proxie.bump_transform);
+  EXPECT_NEAR(q.x, -0.1f, 1e-5f);
+}
+
+TEST_F(SeaDraw, UpdateRunsTheBumpAnimationOnlyWithCaustics) {
+  sea s;
+  scene_proxie& w = g_scene_proxie;
+  w.frame_seconds = 0.1f;
+  for (bool caustics : {false, true}) {
+    w.caustics_on = caustics;
+    w.wave_frame = 99;
+    s.update();
+    EXPECT_EQ(w.wave_frame != 99, caustics);
+  }
+}
+
+// Light shafts: the camera under water at (0, -5, 0) looking along +z, the sun straight overhead,
+// so that the box centre is (0, 10): x in [-10, 10], z in [0, 20].
+struct shaft_case {
+  const char* name;
+  float camera_x;
+  bool waves_on, paused;
+  float start_x, start_z;  // shaft 0 before the frame
+  float end_x, end_z;      // and after it
+};
+void PrintTo(const shaft_case& c, std::ostream* os) { *os << c.name; }
+
+class SeaShafts : public SeaDraw, public ::testing::WithParamInterface<shaft_case> {};
+
+TEST_P(SeaShafts, DriftAndWrapIntoTheBoxInTheSameFrame) {
+  const shaft_case& c = GetParam();
+  sea s;
+  scene_proxie& w = g_scene_proxie;
+  w.sun_light.direction = {0, -1, 0};
+  w.wind_beta = pi / 2;  // downwind is +x
+  w.current_x = 0;
+  w.current_z = -2;
+  w.frame_seconds = 0.5f;
+  w.waves_on = c.waves_on;
+  g_app.paused = c.paused;
+  place_camera(c.camera_x, -5, 0);
+  s.shaft_x[0] = c.start_x;
+  s.shaft_z[0] = c.start_z;
+  record_app_test::clear_device_log();
+  s.render_light_shafts();
+  EXPECT_NEAR(s.shaft_x[0], c.end_x, 1e-4f);
+  EXPECT_NEAR(s.shaft_z[0], c.end_z, 1e-4f);
+  for (int k = 0; k < s.shaft_count; ++k) {
+    EXPECT_GE(s.shaft_x[k], c.camera_x - 10);
+    EXPECT_LE(s.shaft_x[k], c.camera_x + 10);
+    EXPECT_GE(s.shaft_z[k], 0);
+    EXPECT_LE(s.shaft_z[k], 20);
+  }
+  // Each shaft is one strip of four triangles at its own place.
+  int strips = 0;
+  for (const std::string& line : record_app_test::device_log()) {
+    if (line == "draw_primitive_from_memory 5 4 24") ++strips;
+  }
+  EXPECT_EQ(strips, 24);
+  EXPECT_EQ(s.shaft_last_centre, (vec2{c.camera_x, 10}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, SeaShafts,
+    ::testing::Values(shaft_case{"DownwindWithWaves", 0, true, false, 2, 5, 2.5f, 5},
+                      shaft_case{"OutOfTheHighEdgeBackAtTheLow", 0, true, false, 9.8f, 5, -9.7f, 5},
+                      shaft_case{"WithTheCurrentWithoutWaves", 0, false, false, 2, 0.5f, 2, 19.5f},
+                      shaft_case{"StillInPause", 0, true, true, 9.8f, 5, 9.8f, 5},
+                      shaft_case{"FollowsAJumpOfTheCamera", 1000, true, true, 3, 5, 1003, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SeaDraw, LightShaftsPutTheirStatesBack) {
+  sea s;
+  gfx::device& d = *g_app.device;
+  g_app.set_default_render_states(true);
+  place_camera(0, -5, 0);
+  s.render_light_shafts();
+  EXPECT_EQ(d.render_state(gfx::rs::fog_color), g_app.fog_color);
+  EXPECT_EQ(d.render_state(gfx::rs::cull_mode), static_cast<std::uint32_t>(g_app.cull_mode));
+  EXPECT_EQ(d.render_state(gfx::rs::zwrite_enable), 1u);
+  EXPECT_EQ(d.render_state(gfx::rs::dest_blend), gfx::blend::inv_src_alpha);
+  // While drawing: black fog, no culling, no depth writes, additive.
+  bool states_set = false;
+  for (const std::string& line : record_app_test::device_log())
+    if (line == "render_state 20 2") states_set = true;
+  EXPECT_TRUE(states_set);
+}
+
+struct ribbon_case {
+  const char* name;
+  float visibility;
+  float length;  // of each of the two segments
+  int alpha;     // half way down
+};
+void PrintTo(const ribbon_case& c, std::ostream* os) { *os << c.name; }
+
+class SeaShaftRibbon : public ::testing::TestWithParam<ribbon_case> {};
+
+TEST_P(SeaShaftRibbon, HangsAlongTheSunlightAndFadesWithClearWater) {
+  const ribbon_case& c = GetParam();
+  const vec3 s = normalize(vec3{0, 1, 1});
+  shaft_vertex v[6];
+  sea::shaft_ribbon(s, {1, 0, 0}, 3, c.visibility, v);
+  EXPECT_EQ(v[0].position, (vec3{0, 3, 0}));
+  EXPECT_EQ(v[1].position, (vec3{1, 3, 0}));
+  EXPECT_NEAR(distance(v[2].position, v[0].position), c.length, 1e-4f);
+  EXPECT_NEAR(v[2].position.z, -c.length / std::sqrt(2.0f), 1e-4f);  // away from the sun
+  EXPECT_NEAR(distance(v[4].position, v[0].position), 2 * c.length, 1e-4f);
+  EXPECT_NEAR(v[3].position.x - v[2].position.x, 2, 1e-5f);
+  EXPECT_NEAR(v[5].position.x - v[4].position.x, 3, 1e-5f);
+  for (int k : {0, 1, 4, 5}) EXPECT_EQ(v[k].color, 0x00FFFFFFu);
+  EXPECT_EQ(v[2].color, (static_cast<std::uint32_t>(c.alpha) << 24) | 0xFFFFFFu);
+  EXPECT_EQ(v[3].color, v[2].color);
+  EXPECT_EQ(v[0].v, 0.5f);
+  EXPECT_EQ(v[3].v, 0.75f);
+  EXPECT_EQ(v[5].u, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Visibilities, SeaShaftRibbon,
+                         ::testing::Values(ribbon_case{"Murky", 4, 10, 255}, ribbon_case{"AtTheFloor", 10, 10, 255},
+                                           ribbon_case{"Clear", 40, 40, 63}, ribbon_case{"NotANumber", NAN, 10, 255}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
