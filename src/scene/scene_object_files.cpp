@@ -10,8 +10,6 @@
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "scene/scene.h"
-#include "scene_graph/frame.h"
-#include "scene_graph/mesh.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -149,12 +147,7 @@ bool scene::read_object_file(const char* name) {
 
   // The table is rebuilt from the start: the models the cache kept in it go with it, or they
   // would stay loaded with nothing pointing at them.
-  for (int k = 0; k < model_count; ++k) {
-    mesh*& m = models[static_cast<std::size_t>(k)];
-    if (m) delete_frame(m);
-    model_names[static_cast<std::size_t>(k)].clear();
-  }
-  model_count = 0;
+  delete_models();
   instance_count = 0;
   file_instance_count = 0;
 
