@@ -25,18 +25,21 @@ constexpr std::uint32_t unreadable_blinker_color = 0x7FFFFF00;
 enum class line_status { ok, too_long, end };
 
 // The next line without its line end. A line longer than 255 characters is read to its end and
-// reported, so that its tail is never taken for a line of its own.
+// reported, so that its tail is never taken for a line of its own (whatever bytes it holds).
 line_status next_line(std::FILE* f, char (&buf)[max_line + 3]) {
-  if (!std::fgets(buf, sizeof buf, f)) return line_status::end;
-  std::size_t n = std::strlen(buf);
-  bool too_long = false;
-  if (n == sizeof buf - 1 && buf[n - 1] != '\n') {
-    too_long = true;
-    int c;
-    while ((c = std::fgetc(f)) != EOF && c != '\n') {
-    }
+  std::size_t n = 0;
+  bool any = false, too_long = false;
+  for (int c; (c = std::getc(f)) != EOF;) {
+    any = true;
+    if (c == '\n') break;
+    if (n < sizeof buf - 1)
+      buf[n++] = static_cast<char>(c);
+    else
+      too_long = true;
   }
-  while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) buf[--n] = 0;
+  if (!any) return line_status::end;
+  buf[n] = 0;
+  while (n > 0 && buf[n - 1] == '\r') buf[--n] = 0;
   if (too_long || n > static_cast<std::size_t>(max_line)) return line_status::too_long;
   return line_status::ok;
 }

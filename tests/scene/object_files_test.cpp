@@ -340,6 +340,9 @@ INSTANTIATE_TEST_SUITE_P(
         refused_group_case{"LongName", "[" + std::string(119, 'n') + "]\t0\t0\t0\t0\t1\t1\t1", "refused 1 object names"},
         // Read in 255-character pieces, the tail would be an object line of its own.
         refused_group_case{"LongLine", "[Long]" + std::string(260, ' ') + "[Outside]\t1\t1\t0\t0\t1\t1\t1",
+                           "skipped 1 lines longer than 255"},
+        refused_group_case{"LongLineWithANulByte",
+                           std::string("[Long]\0", 7) + std::string(260, ' ') + "[Outside]\t1\t1\t0\t0\t1\t1\t1",
                            "skipped 1 lines longer than 255"}),
     [](const auto& info) { return std::string(info.param.name); });
 
