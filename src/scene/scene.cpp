@@ -152,11 +152,7 @@ void scene::clear(bool all) {
   delete_frame(runways);
 
   release_step("models");
-  for (int i = 0; i < model_count; ++i) {
-    mesh*& m = models[static_cast<std::size_t>(i)];
-    if (m) delete_frame(m);
-  }
-  model_count = 0;
+  delete_models();
   instance_count = 0;
   file_instance_count = 0;
   for (auto& n : model_names) n.clear();

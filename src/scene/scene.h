@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "app/mouse.h"
 #include "environment/earth.h"
@@ -28,12 +31,13 @@ struct sort_key {
 // Larger keys first; a strict weak order (equal keys compare false both ways), as std::sort needs.
 bool compare_sort_keys_descending(const sort_key& a, const sort_key& b);
 
-// The placement of one object instance: east and north in degrees first; the other eight values
-// belong to the instancing and the object-file readers.
+// The placement of one object instance: its absolute grid position (east x, north z, metres)
+// first; then longitude and latitude (values 0, 1), the parameters p0..p4 (values 2 .. 6) and a
+// last value the readers leave alone.
 struct instance_record {
   float east;
   float north;
-  std::uint32_t values[8];
+  float values[8];
 };
 
 // Options whose holders (the sea, the overlay drawing) are not built yet: they are kept here so
@@ -197,6 +201,23 @@ class scene : public shared_mesh_table {
   std::string runways_text() const;
   std::string beacons_text() const;
 
+  // ---- object files and placement files
+  // An object file ("scenery\<scenery>\<name>": types, then instances in grid metres) replaces
+  // the type and instance tables; false when it can't be opened (tables untouched).
+  bool read_object_file(const char* name);
+  // A placement file (scenery folder, then "common"), one object per line, appended to the
+  // tables; groups (".txt" names) are read in place. `relative` is false for top-level files.
+  bool read_placement_file(const char* name, bool relative);
+  static constexpr int object_file_type_capacity = 1024;
+  static constexpr int object_file_instance_capacity = 1048576;
+  static constexpr int max_group_depth = 16;  // groups inside groups
+  static constexpr int max_type_name = 119;
+  // Index of an object type's available flag among its parameters.
+  static constexpr int type_available = 5;
+  // The map colour of a blink definition file; empty until the blinker objects exist, and then
+  // a ".def" beacon takes the colour of a file that can't be read.
+  std::function<bool(const char* path, std::uint32_t& colour)> read_blinker_color;
+
   // ---- clearing and shut-down
   // Empties the scene before a new load; with `all` every vehicle goes too.
   void clear(bool all);
@@ -222,6 +243,22 @@ class scene : public shared_mesh_table {
   }
   bool cursor_shown_ = true;
   bool started_ = false;
+
+  // Placement of a group's objects: offset in grid metres, rotation and the three scales.
+  struct group_placement {
+    float dx = 0, dz = 0, al = 0, sx = 1, sy = 1, sz = 1;
+  };
+  struct name_hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  bool read_placement(const char* name, bool relative, const group_placement& group);
+  void add_runway_and_location(float longitude, float latitude, float heading, float length);
+  void add_beacon(const std::string& name, float longitude, float latitude, const std::array<float, type_params>& p);
+  // The files being read by the placement reader, outermost first, and the first type index of
+  // every name while it reads (names are found once per line, not by a scan of the table).
+  std::vector<std::string> placement_files_;
+  std::unordered_map<std::string, int, name_hash, std::equal_to<>> type_index_;
 };
 
 extern scene g_scene;

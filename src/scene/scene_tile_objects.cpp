@@ -202,12 +202,7 @@ void scene::generate_tile_objects(const std::string& file_name) {
 
 bool scene::convert_generated_objects(const std::string& source_name, const std::string& target_name) {
   // The entries are about to name other models: the meshes cached in them go first.
-  for (int i = 0; i < model_count; ++i) {
-    mesh*& m = models[static_cast<std::size_t>(i)];
-    if (m) delete_frame(m);
-    m = nullptr;
-  }
-  model_count = 0;
+  delete_models();
   instance_count = 0;
   file_instance_count = 0;
 
@@ -266,7 +261,10 @@ bool scene::convert_generated_objects(const std::string& source_name, const std:
       rec.east = east;
       rec.north = north;
     }
-    std::memcpy(rec.values, p, sizeof p);
+    // The record's layout: longitude and latitude, then p0..p4.
+    rec.values[0] = east;
+    rec.values[1] = north;
+    std::memcpy(rec.values + 2, p, sizeof p);
   }
 
   std::string out = index_header;

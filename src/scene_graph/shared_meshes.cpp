@@ -36,12 +36,13 @@ void release_shared_mesh(mesh*& m) {
   m = nullptr;
 }
 
-void clear_shared_meshes() {
-  shared_mesh_table& s = *g_shared_meshes;
-  for (int i = 0; i < s.model_count; ++i) {
-    mesh*& m = s.models[static_cast<std::size_t>(i)];
+void shared_mesh_table::delete_models() {
+  for (int i = 0; i < model_count; ++i) {
+    mesh*& m = models[static_cast<std::size_t>(i)];
     if (m) delete_frame(m);
-    s.model_names[static_cast<std::size_t>(i)].clear();
+    model_names[static_cast<std::size_t>(i)].clear();
   }
-  s.model_count = 0;
+  model_count = 0;
 }
+
+void clear_shared_meshes() { g_shared_meshes->delete_models(); }

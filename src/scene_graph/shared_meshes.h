@@ -14,6 +14,9 @@ struct shared_mesh_table {
   std::array<std::string, model_capacity> model_names;  // the names the meshes were asked for
   std::array<mesh*, model_capacity> models{};
   int model_count = 0;
+  // Deletes every cached mesh and empties the table (the scene's clearing, the object-file
+  // reader's rebuild of the table).
+  void delete_models();
 };
 
 extern shared_mesh_table* g_shared_meshes;
