@@ -218,6 +218,12 @@ class scene : public shared_mesh_table {
   // a ".def" beacon takes the colour of a file that can't be read.
   std::function<bool(const char* path, std::uint32_t& colour)> read_blinker_color;
 
+  // ---- object instances
+  // Builds instance `instance` of type `type` at grid (x, z): the shared model under `anchor`
+  // (transparent models under `transps`), strips under `roads` and `runways`.
+  void create_object_instance(frame* anchor, frame* transps, frame* roads, frame* runways, int type, float x, float z,
+                              int instance);
+
   // ---- clearing and shut-down
   // Empties the scene before a new load; with `all` every vehicle goes too.
   void clear(bool all);
