@@ -152,10 +152,9 @@ class scene : public shared_mesh_table {
   // free camera, the terrain grid, the sea, then the groups live at the camera's altitude and
   // the world-space points the group nodes keep. The world context calls it through shift_scene.
   void shift_origin(float dx, float dy, float dz);
-  // Steps of the shift that belong to parts not built here (the object instances, the globe's
-  // cap, the vehicles' frames, the shadow cascades); each is skipped while empty.
+  // Steps of the shift that belong to parts not built here (the globe's cap, the vehicles'
+  // frames, the shadow cascades); each is skipped while empty.
   struct origin_shift_steps {
-    std::function<void()> update_object_instances;
     std::function<void()> build_globe_cap;
     std::function<void()> sync_vehicles;
     std::function<void(float dx, float dy, float dz)> shadow_cascades;
@@ -223,6 +222,29 @@ class scene : public shared_mesh_table {
   // (transparent models under `transps`), strips under `roads` and `runways`.
   void create_object_instance(frame* anchor, frame* transps, frame* roads, frame* runways, int type, float x, float z,
                               int instance);
+
+  // ---- scenery load
+  // The whole switch to scenery `index` of the world's index (1-based; 0 loads nothing): the
+  // scene cleared, the files read, the camera placed at the same geographic position and the
+  // object instances around it made (while below [max_objects_alt]).
+  void load_scenery_by_index(int index);
+  // The scenery's files in their fixed order under the loading screen; nothing for an empty name.
+  void load_scenery_files(const std::string& name);
+  // Deletes the generated objects on every runway and levels the land under it.
+  void flatten_runways();
+  // The success line of done.txt once tile_objects.txt was read.
+  static constexpr const char* tile_objects_done = "tile objects generated sucessfully.";
+
+  // ---- object instances around the camera
+  // Keeps the num_anchors x num_anchors grid of cells (size_anchor metres) centred on the
+  // camera: cells the camera left wrap to the opposite side and are refilled from the instance
+  // table. With `rebuild` the grid is made anew and every cell filled.
+  void update_object_instances(bool rebuild);
+  // The cell edge and cells per side in use: a size that is not a positive number is 2000 (the
+  // wrap would never end); the count is bounded.
+  float anchor_size() const;
+  int anchor_count() const;
+  static constexpr int max_anchors_per_side = 256;
 
   // ---- clearing and shut-down
   // Empties the scene before a new load; with `all` every vehicle goes too.

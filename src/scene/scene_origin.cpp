@@ -24,7 +24,7 @@ void scene::shift_origin(float dx, float dy, float dz) {
     move(transps);
     move(roads);
     move(runways);
-    if (origin_steps.update_object_instances) origin_steps.update_object_instances();
+    update_object_instances(false);
   } else if (!g_app.below_high_alt) {
     if (origin_steps.build_globe_cap) origin_steps.build_globe_cap();
   }

@@ -429,6 +429,9 @@ class scene_proxie : public graph_world {
   // Adds the node to the designer's selection when its position lies inside the pick window.
   void pick_if_in_window(frame* node) override;
   void add_to_selection(frame* node);
+  // Forgets the selected, hidden and ignored objects (their frames are about to go); the frames
+  // themselves are not touched.
+  void clear_design_lists();
 
 
   // ---- music and scene sounds

@@ -1,5 +1,8 @@
 // The designer's selection: what the pick window holds.
 
+#include <algorithm>
+#include <iterator>
+
 #include "scene_graph/frame.h"
 #include "world/scene_proxie.h"
 
@@ -22,4 +25,12 @@ void scene_proxie::add_to_selection(frame* node) {
   if (selection_count >= 1024 || node->no_select) return;
   node->show_box = true;
   selection[selection_count++] = node;
+}
+
+void scene_proxie::clear_design_lists() {
+  if (selection_count == 0 && hidden_count == 0 && ignored_count == 0) return;
+  selection_count = hidden_count = ignored_count = 0;
+  std::fill(std::begin(selection), std::end(selection), nullptr);
+  std::fill(std::begin(hidden), std::end(hidden), nullptr);
+  std::fill(std::begin(ignored), std::end(ignored), nullptr);
 }

@@ -64,7 +64,7 @@ struct altitude_case {
   const char* name;
   bool below_objects, below_high;
   int groups_moved;  // effects, objects, managed first
-  bool instances, globe;
+  bool globe;
 };
 void PrintTo(const altitude_case& c, std::ostream* os) { *os << c.name; }
 
@@ -75,7 +75,6 @@ TEST_P(OriginShiftAltitude, MovesTheGroupsLiveAtTheAltitude) {
   g_app.below_objects_alt = c.below_objects;
   g_app.below_high_alt = c.below_high;
   std::vector<std::string> steps;
-  s().origin_steps.update_object_instances = [&] { steps.push_back("instances"); };
   s().origin_steps.build_globe_cap = [&] { steps.push_back("globe"); };
   // The sky's bubble layer keeps a world point: it must move with everything else.
   rain* bubbles = new rain;
@@ -96,7 +95,6 @@ TEST_P(OriginShiftAltitude, MovesTheGroupsLiveAtTheAltitude) {
   s().sky.bubble_layer = nullptr;
   delete bubbles;
   std::vector<std::string> expected;
-  if (c.instances) expected.push_back("instances");
   if (c.globe) expected.push_back("globe");
   EXPECT_EQ(steps, expected);
   const vec3 cam = s().main_camera.get_position();
@@ -107,9 +105,9 @@ TEST_P(OriginShiftAltitude, MovesTheGroupsLiveAtTheAltitude) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scene, OriginShiftAltitude,
-                         ::testing::Values(altitude_case{"BelowObjectsAltitude", true, true, 7, true, false},
-                                           altitude_case{"BelowHighAltitude", false, true, 3, false, false},
-                                           altitude_case{"Above15240Metres", false, false, 3, false, true}),
+                         ::testing::Values(altitude_case{"BelowObjectsAltitude", true, true, 7, false},
+                                           altitude_case{"BelowHighAltitude", false, true, 3, false},
+                                           altitude_case{"Above15240Metres", false, false, 3, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OriginShift, AnAttachedCameraIsLeftToItsParent) {

@@ -1,0 +1,143 @@
+// The grid of anchor cells that travels with the camera: only the object instances lying in a
+// cell exist as frames. A cell the camera left wraps to the far side like a ring buffer and is
+// refilled from the instance table.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "gui/draw_2d.h"
+#include "scene/scene.h"
+#include "scene_graph/frame.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+constexpr float default_anchor_size = 2000;
+constexpr std::int32_t progress_interval_ms = 1000;
+
+struct cell {
+  frame* nodes[4];  // anchor, transp, road, runway
+};
+
+// The k-th live child of each of the four lists makes cell k.
+std::vector<cell> collect_cells(frame* const lists[4]) {
+  std::vector<frame*> kids[4];
+  for (int l = 0; l < 4; ++l)
+    for (int i = 0; i < lists[l]->child_count; ++i)
+      if (frame* c = lists[l]->children[static_cast<std::size_t>(i)]) kids[l].push_back(c);
+  const std::size_t n = std::min({kids[0].size(), kids[1].size(), kids[2].size(), kids[3].size()});
+  std::vector<cell> cells(n);
+  for (std::size_t k = 0; k < n; ++k)
+    for (int l = 0; l < 4; ++l) cells[k].nodes[l] = kids[l][k];
+  return cells;
+}
+
+// The whole spans that bring `at` into [centre - half, centre + half] (positive: move up).
+double spans_to_window(double at, double centre, double half, double span) {
+  if (at < centre - half) return std::ceil((centre - half - at) / span);
+  if (at > centre + half) return -std::ceil((at - (centre + half)) / span);
+  return 0;
+}
+
+bool loading_shown() { return g_draw_2d.loading_active || g_draw_2d.loading_gdi_active; }
+
+}  // namespace
+
+float scene::anchor_size() const {
+  return std::isfinite(size_anchor) && size_anchor > 0 ? size_anchor : default_anchor_size;
+}
+
+int scene::anchor_count() const { return std::min(num_anchors, max_anchors_per_side); }
+
+void scene::update_object_instances(bool rebuild) {
+  scene_proxie& w = g_scene_proxie;
+  w.clear_design_lists();
+  frame* const lists[4] = {anchors, transps, roads, runways};
+  if (!anchors || !transps || !roads || !runways) return;
+  static constexpr const char* cell_names[4] = {"anchor", "transp", "road", "runway"};
+
+  const float size = anchor_size();
+  const int n = anchor_count();
+  if (num_anchors > max_anchors_per_side && rebuild)
+    g_app.log_message("Objects: [num_anchors] %d is more than %d; %d cells a side are used", num_anchors,
+                      max_anchors_per_side, max_anchors_per_side);
+  if (rebuild) {
+    for (frame* l : lists) l->release_children();
+    instance_frames.fill(nullptr);
+    const float h = 0.5f * static_cast<float>(n) * size;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        for (int l = 0; l < 4; ++l) {
+          frame* f = nullptr;
+          if (!create_frame(lists[l], f, cell_names[l])) continue;
+          f->radius = size;
+          f->set_position(static_cast<float>(j) * size - h, -w.origin_y, static_cast<float>(i) * size - h);
+        }
+  }
+  // Without cells there is no window to keep (and a span of 0 could never bring a cell into it).
+  if (n <= 0) return;
+
+  const std::vector<cell> cells = collect_cells(lists);
+  const double half = 0.5 * n * static_cast<double>(size);
+  const double span = n * static_cast<double>(size);
+  const double cam_x = main_camera.get_x(), cam_z = main_camera.get_z();
+  const bool camera_known = std::isfinite(cam_x) && std::isfinite(cam_z);
+  std::vector<char> dirty(cells.size(), rebuild ? 1 : 0);
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    if (!camera_known) break;
+    frame* anchor = cells[k].nodes[0];
+    const double dx = span * spans_to_window(anchor->get_local_x(), cam_x, half, span);
+    const double dz = span * spans_to_window(anchor->get_local_z(), cam_z, half, span);
+    if (dx == 0 && dz == 0) continue;
+    for (frame* f : cells[k].nodes) f->move_by(static_cast<float>(dx), 0, static_cast<float>(dz));
+    dirty[k] = 1;
+  }
+
+  // The placement entries of the nodes about to go, for all re-placed cells in one pass: a
+  // cell's own creations never sit under another cell's frames.
+  if (!rebuild) {
+    std::vector<const frame*> gone;
+    for (std::size_t k = 0; k < cells.size(); ++k)
+      if (dirty[k]) gone.insert(gone.end(), std::begin(cells[k].nodes), std::end(cells[k].nodes));
+    std::sort(gone.begin(), gone.end());
+    if (!gone.empty())
+      for (frame*& placed : instance_frames)
+        if (placed && std::binary_search(gone.begin(), gone.end(), placed->parent)) placed = nullptr;
+  }
+
+  const bool shown_before = loading_shown();
+  std::int32_t last_message = w.clock_source ? w.clock_source() : 0;
+  const float half_size = 0.5f * size;
+  const int count = std::clamp(instance_count, 0, instance_capacity);
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    if (!dirty[k]) continue;
+    for (frame* f : cells[k].nodes) {
+      f->release_children();
+      f->update_world();
+      f->radius = size;
+    }
+    frame* const* c = cells[k].nodes;
+    const float cx = c[0]->get_x() + w.origin_x, cz = c[0]->get_z() + w.origin_z;
+    for (int m = 0; m < count; ++m) {
+      const instance_record& r = instances[static_cast<std::size_t>(m)];
+      if (!(cx - half_size < r.east && r.east < cx + half_size && cz - half_size < r.north &&
+            r.north < cz + half_size))
+        continue;
+      const int type = instance_types[static_cast<std::size_t>(m)];
+      // A deleted instance makes nothing, and its index names no type to report.
+      if (type < 0 || type >= model_capacity) continue;
+      if (w.clock_source) {
+        const std::int32_t now = w.clock_source();
+        if (now - last_message > progress_interval_ms) {
+          if (!loading_shown()) g_draw_2d.begin_loading_screen();
+          w.loading_message("Loading %s", model_names[static_cast<std::size_t>(type)].c_str());
+          last_message = now;
+        }
+      }
+      create_object_instance(c[0], c[1], c[2], c[3], type, r.east - cx, r.north - cz, m);
+    }
+  }
+  if (loading_shown() && !shown_before) g_draw_2d.end_loading_screen();
+}
