@@ -9,6 +9,7 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
+#include "platform/files.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"
 
@@ -145,7 +146,8 @@ bool scene::read_object_file(const char* name) {
   if (!name) return false;
   const std::string path = "scenery\\" + g_scene_proxie.scenery_name + "\\" + name;
   const auto native = g_file_util.resolve(path);
-  std::FILE* f = native ? std::fopen(native->c_str(), "rb") : nullptr;
+  // A folder of that name opens, reads as nothing and would empty the tables.
+  std::FILE* f = native && !platform::is_directory(path) ? std::fopen(native->c_str(), "rb") : nullptr;
   if (!f) return false;
 
   // The table is rebuilt from the start: the models the cache kept in it go with it, or they

@@ -130,6 +130,8 @@ TEST_F(ObjectFile, DeletesTheCachedModelsOnlyWhenItReplacesTheTable) {
   s().model_count = 1;
 
   EXPECT_FALSE(s().read_object_file("tile_objects.txt"));  // missing: nothing changes
+  tree.folder("scenery/isle/objects_folder.txt");
+  EXPECT_FALSE(s().read_object_file("objects_folder.txt"));  // a folder is no file either
   EXPECT_EQ(deleted, 0);
   EXPECT_EQ(s().models[0], cached);
   EXPECT_EQ(s().model_count, 1);
