@@ -245,6 +245,13 @@ class scene : public shared_mesh_table {
   float anchor_size() const;
   int anchor_count() const;
   static constexpr int max_anchors_per_side = 256;
+  // A re-placed cell: its index among the cells and its absolute centre.
+  struct cell_box {
+    std::size_t cell;
+    float x, z;
+  };
+  // For each box, the live instances strictly inside it, in table order.
+  std::vector<std::vector<int>> instances_in_cells(const std::vector<cell_box>& boxes, float size) const;
 
   // ---- clearing and shut-down
   // Empties the scene before a new load; with `all` every vehicle goes too.

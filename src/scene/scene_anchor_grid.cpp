@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -44,6 +46,58 @@ double spans_to_window(double at, double centre, double half, double span) {
 bool loading_shown() { return g_draw_2d.loading_active || g_draw_2d.loading_gdi_active; }
 
 }  // namespace
+
+std::vector<std::vector<int>> scene::instances_in_cells(const std::vector<cell_box>& boxes, float size) const {
+  std::vector<std::vector<int>> out(boxes.size());
+  if (boxes.empty()) return out;
+  const float half = 0.5f * size;
+  const auto inside = [half](const instance_record& r, const cell_box& b) {
+    return b.x - half < r.east && r.east < b.x + half && b.z - half < r.north && r.north < b.z + half;
+  };
+  // The cells normally lie on one lattice of pitch `size`: an instance's cell is then found by
+  // its lattice key. Cells off the lattice (a size changed without a rebuild) are tried one by one.
+  const double x0 = boxes[0].x, z0 = boxes[0].z;
+  const auto key_of = [size](double d) { return static_cast<long long>(std::llround(d / size)); };
+  std::unordered_map<long long, std::size_t> lattice;
+  std::vector<std::size_t> loose;
+  float lo_x = boxes[0].x, hi_x = lo_x, lo_z = boxes[0].z, hi_z = lo_z;
+  const auto pack = [](long long kx, long long kz) { return kx * 4194304LL + kz; };
+  for (std::size_t b = 0; b < boxes.size(); ++b) {
+    lo_x = std::min(lo_x, boxes[b].x);
+    hi_x = std::max(hi_x, boxes[b].x);
+    lo_z = std::min(lo_z, boxes[b].z);
+    hi_z = std::max(hi_z, boxes[b].z);
+    const double dx = boxes[b].x - x0, dz = boxes[b].z - z0;
+    const long long kx = key_of(dx), kz = key_of(dz);
+    const bool on = std::fabs(dx - static_cast<double>(kx) * size) < 1e-3 * size &&
+                    std::fabs(dz - static_cast<double>(kz) * size) < 1e-3 * size && std::llabs(kx) < 1048576 &&
+                    std::llabs(kz) < 1048576;
+    if (!on || !lattice.emplace(pack(kx, kz), b).second) loose.push_back(b);
+  }
+  lo_x -= half;
+  hi_x += half;
+  lo_z -= half;
+  hi_z += half;
+  const int count = std::clamp(instance_count, 0, instance_capacity);
+  for (int m = 0; m < count; ++m) {
+    const instance_record& r = instances[static_cast<std::size_t>(m)];
+    if (!(lo_x < r.east && r.east < hi_x && lo_z < r.north && r.north < hi_z)) continue;
+    // A deleted instance makes nothing, and its index names no type to report.
+    const int type = instance_types[static_cast<std::size_t>(m)];
+    if (type < 0 || type >= model_capacity) continue;
+    const long long kx = key_of(r.east - x0), kz = key_of(r.north - z0);
+    // Rounding can put a point near a border one key off, and cells kept from another size can
+    // overlap: every cell that holds the point gets it, as a scan of each cell would give it.
+    for (long long ax = kx - 1; ax <= kx + 1; ++ax)
+      for (long long az = kz - 1; az <= kz + 1; ++az) {
+        const auto it = lattice.find(pack(ax, az));
+        if (it != lattice.end() && inside(r, boxes[it->second])) out[it->second].push_back(m);
+      }
+    for (const std::size_t b : loose)
+      if (inside(r, boxes[b])) out[b].push_back(m);
+  }
+  return out;
+}
 
 float scene::anchor_size() const {
   return std::isfinite(size_anchor) && size_anchor > 0 ? size_anchor : default_anchor_size;
@@ -107,27 +161,28 @@ void scene::update_object_instances(bool rebuild) {
         if (placed && std::binary_search(gone.begin(), gone.end(), placed->parent)) placed = nullptr;
   }
 
+  // The instances of every re-placed cell, found in one pass over the table (a pass per cell
+  // costs more than a frame once the table holds a million instances); each cell's list keeps
+  // the table's order, so the cells are filled exactly as by a scan per cell.
+  std::vector<cell_box> boxes;
+  for (std::size_t k = 0; k < cells.size(); ++k)
+    if (dirty[k])
+      boxes.push_back({k, cells[k].nodes[0]->get_x() + w.origin_x, cells[k].nodes[0]->get_z() + w.origin_z});
+  const std::vector<std::vector<int>> members = instances_in_cells(boxes, size);
+
   const bool shown_before = loading_shown();
   std::int32_t last_message = w.clock_source ? w.clock_source() : 0;
-  const float half_size = 0.5f * size;
-  const int count = std::clamp(instance_count, 0, instance_capacity);
-  for (std::size_t k = 0; k < cells.size(); ++k) {
-    if (!dirty[k]) continue;
-    for (frame* f : cells[k].nodes) {
-      f->release_children();
-      f->update_world();
-      f->radius = size;
+  for (std::size_t b = 0; b < boxes.size(); ++b) {
+    frame* const* c = cells[boxes[b].cell].nodes;
+    for (int l = 0; l < 4; ++l) {
+      c[l]->release_children();
+      c[l]->update_world();
+      c[l]->radius = size;
     }
-    frame* const* c = cells[k].nodes;
-    const float cx = c[0]->get_x() + w.origin_x, cz = c[0]->get_z() + w.origin_z;
-    for (int m = 0; m < count; ++m) {
+    const float cx = boxes[b].x, cz = boxes[b].z;
+    for (const int m : members[b]) {
       const instance_record& r = instances[static_cast<std::size_t>(m)];
-      if (!(cx - half_size < r.east && r.east < cx + half_size && cz - half_size < r.north &&
-            r.north < cz + half_size))
-        continue;
       const int type = instance_types[static_cast<std::size_t>(m)];
-      // A deleted instance makes nothing, and its index names no type to report.
-      if (type < 0 || type >= model_capacity) continue;
       if (w.clock_source) {
         const std::int32_t now = w.clock_source();
         if (now - last_message > progress_interval_ms) {

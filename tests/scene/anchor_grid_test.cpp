@@ -215,6 +215,38 @@ TEST_F(AnchorGrid, AJumpFarAwayWrapsEveryCellIntoTheWindowInOneCall) {
   ASSERT_NE(placed(m), nullptr);
 }
 
+// A cell size changed without a rebuild leaves cells off the new lattice: every instance still
+// goes to every cell that strictly holds it, its entry naming the last, as a scan of each cell
+// would leave it.
+TEST_F(AnchorGrid, CellsOffTheLatticeAreFilledLikeAScanOfEachCell) {
+  s().update_object_instances(true);
+  s().size_anchor = 1500;
+  std::vector<int> ms;
+  std::uint32_t seed = 3;
+  for (int i = 0; i < 400; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float x = 40000 + static_cast<float>(seed % 20000);
+    seed = seed * 1664525u + 1013904223u;
+    ms.push_back(add(x, static_cast<float>(seed % 20000) - 10000.0f));
+  }
+  ms.push_back(add(50000, 250));  // on borders of the old lattice
+  s().main_camera.set_position(50000, 0, 0);
+  s().update_object_instances(false);
+
+  int made = 0;
+  for (int m : ms) {
+    const instance_record& r = s().instances[static_cast<std::size_t>(m)];
+    const frame* holder = nullptr;
+    for (frame* a : kids(s().anchors))
+      if (a->get_x() - 750 < r.east && r.east < a->get_x() + 750 && a->get_z() - 750 < r.north &&
+          r.north < a->get_z() + 750)
+        holder = a;
+    ASSERT_EQ(placed(m) ? placed(m)->parent : nullptr, holder) << r.east << " " << r.north;
+    made += holder != nullptr;
+  }
+  EXPECT_GT(made, 0);
+}
+
 struct progress_case {
   const char* name;
   bool shown_before;
