@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/mouse.h"
@@ -247,10 +248,20 @@ class scene : public shared_mesh_table {
   static constexpr int max_array_elements = 1 << 20;
 
   // ---- object instances
-  // Builds instance `instance` of type `type` at grid (x, z): the shared model under `anchor`
-  // (transparent models under `transps`), strips under `roads` and `runways`.
+  // Builds instance `instance` of type `type` at (x, z) relative to the anchor cell: the node
+  // the type name asks for under the anchor or the cell's transps, roads or runways frame, kept
+  // in instance_frames. Nothing for a negative, unknown or absent type.
   void create_object_instance(frame* anchor, frame* transps, frame* roads, frame* runways, int type, float x, float z,
                               int instance);
+  // Gives the node a script-driven robot child (the script beside the node's model); false for
+  // a null node or when the robot can't be made.
+  bool attach_robot(frame* node);
+  // Marks every instance placed as this node deleted (type -1, no node); returns instance_count.
+  int delete_instance_of_frame(const frame* node);
+  // The creators' marks on a strip (visual::spare_flags): a patch, a runway, a road.
+  static constexpr int patch_mark = 0;
+  static constexpr int runway_mark = 1;
+  static constexpr int road_mark = 2;
 
   // ---- clearing and shut-down
   // Empties the scene before a new load; with `all` every vehicle goes too.
@@ -293,6 +304,10 @@ class scene : public shared_mesh_table {
   // every name while it reads (names are found once per line, not by a scan of the table).
   std::vector<std::string> placement_files_;
   std::unordered_map<std::string, int, name_hash, std::equal_to<>> type_index_;
+  // The object instancing's helpers and the type names it could not build, logged once each.
+  frame* build_shared_model(int type);
+  void log_unbuilt_type(const std::string& name, const char* what);
+  std::unordered_set<std::string> unbuilt_types_logged_;
 };
 
 extern scene g_scene;
