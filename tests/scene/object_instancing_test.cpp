@@ -165,21 +165,25 @@ TEST_F(ObjectInstancing, StripsCarryTheirMarkAndLightsShowOnlyAtNight) {
 
 TEST_F(ObjectInstancing, HeightsScalesAndHeadingsComeFromTheTypeOrTheInstance) {
   tree.file("pole.x", tiny_model());
-  const int t = add_type("pole.x", {3, 0.5f, 2, 3, 4});
+  tree.file("huts_group.x", tiny_model());
+  const int pole = add_type("pole.x", {3, 0.5f, 2, 3, 4});
+  const int huts = add_type("huts_group.x", {3, 0.5f, 2, 3, 4});
   const float sea_bed = g_scene_proxie.outside_depth;  // no elevation grid: the ground is the sea bed
   ASSERT_LT(sea_bed, 0);
   struct height_case {
     const char* name;
+    int type;
     int instance;
     bool imported;
     float anchor_y;
     float y, heading, scale_y;
   };
   const height_case cases[] = {
-      {"generated: the type's numbers", 0, false, 0, sea_bed + 3, 0.5f, 3},
-      {"relative to the anchor's height", 1, false, 40, sea_bed + 3 - 40, 0.5f, 3},
-      {"imported sceneries stand on the sea", 2, true, 0, 3, 0.5f, 3},
-      {"user objects: the instance's own numbers", generated + 1, false, 0, sea_bed + 7, 1.5f, 6},
+      {"generated: the type's numbers", pole, 0, false, 0, sea_bed + 3, 0.5f, 3},
+      {"relative to the anchor's height", pole, 1, false, 40, sea_bed + 3 - 40, 0.5f, 3},
+      {"imported sceneries stand on the sea", pole, 2, true, 0, 3, 0.5f, 3},
+      {"user objects: the instance's own numbers", pole, generated + 1, false, 0, sea_bed + 7, 1.5f, 6},
+      {"groups stand at P0, not on the ground", huts, 3, false, 40, 3, 0.5f, 3},
   };
   instance_record& own = s().instances[generated + 1];
   const float own_values[5] = {7, 1.5f, 1, 6, 1};
@@ -188,7 +192,7 @@ TEST_F(ObjectInstancing, HeightsScalesAndHeadingsComeFromTheTypeOrTheInstance) {
     SCOPED_TRACE(c.name);
     s().imported_scenery = c.imported;
     anchor.set_position(1000, c.anchor_y, 2000);
-    frame* f = place(t, c.instance, 10, 20);
+    frame* f = place(c.type, c.instance, 10, 20);
     ASSERT_NE(f, nullptr);
     EXPECT_NEAR(f->get_local_x(), 10, 1e-4);
     EXPECT_NEAR(f->get_local_y(), c.y, 1e-3);
