@@ -128,6 +128,8 @@ bool scene::attach_robot(frame* node) {
 }
 
 int scene::delete_instance_of_frame(const frame* node) {
+  // Instances without a node (not near the camera) are not the deleted object.
+  if (!node) return instance_count;
   const int count = std::min(instance_count, instance_capacity);
   for (int i = 0; i < count; ++i) {
     const auto k = static_cast<std::size_t>(i);

@@ -386,7 +386,7 @@ TEST_F(ObjectInstancing, AnimatedModelsStartAtARandomPhase) {
   EXPECT_NEAR(h->get_heading(), 0.25f, 1e-4);
 }
 
-TEST_F(ObjectInstancing, DeletingAFrameMarksItsInstancesDeleted) {
+TEST_F(ObjectInstancing, DeletingAFrameMarksOnlyItsInstancesDeleted) {
   tree.file("hut.x", tiny_model());
   const int t = add_type("hut.x");
   frame* kept = place(t, 0);
@@ -399,6 +399,11 @@ TEST_F(ObjectInstancing, DeletingAFrameMarksItsInstancesDeleted) {
   EXPECT_EQ(s().instance_types[0], t);
   EXPECT_EQ(s().instance_frames[0], kept);
   EXPECT_EQ(s().instance_frames[2], later);
+  // An instance far from the camera has no node: deleting "no node" must not take it.
+  s().instance_types[3] = t;
+  s().instance_count = 4;
+  EXPECT_EQ(s().delete_instance_of_frame(nullptr), 4);
+  EXPECT_EQ(s().instance_types[3], t);
   EXPECT_FALSE(s().attach_robot(nullptr));
 }
 
