@@ -299,14 +299,18 @@ void scene::create_object_instance(frame* anchor, frame* transps, frame* roads, 
       break;
   }
 
-  // A model: the first type of the same name holds the one shared copy.
-  int first = type;
-  for (int i = 0; i < type; ++i)
-    if (model_names[static_cast<std::size_t>(i)] == name) {
-      first = i;
-      break;
-    }
-  frame* model = build_shared_model(first);
+  // A model: the first type of the same name holds the one shared copy. A type whose copy
+  // exists is that first type; only instances of the later duplicates scan for it.
+  frame* model = models[t] ? models[t] : model_frames[t];
+  if (!model) {
+    int first = type;
+    for (int i = 0; i < type; ++i)
+      if (model_names[static_cast<std::size_t>(i)] == name) {
+        first = i;
+        break;
+      }
+    model = build_shared_model(first);
+  }
   if (!model) return;
   frame* f = nullptr;
   if (!create_frame(anchor, f, name.c_str())) return;
