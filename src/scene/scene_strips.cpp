@@ -101,13 +101,14 @@ bool lay_array(scene& s, frame* array, float heading, float spacing, float base_
   return true;
 }
 
-// The strip's grid: columns x rows points, filled by `fill`(row, column, cx, cz, a, t) where t runs
-// from -0.5 to 0.5 across; then the triangle list, the texture and the centre line.
 struct strip_grid {
   int columns = 0, rows = 0;
   float k = 1;  // texture repeats along the strip
 };
 
+// The strip's grid of columns x rows points, each from `fill`(column, cx, cz, a, t) with t from
+// -0.5 to 0.5 across; then the triangle list, the texture and the centre line. A vertex buffer
+// that can't be made ends the build before the texture and the point list.
 template <class fill_point>
 bool build_strip(visual& v, const char* name, const strip_grid& g, float heading, float length, float turn,
                  bool centre_line, fill_point&& fill) {
@@ -152,10 +153,8 @@ bool build_strip(visual& v, const char* name, const strip_grid& g, float heading
     return false;
   }
   v.set_texture(name, 0);
-  if (centre_line) {
-    const int step_between = g.columns;
-    v.set_point_list(g.rows * g.columns, step_between, g.columns / 2, grid.data());
-  }
+  // The centre column: the road following of land vehicles reads it.
+  if (centre_line) v.set_point_list(g.rows * g.columns, g.columns, g.columns / 2, grid.data());
   return true;
 }
 
@@ -193,15 +192,15 @@ bool scene::build_surface_strip(visual* strip, const char* name, float heading, 
   const bool road = name && std::strstr(name, "road");
   strip_grid g;
   double columns = 3, rows = std::max(3.0, static_cast<double>(length) / 10.0);
-  float cell = terrain.cell_size;
   if (!road && strip) {
+    const float cell = terrain.cell_size;
     // Runways and patches take their size from the node's scale: about two points per cell.
     const float sx = ::length(vec3{strip->local.m[0][0], strip->local.m[0][1], strip->local.m[0][2]});
     const float sz = ::length(vec3{strip->local.m[2][0], strip->local.m[2][1], strip->local.m[2][2]});
     columns = std::max(2.0, 2.0 * width * sz / cell + 2.0);
     rows = std::max(2.0, 2.0 * length * sx / cell + 2.0);
   }
-  if (!strip_size(road ? "road" : "strip", strip, name, {heading, width, length, turn, cell}, width, length, columns,
+  if (!strip_size(road ? "road" : "strip", strip, name, {heading, width, length, turn}, width, length, columns,
                   rows, g))
     return false;
   g.k = road ? 0.5f * length / width : 1.0f;
@@ -240,6 +239,7 @@ bool scene::build_track_strip(visual* strip, const char* name, float heading, fl
   v.is_track = true;
   const vec3 o = v.get_position();
   float centre = 0;
+  // Columns are filled in order, so the centre height is taken once per section at column 0.
   return build_strip(v, name, g, heading, length, turn, true, [&](int j, float cx, float cz, float a, float t) {
     if (j == 0) terrain.height_at(o.x + cx, o.z + cz, &centre);
     const float ox = width * std::sin(a) * t, oz = width * std::cos(a) * t;
