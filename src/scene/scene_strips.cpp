@@ -38,9 +38,9 @@ void walk_path(int n, float step, float heading, float turn, visit_point&& visit
   }
 }
 
-// A count computed in double: -1 when it is not finite or lies beyond `limit`.
+// A count computed in double: -1 when it is not finite or lies outside 0 .. `limit`.
 int bounded_count(double value, int limit) {
-  if (!std::isfinite(value) || value > static_cast<double>(limit)) return -1;
+  if (!std::isfinite(value) || value < 0.0 || value > static_cast<double>(limit)) return -1;
   return static_cast<int>(std::floor(value));
 }
 
@@ -90,7 +90,7 @@ bool lay_array(scene& s, frame* array, float heading, float spacing, float base_
     }
   });
 
-  // The design tools move the node by its position, so it stays where it was put there.
+  // While the design tools are open the node stays where the designer put it.
   if (!g_app.design_mode) {
     vec3 mean{0, 0, 0};
     for (const vec3& p : path.positions) mean = mean + p;
