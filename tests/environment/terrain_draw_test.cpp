@@ -610,8 +610,7 @@ TEST_F(TerrainDraw, TheSimplePassGivesStageOneTheDenseVolumeBetweenTheFarRingAnd
   // The dense stage is set once, after the 24th draw (the far ring) and before the 25th.
   int far_draws = 0, dense_at = -1;
   const std::string dense = "set_texture 1 #" + std::to_string(t().dense_volume->id());
-  for (std::size_t i = 0; i < device_log().size(); ++i) {
-    const std::string& line = device_log()[i];
+  for (const std::string& line : device_log()) {
     if (line.rfind("draw_indexed_primitive", 0) == 0) ++far_draws;
     if (line == dense) {
       EXPECT_EQ(dense_at, -1) << "set twice";
