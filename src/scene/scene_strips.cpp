@@ -101,17 +101,19 @@ bool lay_array(scene& s, frame* array, float heading, float spacing, float base_
   return true;
 }
 
+// What a strip is built from: its grid and the numbers the visual keeps.
 struct strip_grid {
   int columns = 0, rows = 0;
   float k = 1;  // texture repeats along the strip
+  float heading = 0, width = 0, length = 0, turn = 0, depth = 0;
+  bool road = false, track = false;
 };
 
 // The strip's grid of columns x rows points, each from `fill`(column, cx, cz, a, t) with t from
 // -0.5 to 0.5 across; then the triangle list, the texture and the centre line. A vertex buffer
 // that can't be made ends the build before the texture and the point list.
 template <class fill_point>
-bool build_strip(visual& v, const char* name, const strip_grid& g, float heading, float length, float turn,
-                 bool centre_line, fill_point&& fill) {
+bool build_strip(visual& v, const char* name, const strip_grid& g, fill_point&& fill) {
   std::vector<vec3> grid;
   std::vector<visual::vertex> vertices;
   const auto cells = static_cast<std::size_t>(g.columns - 1) * static_cast<std::size_t>(g.rows - 1);
@@ -121,8 +123,15 @@ bool build_strip(visual& v, const char* name, const strip_grid& g, float heading
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const float step = length / static_cast<float>(g.rows - 1);
-  walk_path(g.rows, step, heading, turn, [&](int i, float cx, float cz, float a) {
+  v.width = g.width;
+  v.heading = g.heading;
+  v.turn = g.turn;
+  v.length = g.length;
+  if (g.track) v.depth = g.depth;
+  v.is_road = g.road;
+  v.is_track = g.track;
+  const float step = g.length / static_cast<float>(g.rows - 1);
+  walk_path(g.rows, step, g.heading, g.turn, [&](int i, float cx, float cz, float a) {
     for (int j = 0; j < g.columns; ++j) {
       const float t = static_cast<float>(j) / static_cast<float>(g.columns - 1) - 0.5f;
       grid[static_cast<std::size_t>(i) * static_cast<std::size_t>(g.columns) + static_cast<std::size_t>(j)] =
@@ -154,7 +163,7 @@ bool build_strip(visual& v, const char* name, const strip_grid& g, float heading
   }
   v.set_texture(name, 0);
   // The centre column: the road following of land vehicles reads it.
-  if (centre_line) v.set_point_list(g.rows * g.columns, g.columns, g.columns / 2, grid.data());
+  if (g.road || g.track) v.set_point_list(g.rows * g.columns, g.columns, g.columns / 2, grid.data());
   return true;
 }
 
@@ -204,16 +213,14 @@ bool scene::build_surface_strip(visual* strip, const char* name, float heading, 
                   rows, g))
     return false;
   g.k = road ? 0.5f * length / width : 1.0f;
+  g.heading = heading;
+  g.width = width;
+  g.length = length;
+  g.turn = turn;
+  g.road = road;
 
-  visual& v = *strip;
-  v.width = width;
-  v.heading = heading;
-  v.turn = turn;
-  v.length = length;
-  v.is_road = road;
-  v.is_track = false;
-  const vec3 o = v.get_position();
-  return build_strip(v, name, g, heading, length, turn, road, [&](int, float cx, float cz, float a, float t) {
+  const vec3 o = strip->get_position();
+  return build_strip(*strip, name, g, [&](int, float cx, float cz, float a, float t) {
     const float ox = width * std::sin(a) * t, oz = width * std::cos(a) * t;
     float h = 0;
     terrain.height_at(o.x + cx + ox, o.z + cz - oz, &h);
@@ -228,19 +235,17 @@ bool scene::build_track_strip(visual* strip, const char* name, float heading, fl
                   std::max(3.0, static_cast<double>(length) / 10.0), g))
     return false;
   g.k = 0.5f * length / width;
+  g.heading = heading;
+  g.width = width;
+  g.length = length;
+  g.turn = turn;
+  g.depth = depth;
+  g.track = true;
 
-  visual& v = *strip;
-  v.width = width;
-  v.heading = heading;
-  v.turn = turn;
-  v.length = length;
-  v.depth = depth;
-  v.is_road = false;
-  v.is_track = true;
-  const vec3 o = v.get_position();
+  const vec3 o = strip->get_position();
   float centre = 0;
   // Columns are filled in order, so the centre height is taken once per section at column 0.
-  return build_strip(v, name, g, heading, length, turn, true, [&](int j, float cx, float cz, float a, float t) {
+  return build_strip(*strip, name, g, [&](int j, float cx, float cz, float a, float t) {
     if (j == 0) terrain.height_at(o.x + cx, o.z + cz, &centre);
     const float ox = width * std::sin(a) * t, oz = width * std::cos(a) * t;
     float y = centre + depth;
