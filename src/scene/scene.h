@@ -22,6 +22,7 @@ class frame;
 class mesh;
 class sound_buffer;
 class vehicle;
+class visual;
 
 // An entry of the distance sort of the effects list.
 struct sort_key {
@@ -217,6 +218,33 @@ class scene : public shared_mesh_table {
   // The map colour of a blink definition file; empty until the blinker objects exist, and then
   // a ".def" beacon takes the colour of a file that can't be read.
   std::function<bool(const char* path, std::uint32_t& colour)> read_blinker_color;
+
+  // ---- strips and rows laid on the terrain (scene_strips.cpp)
+  // The path of an array: heading, spacing and length as the design tools keep them, and the
+  // element positions relative to the array's node.
+  struct array_path {
+    float heading = 0, spacing = 0, length = 0;
+    std::vector<vec3> positions;
+  };
+  // One row of elements along the path from the node's position, `base_height` above the ground;
+  // unless the design tools are open the node is moved to the mean of its elements (the
+  // positions follow). False, nothing built and the node's name logged, for fewer than two
+  // elements, a zero spacing, a negative length or a number that is not finite.
+  bool lay_array_along_line(frame* array, float heading, float spacing, float base_height, float length, float turn,
+                            array_path& path);
+  // Two rows `spacing` apart across the path, and a centre row when the spacing exceeds 20.
+  bool lay_array_along_edges(frame* array, float heading, float spacing, float base_height, float length, float turn,
+                             array_path& path);
+  // A textured triangle list following the ground for roads, runways and patches (a name
+  // containing "road" selects the road's grid and point list). False, nothing built, for bad
+  // numbers (logged), a grid that can't be allocated or a vertex buffer that can't be made.
+  bool build_surface_strip(visual* strip, const char* name, float heading, float width, float length, float turn);
+  // The same with five columns whose middle three form a bed `depth` above the centre ground.
+  bool build_track_strip(visual* strip, const char* name, float heading, float width, float length, float turn,
+                         float depth);
+  // Bounds of what one builder allocates.
+  static constexpr int max_strip_vertices = 1 << 22;
+  static constexpr int max_array_elements = 1 << 20;
 
   // ---- clearing and shut-down
   // Empties the scene before a new load; with `all` every vehicle goes too.
