@@ -38,9 +38,9 @@ void walk_path(int n, float step, float heading, float turn, visit_point&& visit
   }
 }
 
-// A count computed in double: -1 when it is not finite or lies beyond `limit`.
+// A count computed in double: -1 when it is not finite or lies outside 0 .. `limit`.
 int bounded_count(double value, int limit) {
-  if (!std::isfinite(value) || value > static_cast<double>(limit)) return -1;
+  if (!std::isfinite(value) || value < 0.0 || value > static_cast<double>(limit)) return -1;
   return static_cast<int>(std::floor(value));
 }
 
@@ -90,7 +90,7 @@ bool lay_array(scene& s, frame* array, float heading, float spacing, float base_
     }
   });
 
-  // The design tools move the node by its position, so it stays where it was put there.
+  // While the design tools are open the node stays where the designer put it.
   if (!g_app.design_mode) {
     vec3 mean{0, 0, 0};
     for (const vec3& p : path.positions) mean = mean + p;
@@ -101,16 +101,19 @@ bool lay_array(scene& s, frame* array, float heading, float spacing, float base_
   return true;
 }
 
-// The strip's grid: columns x rows points, filled by `fill`(row, column, cx, cz, a, t) where t runs
-// from -0.5 to 0.5 across; then the triangle list, the texture and the centre line.
+// What a strip is built from: its grid and the numbers the visual keeps.
 struct strip_grid {
   int columns = 0, rows = 0;
   float k = 1;  // texture repeats along the strip
+  float heading = 0, width = 0, length = 0, turn = 0, depth = 0;
+  bool road = false, track = false;
 };
 
+// The strip's grid of columns x rows points, each from `fill`(column, cx, cz, a, t) with t from
+// -0.5 to 0.5 across; then the triangle list, the texture and the centre line. A vertex buffer
+// that can't be made ends the build before the texture and the point list.
 template <class fill_point>
-bool build_strip(visual& v, const char* name, const strip_grid& g, float heading, float length, float turn,
-                 bool centre_line, fill_point&& fill) {
+bool build_strip(visual& v, const char* name, const strip_grid& g, fill_point&& fill) {
   std::vector<vec3> grid;
   std::vector<visual::vertex> vertices;
   const auto cells = static_cast<std::size_t>(g.columns - 1) * static_cast<std::size_t>(g.rows - 1);
@@ -120,8 +123,15 @@ bool build_strip(visual& v, const char* name, const strip_grid& g, float heading
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const float step = length / static_cast<float>(g.rows - 1);
-  walk_path(g.rows, step, heading, turn, [&](int i, float cx, float cz, float a) {
+  v.width = g.width;
+  v.heading = g.heading;
+  v.turn = g.turn;
+  v.length = g.length;
+  if (g.track) v.depth = g.depth;
+  v.is_road = g.road;
+  v.is_track = g.track;
+  const float step = g.length / static_cast<float>(g.rows - 1);
+  walk_path(g.rows, step, g.heading, g.turn, [&](int i, float cx, float cz, float a) {
     for (int j = 0; j < g.columns; ++j) {
       const float t = static_cast<float>(j) / static_cast<float>(g.columns - 1) - 0.5f;
       grid[static_cast<std::size_t>(i) * static_cast<std::size_t>(g.columns) + static_cast<std::size_t>(j)] =
@@ -152,10 +162,8 @@ bool build_strip(visual& v, const char* name, const strip_grid& g, float heading
     return false;
   }
   v.set_texture(name, 0);
-  if (centre_line) {
-    const int step_between = g.columns;
-    v.set_point_list(g.rows * g.columns, step_between, g.columns / 2, grid.data());
-  }
+  // The centre column: the road following of land vehicles reads it.
+  if (g.road || g.track) v.set_point_list(g.rows * g.columns, g.columns, g.columns / 2, grid.data());
   return true;
 }
 
@@ -193,28 +201,26 @@ bool scene::build_surface_strip(visual* strip, const char* name, float heading, 
   const bool road = name && std::strstr(name, "road");
   strip_grid g;
   double columns = 3, rows = std::max(3.0, static_cast<double>(length) / 10.0);
-  float cell = terrain.cell_size;
   if (!road && strip) {
+    const float cell = terrain.cell_size;
     // Runways and patches take their size from the node's scale: about two points per cell.
     const float sx = ::length(vec3{strip->local.m[0][0], strip->local.m[0][1], strip->local.m[0][2]});
     const float sz = ::length(vec3{strip->local.m[2][0], strip->local.m[2][1], strip->local.m[2][2]});
     columns = std::max(2.0, 2.0 * width * sz / cell + 2.0);
     rows = std::max(2.0, 2.0 * length * sx / cell + 2.0);
   }
-  if (!strip_size(road ? "road" : "strip", strip, name, {heading, width, length, turn, cell}, width, length, columns,
+  if (!strip_size(road ? "road" : "strip", strip, name, {heading, width, length, turn}, width, length, columns,
                   rows, g))
     return false;
   g.k = road ? 0.5f * length / width : 1.0f;
+  g.heading = heading;
+  g.width = width;
+  g.length = length;
+  g.turn = turn;
+  g.road = road;
 
-  visual& v = *strip;
-  v.width = width;
-  v.heading = heading;
-  v.turn = turn;
-  v.length = length;
-  v.is_road = road;
-  v.is_track = false;
-  const vec3 o = v.get_position();
-  return build_strip(v, name, g, heading, length, turn, road, [&](int, float cx, float cz, float a, float t) {
+  const vec3 o = strip->get_position();
+  return build_strip(*strip, name, g, [&](int, float cx, float cz, float a, float t) {
     const float ox = width * std::sin(a) * t, oz = width * std::cos(a) * t;
     float h = 0;
     terrain.height_at(o.x + cx + ox, o.z + cz - oz, &h);
@@ -229,18 +235,17 @@ bool scene::build_track_strip(visual* strip, const char* name, float heading, fl
                   std::max(3.0, static_cast<double>(length) / 10.0), g))
     return false;
   g.k = 0.5f * length / width;
+  g.heading = heading;
+  g.width = width;
+  g.length = length;
+  g.turn = turn;
+  g.depth = depth;
+  g.track = true;
 
-  visual& v = *strip;
-  v.width = width;
-  v.heading = heading;
-  v.turn = turn;
-  v.length = length;
-  v.depth = depth;
-  v.is_road = false;
-  v.is_track = true;
-  const vec3 o = v.get_position();
+  const vec3 o = strip->get_position();
   float centre = 0;
-  return build_strip(v, name, g, heading, length, turn, true, [&](int j, float cx, float cz, float a, float t) {
+  // Columns are filled in order, so the centre height is taken once per section at column 0.
+  return build_strip(*strip, name, g, [&](int j, float cx, float cz, float a, float t) {
     if (j == 0) terrain.height_at(o.x + cx, o.z + cz, &centre);
     const float ox = width * std::sin(a) * t, oz = width * std::cos(a) * t;
     float y = centre + depth;

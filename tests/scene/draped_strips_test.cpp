@@ -374,6 +374,11 @@ INSTANTIATE_TEST_SUITE_P(
                    return s.lay_array_along_line(a, 0, -10, 0, -100, 0, p);
                  },
                  "roadside_lamps"},
+        bad_case{"line_far_below_zero_elements",
+                 [](scene& s, visual*, frame* a, scene::array_path& p) {
+                   return s.lay_array_along_line(a, 0, -1e-20f, 0, 1e20f, 0, p);
+                 },
+                 "roadside_lamps"},
         bad_case{"line_turn_not_finite",
                  [](scene& s, visual*, frame* a, scene::array_path& p) {
                    return s.lay_array_along_line(a, 0, 10, 0, 100, nan, p);
