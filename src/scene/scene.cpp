@@ -158,6 +158,8 @@ void scene::clear(bool all) {
   for (auto& n : model_names) n.clear();
   for (auto& p : model_params) p.fill(0);
   models.fill(nullptr);
+  model_frames.fill(nullptr);
+  unbuilt_types_logged_.clear();  // a new scenery names its unbuilt types again
   instance_types.fill(0);
   std::memset(instances.data(), 0, sizeof instances);
   instance_frames.fill(nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/mouse.h"
@@ -22,6 +23,7 @@ class frame;
 class mesh;
 class sound_buffer;
 class vehicle;
+class visual;
 
 // An entry of the distance sort of the effects list.
 struct sort_key {
@@ -217,11 +219,48 @@ class scene : public shared_mesh_table {
   // a ".def" beacon takes the colour of a file that can't be read.
   std::function<bool(const char* path, std::uint32_t& colour)> read_blinker_color;
 
+  // ---- strips and rows laid on the terrain (scene_strips.cpp)
+  // The path of an array: heading, spacing and length as the design tools keep them, and the
+  // element positions relative to the array's node.
+  struct array_path {
+    float heading = 0, spacing = 0, length = 0;
+    std::vector<vec3> positions;
+  };
+  // One row of elements along the path from the node's position, `base_height` above the ground;
+  // unless the design tools are open the node is moved to the mean of its elements (the
+  // positions follow). False, nothing built and the node's name logged, for fewer than two
+  // elements, a zero spacing, a negative length or a number that is not finite.
+  bool lay_array_along_line(frame* array, float heading, float spacing, float base_height, float length, float turn,
+                            array_path& path);
+  // Two rows `spacing` apart across the path, and a centre row when the spacing exceeds 20.
+  bool lay_array_along_edges(frame* array, float heading, float spacing, float base_height, float length, float turn,
+                             array_path& path);
+  // A textured triangle list following the ground for roads, runways and patches (a name
+  // containing "road" selects the road's grid and point list). False, nothing built, for bad
+  // numbers (logged), a grid that can't be allocated or a vertex buffer that can't be made.
+  bool build_surface_strip(visual* strip, const char* name, float heading, float width, float length, float turn);
+  // The same with five columns whose middle three form a bed `depth` above the centre ground.
+  bool build_track_strip(visual* strip, const char* name, float heading, float width, float length, float turn,
+                         float depth);
+  // Bounds of what one builder allocates.
+  static constexpr int max_strip_vertices = 1 << 22;
+  static constexpr int max_array_elements = 1 << 20;
+
   // ---- object instances
-  // Builds instance `instance` of type `type` at grid (x, z): the shared model under `anchor`
-  // (transparent models under `transps`), strips under `roads` and `runways`.
+  // Builds instance `instance` of type `type` at (x, z) relative to the anchor cell: the node
+  // the type name asks for under the anchor or the cell's transps, roads or runways frame, kept
+  // in instance_frames. Nothing for a negative, unknown or absent type.
   void create_object_instance(frame* anchor, frame* transps, frame* roads, frame* runways, int type, float x, float z,
                               int instance);
+  // Gives the node a script-driven robot child (the script beside the node's model); false for
+  // a null node or when the robot can't be made.
+  bool attach_robot(frame* node);
+  // Marks every instance placed as this node deleted (type -1, no node); returns instance_count.
+  int delete_instance_of_frame(const frame* node);
+  // The creators' marks on a strip (visual::spare_flags): a patch, a runway, a road.
+  static constexpr int patch_mark = 0;
+  static constexpr int runway_mark = 1;
+  static constexpr int road_mark = 2;
 
   // ---- scenery load
   // The whole switch to scenery `index` of the world's index (1-based; 0 loads nothing): the
@@ -294,6 +333,10 @@ class scene : public shared_mesh_table {
   // every name while it reads (names are found once per line, not by a scan of the table).
   std::vector<std::string> placement_files_;
   std::unordered_map<std::string, int, name_hash, std::equal_to<>> type_index_;
+  // The object instancing's helpers and the type names it could not build, logged once each.
+  frame* build_shared_model(int type);
+  void log_unbuilt_type(const std::string& name, const char* what);
+  std::unordered_set<std::string> unbuilt_types_logged_;
 };
 
 extern scene g_scene;

@@ -40,6 +40,8 @@ void shared_mesh_table::delete_models() {
   for (int i = 0; i < model_count; ++i) {
     mesh*& m = models[static_cast<std::size_t>(i)];
     if (m) delete_frame(m);
+    frame*& f = model_frames[static_cast<std::size_t>(i)];
+    if (f) delete_frame(f);
     model_names[static_cast<std::size_t>(i)].clear();
   }
   model_count = 0;

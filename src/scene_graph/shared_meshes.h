@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+class frame;
 class mesh;
 
 // The table itself; the scene derives from it and the program points g_shared_meshes at the
@@ -13,6 +14,9 @@ struct shared_mesh_table {
   static constexpr int model_capacity = 2048;
   std::array<std::string, model_capacity> model_names;  // the names the meshes were asked for
   std::array<mesh*, model_capacity> models{};
+  // An object type's shared model when it is a day and night pair of meshes under a plain frame;
+  // its entry in `models` stays empty, so the cache never hands the frame out as a mesh.
+  std::array<frame*, model_capacity> model_frames{};
   int model_count = 0;
   // Deletes every cached mesh and empties the table (the scene's clearing, the object-file
   // reader's rebuild of the table).

@@ -137,7 +137,7 @@ frame* visual::compute_box() {
       g_app.check_result(vertex_buffer->lock(0, 0, bits, gfx::lock_flag::read_only), __FILE__, __LINE__)) {
     const auto* v = static_cast<const vertex*>(bits);
     for (int i = 0; i < vertex_count; ++i) {
-      local_radius = std::max(local_radius, length(v[i].position));
+      local_radius = std::max(local_radius, ::length(v[i].position));
       local_box_min = minimize(local_box_min, v[i].position);
       local_box_max = maximize(local_box_max, v[i].position);
     }
@@ -151,15 +151,15 @@ frame* visual::compute_box() {
   }
   box_min = local_box_min;
   box_max = local_box_max;
-  const float right = length(vec3{local.m[0][0], local.m[0][1], local.m[0][2]});
-  const float forward = length(vec3{local.m[2][0], local.m[2][1], local.m[2][2]});
+  const float right = ::length(vec3{local.m[0][0], local.m[0][1], local.m[0][2]});
+  const float forward = ::length(vec3{local.m[2][0], local.m[2][1], local.m[2][2]});
   radius = local_radius * std::max(right, forward);
   return this;
 }
 
 bool visual::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, float& value) {
   if (enabled && hit_testable && vertex_buffer && vertex_count > 0 && primitive_type == 4) {
-    if (length(cross(get_position() - origin, direction)) > radius) return false;
+    if (::length(cross(get_position() - origin, direction)) > radius) return false;
     void* bits = nullptr;
     if (g_app.check_result(vertex_buffer->lock(0, 0, bits, gfx::lock_flag::read_only), __FILE__, __LINE__)) {
       const auto* v = static_cast<const vertex*>(bits);

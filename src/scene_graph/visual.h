@@ -71,7 +71,14 @@ class visual : public frame {
   bool has_night_texture = false;
   bool flare_on = false;
   bool beam_on = false;
-  float user_values[5] = {10, 0, 0, 0, 100};
+  // What a strip was built from, kept for the design tools; a track keeps its bed's depth.
+  float width = 10;
+  float heading = 0;
+  float turn = 0;
+  float length = 100;
+  float depth = 0;
+  bool is_road = false;  // the point list is a road's centre line
+  bool is_track = false;
   float beam_length = 1000;
   float beam_width = 0.1f;
   float flare_size = 1;

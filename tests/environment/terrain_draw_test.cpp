@@ -28,13 +28,10 @@ void PrintTo(const drawn& d, std::ostream* os) {
       << d.primitives << " tris}";
 }
 
-const std::vector<std::string>& device_log() { return dynamic_cast<gfx::record_log&>(*g_app.device).log(); }
-void clear_device_log() { dynamic_cast<gfx::record_log&>(*g_app.device).clear_log(); }
-
 std::vector<drawn> draws() {
   std::vector<drawn> out;
   drawn now;
-  for (const std::string& line : device_log()) {
+  for (const std::string& line : record_app_test::device_log()) {
     unsigned a = 0, b = 0, c = 0, d = 0, e = 0;
     int base = 0;
     if (std::sscanf(line.c_str(), "set_stream_source 0 #%u", &a) == 1) now.vertices = a;
@@ -55,13 +52,13 @@ std::vector<drawn> draws() {
 
 // Position of the first (or last) log line starting with `prefix`; -1 when none.
 int first_line(const std::string& prefix) {
-  const auto& log = device_log();
+  const auto& log = record_app_test::device_log();
   for (std::size_t i = 0; i < log.size(); ++i)
     if (log[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
   return -1;
 }
 int last_line(const std::string& prefix) {
-  const auto& log = device_log();
+  const auto& log = record_app_test::device_log();
   for (std::size_t i = log.size(); i-- > 0;)
     if (log[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
   return -1;
@@ -265,12 +262,12 @@ TEST_P(TerrainPassTiles, DrawsItsTileSetInOrderSkippingTilesWithNothingToDraw) {
     if (!c.finest_only || tr.near_tiles[k].step == 1) expect_tile(tr.near_tiles[k]);
   ASSERT_GT(expected.size(), 50u);
 
-  clear_device_log();
+  record_app_test::clear_device_log();
   c.run(tr);
   const std::vector<drawn> actual = draws();
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "draw " << i;
-  for (const std::string& line : device_log()) EXPECT_EQ(line.find("set_fvf"), line.find("set_fvf 0x10212")) << line;
+  for (const std::string& line : record_app_test::device_log()) EXPECT_EQ(line.find("set_fvf"), line.find("set_fvf 0x10212")) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -309,7 +306,7 @@ TEST_F(TerrainDraw, LandAboveTheWaterAddsNothingToTheBottomAndShoresAndSeaNothin
   ASSERT_FALSE(sea_only.empty());
 
   auto drawn_buffers = [&](const std::function<void()>& pass) {
-    clear_device_log();
+    record_app_test::clear_device_log();
     pass();
     std::vector<std::uint32_t> ids;
     for (const drawn& d : draws()) {
@@ -512,7 +509,7 @@ TEST_F(TerrainDraw, ShoresSetUpTakesTheWindAndTheWaterLessTheWaveHeight) {
 
 TEST_F(TerrainDraw, WithoutTheEffectTheEffectPassesDrawNothing) {
   g_scene_proxie.terrain_effect = ::terrain_effect{};
-  clear_device_log();
+  record_app_test::clear_device_log();
   t().render_shaded();
   t().render_bottom();
   t().render_bottom_map();
@@ -574,7 +571,7 @@ TEST_P(TerrainFixedStates, DrawOpaqueWithThePlainMaterialAndPutBlendingAndAddres
   g_scene_proxie.white_material.power = 17;  // told apart from any other material
   gfx::device& dev = *g_app.device;
   dev.set_render_state(gfx::rs::alpha_blend_enable, 1);
-  clear_device_log();
+  record_app_test::clear_device_log();
   c.run(t());
   const int first_draw = first_line("draw_indexed_primitive"), last_draw = last_line("draw_indexed_primitive");
   ASSERT_GE(first_draw, 0);
@@ -603,15 +600,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<fixed_case>& info) { return std::string(info.param.name); });
 
 TEST_F(TerrainDraw, TheSimplePassGivesStageOneTheDenseVolumeBetweenTheFarRingAndTheNearGrid) {
-  clear_device_log();
+  record_app_test::clear_device_log();
   t().draw_tiles_simple(true);
   const std::vector<drawn> d = draws();
   ASSERT_EQ(d.size(), 24u + 256u);
   // The dense stage is set once, after the 24th draw (the far ring) and before the 25th.
   int far_draws = 0, dense_at = -1;
   const std::string dense = "set_texture 1 #" + std::to_string(t().dense_volume->id());
-  for (std::size_t i = 0; i < device_log().size(); ++i) {
-    const std::string& line = device_log()[i];
+  for (const std::string& line : record_app_test::device_log()) {
     if (line.rfind("draw_indexed_primitive", 0) == 0) ++far_draws;
     if (line == dense) {
       EXPECT_EQ(dense_at, -1) << "set twice";
@@ -635,7 +631,7 @@ TEST_P(TerrainCameraTexture, FinestTilesTakeTheDenseTextureScaledByTheCellWithTh
   if (!c.own_dense_volume) t().dense_volume.reset();
   const gfx::texture_ptr expected = c.own_dense_volume ? t().dense_volume : g_scene_proxie.global_textures[texture_slot::dense];
   gfx::device& dev = *g_app.device;
-  clear_device_log();
+  record_app_test::clear_device_log();
   t().draw_tiles_camera_texture(false);
   const std::vector<drawn> d = draws();
   ASSERT_FALSE(d.empty());
@@ -682,7 +678,7 @@ TEST_F(TerrainDraw, RadarDrawsTheFlattenedGridInItsColourAndLeavesEveryStateAsIt
   dev.set_stream_source(0, vb, 0, 12);
   dev.set_indices(ib);
 
-  clear_device_log();
+  record_app_test::clear_device_log();
   t().draw_radar_tiles();
   const int first_draw = first_line("draw_indexed_primitive");
   ASSERT_GE(first_draw, 0);
@@ -721,13 +717,13 @@ TEST_F(TerrainDraw, SonarDrawsThroughTheSonarProgramsAndTakesThemOff) {
   ASSERT_EQ(dev.create_vertex_shader(platform::resource_text("shaders/sonar.vert"), w.sonar_vertex_shader), gfx::ok);
   ASSERT_EQ(dev.create_pixel_shader(platform::resource_text("shaders/sonar.frag"), w.sonar_pixel_shader), gfx::ok);
   w.origin_y = 5;
-  clear_device_log();
+  record_app_test::clear_device_log();
   t().draw_sonar_tiles();
   // Every draw between its programs going on and off.
   const std::string on = "set_vertex_shader #" + std::to_string(w.sonar_vertex_shader->id());
   int draws_seen = 0;
   bool programs_on = false;
-  for (const std::string& line : device_log()) {
+  for (const std::string& line : record_app_test::device_log()) {
     if (line == on) programs_on = true;
     if (line == "set_vertex_shader #0") programs_on = false;
     if (line.rfind("draw_indexed_primitive", 0) == 0) {

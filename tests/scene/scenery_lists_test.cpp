@@ -232,6 +232,37 @@ TEST_F(SceneryLists, TheBundledIslandsLocationsAndTitlesLoad) {
   EXPECT_FLOAT_EQ(s().locations[1][2], 1.571f);
 }
 
+// The load reads the lists, adds the placement file's runway starts and beacons, and writes the
+// lists back: a second load of what the first one wrote must change nothing.
+TEST_F(SceneryLists, TheBundledIslandReadTwiceWritesTheSameLists) {
+  for (const char* file : {"locations.txt", "titles.txt", "objects.txt"}) {
+    std::ifstream in(std::string(QUELMAR_RUNTIME_DIR) + "/scenery/kestrel_island/" + file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    tree.file(std::string("scenery/isle/") + file, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  const char* lists[] = {"locations.txt", "runways.txt", "beacons.txt"};
+  std::vector<std::string> first;
+  for (int pass = 0; pass < 2; ++pass) {
+    s().clear(false);
+    g_scene_proxie.scenery_name = "isle";  // the clear forgets the loaded scenery
+    s().read_locations_and_titles();
+    ASSERT_TRUE(s().read_placement_file("objects.txt", false));
+    s().write_locations();
+    s().write_runways();
+    s().write_beacons();
+    std::vector<std::string> texts;
+    for (const char* file : lists) texts.push_back(tree.read(std::string("scenery/isle/") + file));
+    if (pass == 0) {
+      first = texts;
+      EXPECT_EQ(s().beacon_count, 2);  // the lighthouse beam and the pier light
+      EXPECT_NE(first[2], "");
+    } else {
+      for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(texts[i], first[i]) << lists[i];
+    }
+  }
+  s().clear(false);
+}
+
 TEST_F(SceneryLists, AFileThatCannotBeWrittenIsLogged) {
   tree.folder("scenery/isle/beacons.txt/in_the_way");
   s().beacon_count = 1;

@@ -1,0 +1,324 @@
+// Object instancing: one placed instance of an object type becomes scene nodes under its anchor
+// cell. The type name picks the builder by the first keyword it holds; any other name is a model
+// file loaded once per type and linked into every instance's own frame.
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "app/d3d_app.h"
+#include "app/file_util.h"
+#include "platform/random.h"
+#include "scene/scene.h"
+#include "scene_graph/hierarchy.h"
+#include "scene_graph/light.h"
+#include "scene_graph/mesh.h"
+#include "scene_graph/robot.h"
+#include "scene_graph/shierarchy.h"
+#include "scene_graph/visual.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+bool has(std::string_view name, std::string_view word) { return name.find(word) != std::string_view::npos; }
+
+// What a type name builds, in the order the keywords are tested.
+enum class kind {
+  fire,
+  smoke,
+  light,
+  path,
+  light_array,
+  blink,
+  beam,
+  decal_light,
+  line_array,
+  array,
+  decal,
+  patch,
+  runway,
+  road,
+  track,
+  group,
+  anim,
+  blinker,
+  floater,
+  sound,
+  model,
+};
+
+kind kind_of(std::string_view name) {
+  struct keyword {
+    const char* word;
+    const char* also;  // a second word the name must hold, or null
+    kind k;
+  };
+  static constexpr keyword table[] = {
+      {"[Fire]", nullptr, kind::fire},       {"[Smoke]", nullptr, kind::smoke},
+      {"[Light]", nullptr, kind::light},     {"[Path", nullptr, kind::path},
+      {"[LightArray]", nullptr, kind::light_array}, {"[Blink]", nullptr, kind::blink},
+      {"[Beam]", nullptr, kind::beam},       {"[Decal", nullptr, kind::decal_light},
+      {"array", "line", kind::line_array},   {"array", nullptr, kind::array},
+      {"decal", nullptr, kind::decal},       {"patch", nullptr, kind::patch},
+      {"runway", nullptr, kind::runway},     {"road", nullptr, kind::road},
+      {"track", nullptr, kind::track},       {"group", nullptr, kind::group},
+      {"anim", nullptr, kind::anim},         {".def", nullptr, kind::blinker},
+      {"float", nullptr, kind::floater},     {".wav", nullptr, kind::sound},
+  };
+  for (const keyword& k : table)
+    if (has(name, k.word) && (!k.also || has(name, k.also))) return k.k;
+  return kind::model;
+}
+
+// Kinds whose node classes are not part of the program yet.
+const char* unbuilt_kind_name(kind k) {
+  switch (k) {
+    case kind::fire:
+    case kind::smoke:
+      return "smoke";
+    case kind::path:
+    case kind::light_array:
+    case kind::line_array:
+    case kind::array:
+      return "array";
+    case kind::blink:
+    case kind::decal_light:
+    case kind::decal:
+      return "decal";
+    case kind::blinker:
+      return "blinker";
+    case kind::floater:
+      return "floater";
+    case kind::sound:
+      return "sound";
+    default:
+      return nullptr;
+  }
+}
+
+bool designer_active() { return g_scene_proxie.design_object != 0; }
+
+// The words of a model's name that give each of its meshes a behaviour.
+void apply_model_words(scene& s, mesh* m, std::string_view name) {
+  if (has(name, "windsock")) m->wobble = true;
+  if (has(name, "windvane")) m->heading_drift = true;
+  if (has(name, "surface")) m->drape_on_terrain();
+  if (has(name, "spin")) m->set_spin(0, 0, 1, 1);
+  if (has(name, "night")) m->set_light_modes(true, false);
+  if (has(name, "robo")) s.attach_robot(m);
+}
+
+}  // namespace
+
+void scene::log_unbuilt_type(const std::string& name, const char* what) {
+  if (!unbuilt_types_logged_.insert(name).second) return;
+  g_app.log_message("Objects of type %.120s are not shown: %s objects are not built", name.c_str(), what);
+}
+
+bool scene::attach_robot(frame* node) {
+  if (!node) return false;
+  robot* r = new (std::nothrow) robot;
+  if (!r) return false;
+  node->attach(r);
+  r->set_name(node->name.c_str());
+  r->owned = true;
+  r->load_script();
+  return true;
+}
+
+int scene::delete_instance_of_frame(const frame* node) {
+  // Instances without a node (not near the camera) are not the deleted object.
+  if (!node) return instance_count;
+  const int count = std::min(instance_count, instance_capacity);
+  for (int i = 0; i < count; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (instance_frames[k] != node) continue;
+    instance_frames[k] = nullptr;
+    instance_types[k] = -1;
+  }
+  return instance_count;
+}
+
+// The shared model of a type, built on first use: a plain frame holding a day and a night mesh
+// when the model has a night variant (and the designer is not at work), else one mesh.
+frame* scene::build_shared_model(int type) {
+  const auto t = static_cast<std::size_t>(type);
+  if (models[t]) return models[t];
+  if (model_frames[t]) return model_frames[t];
+  const std::string& name = model_names[t];
+  std::string night_name = name;
+  const bool night = g_file_util.find_n_variant(night_name) && !designer_active();
+  if (night) {
+    frame* pair = nullptr;
+    if (!create_frame(nullptr, pair, name.c_str())) return nullptr;
+    // The table keeps it: instance frames only link it.
+    pair->owned = false;
+    mesh* day = nullptr;
+    mesh* dark = nullptr;
+    if (create_mesh(pair, day) == gfx::ok) {
+      day->hide_at_night = true;
+      day->load(name);
+      apply_model_words(*this, day, name);
+    }
+    if (create_mesh(pair, dark) == gfx::ok) {
+      dark->self_lit = true;
+      dark->hide_by_day = true;
+      dark->load(night_name);
+      apply_model_words(*this, dark, name);
+    }
+    pair->compute_radius();
+    pair->compute_box();
+    model_frames[t] = pair;
+    return pair;
+  }
+  mesh* m = nullptr;
+  if (new_mesh(m) != gfx::ok) return nullptr;
+  m->owned = false;
+  m->load(name);
+  apply_model_words(*this, m, name);
+  models[t] = m;
+  return m;
+}
+
+void scene::create_object_instance(frame* anchor, frame* transps, frame* roads, frame* runways, int type, float x,
+                                   float z, int instance) {
+  if (type < 0 || type >= model_count || type >= model_capacity) return;
+  const auto t = static_cast<std::size_t>(type);
+  if (model_params[t][type_available] == 0) return;
+  if (instance < 0 || instance >= instance_capacity || !anchor) return;
+  const auto k = static_cast<std::size_t>(instance);
+  const std::string& name = model_names[t];
+
+  // The type's numbers for the generated objects, the instance's own for the user objects.
+  float p[5];
+  for (int i = 0; i < 5; ++i)
+    p[i] = instance < file_instance_count ? model_params[t][static_cast<std::size_t>(i)] : instances[k].values[2 + i];
+  // Y: ground plus P0 in the anchor's axes; imported sceneries stand their objects above the sea.
+  const vec3 a = anchor->get_position();
+  float ground = 0;
+  terrain.height_at(a.x + x, a.z + z, &ground);
+  if (imported_scenery) ground = std::max(ground, g_scene_proxie.water_level - g_scene_proxie.origin_y);
+  const float y = ground + p[0] - a.y;
+
+  instance_frames[k] = nullptr;
+  const kind what = kind_of(name);
+  if (const char* missing = unbuilt_kind_name(what)) {
+    log_unbuilt_type(name, missing);
+    return;
+  }
+  switch (what) {
+    case kind::light: {
+      light* l = nullptr;
+      if (create_light(anchor, l) != gfx::ok) return;
+      l->set_position(x, y, z);
+      l->set_range(p[1]);
+      l->set_color(p[2], p[3], p[4]);
+      l->set_name(name.c_str());
+      l->mode_visibility = true;
+      instance_frames[k] = l;
+      return;
+    }
+    case kind::beam: {
+      mesh* m = nullptr;
+      if (!transps || create_mesh(transps, m) != gfx::ok) return;
+      m->set_position(x, y, z);
+      m->load("graphics\\beam.x");
+      m->scale(p[2], p[3], p[4]);
+      m->set_light_modes(true, true);
+      m->set_spin(0, 1, 0, 1);
+      m->hide_by_day = true;
+      instance_frames[k] = m;
+      return;
+    }
+    case kind::patch:
+    case kind::runway: {
+      frame* parent = what == kind::runway ? runways : anchor;
+      visual* v = nullptr;
+      if (!parent || create_visual(parent, v) != gfx::ok) return;
+      v->spare_flags[what == kind::runway ? runway_mark : patch_mark] = true;
+      // The strip walks from the node's own position.
+      v->set_position(x, y, z);
+      v->scale(p[2], p[3], p[4]);
+      build_surface_strip(v, name.c_str(), 0, 100, 100, 0);
+      v->set_orientation(p[1], 0, 0);
+      v->drape_on_terrain();
+      anchor->compute_radius();
+      instance_frames[k] = v;
+      if (what == kind::runway && !has(name, "dark") && !designer_active()) log_unbuilt_type(name, "runway light");
+      return;
+    }
+    case kind::road: {
+      visual* v = nullptr;
+      if (!roads || create_visual(roads, v) != gfx::ok) return;
+      v->spare_flags[road_mark] = true;
+      v->set_position(x, y, z);
+      build_surface_strip(v, name.c_str(), p[1], p[2], p[3], p[4]);
+      instance_frames[k] = v;
+      if (!has(name, "dark") && !designer_active()) log_unbuilt_type(name, "road light");
+      return;
+    }
+    case kind::track: {
+      visual* v = nullptr;
+      if (create_visual(anchor, v) != gfx::ok) return;
+      v->set_position(x, y, z);
+      build_track_strip(v, name.c_str(), p[1], p[2], p[3], p[4], p[0]);
+      instance_frames[k] = v;
+      return;
+    }
+    case kind::group: {
+      hierarchy* h = nullptr;
+      if (create_hierarchy(anchor, h) != gfx::ok) return;
+      if (has(name, "fixed")) h->place_on_ground = false;
+      h->load(name);
+      h->scale(p[2], p[3], p[4]);
+      h->set_orientation(p[1], 0, 0);
+      h->set_position(x, p[0], z);
+      h->place_children_on_ground();
+      h->compute_box();
+      h->compute_radius();
+      instance_frames[k] = h;
+      return;
+    }
+    case kind::anim: {
+      SHierarchy* h = nullptr;
+      if (create_SHierarchy(anchor, h) != gfx::ok) return;
+      h->set_position(x, y, z);
+      h->load(name);
+      h->animated = true;
+      h->anim_time = h->anim_length * static_cast<float>(rand15()) / 32767.0f;
+      h->scale(p[2], p[2], p[2]);
+      h->anim_speed = p[3];
+      h->trigger_distance = p[4];
+      h->set_orientation(p[1], 0, 0);
+      if (has(name, "robo")) attach_robot(h);
+      instance_frames[k] = h;
+      return;
+    }
+    default:
+      break;
+  }
+
+  // A model: the first type of the same name holds the one shared copy. A type whose copy
+  // exists is that first type; only instances of the later duplicates scan for it.
+  frame* model = models[t] ? models[t] : model_frames[t];
+  if (!model) {
+    int first = type;
+    for (int i = 0; i < type; ++i)
+      if (model_names[static_cast<std::size_t>(i)] == name) {
+        first = i;
+        break;
+      }
+    model = build_shared_model(first);
+  }
+  if (!model) return;
+  frame* f = nullptr;
+  if (!create_frame(anchor, f, name.c_str())) return;
+  f->scale(p[2], p[3], p[4]);
+  f->set_orientation(p[1], 0, 0);
+  f->set_position(x, y, z);
+  f->attach(model, true);
+  f->compute_box();
+  f->compute_radius();
+  instance_frames[k] = f;
+}

@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "platform/random.h"
+#include "scene_graph/frame.h"
+#include "scene_graph/light.h"
+#include "scene_graph/mesh.h"
+#include "scene_graph/robot.h"
+#include "scene_graph/shierarchy.h"
+#include "scene_graph/visual.h"
+#include "support/model_fixture.h"
+#include "support/scene_fixture.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+// One triangle a metre across: enough for a mesh that loads.
+std::string tiny_model() { return x_file(x_mesh({{0, 0, 0}, {0, 1, 1}, {1, 0, 0}}, {{0, 1, 2}})); }
+
+// A base that a position table slides along x over 4800 ticks.
+std::string sliding_model() {
+  return x_file("Frame Base {\n" + x_mesh({{0, 0, 0}, {0, 1, 1}, {1, 0, 0}}, {{0, 1, 2}}) +
+                "}\nAnimationSet Slide {\n Animation {\n  { Base }\n"
+                "  AnimationKey { 2; 2; 0;3;0,0,0;;, 4800;3;10,0,0;;; }\n }\n}\n");
+}
+
+// The scene's object tables start empty; one anchor cell (anchor, transps, roads, runways) stands
+// at (1000, 0, 2000). Generated instances are those below index 100.
+class object_instancing_test : public scene_test {
+ protected:
+  static constexpr int generated = 100;
+
+  void SetUp() override {
+    scene_test::SetUp();
+    saved_design_ = g_scene_proxie.design_object;
+    g_scene_proxie.design_object = 0;
+    s().model_count = 0;
+    s().instance_count = 0;
+    s().file_instance_count = generated;
+    s().imported_scenery = false;
+    anchor.set_position(1000, 0, 2000);
+  }
+  void TearDown() override {
+    for (frame* f : cell()) f->release_children();
+    g_scene_proxie.design_object = saved_design_;
+    s().imported_scenery = false;
+    scene_test::TearDown();
+  }
+
+  std::vector<frame*> cell() { return {&anchor, &transps, &roads, &runways}; }
+
+  int add_type(const std::string& name, std::array<float, 5> p = {0, 0, 1, 1, 1}, bool available = true) {
+    const int t = s().model_count++;
+    s().model_names[static_cast<std::size_t>(t)] = name;
+    auto& params = s().model_params[static_cast<std::size_t>(t)];
+    for (int i = 0; i < 5; ++i) params[static_cast<std::size_t>(i)] = p[static_cast<std::size_t>(i)];
+    params[scene::type_available] = available ? 1.0f : 0.0f;
+    return t;
+  }
+  // Places instance `instance` of the type in the cell at (x, z) relative to the anchor.
+  frame* place(int type, int instance, float x = 10, float z = 20) {
+    s().instance_types[static_cast<std::size_t>(instance)] = type;
+    s().instance_count = std::max(s().instance_count, instance + 1);
+    s().create_object_instance(&anchor, &transps, &roads, &runways, type, x, z, instance);
+    return s().instance_frames[static_cast<std::size_t>(instance)];
+  }
+  int log_count(const std::string& text) const {
+    int n = 0;
+    for (auto at = g_app.log_text.find(text); at != std::string::npos; at = g_app.log_text.find(text, at + 1)) ++n;
+    return n;
+  }
+
+  frame anchor, transps, roads, runways;
+
+ private:
+  int saved_design_ = 0;
+};
+
+using ObjectInstancing = object_instancing_test;
+
+struct dispatch_case {
+  const char* name;       // the type name
+  const char* file;       // a model file the type's builder loads, or null
+  int parent;             // 0 anchor, 1 transps, 2 roads, 3 runways, -1 nothing built
+  int node_type;          // frame type id of the node built
+  const char* unbuilt;    // the kind named by the log line when nothing is built
+};
+
+TEST_F(ObjectInstancing, TheFirstKeywordOfTheNameChoosesTheNodeAndItsFrame) {
+  const dispatch_case cases[] = {
+      {"common\\house.x", "common/house.x", 0, frame::type_frame, nullptr},
+      {"[Light] harbour", nullptr, 0, frame::type_light, nullptr},
+      {"[Beam] lighthouse", "graphics/beam.x", 1, frame::type_mesh, nullptr},
+      {"grass_patch.x", nullptr, 0, frame::type_visual, nullptr},
+      {"main_runway.x", nullptr, 3, frame::type_visual, nullptr},
+      {"coast_road.x", nullptr, 2, frame::type_visual, nullptr},
+      {"dirt_track.x", nullptr, 0, frame::type_visual, nullptr},
+      {"houses_group.x", "houses_group.x", 0, frame::type_hierarchy, nullptr},
+      {"crane_anim.x", "crane_anim.x", 0, frame::type_shierarchy, nullptr},
+      // The "array" test comes before "road", "float" before ".wav".
+      {"roadside_tree_array.x", nullptr, -1, 0, "array"},
+      {"float_buoy.wav", nullptr, -1, 0, "floater"},
+      {"horn.wav", nullptr, -1, 0, "sound"},
+      {"[Fire]", nullptr, -1, 0, "smoke"},
+      {"[Smoke] grey", nullptr, -1, 0, "smoke"},
+      {"[Path Red]", nullptr, -1, 0, "array"},
+      {"[LightArray]", nullptr, -1, 0, "array"},
+      {"[Blink]", nullptr, -1, 0, "decal"},
+      {"[Decal Green]", nullptr, -1, 0, "decal"},
+      // Lower case is not "[Decal": a plain decal.
+      {"[decal]", nullptr, -1, 0, "decal"},
+      {"beacon.def", nullptr, -1, 0, "blinker"},
+  };
+  int instance = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.file) tree.file(c.file, tiny_model());
+    const int t = add_type(c.name);
+    frame* node = place(t, instance++);
+    std::vector<frame*> frames = cell();
+    for (int f = 0; f < 4; ++f) {
+      const frame* holder = frames[static_cast<std::size_t>(f)];
+      ASSERT_EQ(holder->child_count, f == c.parent ? 1 : 0) << "frame " << f;
+      if (f == c.parent) {
+        EXPECT_EQ(holder->children[0], node);
+      }
+    }
+    if (c.parent < 0) {
+      EXPECT_EQ(node, nullptr);
+      EXPECT_TRUE(logged(std::string(c.name) + " are not shown: " + c.unbuilt)) << g_app.log_text;
+      continue;
+    }
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->type, c.node_type);
+    for (frame* f : cell()) f->release_children();
+  }
+}
+
+TEST_F(ObjectInstancing, StripsCarryTheirMarkAndLightsShowOnlyAtNight) {
+  const int patch = add_type("grass_patch.x");
+  const int runway = add_type("main_runway.x");
+  const int road = add_type("coast_road.x");
+  const int lamp = add_type("[Light] quay", {2, 40, 255, 128, 0});
+  struct mark_case {
+    int type;
+    int mark;
+  };
+  for (const mark_case& c : {mark_case{patch, scene::patch_mark}, mark_case{runway, scene::runway_mark},
+                             mark_case{road, scene::road_mark}}) {
+    auto* v = static_cast<visual*>(place(c.type, c.type));
+    ASSERT_NE(v, nullptr);
+    for (int m = 0; m < 3; ++m) EXPECT_EQ(v->spare_flags[m], m == c.mark) << s().model_names[c.type] << " mark " << m;
+  }
+  auto* l = static_cast<light*>(place(lamp, lamp));
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->name, "[Light] quay");
+  EXPECT_TRUE(l->mode_visibility);
+}
+
+TEST_F(ObjectInstancing, HeightsScalesAndHeadingsComeFromTheTypeOrTheInstance) {
+  tree.file("pole.x", tiny_model());
+  tree.file("huts_group.x", tiny_model());
+  const int pole = add_type("pole.x", {3, 0.5f, 2, 3, 4});
+  const int huts = add_type("huts_group.x", {3, 0.5f, 2, 3, 4});
+  const float sea_bed = g_scene_proxie.outside_depth;  // no elevation grid: the ground is the sea bed
+  ASSERT_LT(sea_bed, 0);
+  struct height_case {
+    const char* name;
+    int type;
+    int instance;
+    bool imported;
+    float anchor_y;
+    float y, heading, scale_y;
+  };
+  const height_case cases[] = {
+      {"generated: the type's numbers", pole, 0, false, 0, sea_bed + 3, 0.5f, 3},
+      {"relative to the anchor's height", pole, 1, false, 40, sea_bed + 3 - 40, 0.5f, 3},
+      {"imported sceneries stand on the sea", pole, 2, true, 0, 3, 0.5f, 3},
+      {"user objects: the instance's own numbers", pole, generated + 1, false, 0, sea_bed + 7, 1.5f, 6},
+      {"groups stand at P0, not on the ground", huts, 3, false, 40, 3, 0.5f, 3},
+  };
+  instance_record& own = s().instances[generated + 1];
+  const float own_values[5] = {7, 1.5f, 1, 6, 1};
+  for (int i = 0; i < 5; ++i) own.values[2 + i] = own_values[i];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s().imported_scenery = c.imported;
+    anchor.set_position(1000, c.anchor_y, 2000);
+    frame* f = place(c.type, c.instance, 10, 20);
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(f->get_local_x(), 10, 1e-4);
+    EXPECT_NEAR(f->get_local_y(), c.y, 1e-3);
+    EXPECT_NEAR(f->get_local_z(), 20, 1e-4);
+    EXPECT_NEAR(f->get_heading(), c.heading, 1e-4);
+    EXPECT_NEAR(f->get_scale_y(), c.scale_y, 1e-4);
+    anchor.release_children();
+  }
+}
+
+TEST_F(ObjectInstancing, InstancesOfOneModelShareItsMeshAcrossAnchors) {
+  tree.file("house.x", tiny_model());
+  // Two types of the same name: the first one holds the shared model.
+  const int first = add_type("house.x", {0, 0, 1, 1, 1});
+  const int second = add_type("house.x", {0, 1.5f, 1, 1, 1});
+  frame other_anchor, other_transps, other_roads, other_runways;
+  other_anchor.set_position(3000, 0, 2000);
+  frame* a = place(first, 0);
+  s().instance_types[1] = second;
+  s().instance_count = 2;
+  s().create_object_instance(&other_anchor, &other_transps, &other_roads, &other_runways, second, 5, 5, 1);
+  frame* b = s().instance_frames[1];
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(a->child_count, 1);
+  ASSERT_EQ(b->child_count, 1);
+  mesh* house = s().models[static_cast<std::size_t>(first)];
+  ASSERT_NE(house, nullptr);
+  EXPECT_EQ(a->children[0], house);
+  EXPECT_EQ(b->children[0], house);
+  EXPECT_EQ(s().models[static_cast<std::size_t>(second)], nullptr);
+  EXPECT_EQ(house->link_count, 2);
+  EXPECT_NE(house->model, nullptr) << "the model file was not loaded";
+  EXPECT_NEAR(b->get_heading() - a->get_heading(), 1.5f, 1e-4);
+
+  // The first cell wraps: its nodes go, the mesh stays for the other one.
+  anchor.release_children();
+  EXPECT_EQ(house->link_count, 1);
+  EXPECT_EQ(s().models[static_cast<std::size_t>(first)], house);
+  EXPECT_EQ(b->children[0], house);
+  other_anchor.release_children();
+  EXPECT_EQ(house->link_count, 0);
+}
+
+TEST_F(ObjectInstancing, ANightVariantGivesADayAndNightPairUnlessTheDesignerWorks) {
+  tree.file("lamp.x", tiny_model());
+  tree.file("lamp_n.x", tiny_model());
+  for (const int design : {0, 3}) {
+    SCOPED_TRACE(design);
+    anchor.release_children();
+    s().delete_models();
+    g_scene_proxie.design_object = design;
+    const int t = add_type("lamp.x");
+    frame* f = place(t, t);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->child_count, 1);
+    const auto k = static_cast<std::size_t>(t);
+    if (design) {
+      EXPECT_EQ(s().model_frames[k], nullptr);
+      ASSERT_NE(s().models[k], nullptr);
+      EXPECT_EQ(f->children[0], s().models[k]);
+      EXPECT_EQ(s().models[k]->name, "lamp.x");
+      EXPECT_FALSE(s().models[k]->hide_at_night);
+      continue;
+    }
+    EXPECT_EQ(s().models[k], nullptr) << "the cache must never hand the pair out as a mesh";
+    frame* pair = s().model_frames[k];
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(f->children[0], pair);
+    EXPECT_EQ(pair->name, "lamp.x");
+    ASSERT_EQ(pair->child_count, 2);
+    auto* day = static_cast<mesh*>(pair->children[0]);
+    auto* night = static_cast<mesh*>(pair->children[1]);
+    EXPECT_TRUE(day->owned && night->owned);
+    EXPECT_EQ(day->name, "lamp.x");
+    EXPECT_TRUE(day->hide_at_night);
+    EXPECT_FALSE(day->hide_by_day);
+    EXPECT_EQ(night->name, "lamp_n.x");
+    EXPECT_TRUE(night->hide_by_day && night->self_lit);
+    EXPECT_GT(pair->radius, 0);
+  }
+}
+
+TEST_F(ObjectInstancing, RunwayAndRoadLightsWaitForDarknessAndTheDesigner) {
+  struct light_case {
+    const char* name;
+    int design;
+    bool lights;
+  };
+  const light_case cases[] = {
+      {"main_runway.x", 0, true},
+      {"main_runway.x", 5, false},
+      {"dark_runway.x", 0, false},
+      {"coast_road.x", 0, true},
+      {"dark_road.x", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " design " + std::to_string(c.design));
+    g_app.log_text.clear();
+    g_scene_proxie.design_object = c.design;
+    const int t = add_type(c.name);
+    // Each case its own name, so the once-only log line can show.
+    s().model_names[static_cast<std::size_t>(t)] += std::to_string(t);
+    ASSERT_NE(place(t, t), nullptr);
+    EXPECT_EQ(logged("light objects are not built"), c.lights) << g_app.log_text;
+  }
+}
+
+TEST_F(ObjectInstancing, UnbuiltKindsCreateNothingAndAreLoggedOncePerType) {
+  const int t = add_type("roadside_tree_array.x", {0, 40, 5, 8, 50});
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(place(t, i), nullptr);
+  for (frame* f : cell()) EXPECT_EQ(f->child_count, 0);
+  EXPECT_EQ(log_count("roadside_tree_array.x are not shown"), 1) << g_app.log_text;
+}
+
+TEST_F(ObjectInstancing, AbsentOrUnknownTypesCreateNothingAndKeepTheNode) {
+  const int absent = add_type("missing.x", {0, 0, 1, 1, 1}, false);
+  struct absent_case {
+    const char* what;
+    int type;
+    int instance;
+  };
+  const absent_case cases[] = {
+      {"negative type", -1, 0},
+      {"type past the table", s().model_count, 0},
+      {"type far past the table", scene::model_capacity + 5, 0},
+      {"type not present", absent, 0},
+  };
+  frame witness;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    s().instance_frames[0] = &witness;
+    s().create_object_instance(&anchor, &transps, &roads, &runways, c.type, 1, 1, c.instance);
+    EXPECT_EQ(s().instance_frames[0], &witness);
+    for (frame* f : cell()) EXPECT_EQ(f->child_count, 0);
+  }
+  s().instance_frames[0] = nullptr;
+}
+
+TEST_F(ObjectInstancing, NameWordsGiveTheSharedMeshItsBehaviour) {
+  struct word_case {
+    const char* name;
+    bool wobble, drift, spin, self_lit, robot;
+  };
+  const word_case cases[] = {
+      {"windsock.x", true, false, false, false, false},  {"windvane.x", false, true, false, false, false},
+      {"spinner_spin.x", false, false, true, false, false}, {"night_sign.x", false, false, false, true, false},
+      {"boat_robo.x", false, false, false, false, true},  {"plain.x", false, false, false, false, false},
+  };
+  tree.file("boat_robo.txt", "wait 5\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.file(c.name, tiny_model());
+    const int t = add_type(c.name);
+    ASSERT_NE(place(t, t), nullptr);
+    mesh* m = s().models[static_cast<std::size_t>(t)];
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->wobble, c.wobble);
+    EXPECT_EQ(m->heading_drift, c.drift);
+    EXPECT_EQ(m->spinning, c.spin);
+    if (c.spin) {
+      EXPECT_TRUE(vec3_equal(m->spin_axis, {0, 0, 1}));
+    }
+    EXPECT_EQ(m->self_lit, c.self_lit);
+    ASSERT_EQ(m->child_count, c.robot ? 1 : 0);
+    if (!c.robot) continue;
+    auto* r = static_cast<robot*>(m->children[0]);
+    EXPECT_TRUE(r->owned);
+    EXPECT_EQ(r->name, "boat_robo.x");
+    EXPECT_EQ(r->line_count, 1) << "the script beside the model was not read";
+  }
+}
+
+TEST_F(ObjectInstancing, AnimatedModelsStartAtARandomPhase) {
+  tree.file("crane_anim.x", sliding_model());
+  const int t = add_type("crane_anim.x", {0, 0.25f, 2, 45, 300});
+  // The node's own construction draws from the generator first.
+  seed_rand15(77);
+  { const SHierarchy probe; }
+  const float draw = static_cast<float>(rand15()) / 32767.0f;
+  seed_rand15(77);
+  auto* h = static_cast<SHierarchy*>(place(t, 0));
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(h->type, frame::type_shierarchy);
+  ASSERT_GT(h->anim_length, 0);
+  EXPECT_TRUE(h->animated);
+  EXPECT_FLOAT_EQ(h->anim_time, h->anim_length * draw);
+  EXPECT_EQ(h->anim_speed, 45);
+  EXPECT_EQ(h->trigger_distance, 300);
+  for (float k : {h->get_scale_x(), h->get_scale_y(), h->get_scale_z()}) EXPECT_NEAR(k, 2, 1e-4);
+  EXPECT_NEAR(h->get_heading(), 0.25f, 1e-4);
+}
+
+TEST_F(ObjectInstancing, DeletingAFrameMarksOnlyItsInstancesDeleted) {
+  tree.file("hut.x", tiny_model());
+  const int t = add_type("hut.x");
+  frame* kept = place(t, 0);
+  frame* gone = place(t, 1);
+  frame* later = place(t, 2);
+  ASSERT_NE(gone, nullptr);
+  EXPECT_EQ(s().delete_instance_of_frame(gone), 3);
+  EXPECT_EQ(s().instance_types[1], -1);
+  EXPECT_EQ(s().instance_frames[1], nullptr);
+  EXPECT_EQ(s().instance_types[0], t);
+  EXPECT_EQ(s().instance_frames[0], kept);
+  EXPECT_EQ(s().instance_frames[2], later);
+  // An instance far from the camera has no node: deleting "no node" must not take it.
+  s().instance_types[3] = t;
+  s().instance_count = 4;
+  EXPECT_EQ(s().delete_instance_of_frame(nullptr), 4);
+  EXPECT_EQ(s().instance_types[3], t);
+  EXPECT_FALSE(s().attach_robot(nullptr));
+}
+
+}  // namespace
