@@ -38,6 +38,7 @@ class AnchorGrid : public scene_test {
     s().main_camera.set_position(0, 0, 0);
     s().model_names[0] = "[Light] lamp";
     s().model_params[0] = {0, 50, 255, 255, 200, 1};
+    s().model_count = 1;
   }
   void TearDown() override {
     g_scene_proxie.clock_source = saved_clock_;
