@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "app/d3d_app.h"
@@ -31,7 +32,8 @@ void scene::load_scenery_by_index(int index) {
     if (index < 1 || index > w.scenery_count || index > scene_proxie::scenery_capacity)
       g_app.log_message("Scenery %d is not in the scenery index; nothing is loaded", index);
     else
-      load_scenery_files(w.scenery_names[index - 1]);
+      load_scenery_files(std::string(w.scenery_names[index - 1],
+                                     strnlen(w.scenery_names[index - 1], scene_proxie::index_name_size)));
   }
 
   float x = 0, z = 0;
