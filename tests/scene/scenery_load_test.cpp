@@ -2,6 +2,7 @@
 // generated objects and their done.txt line, and the levelling of runways.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -208,6 +209,22 @@ INSTANTIATE_TEST_SUITE_P(SceneryLoad, SceneryLoadDone,
                                            done_case{"MarkedStaysAsItIs", true, false, 1},
                                            done_case{"FailedGenerationAddsNone", false, true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneryLoad, TheStepsShowTheirTextsInOrder) {
+  index_isle();
+  tree.file("scenery/isle/tile_objects.txt", one_light);
+  std::vector<std::string> texts;
+  const std::vector<std::string> own = {"Loading Textures",           "Loading Objects",      "Reading Generated Objects",
+                                        "Importing Generated Objects", "Reading User Objects", "Loading Map Texture"};
+  g_scene_proxie.paint_loading = [&](const char* text) {
+    if (std::find(own.begin(), own.end(), text) != own.end()) texts.emplace_back(text);
+  };
+  s().load_scenery_files("isle");
+  g_scene_proxie.paint_loading = nullptr;
+  EXPECT_EQ(texts, (std::vector<std::string>{"Loading Textures", "Loading Objects", "Reading Generated Objects",
+                                             "Importing Generated Objects", "Reading Generated Objects",
+                                             "Reading User Objects", "Loading Objects", "Loading Map Texture"}));
+}
 
 TEST_F(SceneryLoad, AnEmptyNameLoadsNothing) {
   g_scene_proxie.scenery_name = "before";
