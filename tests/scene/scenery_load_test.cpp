@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/d3d_app.h"
 #include "gui/draw_2d.h"
 #include "scene_graph/frame.h"
+#include "scene_graph/mesh.h"
 #include "support/scene_fixture.h"
 #include "world/scene_proxie.h"
 
@@ -170,6 +172,51 @@ TEST_F(SceneryLoad, TheObjectsOfTheSceneryStandAroundTheCamera) {
   EXPECT_TRUE(logged("Failed to load isle\\objects.txt"));
   EXPECT_TRUE(logged("No navaids for isle"));
   EXPECT_FALSE(g_draw_2d.loading_active || g_draw_2d.loading_gdi_active);
+}
+
+// The bundled island, copied: a camera in the bay finds the lighthouse, the pier and the three
+// houses under its anchor cells, the houses drawing one shared model.
+TEST_F(SceneryLoad, TheBundledIslandStandsAroundACameraInTheBay) {
+  namespace fs = std::filesystem;
+  const fs::path bundled = fs::path(QUELMAR_RUNTIME_DIR) / "scenery" / "kestrel_island";
+  ASSERT_TRUE(fs::exists(bundled / "objects.txt")) << bundled;
+  tree.folder("scenery/kestrel_island");
+  fs::copy(bundled, fs::path(tree.root()) / "scenery" / "kestrel_island", fs::copy_options::recursive);
+  g_scene_proxie.scenery_count = 1;
+  std::snprintf(g_scene_proxie.scenery_names[0], scene_proxie::index_name_size, "%s", "kestrel_island");
+  // The island's own conversion, not the tests' degrees-as-metres.
+  s().geo_to_grid = [this](float east, float north, float& x, float& z) {
+    s().terrain.geo_to_grid(east, north, &x, &z);
+  };
+  g_scene_proxie.camera_altitude = 10;
+  g_scene_proxie.camera_east = -40.0515f;  // off the pier
+  g_scene_proxie.camera_north = 35.0500f;
+  s().load_scenery_by_index(1);
+  ASSERT_EQ(g_scene_proxie.scenery_name, "kestrel_island");
+
+  std::vector<std::string> placed;
+  std::vector<frame*> houses;
+  for (int i = 0; i < s().instance_count; ++i) {
+    frame* f = s().instance_frames[static_cast<std::size_t>(i)];
+    const int type = s().instance_types[static_cast<std::size_t>(i)];
+    if (!f || type < 0) continue;
+    const std::string& name = s().model_names[static_cast<std::size_t>(type)];
+    if (name.find(".x") == std::string::npos) continue;
+    EXPECT_EQ(f->parent->name, "anchor") << name;
+    placed.push_back(name.substr(name.find_last_of("\\") + 1));
+    if (placed.back() == "house.x") houses.push_back(f);
+  }
+  std::sort(placed.begin(), placed.end());
+  EXPECT_EQ(placed, (std::vector<std::string>{"house.x", "house.x", "house.x", "lighthouse.x", "pier.x"}));
+  ASSERT_EQ(houses.size(), 3u);
+  ASSERT_GT(houses[0]->child_count, 0);
+  frame* shared = houses[0]->children[0];
+  ASSERT_NE(shared, nullptr);
+  for (frame* h : houses) EXPECT_EQ(h->children[0], shared);
+  const auto* model = dynamic_cast<const mesh*>(shared);
+  ASSERT_NE(model, nullptr);
+  EXPECT_NE(model->model, nullptr) << "house.x was not read";
+  s().clear(false);
 }
 
 TEST_F(SceneryLoad, AnIndexOutsideTheIndexLoadsNothing) {
