@@ -57,5 +57,15 @@ scene g_scene;
   };
   g_input_manager.targets.view_mouse = &g_scene.mouse;
   g_input_manager.targets.camera_key_action = [](int action) { g_scene.main_camera.apply_key_action(action); };
+  g_input_manager.targets.scene_key_command = [](int action) { g_scene.handle_key_command(action); };
+  g_scene.mouse.services.button_down = [](int x, int y) {
+    g_gui.handle_mouse_button(x, y, static_cast<int>(g_scene.mouse.buttons));
+  };
+  g_scene.mouse.services.button_up = [] { g_gui.handle_mouse_up(); };
+  g_scene.mouse.services.move = [](int x, int y) {
+    g_gui.handle_mouse_move(x, y, static_cast<int>(g_scene.mouse.buttons));
+  };
+  g_scene_proxie.scene_nav_window = [](int kind, bool open) { g_scene.open_nav_window(kind, open); };
+  g_scene_proxie.scene_exit_to_menu = [] { g_scene.exit_to_menu(); };
   return true;
 }();

@@ -6,6 +6,7 @@
 #include "platform/resources.h"
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
+#include "gui/gui.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"
 
@@ -105,6 +106,8 @@ std::intptr_t extra_wnd_proc(const extra_window& x, wnd w, std::uint32_t id, std
                              std::intptr_t lparam) {
   // The GUI and the mouse learn which window a message came from through this flag.
   g_app.*x.from_flag = true;
+  g_gui.handle_key_message(w, static_cast<int>(id), wparam);
+  g_scene.mouse.handle_message(w, id, wparam, lparam);
   g_app.*x.from_flag = false;
   if (id == msg::destroy) {
     g_app.*x.handle = nullptr;

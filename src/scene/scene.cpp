@@ -252,8 +252,6 @@ void scene::on_reset_device() {
   g_gui.fit_to_viewport();
 }
 
-std::intptr_t scene::handle_input_message(platform::wnd, std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
-
 void scene::write_situation(const std::string&, const char*, bool) {
   if (g_app.in_menu || g_app.idle) return;
 }

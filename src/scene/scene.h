@@ -298,7 +298,8 @@ class scene : public shared_mesh_table {
   void clear(bool all);
   // Settings written, then everything released, the device last.
   void shutdown();
-  // Each release step of shutdown and clear reports its name here (tests follow the order).
+  // Each release step of shutdown, clear and exit_to_menu reports its name here (tests follow
+  // the order).
   std::function<void(const char* step)> on_release_step;
 
   // ---- frame, render, device
@@ -307,10 +308,35 @@ class scene : public shared_mesh_table {
   bool apply_pending_device_reset();
   void on_lost_device();
   void on_reset_device();
+  // Every message of the main window, before its own handling: the GUI, the mouse, then (not in
+  // a menu, nor while a text field or list has the keyboard) the wheel zoom and the keys.
   std::intptr_t handle_input_message(platform::wnd w, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam);
   void write_situation(const std::string& path, const char* description, bool picture);
   void apply_nmea_settings(int port);
   void stop_nmea_output();
+
+  // ---- keyboard commands and the world operations around them (scene_input.cpp)
+  // One keyboard command (actions 51 to 92); other numbers do nothing.
+  void handle_key_command(int action);
+  // True without a current vehicle, else for a car, a boat or a submarine.
+  bool current_vehicle_is_surface() const;
+  // Opens or closes the chart map (kind 1), GPS (2) or marine radar (3) window, then clicks;
+  // other kinds do nothing.
+  void open_nav_window(int kind, bool open);
+  // Saves the last position, stops music, speech and sounds, closes the session, clears the
+  // scene with its vehicles and asks for the start menu.
+  void exit_to_menu();
+  // Operations of the vehicles, the panel and the session that the commands call; their code
+  // fills them in. Each is skipped while empty, which is what they do with no vehicle.
+  struct command_operations {
+    std::function<void(int mode)> select_next_vehicle;  // 0 into the cockpit, 2 look at it
+    std::function<void(int index, int mode)> attach_camera_to_vehicle;  // index -1: the nearest
+    std::function<void(bool keep_chasing)> detach_camera;
+    std::function<bool()> load_vehicle_panel;  // the current vehicle's own panel
+    std::function<void(bool shown)> show_panel;  // the panel's frame
+    std::function<void()> toggle_chase_view;
+    std::function<void()> close_session;
+  } command_ops;
 
   // ---- windows opened by keyboard commands, joystick actions and cockpit controls
   // The callback of each window a command toggles on the GUI root; the code of each window fills

@@ -87,5 +87,8 @@ struct vehicle_operations {
   std::function<void(vehicle&)> apply_sound_volume;
   std::function<void(vehicle&, float severity)> crash;
   std::function<void(vehicle&, int action)> key_action;
+  std::function<void(vehicle&)> reset_physics;
+  // Heading, pitch and roll in radians; `keep_height` false sets it back on the surface.
+  std::function<void(vehicle&, float heading, float pitch, float roll, bool keep_height)> set_attitude;
 };
 extern vehicle_operations g_vehicle_operations;

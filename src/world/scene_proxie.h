@@ -517,6 +517,18 @@ class scene_proxie : public graph_world {
   // Device loss and reset (on GL, the resize path): the render targets, then the effects that exist.
   void on_lost_device();
   void on_reset_device();
+
+  // ---- navigation windows and the way back to the start menu (the scene does both)
+  // Opens or closes the chart map (kind 1), GPS (2) or marine radar (3) window.
+  void open_nav_window(int kind, bool open) {
+    if (scene_nav_window) scene_nav_window(kind, open);
+  }
+  // Ends the running simulation, everything saved and stopped, and asks for the start menu.
+  void exit_to_menu() {
+    if (scene_exit_to_menu) scene_exit_to_menu();
+  }
+  std::function<void(int kind, bool open)> scene_nav_window;
+  std::function<void()> scene_exit_to_menu;
 };
 
 extern scene_proxie g_scene_proxie;
