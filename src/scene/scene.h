@@ -318,6 +318,8 @@ class scene : public shared_mesh_table {
   // ---- keyboard commands and the world operations around them (scene_input.cpp)
   // One keyboard command (actions 51 to 92); other numbers do nothing.
   void handle_key_command(int action);
+  // A daylight-saving offset a situation may carry: -5 .. 5 hours.
+  static bool in_offset_range(int n) { return n > -6 && n < 6; }
   // True without a current vehicle, else for a car, a boat or a submarine.
   bool current_vehicle_is_surface() const;
   // Opens or closes the chart map (kind 1), GPS (2) or marine radar (3) window, then clicks;

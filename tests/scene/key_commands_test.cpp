@@ -513,6 +513,11 @@ TEST_F(KeyCommands, NavWindowsOpenAndCloseByKind) {
   EXPECT_EQ(clicks(), 0);
 }
 
+TEST(SceneOperations, DaylightOffsetsRunFromMinusFiveToFive) {
+  for (int n : {-5, 0, 5}) EXPECT_TRUE(scene::in_offset_range(n)) << n;
+  for (int n : {-6, 6, 1000000, -1000000}) EXPECT_FALSE(scene::in_offset_range(n)) << n;
+}
+
 // Leaving for the menu: the steps in order, and the menu asked for only after the scene is empty.
 class ExitToMenu : public scene_test {};
 
