@@ -47,6 +47,9 @@ constexpr float storey = 30.48f;  // what one raise or lower moves a vehicle
 
 std::intptr_t scene::handle_input_message(platform::wnd w, std::uint32_t id, std::uintptr_t wparam,
                                           std::intptr_t lparam) {
+  // No key has such a code: the GUI would take its low bits for a key (a binding being chosen
+  // would get a wrong one).
+  if ((id == platform::msg::key_down || id == platform::msg::key_up) && wparam >= 256) return 0;
   g_gui.handle_key_message(w, static_cast<int>(id), wparam);
   mouse.handle_message(w, id, wparam, lparam);
   if (g_app.in_menu || g_editing || g_list_focus) return 0;
@@ -115,7 +118,7 @@ void scene::handle_key_command(int action) {
       click();
       break;
     case 63:
-      toggle(!v || current_vehicle_is_surface() ? win.radar : win.aviation_radar);
+      toggle(current_vehicle_is_surface() ? win.radar : win.aviation_radar);
       click();
       break;
     case 64:

@@ -481,7 +481,16 @@ INSTANTIATE_TEST_SUITE_P(KeyCommands, KeyCommandsGate,
                                            gate_case{"ListField", false, false, true}),
                          [](const ::testing::TestParamInfo<gate_case>& i) { return std::string(i.param.name); });
 
+int captures = 0;
+void capturing_window(gui_window*, int) { ++captures; }
+
 TEST_F(KeyCommands, StrayKeyCodesAndModifiersAloneDoNothing) {
+  // A window choosing a key binding takes the next key.
+  gui_window chooser;
+  chooser.callback = capturing_window;
+  g_key_capture = &chooser;
+  captures = 0;
+  const std::int32_t captured = g_captured_key;
   // 343 is the table's code of Shift+W (wireframe), which a raw code must not reach.
   platform::translate_event(modifier_event(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT));
   for (std::uintptr_t code : {std::uintptr_t{16}, std::uintptr_t{17}, std::uintptr_t{18}, std::uintptr_t{343},
@@ -490,6 +499,9 @@ TEST_F(KeyCommands, StrayKeyCodesAndModifiersAloneDoNothing) {
   EXPECT_FALSE(g_app.wireframe);
   EXPECT_EQ(g_scene_proxie.status_mode, 1);
   EXPECT_EQ(clicks(), 0);
+  EXPECT_EQ(captures, 0);
+  EXPECT_EQ(g_captured_key, captured);
+  g_key_capture = nullptr;
 
   // The same Shift with W itself is the command.
   s().handle_input_message(nullptr, platform::msg::key_down, 'W', 0);
