@@ -67,6 +67,11 @@ scene g_scene;
   g_scene.mouse.services.move = [](int x, int y) { g_scene_proxie.route_mouse_move(g_scene.mouse, x, y); };
   g_scene.mouse.services.button_down = [](int x, int y) { g_scene_proxie.route_mouse_press(g_scene.mouse, x, y); };
   g_scene.mouse.services.button_up = [] { g_scene_proxie.route_mouse_release(g_scene.mouse); };
+  // Every button action goes to the current vehicle first, then to the world.
+  g_input_manager.targets.vehicle_joystick_action = [](int action) {
+    if (vehicle* v = g_scene.current_vehicle; v && g_vehicle_operations.joystick_action)
+      g_vehicle_operations.joystick_action(*v, action);
+  };
   g_input_manager.targets.world_joystick_action = [](int action) { g_scene.run_joystick_world_action(action); };
   return true;
 }();

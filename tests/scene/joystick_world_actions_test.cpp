@@ -12,6 +12,7 @@
 #include "app/sound_manager.h"
 #include "gui/gui.h"
 #include "support/scene_fixture.h"
+#include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -191,6 +192,38 @@ TEST_F(JoystickWorldActions, AnEmptyEntryOnlyClicks) {
   EXPECT_EQ(clicks(), 1);
   EXPECT_EQ(g_gui.child_count, children);
   EXPECT_TRUE(window_events().empty());
+}
+
+TEST_F(JoystickWorldActions, TheProgramSendsAButtonToTheCurrentVehicleThenToTheWorld) {
+  const auto saved_action = g_vehicle_operations.joystick_action;
+  vehicle* const saved_vehicle = g_scene.current_vehicle;
+  const float saved_fov = g_scene.main_camera.fov, saved_normal = g_scene.main_camera.fov_value;
+  const std::uint16_t saved_code = g_input_manager.button_assign[50];
+  constexpr int code = 0x0305;  // joystick 3, button 5: no other action has it
+
+  vehicle v;
+  std::vector<float> fov_seen_by_vehicle;
+  g_vehicle_operations.joystick_action = [&](vehicle& who, int action) {
+    EXPECT_EQ(&who, &v);
+    EXPECT_EQ(action, 50);
+    fov_seen_by_vehicle.push_back(g_scene.main_camera.fov);
+  };
+  g_input_manager.button_assign[50] = code;
+  g_scene.main_camera.fov = g_scene.main_camera.fov_value = 1;
+  g_scene.current_vehicle = &v;
+  EXPECT_TRUE(g_input_manager.run_joystick_action(code, 17));
+  EXPECT_EQ(fov_seen_by_vehicle, std::vector<float>{1.0f});  // before the world zoomed
+  EXPECT_FLOAT_EQ(g_scene.main_camera.fov, 0.99f);
+  g_scene.current_vehicle = nullptr;  // free camera: the world still acts
+  EXPECT_TRUE(g_input_manager.run_joystick_action(code, 17));
+  EXPECT_EQ(fov_seen_by_vehicle.size(), 1u);
+  EXPECT_FLOAT_EQ(g_scene.main_camera.fov, 0.98f);
+
+  g_input_manager.button_assign[50] = saved_code;
+  g_scene.current_vehicle = saved_vehicle;
+  g_scene.main_camera.fov = saved_fov;
+  g_scene.main_camera.fov_value = saved_normal;
+  g_vehicle_operations.joystick_action = saved_action;
 }
 
 }  // namespace
