@@ -354,6 +354,13 @@ class scene : public shared_mesh_table {
     gui_window_proc keys_and_controls = nullptr, chat_input = nullptr;
   } windows;
 
+  // ---- joystick-button actions of the world
+  // What a button action (0 .. 63) does besides the current vehicle's part: windows through the
+  // window table on the GUI root, the view offsets of the scene's mouse, the zoom of the scene's
+  // camera and night vision; other actions do nothing here.
+  void run_joystick_world_action(int action);
+  // ---- end joystick-button actions
+
  private:
   void release_step(const char* step) const {
     if (on_release_step) on_release_step(step);

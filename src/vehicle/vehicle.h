@@ -90,5 +90,6 @@ struct vehicle_operations {
   std::function<void(vehicle&)> reset_physics;
   // Heading, pitch and roll in radians; `keep_height` false sets it back on the surface.
   std::function<void(vehicle&, float heading, float pitch, float roll, bool keep_height)> set_attitude;
+  std::function<void(vehicle&, int action)> joystick_action;  // a button action, 0 .. 63
 };
 extern vehicle_operations g_vehicle_operations;
