@@ -317,6 +317,12 @@ class scene : public shared_mesh_table {
   void map_joystick_axes(vehicle& v);
   // The waves fade to a quarter while the upwind ray from the camera meets land.
   void damp_waves();
+  // The ground view and the objects by the camera's altitude (a change of the ground view asks
+  // the next render for a device reset).
+  void switch_views();
+  // Loads the scenery area the camera flew into, saving the last position first; outside every
+  // area drops the objects of a scenery with elevations. Checked after each 0.01 degree moved.
+  void scan_scenery();
   // Parts of the frame update that other objects run; each is skipped while empty. The
   // constructor links the terrain's, the sky's and the globe's.
   struct frame_move_steps {

@@ -163,59 +163,8 @@ void scene::frame_move() {
   main_camera.update_placement(mouse.view_pitch, mouse.view_heading);
   terrain.world_to_geo(main_camera.get_x(), main_camera.get_z(), &w.camera_east, &w.camera_north);
 
-  // 12. Ground view or globe view; objects shown or not. NaN altitudes compare false: no view.
-  const bool ground = w.high_alt > w.camera_altitude;
-  const bool objects_view = w.max_objects_alt > w.camera_altitude;
-  if (ground != g_app.below_high_alt) {
-    g_app.below_high_alt = ground;
-    g_app.view_reset_pending = true;
-  }
-  if (objects_view != g_app.below_objects_alt) {
-    g_app.below_objects_alt = objects_view;
-    if (objects_view) {
-      update_object_instances(true);
-    } else {
-      w.clear_design_lists();
-      for (frame* l : {anchors, transps, roads, runways})
-        if (l) l->release_children();
-      instance_frames.fill(nullptr);
-    }
-  }
-
-  // 13. Another scenery area under the camera.
-  if (g_app.use_scenery_scan) {
-    if (!scan_started) {
-      scan_started = true;
-      scan_east = w.camera_east;
-      scan_north = w.camera_north;
-    }
-    // A position that is not a number never moves the scan.
-    if (std::fabs(w.camera_east - scan_east) > scan_step_degrees ||
-        std::fabs(w.camera_north - scan_north) > scan_step_degrees) {
-      scan_east = w.camera_east;
-      scan_north = w.camera_north;
-      const int area = w.find_scenery_area(w.camera_east, w.camera_north);
-      bool reset_camera = false;
-      if (area > 0 && area <= std::min(w.scenery_count, scene_proxie::scenery_capacity) && g_app.below_high_alt) {
-        const char* name = w.scenery_names[area - 1];
-        const std::string area_name(name, strnlen(name, scene_proxie::index_name_size));
-        if (area_name != w.scenery_name) {
-          step("save position");
-          write_situation(last_position_file, nullptr, true);
-          step("load scenery");
-          load_scenery_by_index(area);
-          reset_camera = true;
-        }
-      } else if (area == 0 && terrain.has_elevations()) {
-        step("save position");
-        write_situation(last_position_file, nullptr, true);
-        step("clear objects");
-        clear_objects();
-        reset_camera = true;
-      }
-      if (reset_camera && main_camera.is_attached()) main_camera.set_position(0, 0, 0);
-    }
-  }
+  switch_views();
+  scan_scenery();
 
   // 14. Land, sea, sky and the scenery objects; or the globe.
   if (g_app.below_high_alt) {
@@ -247,6 +196,69 @@ void scene::frame_move() {
       write_situation(last_position_file, nullptr, true);
       last_auto_save_ms = w.now_ms;
       w.status_text = "Auto Save " + local_time_text();
+    }
+  }
+}
+
+void scene::switch_views() {
+  scene_proxie& w = g_scene_proxie;
+  // An altitude that is not a number compares false: the globe without objects.
+  const bool ground = w.high_alt > w.camera_altitude;
+  const bool objects_view = w.max_objects_alt > w.camera_altitude;
+  if (ground != g_app.below_high_alt) {
+    g_app.below_high_alt = ground;
+    g_app.view_reset_pending = true;
+  }
+  if (objects_view != g_app.below_objects_alt) {
+    g_app.below_objects_alt = objects_view;
+    if (objects_view) {
+      update_object_instances(true);
+    } else {
+      w.clear_design_lists();
+      for (frame* l : {anchors, transps, roads, runways})
+        if (l) l->release_children();
+      instance_frames.fill(nullptr);
+    }
+  }
+}
+
+void scene::scan_scenery() {
+  scene_proxie& w = g_scene_proxie;
+  auto step = [this](const char* name) {
+    if (on_frame_step) on_frame_step(name);
+  };
+  if (g_app.use_scenery_scan) {
+    if (!scan_started) {
+      if (!std::isfinite(w.camera_east) || !std::isfinite(w.camera_north)) return;
+      scan_started = true;
+      scan_east = w.camera_east;
+      scan_north = w.camera_north;
+    }
+    // A position that is not a number never moves the scan.
+    if (std::fabs(w.camera_east - scan_east) > scan_step_degrees ||
+        std::fabs(w.camera_north - scan_north) > scan_step_degrees) {
+      scan_east = w.camera_east;
+      scan_north = w.camera_north;
+      const int area = w.find_scenery_area(w.camera_east, w.camera_north);
+      bool reset_camera = false;
+      if (area > 0 && area <= std::min(w.scenery_count, scene_proxie::scenery_capacity) && g_app.below_high_alt) {
+        const char* name = w.scenery_names[area - 1];
+        const std::string area_name(name, strnlen(name, scene_proxie::index_name_size));
+        if (area_name != w.scenery_name) {
+          step("save position");
+          write_situation(last_position_file, nullptr, true);
+          step("load scenery");
+          load_scenery_by_index(area);
+          reset_camera = true;
+        }
+      } else if (area == 0 && terrain.has_elevations()) {
+        step("save position");
+        write_situation(last_position_file, nullptr, true);
+        step("clear objects");
+        clear_objects();
+        reset_camera = true;
+      }
+      if (reset_camera && main_camera.is_attached()) main_camera.set_position(0, 0, 0);
     }
   }
 }
