@@ -9,6 +9,7 @@
 #include "app/speech.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "gui/gui_mouse_link.h"
 #include "scene/scene.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
@@ -57,5 +58,20 @@ scene g_scene;
   };
   g_input_manager.targets.view_mouse = &g_scene.mouse;
   g_input_manager.targets.camera_key_action = [](int action) { g_scene.main_camera.apply_key_action(action); };
+  return true;
+}();
+// The main view's mouse goes through the world's routing, the GUI first; the world side of the
+// joystick-button actions is the scene's.
+[[maybe_unused]] const bool mouse_routing_linked = [] {
+  link_gui_mouse(g_scene_proxie.mouse_targets, g_gui);
+  g_scene.mouse.services.move = [](int x, int y) { g_scene_proxie.route_mouse_move(g_scene.mouse, x, y); };
+  g_scene.mouse.services.button_down = [](int x, int y) { g_scene_proxie.route_mouse_press(g_scene.mouse, x, y); };
+  g_scene.mouse.services.button_up = [] { g_scene_proxie.route_mouse_release(g_scene.mouse); };
+  // Every button action goes to the current vehicle first, then to the world.
+  g_input_manager.targets.vehicle_joystick_action = [](int action) {
+    if (vehicle* v = g_scene.current_vehicle; v && g_vehicle_operations.joystick_action)
+      g_vehicle_operations.joystick_action(*v, action);
+  };
+  g_input_manager.targets.world_joystick_action = [](int action) { g_scene.run_joystick_world_action(action); };
   return true;
 }();

@@ -15,6 +15,7 @@
 #include "environment/earth.h"
 #include "environment/sky.h"
 #include "environment/terrain.h"
+#include "gui/gui.h"
 #include "platform/window.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/shared_meshes.h"
@@ -355,6 +356,27 @@ class scene : public shared_mesh_table {
   void write_situation(const std::string& path, const char* description, bool picture);
   void apply_nmea_settings(int port);
   void stop_nmea_output();
+
+  // ---- windows opened by keyboard commands, joystick actions and cockpit controls
+  // The callback of each window a command toggles on the GUI root; the code of each window fills
+  // its entry at start-up. An empty entry opens nothing (the command still clicks).
+  struct window_table {
+    gui_window_proc marine_autopilot = nullptr, aviation_autopilot = nullptr;
+    gui_window_proc gps = nullptr, hud = nullptr, chart_map = nullptr, echo_sounder = nullptr, sonar = nullptr;
+    gui_window_proc radar = nullptr, aviation_radar = nullptr, telescope = nullptr, navigation_settings = nullptr;
+    gui_window_proc water_settings = nullptr, weather_and_time = nullptr, external_camera = nullptr;
+    gui_window_proc select_vehicles = nullptr, vehicle_gallery = nullptr, vehicle_parts = nullptr;
+    gui_window_proc sails_panel = nullptr, lights_panel = nullptr, docking_panel = nullptr, weapons_panel = nullptr;
+    gui_window_proc panel_selection = nullptr, script_manager = nullptr, instant_replay = nullptr;
+    gui_window_proc keys_and_controls = nullptr, chat_input = nullptr;
+  } windows;
+
+  // ---- joystick-button actions of the world
+  // What a button action (0 .. 63) does besides the current vehicle's part: windows through the
+  // window table on the GUI root, the view offsets of the scene's mouse, the zoom of the scene's
+  // camera and night vision; other actions do nothing here.
+  void run_joystick_world_action(int action);
+  // ---- end joystick-button actions
 
  private:
   void release_step(const char* step) const {

@@ -104,5 +104,6 @@ struct vehicle_operations {
   std::function<void(vehicle&)> apply_sound_volume;
   std::function<void(vehicle&, float severity)> crash;
   std::function<void(vehicle&, int action)> key_action;
+  std::function<void(vehicle&, int action)> joystick_action;  // a button action, 0 .. 63
 };
 extern vehicle_operations g_vehicle_operations;

@@ -22,6 +22,7 @@
 #include "platform/math.h"
 #include "platform/resources.h"
 #include "scene_graph/graph_world.h"
+#include "world/mouse_receivers.h"
 
 class frame;
 class weapon;
@@ -29,6 +30,7 @@ class element;
 class gui_window;
 class gui_rect;
 class sound_buffer;
+class mouse;
 
 // One radio navigation aid of the loaded scenery.
 struct navaid {
@@ -517,6 +519,26 @@ class scene_proxie : public graph_world {
   // Device loss and reset (on GL, the resize path): the render targets, then the effects that exist.
   void on_lost_device();
   void on_reset_device();
+
+  // ---- mouse routing of the main view
+  // Which receiver took the last press; the moves and the release between go to it. A press
+  // sets at most one of the three; a release clears them all and selection_pending.
+  bool gui_has_mouse = false;
+  bool panel_has_pick = false;
+  bool control_picked = false;
+  bool selection_pending = false;  // a Shift drag of the design tools marks a selection window
+  std::int32_t design_mode = 0;    // design tools: low byte the edit tool, 0x100 picking selects
+  std::int32_t docking_pick_until = 0;  // ms: the Dock and Anchor window picks objects until then
+  // Added to the vertical drag of a click on a control that acts on a click, the sign flipping
+  // each time, so that every click differs from the vehicle's last drag input.
+  float panel_click_nudge = 0.1f;
+  float control_click_nudge = 0.1f;
+  mouse_receivers mouse_targets;
+  // The mouse's services: the move, press and release of the scene's mouse `m`.
+  void route_mouse_move(mouse& m, int x, int y);
+  void route_mouse_press(mouse& m, int x, int y);
+  void route_mouse_release(mouse& m);
+  // ---- end mouse routing
 };
 
 extern scene_proxie g_scene_proxie;
