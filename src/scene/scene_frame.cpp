@@ -57,7 +57,7 @@ float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
 // The GUI, the panel or a vehicle control holds the mouse.
 bool mouse_captured() {
   const scene_proxie& w = g_scene_proxie;
-  return w.mouse_drag[0] || w.mouse_drag[1] || w.mouse_drag[2];
+  return w.gui_has_mouse || w.panel_has_pick || w.control_picked;
 }
 
 // The local time as the C locale's "%X" writes it.
@@ -108,7 +108,7 @@ void scene::frame_move() {
         current_vehicle->stick_y = std::clamp(finite_or_zero(3 * mouse.drag_dy / vh), -1.0f, 1.0f);
       }
     } else {
-      const bool designing = g_app.design_mode && w.selection_count > 0;
+      const bool designing = (w.design_mode & 0xFF) != 0 && w.selection_count > 0;
       if (!platform::key_is_down(platform::vk::shift) && !designing)
         main_camera.rate_z = 10 * w.sim_rate * mouse.drag_dy * mouse.turn_gain_y;
     }

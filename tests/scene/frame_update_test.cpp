@@ -464,3 +464,113 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- mouse steering
+
+struct steer_case {
+  const char* name;
+  bool with_vehicle, gui_has_mouse, designing, use_joystick;
+  bool steers;
+};
+void PrintTo(const steer_case& c, std::ostream* os) { *os << c.name; }
+
+class FrameUpdateSteering : public FrameUpdate, public ::testing::WithParamInterface<steer_case> {
+ protected:
+  void TearDown() override {
+    s().current_vehicle = nullptr;
+    s().mouse.buttons = 0;
+    s().mouse.drag_dx = s().mouse.drag_dy = 0;
+    g_scene_proxie.gui_has_mouse = false;
+    g_scene_proxie.design_mode = 0;
+    g_scene_proxie.selection_count = 0;
+    FrameUpdate::TearDown();
+  }
+};
+
+TEST_P(FrameUpdateSteering, ALeftDragSteersUnlessSomethingElseHoldsTheMouse) {
+  const steer_case& c = GetParam();
+  vehicle v;
+  v.type = plane;
+  if (c.with_vehicle) s().current_vehicle = &v;
+  s().main_camera.viewport.width = 800;
+  s().main_camera.viewport.height = 600;
+  s().main_camera.rate_z = 0;
+  s().mouse.buttons = 1;
+  s().mouse.drag_dx = 100;
+  s().mouse.drag_dy = -50;
+  g_scene_proxie.gui_has_mouse = c.gui_has_mouse;
+  g_scene_proxie.design_mode = c.designing ? 1 : 0;
+  g_scene_proxie.selection_count = c.designing ? 1 : 0;
+  g_app.use_joystick = c.use_joystick;
+  std::fill(std::begin(g_input_manager.axis_active), std::end(g_input_manager.axis_active), false);
+  frame_at(1000);
+  if (c.with_vehicle) {
+    EXPECT_FLOAT_EQ(v.stick_x, c.steers ? 0.375f : 0.0f);
+    EXPECT_FLOAT_EQ(v.stick_y, c.steers ? -0.25f : 0.0f);
+  } else if (c.steers) {
+    // Dragging up moves the free camera forward (the placement has taken its share since).
+    EXPECT_GT(s().main_camera.rate_z, 0);
+  } else {
+    EXPECT_FLOAT_EQ(s().main_camera.rate_z, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameUpdate, FrameUpdateSteering,
+                         ::testing::Values(steer_case{"VehicleStick", true, false, false, false, true},
+                                           steer_case{"VehicleWhileTheGuiHoldsTheMouse", true, true, false, false, false},
+                                           steer_case{"VehicleWithTheJoystickOn", true, false, false, true, false},
+                                           steer_case{"FreeCamera", false, false, false, false, true},
+                                           steer_case{"FreeCameraWhileTheGuiHoldsTheMouse", false, true, false, false,
+                                                      false},
+                                           steer_case{"FreeCameraWhileDesignObjectsAreSelected", false, false, true,
+                                                      false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- chase view
+
+TEST_F(FrameUpdate, TheChaseViewTakesTheCameraOutOfTheCockpitThenWatchesAndChasesAgain) {
+  vehicle v;
+  v.size = 4;  // the chase stays at least 10 m away
+  v.cockpit_view = 1;
+  frame* view = nullptr;
+  create_frame(s().objects, view, "view_frame");
+  view->set_position(10, 100, 20);
+  v.view_frame = view;
+  camera& c = s().main_camera;
+  view->attach(&c);
+  c.set_position(0, 1, 0);
+  c.fov_value = 0.785f;
+  c.fov = 0.3f;
+  s().current_vehicle = &v;
+
+  s().toggle_chase_view();
+  EXPECT_FALSE(c.is_attached());
+  EXPECT_FLOAT_EQ(c.get_x(), 10);
+  EXPECT_FLOAT_EQ(c.get_y(), 101);
+  EXPECT_FLOAT_EQ(c.get_z(), 20);
+  EXPECT_EQ(v.cockpit_view, 0);
+  EXPECT_EQ(c.target, view);
+  EXPECT_FLOAT_EQ(c.chase_distance, 10);
+  EXPECT_TRUE(c.is_chasing());
+  EXPECT_FLOAT_EQ(c.fov, 0.785f);
+
+  c.rate_x = c.rate_y = c.rate_z = 1;
+  c.fov = 0.3f;
+  s().toggle_chase_view();
+  EXPECT_TRUE(c.is_looking_at());
+  EXPECT_EQ(c.rate_x, 0);
+  EXPECT_EQ(c.rate_z, 0);
+  EXPECT_FLOAT_EQ(c.fov, 0.785f);
+  EXPECT_FLOAT_EQ(s().mouse.view_heading, c.look_heading);
+  s().toggle_chase_view();
+  EXPECT_TRUE(c.is_chasing());
+
+  s().current_vehicle = nullptr;
+  c.target = nullptr;
+  c.look_at_target = false;
+  c.set_position(0, 100, 0);
+}
+
+}  // namespace
