@@ -334,7 +334,13 @@ class scene : public shared_mesh_table {
     std::function<void()> nmea;
     std::function<void()> gps;
     std::function<void()> net_session;
+    std::function<void()> shadow_light;  // the shadow light's placement and the single shadow map
+    std::function<void()> shadow_pass;
   } frame_steps;
+  // Redraws the single shadow map every third frame while shadows are in range (the terrain's
+  // pass preparation asks for it through the world context when the caustics need it).
+  void refresh_shadow_map();
+  std::int32_t next_shadow_refresh_ms = 0;
   // The frame update reports "save position", "load scenery" and "clear objects" here.
   std::function<void(const char* step)> on_frame_step;
   // Memory of the frame update kept for the run.

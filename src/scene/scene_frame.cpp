@@ -368,6 +368,17 @@ void scene::sort_effects_by_distance() {
   next_effects_sort_ms = now + effects_sort_ms;
 }
 
+void scene::refresh_shadow_map() {
+  const scene_proxie& w = g_scene_proxie;
+  if (!w.below_shadow_altitude || w.now_ms < next_shadow_refresh_ms) return;
+  // Three smoothed frames on; a frame time that is not a number or absurd counts as one frame.
+  const float ahead = 3 * w.frame_ms;
+  const float next = static_cast<float>(w.now_ms) + (std::isfinite(ahead) && ahead >= 0 && ahead < 1e6f ? ahead : 0);
+  next_shadow_refresh_ms = next < 2147483647.0f ? static_cast<std::int32_t>(next) : w.now_ms;
+  if (frame_steps.shadow_light) frame_steps.shadow_light();
+  if (frame_steps.shadow_pass) frame_steps.shadow_pass();
+}
+
 // ---------------------------------------------------------------- views, objects
 
 void scene::toggle_chase_view() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <tuple>
 #include <limits>
+#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -571,6 +572,107 @@ TEST_F(FrameUpdate, TheChaseViewTakesTheCameraOutOfTheCockpitThenWatchesAndChase
   c.target = nullptr;
   c.look_at_target = false;
   c.set_position(0, 100, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- vehicles and the other parts
+
+class FrameUpdateParts : public FrameUpdate {
+ protected:
+  void SetUp() override {
+    FrameUpdate::SetUp();
+    saved_ops_ = g_vehicle_operations;
+    g_vehicle_operations.step = [this](vehicle& v) {
+      steps_.push_back("step " + std::string(v.name) + " as " + std::to_string(g_scene_proxie.stepping_vehicle));
+    };
+    g_vehicle_operations.bow_point = [this](vehicle& v, vec3& bow) {
+      steps_.push_back("bow " + std::string(v.name));
+      bow = {v.size, 100, 0};
+    };
+    for (const char* part : {"terrain", "sky", "globe", "net session"})
+      steps_for_[part] = [this, part] { steps_.emplace_back(part); };
+    s().frame_steps.terrain = steps_for_["terrain"];
+    s().frame_steps.sky = steps_for_["sky"];
+    s().frame_steps.globe = steps_for_["globe"];
+    s().frame_steps.net_session = steps_for_["net session"];
+    std::snprintf(a_.name, sizeof a_.name, "%s", "a");
+    std::snprintf(b_.name, sizeof b_.name, "%s", "b");
+    a_.size = 30;
+    b_.size = 20;
+    s().vehicles[0] = &a_;
+    s().vehicles[1] = &b_;
+    s().vehicle_count = 2;
+  }
+  void TearDown() override {
+    s().vehicle_count = 0;
+    s().vehicles.fill(nullptr);
+    g_vehicle_operations = saved_ops_;
+    FrameUpdate::TearDown();
+  }
+  vehicle a_, b_;
+
+ private:
+  vehicle_operations saved_ops_;
+  std::map<std::string, std::function<void()>> steps_for_;
+};
+
+TEST_F(FrameUpdateParts, VehiclesStepInTableOrderThenLandSkyAndTheSession) {
+  frame_at(1000);
+  EXPECT_EQ(steps_, (std::vector<std::string>{"step a as 0", "step b as 1", "terrain", "sky", "net session"}));
+  EXPECT_EQ(g_scene_proxie.stepping_vehicle, -1);
+}
+
+TEST_F(FrameUpdateParts, PausedVehiclesOnlyReportBowPointsAndTheNearestIsKept) {
+  g_app.paused = true;
+  frame_at(1000);
+  EXPECT_EQ(steps_, (std::vector<std::string>{"bow a", "bow b", "terrain", "sky", "net session"}));
+  EXPECT_FLOAT_EQ(s().terrain.bow_position.x, 20);
+  EXPECT_NEAR(s().terrain.bow_distance, 20, 0.01f);
+}
+
+TEST_F(FrameUpdateParts, AboveTheGlobeCeilingOnlyTheGlobeRuns) {
+  s().vehicle_count = 0;
+  s().main_camera.set_position(0, g_scene_proxie.high_alt + 1000, 0);
+  g_app.below_high_alt = false;
+  g_app.below_objects_alt = false;
+  frame_at(1000);
+  EXPECT_EQ(steps_, (std::vector<std::string>{"globe", "net session"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameUpdate, TheShadowMapIsRedrawnEveryThirdFrameWhileInRange) {
+  scene_proxie& w = g_scene_proxie;
+  int drawn = 0;
+  s().frame_steps.shadow_pass = [&drawn] { ++drawn; };
+  s().next_shadow_refresh_ms = 0;
+  const float saved_frame_ms = w.frame_ms;
+  const bool saved_range = w.below_shadow_altitude;
+  w.frame_ms = 20;
+  w.below_shadow_altitude = true;
+  for (std::int32_t t = 1000; t < 1120; t += 20) {
+    w.now_ms = t;
+    s().refresh_shadow_map();
+  }
+  EXPECT_EQ(drawn, 2);  // at 1000 and 1060
+
+  // Out of range nothing is drawn; a frame time that is not a number still moves on.
+  w.below_shadow_altitude = false;
+  w.now_ms = 2000;
+  s().refresh_shadow_map();
+  EXPECT_EQ(drawn, 2);
+  w.below_shadow_altitude = true;
+  w.frame_ms = nan_value;
+  s().refresh_shadow_map();
+  EXPECT_EQ(drawn, 3);
+  EXPECT_EQ(s().next_shadow_refresh_ms, 2000);
+  w.frame_ms = saved_frame_ms;
+  w.below_shadow_altitude = saved_range;
 }
 
 }  // namespace
