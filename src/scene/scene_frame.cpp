@@ -121,11 +121,12 @@ void scene::frame_move() {
   // 5 - 7. Clock and vehicles.
   w.update_clock();
   terrain.bow_distance = 1000000;
-  const int count = std::clamp(vehicle_count, 0, max_vehicles);
+  // A step may change the table (a vehicle removed): the count is read again each time.
+  auto count = [this] { return std::clamp(vehicle_count, 0, max_vehicles); };
   if (g_app.paused) {
     if (g_vehicle_operations.bow_point) {
       const vec3 cam = main_camera.get_position();
-      for (int i = 0; i < count; ++i) {
+      for (int i = 0; i < count(); ++i) {
         vehicle* v = vehicles[static_cast<std::size_t>(i)];
         if (!v) continue;
         vec3 bow{0, 0, 0};
@@ -138,7 +139,7 @@ void scene::frame_move() {
       }
     }
   } else {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count(); ++i) {
       vehicle* v = vehicles[static_cast<std::size_t>(i)];
       if (!v) continue;
       w.stepping_vehicle = i;
