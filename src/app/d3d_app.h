@@ -149,8 +149,8 @@ class d3d_app {
   bool above_water_light = true;
   bool below_high_alt = true;
   bool below_objects_alt = true;
-  // Two switches the render sequence and the frame update share; they get their names with it.
-  bool render_flag_a = false;
+  // The frame update asks the next render for a device reset; the other switch gets its name with the render.
+  bool view_reset_pending = false;  // the ground view changed: the next render resets the device
   bool render_flag_b = false;
   bool wheel_taken = false;
   bool design_mode = false;     // a scenery design tool owns the main screen

@@ -38,6 +38,12 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
   sounds.fill(nullptr);
   shadow_light.fill(0);
   geo_to_grid = [this](float east, float north, float& x, float& z) { terrain.geo_to_grid(east, north, &x, &z); };
+  frame_steps.terrain = [this] { terrain.frame_move(); };
+  frame_steps.sky = [this] { sky.frame_move(); };
+  frame_steps.globe = [this] {
+    sky.update_colors();
+    earth.frame_move();
+  };
 }
 
 scene::~scene() {
@@ -220,12 +226,6 @@ void scene::shutdown() {
 }
 
 // ---------------------------------------------------------------- frame, render, device
-
-void scene::frame_move() {
-  g_scene_proxie.update_clock();
-  if (g_app.hide_mouse) update_cursor();
-  if (g_sound_manager.listener) g_sound_manager.listener->commit_deferred_settings();
-}
 
 void scene::render() {
   if (!g_app.device) return;

@@ -302,8 +302,59 @@ class scene : public shared_mesh_table {
   // the order).
   std::function<void(const char* step)> on_release_step;
 
-  // ---- frame, render, device
+  // ---- frame update (scene_frame.cpp)
+  // The once-per-frame update: in menu mode only cursor, clock, GUI and joystick poll.
   void frame_move();
+  // Re-orders the "effects" children far to near, arrays first; at most every 200 ms.
+  void sort_effects_by_distance();
+  // The current vehicle's view: out of the cockpit into chase, or between chasing and watching.
+  void toggle_chase_view();
+  // Drops the scenery's objects and makes the group nodes anew (vehicles stay).
+  void clear_objects();
+  // The free camera's own speed, climb, heading and wind for the panel, then panel, NMEA, GPS.
+  void update_free_camera_instruments();
+  // Wind above water, waves under it, by the camera's speed; then the listener's commit.
+  void update_ambient_sounds();
+  // The assigned joystick axes onto the vehicle's controls, except those the automatic pilot holds.
+  void map_joystick_axes(vehicle& v);
+  // The waves fade to a quarter while the upwind ray from the camera meets land.
+  void damp_waves();
+  // The ground view and the objects by the camera's altitude (a change of the ground view asks
+  // the next render for a device reset).
+  void switch_views();
+  // Loads the scenery area the camera flew into, saving the last position first; outside every
+  // area drops the objects of a scenery with elevations. Checked after each 0.01 degree moved.
+  void scan_scenery();
+  // Parts of the frame update that other objects run; each is skipped while empty. The
+  // constructor links the terrain's, the sky's and the globe's.
+  struct frame_move_steps {
+    std::function<void()> terrain;  // with the sea and the off-screen passes
+    std::function<void()> sky;
+    std::function<void()> globe;  // the sky's colours and the earth, above the globe ceiling
+    std::function<void()> panel;
+    std::function<void()> nmea;
+    std::function<void()> gps;
+    std::function<void()> net_session;
+    std::function<void()> shadow_light;  // the shadow light's placement and the single shadow map
+    std::function<void()> shadow_pass;
+  } frame_steps;
+  // Redraws the single shadow map every third frame while shadows are in range (the terrain's
+  // pass preparation asks for it through the world context when the caustics need it).
+  void refresh_shadow_map();
+  std::int32_t next_shadow_refresh_ms = 0;
+  // The frame update reports "save position", "load scenery" and "clear objects" here.
+  std::function<void(const char* step)> on_frame_step;
+  // Memory of the frame update kept for the run.
+  bool scan_started = false;
+  float scan_east = 0, scan_north = 0;  // position of the last scenery scan, degrees
+  bool auto_save_started = false;
+  std::int32_t last_auto_save_ms = 0;
+  std::int32_t next_effects_sort_ms = 0;
+  std::vector<sort_key> effects_sort_buffer;  // grows with the effects list
+  // Free-camera instrument values (free_camera_values) by name.
+  enum free_camera_value : int { fc_speed, fc_last_altitude, fc_vertical_speed, fc_heading, fc_wind_angle, fc_wind_speed };
+
+  // ---- render, device
   void render();
   bool apply_pending_device_reset();
   void on_lost_device();

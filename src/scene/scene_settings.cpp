@@ -246,7 +246,8 @@ void scene::read_settings() {
   apply_settings_text(text, true);
 }
 
-bool scene::is_wide_fov() const { return main_camera.fov > 0.8f; }
+// The base field of view: zooming in does not make a wide view normal.
+bool scene::is_wide_fov() const { return main_camera.fov_value > 0.8f; }
 
 std::string scene::settings_text() const {
   scene& s = const_cast<scene&>(*this);  // the value table hands out references; nothing changes

@@ -75,6 +75,23 @@ class vehicle {
   float ground_height = 0;  // world-frame heights of the ground and the water under it
   float water_height = 0;
   float size = 0;  // metres: boat length or wing span
+
+  // ---- controls the joystick axes drive (throttle1 is the right engine, throttle2 the left)
+  float bow_thruster = 0, stern_thruster = 0;  // -1..1
+  float main_sail_angle = 0, jib_angle = 0;    // radians
+  float wheel_brakes = 0, spoilers = 0, flaps = 0;  // 0..1
+  float weight_shift_input = 0, speed_bar = 0;
+  float azipod_right = 0, azipod_left = 0;  // radians
+  std::int32_t spoilers_step = 0, flaps_step = 0;
+  bool brakes_on = false;
+  bool reverse_on = false;   // the engine runs astern
+  float wind_angle = 0;      // of the apparent wind, relative to the heading (radians)
+  // Controls the automatic pilot holds, indexes into autopilot_holds.
+  enum hold : int {
+    hold_roll, hold_pitch, hold_rudder, hold_throttle, hold_throttle1, hold_throttle2, hold_prop_pitch,
+    hold_mixture, hold_thrusters, hold_sails, hold_brakes, hold_spoilers, hold_flaps, hold_count
+  };
+  bool autopilot_holds[hold_count] = {};
 };
 
 // The vehicle operations the scene calls; the vehicle module fills them in, tests put recorders.
