@@ -387,7 +387,6 @@ class scene : public shared_mesh_table {
     std::function<void(bool keep_chasing)> detach_camera;
     std::function<bool()> load_vehicle_panel;  // the current vehicle's own panel
     std::function<void(bool shown)> show_panel;  // the panel's frame
-    std::function<void()> toggle_chase_view;
     std::function<void()> close_session;
   } command_ops;
 

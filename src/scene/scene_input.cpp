@@ -150,7 +150,7 @@ void scene::handle_key_command(int action) {
       break;
     case 71: toggle(win.external_camera); click(); break;
     case 72:
-      if (command_ops.toggle_chase_view) command_ops.toggle_chase_view();
+      toggle_chase_view();
       click();
       break;
     case 73: click(); toggle(win.script_manager); break;

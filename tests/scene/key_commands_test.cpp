@@ -346,7 +346,6 @@ class KeyCommandsVehicle : public KeyCommands {
       return true;
     };
     ops.show_panel = [this](bool shown) { calls.push_back(shown ? "panel shown" : "panel hidden"); };
-    ops.toggle_chase_view = [this] { calls.push_back("chase view"); };
     saved_ops_ = g_vehicle_operations;
     g_vehicle_operations.reset_physics = [this](vehicle&) { calls.push_back("reset physics"); };
     g_vehicle_operations.set_attitude = [this](vehicle& v, float heading, float pitch, float roll, bool keep) {
@@ -381,7 +380,7 @@ TEST_F(KeyCommandsVehicle, WithoutVehicleTheyMoveTheFreeCameraOrDoWhatTheOperati
       {62, {"panel hidden"}, 0},
       {68, {"attach -1 0"}, 0},
       {69, {}, 0},
-      {72, {"chase view"}, 0},
+      {72, {}, 0},
   };
   for (const row& r : rows) {
     command(r.action);
