@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/input_manager.h"
@@ -59,6 +61,137 @@ TEST_F(InputWiring, AMainWindowKeyRunsTheProgramSceneCommand) {
   const bool before = g_app.wireframe;
   main_wnd_proc(nullptr, msg::key_down, 'W', 0);
   EXPECT_NE(g_app.wireframe, before);
+}
+
+}  // namespace
+
+namespace {
+
+// Scripted window messages through the main window procedure, one loop turn each (the message,
+// then one frame of the program's scene) on a clock the test moves.
+class InputEndToEnd : public null_window_test {
+ protected:
+  void SetUp() override {
+    null_window_test::SetUp();
+    scene_proxie& w = g_scene_proxie;
+    saved_app_ = {g_app.in_menu, g_app.paused, g_app.use_joystick, g_app.auto_save, g_app.use_scenery_scan,
+                  g_app.hide_mouse, g_app.wireframe, g_app.below_high_alt, g_app.below_objects_alt};
+    saved_clock_ = w.clock_source;
+    saved_mode_ = w.status_mode;
+    saved_steps_ = g_scene.frame_steps;
+    g_app.in_menu = g_app.paused = g_app.use_joystick = g_app.auto_save = false;
+    g_app.use_scenery_scan = g_app.hide_mouse = g_app.wireframe = false;
+    g_scene.frame_steps = {};
+    w.clock_source = [this] { return now_; };
+    w.status_mode = 1;
+    g_input_manager.init_keyboard_actions();
+
+    camera& c = g_scene.main_camera;
+    c.make_active();
+    c.reset_transform();
+    c.set_position(0, 100, 0);
+    c.rate_x = c.rate_y = c.rate_z = 0;
+    c.look_pitch = c.look_heading = 0;
+    c.fov = c.fov_value = 0.785f;
+    g_scene.mouse.view_pitch = g_scene.mouse.view_heading = 0;
+    g_app.below_high_alt = w.high_alt > 100;
+    g_app.below_objects_alt = w.max_objects_alt > 100;
+
+    register_window_class("e2e", main_wnd_proc, 0);
+    window_ = create_window("e2e", "e2e", style_overlapped_window, 0, 0, 640, 480);
+    hooks_.frame_move = [] { g_scene.frame_move(); };
+    hooks_.render = [] {};
+    hooks_.apply_pending_device_reset = [] { return true; };
+    hooks_.sleep = [](int) { post_quit_message(0); };
+    turn();  // a first frame starts the clock
+  }
+  void TearDown() override {
+    scene_proxie& w = g_scene_proxie;
+    std::tie(g_app.in_menu, g_app.paused, g_app.use_joystick, g_app.auto_save, g_app.use_scenery_scan,
+             g_app.hide_mouse, g_app.wireframe, g_app.below_high_alt, g_app.below_objects_alt) = saved_app_;
+    w.clock_source = saved_clock_;
+    w.status_mode = saved_mode_;
+    g_scene.frame_steps = saved_steps_;
+    camera& c = g_scene.main_camera;
+    c.reset_transform();
+    c.rate_x = c.rate_y = c.rate_z = 0;
+    c.look_pitch = c.look_heading = 0;
+    g_scene.mouse.view_pitch = g_scene.mouse.view_heading = 0;
+    g_scene.mouse.buttons = 0;
+    reset_input_state();
+    null_window_test::TearDown();
+  }
+
+  // One message, then one frame 20 ms later.
+  void turn(std::uint32_t id = 0, std::uintptr_t wparam = 0, std::intptr_t lparam = 0) {
+    if (id) post_message(window_, id, wparam, lparam);
+    now_ += 20;
+    run_message_loop(hooks_);
+  }
+  static void hold(SDL_Scancode sc, SDL_Keycode sym) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = sym;
+    translate_event(e);
+  }
+
+  std::int32_t now_ = 1000;
+  wnd window_ = nullptr;
+  loop_hooks hooks_;
+
+ private:
+  std::tuple<bool, bool, bool, bool, bool, bool, bool, bool, bool> saved_app_;
+  std::function<std::int32_t()> saved_clock_;
+  int saved_mode_ = 1;
+  scene::frame_move_steps saved_steps_;
+};
+
+TEST_F(InputEndToEnd, KeysTheMouseAndTheWheelMoveTurnAndSwitch) {
+  camera& c = g_scene.main_camera;
+  ::mouse& m = g_scene.mouse;
+
+  // Home: forwards at 20 m per simulated second, the rate easing by a tenth each frame.
+  const float step = 20 * g_scene_proxie.sim_seconds;
+  ASSERT_GT(step, 0);
+  turn(msg::key_down, vk::home, 0);
+  EXPECT_NEAR(c.get_z(), 0.9f * step, 1e-4f);
+  EXPECT_NEAR(c.get_x(), 0, 1e-4f);
+  EXPECT_NEAR(c.get_y(), 100, 1e-3f);
+
+  // Numeric pad 4: the view pans left; the camera turns a quarter of the way each frame.
+  turn(msg::key_down, vk::numpad0 + 4, 0);
+  EXPECT_FLOAT_EQ(m.view_heading, 0.1f);
+  EXPECT_NEAR(c.look_heading, 0.025f, 1e-5f);
+  EXPECT_NEAR(c.get_z(), (0.9f + 0.81f) * step, 1e-3f);
+
+  // A right-button drag 100 pixels to the right turns the view by 0.005 x fov per pixel.
+  turn(msg::right_down, mouse_flag_right, (100 << 16) | 100);
+  turn(msg::mouse_move, mouse_flag_right, (100 << 16) | 200);
+  turn(msg::right_up, 0, (100 << 16) | 200);
+  const float dragged = 0.1f + 0.005f * 0.785f * 100;
+  EXPECT_NEAR(m.view_heading, dragged, 1e-5f);
+  float look = 0.025f;
+  for (int i = 0; i < 3; ++i) look += 0.25f * ((i == 0 ? 0.1f : dragged) - look);
+  EXPECT_NEAR(c.look_heading, look, 1e-4f);
+  EXPECT_NEAR(c.get_heading(), -c.look_heading, 1e-4f);
+  EXPECT_FLOAT_EQ(c.look_pitch, 0);
+
+  // The wheel without modifiers zooms the free camera.
+  turn(msg::mouse_wheel, std::uintptr_t{120} << 16, 0);
+  EXPECT_NEAR(c.fov, 0.785f - 0.06f, 1e-5f);
+
+  // Shift+W: wireframe; Control+W: the status line's next mode.
+  hold(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
+  turn(msg::key_down, 'W', 0);
+  EXPECT_TRUE(g_app.wireframe);
+  EXPECT_EQ(g_scene_proxie.status_mode, 1);
+  reset_input_state();
+  hold(SDL_SCANCODE_LCTRL, SDLK_LCTRL);
+  turn(msg::key_down, 'W', 0);
+  EXPECT_TRUE(g_app.wireframe);
+  EXPECT_EQ(g_scene_proxie.status_mode, 2);
 }
 
 }  // namespace
