@@ -60,6 +60,22 @@ shared_context& gl_context() {
 }
 
 // Total local video memory in bytes; 0 when the driver does not say.
+// A /proc/meminfo value ("MemTotal", "MemAvailable") in bytes; 0 when it cannot be read.
+std::uint64_t system_memory(const char* key) {
+  std::FILE* f = std::fopen("/proc/meminfo", "r");
+  if (!f) return 0;
+  char line[128];
+  char name[64];
+  unsigned long long kb = 0, value = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "%63[^:]: %llu kB", name, &value) == 2 && std::strcmp(name, key) == 0) {
+      kb = value;
+      break;
+    }
+  std::fclose(f);
+  return static_cast<std::uint64_t>(kb) * 1024;
+}
+
 std::uint64_t query_video_memory() {
   if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
     GLint kb = 0;
@@ -73,10 +89,13 @@ std::uint64_t query_video_memory() {
     Display* dpy = info.info.x11.display;
     if (epoxy_has_glx_extension(dpy, DefaultScreen(dpy), "GLX_MESA_query_renderer")) {
       unsigned int mb = 0;
-      if (glXQueryCurrentRendererIntegerMESA(GLX_RENDERER_VIDEO_MEMORY_MESA, &mb)) return static_cast<std::uint64_t>(mb) << 20;
+      if (glXQueryCurrentRendererIntegerMESA(GLX_RENDERER_VIDEO_MEMORY_MESA, &mb) && mb)
+        return static_cast<std::uint64_t>(mb) << 20;
     }
   }
-  return 0;
+  // A renderer that cannot say (a context the GLX query does not reach, as the system sometimes
+  // gives under load) is taken to share the system's memory, as a software renderer does.
+  return system_memory("MemTotal");
 }
 
 bool unified_memory() {
@@ -88,17 +107,6 @@ bool unified_memory() {
   if (!epoxy_has_glx_extension(dpy, DefaultScreen(dpy), "GLX_MESA_query_renderer")) return false;
   unsigned int unified = 0;
   return glXQueryCurrentRendererIntegerMESA(GLX_RENDERER_UNIFIED_MEMORY_ARCHITECTURE_MESA, &unified) && unified;
-}
-
-std::uint64_t system_memory_available() {
-  std::FILE* f = std::fopen("/proc/meminfo", "r");
-  if (!f) return 0;
-  char line[128];
-  unsigned long long kb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) break;
-  std::fclose(f);
-  return static_cast<std::uint64_t>(kb) * 1024;
 }
 
 // Memory free for textures now, in bytes: what the driver reports as available, or for a
@@ -116,7 +124,7 @@ std::uint64_t query_texture_memory() {
   }
   std::uint64_t total = query_video_memory();
   if (unified_memory()) {
-    std::uint64_t available = system_memory_available();
+    std::uint64_t available = system_memory("MemAvailable");
     if (available && available < total) return available;
   }
   return total;
