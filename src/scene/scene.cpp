@@ -44,6 +44,14 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
     sky.update_colors();
     earth.frame_move();
   };
+  frame_steps.shadow_light = [this] { update_shadow_light(); };
+  // The cascades keep their place in the world as the origin moves under them.
+  origin_steps.shadow_cascades = [this](float dx, float dy, float dz) {
+    for (int i = 0; i < 3; ++i) {
+      g_scene_proxie.shadow_centre[i] += vec3{dx, dy, dz};
+      compute_cascade_light(i, false);
+    }
+  };
 }
 
 scene::~scene() {

@@ -113,7 +113,7 @@ class scene : public shared_mesh_table {
   mesh* common_meshes = nullptr;  // box, floating waypoint, two boats
   std::array<float, free_camera_value_count> free_camera_values;
   std::array<sound_buffer*, sound_slots> sounds;
-  std::array<float, 2> shadow_light;
+  std::array<float, 2> shadow_light;  // the shadow light's pitch and heading, radians
 
   // ---- start-up
   // Device, sound, speech, input, settings, sounds, textures, indexes, common models; false
@@ -353,6 +353,20 @@ class scene : public shared_mesh_table {
   std::vector<sort_key> effects_sort_buffer;  // grows with the effects list
   // Free-camera instrument values (free_camera_values) by name.
   enum free_camera_value : int { fc_speed, fc_last_altitude, fc_vertical_speed, fc_heading, fc_wind_angle, fc_wind_speed };
+
+  // ---- effect parameters and shadow light (scene_effect_params.cpp)
+  // Fixed-pipeline fog, clear colour, ambient and sun light for the view above or below the water.
+  void set_fog_and_light(bool above_water);
+  // The mesh effect's light, view position and fog.
+  void set_effect_light_and_fog();
+  // As set_effect_light_and_fog, plus the three cascade maps and "MeshUseShadow".
+  void set_mesh_effect_params();
+  // The parameters and technique of the under-water caustics pass.
+  void set_caustics_params();
+  // Light matrices of the single shadow map (index 3), around the camera.
+  void update_shadow_light();
+  // Light matrices of cascade i (0..2); with move_centre the centre follows the view first.
+  void compute_cascade_light(int i, bool move_centre);
 
   // ---- render, device
   void render();

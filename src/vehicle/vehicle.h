@@ -75,6 +75,7 @@ class vehicle {
   float ground_height = 0;  // world-frame heights of the ground and the water under it
   float water_height = 0;
   float size = 0;  // metres: boat length or wing span
+  float cockpit_size = 0;  // metres: "[cockpit_size]", the near shadows' extent from the cockpit
 
   // ---- controls the joystick axes drive (throttle1 is the right engine, throttle2 the left)
   float bow_thruster = 0, stern_thruster = 0;  // -1..1

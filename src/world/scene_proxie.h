@@ -176,6 +176,11 @@ class scene_proxie : public graph_world {
   float ambient_color[3] = {0.5f, 0.5f, 0.5f};  // ambient part of the world light, set by the sky
   int sky_color[3] = {225, 240, 255};
   int sea_color[3] = {0, 64, 96};
+  // Written by the scene's fog set-up: the fog end distance, the visibility blended towards the
+  // clear view above the low fog, and the two under-water tints (1 above the water).
+  float fog_distance = 10000;
+  float blended_visibility = 10000;
+  vec4 underwater_tint[2] = {{1, 1, 1, 1}, {1, 1, 1, 1}};
   int daylight_saving = 1;  // hours
   float time_of_day = 10;   // hours, 0 to below 24
   float date_value = 132;   // 24 units a year
