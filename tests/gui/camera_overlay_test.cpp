@@ -10,6 +10,8 @@
 
 #include "app/d3d_app.h"
 #include "gui/camera_overlay.h"
+#include "platform/gfx/image.h"
+#include "platform/resources.h"
 #include "support/record_app.h"
 
 namespace {
@@ -205,6 +207,38 @@ TEST_F(CameraOverlay, GridDrawsOneLineListAndRestoresTheTransforms) {
   EXPECT_EQ(m.m[3][1], 2.0f);
   dev.get_transform(gfx::ts::projection, m);
   EXPECT_EQ(m.m[0][0], 3.0f);
+}
+
+// ---- the ribbon pictures
+
+// The overlay centres heading h on u = h / 2 pi + 0.5 of the compass strip: the letter under the
+// index must be the heading's. Letters are 5 x 7 cells of 3 texels centred on row 18.
+TEST_F(CameraOverlay, CompassStripShowsTheHeadingUnderTheIndex) {
+  std::vector<std::uint32_t> argb;
+  gfx::image_info info;
+  std::string error;
+  ASSERT_TRUE(gfx::decode_image(platform::find_resource("picture/534"), argb, info, error)) << error;
+  ASSERT_EQ(info.width, 1024);
+  ASSERT_EQ(info.height, 64);
+  struct letter {
+    float heading;
+    const char* rows;
+  };
+  const letter letters[] = {{0, "#   ##   ###  ## # ##  ###   ##   #"},            // N
+                            {pi / 2, "######    #    #### #    #    #####"},       // E
+                            {3 * pi / 2, "#   ##   ##   ## # ## # ## # # # # "}};  // W
+  for (const letter& l : letters) {
+    float u = l.heading / (2 * pi) + 0.5f;
+    u -= std::floor(u);
+    const int left = static_cast<int>(std::lround(u * 1024 - 7.5)), top = 8;
+    std::string seen;
+    for (int gy = 0; gy < 7; ++gy)
+      for (int gx = 0; gx < 5; ++gx) {
+        const std::uint32_t p = argb[static_cast<std::size_t>((top + 3 * gy + 1) * 1024 + left + 3 * gx + 1)];
+        seen += ((p >> 8) & 255) > 128 ? '#' : ' ';
+      }
+    EXPECT_EQ(seen, l.rows) << "heading " << l.heading;
+  }
 }
 
 // ---- the whole overlay
