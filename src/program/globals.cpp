@@ -11,6 +11,7 @@
 #include "gui/gui.h"
 #include "gui/gui_mouse_link.h"
 #include "scene/scene.h"
+#include "scene/scene_overlay.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -64,6 +65,8 @@ scene g_scene;
   g_input_manager.targets.scene_key_command = [](int action) { g_scene.handle_key_command(action); };
   g_scene_proxie.scene_nav_window = [](int kind, bool open) { g_scene.open_nav_window(kind, open); };
   g_scene_proxie.scene_exit_to_menu = [] { g_scene.exit_to_menu(); };
+  g_scene_proxie.draw_camera_info = [] { draw_scene_camera_info(g_scene, g_scene_proxie, g_draw_2d); };
+  g_scene_proxie.draw_g_force_tint = [] { draw_scene_g_force_tint(g_scene, g_scene_proxie, g_draw_2d); };
   return true;
 }();
 // The main view's mouse goes through the world's routing, the GUI first; the world side of the

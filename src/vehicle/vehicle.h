@@ -61,6 +61,8 @@ class vehicle {
                takeoff_push = 0, visible = 0, user_controlled = 0, cockpit_view = 0, over_water = 0,
                water_hidden = 0;
 
+  float g_load_lagged = 1;  // the g load the pilot feels, lagged; the dynamics write it
+
   // ---- air and water
   vec3 wind{0, 0, 0};
   vec3 velocity{0, 0, 0};

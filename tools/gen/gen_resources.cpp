@@ -341,14 +341,15 @@ bool zoom_in_button() {
 // ---- Free camera strips and radar screen: white marks on black ----
 
 // Heading strip, 1024 x 64. The overlay centres heading h (radians, clockwise from north) on
-// u = 0.5 - h / 2 pi, so bearing b (degrees) is drawn at u = 0.5 - b / 360: north in the middle.
+// u = h / 2 pi + 0.5, so bearing b (degrees) is drawn at u = 0.5 + b / 360: S at both ends, then
+// W, N in the middle, E.
 bool compass_strip() {
   const int w = 1024, h = 64;
   canvas c(w, h, {0, 0, 0});
   rgb white{1, 1, 1};
   for (int b = 0; b < 360; b += 5) {
-    double u = 0.5 - b / 360.0;
-    if (u < 0) u += 1;
+    double u = 0.5 + b / 360.0;
+    if (u >= 1) u -= 1;
     for (double x : {u * w, u * w + w, u * w - w}) {  // marks near an edge are drawn on both sides
       double len = b % 30 == 0 ? 22 : b % 10 == 0 ? 14 : 8;
       c.line(x, h - 2, x, h - 2 - len, b % 10 == 0 ? 2.0 : 1.2, white);
@@ -362,7 +363,7 @@ bool compass_strip() {
 }
 
 // Pitch strip, 64 x 1024: pitch p (degrees) at row (0.5 - p / 360) x 1024, level in the middle,
-// a rung every 10 degrees with its number, a short one every 5.
+// a rung every 10 degrees numbered up to 150 either way, a short one every 5.
 bool pitch_strip() {
   const int w = 64, h = 1024;
   canvas c(w, h, {0, 0, 0});
@@ -375,7 +376,7 @@ bool pitch_strip() {
       c.line(6, y, 36, y, 2, white);
       if (p < 0)  // below the horizon the rungs are broken
         for (int gap = 0; gap < 3; ++gap) c.line(12 + 8 * gap, y, 15 + 8 * gap, y, 3, rgb{0, 0, 0});
-      c.text(std::to_string(std::abs(p)), 51, y, 1, white);
+      if (std::abs(p) <= 150) c.text(std::to_string(std::abs(p)), 51, y, 1, white);
     } else {
       c.line(14, y, 28, y, 1.2, white);
     }
