@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/effect_values.h"
 #include "environment/terrain_fixture.h"
 #include "platform/gfx/effect.h"
 #include "platform/resources.h"
@@ -103,22 +104,10 @@ class TerrainWater : public terrain_test {
   }
 
   gfx::effect& effect() { return *g_scene_proxie.water_effect.effect; }
-  std::string technique() { return std::string(effect().technique_name(effect().current_technique())); }
-  vec4 vector(const char* name) {
-    vec4 v{-1, -1, -1, -1};
-    effect().get_vector(effect().parameter_by_name(name), v);
-    return v;
-  }
-  float value(const char* name) {
-    float v = -1;
-    effect().get_float(effect().parameter_by_name(name), v);
-    return v;
-  }
-  gfx::texture* texture(const char* name) {
-    gfx::texture_ptr t;
-    effect().get_texture(effect().parameter_by_name(name), t);
-    return t.get();
-  }
+  std::string technique() { return effect_technique(effect()); }
+  vec4 vector(const char* name) { return effect_vector(effect(), name); }
+  float value(const char* name) { return effect_float(effect(), name); }
+  gfx::texture* texture(const char* name) { return effect_texture(effect(), name); }
   // Tiles under deep water everywhere (no scenery): every tile has its water list.
   void water_tiles() {
     t().build_tile_grid();

@@ -14,6 +14,7 @@
 #include "platform/gfx/device.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/visual.h"
+#include "support/record_app.h"
 #include "support/scene_fixture.h"
 #include "world/scene_proxie.h"
 
@@ -27,13 +28,7 @@ class DrapedStrips : public scene_test {
  protected:
   void SetUp() override {
     scene_test::SetUp();
-    gfx::record_config() = gfx::record_adapter_config{};
-    auto adapter = gfx::create_adapter(gfx::backend::record);
-    gfx::present_params p;
-    p.back_buffer_width = 64;
-    p.back_buffer_height = 64;
-    g_app.present_params = p;
-    ASSERT_EQ(adapter->create_device(p, 0, g_app.device), gfx::ok);
+    ASSERT_NO_FATAL_FAILURE(make_record_device(64, 64));
     saved_design_mode_ = g_app.design_mode;
     g_app.design_mode = false;
     g_scene_proxie.origin_x = g_scene_proxie.origin_y = g_scene_proxie.origin_z = 0;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "support/record_app.h"
+#include "support/effect_values.h"
 #include "app/d3d_app.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/effect.h"
@@ -63,13 +65,7 @@ class EffectParameters : public scene_test {
  protected:
   void SetUp() override {
     scene_test::SetUp();
-    gfx::record_config() = gfx::record_adapter_config{};
-    auto adapter = gfx::create_adapter(gfx::backend::record);
-    gfx::present_params p;
-    p.back_buffer_width = 64;
-    p.back_buffer_height = 64;
-    g_app.present_params = p;
-    ASSERT_EQ(adapter->create_device(p, 0, g_app.device), gfx::ok);
+    ASSERT_NO_FATAL_FAILURE(make_record_device(64, 64));
     scene_proxie& w = g_scene_proxie;
     saved_.fog_air = w.fog_air;
     saved_.fog_sea = w.fog_sea;
@@ -156,22 +152,10 @@ class EffectParameters : public scene_test {
       g_app.create_solid_texture(w.global_textures[texture_slot::first_wave + k], 4, 4, false, 0xFF000000u + k);
   }
   gfx::effect& effect() { return *g_scene_proxie.mesh_effect.effect; }
-  vec4 vector(const char* name) {
-    vec4 v{-1, -1, -1, -1};
-    effect().get_vector(effect().parameter_by_name(name), v);
-    return v;
-  }
-  float value(const char* name) {
-    float v = -1;
-    effect().get_float(effect().parameter_by_name(name), v);
-    return v;
-  }
-  gfx::texture* texture(const char* name) {
-    gfx::texture_ptr t;
-    effect().get_texture(effect().parameter_by_name(name), t);
-    return t.get();
-  }
-  std::string technique() { return std::string(effect().technique_name(effect().current_technique())); }
+  vec4 vector(const char* name) { return effect_vector(effect(), name); }
+  float value(const char* name) { return effect_float(effect(), name); }
+  gfx::texture* texture(const char* name) { return effect_texture(effect(), name); }
+  std::string technique() { return effect_technique(effect()); }
 
   frame* holder_ = nullptr;
 

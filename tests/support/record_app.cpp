@@ -22,7 +22,7 @@ void record_app_test::TearDown() {
   g_app.log_text = saved_log_;
 }
 
-void record_app_test::make_device(int width, int height) {
+void make_record_device(int width, int height) {
   g_app.device.reset();
   gfx::record_config() = gfx::record_adapter_config{};
   auto adapter = gfx::create_adapter(gfx::backend::record);

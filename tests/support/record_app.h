@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// Replaces g_app's device with a record device of this back-buffer size (depth D24S8); a failure
+// is a fatal test failure.
+void make_record_device(int width, int height);
+
 class record_app_test : public ::testing::Test {
  public:
   // The record device's log of calls (empty without one), and clearing it.
@@ -17,8 +21,7 @@ class record_app_test : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // Replaces g_app's device with a record device of this back-buffer size.
-  void make_device(int width, int height);
+  void make_device(int width, int height) { make_record_device(width, height); }
   bool logged(const std::string& text) const;
   // A picture file (BMP data, whatever the name says) of 0xAARRGGBB pixels in the working folder.
   static void write_picture(const std::string& path, int width, int height, const std::vector<std::uint32_t>& argb);
