@@ -1,5 +1,6 @@
 // The anchor grid over a full generated-object table: the whole rebuild round the camera, and the
-// column of cells re-placed after the camera moved one cell east (or back west).
+// column of cells re-placed after the camera moved one cell east (or back west); the frame update
+// and the render of the ground view with full lists.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "scene/scene.h"
+#include "platform/gfx/device.h"
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
 #include "world/scene_proxie.h"
@@ -70,62 +72,103 @@ void BM_replace_grid_column(benchmark::State& state) {
 }
 BENCHMARK(BM_replace_grid_column)->Unit(benchmark::kMillisecond);
 
-// One frame update in the ground view with full lists: 10,000 placed copies of a shared model
-// in the anchor cells and 500 effects, on a clock that advances 20 ms a frame (so the effects
-// are re-sorted every tenth frame). The terrain and the sky are left out.
-void BM_frame_move_full_lists(benchmark::State& state) {
-  constexpr int placed = 10000;
-  constexpr int effect_count = 500;
-  auto s = std::make_unique<scene>();
-  scene_proxie& w = g_scene_proxie;
+// The ground view with full lists: 10,000 placed copies of a shared model in the anchor cells
+// and 500 effects, on a clock the benchmark advances. The terrain and the sky are left out.
+struct full_lists {
+  static constexpr int placed = 10000;
+  static constexpr int effect_count = 500;
+  std::unique_ptr<scene> s = std::make_unique<scene>();
   std::int32_t now = 1000;
-  w.clock_source = [&now] { return now; };
-  w.origin_x = w.origin_y = w.origin_z = 0;
-  s->reset_frame_lists(true);
-  s->main_camera.set_position(0, 100, 0);
-  s->frame_steps = {};
-  g_app.below_high_alt = g_app.below_objects_alt = true;
-  g_app.in_menu = g_app.paused = false;
-  s->model_names[0] = "bench_tree.x";
-  s->model_params[0] = {0, 0, 1, 1, 1, 1};
-  s->model_count = 1;
-  frame* model = nullptr;
-  create_frame(nullptr, model, "bench_tree.x");
-  model->owned = false;
-  s->model_frames[0] = model;
-  // A 100 x 100 lattice over the middle of the grid, off every cell border (cells hold the
-  // instances strictly inside them).
-  const float side = 0.9f * s->size_anchor * static_cast<float>(s->num_anchors);
-  for (int m = 0; m < placed; ++m) {
-    instance_record& r = s->instances[static_cast<std::size_t>(m)];
-    r.east = (static_cast<float>(m % 100) + 0.5f) * side / 100 - side / 2;
-    r.north = (static_cast<float>(m / 100) + 0.5f) * side / 100 - side / 2;
-    r.values[2] = 0;
-    r.values[3] = 0;
-    r.values[4] = r.values[5] = r.values[6] = 1;
-    s->instance_types[static_cast<std::size_t>(m)] = 0;
-  }
-  s->instance_count = s->file_instance_count = placed;
-  s->update_object_instances(true);
-  for (int i = 0; i < effect_count; ++i) {
-    frame* f = nullptr;
-    create_frame(s->effects, f, ("effect" + std::to_string(i)).c_str());
-    f->set_position(static_cast<float>(i % 50) * 10, 0, static_cast<float>(i / 50) * 10);
-    if (i % 25 == 0) f->type = frame::type_array;
-  }
-  s->frame_move();
   int built = 0;
-  for (frame* f : s->instance_frames)
-    if (f) ++built;
-  for (auto _ : state) {
-    now += 20;
+
+  full_lists() {
+    scene_proxie& w = g_scene_proxie;
+    w.clock_source = [this] { return now; };
+    w.origin_x = w.origin_y = w.origin_z = 0;
+    s->reset_frame_lists(true);
+    s->main_camera.set_position(0, 100, 0);
+    s->frame_steps = {};
+    g_app.below_high_alt = g_app.below_objects_alt = true;
+    g_app.in_menu = g_app.paused = false;
+    s->model_names[0] = "bench_tree.x";
+    s->model_params[0] = {0, 0, 1, 1, 1, 1};
+    s->model_count = 1;
+    frame* model = nullptr;
+    create_frame(nullptr, model, "bench_tree.x");
+    model->owned = false;
+    s->model_frames[0] = model;
+    // A 100 x 100 lattice over the middle of the grid, off every cell border (cells hold the
+    // instances strictly inside them).
+    const float side = 0.9f * s->size_anchor * static_cast<float>(s->num_anchors);
+    for (int m = 0; m < placed; ++m) {
+      instance_record& r = s->instances[static_cast<std::size_t>(m)];
+      r.east = (static_cast<float>(m % 100) + 0.5f) * side / 100 - side / 2;
+      r.north = (static_cast<float>(m / 100) + 0.5f) * side / 100 - side / 2;
+      r.values[2] = 0;
+      r.values[3] = 0;
+      r.values[4] = r.values[5] = r.values[6] = 1;
+      s->instance_types[static_cast<std::size_t>(m)] = 0;
+    }
+    s->instance_count = s->file_instance_count = placed;
+    s->update_object_instances(true);
+    for (int i = 0; i < effect_count; ++i) {
+      frame* f = nullptr;
+      create_frame(s->effects, f, ("effect" + std::to_string(i)).c_str());
+      f->set_position(static_cast<float>(i % 50) * 10, 0, static_cast<float>(i / 50) * 10);
+      if (i % 25 == 0) f->type = frame::type_array;
+    }
     s->frame_move();
+    for (frame* f : s->instance_frames)
+      if (f) ++built;
   }
-  state.counters["instances"] = built;
-  state.counters["effects"] = s->effects->child_count;
-  s->clear(true);
-  w.clock_source = tick_count;
+  ~full_lists() {
+    s->clear(true);
+    g_scene_proxie.clock_source = tick_count;
+  }
+};
+
+// One frame update with full lists, the clock advancing 20 ms a frame (so the effects are
+// re-sorted every tenth frame).
+void BM_frame_move_full_lists(benchmark::State& state) {
+  full_lists f;
+  for (auto _ : state) {
+    f.now += 20;
+    f.s->frame_move();
+  }
+  state.counters["instances"] = f.built;
+  state.counters["effects"] = f.s->effects->child_count;
 }
 BENCHMARK(BM_frame_move_full_lists)->Unit(benchmark::kMicrosecond);
+
+// One render of the normal ground-view frame with full lists on the record device: the CPU side
+// of culling the lists and setting the device states (the log is emptied between frames, untimed).
+void BM_render_full_lists(benchmark::State& state) {
+  auto adapter = gfx::create_adapter(gfx::backend::record);
+  gfx::present_params p;
+  p.back_buffer_width = 640;
+  p.back_buffer_height = 480;
+  if (!adapter || adapter->create_device(p, 0, g_app.device) != gfx::ok) {
+    state.SkipWithError("no record device");
+    return;
+  }
+  auto* log = dynamic_cast<gfx::record_log*>(g_app.device.get());
+  {
+    full_lists f;
+    g_scene_proxie.camera_above_water = true;
+    for (auto _ : state) {
+      f.s->render();
+      state.PauseTiming();
+      if (log) log->clear_log();
+      state.ResumeTiming();
+    }
+    int in_view = 0;
+    for (frame* i : f.s->instance_frames)
+      if (i && i->in_view) ++in_view;
+    state.counters["instances"] = f.built;
+    state.counters["in_view"] = in_view;
+  }
+  g_app.device.reset();
+}
+BENCHMARK(BM_render_full_lists)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
