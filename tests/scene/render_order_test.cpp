@@ -350,4 +350,75 @@ TEST_F(SceneRenderOrder, LostDeviceIsResetOnceThenTheFrameDraws) {
   EXPECT_EQ(presents(), std::vector<std::string>{"present"});
 }
 
+// ---------------------------------------------------------------- the cockpit panel
+
+// A panel model that notes what its draw sees.
+class panel_probe : public frame {
+ public:
+  void render() override {
+    ++draws;
+    no_culling = g_app.no_culling;
+    projection = g_app.device->transform(gfx::ts::projection);
+    view = g_app.device->transform(gfx::ts::view);
+    g_app.device->get_light(0, light);
+    g_app.device->get_light_enable(0, light_on);
+  }
+  int draws = 0;
+  bool no_culling = false, light_on = false;
+  mat4 projection{}, view{};
+  gfx::light light{};
+};
+
+TEST_F(SceneRenderOrder, CockpitPanelWithoutItsModelDrawsAndChangesNothing) {
+  g_app.show_panel = true;
+  s().panel_model = nullptr;
+  record_app_test::clear_device_log();
+  s().render_cockpit_panel();
+  EXPECT_TRUE(record_app_test::device_log().empty());
+}
+
+TEST_F(SceneRenderOrder, CockpitPanelDrawsInItsOwnLightAndProjectionAndPutsThemBack) {
+  gfx::device& d = *g_app.device;
+  const viewport saved_viewport = s().main_camera.viewport;
+  s().main_camera.viewport = {0, 0, 800, 400, 0, 1};
+  const mat4 view = mat4::translation(1, 2, 3), projection = mat4::scaling(2, 3, 4);
+  d.set_transform(gfx::ts::view, view);
+  d.set_transform(gfx::ts::projection, projection);
+  gfx::light sun{};
+  sun.type = gfx::light_type::directional;
+  sun.direction = {0, -1, 0};
+  d.set_light(0, sun);
+  d.light_enable(0, true);
+  panel_probe probe;
+  s().panel_model = &probe;
+
+  g_app.show_panel = false;
+  s().render_cockpit_panel();
+  EXPECT_EQ(probe.draws, 0) << "hidden panel";
+
+  g_app.show_panel = true;
+  s().render_cockpit_panel();
+  s().panel_model = nullptr;
+  s().main_camera.viewport = saved_viewport;
+  ASSERT_EQ(probe.draws, 1);
+  EXPECT_TRUE(probe.no_culling);
+  EXPECT_EQ(probe.projection, mat4::ortho_lh(2.0f, 1.0f, 0.01f, 100.0f));
+  EXPECT_EQ(probe.view, mat4::identity());
+  EXPECT_TRUE(probe.light_on);
+  EXPECT_EQ(probe.light.direction.x, -0.5f);
+  EXPECT_EQ(probe.light.direction.z, 0.75f);
+  EXPECT_EQ(probe.light.diffuse.r, 0.7f);
+  EXPECT_EQ(probe.light.ambient.g, 0.3f);
+
+  EXPECT_FALSE(g_app.no_culling);
+  EXPECT_EQ(d.transform(gfx::ts::view), view);
+  EXPECT_EQ(d.transform(gfx::ts::projection), projection);
+  gfx::light after{};
+  bool on = false;
+  d.get_light(0, after);
+  d.get_light_enable(0, on);
+  EXPECT_EQ(after.direction.y, -1.0f);
+  EXPECT_TRUE(on);
+}
+
 }  // namespace
