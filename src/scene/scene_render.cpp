@@ -155,6 +155,14 @@ void scene::render_contents() {
   scene_proxie& w = g_scene_proxie;
   pass_guard guard;
   const std::uint32_t depth_flags = gfx::clear_target | gfx::clear_zbuffer;
+  // A caller drawing the frame into a picture has its scene open already.
+  const bool own_scene = !d.in_scene();
+  auto begin = [&] {
+    if (own_scene) d.begin_scene();
+  };
+  auto end = [&] {
+    if (own_scene) d.end_scene();
+  };
 
   if (g_app.in_menu) {
     d.clear(depth_flags | (g_app.can_stencil ? gfx::clear_stencil : 0), opaque_black, 1.0f, 0);
@@ -165,7 +173,7 @@ void scene::render_contents() {
 
   if (g_app.night_vision) {
     d.clear(depth_flags, opaque_black, 1.0f, 0);
-    d.begin_scene();
+    begin();
     set_overlay_states(d, true);
     d.set_transform(gfx::ts::view, mat4::identity());
     d.set_transform(gfx::ts::projection, mat4::identity());
@@ -177,7 +185,7 @@ void scene::render_contents() {
     d.set_pixel_shader(nullptr);
     set_overlay_states(d, false);
     render_cockpit_panel();
-    d.end_scene();
+    end();
     run(draw_steps.main_gui);
     return;
   }
@@ -211,7 +219,7 @@ void scene::render_contents() {
     for (frame* n : nodes) list(n);
   };
 
-  d.begin_scene();
+  begin();
   set_fog_and_light(w.camera_above_water);
   g_app.set_default_render_states(true);
   d.clear(depth_flags, g_app.clear_color, 1.0f, 0);
@@ -275,7 +283,7 @@ void scene::render_contents() {
     if (current_vehicle && current_vehicle->cockpit_view && ops.render_viewed) ops.render_viewed(*current_vehicle);
   }
   render_cockpit_panel();
-  d.end_scene();
+  end();
   run(draw_steps.main_gui);
 }
 

@@ -313,6 +313,26 @@ TEST_F(SceneRenderOrder, WireframeNeverReachesTheExtraWindowsAndComesBackAfter) 
   }
 }
 
+TEST_F(SceneRenderOrder, ContentsDrawIntoACallersOpenSceneWithoutPresenting) {
+  gfx::device& d = *g_app.device;
+  for (bool night : {false, true}) {
+    SCOPED_TRACE(night ? "night vision" : "3D view");
+    g_app.night_vision = night;
+    ASSERT_EQ(d.begin_scene(), gfx::ok);
+    record_app_test::clear_device_log();
+    calls.clear();
+    s().render_contents();
+    EXPECT_TRUE(d.in_scene());
+    for (const std::string& line : record_app_test::device_log()) {
+      EXPECT_NE(line, "begin_scene");
+      EXPECT_NE(line, "end_scene");
+      EXPECT_NE(line.rfind("present", 0), 0u) << line;
+    }
+    EXPECT_EQ(calls.back(), "gui");
+    d.end_scene();
+  }
+}
+
 // ---------------------------------------------------------------- the view-switch reset
 
 TEST_F(SceneRenderOrder, ViewSwitchRemakesTheViewObjectsOnceAndDrawsNothingIntoTheMainWindow) {
