@@ -142,6 +142,7 @@ class d3d_app {
   // ---- Render state shared by the draw code
   int render_pass = draw_pass::ordinary;
   bool always_in_view = false;
+  bool no_culling = false;  // every node counts as visible while it is raised (the cockpit panel)
   bool offscreen_pass = false;
   bool reflection_pass = false;
   bool refraction_pass = false;

@@ -288,7 +288,9 @@ void gui::render() {
   if (!open) return;
   gfx::device* dev = g_app.device.get();
   if (!dev) return;
-  dev->begin_scene();
+  // Inside a caller's scene (a picture of the whole frame) the GUI draws into that one.
+  const bool own_scene = !dev->in_scene();
+  if (own_scene) dev->begin_scene();
   if (g_app.wireframe) dev->set_render_state(gfx::rs::fill_mode, gfx::fill::solid);
   if (g_app.use_anti_aliasing) dev->set_render_state(gfx::rs::multisample_antialias, 0);
   dev->set_render_state(gfx::rs::cull_mode, gfx::cull::none);
@@ -317,7 +319,7 @@ void gui::render() {
   dev->set_render_state(gfx::rs::fog_enable, 1);
   dev->set_sampler_state(0, gfx::ss::mip_filter, gfx::texfilter::linear);
   dev->set_sampler_state(1, gfx::ss::mip_filter, gfx::texfilter::linear);
-  dev->end_scene();
+  if (own_scene) dev->end_scene();
   if (g_app.wireframe) dev->set_render_state(gfx::rs::fill_mode, gfx::fill::wireframe);
   if (g_app.use_anti_aliasing) dev->set_render_state(gfx::rs::multisample_antialias, 1);
 }

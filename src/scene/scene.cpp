@@ -45,6 +45,7 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
     earth.frame_move();
   };
   frame_steps.shadow_light = [this] { update_shadow_light(); };
+  link_draw_steps();
   // The cascades keep their place in the world as the origin moves under them.
   origin_steps.shadow_cascades = [this](float dx, float dy, float dz) {
     for (int i = 0; i < 3; ++i) {
@@ -234,19 +235,6 @@ void scene::shutdown() {
 }
 
 // ---------------------------------------------------------------- frame, render, device
-
-void scene::render() {
-  if (!g_app.device) return;
-  gfx::device& d = *g_app.device;
-  g_app.set_default_render_states(true);
-  d.begin_scene();
-  d.clear(gfx::clear_target | gfx::clear_zbuffer | (g_app.can_stencil ? gfx::clear_stencil : 0), g_app.clear_color,
-          1.0f, 0);
-  d.end_scene();
-  d.present(nullptr);
-  for (platform::wnd w : {g_app.camera_window, g_app.map_window, g_app.radar_window, g_app.attitude_window})
-    if (w) d.present(w);
-}
 
 bool scene::apply_pending_device_reset() {
   if (g_app.windowed) return g_app.reset_after_resize();

@@ -368,8 +368,30 @@ class scene : public shared_mesh_table {
   // Light matrices of cascade i (0..2); with move_centre the centre follows the view first.
   void compute_cascade_light(int i, bool move_centre);
 
-  // ---- render, device
+  // ---- render, device (scene_render.cpp)
+  // One frame: the view-switch reset, or the frame's contents presented in the main window;
+  // then, always, the extra windows with their GUI roots.
   void render();
+  // The frame's contents (menu, night vision or the 3D view, and the main GUI) into the current
+  // target, without presenting: what the screen copy and the snapshot draw.
+  void render_contents();
+  // The 3D cockpit panel over the view while d3d_app::show_panel is set; nothing without
+  // panel_model.
+  void render_cockpit_panel();
+  frame* panel_model = nullptr;  // the cockpit panel's model frame, set by the panel
+  // Draws of the sky, the globe, the terrain and the sea the render calls, by name; the
+  // constructor links them, tests put recorders. Each is skipped while empty.
+  struct render_draw_steps {
+    std::function<void()> atmosphere, globe, sky, terrain_shaded, terrain_tiles, water_surface, bottom;
+    std::function<void()> clouds, rain, hail, snow, bubbles, lightning, light_shafts, glow;
+    std::function<void()> main_gui;  // the main root, in a scene of its own
+    std::function<void(gui_window& root)> window_gui;  // an extra window's root
+    std::function<void(frame* list)> list;  // culls and draws a frame list
+  } draw_steps;
+  // The main window's last present result; a lost device takes the reset path next frame.
+  gfx::result device_status = gfx::ok;
+  // The view-dependent objects were released for the pending reset.
+  bool lost_handled = false;
   bool apply_pending_device_reset();
   void on_lost_device();
   void on_reset_device();
@@ -426,6 +448,7 @@ class scene : public shared_mesh_table {
   // ---- end joystick-button actions
 
  private:
+  void link_draw_steps();
   void release_step(const char* step) const {
     if (on_release_step) on_release_step(step);
   }

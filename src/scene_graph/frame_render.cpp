@@ -119,7 +119,7 @@ frame* frame::test_visible() {
 }
 
 bool frame::is_in_frustum() const {
-  if (g_app.always_in_view || g_app.offscreen_pass || always_visible) return true;
+  if (g_app.always_in_view || g_app.no_culling || g_app.offscreen_pass || always_visible) return true;
   const float m = std::max(2.0f * radius, near_margin);
   if (m > camera_distance) return true;
   const mat4* view = g_graph_world->camera_view;

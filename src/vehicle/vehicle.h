@@ -111,5 +111,13 @@ struct vehicle_operations {
   // Heading, pitch and roll in radians; `keep_height` false sets it back on the surface.
   std::function<void(vehicle&, float heading, float pitch, float roll, bool keep_height)> set_attitude;
   std::function<void(vehicle&, int action)> joystick_action;  // a button action, 0 .. 63
+  // The draws of the scene's render: the hull and cockpit (with the cascade shadows or not), the
+  // deck quad that keeps the water out of the hull, the model in the globe view, the ordinary
+  // draw and the draw of the vehicle the camera sits in.
+  std::function<void(vehicle&, bool shadows)> render_body;
+  std::function<void(vehicle&)> render_deck;
+  std::function<void(vehicle&)> render_model;
+  std::function<void(vehicle&)> render;
+  std::function<void(vehicle&)> render_viewed;
 };
 extern vehicle_operations g_vehicle_operations;
