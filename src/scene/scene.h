@@ -440,6 +440,21 @@ class scene : public shared_mesh_table {
     gui_window_proc keys_and_controls = nullptr, chat_input = nullptr;
   } windows;
 
+  // ---- height maps, screen copy and snapshot (scene_map_passes.cpp)
+  // Both top-down object height maps around the current vehicle's body (else the camera): a map
+  // is drawn from 5000 m above ("PrepareHeight") and read back into the grid the object queries
+  // sample, row 0 to the north, once its reference point is more than 128 cells from its centre
+  // or its grid was never drawn. A failed read-back keeps the grid and its centre.
+  void update_height_maps();
+  // The frame's contents into the screen copy (render target 7), with night vision and the GUI
+  // off for the draw.
+  void render_screen_texture();
+  // The frame's contents, without the GUI, into a new width x height texture: A8R8G8B8 with
+  // alpha, else X8R8G8B8, drawn with a D24S8 depth buffer. `out`'s old texture is released
+  // first; `out` stays null when no picture could be drawn (logged).
+  void render_snapshot(gfx::texture_ptr& out, int width, int height, bool alpha);
+  // ---- end height maps, screen copy and snapshot
+
   // ---- joystick-button actions of the world
   // What a button action (0 .. 63) does besides the current vehicle's part: windows through the
   // window table on the GUI root, the view offsets of the scene's mouse, the zoom of the scene's
