@@ -326,6 +326,20 @@ TEST_F(OffscreenStateMaps, TheGridTakesTheDrawnMapAndAFailedLockKeepsGridAndCent
   EXPECT_EQ(maps_drawn(), (std::vector<bool>{true, false}));
 }
 
+// ---------------------------------------------------------------- the world context's entry points
+
+TEST_F(OffscreenStateMaps, TheWorldContextsEntryPointsRunTheProgramScenesPasses) {
+  scene_proxie& w = g_scene_proxie;
+  ASSERT_TRUE(w.update_height_maps);
+  ASSERT_TRUE(w.render_screen_texture);
+  w.update_height_maps();
+  // The program's scene drew both maps at its own camera.
+  EXPECT_GT(w.height_map_frame[0].w, 0);
+  EXPECT_GT(w.height_map_frame[1].w, 0);
+  EXPECT_FLOAT_EQ(w.height_map_centre[0][0], g_scene.main_camera.get_x() + w.origin_x);
+  EXPECT_TRUE(log.empty());  // not this test's scene
+}
+
 // ---------------------------------------------------------------- snapshot
 
 struct snapshot_case {
