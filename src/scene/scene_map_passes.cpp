@@ -67,23 +67,14 @@ void scene::update_height_maps() {
     const bool drawn = w.height_map_frame[m].w > 0;
     if (drawn && !(std::sqrt(dx * dx + dz * dz) > height_map_redraw_cells)) continue;
 
-    gfx::surface_ptr saved_target, saved_depth;
+    // The screen's depth buffer serves (the device gives a larger target a depth buffer of its
+    // own); setting the target moves the viewport, which goes back with the target.
+    gfx::surface_ptr saved_target;
     d.get_render_target(0, saved_target);
-    d.get_depth_stencil_surface(saved_depth);
     const viewport saved_viewport = d.get_viewport();
-    // The depth buffer must cover the map: a back buffer smaller than it gets one for the pass.
-    gfx::surface_ptr depth = saved_depth;
-    if (!depth || depth->width() < size || depth->height() < size) {
-      depth.reset();
-      if (!g_app.check_result(d.create_depth_stencil_surface(size, size, gfx::format::d24s8, 0, depth), __FILE__,
-                              __LINE__))
-        continue;
-    }
     if (!g_app.check_result(d.set_render_target(0, target), __FILE__, __LINE__)) continue;
-    d.set_depth_stencil_surface(depth);
     auto put_back = [&] {
       if (saved_target) d.set_render_target(0, saved_target);
-      d.set_depth_stencil_surface(saved_depth);
       d.set_viewport(saved_viewport);
     };
     if (!g_app.check_result(d.begin_scene(), __FILE__, __LINE__)) {
