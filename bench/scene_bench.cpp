@@ -187,6 +187,12 @@ void height_map_pass(benchmark::State& state) {
       s->update_height_maps();
     }
     state.counters["instances"] = built;
+    // Cells of map 0 under a box: shows the boxes were drawn and read back.
+    int covered = 0;
+    if (const float* grid = w.height_map_buffers[0])
+      for (int i = 0; i < scene_proxie::height_map_size * scene_proxie::height_map_size; ++i)
+        if (grid[i] != 0) ++covered;
+    state.counters["covered_cells"] = covered;
     s->clear(true);
     w.clock_source = tick_count;
   }
