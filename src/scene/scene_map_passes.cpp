@@ -63,7 +63,7 @@ void scene::update_height_maps() {
     if (!target || !grid || !(cell > 0) || target->width() != size || target->height() != size) continue;
     const float ax = x + w.origin_x, az = z + w.origin_z;
     const float dx = (ax - w.height_map_centre[m][0]) / cell, dz = (az - w.height_map_centre[m][1]) / cell;
-    // A span of 0 marks a grid never drawn since its buffer was made.
+    // A half-width of 0 marks a grid never drawn since its buffer was made.
     const bool drawn = w.height_map_frame[m].w > 0;
     if (drawn && !(std::sqrt(dx * dx + dz * dz) > height_map_redraw_cells)) continue;
 
