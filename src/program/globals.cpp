@@ -47,6 +47,11 @@ scene g_scene;
   g_scene_proxie.refresh_shadow_map = [] { g_scene.refresh_shadow_map(); };
   g_scene_proxie.set_fog_and_light = [](bool above_water) { g_scene.set_fog_and_light(above_water); };
   g_scene_proxie.set_mesh_effect_params = [] { g_scene.set_mesh_effect_params(); };
+  g_scene_proxie.render_reflection_texture = [] { g_scene.render_reflection_texture(); };
+  g_scene_proxie.render_refraction_texture = [] { g_scene.render_refraction_texture(); };
+  g_scene_proxie.update_height_maps = [] { g_scene.update_height_maps(); };
+  g_scene_proxie.render_screen_texture = [] { g_scene.render_screen_texture(); };
+  g_scene_proxie.render_shore_wake_texture = [] { g_scene.render_shore_wake_texture(); };
   g_scene_proxie.vehicle_ray_query = [](const vec3& d, const vec3& o, float& distance) {
     return g_scene.ray_hit_vehicles(d, o, distance);
   };

@@ -402,6 +402,26 @@ class scene : public shared_mesh_table {
   void apply_nmea_settings(int port);
   void stop_nmea_output();
 
+  // ---- water passes: reflection, refraction, their two scene passes, shores and wakes
+  // (scene_water_passes.cpp). Each texture pass does nothing while its target is missing.
+  // The water pictures, from the camera's side of the surface.
+  void render_reflection_texture();
+  void render_refraction_texture();
+  // The world on one side of the water plane, clipped by it: the reflected half when `reflect`.
+  void render_clipped_pass(bool reflect);
+  // The sea bottom and what lies under water, with caustics.
+  void render_caustics_pass(bool reflect);
+  // The shore lines and the vehicles' wakes, seen from the main camera.
+  void render_shore_wake_texture();
+  // Draws of the water passes by name; linked here, tests put recorders. Skipped while empty.
+  struct water_pass_steps {
+    std::function<void(bool ordinary)> sky;
+    std::function<void()> terrain_tiles;  // every tile, fixed-function
+    std::function<void()> shores;
+  } water_steps{[this](bool ordinary) { sky.render(ordinary); }, [this] { terrain.draw_tiles_fixed(true); },
+                [this] { terrain.render_shores(); }};
+  // ---- end water passes
+
   // ---- keyboard commands and the world operations around them (scene_input.cpp)
   // One keyboard command (actions 51 to 92); other numbers do nothing.
   void handle_key_command(int action);
@@ -439,6 +459,21 @@ class scene : public shared_mesh_table {
     gui_window_proc panel_selection = nullptr, script_manager = nullptr, instant_replay = nullptr;
     gui_window_proc keys_and_controls = nullptr, chat_input = nullptr;
   } windows;
+
+  // ---- height maps, screen copy and snapshot (scene_map_passes.cpp)
+  // Both top-down object height maps around the current vehicle's body (else the camera): a map
+  // is drawn from 5000 m above ("PrepareHeight") and read back into the grid the object queries
+  // sample, row 0 to the north, once its reference point is more than 128 cells from its centre
+  // or its grid was never drawn. A failed read-back keeps the grid and its centre.
+  void update_height_maps();
+  // The frame's contents into the screen copy (render target 7), with night vision and the GUI
+  // off for the draw.
+  void render_screen_texture();
+  // The frame's contents, without the GUI, into a new width x height texture: A8R8G8B8 with
+  // alpha, else X8R8G8B8, drawn with a D24S8 depth buffer. `out`'s old texture is released
+  // first; `out` stays null when no picture could be drawn (logged).
+  void render_snapshot(gfx::texture_ptr& out, int width, int height, bool alpha);
+  // ---- end height maps, screen copy and snapshot
 
   // ---- joystick-button actions of the world
   // What a button action (0 .. 63) does besides the current vehicle's part: windows through the

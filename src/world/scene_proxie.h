@@ -316,6 +316,8 @@ class scene_proxie : public graph_world {
   void blast_vehicles(float x, float y, float z, float strength) {
     if (vehicle_blast_query) vehicle_blast_query(x, y, z, strength);
   }
+  // Each height map's absolute x, origin y, absolute z and half-width at its last draw; a
+  // half-width of 0: not drawn since its grid was made.
   vec4 height_map_frame[2] = {};
 
   // ---- overlay transforms, light and materials

@@ -148,6 +148,8 @@ void scene_proxie::create_render_targets() {
     g_app.create_render_target_surface(rt[3 + i].surface, height_map_size, height_map_size, format::r32f);
     height_map_storage[i].assign(static_cast<std::size_t>(height_map_size) * height_map_size, 0.0f);
     height_map_buffers[i] = height_map_storage[i].data();
+    // An empty grid is drawn again wherever its centre was.
+    height_map_frame[i] = {};
   }
   g_app.create_render_to_surface(camera_rts, hw, hh, format::x8r8g8b8);
   g_app.create_render_target_texture(rt[15].texture, hw, hh, format::x8r8g8b8);
@@ -164,6 +166,7 @@ void scene_proxie::release_render_targets() {
   for (int i = 0; i < 2; ++i) {
     height_map_buffers[i] = nullptr;
     height_map_storage[i] = std::vector<float>();
+    height_map_frame[i] = {};
     for (int slot : {3 + i, 8 + i, 10 + i, 13 + i, 16 + i}) rt[slot].reset();
   }
   for (int i = 18; i <= 21; ++i) rt[i].reset();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,23 @@ TEST_P(TerrainPasses, FlagsAndPassesFollowTheCameraAndTheSwitches) {
   scene_proxie& w = g_scene_proxie;
   std::vector<std::string> ran;
   auto record = [&ran](const char* name) { return [&ran, name] { ran.emplace_back(name); }; };
+  // The program's entry points come back afterwards (the recorders point into this test).
+  struct entry_points {
+    scene_proxie& w;
+    std::function<void()> saved[7] = {w.render_reflection_texture, w.render_refraction_texture,
+                                      w.update_height_maps,        w.render_shadow_cascades,
+                                      w.render_screen_texture,     w.render_shore_wake_texture,
+                                      w.refresh_shadow_map};
+    ~entry_points() {
+      w.render_reflection_texture = saved[0];
+      w.render_refraction_texture = saved[1];
+      w.update_height_maps = saved[2];
+      w.render_shadow_cascades = saved[3];
+      w.render_screen_texture = saved[4];
+      w.render_shore_wake_texture = saved[5];
+      w.refresh_shadow_map = saved[6];
+    }
+  } restore{w};
   w.render_reflection_texture = record("reflection");
   w.render_refraction_texture = record("refraction");
   w.update_height_maps = record("height maps");
