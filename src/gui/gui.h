@@ -429,6 +429,8 @@ class gui : public gui_window {
   gui_window external_roots[4];
   // The one registry of the toolkit, read through g_gui whichever root acts.
   gui_window_procs procs;
+  // The draw switch: cleared while the whole frame is drawn into a texture, so the GUI stays out.
+  bool draw_enabled = true;
   // Whether a virtual key is held (Shift 16, Control 17); tests put their own here.
   std::function<bool(int vk)> key_is_down;
 

@@ -285,7 +285,7 @@ void gui_window::init_display() {
 // ---------------------------------------------------------------- the main screen
 
 void gui::render() {
-  if (!open) return;
+  if (!open || !draw_enabled) return;
   gfx::device* dev = g_app.device.get();
   if (!dev) return;
   // Inside a caller's scene (a picture of the whole frame) the GUI draws into that one.
