@@ -429,6 +429,26 @@ class scene : public shared_mesh_table {
   void apply_nmea_settings(int port);
   void stop_nmea_output();
 
+  // ---- water passes: reflection, refraction, their two scene passes, shores and wakes
+  // (scene_water_passes.cpp). Each texture pass does nothing while its target is missing.
+  // The water pictures, from the camera's side of the surface.
+  void render_reflection_texture();
+  void render_refraction_texture();
+  // The world on one side of the water plane, clipped by it: the reflected half when `reflect`.
+  void render_clipped_pass(bool reflect);
+  // The sea bottom and what lies under water, with caustics.
+  void render_caustics_pass(bool reflect);
+  // The shore lines and the vehicles' wakes, seen from the main camera.
+  void render_shore_wake_texture();
+  // Draws of the water passes by name; linked here, tests put recorders. Skipped while empty.
+  struct water_pass_steps {
+    std::function<void(bool ordinary)> sky;
+    std::function<void()> terrain_tiles;  // every tile, fixed-function
+    std::function<void()> shores;
+  } water_steps{[this](bool ordinary) { sky.render(ordinary); }, [this] { terrain.draw_tiles_fixed(true); },
+                [this] { terrain.render_shores(); }};
+  // ---- end water passes
+
   // ---- keyboard commands and the world operations around them (scene_input.cpp)
   // One keyboard command (actions 51 to 92); other numbers do nothing.
   void handle_key_command(int action);

@@ -9,8 +9,9 @@
 
 namespace scene_passes {
 
-// Draws into level 0 of `texture` through `rts`: nothing unless both exist; a failed begin is
-// logged with the caller's file and line and skips the draw; the scene ends without filtering.
+// Draws into level 0 of `texture` through `rts`: nothing unless both (and the device) exist; a
+// failed begin is logged with the caller's file and line and skips the draw; the scene ends
+// without filtering.
 // The surface is released on every path. True when `draw` ran.
 bool render_into(const gfx::texture_ptr& texture, const gfx::render_to_surface_ptr& rts,
                  const std::function<void()>& draw,

@@ -10,6 +10,7 @@ void mesh::draw_effect() {
   if (!fx.effect || !g_app.device || !model) return;
   gfx::effect& e = *fx.effect;
   set_effect_placement(fx, world);
+  effect_clip_planes clip;
   unsigned passes = 0;
   if (e.begin(passes) != gfx::ok) return;
   e.begin_pass(0);
@@ -24,6 +25,7 @@ void mesh::draw_effect_subsets() {
   ::mesh_effect& fx = g_graph_world->mesh_effect;
   gfx::effect& e = *fx.effect;
   const gfx::texture_ptr& white = g_graph_world->global_textures[texture_slot::white];
+  effect_clip_planes clip;
   unsigned passes = 0;
   if (e.begin(passes) != gfx::ok) return;
   e.begin_pass(0);

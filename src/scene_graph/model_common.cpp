@@ -95,6 +95,33 @@ void set_effect_placement(mesh_effect& fx, const mat4& m) {
   fx.effect->set_matrix(fx.g_mWorld, m);
 }
 
+effect_clip_planes::effect_clip_planes() {
+  gfx::device* d = g_app.device.get();
+  if (!d) return;
+  const std::uint32_t enabled = d->render_state(gfx::rs::clip_plane_enable) & ((1u << gfx::max_clip_planes) - 1);
+  if (!enabled) return;
+  mat4 inverse_view_projection;
+  if (!inverse(d->transform(gfx::ts::view) * d->transform(gfx::ts::projection), inverse_view_projection)) return;
+  // A world point p meets plane q where p.q = 0; in clip space p x VP meets q x transpose(VP^-1).
+  const mat4 to_clip = transpose(inverse_view_projection);
+  device_ = d;
+  for (int i = 0; i < gfx::max_clip_planes; ++i) {
+    if (!(enabled & (1u << i))) continue;
+    float* w = world_[i];
+    d->get_clip_plane(i, w);
+    const plane moved = transform(plane{w[0], w[1], w[2], w[3]}, to_clip);
+    const float q[4] = {moved.a, moved.b, moved.c, moved.d};
+    d->set_clip_plane(i, q);
+    moved_ |= 1u << i;
+  }
+}
+
+effect_clip_planes::~effect_clip_planes() {
+  if (!device_) return;
+  for (int i = 0; i < gfx::max_clip_planes; ++i)
+    if (moved_ & (1u << i)) device_->set_clip_plane(i, world_[i]);
+}
+
 void set_shadow_cascades(mesh_effect& fx, const mat4& m) {
   static const char* const names[3] = {"g_mShadowViewProjection0", "g_mShadowViewProjection1",
                                        "g_mShadowViewProjection2"};

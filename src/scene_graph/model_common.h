@@ -57,6 +57,23 @@ constexpr vec4 as_vector(const color_value& c) { return {c.r, c.g, c.b, c.a}; }
 // Draws through the world's mesh effect, placed by `m`: the world matrix and, with the view and
 // projection the device holds now, the world-view-projection. Needs g_app.device.
 void set_effect_placement(mesh_effect& fx, const mat4& m);
+
+// The device's user clip planes are world planes for fixed-function draws but clip-space planes
+// for programs. While this object lives the enabled ones are carried into the clip space of the
+// device's view and projection, so a draw through the mesh effect is clipped where a
+// fixed-function draw is; the world planes come back on destruction.
+class effect_clip_planes {
+ public:
+  effect_clip_planes();
+  ~effect_clip_planes();
+  effect_clip_planes(const effect_clip_planes&) = delete;
+  effect_clip_planes& operator=(const effect_clip_planes&) = delete;
+
+ private:
+  gfx::device* device_ = nullptr;
+  std::uint32_t moved_ = 0;  // planes carried, one bit each
+  float world_[gfx::max_clip_planes][4] = {};
+};
 // The shadow projections of such a draw: the three cascades' (which the effect's handle table
 // does not hold), or the single map's.
 void set_shadow_cascades(mesh_effect& fx, const mat4& m);

@@ -7,6 +7,7 @@
 #include "scene_graph/graph_world.h"
 
 void visual::draw_buffer_in_effect(gfx::effect& e) {
+  effect_clip_planes clip;
   unsigned passes = 0;
   if (e.begin(passes) != gfx::ok) return;
   e.begin_pass(0);

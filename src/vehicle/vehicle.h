@@ -33,6 +33,7 @@ class vehicle {
   frame* pilot_frame = nullptr;
   frame* view_frame = nullptr;
   frame* view_camera = nullptr;
+  frame* wake_frame = nullptr;  // holds the wake nodes the shore and wake picture draws
   frame* smoke_frame = nullptr;
 
   // ---- motion
@@ -119,5 +120,8 @@ struct vehicle_operations {
   std::function<void(vehicle&)> render_model;
   std::function<void(vehicle&)> render;
   std::function<void(vehicle&)> render_viewed;
+  // The draw of the water passes clipped at the surface: the body without shadows, the model
+  // and the cables.
+  std::function<void(vehicle&)> render_for_water;
 };
 extern vehicle_operations g_vehicle_operations;
