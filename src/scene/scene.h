@@ -383,11 +383,10 @@ class scene : public shared_mesh_table {
   // The current vehicle's view camera into its picture (vehicles within 1000 m, no arrays).
   void render_vehicle_camera_texture();
   // Draws of the terrain and the sea these passes call, by name (the sky, the clouds and the
-  // lists go through draw_steps); linked at construction, tests put recorders. Each is skipped
-  // while empty.
+  // lists go through draw_steps, every tile through water_steps); linked at construction, tests
+  // put recorders. Each is skipped while empty.
   struct shadow_camera_steps {
     std::function<void()> terrain_depth;           // the finest near tiles, fixed function
-    std::function<void()> terrain_all_tiles;       // far ring and near tiles, fixed function
     std::function<void()> terrain_camera_texture;  // the ground seen from under water
     std::function<void(bool waves)> water_plain;
   } pass_steps;

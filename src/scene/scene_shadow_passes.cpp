@@ -30,7 +30,6 @@ void run(const std::function<void()>& step) {
 
 void scene::link_shadow_pass_steps() {
   pass_steps.terrain_depth = [this] { terrain.draw_tiles_simple(false); };
-  pass_steps.terrain_all_tiles = [this] { terrain.draw_tiles_fixed(true); };
   pass_steps.terrain_camera_texture = [this] { terrain.draw_tiles_camera_texture(false); };
   pass_steps.water_plain = [this](bool waves) { terrain.render_water_plain(waves); };
   frame_steps.shadow_pass = [this] { render_shadow_pass(); };
@@ -159,7 +158,7 @@ void scene::render_vehicle_camera_texture() {
     if (above) {
       run(draw_steps.sky);
       run(draw_steps.clouds);
-      run(pass_steps.terrain_all_tiles);
+      run(water_steps.terrain_tiles);
       each_near([](const vehicle& v) { return v.water_hidden != 0; }, [&](vehicle& v) {
         body(v);
         call(ops.render_deck)(v);

@@ -61,6 +61,7 @@ class OffscreenStateShadows : public scene_test {
     scene_proxie& w = g_scene_proxie;
     saved_draw_ = s().draw_steps;
     saved_pass_ = s().pass_steps;
+    saved_water_ = s().water_steps;
     saved_frame_ = s().frame_steps;
     saved_ops_ = g_vehicle_operations;
     saved_world_ = {w.max_objects_dist, w.water_level, w.origin_y, w.frame_ms};
@@ -103,7 +104,7 @@ class OffscreenStateShadows : public scene_test {
     st.clouds = record("clouds");
     st.list = [this](frame* node) { note(node ? node->name : std::string("null list")); };
     s().pass_steps.terrain_depth = record("terrain depth");
-    s().pass_steps.terrain_all_tiles = record("terrain all tiles");
+    s().water_steps.terrain_tiles = record("terrain all tiles");
     s().pass_steps.terrain_camera_texture = record("terrain camera texture");
     s().pass_steps.water_plain = [this](bool waves) { note(waves ? "water with waves" : "flat water"); };
     vehicle_operations& ops = g_vehicle_operations;
@@ -132,6 +133,7 @@ class OffscreenStateShadows : public scene_test {
     s().main_camera.make_active();
     s().draw_steps = saved_draw_;
     s().pass_steps = saved_pass_;
+    s().water_steps = saved_water_;
     s().frame_steps = saved_frame_;
     g_vehicle_operations = saved_ops_;
     w.mesh_effect = ::mesh_effect{};
@@ -230,6 +232,7 @@ class OffscreenStateShadows : public scene_test {
  private:
   scene::render_draw_steps saved_draw_;
   scene::shadow_camera_steps saved_pass_;
+  scene::water_pass_steps saved_water_;
   scene::frame_move_steps saved_frame_;
   vehicle_operations saved_ops_;
   std::array<float, 4> saved_world_{};
