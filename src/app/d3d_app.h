@@ -133,6 +133,7 @@ class d3d_app {
   bool use_external_radar = false;
   bool use_external_horiz = false;
   bool external_camera_flag = false;
+  bool camera_show_waves = false;  // the External Camera window's "Show Waves" (not saved)
 
   // ---- Settings: NMEA output
   bool use_nmea_out = false;

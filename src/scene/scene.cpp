@@ -46,6 +46,7 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
   };
   frame_steps.shadow_light = [this] { update_shadow_light(); };
   link_draw_steps();
+  link_shadow_pass_steps();
   // The cascades keep their place in the world as the origin moves under them.
   origin_steps.shadow_cascades = [this](float dx, float dy, float dz) {
     for (int i = 0; i < 3; ++i) {

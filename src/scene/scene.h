@@ -368,6 +368,32 @@ class scene : public shared_mesh_table {
   // Light matrices of cascade i (0..2); with move_centre the centre follows the view first.
   void compute_cascade_light(int i, bool move_centre);
 
+  // ---- shadow maps and the vehicle camera texture (scene_shadow_passes.cpp)
+  // Shadow map `map` (0..2 cascades, 3 the single map) with the light computed last: the land
+  // fills the depth, then the casters draw their depth with "PrepareShadow". Nothing while the
+  // map or the shadow render-to-surface object is missing.
+  void render_shadow_map(int map);
+  // The single map (3), every caster drawn whatever the culling says.
+  void render_shadow_pass();
+  // Cascade i (0..2): the lists while shadows are in range, else the current vehicle's body.
+  void render_cascade_shadow_pass(int i);
+  // The three cascades, each after its light follows the view; nothing while shadows are out of
+  // range and there is no current vehicle.
+  void render_shadow_cascades();
+  // The current vehicle's view camera into its picture (vehicles within 1000 m, no arrays).
+  void render_vehicle_camera_texture();
+  // Draws of the terrain and the sea these passes call, by name (the sky, the clouds and the
+  // lists go through draw_steps, every tile through water_steps); linked at construction, tests
+  // put recorders. Each is skipped while empty.
+  struct shadow_camera_steps {
+    std::function<void()> terrain_depth;           // the finest near tiles, fixed function
+    std::function<void()> terrain_camera_texture;  // the ground seen from under water
+    std::function<void(bool waves)> water_plain;
+  } pass_steps;
+  // Links pass_steps and the single shadow map of the refresh timer.
+  void link_shadow_pass_steps();
+  // ---- end shadow maps and the vehicle camera texture
+
   // ---- render, device (scene_render.cpp)
   // One frame: the view-switch reset, or the frame's contents presented in the main window;
   // then, always, the extra windows with their GUI roots.
