@@ -51,6 +51,7 @@ scene g_scene;
   g_scene_proxie.render_refraction_texture = [] { g_scene.render_refraction_texture(); };
   g_scene_proxie.update_height_maps = [] { g_scene.update_height_maps(); };
   g_scene_proxie.render_screen_texture = [] { g_scene.render_screen_texture(); };
+  g_scene_proxie.render_shadow_cascades = [] { g_scene.render_shadow_cascades(); };
   g_scene_proxie.render_shore_wake_texture = [] { g_scene.render_shore_wake_texture(); };
   g_scene_proxie.vehicle_ray_query = [](const vec3& d, const vec3& o, float& distance) {
     return g_scene.ray_hit_vehicles(d, o, distance);

@@ -332,6 +332,9 @@ TEST_F(OffscreenStateMaps, TheWorldContextsEntryPointsRunTheProgramScenesPasses)
   scene_proxie& w = g_scene_proxie;
   ASSERT_TRUE(w.update_height_maps);
   ASSERT_TRUE(w.render_screen_texture);
+  for (const auto* entry : {&w.render_reflection_texture, &w.render_refraction_texture, &w.render_shadow_cascades,
+                            &w.render_shore_wake_texture, &w.refresh_shadow_map})
+    EXPECT_TRUE(*entry);
   w.update_height_maps();
   // The program's scene drew both maps at its own camera.
   EXPECT_GT(w.height_map_frame[0].w, 0);
