@@ -35,6 +35,7 @@ struct draw_seen {
   std::uint32_t clip_enable;
   float plane[4];
   bool fog;
+  bool above_water_light;  // which side's fog and light the draw got
 };
 
 class OffscreenState : public scene_test {
@@ -132,7 +133,8 @@ class OffscreenState : public scene_test {
                    g_app.no_culling,
                    d.render_state(gfx::rs::clip_plane_enable),
                    {},
-                   d.render_state(gfx::rs::fog_enable) != 0};
+                   d.render_state(gfx::rs::fog_enable) != 0,
+                   g_app.above_water_light};
     d.get_clip_plane(0, seen.plane);
     calls.push_back(what);
     seens.push_back(seen);
@@ -243,6 +245,7 @@ struct pass_case {
   bool reflection_pass, refraction_pass;
   std::uint32_t clip_enable;
   float plane_side;  // +1: keeps what lies above the water, -1: below
+  int fog_side = -1;  // the texture passes: 1 above-water fog and light, 0 under-water; -1 not set
 };
 void PrintTo(const pass_case& c, std::ostream* os) { *os << c.name; }
 
@@ -262,6 +265,9 @@ TEST_P(OffscreenPassOrder, DrawsInOrderWithItsSettingsAndPutsThemBack) {
     EXPECT_EQ(seen->reflection_pass, c.reflection_pass);
     EXPECT_EQ(seen->refraction_pass, c.refraction_pass);
     EXPECT_EQ(seen->clip_enable, c.clip_enable);
+    if (c.fog_side >= 0) {
+      EXPECT_EQ(seen->above_water_light, c.fog_side == 1);
+    }
     if (c.clip_enable) {
       // Water at 2 with the origin at 30: the surface lies at rendered y = -28.
       const float side = c.plane_side;
@@ -300,16 +306,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         pass_case{"reflection_above_water", true, true, [](scene& s) { s.render_reflection_texture(); },
                   join(join({"sky mirrored", "terrain", "clouds"}, objects_then), {"water A", "transps", "effects"}),
-                  1000, draw_pass::ordinary, true, false, 1, 1},
+                  1000, draw_pass::ordinary, true, false, 1, 1, 1},
         pass_case{"reflection_under_water", false, true, [](scene& s) { s.render_reflection_texture(); },
                   join(join({"bottom"}, objects_then), {"managed", "transps", "effects"}), 1000, draw_pass::caustics,
-                  false, true, 0, 0},
+                  false, true, 0, 0, 0},
         pass_case{"refraction_above_water", true, true, [](scene& s) { s.render_refraction_texture(); },
                   join(join({"bottom"}, objects_then), {"water A", "transps", "effects"}), 1000, draw_pass::caustics,
-                  false, true, 0, 0},
+                  false, true, 0, 0, 0},
         pass_case{"refraction_under_water", false, true, [](scene& s) { s.render_refraction_texture(); },
                   join(join({"sky", "terrain", "clouds"}, objects_then), {"water A", "transps", "effects"}), 1000,
-                  draw_pass::ordinary, false, true, 1, 1},
+                  draw_pass::ordinary, false, true, 1, 1, 1},
         pass_case{"clipped_reflection_under_water", false, true, [](scene& s) { s.render_clipped_pass(true); },
                   join(join({"sky mirrored", "terrain", "clouds"}, objects_then), {"water A", "transps", "effects"}),
                   1000, draw_pass::ordinary, true, false, 1, -1},
