@@ -9,6 +9,7 @@
 #include "gui/gui.h"
 #include "platform/window.h"
 #include "scene/scene.h"
+#include "scene/scene_passes.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
@@ -20,22 +21,6 @@ constexpr int screen_target = 7;
 constexpr std::uint32_t opaque_black = 0xFF000000;
 // Objects farther than this are left out of the under-water caustics pass.
 constexpr float caustics_objects_dist = 1000;
-
-// Puts [max_objects_dist] and the render pass mode back however a pass ends.
-class pass_guard {
- public:
-  pass_guard() : dist_(g_scene_proxie.max_objects_dist), pass_(g_app.render_pass) {}
-  ~pass_guard() {
-    g_scene_proxie.max_objects_dist = dist_;
-    g_app.render_pass = pass_;
-  }
-  pass_guard(const pass_guard&) = delete;
-  pass_guard& operator=(const pass_guard&) = delete;
-
- private:
-  float dist_;
-  int pass_;
-};
 
 void run(const std::function<void()>& step) {
   if (step) step();
@@ -90,7 +75,7 @@ void scene::link_draw_steps() {
 void scene::render() {
   if (!g_app.device) return;
   gfx::device& d = *g_app.device;
-  pass_guard guard;
+  scene_passes::state_guard guard;
   if (g_app.view_reset_pending || device_is_lost(device_status)) {
     // The view-dependent objects are made again for the new view; nothing is drawn this frame.
     if (!lost_handled) {
@@ -153,7 +138,7 @@ void scene::render_contents() {
   if (!g_app.device) return;
   gfx::device& d = *g_app.device;
   scene_proxie& w = g_scene_proxie;
-  pass_guard guard;
+  scene_passes::state_guard guard;
   const std::uint32_t depth_flags = gfx::clear_target | gfx::clear_zbuffer;
   // A caller drawing the frame into a picture has its scene open already.
   const bool own_scene = !d.in_scene();
@@ -211,7 +196,7 @@ void scene::render_contents() {
   };
   // A pass of lists that receives the cascade shadows when they are on and in range.
   auto lists_with_shadows = [&](std::initializer_list<frame*> nodes) {
-    pass_guard pass;
+    scene_passes::state_guard pass;
     if (shadows_here) {
       set_mesh_effect_params();
       g_app.render_pass = draw_pass::shadow_receiving;
@@ -269,7 +254,7 @@ void scene::render_contents() {
     run(draw_steps.bottom);
     run(draw_steps.water_surface);
     {
-      pass_guard pass;
+      scene_passes::state_guard pass;
       w.max_objects_dist = caustics_objects_dist;
       g_app.render_pass = draw_pass::caustics;
       set_caustics_params();
