@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <source_location>
 
 #include "app/d3d_app.h"
 #include "gui/gui.h"
@@ -30,7 +29,8 @@ constexpr int max_snapshot_side = 8192;
 // The frame's contents into level 0 of `tex` through `rts`, without the GUI (and without night
 // vision when asked); false when nothing was drawn.
 bool draw_contents_into(scene& s, const gfx::texture_ptr& tex, const gfx::render_to_surface_ptr& rts,
-                        bool night_vision_off, std::source_location where = std::source_location::current()) {
+                        bool night_vision_off, const char* file = __builtin_FILE(),
+                        int line = __builtin_LINE()) {
   return scene_passes::render_into(
       tex, rts,
       [&] {
@@ -39,7 +39,7 @@ bool draw_contents_into(scene& s, const gfx::texture_ptr& tex, const gfx::render
         g_gui.draw_enabled = false;
         s.render_contents();
       },
-      where);
+      file, line);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 namespace scene_passes {
 
 bool render_into(const gfx::texture_ptr& texture, const gfx::render_to_surface_ptr& rts,
-                 const std::function<void()>& draw, std::source_location where) {
+                 const std::function<void()>& draw, const char* file, int line) {
   if (!texture || !rts || !g_app.device) return false;
   gfx::surface_ptr surface;
   if (texture->surface_level(0, surface) != gfx::ok || !surface) return false;
-  if (!g_app.check_result(rts->begin_scene(surface), where.file_name(), static_cast<int>(where.line())))
+  if (!g_app.check_result(rts->begin_scene(surface), file, line))
     return false;
   if (draw) draw();
   rts->end_scene(gfx::filter::none);

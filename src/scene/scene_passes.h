@@ -2,7 +2,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <source_location>
 
 #include "platform/gfx/resource.h"
 #include "platform/math.h"
@@ -14,8 +13,8 @@ namespace scene_passes {
 // without filtering.
 // The surface is released on every path. True when `draw` ran.
 bool render_into(const gfx::texture_ptr& texture, const gfx::render_to_surface_ptr& rts,
-                 const std::function<void()>& draw,
-                 std::source_location where = std::source_location::current());
+                 const std::function<void()>& draw, const char* file = __builtin_FILE(),
+                 int line = __builtin_LINE());
 
 // Saves, on construction, every shared setting a pass may change and restores it on
 // destruction, so a pass that returns early or throws leaves the world as it found it:
