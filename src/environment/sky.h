@@ -126,7 +126,7 @@ class sky {
   // found also written to the message log. Nothing changes when the service is not set or
   // cannot be reached.
   void fetch_web_weather(float latitude, float longitude);
-  // Applies one answer of the service (its first `bytes` read) for a place.
+  // Applies one answer of the service for a place; more than web_response_bytes of it is cut.
   void apply_web_weather(std::string_view response, float latitude, float longitude);
   static constexpr std::size_t web_response_bytes = 8192;
 
