@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "environment/sun_moon.h"
 #include "platform/gfx/device.h"
@@ -120,6 +121,14 @@ class sky {
   void frame_move();
   // The live weather as a record (the time of day in it, class 0).
   weather_values live_weather() const;
+  // The real weather at a place (degrees) from the world's weather service: visibility, wind,
+  // gusts, clouds, rain, snow, mist, thunder, the local time of day and the sea state, each value
+  // found also written to the message log. Nothing changes when the service is not set or
+  // cannot be reached.
+  void fetch_web_weather(float latitude, float longitude);
+  // Applies one answer of the service for a place; more than web_response_bytes of it is cut.
+  void apply_web_weather(std::string_view response, float latitude, float longitude);
+  static constexpr std::size_t web_response_bytes = 8192;
 
   // ---- the record
   sky_color_row light_colors[color_rows] = {};

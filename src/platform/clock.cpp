@@ -32,6 +32,13 @@ civil_time local_time() {
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
 
+civil_time utc_time() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  gmtime_r(&now, &t);
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
 void name_this_thread(const char* name) {
   // The system takes at most 15 characters and refuses longer names outright.
   const std::string cut = std::string(name).substr(0, 15);

@@ -12,6 +12,8 @@ struct civil_time {
   int year, month, day, hour, minute, second;
 };
 civil_time local_time();
+// The same moment in Coordinated Universal Time.
+civil_time utc_time();
 
 // Sleeps for the given milliseconds; 0 yields the rest of the time slice.
 void sleep_ms(int ms);

@@ -71,6 +71,9 @@ scene g_scene;
   g_input_manager.targets.scene_key_command = [](int action) { g_scene.handle_key_command(action); };
   g_scene_proxie.scene_nav_window = [](int kind, bool open) { g_scene.open_nav_window(kind, open); };
   g_scene_proxie.scene_exit_to_menu = [] { g_scene.exit_to_menu(); };
+  g_scene_proxie.fetch_web_weather = [](float latitude, float longitude) {
+    g_scene.sky.fetch_web_weather(latitude, longitude);
+  };
   g_scene_proxie.draw_camera_info = [] { draw_scene_camera_info(g_scene, g_scene_proxie, g_draw_2d); };
   g_scene_proxie.draw_g_force_tint = [] { draw_scene_g_force_tint(g_scene, g_scene_proxie, g_draw_2d); };
   return true;

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/light.h"
+#include "platform/http.h"
 #include "platform/math.h"
 #include "platform/resources.h"
 #include "scene_graph/graph_world.h"
@@ -253,6 +254,28 @@ class scene_proxie : public graph_world {
   // Fetches the real weather at a place (degrees) and applies it; silent until the program
   // links it.
   std::function<void(float latitude, float longitude)> fetch_web_weather;
+  // ---- the weather service that fetch_web_weather asks
+  // Its current-weather request for a place (degrees), from the address and application key in
+  // the environment (QUELMAR_WEATHER_URL, e.g. "https://host", and QUELMAR_WEATHER_KEY). Empty
+  // when either is missing or unusable, which the message log says once. The request holds the
+  // key: it is never logged.
+  std::string web_weather_request(float latitude, float longitude);
+  // One GET with the program's agent and time limits; `body` holds at most `size` bytes of the
+  // answer (the rest is cut). False when the service cannot be reached or refuses the URL.
+  bool read_url(const std::string& url, std::string& body, std::size_t size);
+  // The text value of the first occurrence of `key` in `text`: what follows the key up to the
+  // next ',' or '}', whichever comes first. False when the key is missing, when either mark is
+  // missing after it, or when the value is 40 characters or longer.
+  static bool read_json_value(std::string_view key, std::string& out, std::string_view text);
+  // Where the request, the environment and the computer's clock in Coordinated Universal Time
+  // come from; tests put their own here.
+  std::function<bool(const platform::http_request& request, std::string& body)> web_transport = platform::http_get;
+  std::function<std::string(const char* name)> read_environment = environment_text;
+  std::function<platform::civil_time()> utc_clock = platform::utc_time;
+  long web_connect_timeout_ms = 10000;
+  long web_total_timeout_ms = 20000;
+  bool web_weather_off_said = false;  // the message log told that the service is not set
+  static std::string environment_text(const char* name);
   // Sends the weather message to every peer of the network session; silent while there is none.
   std::function<void()> send_weather_message;
   // The under-water view effects are on this frame (set by the terrain's pass preparation).

@@ -1,9 +1,6 @@
 #include "app/file_util.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,12 +8,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/file_io.h"
 #include "platform/window.h"
 #include "app/d3d_app.h"
 #include "support/app_fixture.h"
+#include "support/loopback_server.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -363,64 +360,13 @@ TEST(WebText, TagsDropLineFeedsBlankAndShortTagsBreakLines) {
   }
 }
 
-// One HTTP exchange on the loopback interface.
-class one_page_server {
- public:
-  explicit one_page_server(std::string response) : response_(std::move(response)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~one_page_server() {
-    thread_.join();
-    ::close(fd_);
-  }
-  int port() const { return port_; }
-  const std::string& request() const { return request_; }  // read after the fetch
-
- private:
-  void serve() {
-    int c = ::accept(fd_, nullptr, nullptr);
-    if (c < 0) return;
-    char buf[1024];
-    while (request_.find("\r\n\r\n") == std::string::npos) {
-      ssize_t n = ::recv(c, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      request_.append(buf, static_cast<std::size_t>(n));
-    }
-    ::send(c, response_.data(), response_.size(), MSG_NOSIGNAL);
-    ::close(c);
-  }
-
-  std::string response_;
-  std::string request_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-};
-
 TEST_F(file_util_test, WebPageIsFetchedWithTheProgramsAgentAndConverted) {
   std::string body = "<h1>Weather</h1>wind 12<p>rain";
-  one_page_server server("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+  loopback_server server("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                          std::to_string(body.size()) + "\r\n\r\n" + body);
-  // A proxy set for the machine must not take the loopback request.
-  const char* saved = std::getenv("no_proxy");
-  std::string saved_no_proxy = saved ? saved : "";
-  ::setenv("no_proxy", "127.0.0.1", 1);
+  no_proxy_for_loopback direct;
   std::string out;
-  bool fetched = files_.fetch_url_text("http://127.0.0.1:" + std::to_string(server.port()) + "/now", out, 8192, 10);
-  if (saved)
-    ::setenv("no_proxy", saved_no_proxy.c_str(), 1);
-  else
-    ::unsetenv("no_proxy");
+  bool fetched = files_.fetch_url_text(server.address() + "/now", out, 8192, 10);
   ASSERT_TRUE(fetched);
   EXPECT_EQ(out, "Weatherwind 12\n\nrain");
   EXPECT_EQ(server.request().rfind("GET /now HTTP/1.1\r\n", 0), 0u);
@@ -428,27 +374,11 @@ TEST_F(file_util_test, WebPageIsFetchedWithTheProgramsAgentAndConverted) {
 }
 
 TEST_F(file_util_test, AServerThatAcceptsAndNeverAnswersGivesNoPageAfterTheTimeLimit) {
-  // Listening is enough: the system completes the connection, and nothing is ever sent.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(fd, 1), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  const char* saved = std::getenv("no_proxy");
-  std::string saved_no_proxy = saved ? saved : "";
-  ::setenv("no_proxy", "127.0.0.1", 1);
+  loopback_server server("", true);  // takes the request and never answers
+  no_proxy_for_loopback direct;
   files_.web_total_timeout_ms = 300;
   std::string out = "stale";
-  bool fetched = files_.fetch_url_text("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/", out, 100, 10);
-  if (saved)
-    ::setenv("no_proxy", saved_no_proxy.c_str(), 1);
-  else
-    ::unsetenv("no_proxy");
-  ::close(fd);
+  bool fetched = files_.fetch_url_text(server.address() + "/", out, 100, 10);
   EXPECT_FALSE(fetched);
   EXPECT_TRUE(out.empty());
 }
