@@ -67,31 +67,16 @@ class EffectParameters : public scene_test {
     scene_test::SetUp();
     ASSERT_NO_FATAL_FAILURE(make_record_device(64, 64));
     scene_proxie& w = g_scene_proxie;
-    saved_.fog_air = w.fog_air;
+    saved_.light_fog.save();
     saved_.fog_sea = w.fog_sea;
-    saved_.fog_max = w.fog_max;
-    saved_.fog_alt = w.fog_alt;
-    saved_.altitude = w.camera_altitude;
     saved_.over_water = w.camera_height_above_water;
     saved_.origin_y = w.origin_y;
     saved_.water_level = w.water_level;
     saved_.wave_frame = w.wave_frame;
     saved_.sun = w.sun_light;
-    saved_.sky_light = w.sky_light;
     saved_.bump = w.bump_transform;
-    for (int c = 0; c < 3; ++c) {
-      saved_.fog_color[c] = w.fog_color[c];
-      saved_.light_color[c] = w.light_color[c];
-      saved_.ambient[c] = w.ambient_color[c];
-      saved_.sky[c] = w.sky_color[c];
-      saved_.sea[c] = w.sea_color[c];
-    }
+    for (int c = 0; c < 3; ++c) saved_.sea[c] = w.sea_color[c];
     saved_.underwater_light = g_app.underwater_light;
-    saved_.visibility = g_app.visibility;
-    saved_.app_fog = g_app.fog_color;
-    saved_.clear = g_app.clear_color;
-    saved_.app_ambient = g_app.ambient_color;
-    saved_.above = g_app.above_water_light;
     w.sky_light = nullptr;
     s().main_camera.world = mat4::identity();
   }
@@ -106,31 +91,16 @@ class EffectParameters : public scene_test {
     s().main_camera.target = nullptr;
     s().main_camera.world = mat4::identity();
     s().current_vehicle = nullptr;
-    w.fog_air = saved_.fog_air;
+    saved_.light_fog.restore();
     w.fog_sea = saved_.fog_sea;
-    w.fog_max = saved_.fog_max;
-    w.fog_alt = saved_.fog_alt;
-    w.camera_altitude = saved_.altitude;
     w.camera_height_above_water = saved_.over_water;
     w.origin_y = saved_.origin_y;
     w.water_level = saved_.water_level;
     w.wave_frame = saved_.wave_frame;
     w.sun_light = saved_.sun;
-    w.sky_light = saved_.sky_light;
     w.bump_transform = saved_.bump;
-    for (int c = 0; c < 3; ++c) {
-      w.fog_color[c] = saved_.fog_color[c];
-      w.light_color[c] = saved_.light_color[c];
-      w.ambient_color[c] = saved_.ambient[c];
-      w.sky_color[c] = saved_.sky[c];
-      w.sea_color[c] = saved_.sea[c];
-    }
+    for (int c = 0; c < 3; ++c) w.sea_color[c] = saved_.sea[c];
     g_app.underwater_light = saved_.underwater_light;
-    g_app.visibility = saved_.visibility;
-    g_app.fog_color = saved_.app_fog;
-    g_app.clear_color = saved_.clear;
-    g_app.ambient_color = saved_.app_ambient;
-    g_app.above_water_light = saved_.above;
     g_app.clear_texture_cache();
     g_app.device.reset();
     scene_test::TearDown();
@@ -140,12 +110,7 @@ class EffectParameters : public scene_test {
   // small textures of their own.
   void load_mesh_effect() {
     scene_proxie& w = g_scene_proxie;
-    std::string errors;
-    ASSERT_EQ(gfx::effect::create(*g_app.device, platform::resource_text("shaders/mesh.effect"), w.mesh_effect.effect,
-                                  &errors),
-              gfx::ok)
-        << errors;
-    w.mesh_effect.get_handles();
+    ASSERT_NO_FATAL_FAILURE(create_program_mesh_effect());
     for (int slot = 18; slot < 22; ++slot)
       g_app.create_solid_texture(w.render_targets[slot].texture, 4, 4, false, 0xFF000000u + slot);
     for (int k = 0; k < 32; ++k)
@@ -161,16 +126,13 @@ class EffectParameters : public scene_test {
 
  private:
   struct {
-    float fog_air, fog_sea, fog_max, fog_alt, altitude, over_water, origin_y, water_level;
+    light_fog_values light_fog;
+    float fog_sea, over_water, origin_y, water_level;
     int wave_frame;
     gfx::light sun;
-    gfx::light* sky_light;
     mat4 bump;
-    float fog_color[3], light_color[3], ambient[3];
-    int sky[3], sea[3];
-    float underwater_light, visibility;
-    std::uint32_t app_fog, clear, app_ambient;
-    bool above;
+    int sea[3];
+    float underwater_light;
   } saved_{};
 };
 

@@ -13,53 +13,20 @@
 #include "platform/window.h"
 #include "scene/scene.h"
 #include "scene_graph/mesh.h"
+#include "support/box_model.h"
 #include "support/gl_fixture.h"
+#include "support/gl_scene_fixture.h"
 #include "support/scene_fixture.h"
 #include "support/temp_tree.h"
 #include "world/scene_proxie.h"
 
 namespace {
 
-// An axis-aligned box of `side` x `top` x `side` metres standing on y = 0 around the node, each
-// face in both windings so that no cull mode hides it.
-std::string box_x(float side, float top) {
-  const float h = side / 2;
-  std::string s = "xof 0303txt 0032\nMesh {\n 8;\n";
-  for (int i = 0; i < 8; ++i) {
-    const float x = (i & 1) ? h : -h, y = (i & 2) ? top : 0, z = (i & 4) ? h : -h;
-    s += " " + std::to_string(x) + ";" + std::to_string(y) + ";" + std::to_string(z) + (i == 7 ? ";;\n" : ";,\n");
-  }
-  const int quads[6][4] = {{2, 3, 7, 6}, {0, 1, 5, 4}, {0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 3, 2}, {4, 5, 7, 6}};
-  s += " 24;\n";
-  for (int q = 0; q < 6; ++q) {
-    const int* v = quads[q];
-    const int tris[4][3] = {{v[0], v[1], v[2]}, {v[0], v[2], v[3]}, {v[0], v[2], v[1]}, {v[0], v[3], v[2]}};
-    for (int t = 0; t < 4; ++t)
-      s += " 3;" + std::to_string(tris[t][0]) + "," + std::to_string(tris[t][1]) + "," + std::to_string(tris[t][2]) +
-           (q == 5 && t == 3 ? ";;\n" : ";,\n");
-  }
-  s += " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }\n}\n";
-  return s;
-}
-
-class OffscreenMaps : public ::testing::Test {
+class OffscreenMaps : public gl_scene_test {
  protected:
-  static void SetUpTestSuite() {
-    device_ = open_gl_test_device(64, 64);
-    scene_ = std::make_unique<scene>().release();
-  }
-  static void TearDownTestSuite() {
-    delete scene_;
-    scene_ = nullptr;
-    relink_program_scene();
-    device_.reset();
-    platform::shutdown_windows();
-  }
-
   void SetUp() override {
-    if (!device_) GTEST_SKIP() << "no X display";
-    g_app.device = std::move(device_);
-    g_app.device->reset_states();
+    gl_scene_test::SetUp();
+    if (IsSkipped()) return;
     tree_ = std::make_unique<temp_tree>();
     scene_proxie& w = g_scene_proxie;
     saved_origin_ = {w.origin_x, w.origin_y, w.origin_z};
@@ -72,45 +39,40 @@ class OffscreenMaps : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (!g_app.device) return;
-    scene_proxie& w = g_scene_proxie;
-    s().anchors = s().roads = s().runways = nullptr;
-    s().draw_steps = saved_steps_;
-    w.release_render_targets();
-    w.release_effects();
-    w.release_shaders();
-    g_app.clear_texture_cache();
-    w.origin_x = saved_origin_[0];
-    w.origin_y = saved_origin_[1];
-    w.origin_z = saved_origin_[2];
-    w.camera_above_water = saved_above_;
-    g_app.in_menu = saved_app_[0];
-    g_app.night_vision = saved_app_[1];
-    g_app.below_high_alt = saved_app_[2];
-    g_gui.draw_enabled = saved_gui_draw_;
-    g_app.render_pass = draw_pass::ordinary;
-    tree_.reset();
-    if (g_app.device->in_scene()) g_app.device->end_scene();
-    device_ = std::move(g_app.device);
+    if (g_app.device) {
+      scene_proxie& w = g_scene_proxie;
+      s().anchors = s().roads = s().runways = nullptr;
+      s().draw_steps = saved_steps_;
+      w.release_render_targets();
+      w.release_effects();
+      w.release_shaders();
+      g_app.clear_texture_cache();
+      w.origin_x = saved_origin_[0];
+      w.origin_y = saved_origin_[1];
+      w.origin_z = saved_origin_[2];
+      w.camera_above_water = saved_above_;
+      g_app.in_menu = saved_app_[0];
+      g_app.night_vision = saved_app_[1];
+      g_app.below_high_alt = saved_app_[2];
+      g_gui.draw_enabled = saved_gui_draw_;
+      g_app.render_pass = draw_pass::ordinary;
+      tree_.reset();
+    }
+    gl_scene_test::TearDown();
   }
 
-  static scene& s() { return *scene_; }
   std::unique_ptr<temp_tree> tree_;
 
  private:
-  static std::unique_ptr<gfx::device> device_;
-  static scene* scene_;
   std::array<float, 3> saved_origin_{};
   scene::render_draw_steps saved_steps_;
   std::array<bool, 3> saved_app_{};
   bool saved_above_ = false, saved_gui_draw_ = true;
 };
 
-std::unique_ptr<gfx::device> OffscreenMaps::device_;
-scene* OffscreenMaps::scene_ = nullptr;
-
 TEST_F(OffscreenMaps, ABoxNorthEastOfTheCameraLandsAtItsRowAndColumnAsItsHeightPlus5000) {
-  tree_->file("box.x", box_x(4, 12));
+  // 4 x 12 x 4 m standing on y = 0 around the node, seen whatever the cull mode.
+  tree_->file("box.x", box_x({.low = {-2, 0, -2}, .high = {2, 12, 2}, .winding = box_winding::both}));
   frame* group = nullptr;
   ASSERT_TRUE(create_frame(nullptr, group, "anchors"));
   auto* box = new mesh;

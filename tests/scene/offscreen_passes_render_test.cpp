@@ -13,7 +13,9 @@
 #include "app/d3d_app.h"
 #include "scene/scene.h"
 #include "scene_graph/mesh.h"
+#include "support/box_model.h"
 #include "support/gl_fixture.h"
+#include "support/gl_scene_fixture.h"
 #include "support/scene_fixture.h"
 #include "support/temp_tree.h"
 #include "world/scene_proxie.h"
@@ -22,44 +24,22 @@ namespace {
 
 constexpr int reflection_target = 5;
 
-// A thin box 6 m wide from 4 m under the water to 4 m above it, 20 m ahead of the camera.
-std::string box_x() {
-  return "xof 0303txt 0032\n"
-         "Mesh {\n 8;\n"
-         " -3;-4;20;, 3;-4;20;, 3;4;20;, -3;4;20;, -3;-4;20.5;, 3;-4;20.5;, 3;4;20.5;, -3;4;20.5;;\n"
-         " 12;\n"
-         " 3;0,3,2;, 3;0,2,1;, 3;4,5,6;, 3;4,6,7;, 3;0,1,5;, 3;0,5,4;,\n"
-         " 3;3,7,6;, 3;3,6,2;, 3;0,4,7;, 3;0,7,3;, 3;1,2,6;, 3;1,6,5;;\n"
-         " MeshMaterialList { 1; 12; 0,0,0,0,0,0,0,0,0,0,0,0;;\n"
-         "  Material { 1;1;1;1;; 0; 0;0;0;; 1;1;1;; }\n"
-         " }\n}\n";
-}
-
 struct draw_case {
   const char* name;
   bool through_effect;
 };
 void PrintTo(const draw_case& c, std::ostream* os) { *os << c.name; }
 
-class OffscreenPasses : public gl_device_test, public ::testing::WithParamInterface<draw_case> {
- public:
-  static void SetUpTestSuite() {
-    gl_device_test::SetUpTestSuite();
-    scene_ = std::make_unique<scene>().release();
-  }
-  static void TearDownTestSuite() {
-    delete scene_;
-    scene_ = nullptr;
-    relink_program_scene();
-    gl_device_test::TearDownTestSuite();
-  }
-
+class OffscreenPasses : public gl_scene_test, public ::testing::WithParamInterface<draw_case> {
  protected:
+  static constexpr int width = 64, height = 64;
+  static void SetUpTestSuite() { open_suite(width, height); }
+
   void SetUp() override {
-    gl_device_test::SetUp();
+    gl_scene_test::SetUp();
     if (IsSkipped()) return;
-    g_app.device = std::move(device_);
-    scene& s = *scene_;
+    ASSERT_EQ(g_app.device->begin_scene(), gfx::ok);
+    scene& s = gl_scene_test::s();
     scene_proxie& w = g_scene_proxie;
     saved_steps_ = s.draw_steps;
     saved_water_steps_ = s.water_steps;
@@ -91,12 +71,14 @@ class OffscreenPasses : public gl_device_test, public ::testing::WithParamInterf
     ASSERT_TRUE(g_app.create_render_target_texture(w.render_targets[reflection_target].texture, width, height,
                                                    gfx::format::x8r8g8b8));
     tree_ = std::make_unique<temp_tree>();
-    tree_->file("box.x", box_x());
+    // A thin box 6 m wide from 4 m under the water to 4 m above it, 20 m ahead of the camera,
+    // white where lit or not.
+    tree_->file("box.x", box_x({.low = {-3, -4, 20}, .high = {3, 4, 20.5f}, .emissive = {1, 1, 1}}));
   }
 
   void TearDown() override {
     if (g_app.device) {
-      scene& s = *scene_;
+      scene& s = gl_scene_test::s();
       scene_proxie& w = g_scene_proxie;
       s.draw_steps = saved_steps_;
       s.water_steps = saved_water_steps_;
@@ -117,15 +99,14 @@ class OffscreenPasses : public gl_device_test, public ::testing::WithParamInterf
       w.water_level = saved_water_level_;
       std::copy(std::begin(saved_sky_), std::end(saved_sky_), w.sky_color);
       s.clear(true);
-      device_ = std::move(g_app.device);
     }
     tree_.reset();
-    gl_device_test::TearDown();
+    gl_scene_test::TearDown();
   }
 
   // The reflection picture's pixel where the world point shows through the mirrored view.
   std::uint32_t reflected_pixel(const std::vector<std::uint32_t>& picture, const vec3& p) {
-    camera& c = scene_->main_camera;
+    camera& c = s().main_camera;
     const vec4 clip = transform(p, c.view_matrix(false) * c.projection);
     const float x = clip.x / clip.w, y = clip.y / clip.w;
     const int column = static_cast<int>((x + 1) * 0.5f * width), row = static_cast<int>((1 - y) * 0.5f * height);
@@ -134,7 +115,6 @@ class OffscreenPasses : public gl_device_test, public ::testing::WithParamInterf
     return picture.at(static_cast<std::size_t>(row * width + column));
   }
 
-  static scene* scene_;
   std::unique_ptr<temp_tree> tree_;
   int last_row = 0;
 
@@ -147,11 +127,9 @@ class OffscreenPasses : public gl_device_test, public ::testing::WithParamInterf
   int saved_sky_[3] = {};
 };
 
-scene* OffscreenPasses::scene_ = nullptr;
-
 TEST_P(OffscreenPasses, BoxShowsMirroredBelowTheHorizonWithoutItsPartUnderWater) {
   const draw_case& c = GetParam();
-  scene& s = *scene_;
+  scene& s = gl_scene_test::s();
   mesh box;
   ASSERT_TRUE(box.load("box.x"));
   box.in_passes = true;

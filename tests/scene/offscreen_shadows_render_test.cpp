@@ -16,6 +16,7 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
+#include "support/box_model.h"
 #include "support/gl_fixture.h"
 #include "support/scene_fixture.h"
 #include "support/temp_tree.h"
@@ -25,27 +26,6 @@ namespace {
 
 constexpr int first_cascade_target = 18;
 constexpr int map_size = 1024;
-
-// An opaque box between the two corners, its faces drawn from either side.
-std::string box_x(vec3 a, vec3 b) {
-  std::string v;
-  for (int i = 0; i < 8; ++i) {
-    const float x = i & 1 ? b.x : a.x, y = i & 2 ? b.y : a.y, z = i & 4 ? b.z : a.z;
-    v += std::to_string(x) + ";" + std::to_string(y) + ";" + std::to_string(z) + (i < 7 ? ";,\n" : ";;\n");
-  }
-  // Two triangles for each side, by corner index (bit 0 x, bit 1 y, bit 2 z).
-  const int quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-  std::string f;
-  for (int q = 0; q < 6; ++q) {
-    const int* c = quads[q];
-    f += "3;" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ";,\n";
-    f += "3;" + std::to_string(c[0]) + "," + std::to_string(c[2]) + "," + std::to_string(c[3]) + (q < 5 ? ";,\n" : ";;\n");
-  }
-  std::string materials = "12;\n";
-  for (int i = 0; i < 12; ++i) materials += i < 11 ? "0," : "0;;\n";
-  return "xof 0303txt 0032\nMesh {\n 8;\n" + v + " 12;\n" + f + " MeshMaterialList { 1; " + materials +
-         "  Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }\n }\n}\n";
-}
 
 class OffscreenShadows : public gl_device_test {
  protected:
@@ -64,12 +44,7 @@ class OffscreenShadows : public gl_device_test {
     ASSERT_TRUE(g_app.create_render_to_surface(w.shadow_rts, map_size, map_size, gfx::format::a32b32g32r32f));
     ASSERT_TRUE(g_app.create_render_target_texture(w.render_targets[first_cascade_target].texture, map_size, map_size,
                                                    gfx::format::a32b32g32r32f));
-    std::string errors;
-    ASSERT_EQ(gfx::effect::create(*g_app.device, platform::resource_text("shaders/mesh.effect"), w.mesh_effect.effect,
-                                  &errors),
-              gfx::ok)
-        << errors;
-    w.mesh_effect.get_handles();
+    ASSERT_NO_FATAL_FAILURE(create_program_mesh_effect());
     scene_ = std::make_unique<scene>();
     scene_->reset_frame_lists(true);
   }
@@ -100,9 +75,9 @@ class OffscreenShadows : public gl_device_test {
     gl_device_test::TearDown();
   }
 
-  // A model of the file under the "objects" list.
+  // A box between the two corners, in a model of the file under the "objects" list.
   void add_box(const char* file, vec3 a, vec3 b) {
-    tree_->file(file, box_x(a, b));
+    tree_->file(file, box_x({.low = a, .high = b, .winding = box_winding::counterclockwise}));
     auto* m = new mesh;
     m->owned = true;  // deleted with the list
     scene_->objects->attach(m);

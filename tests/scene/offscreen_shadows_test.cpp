@@ -74,12 +74,7 @@ class OffscreenStateShadows : public scene_test {
     saved_above_light_ = g_app.above_water_light;
 
     w.create_render_targets();
-    std::string errors;
-    ASSERT_EQ(gfx::effect::create(*g_app.device, platform::resource_text("shaders/mesh.effect"), w.mesh_effect.effect,
-                                  &errors),
-              gfx::ok)
-        << errors;
-    w.mesh_effect.get_handles();
+    ASSERT_NO_FATAL_FAILURE(create_program_mesh_effect());
     w.mesh_effect.effect->set_technique("MeshUseShadow");
     // Straight down, a little from the north-east, so that the light's angles are not trivial.
     w.sky_light = nullptr;

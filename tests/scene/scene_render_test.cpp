@@ -21,7 +21,9 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/light.h"
 #include "scene_graph/mesh.h"
+#include "support/box_model.h"
 #include "support/gl_fixture.h"
+#include "support/gl_scene_fixture.h"
 #include "support/scene_fixture.h"
 #include "support/temp_tree.h"
 #include "world/scene_proxie.h"
@@ -30,75 +32,22 @@ namespace {
 
 constexpr int W = 640, H = 480;
 
-// A cube of edge 2 x half round the origin with its own normals and one material: diffuse
-// (and so ambient) `r g b`, no specular, no emission.
-std::string box_x_file(float half, float r, float g, float b) {
-  struct face {
-    float n[3];
-    float u[3], v[3];
-  };
-  const face faces[6] = {{{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
-                         {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-                         {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}};
-  std::string vertices, normals, indices;
-  char line[160];
-  int n = 0;
-  for (const face& f : faces)
-    for (int k = 0; k < 4; ++k) {
-      // Corners in the order that turns clockwise seen from outside (Direct3D's front faces).
-      const float su = (k == 0 || k == 1) ? -1.0f : 1.0f, sv = (k == 0 || k == 3) ? -1.0f : 1.0f;
-      float p[3];
-      for (int a = 0; a < 3; ++a) p[a] = half * (f.n[a] + su * f.u[a] + sv * f.v[a]);
-      std::snprintf(line, sizeof line, " %f;%f;%f;%s\n", p[0], p[1], p[2], n == 23 ? ";" : ",");
-      vertices += line;
-      std::snprintf(line, sizeof line, " %f;%f;%f;%s\n", f.n[0], f.n[1], f.n[2], n == 23 ? ";" : ",");
-      normals += line;
-      ++n;
-    }
-  for (int q = 0; q < 6; ++q) {
-    const int a = 4 * q;
-    std::snprintf(line, sizeof line, " 3;%d,%d,%d;,\n 3;%d,%d,%d;%s\n", a, a + 1, a + 2, a, a + 2, a + 3,
-                  q == 5 ? ";" : ",");
-    indices += line;
-  }
-  std::string s = "xof 0303txt 0032\nMesh Box {\n 24;\n" + vertices + " 12;\n" + indices;
-  s += " MeshNormals {\n 24;\n" + normals + " 12;\n" + indices + " }\n";
-  s += " MeshMaterialList {\n 1;\n 12;\n";
-  for (int i = 0; i < 12; ++i) s += i == 11 ? " 0;;\n" : " 0,\n";
-  std::snprintf(line, sizeof line, " Material { %f;%f;%f;1.0;; 1.0; 0;0;0;; 0;0;0;; }\n", r, g, b);
-  return s + line + " }\n}\n";
-}
-
 // ARGB of three 0..1 channels, rounded as the GL back end stores them.
 std::uint32_t argb(float r, float g, float b) {
   auto c = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
   return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
 }
 
-class SceneRender : public ::testing::Test {
+class SceneRender : public gl_scene_test {
  protected:
-  static void SetUpTestSuite() {
-    device_ = open_gl_test_device(W, H);
-    scene_ = std::make_unique<scene>().release();
-  }
-  static void TearDownTestSuite() {
-    delete scene_;
-    scene_ = nullptr;
-    relink_program_scene();
-    device_.reset();
-    platform::shutdown_windows();
-  }
+  static void SetUpTestSuite() { open_suite(W, H); }
   void SetUp() override {
-    if (!device_) GTEST_SKIP() << "no X display";
-    g_app.device = std::move(device_);
-    g_app.device->reset_states();
+    gl_scene_test::SetUp();
+    if (IsSkipped()) return;
     scene_proxie& w = g_scene_proxie;
-    saved_.world = w;  // the plain values put back below
-    saved_.app_clear = g_app.clear_color;
-    saved_.app_fog = g_app.fog_color;
-    saved_.app_ambient = g_app.ambient_color;
-    saved_.visibility = g_app.visibility;
-    saved_.above = g_app.above_water_light;
+    saved_.light_fog.save();
+    saved_.camera_above_water = w.camera_above_water;
+    saved_.cloud_base = w.cloud_base;
     saved_.below_high = g_app.below_high_alt;
     saved_.below_objects = g_app.below_objects_alt;
     saved_.in_menu = g_app.in_menu;
@@ -114,42 +63,26 @@ class SceneRender : public ::testing::Test {
     s().main_camera.make_active();
   }
   void TearDown() override {
-    if (!g_app.device) return;
-    if (g_app.device->in_scene()) g_app.device->end_scene();
-    if (s().sky.light) delete_frame(s().sky.light);
-    s().clear(true);
-    scene_proxie& w = g_scene_proxie;
-    const scene_proxie_values& v = saved_.world;
-    w.sky_light = v.sky_light;
-    w.fog_air = v.fog_air;
-    w.fog_max = v.fog_max;
-    w.fog_alt = v.fog_alt;
-    w.camera_altitude = v.camera_altitude;
-    w.camera_above_water = v.camera_above_water;
-    w.cloud_base = v.cloud_base;
-    for (int c = 0; c < 3; ++c) {
-      w.light_color[c] = v.light_color[c];
-      w.ambient_color[c] = v.ambient_color[c];
-      w.sky_color[c] = v.sky_color[c];
-      w.fog_color[c] = v.fog_color[c];
+    if (g_app.device) {
+      if (g_app.device->in_scene()) g_app.device->end_scene();
+      if (s().sky.light) delete_frame(s().sky.light);
+      s().clear(true);
+      scene_proxie& w = g_scene_proxie;
+      saved_.light_fog.restore();
+      w.camera_above_water = saved_.camera_above_water;
+      w.cloud_base = saved_.cloud_base;
+      w.global_textures[texture_slot::free_camera_overlay].reset();
+      w.global_textures[texture_slot::free_camera_overlay_2].reset();
+      g_app.below_high_alt = saved_.below_high;
+      g_app.below_objects_alt = saved_.below_objects;
+      g_app.in_menu = saved_.in_menu;
+      g_app.night_vision = saved_.night;
+      g_app.use_dense = saved_.dense;
+      g_gui.open = saved_.gui_open;
     }
-    w.global_textures[texture_slot::free_camera_overlay].reset();
-    w.global_textures[texture_slot::free_camera_overlay_2].reset();
-    g_app.clear_color = saved_.app_clear;
-    g_app.fog_color = saved_.app_fog;
-    g_app.ambient_color = saved_.app_ambient;
-    g_app.visibility = saved_.visibility;
-    g_app.above_water_light = saved_.above;
-    g_app.below_high_alt = saved_.below_high;
-    g_app.below_objects_alt = saved_.below_objects;
-    g_app.in_menu = saved_.in_menu;
-    g_app.night_vision = saved_.night;
-    g_app.use_dense = saved_.dense;
-    g_gui.open = saved_.gui_open;
-    device_ = std::move(g_app.device);
+    gl_scene_test::TearDown();
   }
 
-  static scene& s() { return *scene_; }
   std::vector<std::uint32_t> pixels() {
     if (g_app.device->in_scene()) g_app.device->end_scene();
     std::vector<std::uint32_t> px;
@@ -160,45 +93,15 @@ class SceneRender : public ::testing::Test {
     return px;
   }
 
-  // What a test changes in the world context, copied out before and written back after.
-  struct scene_proxie_values {
-    gfx::light* sky_light = nullptr;
-    float fog_air = 0, fog_max = 0, fog_alt = 0, camera_altitude = 0, cloud_base = 0;
-    bool camera_above_water = false;
-    float light_color[3] = {}, ambient_color[3] = {}, fog_color[3] = {};
-    int sky_color[3] = {};
-    scene_proxie_values& operator=(const scene_proxie& w) {
-      sky_light = w.sky_light;
-      fog_air = w.fog_air;
-      fog_max = w.fog_max;
-      fog_alt = w.fog_alt;
-      camera_altitude = w.camera_altitude;
-      cloud_base = w.cloud_base;
-      camera_above_water = w.camera_above_water;
-      for (int c = 0; c < 3; ++c) {
-        light_color[c] = w.light_color[c];
-        ambient_color[c] = w.ambient_color[c];
-        fog_color[c] = w.fog_color[c];
-        sky_color[c] = w.sky_color[c];
-      }
-      return *this;
-    }
-  };
+  // What a test changes of the world context and g_app, copied out before and written back after.
   struct saved {
-    scene_proxie_values world;
-    std::uint32_t app_clear = 0, app_fog = 0, app_ambient = 0;
-    float visibility = 0;
-    bool above = true, below_high = false, below_objects = false, in_menu = false, night = false, dense = false,
-         gui_open = false;
+    light_fog_values light_fog;
+    float cloud_base = 0;
+    bool camera_above_water = false, below_high = false, below_objects = false, in_menu = false, night = false,
+         dense = false, gui_open = false;
   } saved_;
   temp_tree tree_;
-
-  static std::unique_ptr<gfx::device> device_;
-  static scene* scene_;
 };
-
-std::unique_ptr<gfx::device> SceneRender::device_;
-scene* SceneRender::scene_ = nullptr;
 
 // ---------------------------------------------------------------- the normal frame
 
@@ -229,7 +132,12 @@ TEST_F(SceneRender, LitBoxInTheObjectsListFadesIntoTheFogColour) {
   w.sky_light = &sun.device_light;
 
   const float material[3] = {0.9f, 0.7f, 0.5f};
-  tree_.file("box.x", box_x_file(20, material[0], material[1], material[2]));
+  // A cube of 40 m round the origin with its own normals, no specular and no emission.
+  tree_.file("box.x", box_x({.low = {-20, -20, -20},
+                             .high = {20, 20, 20},
+                             .normals = true,
+                             .diffuse = {material[0], material[1], material[2]},
+                             .power = 1}));
   mesh* box = new mesh;
   box->owned = true;
   ASSERT_TRUE(box->load("box.x"));

@@ -1,12 +1,16 @@
 #include "support/scene_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
 #include "app/sound_manager.h"
 #include "app/speech.h"
 #include "platform/audio.h"
+#include "platform/gfx/effect.h"
 #include "platform/joystick.h"
 #include "platform/music.h"
+#include "platform/resources.h"
 #include "platform/speech.h"
 #include "world/scene_proxie.h"
 
@@ -54,6 +58,56 @@ void relink_program_scene() {
   g_scene_proxie.mouse_view_pitch = &g_scene.mouse.view_pitch;
   g_scene_proxie.mouse_view_heading = &g_scene.mouse.view_heading;
   g_scene_proxie.mouse_double_click = &g_scene.mouse.double_click;
+}
+
+void create_program_mesh_effect() {
+  scene_proxie& w = g_scene_proxie;
+  std::string errors;
+  ASSERT_EQ(gfx::effect::create(*g_app.device, platform::resource_text("shaders/mesh.effect"), w.mesh_effect.effect,
+                                &errors),
+            gfx::ok)
+      << errors;
+  w.mesh_effect.get_handles();
+}
+
+void light_fog_values::save() {
+  const scene_proxie& w = g_scene_proxie;
+  sky_light = w.sky_light;
+  fog_air = w.fog_air;
+  fog_max = w.fog_max;
+  fog_alt = w.fog_alt;
+  camera_altitude = w.camera_altitude;
+  for (int c = 0; c < 3; ++c) {
+    light_color[c] = w.light_color[c];
+    ambient_color[c] = w.ambient_color[c];
+    fog_color[c] = w.fog_color[c];
+    sky_color[c] = w.sky_color[c];
+  }
+  app_clear = g_app.clear_color;
+  app_fog = g_app.fog_color;
+  app_ambient = g_app.ambient_color;
+  visibility = g_app.visibility;
+  above_water_light = g_app.above_water_light;
+}
+
+void light_fog_values::restore() const {
+  scene_proxie& w = g_scene_proxie;
+  w.sky_light = sky_light;
+  w.fog_air = fog_air;
+  w.fog_max = fog_max;
+  w.fog_alt = fog_alt;
+  w.camera_altitude = camera_altitude;
+  for (int c = 0; c < 3; ++c) {
+    w.light_color[c] = light_color[c];
+    w.ambient_color[c] = ambient_color[c];
+    w.fog_color[c] = fog_color[c];
+    w.sky_color[c] = sky_color[c];
+  }
+  g_app.clear_color = app_clear;
+  g_app.fog_color = app_fog;
+  g_app.ambient_color = app_ambient;
+  g_app.visibility = visibility;
+  g_app.above_water_light = above_water_light;
 }
 
 void scene_test::SetUp() {

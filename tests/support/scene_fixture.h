@@ -2,6 +2,7 @@
 // the program's services on their null back ends, a record device, and a working folder of
 // their own. Everything the scene touches in the global objects is put back.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,25 @@ std::string silent_wave();
 // A scene made by a test took the world's camera and mouse links; they go back to the program's
 // scene once it is deleted.
 void relink_program_scene();
+
+// The program's mesh effect made from its shader on g_app's device into the world context, with
+// its parameter handles; a fatal failure names the shader's errors.
+void create_program_mesh_effect();
+
+// The light, fog and sky colour values of the world context and of g_app that a drawing test
+// changes, copied out before and written back after.
+struct light_fog_values {
+  void save();
+  void restore() const;
+
+  gfx::light* sky_light = nullptr;
+  float fog_air = 0, fog_max = 0, fog_alt = 0, camera_altitude = 0;
+  float light_color[3] = {}, ambient_color[3] = {}, fog_color[3] = {};
+  int sky_color[3] = {};
+  std::uint32_t app_clear = 0, app_fog = 0, app_ambient = 0;
+  float visibility = 0;
+  bool above_water_light = true;
+};
 
 class scene_test : public null_window_test {
  protected:
