@@ -14,6 +14,7 @@
 #include "scene/scene_overlay.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
+#include "world/situation.h"
 
 d3d_app g_app;
 // Its windows are closed and cleared by the scene's shut-down, before main returns.
@@ -35,6 +36,7 @@ draw_2d g_draw_2d;
 }();
 file_util g_file_util(g_scene_proxie.scenery_name, g_scene_proxie.vehicle_folder);
 scene g_scene;
+situation g_situation;
 [[maybe_unused]] const bool scene_linked = [] {
   g_shared_meshes = &g_scene;
   g_scene_proxie.scene_lost_device = [] { g_scene.on_lost_device(); };
