@@ -289,10 +289,13 @@ void scene::apply_situation(const char* path, situation& record) {
   for (int i = 0; i < animals; ++i) {
     const std::string name(record.animal_name[i], strnlen(record.animal_name[i], situation::name_size - 1));
     frame* animal = situation_ops.load_animal ? situation_ops.load_animal(name.c_str()) : nullptr;
-    if (animal)
-      w.add_to_objects(animal);
-    else
+    // This scene's own group: the world context's link names the program's scene.
+    if (animal && objects) {
+      objects->attach(animal);
+    } else {
+      delete_frame(animal);
       g_app.log_message("Animal %s could not be placed", name.c_str());
+    }
   }
   sky.random_weather();
   w.status_text.clear();
