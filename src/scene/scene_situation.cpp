@@ -30,6 +30,9 @@ using situation_text::line;
 constexpr int mooring_points = 14;
 constexpr float precipitation_scale = 1024;  // a record's precipitation levels run to 1024
 
+// A level written as an integer; one that is no number or out of range is 0.
+int truncated(float v) { return std::isfinite(v) && std::fabs(v) < 1e9f ? static_cast<int>(v) : 0; }
+
 float precipitation(const rain* layer) { return layer ? layer->get_intensity() : 0.0f; }
 
 // Writes a program path whole; false for a name that may not be written (logged by the
@@ -137,7 +140,7 @@ std::string scene::situation_text(const char* description) const {
     for (std::size_t k = 0; k < waypoints; ++k)
       line(out, "%8.6f\t%8.6f\t%8.6f\t[vehicle_waypoint]", st.route[k].x, st.route[k].y, st.route[k].z);
     if (st.next_waypoint != 0) line(out, "%d\t[vehicle_next_waypoint]", st.next_waypoint);
-    if (st.broken) line(out, "%d\t[vehicle_is_broken]", static_cast<int>(st.sink_level));
+    if (st.broken) line(out, "%d\t[vehicle_is_broken]", truncated(st.sink_level));
     if (st.dock_word != 0) {
       line(out, "%d\t[vehicle_dock_flags]", st.dock_word);
       for (const vehicle_saved_state::mooring& m : st.moorings)
