@@ -26,6 +26,7 @@
 
 namespace {
 
+
 // What the situation code reads and writes of the world context and the application object.
 struct world_copy {
   float camera_east, camera_north, origin_x, origin_y, origin_z, time_of_day, date_value, fog_alt, cloud_base,
@@ -210,7 +211,6 @@ void with_small_file_limit(F write) {
   std::signal(SIGXFSZ, old_handler);
 }
 
-}  // namespace
 
 // ---------------------------------------------------------------- writing
 
@@ -606,7 +606,6 @@ TEST_F(ApplySituation, AFileThatCannotBeReadLeavesTheSceneEmptyAndSaysSo) {
   EXPECT_TRUE(logged("Situation situations\\Missing.txt cannot be read"));
 }
 
-namespace {
 
 // What a situation sets in the world.
 struct world_state {
@@ -626,7 +625,6 @@ world_state world_now(scene& sc) {
           w.scenery_name};
 }
 
-}  // namespace
 
 TEST_F(ApplySituation, ANullPathTwiceBuildsTheSameWorldAndLeavesTheRecord) {
   index_area(1, "isle", 0);
@@ -729,3 +727,5 @@ INSTANTIATE_TEST_SUITE_P(
                       resume_case{"BundledWithoutALastPosition", false, false, "situations\\Kestrel Bay.txt"},
                       resume_case{"RealTimeTakesTheClockAndTheWeather", true, true, "situations\\# Last Position.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -16,6 +16,7 @@
 
 namespace {
 
+
 // The world's scenery index with one scenery, "kestrel_island", put back afterwards.
 class scenery_index_guard {
  public:
@@ -144,7 +145,6 @@ const char* const full_text =
     "Saved in the kestrel_island scenery\r\n"
     "\r\n";
 
-}  // namespace
 
 TEST(SituationFile, TheRecordIsWrittenLineForLineWithTheOwnVehicleAsTheCameraPosition) {
   temp_tree tree;
@@ -317,3 +317,5 @@ TEST(SituationFile, AWriteThatFailsLeavesTheOldFileWholeAndIsLogged) {
   EXPECT_FALSE(r->write("..\\outside.txt", nullptr));
   g_app.log_text = saved_log;
 }
+
+}  // namespace
