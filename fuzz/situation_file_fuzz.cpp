@@ -9,8 +9,21 @@
 #include <string_view>
 
 #include "app/d3d_app.h"
+#include "app/file_util.h"
+#include "app/input_manager.h"
+#include "app/sound_manager.h"
+#include "app/speech.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
+
+// The globals the world layer and those below it use: the target links the world alone.
+d3d_app g_app;
+input_manager g_input_manager;
+sound_manager g_sound_manager;
+speech g_speech;
+scene_proxie g_scene_proxie;
+file_util g_file_util(g_scene_proxie.scenery_name, g_scene_proxie.vehicle_folder);
+situation g_situation;
 
 namespace {
 

@@ -139,7 +139,8 @@ void situation::remove_vehicle(int index) {
   shift(vehicle_apheading);
   shift(waypoint_count);
   shift(vehicle_next_waypoint);
-  for (int i = index; i < last; ++i) std::copy(std::begin(vehicle_waypoint[i + 1]), std::end(vehicle_waypoint[i + 1]), vehicle_waypoint[i]);
+  for (int i = index; i < last; ++i)
+    std::copy(std::begin(vehicle_waypoint[i + 1]), std::end(vehicle_waypoint[i + 1]), vehicle_waypoint[i]);
   clear_array(vehicle_waypoint[last]);
   shift(vehicle_script_pos);
   shift(vehicle_replay_pos);
@@ -148,12 +149,12 @@ void situation::remove_vehicle(int index) {
   shift(vehicle_auto_flags);
   shift(vehicle_other_flags);
   shift(vehicle_light_flags);
-  for (int i = index; i < last; ++i) std::copy(std::begin(vehicle_docks_pos[i + 1]), std::end(vehicle_docks_pos[i + 1]), vehicle_docks_pos[i]);
+  for (int i = index; i < last; ++i)
+    std::copy(std::begin(vehicle_docks_pos[i + 1]), std::end(vehicle_docks_pos[i + 1]), vehicle_docks_pos[i]);
   clear_array(vehicle_docks_pos[last]);
 
-  // Tow pairs that name the removed vehicle go; the kept pairs follow their vehicles down. The
-  // pair (0, 0) means no tow, so a kept pair that would become (0, 0) cannot occur: it would
-  // need both ends to be the same vehicle.
+  // Tow pairs that name the removed vehicle go; the kept pairs follow their vehicles down and
+  // close up, so the empty pairs (0, 0) stay at the end.
   situation_tow kept[max_tows] = {};
   int kept_count = 0;
   for (const situation_tow& t : tows) {

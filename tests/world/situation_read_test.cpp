@@ -310,7 +310,8 @@ TEST(SituationFile, AHostileFileLoadsWhatFitsTheRecord) {
   for (int v = 2; v < 25; ++v) text += "V" + std::to_string(v) + "\t[vehicle_name]\n9\t[vehicle_east]\n";
   text += "7\t[vehicle_light_flags]\n";  // belongs to the 25th vehicle, which has no room
   for (int a = 0; a < 25; ++a) text += std::string(a == 0 ? 60 : 3, 'a') + "\t[animal]\n";
-  for (int t = 0; t < 15; ++t) text += std::to_string(t) + "\t[tow_index]\n" + std::to_string(t + 1) + "\t[index_tow]\n";
+  for (int t = 0; t < 15; ++t)
+    text += std::to_string(t) + "\t[tow_index]\n" + std::to_string(t + 1) + "\t[index_tow]\n";
   text += "99\t[my_index]\n1000000\t[num_vehicles]\n2000000000\t[num_animals]\n3\t[private_waypoints]\n2000000000\n";
   text += "2.5\t[wind_speed]\n";
   g_app.log_text.clear();
