@@ -703,7 +703,9 @@ TEST_P(ApplySituationResume, StartUpResumesTheLastPositionElseTheBundledSituatio
   g_app.resume_realtime = c.realtime;
   g_scene_proxie.local_clock = [] { return platform::civil_time{2026, 7, 1, 15, 30, 0}; };
   std::vector<std::pair<float, float>> fetched;
-  g_scene_proxie.fetch_web_weather = [&](float latitude, float longitude) { fetched.emplace_back(latitude, longitude); };
+  g_scene_proxie.fetch_web_weather = [&](float latitude, float longitude) {
+    fetched.emplace_back(latitude, longitude);
+  };
   g_scene_proxie.time_of_day = 9;
   s().resume_last_position();
   const scene_proxie& w = g_scene_proxie;

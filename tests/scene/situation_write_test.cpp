@@ -190,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ending_case{"GlobalScenery", 0, nullptr, "Saved in the global scenery\r\n\r\n"},
                       ending_case{"NamedScenery", 1, nullptr, "Saved in the kestrel_island scenery\r\n\r\n"},
                       ending_case{"SceneryNotInTheIndex", 7, nullptr, "Saved in the global scenery\r\n\r\n"},
-                      ending_case{"NotesWithLineFeeds", 1, "Two boats\nat dawn\r\nend", "Two boats\r\nat dawn\r\nend\r\n"},
+                      ending_case{"NotesWithLineFeeds", 1, "Two boats\nat dawn\r\nend",
+                                  "Two boats\r\nat dawn\r\nend\r\n"},
                       ending_case{"EmptyNotes", 0, "", "\r\n"}),
     [](const ::testing::TestParamInfo<ending_case>& info) { return std::string(info.param.name); });
 
