@@ -61,7 +61,7 @@ std::intptr_t main_wnd_proc(wnd w, std::uint32_t id, std::uintptr_t wparam, std:
       g_input_manager.acquire_joysticks(low_word(wparam) != activate_inactive);
       break;
     case msg::close:
-      g_scene.write_situation(last_position_file, nullptr, true);
+      g_scene.write_situation(scene::last_position_file, nullptr, true);
       g_app.idle = true;
       destroy_window(w);
       return 0;
@@ -190,6 +190,7 @@ int run_program() {
   g_app.show_window_by_mode();
   g_app.create_external_windows();
   if (g_app.use_nmea_out) g_scene.apply_nmea_settings(g_app.nmea_port);
+  g_scene.resume_last_position();
 
   loop_hooks hooks = scene_loop_hooks();
   int code = run_message_loop(hooks);

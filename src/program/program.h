@@ -31,4 +31,3 @@ std::intptr_t attitude_indicator_wnd_proc(platform::wnd w, std::uint32_t id, std
                                           std::intptr_t lparam);
 
 constexpr int program_icon_id = 401;
-constexpr const char* last_position_file = "situations\\# Last Position.txt";

@@ -249,10 +249,6 @@ void scene::on_reset_device() {
   g_gui.fit_to_viewport();
 }
 
-void scene::write_situation(const std::string&, const char*, bool) {
-  if (g_app.in_menu || g_app.idle) return;
-}
-
 void scene::apply_nmea_settings(int) {}
 
 void scene::stop_nmea_output() {}

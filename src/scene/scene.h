@@ -23,6 +23,7 @@
 class frame;
 class mesh;
 class sound_buffer;
+class situation;
 class vehicle;
 class visual;
 
@@ -424,7 +425,6 @@ class scene : public shared_mesh_table {
   // Every message of the main window, before its own handling: the GUI, the mouse, then (not in
   // a menu, nor while a text field or list has the keyboard) the wheel zoom and the keys.
   std::intptr_t handle_input_message(platform::wnd w, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam);
-  void write_situation(const std::string& path, const char* description, bool picture);
   void apply_nmea_settings(int port);
   void stop_nmea_output();
 
@@ -500,6 +500,33 @@ class scene : public shared_mesh_table {
   // first; `out` stays null when no picture could be drawn (logged).
   void render_snapshot(gfx::texture_ptr& out, int width, int height, bool alpha);
   // ---- end height maps, screen copy and snapshot
+
+  // ---- situations (scene_situation.cpp)
+  // The live scene as a situation file: header, scenery, camera, time, weather and sea, the
+  // animals, one block per vehicle, the tow links and the "@" text (the description, else the
+  // scenery it was saved in).
+  std::string situation_text(const char* description) const;
+  // Writes situation_text whole or not at all (a failure is logged); nothing at all in menu
+  // mode or while the window is minimised or closing. With `picture`, the frame at half the
+  // client size as JPEG beside the file, and that picture copied beside the situation last
+  // applied when it has none (never over an existing file).
+  void write_situation(const std::string& path, const char* description, bool picture);
+  // Empties the scene, reads the file into g_situation (with a path; a file that cannot be read
+  // leaves the scene empty) and builds the world from the record: camera, time, clouds, sea,
+  // wind, current, waves, precipitation, scenery, animals, a new weather target.
+  void apply_situation(const char* path);
+  void apply_situation(const char* path, situation& record);
+  // The end of start-up until the start screen exists: the last position when there is one,
+  // else the bundled situation; with [resume_realtime] the clock's date and the real weather.
+  void resume_last_position();
+  static constexpr const char* last_position_file = "situations\\# Last Position.txt";
+  static constexpr const char* bundled_situation_file = "situations\\Kestrel Bay.txt";
+  // Parts of the situations built elsewhere; each is skipped while empty.
+  struct situation_operations {
+    // An animal of the named kind, loaded; null when it cannot be made.
+    std::function<frame*(const char* name)> load_animal;
+  } situation_ops;
+  // ---- end situations
 
   // ---- joystick-button actions of the world
   // What a button action (0 .. 63) does besides the current vehicle's part: windows through the

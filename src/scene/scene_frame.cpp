@@ -26,7 +26,6 @@
 namespace {
 
 constexpr float half_turn = std::numbers::pi_v<float>;
-constexpr const char* last_position_file = "situations\\# Last Position.txt";
 constexpr std::int32_t auto_save_ms = 10000;
 constexpr std::int32_t effects_sort_ms = 200;
 constexpr float array_sort_key = 1000000;

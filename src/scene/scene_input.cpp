@@ -222,7 +222,7 @@ void scene::open_nav_window(int kind, bool open) {
 
 void scene::exit_to_menu() {
   release_step("save last position");
-  write_situation("situations\\# Last Position.txt", nullptr, false);
+  write_situation(last_position_file, nullptr, true);
   release_step("stop music");
   g_sound_manager.stop_music();
   g_sound_manager.close_music();

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/math.h"
 
@@ -98,6 +100,34 @@ class vehicle {
   bool autopilot_holds[hold_count] = {};
 };
 
+// What a situation file keeps of a vehicle beyond its record (speed and throttle are the
+// record's); the vehicle module fills it in, and until it does a vehicle has none of it.
+struct vehicle_saved_state {
+  float fuel = 0;
+  float main_sail_reef = 0, jib_reef = 0;
+  float autopilot_speed = 0, autopilot_heading = 0;
+  std::vector<vec3> route;  // east, north (degrees) and absolute altitude of each waypoint
+  int next_waypoint = 0;    // 1-based; 0 none
+  bool broken = false;
+  float sink_level = 0;
+  int dock_word = 0;
+  struct mooring {
+    int index;    // 0..13
+    vec3 offset;  // the held object's world position less the vehicle's
+  };
+  std::vector<mooring> moorings;  // the lines holding an object that does not float
+  bool autopilot_on = false;
+  int autopilot_mode = 0;
+  bool engine_running = false, light_master = false, cable_out = false;
+  int light_bits = 0;  // 2 mesh, 4 source, 8 cabin, 16 running, 32 anchor (the master is light_master)
+  std::string script;  // running script, empty when none
+  int script_pos = 0;
+  std::string replay;  // loaded replay, empty when none
+  int replay_pos = 0;
+  const element* cable_holds = nullptr;  // the element the tow cable holds
+  const element* hook = nullptr;         // the vehicle's tow hook
+};
+
 // The vehicle operations the scene calls; the vehicle module fills them in, tests put recorders.
 struct vehicle_operations {
   std::function<void(vehicle&)> step;
@@ -123,5 +153,7 @@ struct vehicle_operations {
   // The draw of the water passes clipped at the surface: the body without shadows, the model
   // and the cables.
   std::function<void(vehicle&)> render_for_water;
+  // What a situation file keeps of the vehicle besides its record.
+  std::function<void(const vehicle&, vehicle_saved_state&)> saved_state;
 };
 extern vehicle_operations g_vehicle_operations;

@@ -289,6 +289,25 @@ TEST_F(FrameUpdate, TheFirstAutoSaveComesStrictlyAfter10000MsWithTheLocalTime) {
   EXPECT_TRUE(stepped("save position"));
 }
 
+TEST_F(FrameUpdate, TheAutoSaveRewritesTheLastPositionFileWithTheCameraOfThatMoment) {
+  g_app.auto_save = true;
+  tree.folder("situations");
+  const std::string file = "situations/# Last Position.txt";
+  g_scene_proxie.status_text.clear();
+  frame_at(5000);
+  frame_at(15001);
+  ASSERT_TRUE(tree.exists(file));
+  const std::string first = tree.read(file);
+  EXPECT_EQ(first.substr(0, 31), "\r\n// Quelmar Situation File\r\n\r\n");
+  EXPECT_NE(first.find("\r\n@\r\nSaved in the global scenery\r\n\r\n"), std::string::npos);
+  // Ten seconds later the file holds the camera where it is then.
+  s().main_camera.set_position(0, 400, 0);
+  frame_at(20000);
+  EXPECT_EQ(tree.read(file), first);
+  frame_at(25002);
+  EXPECT_NE(tree.read(file).find("400.00\t[camera_alt]\r\n"), std::string::npos) << tree.read(file);
+}
+
 TEST_F(FrameUpdate, MenuModeRunsTheClockAndNothingOfTheSimulation) {
   g_app.in_menu = true;
   g_app.auto_save = true;

@@ -1,0 +1,317 @@
+// Situations and the live scene: the scene written as a situation file with its picture, a
+// situation record made into the running world, and the resume at the end of start-up.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "app/file_util.h"
+#include "app/sound_manager.h"
+#include "environment/clouds.h"
+#include "environment/rain.h"
+#include "gui/draw_2d.h"
+#include "platform/files.h"
+#include "platform/gfx/image.h"
+#include "scene/scene.h"
+#include "scene_graph/frame.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+#include "world/situation.h"
+#include "world/situation_text.h"
+
+namespace {
+
+using situation_text::line;
+
+constexpr int mooring_points = 14;
+constexpr float precipitation_scale = 1024;  // a record's precipitation levels run to 1024
+
+// A level written as an integer; one that is no number or out of range is 0.
+int truncated(float v) { return std::isfinite(v) && std::fabs(v) < 1e9f ? static_cast<int>(v) : 0; }
+
+float precipitation(const rain* layer) { return layer ? layer->get_intensity() : 0.0f; }
+
+// Writes a program path whole; false for a name that may not be written (logged by the
+// resolver) or a failed write.
+bool write_file(const std::string& path, const std::string& data) {
+  const auto native = g_file_util.resolve_for_writing(path);
+  return native && platform::write_whole_file(*native, data);
+}
+
+// A picture written beside a situation that has none; an existing picture is never replaced.
+bool copy_picture_if_missing(const std::string& target, const std::string& bytes) {
+  const auto native = g_file_util.resolve_for_writing(target);
+  if (!native || platform::path_exists(*native)) return false;
+  const std::string part = *native + ".part";
+  if (!platform::write_whole_file(part, bytes)) return false;
+  if (platform::move_file_no_replace(part, *native)) return true;
+  platform::remove_file(part);
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- writing
+
+std::string scene::situation_text(const char* description) const {
+  const scene_proxie& w = g_scene_proxie;
+  std::string out;
+  situation_text::header(out);
+  const std::string scenery = w.scenery_loaded ? w.scenery_name : std::string();
+  if (!scenery.empty()) line(out, "%.39s\t[scenery_name]", scenery.c_str());
+
+  line(out, "%8.6f\t[camera_east]", w.camera_east);
+  line(out, "%8.6f\t[camera_north]", w.camera_north);
+  line(out, "%4.2f\t[camera_alt]", main_camera.get_y() + w.origin_y);
+  if (current_vehicle && main_camera.is_attached()) {
+    line(out, "%4.2f\t%4.2f\t%4.2f\t[camera_pos]", main_camera.get_local_x(), main_camera.get_local_y(),
+         main_camera.get_local_z());
+    line(out, "%d\t[camera_upright]", g_app.camera_upright ? 1 : 0);
+  } else if (current_vehicle) {
+    line(out, "%f\t[chase_dist]", main_camera.chase_distance);
+  }
+  line(out, "%4.2f\t[camera_beta]", main_camera.look_heading);
+  line(out, "%4.2f\t[camera_alfa]", main_camera.look_pitch);
+  out += "\r\n";
+
+  line(out, "%4.2f\t[time_of_day]", w.time_of_day);
+  line(out, "%4.2f\t[time_offset]", w.date_value);
+  line(out, "%d\t[daylight_saving]", w.daylight_saving);
+  line(out, "%4.2f\t[fog_alt]", w.fog_alt);
+  line(out, "%4.2f\t[cloud_base]", w.cloud_base);
+  // Before the sky has its clouds there is no cover to keep: the line is left out.
+  if (sky.clouds) line(out, "%4.2f\t[low_clouds]", sky.clouds->get_cover());
+  line(out, "%4.2f\t[fog_air]", w.fog_air);
+  line(out, "%4.2f\t[wind_beta]", w.wind_beta.load());
+  line(out, "%4.2f\t[wind_speed]", w.wind_speed.load());
+  line(out, "%4.2f\t[sea_r]", static_cast<float>(w.sea_color[0]) / 255.0f);
+  line(out, "%4.2f\t[sea_g]", static_cast<float>(w.sea_color[1]) / 255.0f);
+  line(out, "%4.2f\t[sea_b]", static_cast<float>(w.sea_color[2]) / 255.0f);
+  line(out, "%4.2f\t[fog_sea]", w.fog_sea);
+  line(out, "%4.2f\t[wave_height]", terrain.wave_height);
+  line(out, "%4.2f\t[k_bump]", terrain.bump);
+  line(out, "%4.2f\t[k_swell]", terrain.swelling);
+  line(out, "%4.2f\t[tide_alt]", w.tide_alt);
+  line(out, "%4.2f\t[tide_amp]", w.tide_amp);
+  line(out, "%4.2f\t[rain]", precipitation(sky.drop_layer));
+  line(out, "%4.2f\t[hail]", precipitation(sky.hail_layer));
+  line(out, "%4.2f\t[snow]", precipitation(sky.snow_layer));
+  line(out, "%d\t[thunder]", sky.thunder);
+  if (objects)
+    for (int i = 0; i < std::min<int>(objects->child_count, static_cast<int>(objects->children.size())); ++i) {
+      const frame* node = objects->children[static_cast<std::size_t>(i)];
+      if (node && node->type == frame::type_animal) line(out, "%.39s\t[animal]", node->name.c_str());
+    }
+
+  // The vehicles, and what the vehicle module keeps of each beyond the record.
+  const int count = std::clamp(vehicle_count, 0, max_vehicles);
+  std::vector<vehicle_saved_state> states(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const vehicle* v = vehicles[static_cast<std::size_t>(i)];
+    if (!v) continue;
+    vehicle_saved_state& st = states[static_cast<std::size_t>(i)];
+    if (g_vehicle_operations.saved_state) g_vehicle_operations.saved_state(*v, st);
+    const frame* root = v->mass_frame ? v->mass_frame : v->body_frame;
+    float east = 0, north = 0, altitude = 0, heading = 0;
+    if (root) {
+      w.world_to_geo(east, north, root->get_x(), root->get_z());
+      altitude = root->get_y() + w.origin_y;
+      heading = root->get_heading();
+    }
+    line(out, "%.39s\t[vehicle_name]", v->name);
+    line(out, "%8.6f\t[vehicle_east]", east);
+    line(out, "%8.6f\t[vehicle_north]", north);
+    line(out, "%4.2f\t[vehicle_alt]", altitude);
+    line(out, "%4.2f\t[vehicle_beta]", heading);
+    line(out, "%4.2f\t[vehicle_speed]", v->speed);
+    line(out, "%4.2f\t[vehicle_rpm]", v->throttle);
+    line(out, "%4.2f\t[vehicle_fuel]", st.fuel);
+    line(out, "%4.2f\t[vehicle_reefb]", st.main_sail_reef);
+    line(out, "%4.2f\t[vehicle_reefs]", st.jib_reef);
+    line(out, "%4.2f\t[vehicle_apspeed]", st.autopilot_speed);
+    line(out, "%4.2f\t[vehicle_apheading]", st.autopilot_heading);
+    if (v == current_vehicle) line(out, "%d\t[vehicle_own]", 1);
+    // The reader keeps 64 waypoints of a vehicle.
+    const std::size_t waypoints = std::min<std::size_t>(st.route.size(), 64);
+    for (std::size_t k = 0; k < waypoints; ++k)
+      line(out, "%8.6f\t%8.6f\t%8.6f\t[vehicle_waypoint]", st.route[k].x, st.route[k].y, st.route[k].z);
+    if (st.next_waypoint != 0) line(out, "%d\t[vehicle_next_waypoint]", st.next_waypoint);
+    if (st.broken) line(out, "%d\t[vehicle_is_broken]", truncated(st.sink_level));
+    if (st.dock_word != 0) {
+      line(out, "%d\t[vehicle_dock_flags]", st.dock_word);
+      for (const vehicle_saved_state::mooring& m : st.moorings)
+        if (m.index >= 0 && m.index < mooring_points)
+          line(out, "%d\t%4.2f\t%4.2f\t%4.2f\t[vehicle_docks_pos]", m.index, m.offset.x, m.offset.y, m.offset.z);
+    }
+    if (st.autopilot_on) line(out, "%d\t[vehicle_auto_flags]", st.autopilot_mode);
+    if (st.engine_running || st.light_master)
+      line(out, "%d\t[vehicle_other_flags]",
+           (st.engine_running ? 1 : 0) | (st.light_master ? 2 : 0) | (st.cable_out ? 4 : 0));
+    if (st.light_master) line(out, "%d\t[vehicle_light_flags]", 1 | (st.light_bits & 62));
+    if (!st.script.empty()) {
+      line(out, "%.39s\t[vehicle_script]", st.script.c_str());
+      line(out, "%d\t[vehicle_script_pos]", st.script_pos);
+    } else if (!st.replay.empty()) {
+      line(out, "%.39s\t[vehicle_replay]", st.replay.c_str());
+      line(out, "%d\t[vehicle_replay_pos]", st.replay_pos);
+    }
+    out += "\r\n";
+  }
+
+  // Tow links: the towing vehicle, then every vehicle whose hook its cable holds.
+  for (int m = 0; m < count; ++m) {
+    const element* held = states[static_cast<std::size_t>(m)].cable_holds;
+    if (!vehicles[static_cast<std::size_t>(m)] || !held) continue;
+    line(out, "%d\t[tow_index]", m);
+    for (int n = 0; n < count; ++n)
+      if (vehicles[static_cast<std::size_t>(n)] && states[static_cast<std::size_t>(n)].hook == held)
+        line(out, "%d\t[index_tow]", n);
+    out += "\r\n";
+  }
+
+  situation_text::description(out, description, scenery);
+  return out;
+}
+
+void scene::write_situation(const std::string& path, const char* description, bool picture) {
+  if (g_app.in_menu || g_app.idle) return;
+  if (!write_file(path, situation_text(description)))
+    g_app.log_message("Situation %s could not be written", path.c_str());
+  if (!picture || !g_app.device) return;
+
+  int width = 0, height = 0;
+  if (g_app.main_window) platform::client_size(g_app.main_window, width, height);
+  if (width <= 0 || height <= 0) {
+    width = g_app.present_params.back_buffer_width;
+    height = g_app.present_params.back_buffer_height;
+  }
+  gfx::texture_ptr shot;
+  render_snapshot(shot, width / 2, height / 2, false);
+  if (!shot) return;  // the snapshot logged why
+  std::vector<std::uint8_t> encoded;
+  const std::string picture_file = situation_text::picture_path(path);
+  if (gfx::encode_texture(*shot, gfx::image_file::jpg, encoded) != gfx::ok) {
+    g_app.log_message("Picture %s could not be made", picture_file.c_str());
+    return;
+  }
+  shot.reset();
+  const std::string bytes(encoded.begin(), encoded.end());
+  if (!write_file(picture_file, bytes))
+    g_app.log_message("Picture %s could not be written", picture_file.c_str());
+  // The situation applied last gets this picture when it has none of its own.
+  const std::string& last = g_scene_proxie.situation_name;
+  if (!last.empty()) copy_picture_if_missing(situation_text::picture_path(last), bytes);
+}
+
+// ---------------------------------------------------------------- applying
+
+void scene::apply_situation(const char* path) { apply_situation(path, g_situation); }
+
+void scene::apply_situation(const char* path, situation& record) {
+  scene_proxie& w = g_scene_proxie;
+  const auto set = [](float v) { return situation::is_set(v); };
+
+  g_sound_manager.stop_music();
+  clear(true);
+  reset_frame_lists(true);
+  if (path) {
+    w.situation_name = path;
+    if (!record.read(path)) {
+      g_app.log_message("Situation %s cannot be read; the scene stays empty", path);
+      return;
+    }
+  }
+
+  // Camera: the altitude goes into the origin, so that the scenery load puts the camera there.
+  if (set(record.camera_east)) w.camera_east = record.camera_east;
+  if (set(record.camera_north)) w.camera_north = record.camera_north;
+  if (set(record.camera_alt)) w.origin_y = record.camera_alt - main_camera.get_y();
+  if (set(record.camera_alfa)) main_camera.look_pitch = mouse.view_pitch = mouse.start_pitch = record.camera_alfa;
+  if (set(record.camera_beta))
+    main_camera.look_heading = mouse.view_heading = mouse.start_heading = record.camera_beta;
+
+  // Time.
+  if (set(record.time_of_day)) w.time_of_day = record.time_of_day;
+  if (set(record.time_offset)) w.date_value = record.time_offset;
+  if (record.has_daylight_saving()) w.daylight_saving = record.daylight_saving;
+
+  // Clouds and visibility.
+  if (set(record.fog_alt)) w.fog_alt = record.fog_alt;
+  if (set(record.cloud_base)) w.cloud_base = record.cloud_base;
+  if (set(record.low_clouds) && sky.clouds) sky.clouds->set_cover(record.low_clouds);
+  if (set(record.fog_air)) w.fog_air = record.fog_air;
+  if (set(record.fog_sea)) w.fog_sea = record.fog_sea;
+
+  // Sea colour; an older file's components are taken as they are, so they are kept to 0..255.
+  const std::int32_t colour[3] = {record.sea_r, record.sea_g, record.sea_b};
+  for (int i = 0; i < 3; ++i)
+    if (situation::has_index(colour[i])) w.sea_color[i] = std::min(colour[i], 255);
+
+  // Tide.
+  if (set(record.water_level)) w.water_level = record.water_level;
+  if (set(record.tide_alt)) w.tide_alt = record.tide_alt;
+  if (set(record.tide_amp)) w.tide_amp = record.tide_amp;
+
+  // Wind and current, each only with both of its values.
+  if (set(record.wind_beta) && set(record.wind_speed)) w.set_wind(record.wind_speed, record.wind_beta);
+  if (set(record.current_dir) && set(record.current_speed)) {
+    w.current_x = record.current_speed * std::sin(record.current_dir);
+    w.current_z = record.current_speed * std::cos(record.current_dir);
+  }
+
+  // Sea state: a given wave height sets the bump from the record's wind (1 without one).
+  if (set(record.k_bump)) terrain.bump = record.k_bump;
+  if (set(record.k_swell)) terrain.swelling = record.k_swell;
+  if (set(record.wave_height)) {
+    terrain.wave_height = record.wave_height;
+    terrain.bump = set(record.wind_speed) ? std::clamp(record.wind_speed / 20.0f, 0.0f, 1.0f) : 1.0f;
+    terrain.reset_waves(true);
+  }
+
+  // Precipitation.
+  const std::int32_t levels[3] = {record.rain_level, record.hail_level, record.snow_level};
+  rain* const layers[3] = {sky.drop_layer, sky.hail_layer, sky.snow_layer};
+  for (int i = 0; i < 3; ++i)
+    if (situation::has_index(levels[i]) && layers[i])
+      layers[i]->set_intensity(static_cast<float>(levels[i]) / precipitation_scale);
+  if (situation::has_index(record.thunder_level)) sky.thunder = record.thunder_level;
+  sky.update_colors();
+
+  // Scenery: by the camera when scanning or when the situation names none.
+  const int area = g_app.use_scenery_scan || record.scenery_index == 0
+                       ? w.find_scenery_area(w.camera_east, w.camera_north)
+                       : record.scenery_index;
+  load_scenery_by_index(area);
+
+  g_draw_2d.begin_loading_screen();
+  const int animals = std::clamp(record.animal_count, 0, situation::max_animals);
+  for (int i = 0; i < animals; ++i) {
+    const std::string name(record.animal_name[i], strnlen(record.animal_name[i], situation::name_size - 1));
+    frame* animal = situation_ops.load_animal ? situation_ops.load_animal(name.c_str()) : nullptr;
+    // This scene's own group: the world context's link names the program's scene.
+    if (animal && objects) {
+      objects->attach(animal);
+    } else {
+      delete_frame(animal);
+      g_app.log_message("Animal %s could not be placed", name.c_str());
+    }
+  }
+  sky.random_weather();
+  w.status_text.clear();
+  g_draw_2d.end_loading_screen();
+}
+
+// ---------------------------------------------------------------- start-up
+
+void scene::resume_last_position() {
+  scene_proxie& w = g_scene_proxie;
+  apply_situation(platform::path_exists(last_position_file) ? last_position_file : bundled_situation_file);
+  if (g_app.resume_realtime) {
+    w.set_date_from_clock();
+    if (w.fetch_web_weather) w.fetch_web_weather(w.camera_north, w.camera_east);
+  }
+}
