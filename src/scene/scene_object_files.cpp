@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"
+#include "world/value_range.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ bool scene::read_object_file(const char* name) {
   file_instance_count = 0;
 
   refusals refused;
+  range_tally held(path.c_str());
   char line[max_line + 3];
   int section = 0;
   long lines = 0;
@@ -200,6 +202,7 @@ bool scene::read_object_file(const char* name) {
         char* end = nullptr;
         v = std::strtof(rest, &end);
         if (end == rest || !std::isfinite(v)) v = 0;
+        held.hold(v, ranges::grid_offset, 0);
         rest = end ? end : rest;
       }
       char* end = nullptr;
@@ -243,6 +246,8 @@ bool scene::read_placement_file(const char* name, bool relative) {
   }
   const bool outermost = placement_files_.empty();
   if (outermost) {
+    group_opens_ = 0;
+    group_said_ = 0;
     type_index_.clear();
     for (int k = 0; k < model_count; ++k) type_index_.emplace(model_names[static_cast<std::size_t>(k)], k);
   }
@@ -265,16 +270,31 @@ bool scene::read_placement(const char* name, bool relative, const group_placemen
     if (nested) g_app.log_message("The group file %.200s was not found: its objects are left out", name);
     return false;
   }
+  // Refusals that a set of group files can repeat many times are said once a top-level read.
+  const auto say_once = [this](unsigned what) {
+    const bool first = !(group_said_ & what);
+    group_said_ |= what;
+    return first;
+  };
+  if (nested && group_opens_ >= max_group_opens) {
+    if (say_once(said_budget))
+      g_app.log_message("%.200s opens more than %d group files: the later groups are left out",
+                        placement_files_.front().c_str(), max_group_opens);
+    return false;
+  }
   for (const std::string& open : placement_files_) {
     if (open == *native) {
-      g_app.log_message("The group file %.200s includes itself: left out", path.c_str());
+      if (say_once(said_itself)) g_app.log_message("The group file %.200s includes itself: left out", path.c_str());
       return false;
     }
   }
   if (placement_files_.size() > static_cast<std::size_t>(max_group_depth)) {
-    g_app.log_message("The group file %.200s lies more than %d groups deep: left out", path.c_str(), max_group_depth);
+    if (say_once(said_depth))
+      g_app.log_message("The group file %.200s lies more than %d groups deep: left out", path.c_str(),
+                        max_group_depth);
     return false;
   }
+  if (nested) ++group_opens_;
   std::FILE* f = std::fopen(native->c_str(), "rb");
   if (!f) {
     if (nested) g_app.log_message("The group file %.200s can't be opened: its objects are left out", path.c_str());
@@ -284,6 +304,7 @@ bool scene::read_placement(const char* name, bool relative, const group_placemen
 
   const float cos_al = std::cos(group.al), sin_al = std::sin(group.al);
   refusals refused;
+  range_tally held(path.c_str());
   char line[max_line + 3];
   long object_lines = 0;
   std::string group_name;
@@ -301,6 +322,10 @@ bool scene::read_placement(const char* name, bool relative, const group_placemen
     std::array<float, 7> v{};  // east, north, p0..p4
     const std::string_view word = split_line(line, v);
     if (word.empty()) continue;
+    // Degrees at the top level and for absolute groups, metres inside a group.
+    const bool in_metres = relative && !(contains(word, ".txt") && contains(word, "abs_"));
+    held.hold(v[0], in_metres ? ranges::grid_offset : ranges::longitude, 0);
+    held.hold(v[1], in_metres ? ranges::grid_offset : ranges::latitude, 0);
     if (word.size() > static_cast<std::size_t>(max_type_name)) {
       ++refused.long_names;
       continue;

@@ -84,6 +84,10 @@ class frame {
   // Adds `child` at the end; a shared link raises its `link_count` and leaves its `parent`.
   // Refused (logged) when the child is this node or holds it below itself: walks would loop.
   void attach(frame* child, bool shared = false);
+  // Adds new nodes at the end as ordinary children and refreshes the subtree once, where attach
+  // would refresh it for each node (a grid of thousands of cells costs the square of that). A
+  // node that has a parent or holds this node goes through attach instead.
+  void attach_new(const std::vector<frame*>& nodes);
   // Drops every slot holding `child`; a shared link also gives back its `link_count`.
   void detach_child(frame* child);
   // Leaves the parent's list; nothing without a parent.

@@ -306,6 +306,35 @@ TEST_F(PlacementFile, GroupsNestAtMost16Deep) {
   EXPECT_TRUE(logged("g17.txt lies more than 16 groups deep"));
 }
 
+TEST_F(PlacementFile, GroupFilesThatNameEachOtherStopAtTheBudgetOfOneRead) {
+  // Four files naming each other 30 times each: without a budget the reads multiply past any end.
+  const std::string names[4] = {"a.txt", "b.txt", "c.txt", "d.txt"};
+  std::string top;
+  for (int k = 0; k < 30; ++k)
+    for (const std::string& n : names) top += n + "\t0\t0\t0\t0\t1\t1\t1\n";
+  scenery_file("objects.txt", top);
+  for (const std::string& own : names) {
+    std::string text = "[Fire]\t1\t1\t0\t0\t1\t1\t1\n";
+    for (int k = 0; k < 30; ++k)
+      for (const std::string& n : names)
+        if (n != own) text += n + "\t0\t0\t0\t0\t1\t1\t1\n";
+    scenery_file(own, text);
+  }
+  const auto said = [] {
+    int count = 0;
+    const std::string line = "opens more than 4096 group files";
+    for (auto at = g_app.log_text.find(line); at != std::string::npos; at = g_app.log_text.find(line, at + 1)) ++count;
+    return count;
+  };
+  ASSERT_TRUE(s().read_placement_file("objects.txt", false));
+  EXPECT_EQ(s().instance_count, scene::max_group_opens);  // one object in each group opened
+  EXPECT_EQ(said(), 1);
+  // The next top-level read has a budget of its own.
+  ASSERT_TRUE(s().read_placement_file("objects.txt", false));
+  EXPECT_EQ(s().instance_count, 2 * scene::max_group_opens);
+  EXPECT_EQ(said(), 2);
+}
+
 // Group lines that must add nothing, while the line after them is still read.
 struct refused_group_case {
   const char* name;

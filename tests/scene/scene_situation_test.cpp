@@ -595,6 +595,25 @@ TEST_F(ApplySituation, WithoutVehiclesTheCameraStaysFreeAtTheCameraPosition) {
   EXPECT_FLOAT_EQ(s().mouse.view_pitch, -0.1f);
 }
 
+TEST_F(ApplySituation, AbsurdNumbersReachTheWorldHeldToTheirRanges) {
+  tree.file("situations/Storm.txt",
+            "\r\n// Quelmar Situation File\r\n\r\n0.250000\t[camera_east]\r\n0.750000\t[camera_north]\r\n"
+            "-1.00\t[fog_air]\r\n99999.00\t[wave_height]\r\n800000.00\t[wind_speed]\r\n100000.00\t[wind_beta]\r\n"
+            "500.00\t[time_of_day]\r\n99\t[thunder]\r\n-7.00\t[k_bump]\r\n@\r\n");
+  s().apply_situation("situations\\Storm.txt", *record);
+  const scene_proxie& w = g_scene_proxie;
+  EXPECT_FLOAT_EQ(w.fog_air, 1);
+  EXPECT_FLOAT_EQ(s().terrain.wave_height, 30);
+  EXPECT_FLOAT_EQ(w.wind_speed.load(), 100);
+  EXPECT_GE(w.wind_beta.load(), 0);
+  EXPECT_LT(w.wind_beta.load(), 6.2831855f);
+  EXPECT_FLOAT_EQ(w.time_of_day, 20);
+  EXPECT_EQ(s().sky.thunder, 1);
+  EXPECT_FLOAT_EQ(s().terrain.bump, 1);  // a wave height given: the bump follows the (held) wind
+  EXPECT_TRUE(std::isfinite(s().terrain.actual_wave_height));
+  EXPECT_TRUE(logged("situations\\Storm.txt: the wave height 99999 is outside 0 to 30; 30 is taken"));
+}
+
 TEST_F(ApplySituation, AFileThatCannotBeReadLeavesTheSceneEmptyAndSaysSo) {
   g_scene_proxie.fog_air = 777;
   auto* old = new frame;
