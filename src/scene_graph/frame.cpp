@@ -25,7 +25,7 @@ bool usable_factor(float f) { return f != 0.0f && std::isfinite(f); }
 
 }  // namespace
 
-frame::frame() : children(child_block, nullptr) {
+frame::frame() {
   for (float& w : wobble_state) w = jitter_half();
 }
 

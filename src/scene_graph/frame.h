@@ -202,7 +202,9 @@ class frame {
   std::int32_t type = type_frame;
   frame* parent = nullptr;
   frame* owner = nullptr;  // reported by the hit tests instead of this node
-  std::int32_t child_capacity = child_block;
+  // The slots come with the first child: most nodes are leaves, and a grid of many thousand
+  // cells would otherwise hold a block of empty slots in each.
+  std::int32_t child_capacity = 0;
   std::int32_t child_count = 0;
   std::vector<frame*> children;  // child_capacity slots; null entries are skipped
   mat4 local = mat4::identity();
