@@ -306,6 +306,16 @@ TEST_F(PlacementFile, GroupsNestAtMost16Deep) {
   EXPECT_TRUE(logged("g17.txt lies more than 16 groups deep"));
 }
 
+TEST_F(PlacementFile, PlacesOffTheGlobeAreHeldToItWithOneLineAFile) {
+  scenery_file("objects.txt", "[Fire]\t1000\t3\t0\t0\t1\t1\t1\n[Fire]\t2\t-95\t0\t0\t1\t1\t1\n");
+  ASSERT_TRUE(s().read_placement_file("objects.txt", false));
+  ASSERT_EQ(s().instance_count, 2);
+  EXPECT_NEAR(record(0).east, 360 * metres_per_degree, 1);
+  EXPECT_NEAR(record(1).north, -90 * metres_per_degree, 1);
+  EXPECT_TRUE(logged("objects.txt: 2 numbers outside their ranges were held to them (the first: the longitude 1000)"))
+      << g_app.log_text;
+}
+
 TEST_F(PlacementFile, GroupFilesThatNameEachOtherStopAtTheBudgetOfOneRead) {
   // Four files naming each other 30 times each: without a budget the reads multiply past any end.
   const std::string names[4] = {"a.txt", "b.txt", "c.txt", "d.txt"};
