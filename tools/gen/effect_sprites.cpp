@@ -75,7 +75,7 @@ sprite rope_sprite() {
   return make(64, 256, [](double u, double v, double& a, rgb& c) {
     double across = 2 * u - 1;
     double s = 4 * v + 0.55 * across;  // four twists down the picture, leaning across the rope
-    double strand = std::fmod(3 * s, 1.0);
+    double strand = 3 * s - std::floor(3 * s);
     double round = std::sqrt(std::max(0.0, 1 - across * across));
     double lay = 0.55 + 0.45 * std::sin(pi * strand);
     double fibre = 0.9 + 0.1 * value_noise(u * 32, v * 256, 256, 5001);
@@ -122,13 +122,23 @@ sprite thrust_sprite() {
   rng r(5021);
   for (int i = 0; i < 14; ++i)
     waves.push_back({int(r.uniform(4, 20)), int(r.uniform(0, 3)) - 1, r.uniform(0.4, 1.0), r.uniform(0, 2 * pi)});
-  double total = 0;
-  for (const wave& w : waves) total += w.amp;
-  return make(128, 128, [&](double u, double v, double& a, rgb& c) {
+  auto sum = [&](double u, double v) {
     double s = 0;
-    for (const wave& w : waves) s += w.amp * (0.5 + 0.5 * std::sin(2 * pi * (w.m * u + w.n * v) + w.phase));
-    double i = std::pow(s / total, 1.5);
-    a = 0.35 + 0.65 * i;
+    for (const wave& w : waves) s += w.amp * std::sin(2 * pi * (w.m * u + w.n * v) + w.phase);
+    return s;
+  };
+  // Scaled to the picture's own range, so that the streaks run from clear to solid.
+  const int n = 128;
+  double lo = 1e9, hi = -1e9;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      double s = sum((x + 0.5) / n, (y + 0.5) / n);
+      lo = std::min(lo, s);
+      hi = std::max(hi, s);
+    }
+  return make(n, n, [&](double u, double v, double& a, rgb& c) {
+    double i = (sum(u, v) - lo) / (hi - lo);
+    a = 0.15 + 0.85 * std::pow(i, 1.5);
     c = {0.85 + 0.15 * i, 0.85 + 0.15 * i, 0.8 + 0.2 * i};
   });
 }
@@ -189,7 +199,7 @@ sprite spray_sprite() {
   return make(64, 64, [](double u, double v, double& a, rgb& c) {
     double x = 2 * u - 1, y = 2 * v - 1, r = std::hypot(x, y);
     double drops = value_noise(u * 16, v * 16, 0, 5061);
-    a = (1 - smoothstep(0.35, 0.92, r)) * (0.8 + 0.35 * drops);
+    a = (1 - smoothstep(0.35, 0.92, r)) * (0.85 + 0.25 * drops);
     c = {0.93, 0.96, 1.0};
   });
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "model_paint.h"
 #include "tool_support.h"
 #include "xfile_writer.h"
 
@@ -20,17 +21,6 @@ using namespace tool;
 
 namespace {
 
-
-x_material paint(double r, double g, double b, double emissive = 0) {
-  x_material m;
-  m.r = r;
-  m.g = g;
-  m.b = b;
-  m.er = emissive * r;
-  m.eg = emissive * g;
-  m.eb = emissive * b;
-  return m;
-}
 
 struct phase {
   double end;

@@ -92,18 +92,6 @@ samples wave() {
   return out;
 }
 
-samples tone(double seconds, double (*freq)(double), double (*env)(double), double partial2 = 0) {
-  std::size_t n = std::size_t(seconds * sound_rate);
-  samples s(n);
-  double phase = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    double t = double(i) / sound_rate;
-    phase += 2 * pi * freq(t / seconds) / sound_rate;
-    s[i] = env(t / seconds) * (std::sin(phase) + partial2 * std::sin(2 * phase));
-  }
-  return s;
-}
-
 samples click() {
   std::size_t n = std::size_t(0.02 * sound_rate);
   samples raw = noise(n, 17), s(n);

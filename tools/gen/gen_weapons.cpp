@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "effect_sprites.h"
+#include "model_paint.h"
 #include "tool_support.h"
 #include "xfile_writer.h"
 
@@ -23,18 +24,10 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 const vec3 forward{0, 0, 1}, down{0, -1, 0};
 
-x_material paint(double r, double g, double b, double power = 20) {
-  x_material m;
-  m.r = r;
-  m.g = g;
-  m.b = b;
-  m.power = power;
-  return m;
-}
-const x_material navy_grey = paint(0.52, 0.55, 0.58), dark_steel = paint(0.18, 0.19, 0.2, 40),
+const x_material navy_grey = paint(0.52, 0.55, 0.58), dark_steel = paint(0.18, 0.19, 0.2, 0, 40),
                  olive = paint(0.33, 0.36, 0.24), white = paint(0.9, 0.9, 0.88), red = paint(0.75, 0.12, 0.1),
                  yellow = paint(0.9, 0.75, 0.1), black = paint(0.08, 0.08, 0.08), orange = paint(0.95, 0.45, 0.08),
-                 brass = paint(0.78, 0.62, 0.25, 60);
+                 brass = paint(0.78, 0.62, 0.25, 0, 60);
 
 // A body of revolution along +z from z0: (radius, length along z) pairs.
 void add_tube(mesh_builder& m, vec3 start, const std::vector<std::array<double, 2>>& profile, int material,
@@ -205,8 +198,7 @@ weapon laser() {
   w.turret_model.add_box({0.055, 0.04, -0.02}, {0.07, 0.12, 0.02}, grey);
   grey = w.barrel_model.add_material(paint(0.4, 0.42, 0.45));
   add_tube(w.barrel_model, {0, 0, -0.12}, {{0.045, 0}, {0.045, 0.3}, {0.035, 0.33}}, grey);
-  x_material lens = paint(0.7, 0.1, 0.1, 80);
-  lens.er = 0.6;
+  x_material lens = paint(0.7, 0.1, 0.1, 0.85, 80);
   int lens_mat = w.shell.add_material(lens);
   add_tube(w.shell, {0, 0, -0.01}, {{0.03, 0}, {0.03, 0.01}}, lens_mat, 12);
   return w;
@@ -232,9 +224,7 @@ weapon flame_thrower() {
   int steel = w.barrel_model.add_material(dark_steel);
   add_tube(w.barrel_model, {0, 0, -0.3}, {{0.06, 0}, {0.06, 0.5}, {0.035, 0.6}, {0.035, 1.45}, {0.05, 1.5}, {0.05, 1.55}},
            steel);
-  x_material pilot = paint(0.3, 0.5, 1.0);
-  pilot.eb = 0.8;
-  pilot.eg = 0.3;
+  x_material pilot = paint(0.3, 0.5, 1.0, 0.8);
   int blue = w.shell.add_material(pilot);
   w.shell.add_sphere({0, 0, 0}, 0.025, 8, 6, blue);  // the pilot light
   return w;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "model_paint.h"
+
 namespace tool {
 
 namespace {
@@ -13,16 +15,7 @@ constexpr double knot = 0.514444;  // m/s
 constexpr double kmh = 1 / 3.6;    // m/s
 const vec3 toward_pilot{0, 0, -1};
 
-x_material colour(double r, double g, double b, double emissive = 0) {
-  x_material m;
-  m.r = r;
-  m.g = g;
-  m.b = b;
-  m.er = emissive * r;
-  m.eg = emissive * g;
-  m.eb = emissive * b;
-  return m;
-}
+x_material colour(double r, double g, double b, double emissive = 0) { return paint(r, g, b, emissive); }
 // The marks of a scale are pure white: nothing else on a dial is, so they can be told apart.
 const x_material mark_white = colour(1, 1, 1), print = colour(0.93, 0.93, 0.9), face_black = colour(0.05, 0.05, 0.06),
                  bezel_grey = colour(0.13, 0.13, 0.14), needle_white = colour(0.97, 0.96, 0.92, 0.2),
