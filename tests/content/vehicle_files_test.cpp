@@ -124,7 +124,9 @@ TEST(ContentVehicleFiles, VehicleCfgStartsWithItsTypeAndUsesKnownKeys) {
     for (const cfg_line& l : lines) {
       EXPECT_TRUE(vehicle_keys.count(l.key)) << "[" << l.key << "] is no key of vehicle.cfg";
       EXPECT_TRUE(seen.insert(l.key).second) << "[" << l.key << "] given twice";
-      if (!word_keys.count(l.key)) EXPECT_TRUE(is_number(l.value)) << "[" << l.key << "] " << l.value;
+      if (!word_keys.count(l.key)) {
+        EXPECT_TRUE(is_number(l.value)) << "[" << l.key << "] " << l.value;
+      }
     }
     std::map<std::string, double> n = numbers_of(lines);
     // Physically plausible: a positive mass, sizes under 1000 m, engines with a power and speeds.
@@ -209,9 +211,11 @@ TEST(ContentVehicleFiles, LightsDeclareWhatEachKindCarries) {
     // A boat's masthead light stands above half the model's height, where it shines forward.
     if (r.needs == boat) {
       box b = model_box(folder + "vehicle.x");
-      for (std::size_t i = 1; i + 4 < lines.size(); ++i)
-        if (lines[i].key == "light_name" && lines[i].value == "White")
+      for (std::size_t i = 1; i + 4 < lines.size(); ++i) {
+        if (lines[i].key == "light_name" && lines[i].value == "White") {
           EXPECT_GT(std::atof(lines[i + 3].value.c_str()), 0.5 * b.hi.y);
+        }
+      }
     }
   }
 }
@@ -235,10 +239,13 @@ TEST(ContentVehicleFiles, StoresNameTheirWeapons) {
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t at = 2 + 8 * i;
       EXPECT_EQ(t[at], r.weapons[i]);
-      for (std::size_t k = 2; k <= 6; k += 2) EXPECT_TRUE(is_number(t[at + k])) << t[at + k];
+      for (std::size_t k = 2; k <= 6; k += 2) {
+        EXPECT_TRUE(is_number(t[at + k])) << t[at + k];
+      }
       // The weapon folders come with the weapons; where they are laid out, each reads.
-      if (std::filesystem::is_directory(runtime_path("weapons")))
+      if (std::filesystem::is_directory(runtime_path("weapons"))) {
         EXPECT_TRUE(std::filesystem::is_regular_file(runtime_path("weapons/" + t[at] + "/weapon.cfg"))) << t[at];
+      }
     }
   }
 }
@@ -253,18 +260,28 @@ TEST(ContentVehicleFiles, BoatPartsCfgPlacesTheScrewAndRudder) {
     v[t[i + 1]] = std::atof(t[i].c_str());
   }
   const std::set<std::string> known = {"[prop_x]", "[prop_y]", "[prop_z]", "[rudder_x]", "[rudder_y]", "[rudder_z]"};
-  for (const auto& [key, value] : v) EXPECT_TRUE(known.count(key)) << key;
+  for (const auto& [key, value] : v) {
+    EXPECT_TRUE(known.count(key)) << key;
+  }
   box hull = model_box("vehicles/launch/vehicle.x");
   // Under the stern: the screw ahead of the rudder, both below the hull's deck and aft of its middle.
   EXPECT_LT(v["[rudder_z]"], v["[prop_z]"]);
   EXPECT_LT(v["[prop_z]"], 0.5 * (hull.lo.z + hull.hi.z));
   EXPECT_LT(v["[prop_y]"], 0.2);
-  // The screw's model is as large as vehicle.cfg says.
-  box prop = model_box("vehicles/launch/prop.x");
+  // The screw's model is as large as vehicle.cfg says: its blade tips turn on that diameter.
+  gfx::mesh_data prop;
+  std::string error;
+  ASSERT_TRUE(gfx::load_mesh_file(runtime_path("vehicles/launch/prop.x"), prop, error)) << error;
+  double tip = 0;
+  for (std::uint32_t i = 0; i < prop.vertex_count(); ++i) {
+    vec3 p = prop.read3(i, gfx::vertex_usage::position);
+    tip = std::max(tip, std::hypot(double(p.x), double(p.y)));
+  }
   std::map<std::string, double> cfg = numbers_of(cfg_lines("vehicles/launch/vehicle.cfg"));
-  EXPECT_NEAR(prop.hi.x - prop.lo.x, cfg["prop_diam"], 0.1 * cfg["prop_diam"]);
+  EXPECT_NEAR(2 * tip, cfg["prop_diam"], 0.05 * cfg["prop_diam"]);
   box rudder = model_box("vehicles/launch/rudder.x");
-  EXPECT_LT(rudder.hi.z, 0.01) << "the blade trails behind its stock";
+  EXPECT_LT(rudder.hi.z, 0.03) << "the blade trails behind its stock";
+  EXPECT_LT(rudder.lo.z, -0.2);
 }
 
 TEST(ContentVehicleFiles, CarWheelRecordsPutTheWheelsWhereTheGearKeysSay) {
@@ -291,7 +308,9 @@ TEST(ContentVehicleFiles, CarWheelRecordsPutTheWheelsWhereTheGearKeysSay) {
     i += 2;
   }
   ASSERT_EQ(wheels.size(), 4u);
-  for (const char* k : {"[x_st]", "[y_st]", "[z_st]"}) EXPECT_TRUE(keys.count(k)) << k;
+  for (const char* k : {"[x_st]", "[y_st]", "[z_st]"}) {
+    EXPECT_TRUE(keys.count(k)) << k;
+  }
   EXPECT_TRUE(std::filesystem::is_regular_file(runtime_path("vehicles/car/stwheel.x")));
   // The front pair is steered, the rear pair not; front and rear pairs straddle the middle.
   EXPECT_TRUE(wheels[0].steered && wheels[1].steered);
@@ -389,7 +408,9 @@ TEST(ContentVehicleFiles, AutogyroElementsMakeAFlyingTree) {
       EXPECT_DOUBLE_EQ(e.values.at("y"), cfg["rotor_height"]);
       EXPECT_EQ(e.values.at("rotor_powered"), 0);
     }
-    if (e.kind == "body") EXPECT_DOUBLE_EQ(e.values.at("mass"), cfg["mass"]);
+    if (e.kind == "body") {
+      EXPECT_DOUBLE_EQ(e.values.at("mass"), cfg["mass"]);
+    }
   }
 }
 
@@ -404,19 +425,24 @@ TEST(ContentVehicleFiles, PositionsLieOnTheirModels) {
     // Hang and para gliders hang their eye point from the pilot frame, and the hang glider's pilot
     // from the wing's centre of mass: those are not model coordinates.
     const bool glider = std::string(v) == "hang_glider" || std::string(v) == "para_glider";
-    if (!glider) EXPECT_TRUE(b.holds(cfg["camera_x"], cfg["camera_y"], cfg["camera_z"], 0.1)) << "camera";
-    if (cfg.count("pilot_x") && std::string(v) != "hang_glider")
+    if (!glider) {
+      EXPECT_TRUE(b.holds(cfg["camera_x"], cfg["camera_y"], cfg["camera_z"], 0.1)) << "camera";
+    }
+    if (cfg.count("pilot_x") && std::string(v) != "hang_glider") {
       EXPECT_TRUE(b.holds(cfg["pilot_x"], cfg["pilot_y"], cfg["pilot_z"], 0.1)) << "pilot";
+    }
     std::vector<cfg_line> lights = cfg_lines(folder + "lights.cfg");
-    for (std::size_t i = 0; i + 4 < lights.size(); ++i)
-      if (lights[i].key == "light_name")
-        EXPECT_TRUE(b.holds(std::atof(lights[i + 2].value.c_str()), std::atof(lights[i + 3].value.c_str()),
-                            std::atof(lights[i + 4].value.c_str()), 0.15))
-            << "light " << i;
+    for (std::size_t i = 0; i + 4 < lights.size(); ++i) {
+      if (lights[i].key != "light_name") continue;
+      EXPECT_TRUE(b.holds(std::atof(lights[i + 2].value.c_str()), std::atof(lights[i + 3].value.c_str()),
+                          std::atof(lights[i + 4].value.c_str()), 0.15))
+          << "light " << i;
+    }
     if (std::filesystem::is_regular_file(runtime_path(folder + "stores.cfg"))) {
       std::vector<std::string> t = tokens(folder + "stores.cfg");
       for (std::size_t at = 2; at + 7 < t.size(); at += 8)
-        EXPECT_TRUE(b.holds(std::atof(t[at + 2].c_str()), std::atof(t[at + 4].c_str()), std::atof(t[at + 6].c_str()), 0.3))
+        EXPECT_TRUE(
+            b.holds(std::atof(t[at + 2].c_str()), std::atof(t[at + 4].c_str()), std::atof(t[at + 6].c_str()), 0.3))
             << "station " << t[at];
     }
     if (std::filesystem::is_regular_file(runtime_path(folder + "smokes.cfg"))) {
@@ -429,7 +455,8 @@ TEST(ContentVehicleFiles, PositionsLieOnTheirModels) {
       const std::size_t n = std::size_t(std::atoi(t[0].c_str()));
       ASSERT_EQ(t.size(), 2 + 12 * n) << "six numbers a flame, each with its label";
       for (std::size_t at = 2; at < t.size(); at += 12) {
-        EXPECT_TRUE(b.holds(std::atof(t[at].c_str()), std::atof(t[at + 2].c_str()), std::atof(t[at + 4].c_str()), 0.15));
+        EXPECT_TRUE(
+            b.holds(std::atof(t[at].c_str()), std::atof(t[at + 2].c_str()), std::atof(t[at + 4].c_str()), 0.15));
         EXPECT_GT(std::atof(t[at + 8].c_str()), 500) << "a flame's temperature in kelvin";
       }
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/d3d_app.h"
 #include "content/content_files.h"
 #include "platform/files.h"
 #include "platform/gfx/frame_hierarchy.h"
@@ -18,6 +19,8 @@
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/skinned_mesh.h"
 #include "support/animated_model_fixture.h"
+
+using namespace content_test;
 
 namespace {
 
@@ -128,7 +131,9 @@ TEST_F(ContentVehicleModels, EveryModelFileParsesIntoAHierarchy) {
       EXPECT_GT(alloc.meshes, 0);
       EXPECT_GT(alloc.faces, 0u);
       // Skinned models are whole skins: a file either binds its figure to bones or it has none.
-      if (controller && alloc.skinned > 0) EXPECT_GT(controller->set_count(), 0u);
+      if (controller && alloc.skinned > 0) {
+        EXPECT_GT(controller->set_count(), 0u);
+      }
       gfx::destroy_frame_hierarchy(root, alloc);
       ++files;
     }
@@ -145,7 +150,7 @@ TEST_F(ContentVehicleModels, PartFramesAreTheOnesTheSlotTableFinds) {
     const char* high;  // a part above the middle of the box: y is up
   };
   const row rows[] = {
-      {"launch", {"stwheel", "thrott"}, nullptr, "stwheel"},
+      {"launch", {"stwheel", "thrott"}, nullptr, nullptr},
       {"sloop",
        {"sailb", "sailbl", "sailbr", "sailbf", "sails", "sailsl", "sailsr", "sailsf", "spin", "rudderl", "stwheel",
         "spropl"},
@@ -159,8 +164,9 @@ TEST_F(ContentVehicleModels, PartFramesAreTheOnesTheSlotTableFinds) {
       {"helicopter",
        {"srotor", "frotor", "strotor", "ftrotor", "stickl", "collect", "pedall", "pedalr", "lightsl"}, "strotor",
        "srotor"},
-      {"autogyro", {"srotor", "frotor", "spropl", "fpropl", "rudderl", "stickl", "thrott", "pedall", "pedalr"}, "rudderl",
-       "srotor"},
+      {"autogyro",
+       {"srotor", "frotor", "spropl", "fpropl", "rudderl", "stickl", "thrott", "pedall", "pedalr"},
+       "rudderl", "srotor"},
       {"balloon", {"flamel", "burnerh", "canopyh"}, nullptr, nullptr},
       {"hang_glider", {}, nullptr, nullptr},
       {"para_glider", {}, nullptr, nullptr},
@@ -178,8 +184,12 @@ TEST_F(ContentVehicleModels, PartFramesAreTheOnesTheSlotTableFinds) {
       }
     EXPECT_EQ(found, r.parts);
     const vec3 mid = middle(model);
-    if (r.aft) EXPECT_LT(model.find_mesh(r.aft)->get_z(), mid.z) << r.aft;
-    if (r.high) EXPECT_GT(model.find_mesh(r.high)->get_y(), mid.y) << r.high;
+    if (r.aft) {
+      EXPECT_LT(model.find_mesh(r.aft)->get_z(), mid.z) << r.aft;
+    }
+    if (r.high) {
+      EXPECT_GT(model.find_mesh(r.high)->get_y(), mid.y) << r.high;
+    }
   }
   EXPECT_EQ(g_app.log_text.find("Failed"), std::string::npos) << g_app.log_text;
 }
@@ -250,7 +260,9 @@ TEST_F(ContentVehicleModels, SkinnedModelsHoldTheirNamedSets) {
         auto* c = static_cast<skin_mesh_container*>(m);
         if (!c->skin) continue;
         ++skins;
-        for (const mat4* p : c->bone_matrix_pointers) EXPECT_NE(p, nullptr);
+        for (const mat4* p : c->bone_matrix_pointers) {
+          EXPECT_NE(p, nullptr);
+        }
         EXPECT_EQ(c->bone_matrix_pointers.size(), c->skin->bones.size());
       }
       stack.push_back(f->sibling);

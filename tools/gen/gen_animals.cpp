@@ -264,7 +264,7 @@ mesh_builder fish_school(double beat) {
   for (int f = 0; f < 14; ++f) {
     vec3 at{r.uniform(-1.2, 1.2), r.uniform(-0.6, 0.6), r.uniform(-1.2, 1.2)};
     double yaw = r.uniform(-0.25, 0.25), len = r.uniform(0.2, 0.3);
-    auto bend = [&](double z) { return beat * 0.25 * len * std::pow(std::max(0.0, -z / (0.5 * len)), 2.0); };
+    auto bend = [&](double z) { return beat * 0.12 * len * std::pow(std::max(0.0, -z / (0.5 * len)), 2.0); };
     std::size_t first = m.vertex_count();
     std::vector<std::vector<vec3>> rings;
     for (auto [share, radius] : std::vector<std::array<double, 2>>{
@@ -280,8 +280,8 @@ mesh_builder fish_school(double beat) {
     m.add_loft(rings, true, silver, true);
     std::size_t fin = m.face_count();
     double zt = -0.5 * len, ze = -0.65 * len;
-    m.add_quad({bend(zt), -0.01 * len, zt}, {bend(ze), -0.09 * len, ze}, {bend(ze), 0.09 * len, ze}, {bend(zt), 0.01 * len, zt},
-               {1, 0, 0}, silver);
+    m.add_quad({bend(zt), -0.01 * len, zt}, {bend(ze), -0.09 * len, ze}, {bend(ze), 0.09 * len, ze},
+               {bend(zt), 0.01 * len, zt}, {1, 0, 0}, silver);
     m.make_double_sided(fin);
     m.add_box({-0.005, 0.08 * len, -0.1 * len}, {0.005, 0.16 * len, 0.12 * len}, back);
     m.apply(yaw_pitch_roll(yaw, 0, 0) * translation(at), first);
@@ -323,7 +323,8 @@ x_model goat_model() {
   for (std::uint32_t t = 0; t <= 24; t += 3) {
     double a = 2 * pi * t / 24.0;
     const double swing[4] = {std::sin(a), -std::sin(a), -std::sin(a), std::sin(a)};
-    for (int k = 0; k < 4; ++k) walk.animate(legs[k]).rotations.push_back({t, rotation_of(rotation_x(0.35 * swing[k]))});
+    for (int k = 0; k < 4; ++k)
+      walk.animate(legs[k]).rotations.push_back({t, rotation_of(rotation_x(0.35 * swing[k]))});
     walk.animate("neck").rotations.push_back({t, rotation_of(rotation_x(0.12 * std::sin(2 * a)))});
     walk.animate("tail_bone").rotations.push_back({t, rotation_of(rotation_y(0.4 * std::sin(3 * a)))});
   }

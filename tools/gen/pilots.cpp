@@ -137,7 +137,8 @@ figure_pose in_harness(double pull_l, double pull_r) {
 // Standing, hands up at the brake toggles (0) or forward on the front risers (1).
 figure_pose holding_risers(double forward) {
   figure_pose p;
-  p.turn("arm_l", -2.4 + 0.9 * forward, 0, -0.4 * (1 - forward)).turn("arm_r", -2.4 + 0.9 * forward, 0, 0.4 * (1 - forward));
+  const double out = 0.4 * (1 - forward);
+  p.turn("arm_l", -2.4 + 0.9 * forward, 0, -out).turn("arm_r", -2.4 + 0.9 * forward, 0, out);
   p.turn("forearm_l", -0.5).turn("forearm_r", -0.5);
   return p;
 }

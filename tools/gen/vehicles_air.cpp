@@ -21,7 +21,8 @@ std::vector<vec3> rounded_section(double z, double w, double y0, double y1, doub
   double yc = 0.5 * (y0 + y1), hh = 0.5 * (y1 - y0);
   for (int k = 0; k < n; ++k) {
     double a = 2 * pi * k / n, c = std::cos(a), s = std::sin(a);
-    ring.push_back({w * (c < 0 ? -1 : 1) * std::pow(std::fabs(c), round), yc + hh * (s < 0 ? -1 : 1) * std::pow(std::fabs(s), round), z});
+    ring.push_back({w * (c < 0 ? -1 : 1) * std::pow(std::fabs(c), round),
+                    yc + hh * (s < 0 ? -1 : 1) * std::pow(std::fabs(s), round), z});
   }
   return ring;
 }
@@ -70,13 +71,14 @@ mesh_builder car_body(const car_desc& d) {
   int black = m.add_material(colour(0.06, 0.06, 0.06));
   double h = 0.5 * d.length, w = d.half_width;
   // Lower body: nose and tail rounded off, the bonnet line lower than the boot.
-  m.add_loft({rounded_section(-h, 0.78 * w, d.sill + 0.08, d.belt - 0.05), rounded_section(-h + 0.15, w, d.sill, d.belt),
-              rounded_section(0, w, d.sill, d.belt - 0.03), rounded_section(h - 0.18, w, d.sill, 0.86),
-              rounded_section(h, 0.8 * w, d.sill + 0.06, 0.74)},
+  m.add_loft({rounded_section(-h, 0.78 * w, d.sill + 0.08, d.belt - 0.05),
+              rounded_section(-h + 0.15, w, d.sill, d.belt), rounded_section(0, w, d.sill, d.belt - 0.03),
+              rounded_section(h - 0.18, w, d.sill, 0.86), rounded_section(h, 0.8 * w, d.sill + 0.06, 0.74)},
              true, paint, true);
   // Cabin: windscreen, side windows and rear window, then the roof panel over it.
-  m.add_loft({rounded_section(-1.75, 0.8 * w, d.belt - 0.08, d.belt, 0.5), rounded_section(-1.4, 0.76 * w, d.belt - 0.08, d.roof, 0.5),
-              rounded_section(-0.1, 0.76 * w, d.belt - 0.08, d.roof, 0.5), rounded_section(0.68, 0.82 * w, d.belt - 0.08, d.belt, 0.5)},
+  const double sill = d.belt - 0.08;
+  m.add_loft({rounded_section(-1.75, 0.8 * w, sill, d.belt, 0.5), rounded_section(-1.4, 0.76 * w, sill, d.roof, 0.5),
+              rounded_section(-0.1, 0.76 * w, sill, d.roof, 0.5), rounded_section(0.68, 0.82 * w, sill, d.belt, 0.5)},
              true, glass, true);
   m.add_box({-0.6, d.roof - 0.03, -1.3}, {0.6, d.roof + 0.01, -0.2}, paint);
   // Bumpers.
@@ -198,9 +200,16 @@ struct trainer_desc {
   double wing_area() const { return span * 0.5 * (root_chord + tip_chord) * 0.97; }
 };
 
-double half_span_share(const trainer_desc& d, double x) { return (std::fabs(x) - d.root_x) / (0.5 * d.span - d.root_x); }
-double wing_le_z(const trainer_desc& d, double x) { return d.root_le_z + (d.tip_le_z - d.root_le_z) * half_span_share(d, x); }
-double wing_chord(const trainer_desc& d, double x) { return d.root_chord + (d.tip_chord - d.root_chord) * half_span_share(d, x); }
+// The wing at a distance x from the middle: its share of the half span, leading edge and chord.
+double half_span_share(const trainer_desc& d, double x) {
+  return (std::fabs(x) - d.root_x) / (0.5 * d.span - d.root_x);
+}
+double wing_le_z(const trainer_desc& d, double x) {
+  return d.root_le_z + (d.tip_le_z - d.root_le_z) * half_span_share(d, x);
+}
+double wing_chord(const trainer_desc& d, double x) {
+  return d.root_chord + (d.tip_chord - d.root_chord) * half_span_share(d, x);
+}
 double wing_y_at(const trainer_desc& d, double x) { return d.wing_y + (std::fabs(x) - d.root_x) * d.dihedral; }
 
 mesh_builder trainer_airframe(const trainer_desc& d) {
@@ -242,7 +251,8 @@ x_model trainer_vehicle(const trainer_desc& d) {
   wing_surface("flapl", -1, 0.55, 2.6);
   wing_surface("flapr", 1, 0.55, 2.6);
   for (double side : {-1.0, 1.0}) {
-    x_frame& f = body.add(side < 0 ? "elevatorl" : "elevatorr", translation({side * 0.12, d.fuselage_y + 0.16, d.hinge_z}));
+    x_frame& f =
+        body.add(side < 0 ? "elevatorl" : "elevatorr", translation({side * 0.12, d.fuselage_y + 0.16, d.hinge_z}));
     add_box(f.geometry(), {side < 0 ? -1.55 : 0, -0.02, -0.32}, {side < 0 ? 0 : 1.55, 0.02, 0}, surface);
   }
   add_box(body.add("rudderl", translation({0, d.fuselage_y + 0.1, d.hinge_z - 0.05})).geometry(), {-0.025, 0, -0.45},
@@ -271,7 +281,8 @@ x_model trainer_vehicle(const trainer_desc& d) {
     m.add_loft(rings, false, m.add_material(colour(0.55, 0.7, 0.8, 0.35)));
     m.make_double_sided(first);
   }
-  const x_material red_knob = colour(0.8, 0.1, 0.1), black_knob = colour(0.1, 0.1, 0.1), white_knob = colour(0.9, 0.9, 0.9);
+  const x_material red_knob = colour(0.8, 0.1, 0.1), black_knob = colour(0.1, 0.1, 0.1);
+  const x_material white_knob = colour(0.9, 0.9, 0.9);
   add_lever(body.add("stickl", translation({0, -0.2, 1.15})).geometry(), 0.55, black_knob);
   add_lever(body.add("thrott", translation({-0.33, 0.05, 1.05})).geometry(), 0.2, black_knob);
   add_lever(body.add("flapsh", translation({-0.18, -0.2, 0.7})).geometry(), 0.18, white_knob);
@@ -403,8 +414,8 @@ x_model heli_vehicle(const heli_desc& d) {
   add_tube(m, {0, 1.0, 0}, {0, d.hub.y, 0}, 0.09, 8, dark);                     // mast
   m.add_box({-0.5, 0.95, -1.2}, {0.5, 1.35, 0.2}, dark);                        // engine cowl
   for (double side : {-1.0, 1.0}) {
-    add_tube(m, {side * d.skid.x, d.skid.y + 0.04, d.skid_rear - 0.2}, {side * d.skid.x, d.skid.y + 0.04, d.skid.z + 0.3},
-             0.04, 8, dark);
+    const double x = side * d.skid.x, y = d.skid.y + 0.04;
+    add_tube(m, {x, y, d.skid_rear - 0.2}, {x, y, d.skid.z + 0.3}, 0.04, 8, dark);
     for (double z : {d.skid_rear + 0.3, d.skid.z - 0.3})
       add_tube(m, {side * d.skid.x, d.skid.y + 0.04, z}, {side * 0.45, -0.45, z}, 0.035, 6, dark);
   }
@@ -510,7 +521,8 @@ x_model gyro_vehicle(const gyro_desc& d) {
   int dark = m.add_material(colour(0.18, 0.18, 0.2));
   int glass = m.add_material(colour(0.5, 0.65, 0.75, 0.4));
   add_body(m, {{-0.7, 0.2}, {-0.3, 0.45}, {0.6, 0.5}, {1.4, 0.35}, {1.8, 0.05}}, -0.1, 14, paint, 0.9, 1.0);
-  m.add_loft({rounded_section(0.9, 0.4, 0.25, 0.35, 0.6), rounded_section(1.3, 0.3, 0.2, 0.75, 0.6)}, true, glass, true);
+  m.add_loft({rounded_section(0.9, 0.4, 0.25, 0.35, 0.6), rounded_section(1.3, 0.3, 0.2, 0.75, 0.6)}, true, glass,
+             true);  // windscreen
   add_tube(m, {0, -0.3, -0.3}, {0, d.hub.y - 0.1, d.hub.z}, 0.06, 8, dark);     // mast
   m.add_box({-0.3, 0.05, -0.95}, {0.3, 0.65, -0.35}, dark);                       // engine
   add_tube(m, {0, d.boom_y, -0.5}, {0, d.boom_y + 0.1, d.tail_z}, 0.05, 8, dark);  // keel boom
@@ -606,7 +618,8 @@ int make_autogyro(const std::string& root) {
   c.set("rotor_cla", 5.5).set("rotor_cd0", 0.012).set("rotor_cdi", 0.02).set("rotor_al0", 0.05).set("rotor_alm", 0.2);
   c.set("body_area", 1.0).set("body_cd", 0.7).blank();
   c.set("has_engine", 1).set("engine_type", "prop").set("motor_hp", 100).set("rpm_max", 5800).set("rpm_min", 1400);
-  c.set("prop_diam", 2 * d.prop_radius).set("max_thrust", 3000).set("fuel_time", 10800).set("max_altitude", 4000).blank();
+  c.set("prop_diam", 2 * d.prop_radius).set("max_thrust", 3000).set("fuel_time", 10800).set("max_altitude", 4000);
+  c.blank();
   c.set("main_gear_x", d.main_wheel.x).set("main_gear_y", d.main_wheel.y).set("main_gear_z", d.main_wheel.z);
   c.set("nose_gear_y", d.nose_wheel.y).set("nose_gear_z", d.nose_wheel.z).set("steer_angle", 0.4);
   c.set("gear_min_kf", 0.02).set("gear_max_kf", 0.8).blank();

@@ -231,7 +231,8 @@ x_model para_wing(const para_desc& d) {
     for (int i = 0; i <= spans; ++i) {
       double across = -1 + 2.0 * i / spans;
       std::vector<vec3> ring;
-      for (int k = 0; k <= chords; ++k) ring.push_back(canopy_point(d, across, double(k) / chords, surface == 0 ? 1 : -0.3));
+      for (int k = 0; k <= chords; ++k)
+        ring.push_back(canopy_point(d, across, double(k) / chords, surface == 0 ? 1 : -0.3));
       rings.push_back(ring);
     }
     m.add_loft(rings, false, surface == 0 ? top : under);
@@ -277,7 +278,8 @@ x_model para_wing(const para_desc& d) {
   x_animation_set& pull = x.add_set("pull");
   for (int k = 0; k <= 4; ++k) key(pull, std::uint32_t(k * 1200), k / 4.0, k / 4.0, 0);
   x_animation_set& left = x.add_set("left");
-  for (int k = 0; k <= 4; ++k) key(left, std::uint32_t(k * 1200), std::max(0.0, 1 - k / 2.0), std::max(0.0, k / 2.0 - 1), 0);
+  for (int k = 0; k <= 4; ++k)
+    key(left, std::uint32_t(k * 1200), std::max(0.0, 1 - k / 2.0), std::max(0.0, k / 2.0 - 1), 0);
   x_animation_set& close = x.add_set("close");
   for (int k = 0; k <= 4; ++k) key(close, std::uint32_t(k * 2400), 0.3 * k / 4.0, 0.3 * k / 4.0, k / 4.0);
   return x;
@@ -292,7 +294,8 @@ x_model para_harness(const para_desc& d) {
   m.add_box({-0.22, -0.15, -0.3}, {0.22, 0.05, 0.35}, cloth);  // seat
   m.add_box({-0.22, 0.05, -0.35}, {0.22, 0.65, -0.2}, cloth);  // back
   m.add_box({-0.15, 0.1, -0.5}, {0.15, 0.5, -0.35}, red);      // reserve container
-  for (double side : {-1.0, 1.0}) add_tube(m, {side * 0.2, 0.05, 0}, {side * d.risers.x, d.risers.y, d.risers.z}, 0.015, 4, cloth);
+  for (double side : {-1.0, 1.0})
+    add_tube(m, {side * 0.2, 0.05, 0}, {side * d.risers.x, d.risers.y, d.risers.z}, 0.015, 4, cloth);
   return x;
 }
 
@@ -316,7 +319,7 @@ int make_para_glider(const std::string& root) {
   c.set("pilot_name", harness_pilot).set("pilot_x", 0).set("pilot_y", 0).set("pilot_z", 0).set("pilot_scale", 1);
   c.set("camera_x", 0).set("camera_y", 0.8).set("camera_z", 0.1);
   f.text("vehicle.cfg", c.text());
-  f.text("lights.cfg", lights_cfg({{"WhiteStrobe", {0, 0.7, -0.4}, 0.3}, {"Source", {0, 0.9, 0.3}, 0.3}}));
+  f.text("lights.cfg", lights_cfg({{"WhiteStrobe", {0, 0.55, -0.45}, 0.3}, {"Source", {0, 0.5, 0.3}, 0.3}}));
   return f.result();
 }
 

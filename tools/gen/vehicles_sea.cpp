@@ -125,7 +125,8 @@ hull_lines launch_lines(const launch_desc& d) {
   h.z_bow = 0.5 * d.length;
   double hb = d.half_beam, sh = d.sheer;
   h.half_beam = [hb](double t) {
-    return t < 0.45 ? hb * (0.92 + 0.08 * t / 0.45) : hb * std::pow(std::max(0.0, std::cos((t - 0.45) / 0.55 * pi / 2)), 0.8);
+    if (t < 0.45) return hb * (0.92 + 0.08 * t / 0.45);
+    return hb * std::pow(std::max(0.0, std::cos((t - 0.45) / 0.55 * pi / 2)), 0.8);
   };
   h.keel = [](double t) { return t < 0.6 ? 0.06 * (1 - t / 0.6) : 0.9 * std::pow((t - 0.6) / 0.4, 2.0); };
   h.chine = [h](double t) { return h.keel(t) + 0.22 + 0.25 * t; };
@@ -286,7 +287,9 @@ hull_lines sloop_lines(const sloop_desc& d) {
     double full = t < 0.45 ? 0.78 + 0.22 * std::sin(t / 0.45 * pi / 2) : std::cos((t - 0.45) / 0.55 * pi / 2);
     return hb * std::pow(std::max(0.0, full), 0.75);
   };
-  h.keel = [cd](double t) { return cd * (0.7 * std::pow(std::fabs(t - 0.45) / 0.55, 2.0)) + (t > 0.9 ? 4 * (t - 0.9) : 0); };
+  h.keel = [cd](double t) {
+    return cd * (0.7 * std::pow(std::fabs(t - 0.45) / 0.55, 2.0)) + (t > 0.9 ? 4 * (t - 0.9) : 0);  // the forefoot
+  };
   h.chine = [h, cd](double t) { return h.keel(t) + 0.45 * cd + 0.1 * t; };
   h.sheer = [sh](double t) { return sh + 0.25 * (t - 0.4) * (t - 0.4); };
   return h;
@@ -390,7 +393,8 @@ x_model crew_model(const figure_style& style, const std::vector<crew_range>& ran
   int last_key = -1;
   for (const crew_range& r : ranges) {
     if (r.first <= last_key) continue;  // ranges that share keys (the jib uses the main's)
-    for (int t = r.first; t <= r.last; t += 2) key_pose(set, std::uint32_t(t), pose_at(r.key, double(t - r.first) / (r.last - r.first)));
+    for (int t = r.first; t <= r.last; t += 2)
+      key_pose(set, std::uint32_t(t), pose_at(r.key, double(t - r.first) / (r.last - r.first)));
     last_key = r.last;
   }
   return m;

@@ -101,7 +101,8 @@ vec3 transform_point(vec3 p, const mat4d& m) {
 }
 
 vec3 transform_direction(vec3 d, const mat4d& m) {
-  return {d.x * m.at(0, 0) + d.y * m.at(1, 0) + d.z * m.at(2, 0), d.x * m.at(0, 1) + d.y * m.at(1, 1) + d.z * m.at(2, 1),
+  return {d.x * m.at(0, 0) + d.y * m.at(1, 0) + d.z * m.at(2, 0),
+          d.x * m.at(0, 1) + d.y * m.at(1, 1) + d.z * m.at(2, 1),
           d.x * m.at(0, 2) + d.y * m.at(1, 2) + d.z * m.at(2, 2)};
 }
 
@@ -460,7 +461,8 @@ std::string skin_text(const x_skin& skin, const x_model& model, std::size_t vert
     s += i1 + std::to_string(list.size()) + ";\n";
     for (std::size_t i = 0; i < list.size(); ++i)
       s += i1 + std::to_string(list[i].first) + (i + 1 == list.size() ? ";\n" : ",\n");
-    for (std::size_t i = 0; i < list.size(); ++i) s += i1 + num(list[i].second) + (i + 1 == list.size() ? ";\n" : ",\n");
+    for (std::size_t i = 0; i < list.size(); ++i)
+      s += i1 + num(list[i].second) + (i + 1 == list.size() ? ";\n" : ",\n");
     // Mesh space into the bone's space in the pose the mesh was built in.
     s += matrix_text(inverse_rigid(model.world_of(skin.bones()[b])), i1);
     s += indent + "}\n";
@@ -487,7 +489,8 @@ template <class Value, class Write>
 std::string key_table(int type, const std::vector<std::pair<std::uint32_t, Value>>& keys, int count, Write write,
                       const std::string& indent) {
   const std::string i1 = indent + " ";
-  std::string s = indent + "AnimationKey {\n" + i1 + std::to_string(type) + ";\n" + i1 + std::to_string(keys.size()) + ";\n";
+  std::string s = indent + "AnimationKey {\n" + i1 + std::to_string(type) + ";\n" + i1 + std::to_string(keys.size()) +
+                  ";\n";
   for (std::size_t i = 0; i < keys.size(); ++i)
     s += i1 + std::to_string(keys[i].first) + ";" + std::to_string(count) + ";" + write(keys[i].second) + ";;" +
          (i + 1 == keys.size() ? ";\n" : ",\n");
