@@ -337,6 +337,22 @@ std::string animal_cfg(const std::vector<std::pair<const char*, double>>& keys, 
   return c.text() + "\n@\n" + about + "\n";
 }
 
+// What an animal folder holds besides its model: the configuration, the call and the preview
+// drawn from the model's triangles over a sky and a ground (or sea) colour.
+struct animal_extras {
+  std::string cfg;
+  std::vector<float> call;
+  vec3 sky, ground;
+  double horizon;
+};
+
+int write_extras(content_folder& f, const animal_extras& e, const std::vector<triangle>& tris) {
+  f.text("animal.cfg", e.cfg);
+  if (!write_wav(f.path() + "animal.wav", e.call, sound_rate, 1)) return fail(f.path() + "animal.wav");
+  if (!preview(f.path() + "animal.jpg", tris, e.sky, e.ground, e.horizon)) return fail(f.path() + "animal.jpg");
+  return f.result();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -350,46 +366,46 @@ int main(int argc, char** argv) {
   if (item == "gull") {
     x_model m = gull_model();
     f.model("animal_s.x", m);
-    f.text("animal.cfg", animal_cfg({{"fps", 1}, {"min_vel", 8}, {"max_vel", 14}, {"homing_constant", 0.25},
+    collect_frames(m.frames, mat4d{}, tris);
+    return write_extras(f,
+                        {animal_cfg({{"fps", 1}, {"min_vel", 8}, {"max_vel", 14}, {"homing_constant", 0.25},
                                      {"min_angle_flap", 0.02}, {"min_alt", 5}, {"max_alt", 40}, {"rmax", 150},
                                      {"rmin", 15}, {"scale", 1.2}, {"change_time", 8}, {"loiter_prob", 0.4},
                                      {"night", 0}},
                                     "Herring gull. Beats along the shore, glides and circles, and cries when "
-                                    "you come near."));
-    if (!write_wav(f.path() + "animal.wav", gull_call(), sound_rate, 1)) return fail(f.path() + "animal.wav");
-    collect_frames(m.frames, mat4d{}, tris);
-    if (!preview(f.path() + "animal.jpg", tris, {0.55, 0.72, 0.9}, {0.2, 0.4, 0.55}, 0.7))
-      return fail(f.path() + "animal.jpg");
-  } else if (item == "fish_school") {
+                                    "you come near."),
+                         gull_call(), {0.55, 0.72, 0.9}, {0.2, 0.4, 0.55}, 0.7},
+                        tris);
+  }
+  if (item == "fish_school") {
     mesh_builder a = fish_school(-1), b = fish_school(1);
     f.mesh("animal1.x", a, "School");
     f.mesh("animal2.x", b, "School");
-    f.text("animal.cfg", animal_cfg({{"fps", 2}, {"min_vel", 0.5}, {"max_vel", 1.5}, {"homing_constant", 0.5},
+    collect(a, mat4d{}, tris);
+    return write_extras(f,
+                        {animal_cfg({{"fps", 2}, {"min_vel", 0.5}, {"max_vel", 1.5}, {"homing_constant", 0.5},
                                      {"min_angle_flap", 0.05}, {"min_alt", -12}, {"max_alt", -3}, {"rmax", 60},
                                      {"rmin", 5}, {"scale", 1}, {"change_time", 10}, {"loiter_prob", 0},
                                      {"night", 1}},
                                     "A school of small silver fish. Keeps below the surface and above the "
-                                    "sea bottom."));
-    if (!write_wav(f.path() + "animal.wav", fish_bubbles(), sound_rate, 1)) return fail(f.path() + "animal.wav");
-    collect(a, mat4d{}, tris);
-    if (!preview(f.path() + "animal.jpg", tris, {0.1, 0.35, 0.5}, {0.05, 0.2, 0.3}, 0.3))
-      return fail(f.path() + "animal.jpg");
-  } else if (item == "goat") {
+                                    "sea bottom."),
+                         fish_bubbles(), {0.1, 0.35, 0.5}, {0.05, 0.2, 0.3}, 0.3},
+                        tris);
+  }
+  if (item == "goat") {
     x_model m = goat_model();
     f.model("animal_a.x", m);
-    f.text("animal.cfg", animal_cfg({{"fps", 24}, {"min_vel", 0.3}, {"max_vel", 1.2}, {"homing_constant", 0.3},
+    collect_frames(m.frames, mat4d{}, tris);
+    return write_extras(f,
+                        {animal_cfg({{"fps", 24}, {"min_vel", 0.3}, {"max_vel", 1.2}, {"homing_constant", 0.3},
                                      {"min_angle_flap", 0.03}, {"min_alt", 0}, {"max_alt", 0}, {"rmax", 80},
                                      {"rmin", 8}, {"scale", 1}, {"change_time", 12}, {"loiter_prob", 0},
                                      {"night", 0}},
                                     "Feral goat. Wanders the slopes above the shore and bleats when "
-                                    "disturbed."));
-    if (!write_wav(f.path() + "animal.wav", goat_bleat(), sound_rate, 1)) return fail(f.path() + "animal.wav");
-    collect_frames(m.frames, mat4d{}, tris);
-    if (!preview(f.path() + "animal.jpg", tris, {0.6, 0.75, 0.9}, {0.35, 0.5, 0.25}, 0.55))
-      return fail(f.path() + "animal.jpg");
-  } else {
-    std::fprintf(stderr, "gen_animals: unknown item %s\n", item.c_str());
-    return 2;
+                                    "disturbed."),
+                         goat_bleat(), {0.6, 0.75, 0.9}, {0.35, 0.5, 0.25}, 0.55},
+                        tris);
   }
-  return f.result();
+  std::fprintf(stderr, "gen_animals: unknown item %s\n", item.c_str());
+  return 2;
 }

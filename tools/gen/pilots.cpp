@@ -75,9 +75,30 @@ figure_pose holding_frame(double reach) {
   return p;
 }
 
+// A set of `seconds` sampled at `keys` + 1 poses.
+void add_motion(x_model& m, const char* name, double seconds, int keys, const std::function<figure_pose(double)>& f) {
+  key_motion(m.add_set(name), 0, std::uint32_t(seconds * ticks), keys, f);
+}
+
+// The ground sets of a figure that stands holding its wing: at rest ("stand", looking about),
+// reaching from `rest` to full ("push"), and leaning from right to left ("right").
+void standing_sets(x_model& m, const std::function<figure_pose(double)>& holding, double rest) {
+  add_motion(m, "stand", 1, 4, [=](double f) {
+    figure_pose p = holding(rest);
+    p.turn("head", 0.1 * std::sin(2 * kit_pi * f));
+    return p;
+  });
+  add_motion(m, "push", 1, 4, holding);
+  add_motion(m, "right", 1, 4, [=](double f) {
+    figure_pose p = holding(rest);
+    p.turn("spine", 0, 0, 0.15 * (2 * f - 1));
+    return p;
+  });
+}
+
 void seated_sets(x_model& m) {
   auto set = [&](const char* name, double seconds, int keys, const std::function<figure_pose(double)>& f) {
-    key_motion(m.add_set(name), 0, std::uint32_t(seconds * ticks), keys, f);
+    add_motion(m, name, seconds, keys, f);
   };
   set("stop", 2, 8, [](double f) {
     figure_pose p = seated();
@@ -95,7 +116,7 @@ void seated_sets(x_model& m) {
 
 void hanging_sets(x_model& m) {
   auto set = [&](const char* name, double seconds, int keys, const std::function<figure_pose(double)>& f) {
-    key_motion(m.add_set(name), 0, std::uint32_t(seconds * ticks), keys, f);
+    add_motion(m, name, seconds, keys, f);
   };
   set("stop", 2, 8, [](double f) {
     figure_pose p;
@@ -112,17 +133,7 @@ void hanging_sets(x_model& m) {
     p.turn("hips", 1.45, 0, 0.15 * s);
     return p;
   });
-  set("stand", 1, 4, [](double f) {
-    figure_pose p = holding_frame(0.5);
-    p.turn("head", 0.1 * std::sin(2 * kit_pi * f));
-    return p;
-  });
-  set("push", 1, 4, [](double f) { return holding_frame(f); });
-  set("right", 1, 4, [](double f) {
-    figure_pose p = holding_frame(0.5);
-    p.turn("spine", 0, 0, 0.15 * (2 * f - 1));
-    return p;
-  });
+  standing_sets(m, holding_frame, 0.5);
 }
 
 // Sitting in a para glider's harness, a brake toggle in each hand: pulled = 0 up, 1 down.
@@ -145,7 +156,7 @@ figure_pose holding_risers(double forward) {
 
 void harness_sets(x_model& m) {
   auto set = [&](const char* name, double seconds, int keys, const std::function<figure_pose(double)>& f) {
-    key_motion(m.add_set(name), 0, std::uint32_t(seconds * ticks), keys, f);
+    add_motion(m, name, seconds, keys, f);
   };
   set("stop", 2, 8, [](double f) {
     figure_pose p = holding_risers(0);
@@ -166,17 +177,7 @@ void harness_sets(x_model& m) {
     p.turn("spine", -0.15, 0, -0.12 * s);
     return p;
   });
-  set("stand", 1, 4, [](double f) {
-    figure_pose p = holding_risers(0);
-    p.turn("head", 0.1 * std::sin(2 * kit_pi * f));
-    return p;
-  });
-  set("push", 1, 4, [](double f) { return holding_risers(f); });
-  set("right", 1, 4, [](double f) {
-    figure_pose p = holding_risers(0);
-    p.turn("spine", 0, 0, 0.15 * (2 * f - 1));
-    return p;
-  });
+  standing_sets(m, holding_risers, 0);
 }
 
 // The ejected pilot's canopy rides on the shoulders: packed small, opened to a dome about 6 m up.
@@ -267,45 +268,29 @@ figure_style sailing_gear(bool red) {
 }
 
 int make_pilots(const std::string& root) {
+  // Each figure: its clothes, what it carries besides itself, and its animation sets.
+  struct pilot {
+    const char* folder;
+    figure_style style;
+    std::function<void(x_frame&)> extra;
+    void (*sets)(x_model&);
+  };
+  figure_style hang = flying_suit(), harness = flying_suit();
+  hang.top = hang.legs = colour(0.15, 0.35, 0.7);
+  harness.top = colour(0.85, 0.2, 0.15);
+  harness.legs = colour(0.2, 0.2, 0.25);
+  const pilot pilots[] = {{seated_pilot, flying_suit(), nullptr, seated_sets},
+                          {hanging_pilot, hang, nullptr, hanging_sets},
+                          {harness_pilot, harness, nullptr, harness_sets},
+                          {"eject_pilot", flying_suit(), add_eject_canopy, eject_sets}};
   int result = 0;
-  {
+  for (const pilot& p : pilots) {
     x_model m;
     m.ticks_per_second = ticks;
-    add_figure(m, flying_suit(), true);
-    seated_sets(m);
-    content_folder f(root, std::string("pilots/") + seated_pilot);
-    f.model("pilot.x", m);
-    result |= f.result();
-  }
-  {
-    x_model m;
-    m.ticks_per_second = ticks;
-    figure_style st = flying_suit();
-    st.top = st.legs = colour(0.15, 0.35, 0.7);
-    add_figure(m, st, true);
-    hanging_sets(m);
-    content_folder f(root, std::string("pilots/") + hanging_pilot);
-    f.model("pilot.x", m);
-    result |= f.result();
-  }
-  {
-    x_model m;
-    m.ticks_per_second = ticks;
-    figure_style st = flying_suit();
-    st.top = colour(0.85, 0.2, 0.15);
-    st.legs = colour(0.2, 0.2, 0.25);
-    add_figure(m, st, true);
-    harness_sets(m);
-    content_folder f(root, std::string("pilots/") + harness_pilot);
-    f.model("pilot.x", m);
-    result |= f.result();
-  }
-  {
-    x_model m;
-    m.ticks_per_second = ticks;
-    add_eject_canopy(add_figure(m, flying_suit(), true));
-    eject_sets(m);
-    content_folder f(root, "pilots/eject_pilot");
+    x_frame& figure = add_figure(m, p.style, true);
+    if (p.extra) p.extra(figure);
+    p.sets(m);
+    content_folder f(root, std::string("pilots/") + p.folder);
     f.model("pilot.x", m);
     result |= f.result();
   }
