@@ -488,7 +488,8 @@ int make_helicopter(const std::string& root) {
                                    {"RedStrobe", {0, 1.4, -0.6}, 0.3},
                                    {"WhiteBeam", {0, -0.5, 2.15}, 0.4},
                                    {"Source", {d.seat.x, 0.55, 1.2}, 0.4}}));
-  f.text("stores.cfg", stores_cfg({{"water_drop", {0, d.skid.y + 0.2, 0.2}}}));
+  // The bucket hangs on its cable from a hook under the belly.
+  f.text("stores.cfg", stores_cfg({{"water_drop", {0, -0.6, 0.2}}}));
   cfg_text s;
   s.set("smokes_num", 1).set("is_idle", 1).set("smoke_x", 0).set("smoke_y", 1.15).set("smoke_z", -1.25);
   s.set("smoke_r", 180).set("smoke_g", 180).set("smoke_b", 185).set("smoke_s", 0.25);

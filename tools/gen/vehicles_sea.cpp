@@ -237,7 +237,7 @@ int make_launch(const std::string& root) {
   c.set("mass", 1800).set("crew_mass", 160).set("wing_span", d.length).blank();
   c.set("boat_length", d.length).set("boat_alt", 1.2).set("boat_cgy", 0.55).set("body_area", 3.5).set("body_cd", 0.4);
   c.set("wave_scale", 0.6).set("wave_resitance", 1).set("prop_walk", 0.1).set("max_tilt", 1.2).blank();
-  c.set("has_engine", 1).set("engine_type", "boat").set("motor_hp", 150).set("rpm_max", 4000).set("rpm_min", 700);
+  c.set("has_engine", 1).set("engine_type", "boat").set("motor_hp", 150).set("rpm_max", 3200).set("rpm_min", 700);
   c.set("prop_diam", 2 * d.prop_radius).set("num_props", 1).set("fuel_time", 18000).blank();
   c.set("hide_water", 1).set("deck_alt", 0.05).blank();
   c.set("camera_x", d.eye.x).set("camera_y", d.eye.y).set("camera_z", d.eye.z);
@@ -572,8 +572,9 @@ int make_submarine(const std::string& root) {
                                    {"WhiteBack", {0, d.rudder.y + 1.45, d.rudder.z - 0.4}, 0.25},
                                    {"White", {0, d.sail_top + 0.55, d.bridge.z - 0.1}, 0.3},
                                    {"Source", {0, 1.6, 0}, 0.5}}));
-  f.text("stores.cfg", stores_cfg({{"torpedo", {-0.45, d.radius, 0.5 * d.length - 1}},
-                                   {"torpedo", {0.45, d.radius, 0.5 * d.length - 1}}}));
+  // Each torpedo's tube runs 6.7 m forward from its station: the stations lie 7 m aft of the bow.
+  f.text("stores.cfg", stores_cfg({{"torpedo", {-0.45, d.radius, 0.5 * d.length - 7}},
+                                   {"torpedo", {0.45, d.radius, 0.5 * d.length - 7}}}));
   return f.result();
 }
 
