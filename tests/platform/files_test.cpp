@@ -164,7 +164,8 @@ TEST(AtomicWrite, KeepsReadOnlyFilesLinksAndPermissionsAndSyncsTheFolder) {
   EXPECT_FALSE(platform::write_file_atomic("a_folder", "f"));
 
   // No temporary is left behind by any of it.
-  for (const auto& e : platform::list_matches("*")) EXPECT_EQ(e.name.find(platform::temporary_marker), std::string::npos) << e.name;
+  for (const auto& e : platform::list_matches("*"))
+    EXPECT_EQ(e.name.find(platform::temporary_marker), std::string::npos) << e.name;
 }
 
 TEST(AtomicWrite, TemporariesOfAKilledWriteAreRemovedDownToTheGivenDepth) {

@@ -142,7 +142,8 @@ TEST_F(ProgramRun, WithoutADisplayItSaysWhyKeepsTheReasonInTheLogAndFails) {
 
 // A write killed half way leaves its temporary beside the file; the next start removes it.
 TEST_F(ProgramRun, TemporariesOfAKilledWriteAreRemovedAtTheNextStart) {
-  const fs::path stale[] = {folder_ / "qmr.ini.qmr-tmp-Ab12Cd", folder_ / "situations" / "# Last Position.txt.qmr-tmp-x1y2z3"};
+  const fs::path stale[] = {folder_ / "qmr.ini.qmr-tmp-Ab12Cd",
+                            folder_ / "situations" / "# Last Position.txt.qmr-tmp-x1y2z3"};
   fs::create_directories(folder_ / "situations");
   for (const fs::path& p : stale) std::ofstream(p) << "half";
   std::ofstream(folder_ / "situations" / "Mine.txt") << "kept";

@@ -212,7 +212,8 @@ class WaterReflection : public OffscreenPasses {
   std::pair<int, int> on_screen(const vec3& p) {
     camera& c = s().main_camera;
     const vec4 clip = transform(p, c.view_matrix(true) * c.projection);
-    return {static_cast<int>((clip.x / clip.w + 1) * 0.5f * width), static_cast<int>((1 - clip.y / clip.w) * 0.5f * height)};
+    return {static_cast<int>((clip.x / clip.w + 1) * 0.5f * width),
+            static_cast<int>((1 - clip.y / clip.w) * 0.5f * height)};
   }
 
   gfx::light saved_sun_ = g_scene_proxie.sun_light;
@@ -274,7 +275,8 @@ TEST_F(WaterReflection, TheWaterShowsTheBoxMirroredUnderIt) {
   ASSERT_EQ(d.read_back_buffer(px, bw, bh), gfx::ok);
   ASSERT_EQ(bw, width);
   auto at = [&](std::pair<int, int> p) {
-    EXPECT_TRUE(p.first >= 0 && p.first < width && p.second > height / 2 && p.second < height) << p.first << "," << p.second;
+    EXPECT_TRUE(p.first >= 0 && p.first < width && p.second > height / 2 && p.second < height)
+        << p.first << "," << p.second;
     return px.at(static_cast<std::size_t>(p.second * width + p.first));
   };
 
