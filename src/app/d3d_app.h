@@ -70,7 +70,6 @@ class d3d_app {
   bool use_dense = true;
   bool use_tile_objects = true;
   bool show_cloud_layer = true;
-  bool sky_flag = false;  // read by the sky
   bool wireframe = false;
   bool night_vision = false;  // the telescope's green view
   bool real_effects = false;
@@ -159,7 +158,7 @@ class d3d_app {
   bool g_force_effect = false;  // the view is tinted under high g
   bool show_panel = false;
   bool doors_open = false;
-  bool lights_panel_flag = false;
+  bool flood_lights = false;  // the lights panel's "Flood Lights": the headlamp at night, as night vision
   float visibility = 10000.0f;
   float underwater_light = 1.0f;  // light level of the under-water view
   float fog_factor = 1.0f;

@@ -136,16 +136,37 @@ bool gui_window::press_common(bool ray, const vec3& origin, const vec3& directio
       r->click_y = pointer_y;
     }
     if (r->kind == kind_list_line) selected_rect = current_rect;
-    if (r->kind == kind_edit_field) {
-      g_editing = true;
-      selected_rect = current_rect;
-      g_edit_window = this;
-      g_edit_multiline = r->word_wrap;
-      std::snprintf(g_edit_buffer, sizeof g_edit_buffer, "%s", r->text ? r->text : "");
-      g_edit_caret = static_cast<int>(std::strlen(g_edit_buffer));
-    }
+    if (r->kind == kind_edit_field) begin_text_entry(current_rect);
   }
   return click_current();
+}
+
+void gui_window::begin_text_entry(int index) {
+  gui_rect* r = rect_at(index);
+  if (!r) return;
+  g_editing = true;
+  selected_rect = index;
+  g_edit_window = this;
+  g_edit_multiline = r->word_wrap;
+  std::snprintf(g_edit_buffer, sizeof g_edit_buffer, "%s", r->text ? r->text : "");
+  g_edit_caret = static_cast<int>(std::strlen(g_edit_buffer));
+}
+
+bool gui_window::take_text_entry() {
+  for (int i = 1; i <= rect_count; ++i) {
+    const gui_rect* r = rect_at(i);
+    if (r && r->kind == kind_edit_field && r->visible) {
+      begin_text_entry(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void gui_window::end_text_entry() {
+  if (g_edit_window != this) return;
+  g_editing = false;
+  g_edit_window = nullptr;
 }
 
 bool gui_window::press(float x, float y) { return press_common(false, {}, {}, x, y); }

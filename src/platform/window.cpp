@@ -684,21 +684,25 @@ bool peek_message(message& out) {
     std::lock_guard<std::mutex> lock(s.queue_mutex);
     s.queue.push_back(message{s.windows.front().get(), msg::close, 0, 0});
   }
-  if (s.backend == window_backend::sdl && s.started) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      auto msgs = translate_event(e);
+  for (;;) {
+    {
       std::lock_guard<std::mutex> lock(s.queue_mutex);
-      for (auto& m : msgs) s.queue.push_back(m);
+      while (!s.queue.empty()) {
+        out = s.queue.front();
+        s.queue.pop_front();
+        if (out.id != msg::none) return true;
+      }
     }
+    // The display's events are translated one at a time, as the queue runs dry, so that the
+    // key state read while a message is handled is the state of its own event: a Ctrl pressed
+    // and let go within one frame is still down for the key pressed between.
+    if (s.backend != window_backend::sdl || !s.started) return false;
+    SDL_Event e;
+    if (!SDL_PollEvent(&e)) return false;
+    auto msgs = translate_event(e);
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    for (auto& m : msgs) s.queue.push_back(m);
   }
-  std::lock_guard<std::mutex> lock(s.queue_mutex);
-  while (!s.queue.empty()) {
-    out = s.queue.front();
-    s.queue.pop_front();
-    if (out.id != msg::none) return true;
-  }
-  return false;
 }
 
 std::intptr_t dispatch_message(const message& m) {

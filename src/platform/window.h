@@ -146,7 +146,8 @@ int system_metric(metric m);
 // The message queue. post_message may be called from any thread.
 void post_message(wnd w, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam);
 void post_quit_message(int code);
-// Takes the oldest message (after gathering new events from the display). False when none.
+// Takes the oldest message; when none waits, the display's next event is translated (one event
+// at a time, so the key state follows the messages handled). False when none.
 bool peek_message(message& out);
 std::intptr_t dispatch_message(const message& m);
 std::intptr_t send_message(wnd w, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam);

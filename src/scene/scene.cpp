@@ -15,6 +15,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
 #include "scene_graph/shared_meshes.h"
+#include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
 bool compare_sort_keys_descending(const sort_key& a, const sort_key& b) { return b.key < a.key; }
@@ -45,8 +46,18 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
     earth.frame_move();
   };
   frame_steps.shadow_light = [this] { update_shadow_light(); };
+  // The forecast and the real weather set the waves of this scene's sea.
+  sky.sea = &terrain;
   link_draw_steps();
   link_shadow_pass_steps();
+  // Above the high altitude the globe stands in for the world: its cap follows the viewer.
+  origin_steps.build_globe_cap = [this] { earth.build_cap(); };
+  // Each vehicle's physics takes its moved body frame.
+  origin_steps.sync_vehicles = [this] {
+    for (int i = 0; i < std::clamp(vehicle_count, 0, max_vehicles); ++i)
+      if (vehicle* v = vehicles[static_cast<std::size_t>(i)]; v && g_vehicle_operations.sync_root_element)
+        g_vehicle_operations.sync_root_element(*v);
+  };
   // The cascades keep their place in the world as the origin moves under them.
   origin_steps.shadow_cascades = [this](float dx, float dy, float dz) {
     for (int i = 0; i < 3; ++i) {

@@ -193,10 +193,15 @@ class scene : public shared_mesh_table {
   bool convert_generated_objects(const std::string& source_name, const std::string& target_name);
   // Reads the loaded scenery's "locations.txt" and "titles.txt" into empty tables.
   void read_locations_and_titles();
+  // The location file was read to its end (or there is none): write_locations may replace it.
+  // A bad number, lines after a 0 0 entry, more than the table holds or a file that cannot be
+  // read leave it false, and the user's file as it is.
+  bool locations_read_whole = true;
   // Renames the terrain's arrays and the object types by "common\array_table.txt".
   void apply_array_table();
   // "locations.txt", "runways.txt" and "beacons.txt" of the loaded scenery, each written whole
-  // and only when its text differs from the file's (a failure is logged).
+  // and only when its text differs from the file's (a failure is logged); the location file not
+  // at all unless it was read whole.
   void write_locations();
   void write_runways();
   void write_beacons();
@@ -504,12 +509,14 @@ class scene : public shared_mesh_table {
   // ---- situations (scene_situation.cpp)
   // The live scene as a situation file: header, scenery, camera, time, weather and sea, the
   // animals, one block per vehicle, the tow links and the "@" text (the description, else the
-  // scenery it was saved in).
-  std::string situation_text(const char* description) const;
-  // Writes situation_text whole or not at all (a failure is logged); nothing at all in menu
-  // mode or while the window is minimised or closing. With `picture`, the frame at half the
-  // client size as JPEG beside the file, and that picture copied beside the situation last
-  // applied when it has none (never over an existing file).
+  // scenery it was saved in). Without a loaded scenery, the scenery the applied situation named
+  // and the index does not hold is kept. The first name the reader could not take back ("@",
+  // "//") goes into `refused` when it is given.
+  std::string situation_text(const char* description, std::string* refused = nullptr) const;
+  // Writes situation_text whole or not at all (a failure, a refused name, is logged); nothing at
+  // all in menu mode or while the window is minimised or closing. With `picture`, the frame at
+  // half the client size as JPEG beside the file, and that picture copied beside the situation
+  // last applied when it has none (never over an existing file).
   void write_situation(const std::string& path, const char* description, bool picture);
   // Empties the scene, reads the file into g_situation (with a path; a file that cannot be read
   // leaves the scene empty) and builds the world from the record: camera, time, clouds, sea,
@@ -520,6 +527,8 @@ class scene : public shared_mesh_table {
   // else the bundled situation; with [resume_realtime] the clock's date and the real weather.
   void resume_last_position();
   static constexpr const char* last_position_file = "situations\\# Last Position.txt";
+  // The scenery the applied situation named that the index does not hold (empty: none).
+  std::string unindexed_scenery;
   static constexpr const char* bundled_situation_file = "situations\\Kestrel Bay.txt";
   // Parts of the situations built elsewhere; each is skipped while empty.
   struct situation_operations {

@@ -140,6 +140,21 @@ TEST_F(ProgramRun, WithoutADisplayItSaysWhyKeepsTheReasonInTheLogAndFails) {
   EXPECT_NE(log().find("could not be created"), std::string::npos) << log();
 }
 
+// A write killed half way leaves its temporary beside the file; the next start removes it.
+TEST_F(ProgramRun, TemporariesOfAKilledWriteAreRemovedAtTheNextStart) {
+  const fs::path stale[] = {folder_ / "qmr.ini.qmr-tmp-Ab12Cd",
+                            folder_ / "situations" / "# Last Position.txt.qmr-tmp-x1y2z3"};
+  fs::create_directories(folder_ / "situations");
+  for (const fs::path& p : stale) std::ofstream(p) << "half";
+  std::ofstream(folder_ / "situations" / "Mine.txt") << "kept";
+  start({"SDL_VIDEODRIVER=dummy", no_leak_check});
+  int status = 0;
+  ASSERT_TRUE(wait_for_end(status));
+  for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+  EXPECT_EQ(read_text(folder_ / "situations" / "Mine.txt"), "kept");
+  EXPECT_NE(log().find("Removed 2 unfinished temporary files"), std::string::npos) << log();
+}
+
 // A display server of the test's own, which the test can take away under the program.
 class display_server {
  public:
