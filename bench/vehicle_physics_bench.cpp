@@ -97,6 +97,7 @@ element_tree sixty_element_tree() {
     if (e->next_sibling) stack.push_back(e->next_sibling);
   }
   while (count++ < 60) root->add_child(element_kind::mass, "ballast");
+  root->set_contact_springs_by_size(root->mass, 0.4f, 2, 7);
   return root;
 }
 
@@ -111,7 +112,7 @@ element_tree type_tree(int type, float x) {
     case 10:  // land vehicle
       add_hull(*root, 4, 2, 0, 10);
       add_corners(*root, element_kind::wheel, 0.8f, -0.5f, 1.4f, "wheel");
-      add_motor(*root, motor_kind::car, 0);
+      add_motor(*root, motor_kind::car, 0)->throttle = 0;  // parked on the quay
       root->add_child(element_kind::drag, "body_drag");
       y = 2.55f;  // on the quay of the scene's world
       break;
@@ -156,6 +157,10 @@ element_tree type_tree(int type, float x) {
       break;
   }
   add_cables(*root);
+  if (type >= 10)
+    root->set_contact_springs_by_size(root->mass, 0.4f, 2, 7);
+  else
+    root->set_contact_springs(root->mass, 0.1f, false);
   place(*root, x, y, 0, velocity);
   return root;
 }
@@ -175,7 +180,9 @@ void BM_sixty_element_tree_frame(benchmark::State& state) {
     advance(w);
   }
   benchmark::DoNotOptimize(root->position);
-  state.counters["elements"] = 60;
+  // The tree floats as it should: a refresh would make the frame cheap and the figure false.
+  state.counters["height"] = root->position.y;
+  if (!w.status.empty()) state.SkipWithError(w.status.c_str());
 }
 BENCHMARK(BM_sixty_element_tree_frame);
 
@@ -190,11 +197,19 @@ void BM_scene_of_23_type_trees_frame(benchmark::State& state) {
     for (auto& t : trees) t->step(w);
     advance(w);
   }
+  // Aircraft glide down and land on the water in the course of a long run; what counts is that
+  // no tree takes the refresh, which would make its frames cheap.
+  int refreshes = 0;
   for (auto _ : state) {
     for (auto& t : trees) t->step(w);
     advance(w);
+    if (!w.status.empty()) {
+      ++refreshes;
+      w.status.clear();
+    }
   }
   benchmark::DoNotOptimize(trees.front()->position);
+  state.counters["refreshes"] = refreshes;
 }
 BENCHMARK(BM_scene_of_23_type_trees_frame)->Unit(benchmark::kMicrosecond);
 

@@ -290,8 +290,8 @@ class element {
   float alfa = 0, beta = 0, gama = 0;
 
  private:
-  // Root integration of one sub-step; false when the state stopped being finite.
-  bool integrate_root(physics_world& w, float dt);
+  // Root integration of one sub-step with the force and moment of the previous one.
+  void integrate_root(physics_world& w, float dt);
   bool state_is_finite() const;
   // Stops the tree and sets it upright above the ground and water (divergence, non-finite state).
   void refresh(physics_world& w);

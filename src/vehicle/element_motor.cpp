@@ -79,9 +79,10 @@ float element::power_fraction() const {
 }
 
 void element::build_tables(float reference_density, bool air) {
-  if (tables_ready) return;
+  // Without power or a propeller there is nothing to build yet (the laws give no thrust); the
+  // tables are built once the element has both.
+  if (tables_ready || !has_propeller(*this)) return;
   tables_ready = true;
-  if (!has_propeller(*this)) return;  // no tables: the laws give no thrust
   const float p_max = watts_per_hp * motor_hp;
   const float disc = pi * prop_diam * prop_diam * reference_density;
   for (int i = 0; i < 20; ++i) {

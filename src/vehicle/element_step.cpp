@@ -109,7 +109,7 @@ void element::scrub_non_finite() {
   }
 }
 
-bool element::integrate_root(physics_world& w, float dt) {
+void element::integrate_root(physics_world& w, float dt) {
   angular_velocity -= (w.dampening() * dt) * angular_velocity;
 
   // The world moment in the root's own axes.
@@ -130,7 +130,6 @@ bool element::integrate_root(physics_world& w, float dt) {
   local = mat4::rotation_yaw_pitch_roll(turn.y, turn.x, turn.z) * local;
   world = local;
   position = world.position();
-  return state_is_finite();
 }
 
 void element::sub_step(physics_world& w, float dt, bool first, bool near_surface, bool on_deck,
@@ -145,8 +144,8 @@ void element::sub_step(physics_world& w, float dt, bool first, bool near_surface
       velocity = 0.5f * ((position - old_position) / dt + old_velocity);
       acceleration = 0.8f * acceleration + 0.2f * (velocity - old_velocity) / dt;
     }
-  } else if (!integrate_root(w, dt)) {
-    return;  // the step refreshes the tree before anything asks the world about it
+  } else {
+    integrate_root(w, dt);
   }
 
   // 2. The accumulators, with what another vehicle puts on this element.
@@ -173,7 +172,8 @@ void element::sub_step(physics_world& w, float dt, bool first, bool near_surface
   if (first_child) first_child->sub_step(w, dt, first, near_surface, on_deck, surface_height);
   if (next_sibling) next_sibling->sub_step(w, dt, first, near_surface, on_deck, surface_height);
 
-  // 6. The law; an element placed where no number is never asks the world about it.
+  // 6. The law. An element placed where no number is (the root's state went bad in this
+  // sub-step; the step refreshes it next) never asks the world about its place.
   if (enabled && finite(position)) run_law(w, dt, first, near_surface, on_deck, surface_height);
 
   // 7. Up to the parent.

@@ -248,6 +248,15 @@ TEST(MotorLaws, AMotorWithNothingToDivideByGivesNoThrust) {
       EXPECT_TRUE(std::isfinite(t.m->rpm));
       EXPECT_TRUE(std::isfinite(t.m->moment.z));
       EXPECT_EQ(t.m->thrust, 0);
+      // Given what it lacked, it builds its tables and pushes.
+      t.m->motor_hp = 10;
+      t.m->prop_diam = 0.6f;
+      t.m->rpm_max = 6500;
+      t.m->rpm_min = 500;
+      t.m->engine_on = true;
+      t.m->step_motor(t.w, dt);
+      EXPECT_TRUE(std::isfinite(t.m->force.z));
+      EXPECT_GT(std::fabs(t.m->force.z), 1);
     }
 }
 
