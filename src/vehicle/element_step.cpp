@@ -59,14 +59,15 @@ void element::step(physics_world& w) {
   const float turn = length(angular_velocity);
   if (turn > 150 || v > 15000 || !state_is_finite()) refresh(w);
 
-  if (broken && (on_ground || on_wheels)) {
+  // (A state that was no number tells nothing about rest.)
+  if (broken && (on_ground || on_wheels) && std::isfinite(v + turn)) {
     rest_measure += w.real_frame_seconds() * (v + turn - rest_measure);
     if (rest_measure < 0.25f) {
       frozen = true;
       ground_touch_event = wheel_touch_event = water_entry_event = false;
       bump_event = hit_event = crash_event = afterburner_event = skid_event = false;
       char text[name_size + 32];
-      std::snprintf(text, sizeof text, "Body is frozen - %s", name);
+      std::snprintf(text, sizeof text, "Body is frozen - %.127s", name);
       w.set_status(text);
     }
   }
@@ -74,7 +75,7 @@ void element::step(physics_world& w) {
 
 void element::refresh(physics_world& w) {
   char text[name_size + 40];
-  std::snprintf(text, sizeof text, "Refresh in body calculation - %s", name);
+  std::snprintf(text, sizeof text, "Refresh in body calculation - %.127s", name);
   w.set_status(text);
 
   const bool scrub = !state_is_finite() || !finite(force) || !finite(moment);
