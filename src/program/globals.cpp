@@ -12,6 +12,7 @@
 #include "gui/gui_mouse_link.h"
 #include "scene/scene.h"
 #include "scene/scene_overlay.h"
+#include "vehicle/scene_physics_world.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
@@ -27,6 +28,12 @@ scene_proxie g_scene_proxie;
   g_input_world = &g_scene_proxie;
   g_graph_world = &g_scene_proxie;
   g_app.reset_world = [] { return g_scene_proxie.reset_device(); };
+  return true;
+}();
+// What the element trees ask of the world, answered by the world context and the settings.
+scene_physics_world g_scene_physics_world(g_scene_proxie, g_app);
+[[maybe_unused]] const bool physics_linked = [] {
+  g_physics_world = &g_scene_physics_world;
   return true;
 }();
 draw_2d g_draw_2d;
