@@ -147,8 +147,9 @@ TEST(ContentWeapons, ModelsMeetAtTheirOffsets) {
         << "muzzle at " << lx << ", " << ly << ", " << lz;
     // The shell's rear: where a motor's flame and smoke trail start.
     if (r.expected == kind::projectile || r.expected == kind::guided || r.expected == kind::bomb ||
-        r.expected == kind::under_water)
+        r.expected == kind::under_water) {
       EXPECT_GT(-boxes[3].lo.z, 0.05f);
+    }
   }
 }
 
