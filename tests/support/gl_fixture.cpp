@@ -26,6 +26,8 @@ std::unique_ptr<gfx::device> open_gl_test_device(int width, int height) {
   return device;
 }
 
+void close_gl_test_windows() { platform::shutdown_windows(); }
+
 void gl_device_test::SetUpTestSuite() { device_ = open_gl_test_device(width, height); }
 
 void gl_device_test::TearDownTestSuite() {
