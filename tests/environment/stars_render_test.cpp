@@ -16,7 +16,6 @@
 #include "environment/stars.h"
 #include "environment/sun_moon.h"
 #include "platform/gfx/image.h"
-#include "platform/resources.h"
 #include "support/gl_fixture.h"
 #include "support/sky_fixture.h"
 #include "support/temp_tree.h"
@@ -65,16 +64,9 @@ class StarsRender : public gl_app_test<W, H> {
       ASSERT_FALSE(data.empty()) << file << " is not in the runtime folder";
       tree_->file(file, data);
     }
-    scene_proxie& w = g_scene_proxie;
-    gfx::device& d = *g_app.device;
-    d.reset_states();
+    g_app.device->reset_states();
     g_app.set_default_render_states(true);
-    ASSERT_EQ(d.create_vertex_shader(platform::resource_text("shaders/sky.vert"), w.sky_vertex_shader), gfx::ok);
-    ASSERT_EQ(d.create_pixel_shader(platform::resource_text("shaders/sky.frag"), w.sky_pixel_shader), gfx::ok);
-    w.camera_projection = &projection_;
-    w.camera_projection_near = &projection_;
-    w.camera_world = &camera_world_;
-    w.camera_view = &camera_view_;
+    ASSERT_TRUE(prepare_sky_drawing(projection_, camera_world_, camera_view_));
     sky_ = std::make_unique<sky>();
     sky_->create();
   }

@@ -32,18 +32,9 @@ class CameraInfoRender : public ::testing::TestWithParam<screen> {
     g_app.device = open_gl_test_device(w_, h_);
     if (!g_app.device) GTEST_SKIP() << "no X display";
     gfx::device& d = *g_app.device;
-    d.reset_states();
-    g_app.set_default_render_states(true);
-    // The GUI's overlay set-up: units of 320 x 240 pixels around the centre.
+    set_overlay_test_states(d, w_, h_);
     overlay.screen_scale_x = static_cast<float>(w_) / 640;
     overlay.screen_scale_y = static_cast<float>(h_) / 480;
-    d.set_transform(gfx::ts::view, mat4::scaling(640.0f / static_cast<float>(w_), 480.0f / static_cast<float>(h_), 1));
-    d.set_transform(gfx::ts::world, mat4::identity());
-    d.set_transform(gfx::ts::projection, mat4::identity());
-    d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
-    d.set_render_state(gfx::rs::zenable, 0);
-    d.set_render_state(gfx::rs::lighting, 0);
-    d.set_render_state(gfx::rs::fog_enable, 0);
     d.set_sampler_state(0, gfx::ss::mip_filter, gfx::texfilter::none);
     d.set_material(g_scene_proxie.white_material);
     overlay.create_fonts();

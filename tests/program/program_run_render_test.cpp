@@ -150,6 +150,14 @@ class ProgramRun : public ::testing::Test {
     return false;
   }
 
+  // Waits until the program is running: the sea's worker starts late in the start-up.
+  bool running() const {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!has_thread("sea waves") && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return has_thread("sea waves");
+  }
+
   // True once the program has its handler for the signal in place.
   bool catches(int signal) const {
     std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
@@ -225,11 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The log is on the disk as the run goes: a run killed outright leaves the lines it had written.
 TEST_F(ProgramRun, AKilledRunLeavesItsLogSoFar) {
   start({no_leak_check});
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   // The device's report is logged before the sea's worker starts.
-  while (!has_thread("sea waves") && std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(has_thread("sea waves"));
+  ASSERT_TRUE(running());
   ASSERT_EQ(::kill(pid_, SIGKILL), 0);
   int status = 0;
   ASSERT_TRUE(wait_for_end(status));
@@ -242,10 +247,7 @@ TEST_F(ProgramRun, AKilledRunLeavesItsLogSoFar) {
 TEST_F(ProgramRun, AReadOnlyFolderIsReportedOnTheTerminalAndInTheExitCode) {
   if (!start_read_only({no_leak_check})) GTEST_SKIP() << "no way to make a read-only folder here";
   ASSERT_GT(pid_, 0) << terminal();
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!has_thread("sea waves") && std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(has_thread("sea waves")) << terminal();
+  ASSERT_TRUE(running()) << terminal();
   ASSERT_EQ(::kill(pid_, SIGTERM), 0);
   int status = 0;
   ASSERT_TRUE(wait_for_end(status));
@@ -300,11 +302,8 @@ TEST_F(ProgramRun, ALostDisplayEndsTheRunWithoutACrashAndKeepsTheSettings) {
   display_server server;
   ASSERT_FALSE(server.display().empty()) << "no Xvfb";
   start({"DISPLAY=" + server.display(), no_leak_check});
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  // The sea's worker starts late in the start-up; the rest of it takes a moment more.
-  while (!has_thread("sea waves") && std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(has_thread("sea waves"));
+  // The rest of the start-up takes a moment more.
+  ASSERT_TRUE(running());
   std::this_thread::sleep_for(std::chrono::seconds(2));
   server.stop();
   int status = 0;
@@ -341,7 +340,7 @@ TEST_P(ProgramEnd, ASignalClosesTheWindowAndTheRunEndsWithCodeZeroAndItsLog) {
   ASSERT_TRUE(wait_for_end(status));
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << terminal();
-  // The log is written at the very end: it holds the device's report of this run.
+  // The log holds the device's report of this run.
   const std::string text = log();
   EXPECT_NE(text.find("Adapter is "), std::string::npos) << text;
   EXPECT_NE(text.find("Adapter Can do Shaders"), std::string::npos) << text;

@@ -15,6 +15,10 @@
 std::unique_ptr<gfx::device> open_gl_test_device(int width, int height);
 // Shuts the windows of the test devices down.
 void close_gl_test_windows();
+// The device's power-on states, the program's default ones, and the GUI's overlay set-up for a
+// back buffer of this size: units of 320 x 240 pixels around the centre, no culling, depth
+// test, lighting or fog.
+void set_overlay_test_states(gfx::device& d, int width, int height);
 
 class gl_device_test : public ::testing::Test {
  public:
