@@ -59,6 +59,7 @@ check() {  # <expected exit code> <expected runs> <arguments>...
 
 check 0 "ran Alpha ran Beta " 
 check 0 "ran Alpha " -R Alpha
+grep -q "No test of build-tsan matches" "$work/out" || { echo "the passed-over configuration is not named"; cat "$work/out"; exit 1; }
 check 0 "ran Beta " -R Beta
 check 1 "" -R Gamma
 echo "scripts/test filters pass"
