@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/image.h"
+#include "platform/log_file.h"
 #include "platform/window.h"
 
 // Which pass is being drawn (d3d_app::render_pass); the render passes set one around their
@@ -180,6 +182,18 @@ class d3d_app {
   bool check_result(std::int32_t result, const char* file, int line);
   void save_log();
   std::string log_file_name = "Logfile.txt";  // empty: the log is not written
+  // From here on the log goes to log_file_name (which it replaces) line by line as it grows, so
+  // that the lines before a crash or a kill stay; what was logged before is written first.
+  // False when the file cannot be written (reported as an unwritten file).
+  bool open_log_file();
+  platform::log_file log_stream;
+
+  // ---- Files the user would lose
+  // A file the program could not write (settings, last position, log; the caller logs it): said
+  // once per file on the terminal, since the user cannot see the log of a folder that takes no
+  // writes, and kept for the program's exit code.
+  void report_unwritten(const std::string& file, const std::string& why);
+  std::vector<std::string> unwritten_files;
 
   // ---- Device part
   std::uint32_t adapter = 0;

@@ -177,6 +177,8 @@ int virtual_key(int sdl_scancode, int sdl_keycode, bool numlock_on);
 int cp1252_from_unicode(std::uint32_t cp);
 std::string utf8_from_cp1252(const std::string& text);
 std::string cp1252_from_utf8(const std::string& text);
+// False when the bytes are not well-formed UTF-8 (a name written in Windows-1252, say).
+bool valid_utf8(const std::string& text);
 
 // Null back end helper for tests: forget all key and button state.
 void reset_input_state();

@@ -178,6 +178,8 @@ int run_program() {
     g_app.log_message("Removed %d unfinished temporary files of an earlier run", stale);
   g_app.title = load_string(103, 40);
   g_app.version = load_string(104, 40);
+  // The log is written as it grows, so that a crash or a kill keeps what came before.
+  g_app.open_log_file();
 
   if (!init_windows(window_backend::sdl)) return start_up_failed("No display could be opened");
   g_app.refresh_display_metrics();
@@ -206,5 +208,7 @@ int run_program() {
   g_scene.shutdown();
   g_scene.stop_nmea_output();
   shutdown_windows();
+  // A run whose settings, position or log could not be kept says so in its exit code too.
+  if (code == 0 && !g_app.unwritten_files.empty()) return unwritten_files_code;
   return code;
 }

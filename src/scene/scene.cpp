@@ -21,13 +21,10 @@
 bool compare_sort_keys_descending(const sort_key& a, const sort_key& b) { return b.key < a.key; }
 
 scene::scene() : show_system_cursor(platform::show_cursor) {
-  // The tables are cleared here rather than by member initialisers so that the order and the
-  // cost (about 110 MB written once) are plain.
+  // The tables are cleared here rather than by member initialisers so that the order is plain;
+  // the instance tables start empty and take their pages as instances are written.
   vehicles.fill(nullptr);
   for (auto& p : model_params) p.fill(0);
-  instance_types.fill(0);
-  std::memset(instances.data(), 0, sizeof instances);
-  instance_frames.fill(nullptr);
   for (auto& l : locations) l.fill(0);
   for (auto& r : runways_table) r.fill(0);
   for (auto& t : title_positions) t.fill(0);
@@ -188,7 +185,7 @@ void scene::clear(bool all) {
   model_frames.fill(nullptr);
   unbuilt_types_logged_.clear();  // a new scenery names its unbuilt types again
   instance_types.fill(0);
-  std::memset(instances.data(), 0, sizeof instances);
+  instances.fill({});
   instance_frames.fill(nullptr);
   runway_count = 0;
   for (auto& r : runways_table) r.fill(0);

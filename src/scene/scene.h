@@ -17,6 +17,7 @@
 #include "environment/terrain.h"
 #include "gui/gui.h"
 #include "platform/window.h"
+#include "scene/paged_table.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/shared_meshes.h"
 
@@ -53,8 +54,8 @@ struct pending_options {
 };
 
 // The shared model cache (load_shared_mesh) is the scene's type table: model_names, models,
-// model_count. Every table is a fixed array inside the object (about 110 MB): build it as a
-// global or on the heap.
+// model_count. The small tables are fixed arrays inside the object; the instance tables take
+// their memory as instances are written.
 class scene : public shared_mesh_table {
  public:
   static constexpr int max_vehicles = 24;
@@ -94,9 +95,10 @@ class scene : public shared_mesh_table {
   std::array<std::array<float, type_params>, model_capacity> model_params;
   int instance_count = 0;
   int file_instance_count = 0;
-  std::array<std::int32_t, instance_capacity> instance_types;  // -1 marks a deleted instance
-  std::array<instance_record, instance_capacity> instances;
-  std::array<frame*, instance_capacity> instance_frames;
+  // The instance tables take memory a page at a time, as instances are written (paged_table.h).
+  paged_table<std::int32_t, instance_capacity> instance_types;  // -1 marks a deleted instance
+  paged_table<instance_record, instance_capacity> instances;
+  paged_table<frame*, instance_capacity> instance_frames;
   bool imported_scenery = false;
   int num_anchors = 10;       // "[num_anchors]"
   float size_anchor = 2000;   // "[size_anchor]", metres

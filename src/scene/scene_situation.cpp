@@ -191,7 +191,10 @@ void scene::write_situation(const std::string& path, const char* description, bo
     situation_text::log_unwritable_name(path, refused);
     return;
   }
-  if (!write_file(path, text)) g_app.log_message("Situation %s could not be written", path.c_str());
+  if (!write_file(path, text)) {
+    g_app.log_message("Situation %s could not be written", path.c_str());
+    g_app.report_unwritten(path, "the position is not kept");
+  }
   if (!picture || !g_app.device) return;
 
   int width = 0, height = 0;
@@ -211,8 +214,10 @@ void scene::write_situation(const std::string& path, const char* description, bo
   }
   shot.reset();
   const std::string bytes(encoded.begin(), encoded.end());
-  if (!write_file(picture_file, bytes))
+  if (!write_file(picture_file, bytes)) {
     g_app.log_message("Picture %s could not be written", picture_file.c_str());
+    g_app.report_unwritten(picture_file, "the picture is not kept");
+  }
   // The situation applied last gets this picture when it has none of its own.
   const std::string& last = g_scene_proxie.situation_name;
   if (!last.empty()) copy_picture_if_missing(situation_text::picture_path(last), bytes);

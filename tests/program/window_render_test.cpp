@@ -45,7 +45,13 @@ TEST_F(RealWindow, EachFrameClearsTheBackBufferToTheClearColour) {
   show_window(g_app.main_window, show_command::show);
   int w = 0, h = 0;
   client_size(g_app.main_window, w, h);
-  // The fog set-up of each frame chooses the clear colour: the frame is cleared to what it chose.
+  // The fog set-up of each frame chooses the clear colour: the frame is cleared to what it chose
+  // (with the status line set to show nothing over it).
+  struct quiet_status_line {
+    int saved = g_scene_proxie.status_mode;
+    quiet_status_line() { g_scene_proxie.status_mode = 0; }
+    ~quiet_status_line() { g_scene_proxie.status_mode = saved; }
+  } quiet;
   for (int frame = 0; frame < 2; ++frame) {
     g_app.clear_color = 0xFF336699u;
     g_scene.render();

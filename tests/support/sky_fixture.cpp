@@ -6,6 +6,7 @@
 #include "app/d3d_app.h"
 #include "platform/gfx/record_device.h"
 #include "platform/random.h"
+#include "platform/resources.h"
 #include "scene_graph/light.h"
 #include "world/scene_proxie.h"
 
@@ -30,6 +31,19 @@ struct sky_world_snapshot {
   int cull_mode;
   light_tables lights;
 };
+
+bool prepare_sky_drawing(mat4& projection, mat4& camera_world, mat4& camera_view) {
+  scene_proxie& w = g_scene_proxie;
+  gfx::device& d = *g_app.device;
+  if (d.create_vertex_shader(platform::resource_text("shaders/sky.vert"), w.sky_vertex_shader) != gfx::ok ||
+      d.create_pixel_shader(platform::resource_text("shaders/sky.frag"), w.sky_pixel_shader) != gfx::ok)
+    return false;
+  w.camera_projection = &projection;
+  w.camera_projection_near = &projection;
+  w.camera_world = &camera_world;
+  w.camera_view = &camera_view;
+  return true;
+}
 
 sky_test::sky_test() = default;
 sky_test::~sky_test() = default;
