@@ -148,10 +148,18 @@ bool terrain::read_scenery_txt() {
   count = std::clamp(count, 0, max_textures);
   texture_slices = 16;
   const float cs = cell_size;
+  // The table's numbers held to what a texture or an array can have, said in one line.
+  range_tally held(file);
   for (int i = 0; i < count; ++i) {
     float* rule = texture_rules[i];
     for (int k = 0; k < 5; ++k)
       if (!read_float(rule[k], "a texture line")) return true;
+    // A bound far past any terrain means none; held, it still does, and its square stays finite.
+    held.hold(rule[0], value_range{"texture altitude", -1e6f, 1e6f}, 0);
+    held.hold(rule[1], value_range{"texture altitude", -1e6f, 1e6f}, 0);
+    held.hold(rule[2], value_range{"texture slope", -1e6f, 1e6f}, 0);
+    held.hold(rule[3], value_range{"texture slope", -1e6f, 1e6f}, 0);
+    held.hold(rule[4], value_range{"texture probability", 0, 1}, 0);
     rule[2] = (rule[2] * cs) * (rule[2] * cs);
     rule[3] = (rule[3] * cs) * (rule[3] * cs);
     if (!read_name(texture_names[i], "a texture name")) return true;
@@ -169,10 +177,10 @@ bool terrain::read_scenery_txt() {
     }
     if (!read_name(array_names[i], "an array name")) return true;
     p[2] = std::max(p[2], min_array_size);
-    hold_to_range(p[0], value_range{"array element width", 0, 1000}, file, 0);
-    hold_to_range(p[1], value_range{"array element height", 0, 1000}, file, 0);
-    hold_to_range(p[2], value_range{"array size", min_array_size, std::max(min_array_size, 100000.0f)}, file, 0);
-    hold_to_range(p[3], value_range{"array elements", 0, static_cast<float>(std::max(max_array_num, 0))}, file, 0);
+    held.hold(p[0], value_range{"array element width", 0, 1000}, 0);
+    held.hold(p[1], value_range{"array element height", 0, 1000}, 0);
+    held.hold(p[2], value_range{"array size", min_array_size, std::max(min_array_size, 100000.0f)}, 0);
+    held.hold(p[3], value_range{"array elements", 0, static_cast<float>(std::max(max_array_num, 0))}, 0);
     num_arrays = i + 1;
   }
   return true;

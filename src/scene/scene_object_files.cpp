@@ -202,7 +202,6 @@ bool scene::read_object_file(const char* name) {
         char* end = nullptr;
         v = std::strtof(rest, &end);
         if (end == rest || !std::isfinite(v)) v = 0;
-        held.hold(v, ranges::grid_offset, 0);
         rest = end ? end : rest;
       }
       char* end = nullptr;
@@ -211,6 +210,7 @@ bool scene::read_object_file(const char* name) {
         ++refused.bad_indices;
         continue;
       }
+      for (float& v : xz) held.hold(v, ranges::grid_offset, 0);
       const auto i = static_cast<std::size_t>(instance_count++);
       instance_record& r = instances[i];
       r.east = xz[0];

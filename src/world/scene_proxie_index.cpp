@@ -84,6 +84,7 @@ void scene_proxie::index_sceneries() {
     std::string text;
     const auto native = g_file_util.resolve(header);
     if (native && read_file_bounded(*native, file_limits::elevation_header, text)) {
+      range_tally held(native->c_str());
       for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
@@ -96,7 +97,7 @@ void scene_proxie::index_sceneries() {
         auto take = [&](const char* key, const value_range& range, float& bound) {
           if (line.find(key) == std::string::npos) return;
           bound = value;
-          hold_to_range(bound, range, native->c_str(), 0);
+          held.hold(bound, range, 0);
         };
         take("left_map_x", ranges::longitude, scenery_left[i]);
         take("lower_map_y", ranges::latitude, scenery_lower[i]);

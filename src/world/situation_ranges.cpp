@@ -55,18 +55,23 @@ void situation::hold_to_ranges() {
   for (std::int32_t* level : {&rain_level, &hail_level, &snow_level}) hold_level(*level, ranges::precipitation);
   hold_level(thunder_level, ranges::thunder);
 
+  // The vehicles' lists hold thousands of numbers: what they move is said in one line.
+  range_tally held(file);
+  const auto hold_listed = [&held](float& v, const value_range& r) {
+    if (is_set(v)) held.hold(v, r, r.low);
+  };
   const int vehicles = std::clamp<int>(vehicle_count, 0, max_vehicles);
   for (int v = 0; v < vehicles; ++v) {
-    hold(vehicle_east[v], ranges::longitude);
-    hold(vehicle_north[v], ranges::latitude);
-    hold(vehicle_alt[v], ranges::altitude);
+    hold_listed(vehicle_east[v], ranges::longitude);
+    hold_listed(vehicle_north[v], ranges::latitude);
+    hold_listed(vehicle_alt[v], ranges::altitude);
     vehicle_beta[v] = wrap_radians(vehicle_beta[v]);
     const int waypoints = std::clamp<int>(waypoint_count[v], 0, max_waypoints);
     for (int i = 0; i < waypoints; ++i) {
-      hold(vehicle_waypoint[v][i].x, ranges::longitude);
-      hold(vehicle_waypoint[v][i].y, ranges::latitude);
+      hold_listed(vehicle_waypoint[v][i].x, ranges::longitude);
+      hold_listed(vehicle_waypoint[v][i].y, ranges::latitude);
     }
     for (vec3& dock : vehicle_docks_pos[v])
-      for (float* c : {&dock.x, &dock.y, &dock.z}) hold(*c, ranges::offset);
+      for (float* c : {&dock.x, &dock.y, &dock.z}) hold_listed(*c, ranges::offset);
   }
 }

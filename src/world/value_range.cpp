@@ -49,8 +49,12 @@ bool range_tally::hold(float& value, const value_range& range, float fallback) {
 
 range_tally::~range_tally() {
   if (count_ == 0) return;
-  g_app.log_message("%.200s: %d numbers outside their ranges were held to them (the first: the %s %g)", source_,
-                    count_, first_name_, static_cast<double>(first_value_));
+  if (count_ == 1)
+    g_app.log_message("%.200s: a number outside its range was held to it (the %s %g)", source_, first_name_,
+                      static_cast<double>(first_value_));
+  else
+    g_app.log_message("%.200s: %d numbers outside their ranges were held to them (the first: the %s %g)", source_,
+                      count_, first_name_, static_cast<double>(first_value_));
 }
 
 float wrap_radians(float radians) { return wrap(radians, 6.2831855f); }

@@ -107,18 +107,25 @@ TEST_F(TerrainFiles, MoreThanSixteenTexturesReadsSixteenLines) {
 TEST_F(TerrainFiles, NumbersNoTextureOrArrayCanHaveAreRefusedWhereTheyAreRead) {
   t().min_array_size = 100;
   t().max_array_num = 5000;
-  table("1 -512\n0 10 0 1 1 sand\n1\n1e30 -4 1e30 -5 0x0C pine\n");
+  t().cell_size = 10;
+  table("1 -512\n-1e30 10 0 1e30 7 sand\n1\n1e30 -4 1e30 -5 0x0C pine\n");
   ASSERT_TRUE(t().read_scenery_txt());
   EXPECT_EQ(t().max_texture_width, 1024);  // the width it had
   EXPECT_TRUE(logged("scenery.txt: the texture width -512 is refused; 1024 stays")) << g_app.log_text;
-  EXPECT_EQ(t().num_textures, 1);  // the rest of the table is read
+  ASSERT_EQ(t().num_textures, 1);  // the rest of the table is read
+  EXPECT_FLOAT_EQ(t().texture_rules[0][0], -1e6f);
+  EXPECT_FLOAT_EQ(t().texture_rules[0][3], 1e14f);  // (1e6 x 10)^2: a bound that is none, and finite
+  EXPECT_FLOAT_EQ(t().texture_rules[0][4], 1);
   ASSERT_EQ(t().num_arrays, 1);
   EXPECT_FLOAT_EQ(t().array_params[0][0], 1000);
   EXPECT_FLOAT_EQ(t().array_params[0][1], 0);
   EXPECT_FLOAT_EQ(t().array_params[0][2], 100000);
   EXPECT_FLOAT_EQ(t().array_params[0][3], 0);
-  EXPECT_TRUE(logged("the array element width 1e+30 is outside 0 to 1000; 1000 is taken")) << g_app.log_text;
-  EXPECT_TRUE(logged("the array elements -5 is outside 0 to 5000; 0 is taken")) << g_app.log_text;
+  // One line for the table, naming the first number moved.
+  EXPECT_TRUE(logged("scenery.txt: 7 numbers outside their ranges were held to them (the first: the texture altitude "
+                     "-1e+30)"))
+      << g_app.log_text;
+  EXPECT_FALSE(logged("is outside")) << g_app.log_text;
 }
 
 TEST_F(TerrainFiles, ATableLongerThanAnyTableIsReadOnlyAsFarAsItsLinesGo) {

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -100,6 +103,53 @@ TEST_F(ProgramWorld, TheForecastAndTheRealWeatherSetTheProgramsWaves) {
   g_scene.sky.apply_web_weather(R"({"wind":{"speed":8,"deg":90}})", 50, 0);
   EXPECT_FLOAT_EQ(t.wave_height, 0.0125f * 64);
   EXPECT_FLOAT_EQ(t.bump, 0.4f);
+}
+
+TEST_F(ProgramWorld, TheRealWeatherIsAskedWithoutHoldingTheFramesAndReachesTheWorldInItsRanges) {
+  scene_proxie& w = g_scene_proxie;
+  terrain& t = g_scene.terrain;
+  std::atomic<bool> release{false};
+  // However the test ends, a request still on its way is cancelled and the links come back.
+  struct restore {
+    scene_proxie& w;
+    decltype(scene_proxie::web_transport) transport = w.web_transport;
+    decltype(scene_proxie::read_environment) environment = w.read_environment;
+    std::int32_t due = g_scene.sky.real_weather_due_ms;
+    ~restore() {
+      g_scene.sky.release();
+      w.web_transport = transport;
+      w.read_environment = environment;
+      g_scene.sky.real_weather_due_ms = due;
+    }
+  } restored{w};
+  g_scene.sky.create();
+  restore_program_links();
+  w.read_environment = [](const char* name) {
+    return std::string(name) == "QUELMAR_WEATHER_URL" ? std::string("http://weather.test")
+                                                      : std::string("0123456789abcdef0123456789abcdef");
+  };
+  // A service that stays silent until the test lets it answer, with a wind no storm has.
+  w.web_transport = [&release](const platform::http_request& request, std::string& body) {
+    while (!release && !(request.cancel && *request.cancel)) std::this_thread::yield();
+    body = R"({"wind":{"speed":1e20,"deg":90},"x":1})";
+    return true;
+  };
+  w.set_wind(3, 0);
+  t.wave_height = 1;
+  // The periodic refresh of real weather asks through the program's own link; the frames go on
+  // while the service is silent.
+  g_app.update_real_weather = true;
+  g_scene.sky.real_weather_due_ms = 0;
+  w.now_ms = 10;
+  for (int frame = 0; frame < 5; ++frame) g_scene.frame_steps.sky();
+  ASSERT_TRUE(g_scene.sky.web_weather_pending());
+  EXPECT_FLOAT_EQ(w.wind_speed.load(), 3);
+  release = true;
+  while (g_scene.sky.web_weather_pending()) g_scene.frame_steps.sky();
+  // Applied by a frame, held to what the world can take.
+  EXPECT_FLOAT_EQ(w.wind_speed.load(), 100);
+  EXPECT_FLOAT_EQ(t.wave_height, 30);
+  EXPECT_TRUE(std::isfinite(w.wind_x) && std::isfinite(w.wind_z));
 }
 
 TEST_F(ProgramWorld, BubblesMoveAroundACameraUnderWater) {

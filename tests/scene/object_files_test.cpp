@@ -92,6 +92,21 @@ TEST_F(ObjectFile, ReadsTypesThenInstancesByTheCountOfHeaders) {
   EXPECT_NEAR(record(0).values[1], 0.002, 1e-6);  // latitude
 }
 
+TEST_F(ObjectFile, PositionsBeyondAnyGridAreHeldWithOneLineForTheFile) {
+  // A refused line (no such type) moves nothing and is not counted.
+  scenery_file("tile_objects.txt", "[object_index]\n[Fire]\t1\t2\t3\t4\t5\n[object_list]\n"
+                                   "1e30\t-1e30\t0\n3e38\t5\t0\n5\t5\t0\n1e30\t1e30\t7\n");
+  ASSERT_TRUE(s().read_object_file("tile_objects.txt"));
+  ASSERT_EQ(s().instance_count, 3);
+  EXPECT_FLOAT_EQ(record(0).east, 1e7f);
+  EXPECT_FLOAT_EQ(record(0).north, -1e7f);
+  EXPECT_FLOAT_EQ(record(1).east, 1e7f);
+  EXPECT_FLOAT_EQ(record(2).east, 5);
+  EXPECT_TRUE(logged("tile_objects.txt: 3 numbers outside their ranges were held to them (the first: the position "
+                     "1e+30)"))
+      << g_app.log_text;
+}
+
 TEST_F(ObjectFile, RefusesWhatDoesNotFitAndKeepsTheIndicesOfTheRest) {
   const std::string longest_name = "[" + std::string(118, 'a');  // 119 characters
   const std::string too_long_name = "[" + std::string(119, 'b');

@@ -1,7 +1,8 @@
 // The seed corpora of the readers' fuzz targets, replayed through the same entry points under
-// the sanitizers: the terrain's files, the settings file, the placement files, the situation
-// file and the weather service's answer. The hostile seeds (absurd numbers, sizes beyond any
-// grid) must be refused or held to their ranges, each with its log line.
+// the sanitizers: the terrain's files, the settings file, the placement files, the scenery's
+// lists, the object file, the situation file and the weather service's answer. The hostile
+// seeds (absurd numbers, sizes beyond any grid) must be refused or held to their ranges, each
+// with its log line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,7 +79,7 @@ TEST_F(ReaderCorpus, TerrainFilesRefuseWhatNoGridCanBe) {
     }
     if (s.name == "scenery_table_absurd_numbers") {
       EXPECT_TRUE(logged("the texture width -512 is refused")) << g_app.log_text;
-      EXPECT_TRUE(logged("the array element width 1e+30 is outside 0 to 1000")) << g_app.log_text;
+      EXPECT_TRUE(logged("scenery.txt: 7 numbers outside their ranges were held to them")) << g_app.log_text;
       EXPECT_GT(this->s().terrain.max_texture_width, 0);
     }
   }
@@ -117,6 +119,39 @@ TEST_F(ReaderCorpus, PlacementFilesReadWithinTheirBudget) {
     s().model_count = s().instance_count = 0;
     EXPECT_TRUE(s().read_placement_file("objects.txt", false));
     EXPECT_LE(s().instance_count, scene::instance_capacity);
+  }
+  s().model_count = s().instance_count = 0;
+}
+
+TEST_F(ReaderCorpus, ListsAndObjectFilesKeepTheirPlacesOnTheGlobeAndTheGrid) {
+  const auto on_globe = [](float east, float north) { return east >= -360 && east <= 360 && north >= -90 && north <= 90; };
+  for (const seed& sd : seeds_of("scenery_lists")) {
+    SCOPED_TRACE(sd.name);
+    ASSERT_TRUE(scenery_fuzz::write({"navaids.txt", "locations.txt", "titles.txt"}, sd.data(), sd.bytes.size()));
+    s().read_locations_and_titles();
+    for (int i = 0; i < s().location_count; ++i) {
+      const auto& l = s().locations[static_cast<std::size_t>(i)];
+      EXPECT_TRUE(on_globe(l[0], l[1])) << i;
+    }
+    for (int i = 0; i < s().title_count; ++i) {
+      const auto& p = s().title_positions[static_cast<std::size_t>(i)];
+      EXPECT_TRUE(on_globe(p[0], p[1])) << i;
+    }
+    auto world = std::make_unique<scene_proxie>();
+    world->scenery_name = "fz";
+    world->load_navaids();
+    for (int i = 0; i < world->navaid_count; ++i)
+      EXPECT_TRUE(on_globe(world->navaids[i].east, world->navaids[i].north)) << i;
+  }
+  for (const seed& sd : seeds_of("object_file")) {
+    SCOPED_TRACE(sd.name);
+    ASSERT_TRUE(scenery_fuzz::write({"tile_objects.txt"}, sd.data(), sd.bytes.size()));
+    s().model_count = s().instance_count = 0;
+    ASSERT_TRUE(s().read_object_file("tile_objects.txt"));
+    for (int i = 0; i < s().instance_count; ++i) {
+      const instance_record& r = s().instances[static_cast<std::size_t>(i)];
+      EXPECT_TRUE(std::fabs(r.east) <= 1e7f && std::fabs(r.north) <= 1e7f) << i;
+    }
   }
   s().model_count = s().instance_count = 0;
 }

@@ -86,7 +86,7 @@ TEST_F(SceneryLists, PlacesOffTheGlobeAreHeldToItWithOneLineAFile) {
   EXPECT_FLOAT_EQ(s().title_positions[0][1], 90);
   EXPECT_TRUE(logged("locations.txt: 2 numbers outside their ranges were held to them (the first: the longitude 1000)"))
       << g_app.log_text;
-  EXPECT_TRUE(logged("titles.txt: 1 numbers outside their ranges were held to them (the first: the latitude 1e+30)"))
+  EXPECT_TRUE(logged("titles.txt: a number outside its range was held to it (the latitude 1e+30)"))
       << g_app.log_text;
 }
 

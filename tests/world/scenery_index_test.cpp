@@ -110,8 +110,8 @@ TEST_F(index_test, ABoxBeyondTheGlobeIsHeldToItWithALineNamingTheHeader) {
   EXPECT_FLOAT_EQ(world_->scenery_left[0], -360);
   EXPECT_FLOAT_EQ(world_->scenery_upper[0], 90);
   EXPECT_FLOAT_EQ(world_->scenery_lower[0], 40);
-  EXPECT_TRUE(logged("w.hdr: the longitude -1e+30 is outside -360 to 360; -360 is taken")) << g_app.log_text;
-  EXPECT_TRUE(logged("w.hdr: the latitude 1e+30 is outside -90 to 90; 90 is taken")) << g_app.log_text;
+  EXPECT_TRUE(logged("w.hdr: 2 numbers outside their ranges were held to them (the first: the longitude -1e+30)"))
+      << g_app.log_text;
   EXPECT_FALSE(logged("1024"));  // other keys are no bounds
 }
 

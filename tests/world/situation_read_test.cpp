@@ -3,6 +3,7 @@
 // record, and the summary the situation windows show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -241,10 +242,12 @@ TEST(SituationFile, AbsurdNumbersAreHeldToTheirRangesWithOneLineEach) {
        "the latitude -1000 is outside -90 to 90"},
       {"CameraInSpace", "800000\t[camera_alt]\n", [](const situation& s) { return s.camera_alt; }, 100000,
        "the altitude 800000 is outside -12000 to 100000"},
+      // The vehicles' lists are said in one line for the file.
       {"VehicleOffTheGlobe", "Sloop\t[vehicle_name]\n700\t[vehicle_east]\n",
-       [](const situation& s) { return s.vehicle_east[0]; }, 360, "the longitude 700 is outside -360 to 360"},
+       [](const situation& s) { return s.vehicle_east[0]; }, 360,
+       "Test.txt: a number outside its range was held to it (the longitude 700)"},
       {"WaypointPastThePole", "Sloop\t[vehicle_name]\n1\t95\t0\t[vehicle_waypoint]\n",
-       [](const situation& s) { return s.vehicle_waypoint[0][0].y; }, 90, "the latitude 95 is outside -90 to 90"},
+       [](const situation& s) { return s.vehicle_waypoint[0][0].y; }, 90, "(the latitude 95)"},
       {"WindFromManyTurns", "2\t[wind_speed]\n100000\t[wind_beta]\n",
        [](const situation& s) { return s.wind_beta; }, std::fmod(100000.0f, 6.2831855f), ""},
   };
@@ -265,6 +268,25 @@ TEST(SituationFile, AbsurdNumbersAreHeldToTheirRangesWithOneLineEach) {
   EXPECT_EQ(s->wave_height, 2);
   EXPECT_EQ(s->time_of_day, 12.5f);
   EXPECT_EQ(g_app.log_text, "");
+}
+
+TEST(SituationFile, TheVehiclesListsOffTheGlobeAreSaidInOneLine) {
+  // Every vehicle with every waypoint past the pole: thousands of numbers, one line.
+  auto world = world_with({{"bay", 0, 0, 10, 10}});
+  std::string text;
+  for (int v = 0; v < situation::max_vehicles; ++v) {
+    text += "Sloop\t[vehicle_name]\n-700\t[vehicle_east]\n";
+    for (int i = 0; i < situation::max_waypoints; ++i) text += "1\t95\t0\t[vehicle_waypoint]\n";
+  }
+  g_app.log_text.clear();
+  auto s = read_text(text, *world);
+  ASSERT_EQ(s->vehicle_count, situation::max_vehicles);
+  EXPECT_EQ(s->vehicle_east[situation::max_vehicles - 1], -360);
+  EXPECT_EQ(s->vehicle_waypoint[situation::max_vehicles - 1][situation::max_waypoints - 1].y, 90);
+  const std::string line = "Test.txt: " + std::to_string(situation::max_vehicles * (1 + situation::max_waypoints)) +
+                           " numbers outside their ranges were held to them (the first: the longitude -700)";
+  EXPECT_TRUE(logged(line.c_str())) << g_app.log_text.substr(0, 2000);
+  EXPECT_EQ(std::count(g_app.log_text.begin(), g_app.log_text.end(), '\n'), 1) << g_app.log_text.substr(0, 2000);
 }
 
 TEST(SituationFile, TheScenesFormReadsWhole) {
