@@ -18,6 +18,7 @@
 #include "platform/window.h"
 #include "scene_graph/frame.h"
 #include "support/scene_fixture.h"
+#include "support/vehicle_frames.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -394,9 +395,8 @@ TEST_F(KeyCommandsVehicle, WithoutVehicleTheyMoveTheFreeCameraOrDoWhatTheOperati
 }
 
 TEST_F(KeyCommandsVehicle, RaiseAndLowerMoveTheVehicleAStoreyOrSetItOnTheSurface) {
-  frame body;
   vehicle boat;
-  boat.mass_frame = &body;
+  frame& body = owned_mass_frame(boat);
   boat.ground_height = -20;
   boat.water_height = 0;
   body.set_position(5, 10, 7);
