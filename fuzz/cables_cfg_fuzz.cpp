@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  vehicle_files_fuzz::exercise(vehicle_files_fuzz::target::cables_cfg, std::vector<std::uint8_t>(data, data + size));
+  using vehicle_files_fuzz::target;
+  vehicle_files_fuzz::exercise(target::cables_cfg, std::vector<std::uint8_t>(data, data + size));
   g_app.log_text.clear();
   return 0;
 }

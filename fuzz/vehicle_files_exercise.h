@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/support/vehicle_frames.h"
 #include "scene_graph/frame.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
@@ -72,11 +73,7 @@ struct plain_factories {
 inline std::unique_ptr<vehicle> framed_vehicle() {
   auto v = std::make_unique<vehicle>();
   std::snprintf(v->name, sizeof v->name, "%s", "fz");
-  create_frame(nullptr, v->mass_frame, "mass_frame");
-  create_frame(v->mass_frame, v->body_frame, "body_frame");
-  create_frame(v->body_frame, v->model, "model");
-  create_frame(v->body_frame, v->smoke_frame, "smoke_frame");
-  create_frame(v->body_frame, v->view_frame, "view_frame");
+  give_frames(*v);
   v->model->box_min = {-3, -1, -8};
   v->model->box_max = {3, 2, 8};
   return v;

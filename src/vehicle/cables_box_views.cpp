@@ -118,9 +118,7 @@ bool vehicle::write_cables_cfg() {
 void vehicle::read_box_cfg() {
   if (!model) return;
   view_count = current_view = 0;
-  const auto path = folder_path("box.cfg");
-  if (!path) return;
-  if (const auto text = vf::read_file(*path)) parse_box_cfg(*text, path->c_str());
+  read_folder_file("box.cfg", &vehicle::parse_box_cfg);
 }
 
 void vehicle::parse_box_cfg(std::string_view text, const char* source) {
@@ -157,9 +155,7 @@ void vehicle::delete_box_cfg() {
 
 void vehicle::read_views_cfg() {
   view_count = current_view = 0;
-  const auto path = folder_path("views.cfg");
-  if (!path) return;
-  if (const auto text = vf::read_file(*path)) parse_views_cfg(*text, path->c_str());
+  read_folder_file("views.cfg", &vehicle::parse_views_cfg);
 }
 
 void vehicle::parse_views_cfg(std::string_view text, const char* source) {

@@ -20,7 +20,6 @@ namespace {
 namespace vf = vehicle_files;
 
 constexpr std::size_t line_limit = 119;
-constexpr int skipped_line_limit = 100;
 
 // Part slots whose frames lie under `node` are emptied before it goes.
 void forget_parts_under(frame* node, frame* (&slots)[vehicle::part_slots]) {
@@ -34,12 +33,12 @@ void forget_parts_under(frame* node, frame* (&slots)[vehicle::part_slots]) {
 void vehicle::read_components_cfg() {
   const auto path = folder_path("components.cfg");
   if (!path) return;
-  const auto text = vf::read_file(*path);
-  if (!text) {
+  if (!g_file_util.resolve(*path)) {
     read_elements_cfg(nullptr);
     return;
   }
-  parse_components_cfg(*text, path->c_str());
+  // A file that is there but refused (logged) is not replaced by elements.cfg.
+  if (const auto text = vf::read_file(*path)) parse_components_cfg(*text, path->c_str());
 }
 
 void vehicle::parse_components_cfg(std::string_view text, const char* source) {
@@ -48,20 +47,9 @@ void vehicle::parse_components_cfg(std::string_view text, const char* source) {
     root_element->kind = element_kind::body;
     elements[element_count++] = root_element;
   }
-  vf::lines in(text);
+  vf::setting_lines in(text, line_limit, source);
   std::string_view line;
-  int skipped = 0;
-  while (skipped < skipped_line_limit && in.next(line)) {
-    if (line.size() > line_limit) {
-      g_app.log_message("%.200s line %d: longer than %zu characters; skipped", source, in.number(), line_limit);
-      ++skipped;
-      continue;
-    }
-    if (line.empty() || vf::contains(line, "//")) {
-      ++skipped;
-      continue;
-    }
-    skipped = 0;
+  while (in.next(line)) {
     vf::tokens words(line);
     std::string_view component_name, number;
     if (!words.next(component_name) || !vf::name_usable(component_name, name_size - 1, "component", source)) continue;

@@ -103,14 +103,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 // ---------------------------------------------------------------------------------------------
 // flames.cfg
 
-bool vehicle::read_flames_cfg() {
-  const auto path = folder_path("flames.cfg");
-  if (!path) return false;
-  const auto text = vf::read_file(*path);
-  if (!text) return false;
-  parse_flames_cfg(*text, path->c_str());
-  return true;
-}
+bool vehicle::read_flames_cfg() { return read_folder_file("flames.cfg", &vehicle::parse_flames_cfg); }
 
 void vehicle::parse_flames_cfg(std::string_view text, const char* source) {
   record_reader in(text, source);
@@ -149,14 +142,7 @@ void vehicle::parse_flames_cfg(std::string_view text, const char* source) {
 // ---------------------------------------------------------------------------------------------
 // smokes.cfg
 
-bool vehicle::read_smokes_cfg() {
-  const auto path = folder_path("smokes.cfg");
-  if (!path) return false;
-  const auto text = vf::read_file(*path);
-  if (!text) return false;
-  parse_smokes_cfg(*text, path->c_str());
-  return true;
-}
+bool vehicle::read_smokes_cfg() { return read_folder_file("smokes.cfg", &vehicle::parse_smokes_cfg); }
 
 void vehicle::parse_smokes_cfg(std::string_view text, const char* source) {
   const bool exhaust = engine_type >= 2 && engine_type <= 4;  // jet, jetab, rocket
@@ -344,12 +330,7 @@ bool vehicle::write_trails_cfg() {
 // ---------------------------------------------------------------------------------------------
 // effects.cfg
 
-void vehicle::read_effects_cfg() {
-  const auto path = folder_path("effects.cfg");
-  if (!path) return;
-  const auto text = vf::read_file(*path);
-  if (text) parse_effects_cfg(*text, path->c_str());
-}
+void vehicle::read_effects_cfg() { read_folder_file("effects.cfg", &vehicle::parse_effects_cfg); }
 
 void vehicle::parse_effects_cfg(std::string_view text, const char* source) {
   record_reader in(text, source);
@@ -378,14 +359,7 @@ void vehicle::parse_effects_cfg(std::string_view text, const char* source) {
 // ---------------------------------------------------------------------------------------------
 // stores.cfg
 
-bool vehicle::read_stores_cfg() {
-  const auto path = folder_path("stores.cfg");
-  if (!path) return false;
-  const auto text = vf::read_file(*path);
-  if (!text) return false;
-  parse_stores_cfg(*text, path->c_str());
-  return true;
-}
+bool vehicle::read_stores_cfg() { return read_folder_file("stores.cfg", &vehicle::parse_stores_cfg); }
 
 void vehicle::parse_stores_cfg(std::string_view text, const char* source) {
   record_reader in(text, source);

@@ -38,14 +38,7 @@ struct pending_light {
 
 }  // namespace
 
-bool vehicle::read_lights_cfg() {
-  const auto path = folder_path("lights.cfg");
-  if (!path) return false;
-  const auto text = vf::read_file(*path);
-  if (!text) return false;
-  parse_lights_cfg(*text, path->c_str());
-  return true;
-}
+bool vehicle::read_lights_cfg() { return read_folder_file("lights.cfg", &vehicle::parse_lights_cfg); }
 
 void vehicle::parse_lights_cfg(std::string_view text, const char* source) {
   const float fore_limit = model ? 0.2f * model->box_min.z : 0;

@@ -167,12 +167,7 @@ void vehicle::load_part_model(int slot, const char* file_name, const vec3& posit
 // ---------------------------------------------------------------------------------------------
 // Boats and submarines
 
-void vehicle::read_parts_cfg() {
-  const auto path = folder_path("parts.cfg");
-  if (!path) return;
-  const auto text = vf::read_file(*path);
-  if (text) parse_parts_cfg(*text, path->c_str());
-}
+void vehicle::read_parts_cfg() { read_folder_file("parts.cfg", &vehicle::parse_parts_cfg); }
 
 void vehicle::parse_parts_cfg(std::string_view text, const char* source) {
   boat_parts p;
@@ -242,12 +237,7 @@ void vehicle::parse_parts_cfg(std::string_view text, const char* source) {
 // ---------------------------------------------------------------------------------------------
 // Land vehicles
 
-void vehicle::read_steering_wheels() {
-  const auto path = folder_path("parts.cfg");
-  if (!path) return;
-  const auto text = vf::read_file(*path);
-  if (text) parse_steering_wheels(*text, path->c_str());
-}
+void vehicle::read_steering_wheels() { read_folder_file("parts.cfg", &vehicle::parse_steering_wheels); }
 
 void vehicle::parse_steering_wheels(std::string_view text, const char* source) {
   placement steering{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};

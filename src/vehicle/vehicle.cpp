@@ -97,6 +97,15 @@ void vehicle::sync_root_element() {
   root_element->update_world();
 }
 
+bool vehicle::read_folder_file(const char* file, void (vehicle::*parse)(std::string_view, const char*)) {
+  const auto path = folder_path(file);
+  if (!path) return false;
+  const auto text = vehicle_files::read_file(*path);
+  if (!text) return false;
+  (this->*parse)(*text, path->c_str());
+  return true;
+}
+
 std::optional<std::string> vehicle::folder_path(const char* file) const {
   const std::string_view folder(name, strnlen(name, sizeof name));
   if (vehicle_files::check_name(folder, name_size - 1) != vehicle_files::name_check::ok) {

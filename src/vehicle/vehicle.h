@@ -225,6 +225,9 @@ class vehicle {
   // ---- files of the vehicle folder
   // "vehicles\<name>\<file>"; nothing (logged) when the folder name is not one plain name.
   std::optional<std::string> folder_path(const char* file) const;
+  // Reads a file of the folder through one of the parse operations; false when it is missing
+  // or refused.
+  bool read_folder_file(const char* file, void (vehicle::*parse)(std::string_view text, const char* source));
 
   // =========================================================================== the record
   // ---- own route

@@ -208,7 +208,8 @@ constexpr struct {
 };
 
 // [engine_type] words in the order they are searched; the last found counts.
-constexpr const char* engine_words[] = {"prop", "vpitch", "jet", "jetab", "rocket", "car", "boat", "amphib", "waterjet"};
+constexpr const char* engine_words[] = {"prop", "vpitch", "jet",    "jetab",   "rocket",
+                                        "car",  "boat",   "amphib", "waterjet"};
 
 void apply_type_defaults(vehicle& v) {
   switch (v.type) {

@@ -25,7 +25,6 @@ namespace r = vehicle_files::ranges;
 
 constexpr std::size_t line_limit = 255;
 constexpr std::size_t token_limit = 119;
-constexpr int skipped_line_limit = 100;
 
 // Kind words in the order they are searched; the first found counts, none means "end".
 constexpr struct {
@@ -269,21 +268,10 @@ bool vehicle::read_elements_cfg(const char* path) {
 
 bool vehicle::parse_elements_cfg(std::string_view text, const char* source) {
   reading at{source ? source : "elements"};
-  vf::lines in(text);
+  vf::setting_lines in(text, line_limit, at.source);
   std::string_view line;
-  int skipped = 0;
-  while (skipped < skipped_line_limit && in.next(line)) {
+  while (in.next(line)) {
     at.line = in.number();
-    if (line.size() > line_limit) {
-      g_app.log_message("%.200s line %d: longer than %zu characters; skipped", at.source, at.line, line_limit);
-      ++skipped;
-      continue;
-    }
-    if (line.empty() || vf::contains(line, "//")) {
-      ++skipped;
-      continue;
-    }
-    skipped = 0;
     std::string_view value_token, key_token;
     vf::split_two(line, value_token, key_token);
     if (value_token.size() > token_limit || key_token.size() > token_limit) {
@@ -540,7 +528,8 @@ bool write_block(std::string& out, const element& e) {
     default:
       break;
   }
-  if (control_line && e.control >= 0 && e.control < control_code::none) write_line(out, control_words[e.control], "[control]");
+  if (control_line && e.control >= 0 && e.control < control_code::none)
+    write_line(out, control_words[e.control], "[control]");
   out += '\n';
   return true;
 }

@@ -87,6 +87,24 @@ bool lines::next(std::string_view& line) {
   return true;
 }
 
+bool setting_lines::next(std::string_view& line) {
+  constexpr int skipped_line_limit = 100;
+  while (skipped_ < skipped_line_limit && in_.next(line)) {
+    if (line.size() > limit_) {
+      g_app.log_message("%.200s line %d: longer than %zu characters; skipped", source_, in_.number(), limit_);
+      ++skipped_;
+      continue;
+    }
+    if (line.empty() || contains(line, "//")) {
+      ++skipped_;
+      continue;
+    }
+    skipped_ = 0;
+    return true;
+  }
+  return false;
+}
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 bool tokens::next(std::string_view& token) {

@@ -40,6 +40,23 @@ class lines {
   int number_ = 0;
 };
 
+// The lines of a file of settings that hold something: an empty line or one holding "//" is
+// skipped, and so is a line longer than the limit (logged); reading ends after 100 skipped lines
+// in a row.
+class setting_lines {
+ public:
+  setting_lines(std::string_view text, std::size_t limit, const char* source)
+      : in_(text), limit_(limit), source_(source) {}
+  bool next(std::string_view& line);
+  int number() const { return in_.number(); }
+
+ private:
+  lines in_;
+  std::size_t limit_;
+  const char* source_;
+  int skipped_ = 0;
+};
+
 // Tokens of a text separated by white space; line ends carry no meaning.
 class tokens {
  public:

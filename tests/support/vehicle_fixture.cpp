@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
+#include "support/vehicle_frames.h"
 
 void vehicle_files_test::SetUp() {
   model_test::SetUp();
@@ -57,12 +58,7 @@ void vehicle_files_test::TearDown() {
 void vehicle_files_test::fresh_vehicle() {
   v = std::make_unique<vehicle>();
   std::snprintf(v->name, sizeof v->name, "%s", "tug");
-  create_frame(nullptr, v->mass_frame, "mass_frame");
-  create_frame(v->mass_frame, v->body_frame, "body_frame");
-  create_frame(v->body_frame, v->model, "model");
-  create_frame(v->body_frame, v->smoke_frame, "smoke_frame");
-  create_frame(v->body_frame, v->view_frame, "view_frame");
-  create_frame(v->body_frame, v->pilot_frame, "pilot_frame");
+  give_frames(*v);
 }
 
 void vehicle_files_test::file(const std::string& name, const std::string& text) const {

@@ -192,7 +192,8 @@ TEST_F(PartsFile, TheWheelCountIsTruncatedAndBounded) {
 TEST_F(PartsFile, WheelsFoundFillTheSlotsInTheOrderLoaded) {
   model_file("wheel1.x");
   model_file("wheel3.x");
-  file("parts.cfg", "3 [n_wheels]\n" + wheel_record(1, 0, 2, 0) + wheel_record(-1, 0, 2, 0) + wheel_record(1, 0, -2, 0));
+  file("parts.cfg",
+       "3 [n_wheels]\n" + wheel_record(1, 0, 2, 0) + wheel_record(-1, 0, 2, 0) + wheel_record(1, 0, -2, 0));
   v->read_steering_wheels();
   ASSERT_NE(v->part_frames[93], nullptr);
   ASSERT_NE(v->part_frames[94], nullptr);
@@ -201,7 +202,8 @@ TEST_F(PartsFile, WheelsFoundFillTheSlotsInTheOrderLoaded) {
 }
 
 TEST_F(PartsFile, SteeredWheelsHangOnPivotsAndTheLastOfEachKindSetsTheGear) {
-  for (int i = 1; i <= 4; ++i) model_file("wheel" + std::to_string(i) + ".x", {-0.1f, -0.3f, -0.3f}, {0.3f, 0.3f, 0.3f});
+  for (int i = 1; i <= 4; ++i)
+    model_file("wheel" + std::to_string(i) + ".x", {-0.1f, -0.3f, -0.3f}, {0.3f, 0.3f, 0.3f});
   model_file("stwheel.x");
   file("parts.cfg", "0.3 [x_st]\n1 [y_st]\n0.5 [z_st]\n"
                     "4 [n_wheels]\n" +

@@ -2,19 +2,12 @@
 // sanitizers, with an empty input each.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
-
 #include "../../fuzz/vehicle_files_exercise.h"
 #include "app/d3d_app.h"
+#include "support/fuzz_seeds.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using vehicle_files_fuzz::target;
 
 TEST(VehicleFilesCorpus, EverySeedReadsThroughTheFuzzEntryPoint) {
@@ -32,17 +25,11 @@ TEST(VehicleFilesCorpus, EverySeedReadsThroughTheFuzzEntryPoint) {
   };
   for (const auto& t : targets) {
     SCOPED_TRACE(t.name);
-    const fs::path folder = fs::path(QUELMAR_FIXTURES) / ".." / ".." / "fuzz" / "corpus" / t.name;
-    std::vector<fs::path> seeds;
-    for (const auto& e : fs::directory_iterator(folder))
-      if (e.is_regular_file()) seeds.push_back(e.path());
-    std::sort(seeds.begin(), seeds.end());
-    ASSERT_FALSE(seeds.empty()) << folder;
+    const auto seeds = fuzz_seeds(t.name);
+    ASSERT_FALSE(seeds.empty());
     for (const auto& seed : seeds) {
-      SCOPED_TRACE(seed.filename().string());
-      std::ifstream in(seed, std::ios::binary);
-      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-      vehicle_files_fuzz::exercise(t.t, bytes);
+      SCOPED_TRACE(seed.name);
+      vehicle_files_fuzz::exercise(t.t, seed.bytes);
     }
     vehicle_files_fuzz::exercise(t.t, {});
   }
