@@ -125,6 +125,17 @@ bool pair_value(std::string_view value, std::string_view key, vf::range limits, 
   return true;
 }
 
+// A placement key's value into its place; keys of no placement are ignored.
+template <class Keys>
+void set_placement(const Keys& keys, std::string_view value, std::string_view key, const char* source) {
+  for (const key_target& k : keys)
+    if (same_ignoring_case(key, k.key)) {
+      float v = 0;
+      if (pair_value(value, key, vf::ranges::position, source, v)) *k.value = v;
+      return;
+    }
+}
+
 int first_free(frame* const (&slots)[vehicle::part_slots], std::initializer_list<int> order) {
   for (int s : order)
     if (!slots[s]) return s;
@@ -153,7 +164,7 @@ void vehicle::load_part_model(int slot, const char* file_name, const vec3& posit
   if (!path) return;
   std::string found = *path;
   if (!g_file_util.file_exists(found, ".xx")) return;
-  g_scene_proxie.loading_message("Loading %s", path->c_str());
+  g_scene_proxie.loading_message("Loading %s", found.c_str());
   mesh* m = nullptr;
   if (create_mesh(parent, m) != gfx::ok || !m) return;
   part_frames[slot] = m;
@@ -182,12 +193,7 @@ void vehicle::parse_parts_cfg(std::string_view text, const char* source) {
       if (pair_value(value, key, vf::ranges::flag, source, v)) attach_props = static_cast<std::int32_t>(v);
       continue;
     }
-    for (const key_target& k : keys)
-      if (same_ignoring_case(key, k.key)) {
-        float v = 0;
-        if (pair_value(value, key, vf::ranges::position, source, v)) *k.value = v;
-        break;
-      }
+    set_placement(keys, value, key, source);
   }
 
   const vec3 ahead{0, 0, 1}, upward{0, 1, 0};
@@ -289,12 +295,7 @@ void vehicle::parse_steering_wheels(std::string_view text, const char* source) {
       }
       continue;
     }
-    for (const key_target& k : keys)
-      if (same_ignoring_case(key, k.key)) {
-        float v = 0;
-        if (pair_value(value, key, vf::ranges::position, source, v)) *k.value = v;
-        break;
-      }
+    set_placement(keys, value, key, source);
   }
 
   if (!model) return;
