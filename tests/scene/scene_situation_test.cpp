@@ -20,6 +20,7 @@
 #include "scene_graph/frame.h"
 #include "support/record_app.h"
 #include "support/scene_fixture.h"
+#include "support/vehicle_frames.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
@@ -258,10 +259,9 @@ class SceneSituationCamera : public scene_situation_test, public ::testing::With
 
 TEST_P(SceneSituationCamera, TheCameraKeysFollowTheAttachment) {
   const camera_case& c = GetParam();
-  frame body;
   vehicle v;
   std::snprintf(v.name, sizeof v.name, "%s", "Kestrel 22");
-  v.mass_frame = &body;
+  frame& body = owned_mass_frame(v);
   if (c.vehicle) {
     s().vehicles[0] = &v;
     s().vehicle_count = 1;
@@ -291,17 +291,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SceneSituationWrite, VehicleBlocksAndTowLinksFollowTheVehicleTable) {
   set_world();
-  frame bodies[3];
   vehicle v[3];
   const char* names[3] = {"Tug", "Skiff", "Barge"};
   const vec3 places[3] = {{1000, 0, 2000}, {100, 2, -200}, {1500, 0, 2500}};
   for (int i = 0; i < 3; ++i) {
     std::snprintf(v[i].name, sizeof v[i].name, "%s", names[i]);
-    v[i].mass_frame = &bodies[i];
-    bodies[i].set_position(places[i].x, places[i].y, places[i].z);
+    owned_mass_frame(v[i]).set_position(places[i].x, places[i].y, places[i].z);
     s().vehicles[static_cast<std::size_t>(i)] = &v[i];
   }
   v[0].speed = 3;
+  v[1].speed = v[2].speed = 0;  // standing (a new record starts at 10)
   v[0].throttle = 0.5f;
   s().vehicle_count = 3;
   s().current_vehicle = &v[0];
@@ -722,10 +721,9 @@ TEST_F(ApplySituation, ASceneryTheIndexLacksIsKeptByTheScenesSave) {
 TEST_F(ApplySituation, ANameThatWouldNotReadBackRefusesTheScenesSave) {
   set_world();
   tree.file("situations/# Last Position.txt", "old\r\n");
-  frame body;
   vehicle v;
   std::snprintf(v.name, sizeof v.name, "%s", "Sea@Boat");
-  v.mass_frame = &body;
+  owned_mass_frame(v);
   s().vehicles[0] = &v;
   s().vehicle_count = 1;
   s().write_situation(scene::last_position_file, nullptr, false);
