@@ -247,41 +247,69 @@ bool scene::read_placement_file(const char* name, bool relative) {
   const bool outermost = placement_files_.empty();
   if (outermost) {
     group_opens_ = 0;
+    group_lines_ = 0;
     group_said_ = 0;
+    group_paths_.clear();
     type_index_.clear();
     for (int k = 0; k < model_count; ++k) type_index_.emplace(model_names[static_cast<std::size_t>(k)], k);
   }
   const bool ok = read_placement(name, relative, group);
-  if (outermost) type_index_.clear();
+  if (outermost) {
+    type_index_.clear();
+    group_paths_.clear();
+  }
   return ok;
+}
+
+scene::group_path scene::find_placement_file(const char* name) const {
+  group_path found{"scenery\\" + g_scene_proxie.scenery_name + "\\" + name, std::nullopt};
+  found.native = g_file_util.resolve(found.path);
+  if (!found.native) {
+    found.path = std::string("common\\") + name;
+    found.native = g_file_util.resolve(found.path);
+  }
+  return found;
 }
 
 bool scene::read_placement(const char* name, bool relative, const group_placement& group) {
   if (!relative) imported_scenery = false;
   if (!name || !g_file_util.name_allowed(name)) return false;
   const bool nested = !placement_files_.empty();
-  std::string path = "scenery\\" + g_scene_proxie.scenery_name + "\\" + name;
-  auto native = g_file_util.resolve(path);
-  if (!native) {
-    path = std::string("common\\") + name;
-    native = g_file_util.resolve(path);
-  }
-  if (!native) {
-    if (nested) g_app.log_message("The group file %.200s was not found: its objects are left out", name);
-    return false;
-  }
   // Refusals that a set of group files can repeat many times are said once a top-level read.
   const auto say_once = [this](unsigned what) {
     const bool first = !(group_said_ & what);
     group_said_ |= what;
     return first;
   };
+  // Long group files named again and again: the opens alone would not bound the reading.
+  const auto group_line_left = [&] {
+    if (group_lines_ < max_group_lines) return true;
+    if (say_once(said_lines))
+      g_app.log_message("%.200s reads more than %d lines of group files: the later groups are left out",
+                        placement_files_.front().c_str(), max_group_lines);
+    return false;
+  };
+  if (nested && !group_line_left()) return false;
   if (nested && group_opens_ >= max_group_opens) {
     if (say_once(said_budget))
       g_app.log_message("%.200s opens more than %d group files: the later groups are left out",
                         placement_files_.front().c_str(), max_group_opens);
     return false;
   }
+  group_path own;
+  const group_path* where = &own;
+  if (!nested) {
+    own = find_placement_file(name);
+  } else if (auto known = group_paths_.find(std::string_view(name)); known != group_paths_.end()) {
+    where = &known->second;
+  } else {
+    where = &group_paths_.emplace(name, find_placement_file(name)).first->second;
+    if (!where->native) g_app.log_message("The group file %.200s was not found: its objects are left out", name);
+  }
+  if (!where->native) return false;
+  // The table's entries stay where they are while groups inside add more.
+  const std::string& path = where->path;
+  const std::string* native = &*where->native;
   for (const std::string& open : placement_files_) {
     if (open == *native) {
       if (say_once(said_itself)) g_app.log_message("The group file %.200s includes itself: left out", path.c_str());
@@ -311,6 +339,10 @@ bool scene::read_placement(const char* name, bool relative, const group_placemen
   while (model_count < model_capacity && instance_count < instance_capacity) {
     const line_status st = next_line(f, line);
     if (st == line_status::end) break;
+    if (nested) {
+      if (!group_line_left()) break;
+      ++group_lines_;
+    }
     if (st == line_status::too_long) {
       ++refused.long_lines;
       continue;

@@ -360,6 +360,21 @@ TEST_F(PlacementFile, GroupFilesThatNameEachOtherStopAtTheBudgetOfOneRead) {
   EXPECT_EQ(said(), 2);
 }
 
+TEST_F(PlacementFile, ALongGroupFileNamedManyTimesStopsAtTheLineBudgetOfOneRead) {
+  // 300 opens are within their budget; their 1.2 million lines are not.
+  std::string group;
+  for (int k = 0; k < 4096; ++k) group += "[Fire]\t1\t1\t0\t0\t1\t1\t1\n";
+  scenery_file("long.txt", group);
+  std::string top;
+  for (int k = 0; k < 300; ++k) top += "long.txt\t0\t0\t0\t0\t1\t1\t1\n";
+  scenery_file("objects.txt", top);
+  ASSERT_TRUE(s().read_placement_file("objects.txt", false));
+  EXPECT_EQ(s().instance_count, scene::max_group_lines);
+  const std::string line = "reads more than 1048576 lines of group files: the later groups are left out";
+  EXPECT_EQ(g_app.log_text.find(line), g_app.log_text.rfind(line));
+  EXPECT_NE(g_app.log_text.find(line), std::string::npos) << g_app.log_text.substr(0, 2000);
+}
+
 // Group lines that must add nothing, while the line after them is still read.
 struct refused_group_case {
   const char* name;
