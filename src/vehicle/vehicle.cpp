@@ -18,7 +18,8 @@
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_files.h"
 
-vehicle_operations g_vehicle_operations;
+// The scene steps its vehicles through the vehicle's own step.
+vehicle_operations g_vehicle_operations{.step = [](vehicle& v) { v.step(); }};
 vehicle_effect_factories g_vehicle_effects;
 
 vehicle::vehicle()

@@ -11,6 +11,8 @@
 //   effect_files.cpp      flames.cfg, smokes.cfg, trails.cfg, effects.cfg, stores.cfg
 //   lights_file.cpp       lights.cfg
 //   cables_box_views.cpp  cables.cfg, box.cfg, views.cfg and the eye-point moves
+//   vehicle_step.cpp      the per-frame step and the table of what it calls (vehicle_step.h)
+//   vehicle_waypoints.cpp waypoint following
 //
 // The record is allocated once per vehicle (the scene keeps it on the heap) with every table at
 // its full capacity; the three 9600-entry histories are allocated by the constructor. Nothing in
@@ -228,6 +230,13 @@ class vehicle {
   // Reads a file of the folder through one of the parse operations; false when it is missing
   // or refused.
   bool read_folder_file(const char* file, void (vehicle::*parse)(std::string_view text, const char* source));
+
+  // ---- the per-frame step (vehicle_step.cpp) and waypoint following (vehicle_waypoints.cpp)
+  // One frame of the vehicle: its playback or its own simulation, then what is seen and heard.
+  void step();
+  // Course and distance to the waypoint followed, with the bias ahead of a turn; advances to the
+  // next waypoint once the current one has been passed inside the capture radius.
+  void follow_waypoints();
 
   // =========================================================================== the record
   // ---- own route
