@@ -72,6 +72,7 @@ class weapon_station;
 class crew_figure;
 class ejector;
 class panel;
+class physics_world;
 
 // Vehicle types (`type`); 10 to 12 are the surface types.
 namespace vehicle_type {
@@ -228,6 +229,29 @@ class vehicle {
   // Reads a file of the folder through one of the parse operations; false when it is missing
   // or refused.
   bool read_folder_file(const char* file, void (vehicle::*parse)(std::string_view text, const char* source));
+
+  // ---- control mapping and the frame's physics step (vehicle_controls.cpp, vehicle_control_elements.cpp,
+  // vehicle_types_air.cpp, vehicle_types_surface.cpp)
+  // Each maps the control values onto the elements, steps the tree once on the world's clock
+  // block, puts mass_frame where the root went and reads the state back into the record; boats
+  // and submarines then follow their water line. Nothing without a root element.
+  // The vehicle's own mapping: control_elements when it lists elements, else its type's routine;
+  // nothing for a type outside 0 to 12.
+  void map_controls(physics_world& w);
+  // By the control code of every listed element; nothing with fewer than 2 listed elements.
+  void control_elements(physics_world& w);
+  // By type, on the standard slots of the builder's default tree.
+  void control_hang_glider(physics_world& w);
+  void control_para_glider(physics_world& w);
+  void control_airplane(physics_world& w);  // ultralights, gliders and airplanes
+  void control_trike(physics_world& w);
+  void control_paraplane(physics_world& w);
+  void control_autogyro(physics_world& w);
+  void control_helicopter(physics_world& w);
+  void control_balloon(physics_world& w);
+  void control_auto(physics_world& w);
+  void control_boat(physics_world& w);
+  void control_sub(physics_world& w);
 
   // =========================================================================== the record
   // ---- own route
