@@ -58,27 +58,29 @@ void read_rotor(vehicle& v) {
   v.rotor_torque = v.main_rotor->rotor_torque;
 }
 
-// The wing variant's frame of the light aircraft, read back from engine1.
-frame_readback light_aircraft(const vehicle& v) { return {v.vert_stab, angles::wing, v.vert_stab, engines::single}; }
+// Hang gliders, trikes, para gliders and paraplanes: the control bar or the canopy, the gear
+// steered by `nose_yaw` (with the take-off push for the gliders), the motor, then the frame with
+// the wing angles, read back from engine1.
+void fly_light_aircraft(vehicle& v, physics_world& w, bool canopy, float nose_yaw, bool push) {
+  if (canopy) map_canopy(v, w.real_frame_seconds());
+  else map_control_bar(v);
+  map_gear(v, nose_yaw, push, w.clock_ms());
+  if (v.has_engine) map_motor(v, v.engine1, v.throttle);
+  common_frame(v, w, {v.vert_stab, angles::wing, v.vert_stab, engines::single});
+}
 
 }  // namespace
 
 void vehicle::control_hang_glider(physics_world& w) {
   if (!root_element) return;
   clear_non_finite_controls(*this);
-  map_control_bar(*this);
-  map_gear(*this, -stick_x, true, w.clock_ms());
-  if (has_engine) map_motor(*this, engine1, throttle);
-  common_frame(*this, w, light_aircraft(*this));
+  fly_light_aircraft(*this, w, false, -stick_x, true);
 }
 
 void vehicle::control_trike(physics_world& w) {
   if (!root_element) return;
   clear_non_finite_controls(*this);
-  map_control_bar(*this);
-  map_gear(*this, nose_steering(*this), false, w.clock_ms());
-  if (has_engine) map_motor(*this, engine1, throttle);
-  common_frame(*this, w, light_aircraft(*this));
+  fly_light_aircraft(*this, w, false, nose_steering(*this), false);
 }
 
 void vehicle::control_para_glider(physics_world& w) {
@@ -87,19 +89,13 @@ void vehicle::control_para_glider(physics_world& w) {
   // The pilot's weight shift and speed bar move the centre of mass.
   root_element->dx = weight_shift_ctl;
   root_element->dz = speed_bar;
-  map_canopy(*this, w.real_frame_seconds());
-  map_gear(*this, stick_x, true, w.clock_ms());
-  if (has_engine) map_motor(*this, engine1, throttle);
-  common_frame(*this, w, light_aircraft(*this));
+  fly_light_aircraft(*this, w, true, stick_x, true);
 }
 
 void vehicle::control_paraplane(physics_world& w) {
   if (!root_element) return;
   clear_non_finite_controls(*this);
-  map_canopy(*this, w.real_frame_seconds());
-  map_gear(*this, nose_steering(*this), false, w.clock_ms());
-  if (has_engine) map_motor(*this, engine1, throttle);
-  common_frame(*this, w, light_aircraft(*this));
+  fly_light_aircraft(*this, w, true, nose_steering(*this), false);
 }
 
 void vehicle::control_autogyro(physics_world& w) {

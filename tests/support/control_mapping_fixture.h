@@ -20,6 +20,22 @@
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
+// Pre-rotation of an unpowered main rotor by a motor of 100 hp with a spool speed of 200 rpm
+// (20.94 rad/s): a tenth of the power at most, on the ground, below the spool speed.
+struct pre_rotation_case {
+  bool engine, ground;
+  float rotor_speed, throttle, torque;
+};
+inline constexpr float pre_rotation_power = 0.1f * 100 * 745.7f;  // W
+inline constexpr pre_rotation_case pre_rotation_cases[] = {
+    {true, true, 0, 1, pre_rotation_power},  // at rotor speed 0 the divisor is 1
+    {true, true, 0.5f, 0.05f, pre_rotation_power / 2},
+    {true, true, 10, 1, pre_rotation_power / 10},
+    {true, true, 21, 1, 0},  // above the spool speed
+    {false, true, 0, 1, 0},  // engine off
+    {true, false, 0, 1, 0},  // airborne
+};
+
 class control_mapping_test : public ::testing::Test {
  protected:
   void SetUp() override {

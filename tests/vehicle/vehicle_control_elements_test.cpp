@@ -441,19 +441,7 @@ TEST_F(ElementMapping, MainRotorPreRotatesOnTheGroundBelowSpoolSpeed) {
   rotor.motor_hp = 100;
   v->type = vehicle_type::autogyro;
   v->spool_rpm = 200;  // 20.94 rad/s
-  const float full = 0.1f * 100 * 745.7f;
-  const struct {
-    bool engine, ground;
-    float rotor_speed, throttle, torque;
-  } cases[] = {
-      {true, true, 0, 1, full},             // at rest the divisor is 1
-      {true, true, 0.5f, 0.05f, full / 2},  // the throttle below a tenth, divisor still 1
-      {true, true, 10, 1, full / 10},
-      {true, true, 21, 1, 0},  // above the spool speed
-      {false, true, 0, 1, 0},  // engine off
-      {true, false, 0, 1, 0},  // airborne
-  };
-  for (const auto& c : cases) {
+  for (const pre_rotation_case& c : pre_rotation_cases) {
     v->engine_on = c.engine;
     v->on_ground = c.ground;
     v->rotor_speed = c.rotor_speed;

@@ -195,19 +195,7 @@ TEST_F(TypeMapping, AutogyroRotorTiltsAndPreRotatesOnTheGround) {
   v->rotor_tilt = 0.35f;
   v->motor_hp = 100;
   v->spool_rpm = 200;  // 20.94 rad/s
-  const float full = 0.1f * 100 * 745.7f;
-  const struct {
-    bool engine, ground;
-    float rotor_speed, throttle, torque;
-  } cases[] = {
-      {true, true, 0, 1, full},  // at rotor speed 0 the divisor is 1
-      {true, true, 0.5f, 0.05f, full / 2},
-      {true, true, 10, 1, full / 10},
-      {true, true, 21, 1, 0},
-      {false, true, 0, 1, 0},
-      {true, false, 0, 1, 0},
-  };
-  for (const auto& c : cases) {
+  for (const pre_rotation_case& c : pre_rotation_cases) {
     v->engine_on = c.engine;
     v->on_ground = c.ground;
     v->rotor_speed = c.rotor_speed;
