@@ -267,6 +267,8 @@ void vehicle::parse_steering_wheels(std::string_view text, const char* source) {
     if (same_ignoring_case(key, "[n_wheels]")) {
       float v = 0;
       if (!pair_value(value, key, vf::ranges::flag, source, v)) continue;
+      if (v > max_wheels)
+        g_app.log_message("%.200s: %g wheel records; the first %d are read", source, static_cast<double>(v), max_wheels);
       const int count = std::min(static_cast<int>(v), max_wheels);
       for (int i = 0; i < count && reading; ++i) {
         wheel_record& w = wheels[i];

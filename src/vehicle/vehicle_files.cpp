@@ -30,6 +30,13 @@ std::optional<std::string> read_file(const std::string& path) {
     g_app.log_message("%.200s: more than a vehicle file holds (%zu bytes); not read", path.c_str(), max_file_size);
     return std::nullopt;
   }
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') {
+      g_app.log_message("%.200s: holds bytes that are no text; what reads as text is kept", path.c_str());
+      break;
+    }
+  }
   return text;
 }
 

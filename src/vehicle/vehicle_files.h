@@ -13,7 +13,8 @@ namespace vehicle_files {
 constexpr std::size_t max_file_size = 1 << 20;
 
 // The text of a program path; nothing for a missing file, and nothing (logged) for a refused
-// name or a file larger than max_file_size.
+// name or a file larger than max_file_size. A file holding control bytes that no text holds is
+// logged and read all the same.
 std::optional<std::string> read_file(const std::string& path);
 // Written whole or not at all; false (logged with the path) when it cannot be written.
 bool write_file(const std::string& path, const std::string& text);
