@@ -253,6 +253,34 @@ class vehicle {
   void control_boat(physics_world& w);
   void control_sub(physics_world& w);
 
+  // ---- frame builders and default element trees (vehicle_build.cpp: the shared steps and the
+  // selection by type; vehicle_build_surface.cpp: boats, land vehicles, submarines;
+  // vehicle_build_air.cpp: aircraft and balloons). Each sets the vehicle values, makes the frames
+  // and loads the models on the first call, then builds the type's tree while there is no root.
+  // The builder of `type`; a type it does not know builds as a boat.
+  void build_frames();
+  void build_boat();
+  void build_auto();
+  void build_sub();
+  void build_hang_glider();
+  void build_para_glider();
+  void build_airplane();  // ultralight, glider and airplane
+  void build_trike();
+  void build_paraplane();
+  void build_autogyro();
+  void build_helicopter();
+  void build_balloon();
+  // Bumpers round the model box shifted by (dx, dy, dz): three at the bow, three more at the stern
+  // of boats and submarines.
+  void add_bumper_points(float dx, float dy, float dz);
+  // profile.csv of the folder onto the root; nothing without a root.
+  void load_profile();
+  // The root takes mass_frame's place, then each wheel of the list links the road-wheel parts
+  // (slots 93..100) lying within 1 m of it across the ground, the nearest last.
+  void bind_wheel_parts(element* const* list, int count);
+  static constexpr int first_wheel_part = 93, wheel_parts = 8;
+  element* wheel_part_elements[wheel_parts] = {};  // the wheel that turns each road-wheel part
+
   // =========================================================================== the record
   // ---- own route
   std::int32_t wpt_count = 0;
