@@ -74,6 +74,7 @@ class weapon_station;
 class crew_figure;
 class ejector;
 class panel;
+class physics_world;
 
 // Vehicle types (`type`); 10 to 12 are the surface types.
 namespace vehicle_type {
@@ -237,6 +238,29 @@ class vehicle {
   // Course and distance to the waypoint followed, with the bias ahead of a turn; advances to the
   // next waypoint once the current one has been passed inside the capture radius.
   void follow_waypoints();
+
+  // ---- control mapping and the frame's physics step (vehicle_controls.cpp, vehicle_control_elements.cpp,
+  // vehicle_types_air.cpp, vehicle_types_surface.cpp)
+  // Each maps the control values onto the elements, steps the tree once on the world's clock
+  // block, puts mass_frame where the root went and reads the state back into the record; boats
+  // and submarines then follow their water line. Nothing without a root element.
+  // The vehicle's own mapping: control_elements when it lists elements, else its type's routine;
+  // nothing for a type outside 0 to 12.
+  void map_controls(physics_world& w);
+  // By the control code of every listed element; nothing with fewer than 2 listed elements.
+  void control_elements(physics_world& w);
+  // By type, on the standard slots of the builder's default tree.
+  void control_hang_glider(physics_world& w);
+  void control_para_glider(physics_world& w);
+  void control_airplane(physics_world& w);  // ultralights, gliders and airplanes
+  void control_trike(physics_world& w);
+  void control_paraplane(physics_world& w);
+  void control_autogyro(physics_world& w);
+  void control_helicopter(physics_world& w);
+  void control_balloon(physics_world& w);
+  void control_auto(physics_world& w);
+  void control_boat(physics_world& w);
+  void control_sub(physics_world& w);
 
   // ---- frame builders and default element trees (vehicle_build.cpp: the shared steps and the
   // selection by type; vehicle_build_surface.cpp: boats, land vehicles, submarines;

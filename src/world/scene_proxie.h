@@ -32,6 +32,7 @@ class gui_window;
 class gui_rect;
 class sound_buffer;
 class mouse;
+class vehicle;
 
 // One radio navigation aid of the loaded scenery.
 struct navaid {
@@ -283,6 +284,9 @@ class scene_proxie : public graph_world {
   float ray_ground_height = 0;
   int ray_vehicle = 0;
   int deck_vehicle = 0;  // 1-based; 0 none
+  // Ties a vehicle that touched down with its hook lowered to the tow cable of the deck vehicle
+  // that the deck search holds; the moorings fill it in (nothing happens until then).
+  std::function<void(vehicle& v)> attach_hook;
   std::int32_t cursor_hold_until = 0;
   vec3 deck_velocity{0, 0, 0};
   frame* telescope_target = nullptr;
