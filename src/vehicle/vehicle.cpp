@@ -19,7 +19,11 @@
 #include "vehicle/vehicle_files.h"
 
 // The scene steps its vehicles through the vehicle's own step.
-vehicle_operations g_vehicle_operations{.step = [](vehicle& v) { v.step(); }};
+vehicle_operations g_vehicle_operations = [] {
+  vehicle_operations ops;
+  ops.step = [](vehicle& v) { v.step(); };
+  return ops;
+}();
 vehicle_effect_factories g_vehicle_effects;
 
 vehicle::vehicle()

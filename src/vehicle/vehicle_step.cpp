@@ -5,6 +5,7 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
+#include "vehicle/physics_world.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -14,20 +15,20 @@ void run(const vehicle_step_operations::operation& op, vehicle& v) {
   if (op) op(v);
 }
 
-constexpr type_step type_steps[] = {
-    {autopilot_law::fixed_wing, control_mapping::hang_glider},   // 0 hang glider
-    {autopilot_law::para_glider, control_mapping::para_glider},  // 1 para glider
-    {autopilot_law::fixed_wing, control_mapping::airplane},      // 2 ultralight
-    {autopilot_law::fixed_wing, control_mapping::airplane},      // 3 glider
-    {autopilot_law::fixed_wing, control_mapping::airplane},      // 4 airplane
-    {autopilot_law::fixed_wing, control_mapping::trike},         // 5 trike
-    {autopilot_law::para_glider, control_mapping::paraplane},    // 6 paraplane
-    {autopilot_law::autogyro, control_mapping::autogyro},        // 7 autogyro
-    {autopilot_law::helicopter, control_mapping::helicopter},    // 8 helicopter
-    {autopilot_law::balloon, control_mapping::balloon},          // 9 balloon
-    {autopilot_law::automobile, control_mapping::automobile},    // 10 land vehicle
-    {autopilot_law::boat, control_mapping::boat},                // 11 boat
-    {autopilot_law::sub, control_mapping::sub},                  // 12 submarine
+constexpr int type_laws[] = {
+    autopilot_law::fixed_wing,   // 0 hang glider
+    autopilot_law::para_glider,  // 1 para glider
+    autopilot_law::fixed_wing,   // 2 ultralight
+    autopilot_law::fixed_wing,   // 3 glider
+    autopilot_law::fixed_wing,   // 4 airplane
+    autopilot_law::fixed_wing,   // 5 trike
+    autopilot_law::para_glider,  // 6 paraplane
+    autopilot_law::autogyro,     // 7 autogyro
+    autopilot_law::helicopter,   // 8 helicopter
+    autopilot_law::balloon,      // 9 balloon
+    autopilot_law::automobile,   // 10 land vehicle
+    autopilot_law::boat,         // 11 boat
+    autopilot_law::sub,          // 12 submarine
 };
 
 // After the playback or the own simulation: the panel and the visual state only for a vehicle in
@@ -62,15 +63,16 @@ void playback_tail(vehicle& v, const vehicle_step_operations& ops) {
 vehicle_step_operations default_step_operations() {
   vehicle_step_operations ops;
   ops.follow_waypoints = [](vehicle& v) { v.follow_waypoints(); };
+  ops.map_controls = [](vehicle& v) {
+    if (g_physics_world) v.map_controls(*g_physics_world);
+  };
   return ops;
 }
 
 vehicle_step_operations g_vehicle_step_operations = default_step_operations();
 
-bool step_of_type(int type, type_step& out) {
-  if (type < 0 || type >= static_cast<int>(std::size(type_steps))) return false;
-  out = type_steps[type];
-  return true;
+int autopilot_law_of(int type) {
+  return type >= 0 && type < static_cast<int>(std::size(type_laws)) ? type_laws[type] : -1;
 }
 
 void vehicle::step() {
@@ -105,10 +107,9 @@ void vehicle::step() {
   run(ops.script_step, *this);
   run(ops.sample_environment, *this);
   // The law sets the controls that the mapping then reads.
-  if (type_step t; step_of_type(type, t)) {
-    run(ops.autopilot[static_cast<std::size_t>(t.law)], *this);
-    const int mapping = element_count != 0 ? control_mapping::elements : t.mapping;
-    run(ops.control[static_cast<std::size_t>(mapping)], *this);
+  if (const int law = autopilot_law_of(type); law >= 0) {
+    run(ops.autopilot[static_cast<std::size_t>(law)], *this);
+    run(ops.map_controls, *this);
   }
   run(ops.sway_view_frame, *this);
   run(ops.update_engine_flames, *this);

@@ -16,14 +16,6 @@ namespace autopilot_law {
 enum : int { fixed_wing, para_glider, autogyro, helicopter, balloon, automobile, boat, sub, count };
 }  // namespace autopilot_law
 
-// The control mappings: by the listed elements, or by the type over its default element tree.
-namespace control_mapping {
-enum : int {
-  elements, hang_glider, para_glider, airplane, trike, paraplane, autogyro, helicopter, balloon, automobile,
-  boat, sub, count
-};
-}  // namespace control_mapping
-
 struct vehicle_step_operations {
   using operation = std::function<void(vehicle&)>;
 
@@ -36,8 +28,9 @@ struct vehicle_step_operations {
   operation script_step;
   operation sample_environment;
   std::array<operation, autopilot_law::count> autopilot;
-  // Each ends in the rigid-body step of the root and reads the result back into the record.
-  std::array<operation, control_mapping::count> control;
+  // By the listed elements, else by the type; it ends in the rigid-body step of the root and
+  // reads the result back into the record.
+  operation map_controls;
   operation sway_view_frame;
   operation update_engine_flames;
   std::function<void(vehicle&, bool automatic)> trim_sails;
@@ -63,9 +56,6 @@ vehicle_step_operations default_step_operations();
 // The program's table; tests put recorders in and restore it.
 extern vehicle_step_operations g_vehicle_step_operations;
 
-// Which law and which default mapping a type uses; false for a type outside 0 to 12.
-struct type_step {
-  int law;
-  int mapping;
-};
-bool step_of_type(int type, type_step& out);
+// The automatic-pilot law of a type; -1 for a type outside 0 to 12, which runs no law and no
+// mapping.
+int autopilot_law_of(int type);
