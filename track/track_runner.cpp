@@ -1,5 +1,6 @@
 #include "track/track_runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "scene_graph/frame.h"
 #include "track/track_world.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/physics_world.h"
 #include "vehicle/vehicle_build.h"
 
 namespace fs = std::filesystem;
@@ -45,31 +47,6 @@ sample sample_of(const vehicle& v, float time) {
   return s;
 }
 
-// A program folder of the run's own, with a copy of the vehicle's folder; removed when it goes.
-class run_folder {
- public:
-  run_folder(const std::string& fixtures, const std::string& vehicle_folder) {
-    static std::atomic<int> count{0};
-    path_ = fs::temp_directory_path() /
-            ("quelmar_track_" + std::to_string(::getpid()) + "_" + std::to_string(count.fetch_add(1)));
-    std::error_code ec;
-    fs::create_directories(path_ / "vehicles", ec);
-    const fs::path from = fs::path(fixtures) / "vehicles" / vehicle_folder;
-    if (!vehicle_folder.empty() && fs::is_directory(from, ec))
-      fs::copy(from, path_ / "vehicles" / vehicle_folder, fs::copy_options::recursive, ec);
-  }
-  ~run_folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  run_folder(const run_folder&) = delete;
-  run_folder& operator=(const run_folder&) = delete;
-  std::string path() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
-
 // The models come with the scene's vehicle loading; until then the track's vehicles are their
 // box: an empty model whose box box.cfg gives, and the size it spans.
 void load_box_model(vehicle& v) {
@@ -86,6 +63,26 @@ bool load(vehicle& v, const std::string& folder) {
   if (!v.read_vehicle_cfg()) return false;
   v.build_frames();
   return v.mass_frame && v.root_element && v.size <= 1000;
+}
+
+// Standing or floating at rest on the surface, or in the air above it at a safe speed.
+void place(vehicle& v, const placement& p, physics_world& w) {
+  const float surface = std::max(track_world::ground_at(p.x), track_world::sea_level);
+  v.mass_frame->set_position(p.x, surface + p.height, p.z);
+  v.set_position(p.heading, 0, 0, p.height > 0, w);
+}
+
+std::string new_session_folder() {
+  static std::atomic<int> count{0};
+  return (fs::temp_directory_path() /
+          ("quelmar_track_" + std::to_string(::getpid()) + "_" + std::to_string(count.fetch_add(1))))
+      .string();
+}
+
+int lines_in(const std::string& text, std::size_t from) {
+  int n = 0;
+  for (std::size_t i = from; i < text.size(); ++i) n += text[i] == '\n';
+  return n;
 }
 
 }  // namespace
@@ -121,27 +118,53 @@ bool run_result::passed() const {
   return true;
 }
 
+track_session::track_session(const std::string& fixtures, const std::vector<std::string>& folders)
+    : path_(new_session_folder()), saved_services_(g_vehicle_build_services) {
+  std::error_code ec;
+  fs::create_directories(fs::path(path_) / "vehicles", ec);
+  for (const std::string& f : folders) {
+    const fs::path from = fs::path(fixtures) / "vehicles" / f;
+    if (!f.empty() && fs::is_directory(from, ec))
+      fs::copy(from, fs::path(path_) / "vehicles" / f, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+  }
+  world_ = std::make_unique<track_world>(path_);
+  // The same session gives the same track: the random draws and the element reader's carried
+  // values start where they always do.
+  seed_rand15(1);
+  g_element_flame_settings = {};
+  g_vehicle_build_services = {};
+  g_vehicle_build_services.load_models = load_box_model;
+}
+
+track_session::~track_session() {
+  vehicles_.clear();
+  g_vehicle_build_services = saved_services_;
+  world_.reset();
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+vehicle* track_session::add_vehicle(const std::string& folder, const placement& start) {
+  auto v = std::make_unique<vehicle>();
+  v->vehicle_index = static_cast<std::int32_t>(vehicles_.size());
+  if (!load(*v, folder)) return nullptr;
+  place(*v, start, *world_);
+  vehicles_.push_back(std::move(v));
+  return vehicles_.back().get();
+}
+
 run_result run_scenario(const scenario& s, const std::string& fixtures) {
   run_result result;
   result.scenario = s.name;
-  const run_folder folder(fixtures, s.folder);
   const std::size_t log_before = g_app.log_text.size();
   int refreshes = 0;
   {
-    track_world world(folder.path());
+    track_session session(fixtures, {s.folder});
+    track_world& world = session.world();
     world.set_wind(s.wind);
-    // The same run gives the same track: the random draws and the reader's carried values
-    // start where they always do.
-    seed_rand15(1);
-    g_element_flame_settings = {};
-    const vehicle_build_services saved_services = g_vehicle_build_services;
-    g_vehicle_build_services = {};
-    g_vehicle_build_services.load_models = load_box_model;
-
-    auto v = std::make_unique<vehicle>();
-    result.loaded = load(*v, s.folder);
-    if (result.loaded) {
-      place(*v, s.start);
+    vehicle* v = session.add_vehicle(s.folder, s.start);
+    result.loaded = v != nullptr;
+    if (v) {
       const int frames = static_cast<int>(std::lround(s.seconds / track_world::frame_seconds));
       result.track.push_back(sample_of(*v, 0));
       for (int i = 1; i <= frames; ++i) {
@@ -156,8 +179,6 @@ run_result run_scenario(const scenario& s, const std::string& fixtures) {
       result.verdicts = j.verdicts();
     }
     refreshes = world.refreshes();
-    v.reset();
-    g_vehicle_build_services = saved_services;
   }
 
   // What every run meets.
@@ -171,7 +192,7 @@ run_result run_scenario(const scenario& s, const std::string& fixtures) {
   every.holds("no value that is not a number", numbers);
   every.at_most("refreshes of the body", refreshes, 0);
   every.holds("no crash", !crashed);
-  every.at_most("log lines", static_cast<double>(g_app.log_text.size() - log_before), 0);
+  every.at_most("log lines", lines_in(g_app.log_text, log_before), 0);
   for (const verdict& v : every.verdicts()) result.verdicts.push_back(v);
   return result;
 }

@@ -4,10 +4,12 @@
 // command-line tool test_track prints what a run gives; the test suite asserts it.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/math.h"
+#include "vehicle/vehicle_build.h"
 
 class vehicle;
 
@@ -71,6 +73,30 @@ struct scenario {
   std::function<void(frame_state&)> drive;
   // The expectations over the whole run, from the vehicle's own values.
   std::function<void(const vehicle&, const std::vector<sample>&, judge&)> expect;
+};
+
+// Vehicles of the fixtures on the track world: each folder is copied into a program folder of
+// the session's own first, so nothing is written beside the fixtures. The vehicles, the world
+// and the folder go with the session; the program's globals come back as they were.
+class track_session {
+ public:
+  // `fixtures` holds "vehicles"; `folders` are the vehicle folders the session may build.
+  track_session(const std::string& fixtures, const std::vector<std::string>& folders);
+  ~track_session();
+  track_session(const track_session&) = delete;
+  track_session& operator=(const track_session&) = delete;
+
+  track_world& world() { return *world_; }
+  // Builds the vehicle of a folder with its type's builder and puts it at its start; null when
+  // it does not load or build.
+  vehicle* add_vehicle(const std::string& folder, const placement& start);
+  const std::vector<std::unique_ptr<vehicle>>& vehicles() const { return vehicles_; }
+
+ private:
+  std::string path_;
+  std::unique_ptr<track_world> world_;
+  vehicle_build_services saved_services_;
+  std::vector<std::unique_ptr<vehicle>> vehicles_;
 };
 
 struct run_result {

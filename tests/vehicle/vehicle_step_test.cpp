@@ -20,11 +20,7 @@ namespace {
 
 const char* const law_names[] = {"fixed wing", "para glider", "autogyro", "helicopter",
                                  "balloon",    "automobile",  "boat",     "sub"};
-const char* const mapping_names[] = {"elements",  "hang glider", "para glider", "airplane",
-                                     "trike",     "paraplane",   "autogyro",    "helicopter",
-                                     "balloon",   "automobile",  "boat",        "sub"};
 static_assert(std::size(law_names) == autopilot_law::count);
-static_assert(std::size(mapping_names) == control_mapping::count);
 
 using calls = std::vector<std::string>;
 
@@ -47,8 +43,7 @@ class VehicleStep : public ::testing::Test {
     ops.script_step = recorder("script");
     ops.sample_environment = recorder("environment");
     for (int i = 0; i < autopilot_law::count; ++i) ops.autopilot[i] = recorder(std::string("law ") + law_names[i]);
-    for (int i = 0; i < control_mapping::count; ++i)
-      ops.control[i] = recorder(std::string("mapping ") + mapping_names[i]);
+    ops.map_controls = recorder("mapping");
     ops.sway_view_frame = recorder("sway");
     ops.update_engine_flames = recorder("flames");
     ops.trim_sails = [this](vehicle&, bool automatic) { seen.push_back(automatic ? "sails auto" : "sails held"); };
@@ -95,7 +90,7 @@ class VehicleStep : public ::testing::Test {
   int panel_storage_ = 0;
 };
 
-const calls own_head = {"waypoints", "script", "environment", "law boat", "mapping boat",
+const calls own_head = {"waypoints", "script", "environment", "law boat", "mapping",
                         "sway", "flames", "sails auto", "crash check"};
 
 calls joined(calls head, const calls& tail) {
@@ -154,38 +149,15 @@ TEST_F(VehicleStep, ReplayAndNetworkPlaybackReplaceThePilotsTheMappingAndTheCras
   }
 }
 
-TEST_F(VehicleStep, EachTypeRunsItsLawThenItsMappingAndListedElementsTakeTheElementMapping) {
-  struct row {
-    int type;
-    const char* law;
-    const char* mapping;
-  };
-  const row rows[] = {
-      {vehicle_type::hang_glider, "fixed wing", "hang glider"},
-      {vehicle_type::para_glider, "para glider", "para glider"},
-      {vehicle_type::ultra_light, "fixed wing", "airplane"},
-      {vehicle_type::glider, "fixed wing", "airplane"},
-      {vehicle_type::airplane, "fixed wing", "airplane"},
-      {vehicle_type::trike, "fixed wing", "trike"},
-      {vehicle_type::paraplane, "para glider", "paraplane"},
-      {vehicle_type::autogyro, "autogyro", "autogyro"},
-      {vehicle_type::helicopter, "helicopter", "helicopter"},
-      {vehicle_type::balloon, "balloon", "balloon"},
-      {vehicle_type::land, "automobile", "automobile"},
-      {vehicle_type::boat, "boat", "boat"},
-      {vehicle_type::sub, "sub", "sub"},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.type);
-    v.type = r.type;
-    v.element_count = 0;
-    calls seen_now = step();
-    EXPECT_EQ(calls(seen_now.begin() + 3, seen_now.begin() + 5),
-              (calls{std::string("law ") + r.law, std::string("mapping ") + r.mapping}));
-    v.element_count = 4;
-    seen_now = step();
-    EXPECT_EQ(calls(seen_now.begin() + 3, seen_now.begin() + 5),
-              (calls{std::string("law ") + r.law, "mapping elements"}));
+TEST_F(VehicleStep, EachTypeRunsItsAutomaticPilotLawThenTheMapping) {
+  const char* const laws[] = {"fixed wing", "para glider", "fixed wing", "fixed wing", "fixed wing",
+                              "fixed wing", "para glider", "autogyro",   "helicopter", "balloon",
+                              "automobile", "boat",        "sub"};
+  for (int type = 0; type <= vehicle_type::sub; ++type) {
+    SCOPED_TRACE(type);
+    v.type = type;
+    const calls seen_now = step();
+    EXPECT_EQ(calls(seen_now.begin() + 3, seen_now.begin() + 5), (calls{std::string("law ") + laws[type], "mapping"}));
   }
   // Outside the types neither runs; the rest of the frame does.
   for (int type : {-1, 13}) {
