@@ -101,7 +101,7 @@ void motor_set(vehicle& v, element* root) {
   v.engine1 = m;
 }
 
-void cable_points(vehicle& v, element* root, const vec3& tow, const vec3& hook) {
+void add_cable_points(vehicle& v, element* root, const vec3& tow, const vec3& hook) {
   v.tow_element = add(root, element_kind::cable, "tow_cable", tow.x, tow.y, tow.z);
   v.hook_element = add(root, element_kind::hook, "hook_cable", hook.x, hook.y, hook.z);
 }
@@ -146,7 +146,7 @@ void build_weight_shift(vehicle& v, bool hang_glider) {
   v.vert_stab = add_wing(bar, "vert_stab", 0, 0, -0.5f * s, v, 0.1f, 0);
   vb::turn(v.vert_stab, 0, 0, quarter_turn);
   motor_set(v, root);
-  cable_points(v, root, {v.cable_x, v.cable_y, v.cable_z}, {v.hook_x, v.hook_y, v.hook_z});
+  add_cable_points(v, root, {v.cable_x, v.cable_y, v.cable_z}, {v.hook_x, v.hook_y, v.hook_z});
   gear_codes(v);
 }
 
@@ -181,7 +181,7 @@ void build_canopy(vehicle& v, bool para_glider) {
   // The tail plane takes the slot from the middle wing.
   v.horiz_stab = add_wing(root, "horiz_stab", 0, 0, -0.25f * s, v, 0.1f, 0);
   motor_set(v, root);
-  cable_points(v, root, {v.cable_x, v.cable_y, v.cable_z}, {v.hook_x, v.hook_y, v.hook_z});
+  add_cable_points(v, root, {v.cable_x, v.cable_y, v.cable_z}, {v.hook_x, v.hook_y, v.hook_z});
   gear_codes(v);
 }
 
@@ -258,7 +258,7 @@ void build_rotorcraft(vehicle& v, bool helicopter) {
   } else {
     motor_set(v, root);
   }
-  cable_points(v, root, {v.cable_x, v.cable_y, v.cable_z}, {v.hook_x, v.hook_y, v.hook_z});
+  add_cable_points(v, root, {v.cable_x, v.cable_y, v.cable_z}, {v.hook_x, v.hook_y, v.hook_z});
   gear_codes(v);
 }
 
@@ -374,7 +374,7 @@ void vehicle::build_airplane() {
 
   const bool tow_given = cable_x != 0 || cable_y != 0 || cable_z != 0;
   const bool hook_given = hook_x != 0 || hook_y != 0 || hook_z != 0;
-  cable_points(*this, root, tow_given ? vec3{cable_x, cable_y, cable_z} : vec3{0, 0.5f * main_gear_y, 0.75f * high.z},
+  add_cable_points(*this, root, tow_given ? vec3{cable_x, cable_y, cable_z} : vec3{0, 0.5f * main_gear_y, 0.75f * high.z},
                hook_given ? vec3{hook_x, hook_y, hook_z} : vec3{0, 0.5f * main_gear_y, 0.75f * low.z});
   gear_codes(*this);
 }
@@ -442,5 +442,5 @@ void vehicle::build_balloon() {
     }
     engine1 = m;
   }
-  cable_points(*this, root, {cable_x, cable_y, cable_z}, {hook_x, hook_y, hook_z});
+  add_cable_points(*this, root, {cable_x, cable_y, cable_z}, {hook_x, hook_y, hook_z});
 }

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "scene_graph/frame.h"
+#include "scene_graph/hierarchy.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_build.h"
