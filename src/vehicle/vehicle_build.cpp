@@ -28,6 +28,18 @@ void set_control(element* e, std::int32_t code) {
   if (e) e->control = code;
 }
 
+element* add_engine(vehicle& v, element* parent, float x, float y, float z) {
+  element* m = add(parent, element_kind::motor, "prop_motor", x, y, z);
+  if (m) {
+    m->fuel_left = v.fuel;
+    m->fuel_time = v.fuel_time;
+    m->rpm_max = v.rpm_max;
+    m->rpm_min = v.rpm_min;
+    m->motor_type = v.engine_type;
+  }
+  return m;
+}
+
 bool make_frames(vehicle& v, const frame_layout& layout) {
   if (v.mass_frame) return true;
   if (!create_frame(nullptr, v.mass_frame, "mass_frame")) return false;
