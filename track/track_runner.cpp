@@ -38,7 +38,7 @@ sample sample_of(const vehicle& v, float time) {
   s.velocity = v.velocity;
   s.heading = v.heading;
   s.pitch = v.pitch;
-  s.roll = v.roll;
+  s.roll = -v.bank;  // the environment sampling keeps the attitude as bank, the negated roll
   s.speed = v.speed;
   s.height = v.height_above_surface;
   s.on_ground = v.on_ground != 0;

@@ -22,7 +22,7 @@ struct sample {
   float time = 0;  // s since the start
   vec3 position{0, 0, 0};
   vec3 velocity{0, 0, 0};
-  float heading = 0, pitch = 0, roll = 0;  // radians, as the vehicle reads them back
+  float heading = 0, pitch = 0, roll = 0;  // radians, as the vehicle samples them
   float speed = 0;                         // along the body's forward axis
   float height = 0;                        // above the ground or the water under it
   bool on_ground = false, in_water = false, crashed = false;

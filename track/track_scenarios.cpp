@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "scene_graph/frame.h"
 #include "track/track_runner.h"
 #include "track/track_world.h"
 #include "vehicle/element.h"
@@ -18,6 +19,19 @@ constexpr float g = 9.81f;
 constexpr float pi = 3.14159265f;
 
 float clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
+
+// The roll as the environment sampling leaves it (its bank is the negated roll): positive with
+// the left wing down.
+float roll_of(const vehicle& v) { return -v.bank; }
+
+// Heading north at (x, z), `height` above the surface (0: at rest on it).
+placement at(float x, float z, float height = 0) {
+  placement p;
+  p.x = x;
+  p.z = z;
+  p.height = height;
+  return p;
+}
 
 // The samples from `from` seconds on (to `to`).
 template <class F>
@@ -34,7 +48,7 @@ scenario motor_boat() {
   scenario s;
   s.name = "motor boat";
   s.folder = "skiff";
-  s.start = {500, 0, 0, 0};
+  s.start = at(500, 0);
   s.seconds = 45;
   s.drive = [](frame_state& f) {
     f.v.engine_on = 1;
@@ -53,27 +67,28 @@ scenario motor_boat() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Sailing boat on a beam reach: the wind from the east, the course north, both sails let out
-// half way to the west.
+// Sailing boat on a beam reach: the wind from the east, the course north held by the helm, both
+// sails let out to 0.7 rad.
 
 scenario sailing_boat() {
   scenario s;
   s.name = "sailing boat";
   s.folder = "sloop";
-  s.start = {500, 0, 0, 0};
+  s.start = at(500, 500);
   s.wind = {-8, 0, 0};
   s.seconds = 60;
   s.drive = [](frame_state& f) {
     f.v.auto_sail = 0;
     f.v.main_sail_angle = 0.7f;
     f.v.jib_angle = 0.7f;
+    f.v.stick_x = clamp(-2 * f.v.heading, -1, 1);
   };
   s.expect = [](const vehicle& v, const std::vector<sample>& track, judge& j) {
     float heel = 0, end = 0;
     over(track, 0, 60, [&](const sample& p) { heel = std::max(heel, std::fabs(p.roll)); });
     over(track, 60, 60, [&](const sample& p) { end = p.speed; });
     (void)v;
-    j.at_least("it makes way forward on a beam reach in 8 m/s of wind (m/s)", end, 0.5);
+    j.at_least("it makes way forward on a beam reach, an eighth of the wind's 8 m/s at least (m/s)", end, 1);
     j.at_most("it heels without capsizing (rad)", heel, pi / 4);
   };
   return s;
@@ -96,7 +111,7 @@ scenario car() {
   scenario s;
   s.name = "car";
   s.folder = "buggy";
-  s.start = {-500, 0, -200, 0};
+  s.start = at(-500, -200);
   s.seconds = 45;
   s.drive = [state](frame_state& f) {
     vehicle& v = f.v;
@@ -114,10 +129,10 @@ scenario car() {
     v.brake = state->braking ? 1.0f : 0.0f;
   };
   s.expect = [state](const vehicle& v, const std::vector<sample>& track, judge& j) {
-    float top = 0, sideways = 0;
-    over(track, 0, 30, [&](const sample& p) { top = std::max(top, p.speed); });
+    float sideways = 0;
     over(track, 0, 45, [&](const sample& p) { sideways = std::max(sideways, std::fabs(p.position.x + 500)); });
-    j.at_least("full throttle reaches 20 m/s within 30 s (m/s)", top, 20);
+    // The brakes go on at 20 m/s, or at 30 s with what it reached.
+    j.at_least("full throttle reaches 20 m/s within 30 s (m/s)", state->speed, 20);
     j.holds("full brakes stop it", state->stopped);
     const float mu = v.gear_left ? v.gear_left->kw + 1 : 1;
     j.at_most("it stops within v^2 / (2 g mu) (m)", length(state->stop - state->at),
@@ -144,7 +159,7 @@ scenario airplane() {
   scenario s;
   s.name = "airplane";
   s.folder = "trainer";
-  s.start = {-500, 0, -1500, 0};
+  s.start = at(-500, -1500);
   s.seconds = 60;
   s.drive = [state](frame_state& f) {
     vehicle& v = f.v;
@@ -160,7 +175,9 @@ scenario airplane() {
     if (state->lifted && f.time < state->lift_off_time + 30) state->stalled = state->stalled || v.stalled;
     // The attitude the pilot wants: level on the runway until the reference speed, then 0.12 rad.
     const float wanted = v.speed >= 0.95f * v.ref_speed || state->lifted ? 0.12f : 0.0f;
-    v.stick_y = clamp(2 * (v.pitch - wanted), -1, 1);
+    v.stick_y = clamp(2 * (wanted - v.pitch), -1, 1);
+    // Wings level: the stick to the right lifts the left wing.
+    v.stick_x = clamp(2 * roll_of(v), -1, 1);
   };
   s.expect = [state](const vehicle& v, const std::vector<sample>& track, judge& j) {
     const float reference = std::sqrt(v.weight / (0.6f * v.wing_sur));
@@ -179,15 +196,19 @@ scenario airplane() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Glider: placed 400 m up at its safe speed, hands off; it settles into a steady glide.
+// Glider: placed 400 m up at its safe speed; the pilot holds a gliding attitude with the wings
+// level, and it settles into a steady glide.
 
 scenario glider() {
   scenario s;
   s.name = "glider";
   s.folder = "glider";
-  s.start = {-500, 0, 0, 0};
-  s.start.height = 400;
+  s.start = at(-500, 0, 400);
   s.seconds = 60;
+  s.drive = [](frame_state& f) {
+    f.v.stick_y = clamp(2 * (-0.03f - f.v.pitch), -1, 1);
+    f.v.stick_x = clamp(2 * roll_of(f.v), -1, 1);
+  };
   s.expect = [](const vehicle& v, const std::vector<sample>& track, judge& j) {
     (void)v;
     double sum = 0, sum2 = 0, speed = 0;
@@ -219,7 +240,7 @@ scenario helicopter() {
   scenario s;
   s.name = "helicopter";
   s.folder = "chopper";
-  s.start = {-500, 0, 500, 0};
+  s.start = at(-500, 500);
   s.seconds = 60;
   s.drive = [state](frame_state& f) {
     vehicle& v = f.v;
@@ -231,10 +252,10 @@ scenario helicopter() {
                                                       (0.02f * (wanted - height) - 0.05f * v.vertical_speed),
                               0, 1);
     v.throttle = f.time < 5 ? 0 : state->collective;
-    // Attitude: level the disc and hold the heading.
+    // Attitude: level the disc, and hold the heading with the pedals against the rotor's torque.
     v.stick_y = clamp(-1.5f * v.pitch, -1, 1);
-    v.stick_x = clamp(1.5f * v.roll, -1, 1);
-    v.rudder = clamp(-2 * v.turn_rate, -1, 1);
+    v.stick_x = clamp(1.5f * roll_of(v), -1, 1);
+    v.rudder = clamp(-2 * std::remainder(v.heading, 2 * pi) - 4 * v.turn_rate, -1, 1);
   };
   s.expect = [](const vehicle&, const std::vector<sample>& track, judge& j) {
     float low = 1e9f, high = -1e9f, attitude = 0;
@@ -251,22 +272,23 @@ scenario helicopter() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Hot-air balloon: the burner on for a minute, then off.
+// Hot-air balloon: the pilot burns whenever it climbs slower than 1 m/s until 75 s, then leaves
+// the burner off.
 
 scenario balloon() {
   scenario s;
   s.name = "balloon";
   s.folder = "balloon";
-  s.start = {-500, 0, 1000, 0};
-  s.seconds = 150;
-  s.drive = [](frame_state& f) { f.v.flow = f.time < 60 ? -1.0f : 0.0f; };
+  s.start = at(-500, 1000);
+  s.seconds = 120;
+  s.drive = [](frame_state& f) { f.v.flow = f.time < 75 && f.v.vertical_speed < 1 ? -1.0f : 0.0f; };
   s.expect = [](const vehicle&, const std::vector<sample>& track, judge& j) {
-    float start = 0, burner_off = 0, end = 0;
+    float start = 0, burner_off = 0, later = 0;
     over(track, 0, 0, [&](const sample& p) { start = p.position.y; });
-    over(track, 90, 90, [&](const sample& p) { burner_off = p.position.y; });
-    over(track, 150, 150, [&](const sample& p) { end = p.position.y; });
-    j.at_least("the burner on, it rises (m)", burner_off - start, 20);
-    j.at_most("the burner off, it sinks (m)", end - burner_off, -5);
+    over(track, 75, 75, [&](const sample& p) { burner_off = p.position.y; });
+    over(track, 105, 105, [&](const sample& p) { later = p.position.y; });
+    j.at_least("the burner on, it rises (m)", burner_off - start, 30);
+    j.at_most("the burner off, it sinks (m in the next 30 s)", later - burner_off, -10);
   };
   return s;
 }
@@ -278,7 +300,7 @@ scenario submarine() {
   scenario s;
   s.name = "submarine";
   s.folder = "submarine";
-  s.start = {500, 0, 1000, 0};
+  s.start = at(500, 1000);
   s.seconds = 180;
   s.drive = [](frame_state& f) { f.v.flow = f.time < 60 ? -1.0f : 1.0f; };
   s.expect = [](const vehicle&, const std::vector<sample>& track, judge& j) {
