@@ -239,28 +239,9 @@ void sea::update() {
 }
 
 void sea::update_waves() {
-  scene_proxie& w = g_scene_proxie;
+  const scene_proxie& w = g_scene_proxie;
   clamp_setting(swelling, "wave swelling");  // its writers may skip reset_waves
-
-  worker.set_app_inactive(g_app.in_menu || g_app.idle);
-  const bool paused = worker.paused();
-  if (worker_enabled && w.waves_on) {
-    if (paused) worker.resume();
-  } else if (!paused) {
-    worker.pause();
-  }
-
-  if (w.waves_on) {
-    if (worker.paused()) {
-      // Held outside a frame: this frame's waves are computed here, without the delay.
-      synthesize_waves();
-      wave_worker::hold held(worker);
-      refill_mesh();
-    } else if (worker.frame_ready()) {
-      // Nothing is in flight while a frame waits to be taken.
-      refill_mesh();
-      actual_wave_height = waves.actual_wave_height();
-      worker.take_frame(frame_inputs());
-    }
-  }
+  if (worker.hand_over(worker_enabled && w.waves_on, w.waves_on, g_app.in_menu || g_app.idle, frame_inputs(),
+                       [this] { refill_mesh(); }))
+    actual_wave_height = waves.actual_wave_height();
 }

@@ -82,12 +82,14 @@ class record_reader {
   bool ended_ = false;
 };
 
-// A table's count as the file gives it: 24 or more counts as 24, below 0 as 0 (logged).
+// A table's count as the file gives it: past the table it counts as the table's size, below 0
+// as 0 (both logged).
 int bounded_count(std::int32_t n, int limit, const char* source) {
   if (n < 0) {
     g_app.log_message("%.200s: a count of %d; nothing is read", source, n);
     return 0;
   }
+  if (n > limit) g_app.log_message("%.200s: a count of %d; the first %d are read", source, n, limit);
   return std::min(n, limit);
 }
 
@@ -336,8 +338,6 @@ void vehicle::parse_effects_cfg(std::string_view text, const char* source) {
   record_reader in(text, source);
   std::int32_t n = 0;
   if (!in.integer(n, "entry count")) return;
-  if (n > max_effect_entries)
-    g_app.log_message("%.200s: %d entries; the first %d are read", source, n, max_effect_entries);
   const int count = bounded_count(n, max_effect_entries, source);
   for (int i = 0; i < count; ++i) {
     std::string_view part, texture;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/d3d_app.h"
+#include "app/file_util.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_files.h"
 #include "vehicle/vehicle_keys.h"
@@ -280,7 +281,10 @@ bool vehicle::read_vehicle_cfg() {
   const auto path = folder_path("vehicle.cfg");
   if (!path) return false;
   const auto text = vf::read_file(*path);
-  if (!text) return false;
+  if (!text) {
+    if (!g_file_util.resolve(*path)) g_app.log_message("%.200s is missing: the vehicle is not read", path->c_str());
+    return false;
+  }
   parse_vehicle_cfg(*text);
   apply_scale_factor();
   clamp_settings();

@@ -30,6 +30,13 @@ std::optional<std::string> read_file(const std::string& path) {
     g_app.log_message("%.200s: more than a vehicle file holds (%zu bytes); not read", path.c_str(), max_file_size);
     return std::nullopt;
   }
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') {
+      g_app.log_message("%.200s: holds bytes that are no text; what reads as text is kept", path.c_str());
+      break;
+    }
+  }
   return text;
 }
 
@@ -176,6 +183,25 @@ bool leading_int(std::string_view text, std::int32_t& out) {
   std::int32_t v = 0;
   const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   if (r.ec != std::errc()) return false;
+  out = v;
+  return true;
+}
+
+bool key_number(std::string_view value, std::string_view key, range limits, const char* where, float& out) {
+  float v = 0;
+  if (!leading_float(value, v)) {
+    if (spoilt_number(value)) {
+      g_app.log_message("%.200s: %.*s is no usable number; not used", where, static_cast<int>(key.size()), key.data());
+      return false;
+    }
+    v = 0;
+  }
+  if (!limits.holds(v)) {
+    g_app.log_message("%.200s: %.*s %g lies outside %g..%g; not used", where, static_cast<int>(key.size()),
+                      key.data(), static_cast<double>(v), static_cast<double>(limits.low),
+                      static_cast<double>(limits.high));
+    return false;
+  }
   out = v;
   return true;
 }

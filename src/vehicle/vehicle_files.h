@@ -13,7 +13,8 @@ namespace vehicle_files {
 constexpr std::size_t max_file_size = 1 << 20;
 
 // The text of a program path; nothing for a missing file, and nothing (logged) for a refused
-// name or a file larger than max_file_size.
+// name or a file larger than max_file_size. A file holding control bytes that no text holds is
+// logged and read all the same.
 std::optional<std::string> read_file(const std::string& path);
 // Written whole or not at all; false (logged with the path) when it cannot be written.
 bool write_file(const std::string& path, const std::string& text);
@@ -115,6 +116,11 @@ constexpr range flag{-2147483648.0f, 2147483520.0f};
 constexpr range count{0, 64};
 constexpr range rate{0, 1e6f};
 }  // namespace ranges
+
+// The number a key's value gives: its leading number, 0 for a value that begins with none (a
+// word). False, logged as "<where>: <key> ...; not used", when the value begins as a number but
+// gives no usable one or when the number lies outside the range; `out` then keeps its value.
+bool key_number(std::string_view value, std::string_view key, range limits, const char* where, float& out);
 
 // Writes a number in the stream's default form: up to six significant digits, no trailing
 // zeros, exponent form from 1e6 up and below 1e-4.

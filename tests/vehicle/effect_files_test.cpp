@@ -45,6 +45,7 @@ TEST_F(EffectFiles, FlameCountsAreBoundedAndAColdFlameIsRefused) {
   ASSERT_TRUE(v->read_flames_cfg());
   EXPECT_EQ(v->flame_count, 24);
   EXPECT_FLOAT_EQ(v->flames[23]->local.m[3][0], 23);
+  EXPECT_TRUE(logged("flames.cfg: a count of 30; the first 24 are read")) << g_app.log_text;
 
   const struct {
     const char* what;
@@ -248,7 +249,7 @@ TEST_F(EffectFiles, EffectsGiveNamedPartsTheirExtraMaps) {
       {"a root", "1\ndeck 0.5 0.5 /etc/shine.bmp\n", "not a plain file name"},
       {"a long texture", "1\ndeck 0.5 0.5 " + std::string(130, 't') + "\n", "longer than 119 characters"},
       {"not a number", "1\ndeck nan 0.5 shine.bmp\n", "reflection is no number"},
-      {"a huge count", "1000000\n", "1000000 entries; the first 256"},
+      {"a huge count", "1000000\n", "a count of 1000000; the first 256 are read"},
       {"a count past the entries", "5\ndeck 0.5 0.5 shine.bmp\n", "ends before the part name"},
   };
   for (const auto& c : cases) {

@@ -242,6 +242,7 @@ TEST_F(VehicleCfg, AFileOfCommentsLoadsAClampedBoat) {
 
 TEST_F(VehicleCfg, AMissingOrRefusedFolderReadsNothing) {
   EXPECT_FALSE(v->read_vehicle_cfg());
+  EXPECT_TRUE(logged("vehicles\\tug\\vehicle.cfg is missing")) << g_app.log_text;
   std::snprintf(v->name, sizeof v->name, "%s", "..");
   tree().file("vehicles/vehicle.cfg", "1 [mass]\n");
   EXPECT_FALSE(v->read_vehicle_cfg());

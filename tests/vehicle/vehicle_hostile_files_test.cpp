@@ -78,15 +78,16 @@ TEST_F(VehicleHostileFiles, EveryReaderKeepsTheVehicleSound) {
     const char* what;
     std::string text;
     bool present;
+    const char* log;  // every reader says this
   } files[] = {
-      {"missing", "", false},
-      {"empty", "", true},
-      {"binary bytes", binary, true},
-      {"zero bytes", std::string(1000, '\0'), true},
-      {"one endless line", std::string(100000, '7'), true},
-      {"numbers that are none and counts past the tables", numbers, true},
-      {"a count past the table", "99999 [n]\n" + std::string(200, '1') + "\n", true},
-      {"a negative count", "-5 [n]\n1 [x] 1 [y] 1 [z] 1 [d] 1 [t] 1 [f]\n", true},
+      {"missing", "", false, ""},
+      {"empty", "", true, ""},
+      {"binary bytes", binary, true, "holds bytes that are no text"},
+      {"zero bytes", std::string(1000, '\0'), true, "holds bytes that are no text"},
+      {"one endless line", std::string(100000, '7'), true, ""},
+      {"numbers that are none and counts past the tables", numbers, true, ""},
+      {"a count past the table", "99999 [n]\n" + std::string(200, '1') + "\n", true, ""},
+      {"a negative count", "-5 [n]\n1 [x] 1 [y] 1 [z] 1 [d] 1 [t] 1 [f]\n", true, ""},
   };
   for (const reader_row& reader : readers) {
     for (const auto& f : files) {
@@ -100,8 +101,10 @@ TEST_F(VehicleHostileFiles, EveryReaderKeepsTheVehicleSound) {
       fs::remove_all(tree().root() + "/vehicles/tug");
       tree().folder("vehicles/tug");
       if (f.present) file(reader.file, f.text);
+      g_app.log_text.clear();
       reader.read(*v);
       expect_sound();
+      EXPECT_NE(g_app.log_text.find(f.log), std::string::npos) << g_app.log_text;
     }
   }
 }
