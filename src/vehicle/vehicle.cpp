@@ -18,9 +18,10 @@
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_files.h"
 
-// The scene steps its vehicles through the vehicle's own step.
+// The scene's operations: those of the vehicle's state, and the vehicle's own step.
 vehicle_operations g_vehicle_operations = [] {
   vehicle_operations ops;
+  vehicle::fill_operations(ops);
   ops.step = [](vehicle& v) { v.step(); };
   return ops;
 }();

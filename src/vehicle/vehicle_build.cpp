@@ -78,6 +78,9 @@ element* new_root(vehicle& v) {
   root->kind = element_kind::body;
   std::snprintf(root->name, sizeof root->name, "%.*s", static_cast<int>(sizeof v.name), v.name);
   v.root_element = root;
+  // The vehicle's mass with the inertia of its model's box; the light aircraft, rotorcraft and
+  // balloons put their own inertia in after.
+  v.set_box_inertia();
   return root;
 }
 

@@ -56,8 +56,8 @@ bool make_frames(vehicle& v, const frame_layout& layout);
 // The box of the vehicle's main model in its own axes; all zero without a model.
 void model_box(const vehicle& v, vec3& low, vec3& high);
 
-// The root of a default tree, kind body, named after the folder; the vehicle owns it. Null when
-// it cannot be allocated.
+// The root of a default tree, kind body, named after the folder, with the vehicle's mass and the
+// inertia of the model's box; the vehicle owns it. Null when it cannot be allocated.
 element* new_root(vehicle& v);
 
 }  // namespace vehicle_build

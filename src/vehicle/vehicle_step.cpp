@@ -63,6 +63,13 @@ void playback_tail(vehicle& v, const vehicle_step_operations& ops) {
 vehicle_step_operations default_step_operations() {
   vehicle_step_operations ops;
   ops.follow_waypoints = [](vehicle& v) { v.follow_waypoints(); };
+  ops.sample_environment = [](vehicle& v) {
+    if (g_physics_world) v.sample_environment(*g_physics_world);
+  };
+  ops.check_crash = [](vehicle& v) {
+    if (g_physics_world) v.check_crash(*g_physics_world);
+  };
+  ops.report_bow_point = [](vehicle& v) { v.report_bow_point(); };
   ops.map_controls = [](vehicle& v) {
     if (g_physics_world) v.map_controls(*g_physics_world);
   };

@@ -76,6 +76,8 @@ void vehicle::follow_waypoints() {
       w.play_scene_sound(mark_sound, 0);
     }
     ++wpt_index;
+    // The automatic pilot starts the new leg without the integrators of the last.
+    clear_control_state();
   } else {
     if (user_controlled) {
       w.status_text = "Destination reached";
