@@ -113,17 +113,9 @@ void vehicle::parse_lights_cfg(std::string_view text, const char* source) {
       ++value_end;
     const std::string_view value = line.substr(0, value_end);
     auto number = [&](float& out, vf::range limits, const char* key) {
-      float v = 0;
-      if (!vf::leading_float(value, v) && vf::spoilt_number(value)) {
-        g_app.log_message("%.200s line %d: %s is no usable number; not used", source, in.number(), key);
-        return;
-      }
-      if (!limits.holds(v)) {
-        g_app.log_message("%.200s line %d: %s %g lies outside %g..%g; not used", source, in.number(), key,
-                          static_cast<double>(v), static_cast<double>(limits.low), static_cast<double>(limits.high));
-        return;
-      }
-      out = v;
+      char where[240];
+      std::snprintf(where, sizeof where, "%.200s line %d", source, in.number());
+      vf::key_number(value, key, limits, where, out);
     };
     if (vf::contains(line, "[lights_num]")) {
       std::int32_t n = 0;

@@ -104,34 +104,13 @@ class pair_reader {
   const char* source_;
 };
 
-// The value of a pair: the leading number, 0 when the token begins with none; false (logged)
-// when it is no finite number or lies outside the range.
-bool pair_value(std::string_view value, std::string_view key, vf::range limits, const char* source, float& out) {
-  float v = 0;
-  if (!vf::leading_float(value, v)) {
-    if (vf::spoilt_number(value)) {
-      g_app.log_message("%.200s: %.*s is no usable number; not used", source, static_cast<int>(key.size()),
-                        key.data());
-      return false;
-    }
-    v = 0;  // a word reads as 0
-  }
-  if (!limits.holds(v)) {
-    g_app.log_message("%.200s: %.*s %g is outside %g..%g; not used", source, static_cast<int>(key.size()), key.data(),
-                      static_cast<double>(v), static_cast<double>(limits.low), static_cast<double>(limits.high));
-    return false;
-  }
-  out = v;
-  return true;
-}
-
 // A placement key's value into its place; keys of no placement are ignored.
 template <class Keys>
 void set_placement(const Keys& keys, std::string_view value, std::string_view key, const char* source) {
   for (const key_target& k : keys)
     if (same_ignoring_case(key, k.key)) {
       float v = 0;
-      if (pair_value(value, key, vf::ranges::position, source, v)) *k.value = v;
+      if (vf::key_number(value, key, vf::ranges::position, source, v)) *k.value = v;
       return;
     }
 }
@@ -190,7 +169,7 @@ void vehicle::parse_parts_cfg(std::string_view text, const char* source) {
     if (!usable) continue;
     if (same_ignoring_case(key, "[attach_props]")) {
       float v = 0;
-      if (pair_value(value, key, vf::ranges::flag, source, v)) attach_props = static_cast<std::int32_t>(v);
+      if (vf::key_number(value, key, vf::ranges::flag, source, v)) attach_props = static_cast<std::int32_t>(v);
       continue;
     }
     set_placement(keys, value, key, source);
@@ -266,7 +245,7 @@ void vehicle::parse_steering_wheels(std::string_view text, const char* source) {
     if (!usable) continue;
     if (same_ignoring_case(key, "[n_wheels]")) {
       float v = 0;
-      if (!pair_value(value, key, vf::ranges::flag, source, v)) continue;
+      if (!vf::key_number(value, key, vf::ranges::flag, source, v)) continue;
       if (v > max_wheels)
         g_app.log_message("%.200s: %g wheel records; the first %d are read", source, static_cast<double>(v), max_wheels);
       const int count = std::min(static_cast<int>(v), max_wheels);

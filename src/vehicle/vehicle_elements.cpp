@@ -177,28 +177,15 @@ struct reading {
   int line = 0;
 };
 
-// A number value of a key line: the leading number, 0 when the token starts with none; false
-// (logged) when it lies outside the key's range or is no finite number.
+// A number value of a key line (see vehicle_files::key_number); a value that begins with no
+// number reads as 0 and says so.
 bool value_number(const reading& at, std::string_view key, std::string_view value, vf::range limits, float& out) {
+  char where[240];
+  std::snprintf(where, sizeof where, "%.200s line %d", at.source, at.line);
   float v = 0;
-  if (!vf::leading_float(value, v)) {
-    if (vf::spoilt_number(value)) {
-      g_app.log_message("%.200s line %d: %.*s is no usable number; kept", at.source, at.line,
-                        static_cast<int>(key.size()), key.data());
-      return false;
-    }
-    g_app.log_message("%.200s line %d: %.*s has no number; read as 0", at.source, at.line,
-                      static_cast<int>(key.size()), key.data());
-    v = 0;
-  }
-  if (!limits.holds(v)) {
-    g_app.log_message("%.200s line %d: %.*s %g is outside %g..%g; kept", at.source, at.line,
-                      static_cast<int>(key.size()), key.data(), static_cast<double>(v),
-                      static_cast<double>(limits.low), static_cast<double>(limits.high));
-    return false;
-  }
-  out = v;
-  return true;
+  if (!vf::leading_float(value, v) && !vf::spoilt_number(value))
+    g_app.log_message("%s: %.*s has no number; read as 0", where, static_cast<int>(key.size()), key.data());
+  return vf::key_number(value, key, limits, where, out);
 }
 
 void apply_element_key(const reading& at, const element_key& k, element& e, std::string_view value) {

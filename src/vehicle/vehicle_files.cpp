@@ -187,6 +187,25 @@ bool leading_int(std::string_view text, std::int32_t& out) {
   return true;
 }
 
+bool key_number(std::string_view value, std::string_view key, range limits, const char* where, float& out) {
+  float v = 0;
+  if (!leading_float(value, v)) {
+    if (spoilt_number(value)) {
+      g_app.log_message("%.200s: %.*s is no usable number; not used", where, static_cast<int>(key.size()), key.data());
+      return false;
+    }
+    v = 0;
+  }
+  if (!limits.holds(v)) {
+    g_app.log_message("%.200s: %.*s %g lies outside %g..%g; not used", where, static_cast<int>(key.size()),
+                      key.data(), static_cast<double>(v), static_cast<double>(limits.low),
+                      static_cast<double>(limits.high));
+    return false;
+  }
+  out = v;
+  return true;
+}
+
 std::string number_text(float v) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(v));

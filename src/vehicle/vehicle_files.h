@@ -117,6 +117,11 @@ constexpr range count{0, 64};
 constexpr range rate{0, 1e6f};
 }  // namespace ranges
 
+// The number a key's value gives: its leading number, 0 for a value that begins with none (a
+// word). False, logged as "<where>: <key> ...; not used", when the value begins as a number but
+// gives no usable one or when the number lies outside the range; `out` then keeps its value.
+bool key_number(std::string_view value, std::string_view key, range limits, const char* where, float& out);
+
 // Writes a number in the stream's default form: up to six significant digits, no trailing
 // zeros, exponent form from 1e6 up and below 1e-4.
 std::string number_text(float v);

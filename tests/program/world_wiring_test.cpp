@@ -19,7 +19,9 @@
 #include "environment/terrain.h"
 #include "scene/scene.h"
 #include "scene_graph/light.h"
+#include "support/vehicle_frames.h"
 #include "support/weather_fixture.h"
+#include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -153,16 +155,19 @@ TEST_F(ProgramWorld, NightVisionFromItsJoystickButtonLightsTheHeadlamp) {
   EXPECT_LT(w.light_color[1], 0.5f);
 }
 
-TEST_F(ProgramWorld, AnOriginShiftRebuildsTheGlobeCapAndSyncsTheVehiclesInOrder) {
+TEST_F(ProgramWorld, AnOriginShiftRebuildsTheGlobeCapAndSyncsTheVehicles) {
   scene_proxie& w = g_scene_proxie;
-  std::vector<std::string> synced;
-  g_vehicle_operations.sync_root_element = [&](vehicle& v) { synced.emplace_back(v.name); };
+  // Two vehicles whose body frames moved since their physics last took them.
   vehicle a, b;
-  std::snprintf(a.name, sizeof a.name, "%s", "Ketch");
-  std::snprintf(b.name, sizeof b.name, "%s", "Tender");
+  for (vehicle* v : {&a, &b}) {
+    frame& body = owned_mass_frame(*v);
+    v->root_element = new element;
+    body.set_position(v == &a ? 10.0f : -30.0f, 2, 7);
+  }
   g_scene.vehicles[0] = &a;
   g_scene.vehicles[1] = &b;
   g_scene.vehicle_count = 2;
+  auto root_x = [](const vehicle& v) { return v.root_element->local.m[3][0]; };
   // High above the world: the globe stands in for it.
   g_app.below_high_alt = g_app.below_objects_alt = false;
   w.camera_altitude = 40000;
@@ -172,14 +177,15 @@ TEST_F(ProgramWorld, AnOriginShiftRebuildsTheGlobeCapAndSyncsTheVehiclesInOrder)
   ASSERT_TRUE(w.move_origin(2000, 0, -2000));
   EXPECT_EQ(g_scene.earth.last_rebuild_ms, 4321);
   EXPECT_GT(g_scene.earth.rings, 0);
-  EXPECT_EQ(synced, (std::vector<std::string>{"Ketch", "Tender"}));
+  EXPECT_FLOAT_EQ(root_x(a), 10);
+  EXPECT_FLOAT_EQ(root_x(b), -30);
   // Below the high altitude the cap is left alone; the vehicles are synced all the same.
   g_app.below_high_alt = true;
   w.now_ms = 5000;
-  synced.clear();
+  a.mass_frame->set_position(55, 2, 7);
   ASSERT_TRUE(w.move_origin(-2000, 0, 2000));
   EXPECT_EQ(g_scene.earth.last_rebuild_ms, 4321);
-  EXPECT_EQ(synced, (std::vector<std::string>{"Ketch", "Tender"}));
+  EXPECT_FLOAT_EQ(root_x(a), 55);
 }
 
 // A deck 10 m up in the height map: after the origin climbs 1000 m, the deck is 990 m below the

@@ -267,7 +267,7 @@ TEST_F(PartsFile, HostileTokensSpoilOnlyTheirPair) {
       {"a long word", std::string(200, '9') + "\t[helm_y]", "a word longer than 119 characters"},
       {"not a number", "nan [helm_y]", "[helm_y] is no usable number"},
       {"endless", "inf [helm_y]", "[helm_y] is no usable number"},
-      {"absurd", "1e30 [helm_y]", "[helm_y] 1e+30 is outside"},
+      {"absurd", "1e30 [helm_y]", "[helm_y] 1e+30 lies outside"},
       {"binary", std::string("\x01\xff [helm_y]"), ""},
   };
   for (const auto& c : cases) {

@@ -243,7 +243,7 @@ TEST_F(VehicleElements, FlameSettingsBelongToTheReaderAndCarryOverToTheNextVehic
   ASSERT_TRUE(read(many));
   EXPECT_EQ(v->flame_count, 24);
   EXPECT_FLOAT_EQ(g_element_flame_settings.temperature, 5796);
-  EXPECT_TRUE(logged("[flame_temp] 0 is outside")) << g_app.log_text;
+  EXPECT_TRUE(logged("[flame_temp] 0 lies outside")) << g_app.log_text;
 }
 
 TEST_F(VehicleElements, CommentsBlanksAndTheSkippedLineLimit) {
@@ -465,8 +465,8 @@ TEST_F(VehicleElements, HostileLinesAreLoggedAndWhatFitsIsKept) {
       {"a long word", std::string(120, 'w') + "_wing [element]", "a word longer than 119 characters"},
       {"not a number", "nan [mass]", "[mass] is no usable number"},
       {"endless", "-inf [mass]", "[mass] is no usable number"},
-      {"absurd", "1e30 [mass]", "[mass] 1e+30 is outside"},
-      {"too many blades", "1e9 [num_props]", "[num_props] 1e+09 is outside"},
+      {"absurd", "1e30 [mass]", "[mass] 1e+30 lies outside"},
+      {"too many blades", "1e9 [num_props]", "[num_props] 1e+09 lies outside"},
       {"a path as a panel", "../../x [panel_name]", "not a plain file name"},
       {"binary bytes", "\x01\x02\xfe [dx]", "[dx] has no number"},
       {"zero bytes", std::string("\0\0\xff\0 x", 6), ""},

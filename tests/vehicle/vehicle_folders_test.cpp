@@ -68,6 +68,8 @@ TEST_F(VehicleFolders, TheBuggySteersItsFrontWheels) {
   EXPECT_EQ(v->light_flags[1], 4u);
   EXPECT_EQ(v->light_flags[2], 8u);
   EXPECT_EQ(v->light_flags[3], 16u);
+  EXPECT_FLOAT_EQ(v->model->box_min.x, -0.95f);  // box.cfg's, wider than the body by the wheels
+  EXPECT_FLOAT_EQ(v->body_frame->box_max.z, 1.8f);
 }
 
 TEST_F(VehicleFolders, TheKiteFliesOnItsOwnElementsWithFlamesAndTrails) {
@@ -104,10 +106,10 @@ TEST_F(VehicleFolders, EveryFixtureFolderReadsWithoutALogLine) {
   }
 }
 
-// The sample vehicles laid out by the build (the folder may hold none yet).
-TEST_F(VehicleFolders, EveryRuntimeVehicleFolderReadsWithoutALogLine) {
+// The sample vehicles the content generators lay out beside the program.
+TEST_F(VehicleFolders, EveryGeneratedSampleVehicleReadsWithoutALogLine) {
   const auto folders = folders_in(fs::path(QUELMAR_RUNTIME_DIR) / "vehicles");
-  if (folders.empty()) GTEST_SKIP() << "no vehicle folder under " << QUELMAR_RUNTIME_DIR << "/vehicles";
+  ASSERT_FALSE(folders.empty()) << "no vehicle folder under " << QUELMAR_RUNTIME_DIR << "/vehicles";
   for (const auto& f : folders) {
     SCOPED_TRACE(f.filename().string());
     g_app.log_text.clear();
