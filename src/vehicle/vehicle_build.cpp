@@ -28,23 +28,40 @@ void set_control(element* e, std::int32_t code) {
   if (e) e->control = code;
 }
 
+element* add_engine(vehicle& v, element* parent, float x, float y, float z) {
+  element* m = add(parent, element_kind::motor, "prop_motor", x, y, z);
+  if (m) {
+    m->fuel_left = v.fuel;
+    m->fuel_time = v.fuel_time;
+    m->rpm_max = v.rpm_max;
+    m->rpm_min = v.rpm_min;
+    m->motor_type = v.engine_type;
+  }
+  return m;
+}
+
+namespace {
+// A child frame placed in its parent; nothing without the parent (a frame made without one would
+// belong to no tree and never be released).
+frame* place(frame* parent, frame*& out, const char* name, float x, float y, float z) {
+  if (parent && create_frame(parent, out, name)) out->set_position(x, y, z);
+  return out;
+}
+}  // namespace
+
 bool make_frames(vehicle& v, const frame_layout& layout) {
   if (v.mass_frame) return true;
   if (!create_frame(nullptr, v.mass_frame, "mass_frame")) return false;
-  create_frame(v.mass_frame, v.body_frame, "body_frame");
-  if (v.body_frame) v.body_frame->set_position(0, layout.body_y, 0);
-  if (layout.wing && create_frame(v.body_frame, v.wing_frame, "wing_frame"))
-    v.wing_frame->set_position(v.wing_x, v.wing_y, v.wing_z);
-  if (layout.pilot_on_mass) {
-    if (create_frame(v.mass_frame, v.pilot_frame, "pilot_frame"))
-      v.pilot_frame->set_position(v.pilot_x, v.pilot_y + layout.body_y, v.pilot_z);
-  } else if (create_frame(v.body_frame, v.pilot_frame, "pilot_frame")) {
-    v.pilot_frame->set_position(v.pilot_x, v.pilot_y, v.pilot_z);
-  }
-  if (create_frame(layout.view_on_pilot ? v.pilot_frame : v.body_frame, v.view_frame, "view_frame"))
-    v.view_frame->set_position(v.camera_x, v.camera_y, v.camera_z);
-  create_frame(v.pilot_frame, v.view_camera, "view_camera");
-  create_frame(v.body_frame, v.smoke_frame, "smoke_frame");
+  place(v.mass_frame, v.body_frame, "body_frame", 0, layout.body_y, 0);
+  if (layout.wing) place(v.body_frame, v.wing_frame, "wing_frame", v.wing_x, v.wing_y, v.wing_z);
+  if (layout.pilot_on_mass)
+    place(v.mass_frame, v.pilot_frame, "pilot_frame", v.pilot_x, v.pilot_y + layout.body_y, v.pilot_z);
+  else
+    place(v.body_frame, v.pilot_frame, "pilot_frame", v.pilot_x, v.pilot_y, v.pilot_z);
+  place(layout.view_on_pilot ? v.pilot_frame : v.body_frame, v.view_frame, "view_frame", v.camera_x, v.camera_y,
+        v.camera_z);
+  place(v.pilot_frame, v.view_camera, "view_camera", 0, 0, 0);
+  place(v.body_frame, v.smoke_frame, "smoke_frame", 0, 0, 0);
   g_scene_proxie.add_to_managed(v.mass_frame);
   if (g_vehicle_build_services.load_models) g_vehicle_build_services.load_models(v);
   return false;

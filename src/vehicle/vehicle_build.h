@@ -35,17 +35,22 @@ element* add(element* parent, std::int32_t kind, const char* name, float x, floa
 void turn(element* e, float yaw, float pitch, float roll);
 void set_control(element* e, std::int32_t code);
 
-// The first build makes the frames and loads the models. The frames: "mass_frame" with
-// "body_frame" under it, "pilot_frame" and "smoke_frame" under body_frame, "view_camera" at the
-// pilot's place; body_frame, pilot_frame, view_frame and wing_frame (made when `wing_parent` is
-// given) take their places from the arguments and the vehicle's settings.
+// A "prop_motor" at (x, y, z) running on the vehicle's engine: full tank, fuel time, engine
+// speeds and motor type; the caller gives its power and thrust.
+element* add_engine(vehicle& v, element* parent, float x, float y, float z);
+
+// Where the frames of the first build hang: "mass_frame" (no parent, put in the scene's managed
+// group) with "body_frame" under it; "pilot_frame" at the pilot's place, "view_frame" at the eye
+// point, "view_camera" at the pilot's origin, "smoke_frame" at the body's origin, and for a para
+// glider "wing_frame" at the wing's place.
 struct frame_layout {
   float body_y = 0;           // body_frame's height above mass_frame
   bool pilot_on_mass = false;  // pilot_frame hangs on mass_frame, raised by body_y
   bool view_on_pilot = false;  // view_frame hangs on pilot_frame, else on body_frame
   bool wing = false;           // a wing_frame on body_frame at the wing's place
 };
-// True when the frames were already there (a rebuild).
+// Makes the frames and loads the models while the vehicle has no mass_frame; true when the
+// frames were already there (a rebuild), which loads nothing.
 bool make_frames(vehicle& v, const frame_layout& layout);
 
 // The box of the vehicle's main model in its own axes; all zero without a model.

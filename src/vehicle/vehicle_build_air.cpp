@@ -84,24 +84,31 @@ element* add_wing(element* parent, const char* name, float x, float y, float z, 
 // The engine of vehicle.cfg at the root's origin, in engine1.
 void motor_set(vehicle& v, element* root) {
   if (!v.has_engine) return;
-  element* m = add(root, element_kind::motor, "prop_motor", 0, 0, 0);
+  element* m = vb::add_engine(v, root, 0, 0, 0);
   if (m) {
-    m->fuel_left = v.fuel;
-    m->fuel_time = v.fuel_time;
-    m->rpm_max = v.rpm_max;
-    m->rpm_min = v.rpm_min;
     m->motor_hp = v.motor_hp;
     m->prop_diam = v.prop_diam;
     m->max_thrust = v.max_thrust;
     m->max_altitude = v.max_altitude;
-    m->motor_type = v.engine_type;
     m->num_props = v.num_props;
     m->control = control_code::engine;
   }
   v.engine1 = m;
 }
 
-void cable_points(vehicle& v, element* root, const vec3& tow, const vec3& hook) {
+// A rotor's blades of the given radius and chord, with the rotor settings of vehicle.cfg.
+void blades(element* rotor, const vehicle& v, float radius, float chord) {
+  if (!rotor) return;
+  rotor->r_blade = radius;
+  rotor->c_blade = chord;
+  rotor->wing_cla = v.rotor_cla;
+  rotor->wing_cd0 = v.rotor_cd0;
+  rotor->wing_cdi = v.rotor_cdi;
+  rotor->wing_al0 = v.rotor_al0;
+  rotor->num_blades = v.num_blades;
+}
+
+void add_cable_points(vehicle& v, element* root, const vec3& tow, const vec3& hook) {
   v.tow_element = add(root, element_kind::cable, "tow_cable", tow.x, tow.y, tow.z);
   v.hook_element = add(root, element_kind::hook, "hook_cable", hook.x, hook.y, hook.z);
 }
@@ -146,7 +153,7 @@ void build_weight_shift(vehicle& v, bool hang_glider) {
   v.vert_stab = add_wing(bar, "vert_stab", 0, 0, -0.5f * s, v, 0.1f, 0);
   vb::turn(v.vert_stab, 0, 0, quarter_turn);
   motor_set(v, root);
-  cable_points(v, root, {v.cable_x, v.cable_y, v.cable_z}, {v.hook_x, v.hook_y, v.hook_z});
+  add_cable_points(v, root, {v.cable_x, v.cable_y, v.cable_z}, {v.hook_x, v.hook_y, v.hook_z});
   gear_codes(v);
 }
 
@@ -181,7 +188,7 @@ void build_canopy(vehicle& v, bool para_glider) {
   // The tail plane takes the slot from the middle wing.
   v.horiz_stab = add_wing(root, "horiz_stab", 0, 0, -0.25f * s, v, 0.1f, 0);
   motor_set(v, root);
-  cable_points(v, root, {v.cable_x, v.cable_y, v.cable_z}, {v.hook_x, v.hook_y, v.hook_z});
+  add_cable_points(v, root, {v.cable_x, v.cable_y, v.cable_z}, {v.hook_x, v.hook_y, v.hook_z});
   gear_codes(v);
 }
 
@@ -197,14 +204,8 @@ void build_rotorcraft(vehicle& v, bool helicopter) {
   landing_gear(v, root);
   bumpers_and_springs(v, root);
   element* rotor = add(root, element_kind::mrotor, "main_rotor", 0, v.rotor_height, 0);
+  blades(rotor, v, r, v.rotor_chord);
   if (rotor) {
-    rotor->r_blade = r;
-    rotor->c_blade = v.rotor_chord;
-    rotor->wing_cla = v.rotor_cla;
-    rotor->wing_cd0 = v.rotor_cd0;
-    rotor->wing_cdi = v.rotor_cdi;
-    rotor->wing_al0 = v.rotor_al0;
-    rotor->num_blades = v.num_blades;
     rotor->i_yy = v.rotor_mass * r * r / 3;
     rotor->control = control_code::mrotor;
     if (helicopter) {
@@ -244,21 +245,13 @@ void build_rotorcraft(vehicle& v, bool helicopter) {
   if (helicopter) {
     element* tail = add(root, element_kind::trotor, "tail_rotor", 0, 0, -r);
     vb::turn(tail, -quarter_turn, 0, 0);
-    if (tail) {
-      tail->r_blade = 0.2f * r;
-      tail->c_blade = 0.5f * v.rotor_chord;
-      tail->wing_cla = v.rotor_cla;
-      tail->wing_cd0 = v.rotor_cd0;
-      tail->wing_cdi = v.rotor_cdi;
-      tail->wing_al0 = v.rotor_al0;
-      tail->num_blades = v.num_blades;
-      tail->control = control_code::trotor;
-    }
+    blades(tail, v, 0.2f * r, 0.5f * v.rotor_chord);
+    set_control(tail, control_code::trotor);
     v.tail_rotor = tail;
   } else {
     motor_set(v, root);
   }
-  cable_points(v, root, {v.cable_x, v.cable_y, v.cable_z}, {v.hook_x, v.hook_y, v.hook_z});
+  add_cable_points(v, root, {v.cable_x, v.cable_y, v.cable_z}, {v.hook_x, v.hook_y, v.hook_z});
   gear_codes(v);
 }
 
@@ -350,17 +343,12 @@ void vehicle::build_airplane() {
     const float e = 0.25f * (high.x - low.x);
     const float props = static_cast<float>(num_props);
     for (auto [slot, x] : {std::pair{&engine2, e}, std::pair{&engine3, -e}}) {
-      element* m = add(root, element_kind::motor, "prop_motor", x, 0, 0);
+      element* m = vb::add_engine(*this, root, x, 0, 0);
       if (m) {
-        m->fuel_left = fuel;
-        m->fuel_time = fuel_time;
-        m->rpm_max = rpm_max;
-        m->rpm_min = rpm_min;
         m->motor_hp = 0.5f * motor_hp * props;
         m->prop_diam = prop_diam;
         m->max_thrust = 0.5f * max_thrust * props;
         m->max_altitude = max_altitude;
-        m->motor_type = engine_type;
       }
       *slot = m;
     }
@@ -374,7 +362,7 @@ void vehicle::build_airplane() {
 
   const bool tow_given = cable_x != 0 || cable_y != 0 || cable_z != 0;
   const bool hook_given = hook_x != 0 || hook_y != 0 || hook_z != 0;
-  cable_points(*this, root, tow_given ? vec3{cable_x, cable_y, cable_z} : vec3{0, 0.5f * main_gear_y, 0.75f * high.z},
+  add_cable_points(*this, root, tow_given ? vec3{cable_x, cable_y, cable_z} : vec3{0, 0.5f * main_gear_y, 0.75f * high.z},
                hook_given ? vec3{hook_x, hook_y, hook_z} : vec3{0, 0.5f * main_gear_y, 0.75f * low.z});
   gear_codes(*this);
 }
@@ -429,18 +417,13 @@ void vehicle::build_balloon() {
   }
   horiz_body = envelope;
   if (has_engine) {
-    element* m = add(root, element_kind::motor, "prop_motor", 0, 0, low.z);
+    element* m = vb::add_engine(*this, root, 0, 0, low.z);
     if (m) {
-      m->fuel_left = fuel;
-      m->fuel_time = fuel_time;
-      m->rpm_max = rpm_max;
-      m->rpm_min = rpm_min;
       m->motor_hp = motor_hp;
-      m->motor_type = engine_type;
       m->max_thrust = weight;
       m->control = control_code::engine;
     }
     engine1 = m;
   }
-  cable_points(*this, root, {cable_x, cable_y, cable_z}, {hook_x, hook_y, hook_z});
+  add_cable_points(*this, root, {cable_x, cable_y, cable_z}, {hook_x, hook_y, hook_z});
 }

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "scene_graph/frame.h"
+#include "scene_graph/hierarchy.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_build.h"
@@ -27,14 +28,9 @@ void surface_values(vehicle& v, bool hull) {
 
 // The motor of a hull or a car: the vehicle's engine, as strong as the vehicle is heavy.
 element* surface_motor(vehicle& v, element* root, float x, float y, float z, float hp) {
-  element* m = add(root, element_kind::motor, "prop_motor", x, y, z);
+  element* m = vb::add_engine(v, root, x, y, z);
   if (m) {
-    m->fuel_left = v.fuel;
-    m->fuel_time = v.fuel_time;
-    m->rpm_max = v.rpm_max;
-    m->rpm_min = v.rpm_min;
     m->prop_diam = v.prop_diam;
-    m->motor_type = v.engine_type;
     m->max_thrust = v.weight;
     m->motor_hp = hp;
   }

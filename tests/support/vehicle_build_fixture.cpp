@@ -130,6 +130,12 @@ std::vector<const element*> vehicle_build_test::elements_below_root() const {
   return out;
 }
 
+std::vector<std::string> vehicle_build_test::names_below_root() const {
+  std::vector<std::string> out;
+  for (const element* e : elements_below_root()) out.push_back(e->name);
+  return out;
+}
+
 int vehicle_build_test::count_named(const char* name) const {
   int n = 0;
   for (const element* e : elements_below_root()) n += std::strcmp(e->name, name) == 0;
@@ -158,7 +164,9 @@ void vehicle_build_test::expect_row(const element& e, const tree_row& row) const
     near(f->get(e), std::stod(w.substr(eq + 1)), at + " " + key);
   }
   for (const std::string& s : words_of(row.slots))
-    if (auto member = slot_named(s)) EXPECT_EQ((*v).*member, &e) << at << " in " << s;
+    if (auto member = slot_named(s)) {
+      EXPECT_EQ((*v).*member, &e) << at << " in " << s;
+    }
 }
 
 void vehicle_build_test::expect_tree(const std::vector<tree_row>& rows) const {
@@ -172,7 +180,9 @@ void vehicle_build_test::expect_tree(const std::vector<tree_row>& rows) const {
     bool named = false;
     for (const tree_row& row : rows)
       for (const std::string& w : words_of(row.slots)) named = named || w == s.name;
-    if (!named) EXPECT_EQ((*v).*s.member, nullptr) << s.name << " should be empty";
+    if (!named) {
+      EXPECT_EQ((*v).*s.member, nullptr) << s.name << " should be empty";
+    }
   }
 }
 

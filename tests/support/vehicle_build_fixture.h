@@ -41,6 +41,7 @@ class vehicle_build_test : public vehicle_files_test {
   void expect_rows(const std::vector<tree_row>& rows) const;
   // The elements below the root, depth first.
   std::vector<const element*> elements_below_root() const;
+  std::vector<std::string> names_below_root() const;
   int count_named(const char* name) const;
 
   vec3 box_low{0, 0, 0}, box_high{0, 0, 0};

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "app/d3d_app.h"
+#include "scene_graph/frame.h"
 #include "support/vehicle_build_fixture.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"

@@ -6,6 +6,8 @@
 // so its hull depth is 0.5, base line -0.4, hull middle -0.15 and deck 1.1.
 #include <gtest/gtest.h>
 
+#include "app/d3d_app.h"
+#include "scene_graph/frame.h"
 #include "support/vehicle_build_fixture.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
@@ -199,7 +201,9 @@ TEST_F(SurfaceTrees, TwinEnginesSplitThePowerAndAttachedPropsVector) {
     build(motor_cfg + (c.attached ? "1\t[attach_props]\n" : ""), hull_low, hull_high);
     expect_rows(c.motors);
     EXPECT_EQ(count_named("prop_motor"), c.twin ? 2 : 1);
-    if (c.twin) EXPECT_EQ(v->engine1, nullptr);
+    if (c.twin) {
+      EXPECT_EQ(v->engine1, nullptr);
+    }
   }
 }
 
@@ -314,12 +318,14 @@ TEST_F(SurfaceTrees, AnAmphibiansVertBodySlotHoldsItsRudderWingNotItsKeel) {
               car_tail("motor_hp=100 max_thrust=11772 motor_type=7"));
 }
 
-TEST_F(SurfaceTrees, ATypeTheLoaderDoesNotKnowBuildsAsABoat) {
+TEST_F(SurfaceTrees, ATypeTheLoaderDoesNotKnowBuildsAsABoatWithTheBowBumpersOnly) {
   build(boat_cfg, hull_low, hull_high);
   v->delete_elements();
   v->type = 40;
   v->build_frames();
-  expect_tree(monohull_points + hull_bumpers(0.1f) + monohull_keel + windage_at_origin + hull_tail);
+  std::vector<tree_row> bow = hull_bumpers(0.1f);
+  bow.resize(3);  // only boats and submarines look astern
+  expect_tree(monohull_points + bow + monohull_keel + windage_at_origin + hull_tail);
 }
 
 }  // namespace

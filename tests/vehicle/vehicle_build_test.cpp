@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
@@ -140,8 +142,9 @@ TEST_F(VehicleBuild, ABoatsRebuildSpreadsItsBowWakeAndSprayOverACatamaransHulls)
   }
 }
 
-// A tree of the folder's own: a root and one point.
+// A tree of the folder's own: a root and one point; the reader adds the tow and hook points.
 const std::string own_elements = "hull_body\t[element]\n500\t[mass]\n\nkeel_point\t[element]\n0\t[x]\n-1\t[y]\n0\t[z]\n";
+const std::vector<std::string> own_tree = {"keel_point", "tow_cable", "hook_cable"};
 
 TEST_F(VehicleBuild, ATreeFromElementsCfgGetsNoDefaultElement) {
   for (const char* type : {"hang_glider", "para_glider", "trike", "paraplane", "ultra_light", "glider", "airplane",
@@ -151,9 +154,7 @@ TEST_F(VehicleBuild, ATreeFromElementsCfgGetsNoDefaultElement) {
     build(placed(type) + "1\t[has_engine]\n3\t[auto_pilot_gain]\n", small_low, small_high);
     ASSERT_NE(v->root_element, nullptr);
     EXPECT_STREQ(v->root_element->name, "hull_body");
-    const auto below = elements_below_root();
-    ASSERT_EQ(below.size(), 1u);
-    EXPECT_STREQ(below[0]->name, "keel_point");
+    EXPECT_EQ(names_below_root(), own_tree);
     EXPECT_NE(v->mass_frame, nullptr);
     EXPECT_EQ(v->element_count, 2);
     EXPECT_FLOAT_EQ(v->auto_pilot_gain, 3);
@@ -180,9 +181,7 @@ TEST_F(VehicleBuild, AHullOfComponentsKeepsItsBodyFrameAndGetsOnlyTheComponentsE
     SCOPED_TRACE(type);
     build(std::string(type) + "\t[type]\n0.3\t[boat_alt]\n0.4\t[boat_cgy]\n", small_low, small_high);
     ASSERT_EQ(v->component_count, 1);
-    const auto below = elements_below_root();
-    ASSERT_EQ(below.size(), 1u);
-    EXPECT_STREQ(below[0]->name, "keel_point");
+    EXPECT_EQ(names_below_root(), own_tree);
     EXPECT_FLOAT_EQ(v->body_frame->get_local_y(), 0);  // not moved
     EXPECT_FLOAT_EQ(v->body_frame->get_local_z(), 0);
     EXPECT_FLOAT_EQ(v->hull_depth, 0.5f);  // the components' beam of 2 lifts the hull by 0.2
@@ -197,7 +196,9 @@ TEST_F(VehicleBuild, BoatsAndSubmarinesReadTheirThrustProfileOntoTheRoot) {
       SCOPED_TRACE(std::string(type) + (present ? " with" : " without"));
       build(std::string(type) + "\t[type]\n", small_low, small_high);
       EXPECT_EQ(v->root_element->has_profile, present);
-      if (present) EXPECT_NEAR(v->root_element->profile_thrust[20], 0.7f, 1e-6f);
+      if (present) {
+        EXPECT_NEAR(v->root_element->profile_thrust[20], 0.7f, 1e-6f);
+      }
       EXPECT_EQ(g_app.log_text, "");
     }
   }
@@ -304,6 +305,40 @@ TEST_F(VehicleBuild, ASailsLiftSlopeTakesNoStallAngleBelowTheWingLaws) {
     ASSERT_NE(v->main_sail_element, nullptr);
     EXPECT_FLOAT_EQ(v->main_sail_element->wing_cla, c.slope);
     EXPECT_TRUE(std::isfinite(v->jib_element->wing_cla));
+  }
+}
+
+// The sample vehicles laid out by the build (the folder may hold none yet), each built as it
+// loads: vehicle.cfg, then its type's builder with the models and files read inside it.
+TEST_F(VehicleBuild, EverySampleVehicleBuildsWithoutALogLine) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> folders;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::path(QUELMAR_RUNTIME_DIR) / "vehicles", ec))
+    if (e.is_directory()) folders.push_back(e.path());
+  if (folders.empty()) GTEST_SKIP() << "no vehicle folder under " << QUELMAR_RUNTIME_DIR << "/vehicles";
+  g_vehicle_build_services.load_models = [](vehicle& r) {
+    read_models_and_files(r);
+    const vec3 low = r.model ? r.model->box_min : vec3{0, 0, 0}, high = r.model ? r.model->box_max : vec3{0, 0, 0};
+    r.size = std::max({r.wing_span, high.x - low.x, high.z - low.z});
+  };
+  for (const auto& f : folders) {
+    const std::string name = f.filename().string();
+    SCOPED_TRACE(name);
+    copy_vehicle_folder(f.string(), name);
+    v = std::make_unique<vehicle>();
+    std::snprintf(v->name, sizeof v->name, "%s", name.c_str());
+    g_app.log_text.clear();
+    ASSERT_TRUE(v->read_vehicle_cfg());
+    v->build_frames();
+    EXPECT_EQ(g_app.log_text, "");
+    ASSERT_NE(v->root_element, nullptr);
+    const auto below = elements_below_root();
+    EXPECT_FALSE(below.empty());
+    for (const element* e : below) {
+      const vec3 p = e->local.position();
+      EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << e->name;
+    }
   }
 }
 
