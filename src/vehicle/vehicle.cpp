@@ -18,7 +18,11 @@
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_files.h"
 
-vehicle_operations g_vehicle_operations;
+vehicle_operations g_vehicle_operations = [] {
+  vehicle_operations ops;
+  vehicle::fill_operations(ops);
+  return ops;
+}();
 vehicle_effect_factories g_vehicle_effects;
 
 vehicle::vehicle()

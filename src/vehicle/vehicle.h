@@ -73,6 +73,7 @@ class crew_figure;
 class ejector;
 class panel;
 class physics_world;
+struct vehicle_operations;
 
 // Vehicle types (`type`); 10 to 12 are the surface types.
 namespace vehicle_type {
@@ -280,6 +281,55 @@ class vehicle {
   void bind_wheel_parts(element* const* list, int count);
   static constexpr int first_wheel_part = 93, wheel_parts = 8;
   element* wheel_part_elements[wheel_parts] = {};  // the wheel that turns each road-wheel part
+
+  // ---- state operations (vehicle_state.cpp)
+  // A crash at the world clock, or at `now` (ms). Nothing at all within 1000 ms of the last one;
+  // otherwise the effects, the broken tree, `crashed`, and the pilots and weapons let go.
+  void crash(float severity);
+  void crash(float severity, std::int32_t now);
+  // Above 2 an explosion, above 1 a break with smoke or a splash, above 0 the break sound.
+  void crash_effects(float severity);
+  // Upright at the same heading, the tree whole again, the crash forgotten.
+  void reset_physics();
+  // `seconds` of fuel on the vehicle, its engines and its main rotor; negative: a full tank.
+  void refuel(float seconds);
+  // The root's mass and the moments of inertia of the model's box (edges at least 1 m).
+  void set_box_inertia();
+  void clear_control_state();
+  // The control that a panel instrument of this type works; other types change nothing.
+  void select_control(std::int32_t instrument_type);
+  // The release of a dragged control: centred with `centre`, then let go; nothing while Shift
+  // is held.
+  void center_selected_control(bool centre);
+  // Whether Shift is held now; the keyboard's state unless a test puts its own.
+  static std::function<bool()> shift_held;
+
+  // ---- step checks (vehicle_environment.cpp)
+  // Before the pilots and the physics: the surroundings under the vehicle, the air, the attitude
+  // and its rates, the lags, the engines, the brakes, the view test and the collision warning.
+  void sample_environment(physics_world& w);
+  // After the physics: the crash reasons while the limits are checked, then the self-centring
+  // of an aircraft's released controls and the stall warning on the surface.
+  void check_crash(physics_world& w);
+  // Density (kg/m3) and temperature (K) of the standard atmosphere at an altitude (m).
+  struct atmosphere {
+    float density, temperature;
+  };
+  static atmosphere standard_atmosphere(float altitude);
+
+  // ---- placement (vehicle_placement.cpp)
+  bool is_surface_type() const { return is_surface_type(type); }
+  // After the caller put mass_frame at the wanted x and z (and height when airborne): the
+  // attitude, and at rest on the surface or flying at a safe speed, with the pilot's set points.
+  void set_position(float heading, float pitch, float roll, bool airborne, physics_world& w);
+  // The first replay record farther than `distance` from the first becomes the current one;
+  // false when none is.
+  bool seek_replay_from_start(float distance);
+  // Offers the bow (or, going astern, the stern) to the scene's bow spray while afloat in view.
+  void report_bow_point();
+  // Puts these operations in the table the scene calls (g_vehicle_operations starts with them):
+  // crash, repair and the placement in the program's physics world.
+  static void fill_operations(vehicle_operations& ops);
 
   // =========================================================================== the record
   // ---- own route
