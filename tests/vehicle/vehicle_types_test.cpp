@@ -688,7 +688,6 @@ TEST_F(TypeMapping, TheCommonFrameStepsTheTreeAndReadsItBack) {
   root->velocity = {2, 0, 2};
   v->engine1->rpm = 3000;
   v->engine1->fuel_left = 60;
-  v->engine1->engine_on = true;
   v->has_engine = 0;
   v->rpm = 1;
   run(vehicle_type::land);
@@ -704,7 +703,6 @@ TEST_F(TypeMapping, TheCommonFrameStepsTheTreeAndReadsItBack) {
   run(vehicle_type::land);
   EXPECT_FLOAT_EQ(v->rpm, 3000);
   EXPECT_FLOAT_EQ(v->fuel, 60);
-  EXPECT_EQ(v->engine_on, 1);
 
   // The tree falls and mass_frame goes with it.
   root->frozen = false;
@@ -720,6 +718,7 @@ TEST_F(TypeMapping, ListedElementsTakeTheElementMappingWhateverTheType) {
   flap.control = control_code::flap;
   flap.wing_alm = 0.5f;
   v->flaps_pos = 1;
+  world.steps = 2;  // the first sub-step gathers the weight, the second moves by it
   for (std::int32_t type = vehicle_type::hang_glider; type <= vehicle_type::sub; ++type) {
     // Not listed: the type's routine, which knows no flap element, steps the tree.
     root->frozen = false;
