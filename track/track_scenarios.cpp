@@ -46,7 +46,7 @@ void over(const std::vector<sample>& track, float from, float to, F f) {
 
 scenario motor_boat() {
   scenario s;
-  s.name = "motor boat";
+  s.name = "motor_boat";
   s.folder = "skiff";
   s.start = at(500, 0);
   s.seconds = 45;
@@ -72,7 +72,7 @@ scenario motor_boat() {
 
 scenario sailing_boat() {
   scenario s;
-  s.name = "sailing boat";
+  s.name = "sailing_boat";
   s.folder = "sloop";
   s.start = at(500, 500);
   s.wind = {-8, 0, 0};

@@ -57,7 +57,7 @@ TEST_F(TestTrack, EveryScenarioMeetsItsExpectationsAndRunsTheSameTwice) {
 
   // The bounds, worked out here from the fixtures' values.
   const double hull_speed = std::sqrt(g * fixture_value("skiff", "boat_length") / (2 * pi));
-  EXPECT_NEAR(bounds["motor boat: full ahead reaches the hull speed sqrt(g L / 2 pi) within 30 s (m/s)"], hull_speed,
+  EXPECT_NEAR(bounds["motor_boat: full ahead reaches the hull speed sqrt(g L / 2 pi) within 30 s (m/s)"], hull_speed,
               1e-4);
   const double reference =
       std::sqrt(g * fixture_value("trainer", "mass") / (0.6 * fixture_value("trainer", "wing_sur")));

@@ -273,4 +273,23 @@ TEST_F(VehicleStep, EmptyEntriesAreSkippedInEveryBranch) {
   }
 }
 
+// The operations that exist are in the program's table; those of later modules are empty until
+// their modules fill them.
+TEST_F(VehicleStep, TheProgramsTableHasTheBuiltOperationsAndTheLaterOnesEmpty) {
+  const vehicle_step_operations ops = default_step_operations();
+  EXPECT_TRUE(ops.follow_waypoints);
+  EXPECT_TRUE(ops.sample_environment);
+  EXPECT_TRUE(ops.map_controls);
+  EXPECT_TRUE(ops.check_crash);
+  EXPECT_TRUE(ops.report_bow_point);
+  for (const auto* later : {&ops.play_network, &ops.play_replay, &ops.script_step, &ops.sway_view_frame,
+                            &ops.update_engine_flames, &ops.update_visual, &ops.update_sounds,
+                            &ops.update_remote_sounds, &ops.stop_sounds, &ops.step_weapons, &ops.record})
+    EXPECT_FALSE(*later);
+  for (const auto& law : ops.autopilot) EXPECT_FALSE(law);
+  EXPECT_FALSE(ops.trim_sails);
+  EXPECT_FALSE(ops.panel_frame);
+  EXPECT_FALSE(ops.panel_frame_move);
+}
+
 }  // namespace

@@ -181,8 +181,14 @@ TEST_F(Waypoints, AThreePointRouteRunsThroughItsLettersAndEndsOrStartsAgain) {
     own_route({{0, 1000}, {1000, 1000}, {1000, 0}});
     v.wpt_index = 1;
     v.wpt_distance = 0;
+    v.ap_state[vehicle::ap_lat_sum] = 0.3f;
+    v.stick_x_set = 1;
     place(0, 0);
     std::vector<std::string> texts = drive({0, 0, 0}, {0, 0, 1500});
+    // The new leg starts with the automatic pilot's integrators and held controls cleared.
+    EXPECT_EQ(v.wpt_index, 2);
+    EXPECT_FLOAT_EQ(v.ap_state[vehicle::ap_lat_sum], 0);
+    EXPECT_EQ(v.stick_x_set, 0);
     for (const std::string& t : drive({-500, 0, 1000}, {1500, 0, 1000})) texts.push_back(t);
     EXPECT_EQ(v.wpt_index, 3);
     for (const std::string& t : drive({1000, 0, 1500}, {1000, 0, -500})) texts.push_back(t);
