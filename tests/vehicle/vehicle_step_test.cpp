@@ -275,7 +275,7 @@ TEST_F(VehicleStep, EmptyEntriesAreSkippedInEveryBranch) {
 
 // The operations that exist are in the program's table; those of later modules are empty until
 // their modules fill them.
-TEST_F(VehicleStep, TheProgramsTableHasTheBuiltOperationsAndTheLaterOnesEmpty) {
+TEST_F(VehicleStep, TheTableStartsWithTheBuiltOperationsAndTheLaterOnesEmpty) {
   const vehicle_step_operations ops = default_step_operations();
   EXPECT_TRUE(ops.follow_waypoints);
   EXPECT_TRUE(ops.sample_environment);
