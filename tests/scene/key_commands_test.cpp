@@ -641,10 +641,9 @@ class ExitToMenu : public KeyCommands {
 TEST_F(ExitToMenu, SavesTheWorldStopsEverythingEmptiesTheSceneThenAsksForTheMenu) {
   s().reset_frame_lists(true);
   g_scene_proxie.camera_east = 1.75f;
-  frame body;
   vehicle tug;
   std::snprintf(tug.name, sizeof tug.name, "%s", "Tug");
-  tug.mass_frame = &body;
+  owned_mass_frame(tug);
   s().vehicles[0] = &tug;
   s().vehicle_count = 1;
   s().current_vehicle = &tug;

@@ -702,10 +702,9 @@ TEST_F(ApplySituation, ASceneryTheIndexLacksIsKeptByTheScenesSave) {
 TEST_F(ApplySituation, ANameThatWouldNotReadBackRefusesTheScenesSave) {
   set_world();
   tree.file("situations/# Last Position.txt", "old\r\n");
-  frame body;
   vehicle v;
   std::snprintf(v.name, sizeof v.name, "%s", "Sea@Boat");
-  v.mass_frame = &body;
+  owned_mass_frame(v);
   s().vehicles[0] = &v;
   s().vehicle_count = 1;
   s().write_situation(scene::last_position_file, nullptr, false);
