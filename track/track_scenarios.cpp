@@ -33,6 +33,14 @@ placement at(float x, float z, float height = 0) {
   return p;
 }
 
+// The sample at `time`, or the last one before it.
+sample sample_at(const std::vector<sample>& track, float time) {
+  sample found;
+  for (const sample& s : track)
+    if (s.time <= time + 1e-3f) found = s;
+  return found;
+}
+
 // The samples from `from` seconds on (to `to`).
 template <class F>
 void over(const std::vector<sample>& track, float from, float to, F f) {
@@ -55,10 +63,9 @@ scenario motor_boat() {
     f.v.throttle = f.time < 30 ? 1.0f : 0.5f;
   };
   s.expect = [](const vehicle& v, const std::vector<sample>& track, judge& j) {
-    float top = 0, at_stop = 0, end = 0;
+    float top = 0;
     over(track, 0, 30, [&](const sample& p) { top = std::max(top, p.speed); });
-    over(track, 30, 30, [&](const sample& p) { at_stop = p.speed; });
-    over(track, 45, 45, [&](const sample& p) { end = p.speed; });
+    const float at_stop = sample_at(track, 30).speed, end = sample_at(track, 45).speed;
     j.at_least("full ahead reaches the hull speed sqrt(g L / 2 pi) within 30 s (m/s)", top,
                std::sqrt(g * v.boat_length / (2 * pi)));
     j.at_most("stopped, it slows to half its speed within 15 s (m/s)", end, 0.5 * at_stop);
@@ -84,9 +91,9 @@ scenario sailing_boat() {
     f.v.stick_x = clamp(-2 * f.v.heading, -1, 1);
   };
   s.expect = [](const vehicle& v, const std::vector<sample>& track, judge& j) {
-    float heel = 0, end = 0;
+    float heel = 0;
     over(track, 0, 60, [&](const sample& p) { heel = std::max(heel, std::fabs(p.roll)); });
-    over(track, 60, 60, [&](const sample& p) { end = p.speed; });
+    const float end = sample_at(track, 60).speed;
     (void)v;
     j.at_least("it makes way forward on a beam reach, an eighth of the wind's 8 m/s at least (m/s)", end, 1);
     j.at_most("it heels without capsizing (rad)", heel, pi / 4);
@@ -170,7 +177,7 @@ scenario airplane() {
       state->lifted = true;
       state->lift_off_speed = v.speed;
       state->lift_off_time = f.time;
-      state->lift_off_height = v.altitude;
+      state->lift_off_height = v.mass_frame->get_y();
     }
     if (state->lifted && f.time < state->lift_off_time + 30) state->stalled = state->stalled || v.stalled;
     // The attitude the pilot wants: level on the runway until the reference speed, then 0.12 rad.
@@ -186,9 +193,7 @@ scenario airplane() {
                0.85 * reference);
     j.at_most("it lifts off near its reference speed, not above 1.3 of it (m/s)", state->lift_off_speed,
               1.3 * reference);
-    float last = state->lift_off_height;
-    over(track, state->lift_off_time + 30, state->lift_off_time + 30.2f,
-         [&](const sample& p) { last = p.position.y; });
+    const float last = sample_at(track, state->lift_off_time + 30).position.y;
     j.at_least("it climbs for 30 s after lift-off (m)", last - state->lift_off_height, 30);
     j.holds("no stall while it climbs", !state->stalled);
   };
@@ -283,10 +288,8 @@ scenario balloon() {
   s.seconds = 120;
   s.drive = [](frame_state& f) { f.v.flow = f.time < 75 && f.v.vertical_speed < 1 ? -1.0f : 0.0f; };
   s.expect = [](const vehicle&, const std::vector<sample>& track, judge& j) {
-    float start = 0, burner_off = 0, later = 0;
-    over(track, 0, 0, [&](const sample& p) { start = p.position.y; });
-    over(track, 75, 75, [&](const sample& p) { burner_off = p.position.y; });
-    over(track, 105, 105, [&](const sample& p) { later = p.position.y; });
+    const float start = sample_at(track, 0).position.y, burner_off = sample_at(track, 75).position.y,
+                later = sample_at(track, 105).position.y;
     j.at_least("the burner on, it rises (m)", burner_off - start, 30);
     j.at_most("the burner off, it sinks (m in the next 30 s)", later - burner_off, -10);
   };
@@ -304,10 +307,9 @@ scenario submarine() {
   s.seconds = 180;
   s.drive = [](frame_state& f) { f.v.flow = f.time < 60 ? -1.0f : 1.0f; };
   s.expect = [](const vehicle&, const std::vector<sample>& track, judge& j) {
-    float start = 0, deepest = 0, end = 0;
-    over(track, 0, 0, [&](const sample& p) { start = p.position.y; });
+    float deepest = 0;
     over(track, 0, 180, [&](const sample& p) { deepest = std::min(deepest, p.position.y); });
-    over(track, 180, 180, [&](const sample& p) { end = p.position.y; });
+    const float start = sample_at(track, 0).position.y, end = sample_at(track, 180).position.y;
     j.at_most("with the ballast out it dives (m below its floating height)", deepest - start, -5);
     j.at_least("with the ballast in it surfaces (m from its floating height)", end - start, -1);
   };

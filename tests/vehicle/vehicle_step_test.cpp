@@ -98,20 +98,22 @@ calls joined(calls head, const calls& tail) {
   return head;
 }
 
+// The vehicle in view or out of it at a camera distance, and the end of the frame it then gets.
+struct tail_case {
+  const char* name;
+  bool visible;
+  float camera_distance;
+  calls tail;
+};
+
 TEST_F(VehicleStep, OwnSimulationRunsInItsOrderThenTheTailByVisibilityAndDistance) {
-  struct branch {
-    const char* name;
-    bool visible;
-    float camera_distance;
-    calls tail;
-  };
-  const branch cases[] = {
+  const tail_case cases[] = {
       {"visible", true, 5000, {"visual", "sounds", "weapons", "record"}},
       {"out of view, near", false, 999, {"sounds", "weapons", "record"}},
       {"out of view, at the limit", false, 1000, {"stop sounds", "weapons", "record"}},
       {"out of view, far", false, 5000, {"stop sounds", "weapons", "record"}},
   };
-  for (const branch& c : cases) {
+  for (const tail_case& c : cases) {
     SCOPED_TRACE(c.name);
     v.visible = c.visible;
     v.mass_frame->camera_distance = c.camera_distance;
@@ -121,31 +123,25 @@ TEST_F(VehicleStep, OwnSimulationRunsInItsOrderThenTheTailByVisibilityAndDistanc
 
 TEST_F(VehicleStep, ReplayAndNetworkPlaybackReplaceThePilotsTheMappingAndTheCrashCheck) {
   const calls playback_tail = {"environment", "sway", "flames", "sails held"};
-  struct branch {
-    const char* name;
-    bool visible;
-    float camera_distance;
-    calls sound_tail;
-  };
-  const branch tails[] = {
+  const tail_case tails[] = {
       {"visible", true, 5000, {"visual", "remote sounds"}},
       {"out of view, near", false, 10, {"remote sounds"}},
       {"out of view, far", false, 5000, {"stop sounds"}},
   };
-  for (const branch& t : tails) {
+  for (const tail_case& t : tails) {
     SCOPED_TRACE(t.name);
     v.visible = t.visible;
     v.mass_frame->camera_distance = t.camera_distance;
 
     v.net_peer = 0;
     v.replay_playing = 1;
-    EXPECT_EQ(step(), joined(joined(joined({"play replay"}, playback_tail), t.sound_tail), {"weapons", "bow point"}));
+    EXPECT_EQ(step(), joined(joined(joined({"play replay"}, playback_tail), t.tail), {"weapons", "bow point"}));
 
     // A remote player has precedence over a replay, and its track is recorded.
     v.net_peer = 7;
-    EXPECT_EQ(step(), joined(joined(joined({"play network"}, playback_tail), t.sound_tail), {"weapons", "record"}));
+    EXPECT_EQ(step(), joined(joined(joined({"play network"}, playback_tail), t.tail), {"weapons", "record"}));
     v.replay_playing = 0;
-    EXPECT_EQ(step(), joined(joined(joined({"play network"}, playback_tail), t.sound_tail), {"weapons", "record"}));
+    EXPECT_EQ(step(), joined(joined(joined({"play network"}, playback_tail), t.tail), {"weapons", "record"}));
   }
 }
 

@@ -243,6 +243,15 @@ TEST_F(Waypoints, TheBiasLeansToTheTurnsSideByHalfTheSizeUpToTwentyFiveMetres) {
   place(0, -500);
   v.follow_waypoints();
   EXPECT_NEAR(v.wpt_course, -5.0f / 500, 1e-5f);
+  // A vehicle of no size has no bias, even right over the waypoint (no nought over nought).
+  v.size = 0;
+  v.wpt_index = 1;
+  place(0, 0);
+  v.follow_waypoints();
+  EXPECT_FLOAT_EQ(v.wpt_course, 0);
+  v.size = 10;
+  place(0, -500);
+  v.wpt_distance = 0;
   // Off, no bias.
   g_app.waypoint_flag = false;
   v.follow_waypoints();
