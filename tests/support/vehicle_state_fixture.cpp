@@ -160,4 +160,12 @@ element& vehicle_state_test::give_root(float mass) {
   return *root;
 }
 
+element& vehicle_state_test::give_main_rotor(float radius, float vehicle_rotor_speed) {
+  v->main_rotor = v->root_element->add_point(0, 2, 0, element_kind::mrotor, "rotor");
+  v->main_rotor->rotor_speed = 0;
+  v->rotor_radius = radius;
+  v->rotor_speed = vehicle_rotor_speed;
+  return *v->main_rotor;
+}
+
 std::vector<std::string> vehicle_state_test::take_calls() { return std::exchange(calls, {}); }

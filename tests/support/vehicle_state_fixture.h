@@ -31,8 +31,10 @@ class vehicle_state_test : public ::testing::Test {
   void give_sound(int slot);
   int starts(int slot);
   static int play_count(const sound_buffer* b, std::size_t& seen);
-  // A root element of the given mass (the vehicle owns it).
+  // A root element of the given mass (the vehicle owns it), and a main rotor 2 m above it that
+  // stands still, on a vehicle of that rotor radius and (element-free) rotor speed.
   element& give_root(float mass = 1000);
+  element& give_main_rotor(float radius, float vehicle_rotor_speed);
   // The calls the services received since the last call, in order.
   std::vector<std::string> take_calls();
 

@@ -105,9 +105,7 @@ TEST_F(VehiclePlacement, HelicoptersAndBalloonsStartStillInTheWind) {
   for (int type : {vehicle_type::helicopter, vehicle_type::balloon}) {
     v->type = type;
     v->ref_speed = 30;
-    v->main_rotor = root_->add_point(0, 2, 0, element_kind::mrotor, "rotor");
-    v->rotor_radius = 5;
-    v->rotor_speed = 10;
+    give_main_rotor(5, 10);
     at(0, 300, 0);
     put(0.7f, true);
     EXPECT_FLOAT_EQ(v->speed, 0) << type;
@@ -172,9 +170,7 @@ TEST_F(VehiclePlacement, AtRestTheEngineStopsTheGearComesDownAndTheRotorSpins) {
   v->has_engine = v->has_gear = 1;
   v->engine_on = 1;
   v->gear_down = 0;
-  v->main_rotor = root_->add_point(0, 2, 0, element_kind::mrotor, "rotor");
-  v->rotor_radius = 4;
-  v->rotor_speed = 0;
+  give_main_rotor(4, 0);
   at(0, 100, 0);
   put(0, false);
   EXPECT_EQ(v->engine_on, 0);

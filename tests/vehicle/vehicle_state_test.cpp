@@ -139,10 +139,7 @@ class VehicleRepair : public vehicle_state_test {
   void crashed_helicopter(int type) {
     element& root = give_root();
     v->type = type;
-    v->main_rotor = root.add_point(0, 2, 0, element_kind::mrotor, "rotor");
-    v->main_rotor->rotor_speed = 0;
-    v->rotor_speed = 20;
-    v->rotor_radius = 4;
+    give_main_rotor(4, 20);
     v->fuel = 0;
     v->fuel_time = 900;
     v->heading = 1;
