@@ -36,6 +36,17 @@ inline constexpr pre_rotation_case pre_rotation_cases[] = {
     {true, false, 0, 1, 0},  // airborne
 };
 
+// The case's state on the vehicle and its rotor (whose speed the step reads back), spool speed
+// included.
+inline void set_pre_rotation(vehicle& v, element& rotor, const pre_rotation_case& c) {
+  v.spool_rpm = 200;
+  v.engine_on = c.engine;
+  v.on_ground = c.ground;
+  v.rotor_speed = c.rotor_speed;
+  v.throttle = c.throttle;
+  rotor.rotor_speed = c.rotor_speed;
+}
+
 class control_mapping_test : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -440,13 +440,8 @@ TEST_F(ElementMapping, MainRotorPreRotatesOnTheGroundBelowSpoolSpeed) {
   rotor.rotor_powered = false;
   rotor.motor_hp = 100;
   v->type = vehicle_type::autogyro;
-  v->spool_rpm = 200;  // 20.94 rad/s
   for (const pre_rotation_case& c : pre_rotation_cases) {
-    v->engine_on = c.engine;
-    v->on_ground = c.ground;
-    v->rotor_speed = c.rotor_speed;
-    v->throttle = c.throttle;
-    rotor.rotor_speed = c.rotor_speed;  // read back after the step
+    set_pre_rotation(*v, rotor, c);
     rotor.rotor_torque = 123;
     v->control_elements(world);
     EXPECT_NEAR(rotor.rotor_torque, c.torque, 1e-2f) << c.rotor_speed << " " << c.engine << c.ground;

@@ -194,13 +194,8 @@ TEST_F(TypeMapping, AutogyroRotorTiltsAndPreRotatesOnTheGround) {
   v->has_engine = 1;
   v->rotor_tilt = 0.35f;
   v->motor_hp = 100;
-  v->spool_rpm = 200;  // 20.94 rad/s
   for (const pre_rotation_case& c : pre_rotation_cases) {
-    v->engine_on = c.engine;
-    v->on_ground = c.ground;
-    v->rotor_speed = c.rotor_speed;
-    v->throttle = c.throttle;
-    v->main_rotor->rotor_speed = c.rotor_speed;
+    set_pre_rotation(*v, *v->main_rotor, c);
     run(vehicle_type::autogyro);
     EXPECT_NEAR(v->main_rotor->rotor_torque, c.torque, 1e-2f) << c.rotor_speed << c.engine << c.ground;
     EXPECT_FLOAT_EQ(v->rotor_torque, v->main_rotor->rotor_torque);  // read back
