@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/d3d_app.h"
+#include "platform/files.h"
 #include "platform/random.h"
 #include "scene_graph/frame.h"
 #include "track/track_world.h"
@@ -74,9 +75,8 @@ void place(vehicle& v, const placement& p, physics_world& w) {
 
 std::string new_session_folder() {
   static std::atomic<int> count{0};
-  return (fs::temp_directory_path() /
-          ("quelmar_track_" + std::to_string(::getpid()) + "_" + std::to_string(count.fetch_add(1))))
-      .string();
+  return platform::temporary_folder() + "/quelmar_track_" + std::to_string(::getpid()) + "_" +
+         std::to_string(count.fetch_add(1));
 }
 
 int lines_in(const std::string& text, std::size_t from) {
@@ -122,10 +122,11 @@ track_session::track_session(const std::string& fixtures, const std::vector<std:
     : path_(new_session_folder()), saved_services_(g_vehicle_build_services) {
   std::error_code ec;
   fs::create_directories(fs::path(path_) / "vehicles", ec);
+  // A folder named twice (the bench's repeated set) is copied once.
+  const auto copying = fs::copy_options::recursive | fs::copy_options::skip_existing;
   for (const std::string& f : folders) {
     const fs::path from = fs::path(fixtures) / "vehicles" / f;
-    if (!f.empty() && fs::is_directory(from, ec))
-      fs::copy(from, fs::path(path_) / "vehicles" / f, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+    if (!f.empty() && fs::is_directory(from, ec)) fs::copy(from, fs::path(path_) / "vehicles" / f, copying, ec);
   }
   world_ = std::make_unique<track_world>(path_);
   // The same session gives the same track: the random draws and the element reader's carried
@@ -145,6 +146,7 @@ track_session::~track_session() {
 }
 
 vehicle* track_session::add_vehicle(const std::string& folder, const placement& start) {
+  if (!world_->entered()) return nullptr;
   auto v = std::make_unique<vehicle>();
   v->vehicle_index = static_cast<std::int32_t>(vehicles_.size());
   if (!load(*v, folder)) return nullptr;

@@ -66,7 +66,9 @@ track_world::track_world(const std::string& folder) : saved_(std::make_unique<sa
   s.real_effects = g_app.real_effects;
   s.check_collision = g_app.check_collision;
 
-  std::filesystem::current_path(folder);
+  std::error_code ec;
+  std::filesystem::current_path(folder, ec);
+  entered_ = !ec;
   platform::forget_listings();
   g_physics_world = this;
   w.terrain_query = [](float x, float) { return ground_at(x); };

@@ -26,7 +26,7 @@ class track_world final : public physics_world {
   static constexpr float frame_seconds = steps_per_frame * step_seconds;
   static constexpr std::int32_t start_ms = 100000;
 
-  // Works in `folder`, which holds "vehicles".
+  // Works in `folder`, which holds "vehicles"; see entered().
   explicit track_world(const std::string& folder);
   ~track_world() override;
   track_world(const track_world&) = delete;
@@ -37,6 +37,8 @@ class track_world final : public physics_world {
   // The clock moves on by one frame.
   void advance();
   float seconds() const { return static_cast<float>(now_ - start_ms) / 1000.0f; }
+  // Whether the folder became the working folder (else nothing should be loaded).
+  bool entered() const { return entered_; }
   // Times the tree had to be set upright again, and the status texts shown.
   int refreshes() const { return refreshes_; }
   const std::string& last_status() const { return status_; }
@@ -77,6 +79,7 @@ class track_world final : public physics_world {
   void publish_clock();
 
   std::int32_t now_ = start_ms;
+  bool entered_ = false;
   vec3 wind_{0, 0, 0};
   int refreshes_ = 0;
   std::string status_;
