@@ -1,8 +1,11 @@
 #include "track/track_world.h"
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 #include "app/d3d_app.h"
 #include "platform/files.h"
@@ -15,116 +18,83 @@ namespace {
 constexpr std::string_view refresh_text = "Refresh in body calculation";
 }
 
+// What the track sets in the program's globals, listed once: exchange() swaps each with its global,
+// so one call puts the track's values in and keeps the program's, and a second call puts them back.
 struct track_world::saved_globals {
   physics_world* physics = nullptr;
-  std::string folder;
   // world context
-  std::function<float(float, float)> terrain_query, water_query;
-  float water_level = 0, origin_x = 0, origin_y = 0, origin_z = 0;
+  std::function<float(float, float)> terrain_query = [](float x, float) { return ground_at(x); };
+  std::function<float(float, float)> water_query = [](float, float) { return sea_level; };
+  float water_level = sea_level, origin_x = 0, origin_y = 0, origin_z = 0;
   float wind_x = 0, wind_z = 0, wind_speed = 0, wind_beta = 0, current_x = 0, current_z = 0;
-  std::int32_t now_ms = 0;
+  std::int32_t now_ms = 0, last_tick = 0;
   float frame_seconds = 0, sim_seconds = 0, sim_rate = 1, sub_step_seconds = 0, frame_ms = 0, dampening = 0;
   int sub_steps = 1;
-  bool waves_on = false, origin_unchanged = false;
+  bool waves_on = false, origin_unchanged = true;
   std::string status_text;
-  frame** managed_group = nullptr;
+  frame** managed_group = nullptr;  // the track's vehicles stand alone, out of any scene
   // settings
   bool paused = false, use_buffet = false, real_effects = false, check_collision = true;
+
+  static void swap_atomic(std::atomic<float>& global, float& kept) {
+    const float was = global.load();
+    global = kept;
+    kept = was;
+  }
+  void exchange() {
+    scene_proxie& w = g_scene_proxie;
+    std::swap(physics, g_physics_world);
+    std::swap(terrain_query, w.terrain_query);
+    std::swap(water_query, w.water_query);
+    std::swap(water_level, w.water_level);
+    std::swap(origin_x, w.origin_x);
+    std::swap(origin_y, w.origin_y);
+    std::swap(origin_z, w.origin_z);
+    std::swap(wind_x, w.wind_x);
+    std::swap(wind_z, w.wind_z);
+    swap_atomic(w.wind_speed, wind_speed);
+    swap_atomic(w.wind_beta, wind_beta);
+    std::swap(current_x, w.current_x);
+    std::swap(current_z, w.current_z);
+    std::swap(now_ms, w.now_ms);
+    std::swap(last_tick, w.last_tick);
+    swap_atomic(w.frame_seconds, frame_seconds);
+    std::swap(sim_seconds, w.sim_seconds);
+    std::swap(sim_rate, w.sim_rate);
+    std::swap(sub_steps, w.sub_steps);
+    std::swap(sub_step_seconds, w.sub_step_seconds);
+    std::swap(frame_ms, w.frame_ms);
+    std::swap(dampening, w.dampening);
+    std::swap(waves_on, w.waves_on);
+    std::swap(origin_unchanged, w.origin_unchanged);
+    std::swap(status_text, w.status_text);
+    std::swap(managed_group, w.managed_group);
+    std::swap(paused, g_app.paused);
+    std::swap(use_buffet, g_app.use_buffet);
+    std::swap(real_effects, g_app.real_effects);
+    std::swap(check_collision, g_app.check_collision);
+  }
 };
 
-track_world::track_world(const std::string& folder) : saved_(std::make_unique<saved_globals>()) {
-  scene_proxie& w = g_scene_proxie;
-  saved_globals& s = *saved_;
-  s.physics = g_physics_world;
-  s.folder = std::filesystem::current_path().string();
-  s.terrain_query = w.terrain_query;
-  s.water_query = w.water_query;
-  s.water_level = w.water_level;
-  s.origin_x = w.origin_x;
-  s.origin_y = w.origin_y;
-  s.origin_z = w.origin_z;
-  s.wind_x = w.wind_x;
-  s.wind_z = w.wind_z;
-  s.wind_speed = w.wind_speed.load();
-  s.wind_beta = w.wind_beta.load();
-  s.current_x = w.current_x;
-  s.current_z = w.current_z;
-  s.now_ms = w.now_ms;
-  s.frame_seconds = w.frame_seconds.load();
-  s.sim_seconds = w.sim_seconds;
-  s.sim_rate = w.sim_rate;
-  s.sub_steps = w.sub_steps;
-  s.sub_step_seconds = w.sub_step_seconds;
-  s.frame_ms = w.frame_ms;
-  s.dampening = w.dampening;
-  s.waves_on = w.waves_on;
-  s.origin_unchanged = w.origin_unchanged;
-  s.status_text = w.status_text;
-  s.managed_group = w.managed_group;
-  s.paused = g_app.paused;
-  s.use_buffet = g_app.use_buffet;
-  s.real_effects = g_app.real_effects;
-  s.check_collision = g_app.check_collision;
-
+track_world::track_world(const std::string& folder)
+    : saved_(std::make_unique<saved_globals>()), folder_(std::filesystem::current_path().string()) {
+  saved_->physics = this;
+  saved_->dampening = dampening();
+  saved_->real_effects = real_effects();
+  saved_->check_collision = check_collision();
+  saved_->exchange();
   std::error_code ec;
   std::filesystem::current_path(folder, ec);
   entered_ = !ec;
   platform::forget_listings();
-  g_physics_world = this;
-  w.terrain_query = [](float x, float) { return ground_at(x); };
-  w.water_query = [](float, float) { return sea_level; };
-  w.water_level = sea_level;
-  w.origin_x = w.origin_y = w.origin_z = 0;
-  w.current_x = w.current_z = 0;
-  w.waves_on = false;
-  w.origin_unchanged = true;
-  w.dampening = dampening();
-  w.sim_rate = 1;
-  w.status_text.clear();
-  // The track's vehicles stand alone, out of any scene.
-  w.managed_group = nullptr;
-  g_app.paused = false;
-  g_app.use_buffet = false;
-  g_app.real_effects = real_effects();
-  g_app.check_collision = check_collision();
   set_wind({0, 0, 0});
   publish_clock();
 }
 
 track_world::~track_world() {
-  scene_proxie& w = g_scene_proxie;
-  const saved_globals& s = *saved_;
-  g_physics_world = s.physics;
-  w.terrain_query = s.terrain_query;
-  w.water_query = s.water_query;
-  w.water_level = s.water_level;
-  w.origin_x = s.origin_x;
-  w.origin_y = s.origin_y;
-  w.origin_z = s.origin_z;
-  w.wind_x = s.wind_x;
-  w.wind_z = s.wind_z;
-  w.wind_speed = s.wind_speed;
-  w.wind_beta = s.wind_beta;
-  w.current_x = s.current_x;
-  w.current_z = s.current_z;
-  w.now_ms = s.now_ms;
-  w.frame_seconds = s.frame_seconds;
-  w.sim_seconds = s.sim_seconds;
-  w.sim_rate = s.sim_rate;
-  w.sub_steps = s.sub_steps;
-  w.sub_step_seconds = s.sub_step_seconds;
-  w.frame_ms = s.frame_ms;
-  w.dampening = s.dampening;
-  w.waves_on = s.waves_on;
-  w.origin_unchanged = s.origin_unchanged;
-  w.status_text = s.status_text;
-  w.managed_group = s.managed_group;
-  g_app.paused = s.paused;
-  g_app.use_buffet = s.use_buffet;
-  g_app.real_effects = s.real_effects;
-  g_app.check_collision = s.check_collision;
+  saved_->exchange();
   std::error_code ec;
-  std::filesystem::current_path(s.folder, ec);
+  std::filesystem::current_path(folder_, ec);
   platform::forget_listings();
 }
 

@@ -86,6 +86,7 @@ class track_world final : public physics_world {
   // What the world changed, put back by the destructor.
   struct saved_globals;
   std::unique_ptr<saved_globals> saved_;
+  std::string folder_;  // the working folder before
 };
 
 }  // namespace track

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "app/d3d_app.h"
+#include "vehicle/physics_world.h"
+#include "world/scene_proxie.h"
 #include "track/track_runner.h"
 
 namespace {
@@ -65,6 +69,31 @@ TEST_F(TestTrack, EveryScenarioMeetsItsExpectationsAndRunsTheSameTwice) {
               1e-3);
   EXPECT_NEAR(bounds["airplane: it lifts off near its reference speed, not above 1.3 of it (m/s)"], 1.3 * reference,
               1e-3);
+}
+
+TEST_F(TestTrack, ARunPutsBackWhatItChangedInTheProgram) {
+  scene_proxie& w = g_scene_proxie;
+  const std::string folder = std::filesystem::current_path().string();
+  physics_world* const physics = g_physics_world;
+  const float wind_x = w.wind_x, water_level = w.water_level, step = w.sub_step_seconds;
+  const std::int32_t now = w.now_ms;
+  const bool had_terrain = static_cast<bool>(w.terrain_query);
+  frame** const managed = w.managed_group;
+  const bool paused = g_app.paused;
+  g_app.paused = true;  // the track runs regardless, and gives it back
+  track::scenario s = track::scenarios().front();
+  s.seconds = 1;
+  EXPECT_TRUE(track::run_scenario(s, QUELMAR_FIXTURES).loaded);
+  EXPECT_EQ(std::filesystem::current_path().string(), folder);
+  EXPECT_EQ(g_physics_world, physics);
+  EXPECT_EQ(w.wind_x, wind_x);
+  EXPECT_EQ(w.water_level, water_level);
+  EXPECT_EQ(w.sub_step_seconds, step);
+  EXPECT_EQ(w.now_ms, now);
+  EXPECT_EQ(static_cast<bool>(w.terrain_query), had_terrain);
+  EXPECT_EQ(w.managed_group, managed);
+  EXPECT_TRUE(g_app.paused);
+  g_app.paused = paused;
 }
 
 TEST_F(TestTrack, AFolderThatDoesNotLoadFailsItsRun) {
