@@ -169,6 +169,15 @@ void vehicle_build_test::expect_row(const element& e, const tree_row& row) const
     }
 }
 
+void vehicle_build_test::expect_root_body(float mass, const vec3& inertia) const {
+  ASSERT_NE(v->root_element, nullptr);
+  const element& r = *v->root_element;
+  EXPECT_FLOAT_EQ(r.mass, mass);
+  EXPECT_NEAR(r.i_xx, inertia.x, 1e-6f * inertia.x);
+  EXPECT_NEAR(r.i_yy, inertia.y, 1e-6f * inertia.y);
+  EXPECT_NEAR(r.i_zz, inertia.z, 1e-6f * inertia.z);
+}
+
 void vehicle_build_test::expect_tree(const std::vector<tree_row>& rows) const {
   const auto below = elements_below_root();
   ASSERT_EQ(below.size(), rows.size());

@@ -39,6 +39,8 @@ class vehicle_build_test : public vehicle_files_test {
   void expect_tree(const std::vector<tree_row>& rows) const;
   // Each row against the next element of its name, depth first; the slots it names must hold it.
   void expect_rows(const std::vector<tree_row>& rows) const;
+  // The root's mass and its moments of inertia about x, y and z (to a millionth of each).
+  void expect_root_body(float mass, const vec3& inertia) const;
   // The elements below the root, depth first.
   std::vector<const element*> elements_below_root() const;
   std::vector<std::string> names_below_root() const;

@@ -165,6 +165,8 @@ TEST_F(AirTrees, AnAirplaneOnFloatsSteersWithItsWaterRudder) {
       {"hook_cable", K::hook, "tug", {0, -0.75f, -4.5f}, {}, "hook_element", none, ""},
   });
   EXPECT_NEAR(v->ref_speed, 28.591957f, 1e-4f);  // sqrt(7848 / (0.6 x 16))
+  // The box's inertia, edges w 10, h 3, l 9.
+  expect_root_body(800, {9600, 24066.666f, 11266.667f});
 }
 
 TEST_F(AirTrees, AnAirplaneWithATailWheelAndTwoEnginesSplitsThePower) {

@@ -86,6 +86,9 @@ TEST_F(SurfaceTrees, ABareMonohullHas15HullPoints6BumpersKeelRudderTwoDragsTowHo
   EXPECT_NEAR(v->ref_speed, 3.9513415f, 1e-5f);
   EXPECT_FLOAT_EQ(v->hull_depth, 0.5f);
   EXPECT_FLOAT_EQ(v->main_gear_y, -0.1f);
+  // The box's edges w 2, l 10 and, for a hull, h taken as w: m (h + l)^2 / 12, m (l + w)^2 / 12,
+  // m (w + h)^2 / 12.
+  expect_root_body(1000, {12000, 12000, 1333.3334f});
   const vec3 body = v->body_frame->local.position();
   EXPECT_FLOAT_EQ(body.x, 0);
   EXPECT_FLOAT_EQ(body.y, -0.2f);
@@ -254,6 +257,8 @@ TEST_F(SurfaceTrees, ASubmarineHas12BallastPointsSixBumpersAndDivingPlanes) {
   EXPECT_FLOAT_EQ(v->main_gear_y, 0.75f);
   EXPECT_FLOAT_EQ(v->body_frame->get_local_y(), -0.25f);
   EXPECT_FLOAT_EQ(v->body_frame->get_local_z(), -2);
+  // Not a hull for the box: w 2, h 3, l 20.
+  expect_root_body(2000, {88166.664f, 80666.664f, 4166.6665f});
 }
 
 // A car of box x -0.9..0.9, y -0.2..1.2, z -2..2.4: the body frame goes to (0, -0.8, -0.2) and
@@ -303,6 +308,8 @@ TEST_F(SurfaceTrees, ACarStandsOnFourWheelsWithTheBowBumpersOnly) {
   EXPECT_FLOAT_EQ(body.y, -0.8f);
   EXPECT_FLOAT_EQ(body.z, -0.2f);
   EXPECT_FLOAT_EQ(v->ref_speed, 10);  // a car keeps the record's
+  // w 1.8, h 1.4, l 4.4.
+  expect_root_body(1200, {3364, 3844, 1024});
 }
 
 TEST_F(SurfaceTrees, AnAmphibiansVertBodySlotHoldsItsRudderWingNotItsKeel) {
