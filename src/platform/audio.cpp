@@ -122,8 +122,10 @@ class null_source final : public source_base {
   }
   bool set_play_position(std::uint32_t offset) override {
     if (offset >= size()) return false;
+    position_ = offset;
     return note("position " + std::to_string(offset));
   }
+  std::uint32_t play_position() const override { return position_; }
   bool set_volume(int v) override {
     gain_ = gain_from_volume(v);
     return note("volume " + std::to_string(v));
@@ -147,6 +149,7 @@ class null_source final : public source_base {
   }
   std::vector<std::string> log_;
   bool playing_ = false;
+  std::uint32_t position_ = 0;  // nothing plays here, so it stays where it was put
   float gain_ = 1.0f;
   float pitch_ = 1.0f;
 };
@@ -210,7 +213,9 @@ class openal_source final : public source_base {
   bool play(bool looping) override {
     al_clear();
     alSourcei(source_, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
-    alSourcePlay(source_);
+    // OpenAL starts a playing source again from its beginning; sounds asked for every frame
+    // would stutter. A playing source plays on.
+    if (!is_playing()) alSourcePlay(source_);
     return al_ok();
   }
   bool stop() override {
@@ -223,6 +228,11 @@ class openal_source final : public source_base {
     al_clear();
     alSourcei(source_, AL_BYTE_OFFSET, static_cast<ALint>(offset));
     return al_ok();
+  }
+  std::uint32_t play_position() const override {
+    ALint offset = 0;
+    alGetSourcei(source_, AL_BYTE_OFFSET, &offset);
+    return static_cast<std::uint32_t>(std::max<ALint>(offset, 0));
   }
   bool set_volume(int v) override {
     al_clear();

@@ -55,9 +55,12 @@ class audio_source {
   std::uint8_t* lock() { return data_.data(); }
   virtual bool unlock() = 0;
 
-  virtual bool play(bool looping) = 0;   // from the current position
-  virtual bool stop() = 0;               // keeps the position
+  // From the current position; a source already playing plays on and takes only the looping flag.
+  virtual bool play(bool looping) = 0;
+  virtual bool stop() = 0;  // keeps the position
   virtual bool set_play_position(std::uint32_t byte_offset) = 0;
+  // The byte the output plays next.
+  virtual std::uint32_t play_position() const = 0;
   virtual bool set_volume(int hundredths_db) = 0;
   // 0 restores the recorded rate; others are clamped to frequency_min .. frequency_max.
   virtual bool set_frequency(int hz) = 0;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_io.h"
@@ -296,6 +298,45 @@ TEST_F(Sound, OpenAlOutputPlaysLoadedSamples) {
   EXPECT_TRUE(load(riff(chunk("fmt ", fmt_body(1, 2, 8000, 8), 16) + chunk("data", std::string(16, '\x80'), 16))));
   sound_buffer* none = nullptr;
   EXPECT_FALSE(sm.load_wave(file("x.wav", wave(24, std::string(12, '\0'), 12)), none));
+}
+
+// The output it stands in for plays on when a playing sound is played again: the sounds the vehicles
+// ask for every frame would otherwise start over each frame and stutter.
+TEST_F(Sound, PlayingAPlayingSoundPlaysOnAndTakesOnlyTheLoop) {
+  using namespace std::chrono_literals;
+  sm.release();
+  sm.audio_backend = platform::audio_backend::openal;  // the test environment's null OpenAL driver
+  ASSERT_TRUE(sm.init());
+  // Two seconds of 16-bit samples at 22050 Hz.
+  sound_buffer* b = load(wave(16, std::string(88200, '\x10'), 88200));
+  ASSERT_TRUE(b);
+  platform::audio_source& s = *b->buffer;
+  ASSERT_TRUE(s.play(false));
+  ASSERT_TRUE(s.set_play_position(44100));  // one second in
+  ASSERT_TRUE(s.play(false));
+  EXPECT_TRUE(s.is_playing());
+  EXPECT_GE(s.play_position(), 44100u) << "started over";
+  s.stop();
+  EXPECT_GE(s.play_position(), 44100u);
+
+  // A quarter of a second: played again as a loop while it plays, it goes on past its end; played
+  // again once, it ends by itself.
+  sound_buffer* c = load(wave(16, std::string(11025, '\x10'), 11025));
+  ASSERT_TRUE(c);
+  platform::audio_source& t = *c->buffer;
+  ASSERT_TRUE(t.play(false));
+  ASSERT_TRUE(t.play(true));
+  std::this_thread::sleep_for(800ms);
+  EXPECT_TRUE(t.is_playing()) << "the loop was not taken";
+  ASSERT_TRUE(t.play(false));
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (t.is_playing() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(t.is_playing()) << "the loop was kept";
+
+  // Paused, it goes on from where it stood.
+  ASSERT_TRUE(s.set_play_position(66150));
+  ASSERT_TRUE(s.play(false));
+  EXPECT_GE(s.play_position(), 66150u);
 }
 
 }  // namespace
