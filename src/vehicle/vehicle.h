@@ -48,6 +48,9 @@
 // `body_frame`. control_held[14] of the record is the fourteen *_set flags, in their order.
 // Fields that only those Parts name keep their names (the *_set flags, aproc, avoid_until,
 // auto_sail_road, engage_*, stall_warning, overload_warning, on_deck, deck_velocity, bank ...).
+// One goes the other way: the attitude's roll is kept once, as `bank`, the negated roll of
+// `mass_frame`. Where the record, replay and instrument Parts read `roll` they mean this value
+// (a replayed pose turns by yaw heading, pitch -pitch, roll -bank).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -703,9 +706,9 @@ class vehicle {
   std::uint8_t main_sail_side = 0, jib_side = 0;
 
   // ---- attitude
-  float vertical_speed = 0, angle_of_attack = 0, heading = 0, pitch = 0, roll = 0, sideslip = 0, turn_rate = 0,
-        height_above_ground = 0, height_above_surface = 0, fuel_fraction = 0;
-  float bank = 0;  // the negated roll
+  float vertical_speed = 0, angle_of_attack = 0, heading = 0, pitch = 0;
+  float bank = 0;  // the negated roll of mass_frame: what the other Parts read as `roll`
+  float sideslip = 0, turn_rate = 0, height_above_ground = 0, height_above_surface = 0, fuel_fraction = 0;
 
   // ---- views of views.cfg
   std::int32_t view_count = 0, current_view = 0;

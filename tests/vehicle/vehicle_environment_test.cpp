@@ -128,6 +128,11 @@ TEST_F(VehicleSampling, AttitudeAndItsRatesOverTheSimulatedStep) {
   EXPECT_NEAR(v->heading, 0.3f, 1e-5f);
   EXPECT_NEAR(v->pitch, 0.25f, 1e-5f);  // positive up
   EXPECT_NEAR(v->bank, -0.4f, 1e-5f);
+  // The attitude is all a replay keeps of the turn: its pose (yaw heading, pitch -pitch, roll
+  // -bank) turns the frame back to where it stood.
+  const mat4 pose = mat4::rotation_yaw_pitch_roll(v->heading, -v->pitch, -v->bank);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(pose.m[r][c], v->mass_frame->local.m[r][c], 1e-5f) << r << c;
   EXPECT_NEAR(v->turn_rate, 0.1f, 1e-4f);
   EXPECT_NEAR(v->vertical_speed, 2.0f, 1e-3f);
 
