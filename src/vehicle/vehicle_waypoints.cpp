@@ -59,10 +59,12 @@ void vehicle::follow_waypoints() {
     const int p = (k - 1) % n, q = k % n, u = (k + 1) % n;
     const float in_east = r.east[q] - r.east[p], in_north = r.north[q] - r.north[p];
     const float out_east = r.east[u] - r.east[q], out_north = r.north[u] - r.north[q];
+    // The legs' cross product is negative for a turn to the right, while a course grows to the
+    // right (from north toward east): the course leans by the opposite sign, into the turn.
     const float side = sign_of(in_east * out_north - in_north * out_east);
     const float reach = std::min(0.5f * size, 25.0f);
     // (Without a size there is no bias, rather than nought over nought at the waypoint.)
-    if (reach > 0) wpt_course += side * reach / std::max(reach, wpt_distance);
+    if (reach > 0) wpt_course -= side * reach / std::max(reach, wpt_distance);
   }
 
   // Reached once the closest approach inside the capture radius has passed.

@@ -211,7 +211,8 @@ TEST_F(Waypoints, OtherVehiclesAdvanceSilently) {
 TEST_F(Waypoints, TheBiasLeansToTheTurnsSideByHalfTheSizeUpToTwentyFiveMetres) {
   g_app.waypoint_flag = true;
   // North to the waypoint at (0, 1000), then a turn to the east (a right turn: the cross product
-  // of the legs is negative) or to the west.
+  // of the legs is negative) or to the west. The course leans into the turn, toward the next leg:
+  // a course grows to the right.
   struct row {
     float next_east;
     float size;
@@ -219,11 +220,11 @@ TEST_F(Waypoints, TheBiasLeansToTheTurnsSideByHalfTheSizeUpToTwentyFiveMetres) {
     float bias;
   };
   const row rows[] = {
-      {1000, 10, 500, -5.0f / 500},     // right turn, r = 5 m
-      {-1000, 10, 500, 5.0f / 500},     // left turn
-      {1000, 100, 500, -25.0f / 500},   // r = 25 m however large the vehicle
-      {1000, 200, 20, -1},              // within r: a whole radian
-      {1000, 10, 3, -1},
+      {1000, 10, 500, 5.0f / 500},     // right turn, r = 5 m
+      {-1000, 10, 500, -5.0f / 500},   // left turn
+      {1000, 100, 500, 25.0f / 500},   // r = 25 m however large the vehicle
+      {1000, 200, 20, 1},              // within r: a whole radian
+      {-1000, 10, 3, -1},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.next_east << " " << r.size << " " << r.distance);
@@ -234,6 +235,9 @@ TEST_F(Waypoints, TheBiasLeansToTheTurnsSideByHalfTheSizeUpToTwentyFiveMetres) {
     place(0, 1000 - r.distance);
     v.follow_waypoints();
     EXPECT_NEAR(v.wpt_course, r.bias, 1e-5f);
+    // Nearer the next leg's course than the straight course (north, 0) is.
+    const float next_leg = std::atan2(r.next_east, 0.0f);
+    EXPECT_LT(std::fabs(v.wpt_course - next_leg), std::fabs(next_leg));
   }
   // The first waypoint's previous one is the last: into A from C south-westward, then north to
   // B, a turn to the right.
@@ -242,7 +246,7 @@ TEST_F(Waypoints, TheBiasLeansToTheTurnsSideByHalfTheSizeUpToTwentyFiveMetres) {
   v.wpt_index = 1;
   place(0, -500);
   v.follow_waypoints();
-  EXPECT_NEAR(v.wpt_course, -5.0f / 500, 1e-5f);
+  EXPECT_NEAR(v.wpt_course, 5.0f / 500, 1e-5f);
   // A vehicle of no size has no bias, even right over the waypoint (no nought over nought).
   v.size = 0;
   v.wpt_index = 1;
