@@ -108,6 +108,11 @@ bool sea::create() {
           dev->create_index_buffer(grid_index_capacity * 4, 0, gfx::format::index32, managed, grid_indices), __FILE__,
           __LINE__))
     return false;
+  // Without it the patches shade with their vertex normals, as the far grid does.
+  if (dev->create_texture(grid_size, grid_size, 1, 0, gfx::format::a32b32g32r32f, managed, wave_map) != gfx::ok) {
+    g_app.log_message("Sea: no wave normal map; the waves shade with their mesh");
+    wave_map.reset();
+  }
   reset_waves(true);
   rebuild_mesh();
   return true;
@@ -121,6 +126,7 @@ void sea::destroy() {
   dynamic_indices.reset();
   grid_vertices.reset();
   grid_indices.reset();
+  wave_map.reset();
   vertex_cell_x = {};
   vertex_cell_z = {};
   vertex_weight = {};
@@ -147,6 +153,7 @@ void sea::reset_waves(bool clear) {
   // The plan depends on N alone: the one made by create serves every reset.
   waves.init_spectrum(spectrum_params());
   worker.set_inputs(frame_inputs());
+  given_ = false;  // the frame in the making reads new parameters
   if (grid_mode) {
     // Their spacing follows the tile size.
     build_grid_vertices();
@@ -258,9 +265,17 @@ void sea::update_waves() {
       refill_mesh();
     } else if (worker.frame_ready()) {
       // Nothing is in flight while a frame waits to be taken.
+      const wave_inputs next = frame_inputs();
+      auto same = [](const wave_inputs& a, const wave_inputs& b) {
+        return a.wave_time == b.wave_time && a.height_scale == b.height_scale && a.swelling == b.swelling &&
+               a.cell_size == b.cell_size && a.wind_speed == b.wind_speed && a.wind_beta == b.wind_beta;
+      };
+      if (g_app.paused && given_ && same(next, last_given_)) return;
       refill_mesh();
       actual_wave_height = waves.actual_wave_height();
-      worker.take_frame(frame_inputs());
+      worker.take_frame(next);
+      last_given_ = next;
+      given_ = true;
     }
   }
 }

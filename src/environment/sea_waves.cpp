@@ -332,6 +332,8 @@ void wave_worker::stop() {
 
 void wave_worker::run() {
   platform::name_this_thread("sea waves");
+  // Its frame is wanted by the next frame, not this one: the rasteriser goes first.
+  platform::lower_this_thread_priority();
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] {

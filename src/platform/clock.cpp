@@ -1,6 +1,8 @@
 #include "platform/clock.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -37,6 +39,12 @@ civil_time utc_time() {
   std::tm t{};
   gmtime_r(&now, &t);
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+bool lower_this_thread_priority() {
+  // On Linux the nice value belongs to the thread: this one alone steps back.
+  constexpr int background = 10;
+  return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), background) == 0;
 }
 
 void name_this_thread(const char* name) {

@@ -297,13 +297,16 @@ TEST_F(sea_test, CreateMakesTheFourManagedBuffersAndStartsTheWorker) {
     EXPECT_EQ(vb->memory_pool(), gfx::pool::managed);
   }
   EXPECT_EQ(s.dynamic_indices->fmt(), gfx::format::index32);
+  ASSERT_TRUE(s.wave_map);
+  EXPECT_EQ(s.wave_map->width(), wave_field::n);
+  EXPECT_EQ(s.wave_map->fmt(), gfx::format::a32b32g32r32f);
   EXPECT_TRUE(s.worker.started());
   EXPECT_TRUE(s.frame_ready());
   EXPECT_NEAR(s.cell_size, 0.6379f, 1e-4f);
-  EXPECT_EQ(s.grid_index_count, 98280u);
+  EXPECT_EQ(s.grid_index_count, 48u);
   s.destroy();
   EXPECT_FALSE(s.worker.started());
-  EXPECT_FALSE(s.dynamic_vertices || s.grid_indices);
+  EXPECT_FALSE(s.dynamic_vertices || s.grid_indices || s.wave_map);
   s.destroy();  // the destructor does it again
 }
 
