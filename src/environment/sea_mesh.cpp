@@ -316,7 +316,10 @@ void sea::fill_wave_patch() {
   const int n = grid_size;
   const float ts = texture_repeat / static_cast<float>(n);
   void* bits = nullptr;
-  if (dynamic_vertices->lock(0, 0, bits) != gfx::ok) return;
+  // Only the patch's part of the buffer (which has room for the adaptive mesh, eight times as
+  // large): the rest need not go to the device again with every frame.
+  const auto patch_bytes = static_cast<std::uint32_t>((n + 1) * (n + 1) * sizeof(sea_vertex));
+  if (dynamic_vertices->lock(0, patch_bytes, bits) != gfx::ok) return;
   auto* out = static_cast<sea_vertex*>(bits);
   float low = 0, high = 0, spread = 0;
   bool sane = true;

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -42,9 +43,14 @@ civil_time utc_time() {
 }
 
 bool lower_this_thread_priority() {
-  // On Linux the nice value belongs to the thread: this one alone steps back.
+  // On Linux the nice value belongs to the thread: this one alone steps back (never forward:
+  // a program started lower stays as low).
   constexpr int background = 10;
-  return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), background) == 0;
+  const auto self = static_cast<id_t>(::gettid());
+  errno = 0;
+  const int now = ::getpriority(PRIO_PROCESS, self);
+  if (errno != 0) return false;
+  return now >= background || ::setpriority(PRIO_PROCESS, self, background) == 0;
 }
 
 void name_this_thread(const char* name) {

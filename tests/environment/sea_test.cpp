@@ -404,6 +404,34 @@ TEST_F(sea_test, MenuModePausesTheWorkerAndTheFirstUpdateAfterResumesIt) {
   wait_for_frame(s);
 }
 
+// Paused, the worker's next frame is the one shown: it is not taken nor filled in again until
+// the time or a wave parameter moves on.
+TEST_F(sea_test, PausedTheSameFrameIsNotFilledAgain) {
+  sea& s = created_sea();
+  g_app.paused = true;
+  for (int k = 0; k < 3; ++k) {
+    wait_for_frame(s);
+    s.update();
+  }
+  s.patch_low = 12345;  // a fill would overwrite it
+  for (int k = 0; k < 3; ++k) {
+    wait_for_frame(s);
+    s.update();
+  }
+  EXPECT_EQ(s.patch_low, 12345);
+  EXPECT_TRUE(s.frame_ready()) << "the worker rests with its frame";
+  s.swelling = 0.9f;  // a parameter changes: the next frame differs
+  s.update();
+  EXPECT_NE(s.patch_low, 12345);
+  s.patch_low = 12345;
+  g_app.paused = false;  // the waves move on
+  for (int k = 0; k < 2; ++k) {
+    wait_for_frame(s);
+    s.update();
+  }
+  EXPECT_NE(s.patch_low, 12345);
+}
+
 TEST_F(sea_test, ResetWavesWhileAFrameIsInFlight) {
   sea& s = created_sea();
   for (int k = 0; k < 5; ++k) {

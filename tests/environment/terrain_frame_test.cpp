@@ -404,6 +404,81 @@ INSTANTIATE_TEST_SUITE_P(
                   {"height maps", "shadow cascades"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Paused, with nothing the passes read changed, the pictures of the last passes still hold: no
+// pass is drawn again, but for the height maps, which follow the camera by themselves. A moved
+// camera, another sun, a new target or the simulation running on brings them back.
+TEST_F(terrain_test, PausedAndUnchangedFramesDrawNoPassAgain) {
+  scene_proxie& w = g_scene_proxie;
+  std::vector<std::string> ran;
+  auto record = [&ran](const char* name) { return [&ran, name] { ran.emplace_back(name); }; };
+  struct entry_points {
+    scene_proxie& w;
+    std::function<void()> saved[7] = {w.render_reflection_texture, w.render_refraction_texture,
+                                      w.update_height_maps,        w.render_shadow_cascades,
+                                      w.render_screen_texture,     w.render_shore_wake_texture,
+                                      w.refresh_shadow_map};
+    gfx::texture_ptr target = w.render_targets[5].texture;
+    bool paused = g_app.paused;
+    ~entry_points() {
+      w.render_reflection_texture = saved[0];
+      w.render_refraction_texture = saved[1];
+      w.update_height_maps = saved[2];
+      w.render_shadow_cascades = saved[3];
+      w.render_screen_texture = saved[4];
+      w.render_shore_wake_texture = saved[5];
+      w.refresh_shadow_map = saved[6];
+      w.render_targets[5].texture = target;
+      g_app.paused = paused;
+    }
+  } restore{w};
+  w.render_reflection_texture = record("reflection");
+  w.render_refraction_texture = record("refraction");
+  w.update_height_maps = record("height maps");
+  w.render_shadow_cascades = record("shadow cascades");
+  w.render_screen_texture = record("screen copy");
+  w.render_shore_wake_texture = record("shore wake");
+  w.refresh_shadow_map = record("shadow map");
+  place_camera(3000, 50, 3000);
+  w.camera_height_above_surface = 50;
+  w.camera_above_water = true;
+  w.dense_alt = 100;
+  w.shadow_alt = 500;
+  g_app.use_caustics = g_app.use_shadow = g_app.use_dense = true;
+  t().use_refmap = t().use_refrac = t().use_waves = true;
+  const std::vector<std::string> all = {"reflection", "refraction", "height maps", "shadow cascades",
+                                        "shore wake", "shadow map"};
+  auto passes = [&] {
+    ran.clear();
+    t().prepare_render_passes();
+    return ran;
+  };
+  g_app.paused = true;
+  EXPECT_EQ(passes(), all) << "the first frame draws them all";
+  EXPECT_EQ(passes(), std::vector<std::string>{"height maps"});
+  EXPECT_EQ(passes(), std::vector<std::string>{"height maps"});
+  place_camera(3000, 50, 3001);
+  EXPECT_EQ(passes(), all) << "the camera moved";
+  EXPECT_EQ(passes(), std::vector<std::string>{"height maps"});
+  gfx::light sun = w.sun_record();
+  sun.direction.x += 0.1f;
+  const gfx::light saved_sun = w.sun_light;
+  gfx::light* saved_sky_light = w.sky_light;
+  w.sky_light = &sun;
+  EXPECT_EQ(passes(), all) << "the sun moved";
+  w.sky_light = saved_sky_light;
+  w.sun_light = saved_sun;
+  passes();
+  gfx::texture_ptr made;
+  ASSERT_EQ(g_app.device->create_texture(4, 4, 1, gfx::usage::render_target, gfx::format::x8r8g8b8,
+                                         gfx::pool::default_pool, made),
+            gfx::ok);
+  w.render_targets[5].texture = made;
+  EXPECT_EQ(passes(), all) << "a target made again holds no picture";
+  g_app.paused = false;
+  EXPECT_EQ(passes(), all) << "time runs: the clouds and waves move";
+  EXPECT_EQ(passes(), all);
+}
+
 // ---------------------------------------------------------------- life
 
 TEST_F(terrain_test, StartInstallsTheQueriesAndReleaseTakesEverythingBack) {
