@@ -5,24 +5,12 @@
 #include <cstdlib>
 #include <string>
 
+// The application services' globals: the target links the scene graph and the layers below it.
+#include "../tests/layers/app_globals.h"
 #include "app/d3d_app.h"
-#include "app/file_util.h"
-#include "app/input_manager.h"
-#include "app/sound_manager.h"
-#include "app/speech.h"
 #include "model_exercise.h"
 #include "platform/gfx/record_device.h"
 #include "xfile_exercise.h"
-
-// The application services' globals: the target links the scene graph and the layers below it.
-d3d_app g_app;
-input_manager g_input_manager;
-sound_manager g_sound_manager;
-speech g_speech;
-namespace {
-const std::string no_scenery, no_vehicle;
-}
-file_util g_file_util(no_scenery, no_vehicle);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_app.log_file_name.clear();

@@ -58,7 +58,12 @@ void d3d_app::log_message_v(const char* format, std::va_list args) {
   std::size_t len = std::strlen(line);
   line[len++] = '\n';
   line[len] = 0;
-  if (log_text.size() + len < log_capacity) log_text.append(line, len);
+  if (log_text.size() + len >= log_capacity) return;
+  log_text.append(line, len);
+  if (log_stream.is_open() && !log_stream.append(std::string_view(line, len))) {
+    // A full disk, say: the rest of the run is kept in memory and written whole at the end.
+    log_stream.close();
+  }
 }
 
 bool d3d_app::check_result(std::int32_t result, const char* file, int line) {
@@ -71,7 +76,33 @@ bool d3d_app::check_result(std::int32_t result, const char* file, int line) {
 
 void d3d_app::save_log() {
   if (log_file_name.empty()) return;
+  // Written as it went: nothing is left to write.
+  if (log_stream.is_open()) {
+    log_stream.close();
+    return;
+  }
   platform::write_file_atomic(log_file_name, log_text);
+}
+
+bool d3d_app::open_log_file() {
+  if (log_file_name.empty()) return true;
+  if (!log_stream.open(log_file_name) || !log_stream.append(log_text)) {
+    const std::string why = log_stream.error();
+    log_stream.close();
+    log_message("%.120s could not be written: %.100s", log_file_name.c_str(), why.c_str());
+    report_unwritten(log_file_name, why);
+    return false;
+  }
+  return true;
+}
+
+void d3d_app::report_unwritten(const std::string& file, const std::string& why) {
+  for (const std::string& f : unwritten_files)
+    if (f == file) return;
+  unwritten_files.push_back(file);
+  const char* program = title.empty() ? "quelmar" : title.c_str();
+  std::fprintf(stderr, "%s: %s could not be written%s%s\n", program, file.c_str(), why.empty() ? "" : ": ",
+               why.c_str());
 }
 
 // ---------------------------------------------------------------- device

@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/image.h"
+#include "platform/log_file.h"
 #include "platform/window.h"
 
 // Which pass is being drawn (d3d_app::render_pass); the render passes set one around their
@@ -70,7 +72,6 @@ class d3d_app {
   bool use_dense = true;
   bool use_tile_objects = true;
   bool show_cloud_layer = true;
-  bool sky_flag = false;  // read by the sky
   bool wireframe = false;
   bool night_vision = false;  // the telescope's green view
   bool real_effects = false;
@@ -159,7 +160,7 @@ class d3d_app {
   bool g_force_effect = false;  // the view is tinted under high g
   bool show_panel = false;
   bool doors_open = false;
-  bool lights_panel_flag = false;
+  bool flood_lights = false;  // the lights panel's "Flood Lights": the headlamp at night, as night vision
   float visibility = 10000.0f;
   float underwater_light = 1.0f;  // light level of the under-water view
   float fog_factor = 1.0f;
@@ -181,6 +182,18 @@ class d3d_app {
   bool check_result(std::int32_t result, const char* file, int line);
   void save_log();
   std::string log_file_name = "Logfile.txt";  // empty: the log is not written
+  // From here on the log goes to log_file_name (which it replaces) line by line as it grows, so
+  // that the lines before a crash or a kill stay; what was logged before is written first.
+  // False when the file cannot be written (reported as an unwritten file).
+  bool open_log_file();
+  platform::log_file log_stream;
+
+  // ---- Files the user would lose
+  // A file the program could not write (settings, last position, log; the caller logs it): said
+  // once per file on the terminal, since the user cannot see the log of a folder that takes no
+  // writes, and kept for the program's exit code.
+  void report_unwritten(const std::string& file, const std::string& why);
+  std::vector<std::string> unwritten_files;
 
   // ---- Device part
   std::uint32_t adapter = 0;

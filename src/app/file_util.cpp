@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/file_io.h"
@@ -76,12 +78,59 @@ bool file_util::name_allowed(std::string_view name) const {
 
 std::optional<std::string> file_util::resolve(std::string_view name) const {
   if (!name_allowed(name)) return std::nullopt;
-  return platform::find_path(name);
+  auto native = platform::find_path(name);
+  if (native && !links_stay_inside(name, *native)) return std::nullopt;
+  return native;
 }
 
 std::optional<std::string> file_util::resolve_for_writing(std::string_view name) const {
   if (!name_allowed(name)) return std::nullopt;
-  return platform::path_for_writing(name);
+  std::string native = platform::path_for_writing(name);
+  if (!links_stay_inside(name, native)) return std::nullopt;
+  return native;
+}
+
+bool file_util::links_stay_inside(std::string_view name, const std::string& native) const {
+  // Only what lies inside a scenery or vehicle folder: such folders come from other people.
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0; start <= name.size();) {
+    std::size_t end = start;
+    while (end < name.size() && !is_separator(name[end])) ++end;
+    if (end > start) parts.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  if (parts.size() < 3 || !(same(parts[0], "scenery") || same(parts[0], "vehicles"))) return true;
+
+  // Where the entry really is: for a name still to be written, its nearest existing folder.
+  auto real = [](const std::string& path) -> std::optional<std::string> {
+    char* r = ::realpath(path.c_str(), nullptr);
+    if (!r) return std::nullopt;
+    std::string out(r);
+    std::free(r);
+    return out;
+  };
+  std::string probe = native;
+  std::optional<std::string> where = real(probe);
+  while (!where) {
+    const auto slash = probe.rfind('/');
+    if (slash == std::string::npos || slash == 0) return true;  // nothing of it exists yet
+    probe.resize(slash);
+    where = real(probe);
+  }
+  auto within = [&](const std::optional<std::string>& root) {
+    return root && (*where == *root || where->compare(0, root->size() + 1, *root + "/") == 0);
+  };
+  // The program folder, or the scenery or vehicle folder itself (which the user may keep
+  // elsewhere and link in).
+  const auto folder = platform::find_path(std::string(parts[0]) + "\\" + std::string(parts[1]));
+  if (within(real(".")) || (folder && within(real(*folder)))) return true;
+  g_app.log_message("Refused the file name %.200s: it leads outside the program folder", std::string(name).c_str());
+  return false;
 }
 
 bool file_util::file_exists(std::string& name, const char* alt1, const char* alt2) const {

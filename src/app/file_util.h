@@ -7,7 +7,8 @@
 // without regard to case, wildcards accepted where a look-up is made. Every name goes through
 // one checked resolver: a name that could leave the program folder (absolute, a drive, a ".."
 // component) is refused and logged, because names arrive from content files, situations and
-// other players.
+// other players. So is a name inside a scenery or vehicle folder whose symbolic links lead out of
+// both the program folder and that scenery or vehicle folder.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -120,6 +121,9 @@ class file_util {
 
  private:
   bool list_names(const std::string& pattern, std::string_view excluded, std::vector<std::string>& names) const;
+  // False (logged) when the entry of a name inside a scenery or vehicle folder really lies
+  // outside the program folder and outside that folder.
+  bool links_stay_inside(std::string_view name, const std::string& native) const;
 
   const std::string& scenery_name_;
   const std::string& vehicle_folder_;

@@ -153,7 +153,9 @@ void sea::reset_waves(bool clear) {
   // The plan depends on N alone: the one made by create serves every reset.
   waves.init_spectrum(spectrum_params());
   worker.set_inputs(frame_inputs());
-  given_ = false;  // the frame in the making reads new parameters
+  // The spectrum changed: neither the mesh nor the frame in the making holds the new waves.
+  shown_.reset();
+  making_.reset();
   if (grid_mode) {
     // Their spacing follows the tile size.
     build_grid_vertices();
@@ -246,36 +248,24 @@ void sea::update() {
 }
 
 void sea::update_waves() {
-  scene_proxie& w = g_scene_proxie;
+  const scene_proxie& w = g_scene_proxie;
   clamp_setting(swelling, "wave swelling");  // its writers may skip reset_waves
-
-  worker.set_app_inactive(g_app.in_menu || g_app.idle);
-  const bool paused = worker.paused();
-  if (worker_enabled && w.waves_on) {
-    if (paused) worker.resume();
-  } else if (!paused) {
-    worker.pause();
-  }
-
-  if (w.waves_on) {
-    if (worker.paused()) {
-      // Held outside a frame: this frame's waves are computed here, without the delay.
-      synthesize_waves();
-      wave_worker::hold held(worker);
-      refill_mesh();
-    } else if (worker.frame_ready()) {
-      // Nothing is in flight while a frame waits to be taken.
-      const wave_inputs next = frame_inputs();
-      auto same = [](const wave_inputs& a, const wave_inputs& b) {
-        return a.wave_time == b.wave_time && a.height_scale == b.height_scale && a.swelling == b.swelling &&
-               a.cell_size == b.cell_size && a.wind_speed == b.wind_speed && a.wind_beta == b.wind_beta;
-      };
-      if (g_app.paused && given_ && same(next, last_given_)) return;
-      refill_mesh();
-      actual_wave_height = waves.actual_wave_height();
-      worker.take_frame(next);
-      last_given_ = next;
-      given_ = true;
+  const wave_inputs next = frame_inputs();
+  const bool run_worker = worker_enabled && w.waves_on;
+  // Paused, with the mesh showing the waves of these inputs (and the worker's frame in the
+  // making reading them too), another frame would be the same: none is computed or filled. The
+  // adaptive mesh follows the camera, so it is filled again whatever the waves.
+  const bool still = g_app.paused && grid_mode && shown_ == next && (!run_worker || making_ == next);
+  if (worker.hand_over(run_worker, w.waves_on, g_app.in_menu || g_app.idle, next, [this] { refill_mesh(); },
+                       still)) {
+    actual_wave_height = waves.actual_wave_height();
+    // The worker's finished frame was made from what it was given last; the main thread's from
+    // `next` itself.
+    if (run_worker) {
+      shown_ = making_;
+      making_ = next;
+    } else {
+      shown_ = next;
     }
   }
 }

@@ -11,6 +11,7 @@
 // the last handed-over frame.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "environment/sea_waves.h"
@@ -207,10 +208,9 @@ class sea {
  private:
   // Refills the dynamic mesh of the current mode from the wave fields.
   void refill_mesh();
-  // What the frame last handed to the worker reads; paused with the same, the frame it makes
-  // is the one shown already, so it is neither taken nor filled in again.
-  wave_inputs last_given_{};
-  bool given_ = false;
+  // What the waves in the mesh were made from, and what the worker's frame in the making reads
+  // (none after a change of the spectrum).
+  std::optional<wave_inputs> shown_, making_;
   // The worker control, the hand-over and the mesh refill of update.
   void update_waves();
   // A negative or non-finite setting becomes 0, with one log line naming it.

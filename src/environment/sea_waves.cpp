@@ -250,7 +250,9 @@ void wave_field::compute_normals_and_foam(const wave_inputs& in) {
   const float wind_foam = 0.02f * (in.wind_speed * in.height_scale - 5);
   const float decay = in.frame_seconds;
   float hi[4] = {0, 0, 0, 0}, lo[4] = {0, 0, 0, 0};  // counted from zero
-  float* grid = grids_[front_ ^ 1].data();
+  // The grid not on show; it is published by index, so a second publish cannot go back.
+  written_ = front_ ^ 1;
+  float* grid = grids_[written_].data();
   float* sx = row_sx_.data();
   float* sz = row_sz_.data();
   // Row by row in memory order. The foam of a cell reads the normals of its left and lower
@@ -374,6 +376,30 @@ bool wave_worker::take_frame(const wave_inputs& next) {
 void wave_worker::set_inputs(const wave_inputs& next) {
   std::lock_guard lock(mutex_);
   inputs_ = next;
+}
+
+bool wave_worker::hand_over(bool run_worker, bool waves_on, bool app_inactive, const wave_inputs& next,
+                            const std::function<void()>& refill_mesh, bool still) {
+  set_app_inactive(app_inactive);
+  const bool was_paused = paused();
+  if (run_worker && was_paused)
+    resume();
+  else if (!run_worker && !was_paused)
+    pause();
+  if (!waves_on || still) return false;
+  if (paused()) {
+    // Held outside a frame: this frame's waves are computed here, without the delay.
+    hold held(*this);
+    field_.synthesize(next);
+    field_.publish();
+    if (refill_mesh) refill_mesh();
+    return true;
+  }
+  if (!frame_ready()) return false;
+  // Nothing is in flight while a frame waits to be taken.
+  if (refill_mesh) refill_mesh();
+  take_frame(next);
+  return true;
 }
 
 void wave_worker::pause() {

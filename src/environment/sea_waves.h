@@ -35,6 +35,7 @@ struct wave_inputs {
   float wind_speed = 0;     // m/s
   float wind_beta = 0;      // wind direction, radians
   float frame_seconds = 0;  // the foam decays by one unit a second
+  bool operator==(const wave_inputs&) const = default;
 };
 
 // What the spectrum is built from (derived from the wave-height setting by the sea).
@@ -81,8 +82,9 @@ class wave_field {
   void synthesize(const wave_inputs& in);
   // The normal-and-foam pass of synthesize, alone.
   void compute_normals_and_foam(const wave_inputs& in);
-  // The height grid of the last synthesized frame becomes the one grid_height reads.
-  void publish() { front_ ^= 1; }
+  // The height grid of the last synthesized frame becomes the one grid_height reads (again, if
+  // it already is: publishing twice never brings back an older grid).
+  void publish() { front_ = written_; }
 
   // ---- the fields of the last synthesized frame, cell (i, j)
   double height(int i, int j) const { return heights_[j * stride + i]; }
@@ -124,7 +126,8 @@ class wave_field {
   std::vector<float> row_sx_, row_sz_;     // slopes of the row in progress
   std::vector<double> row_sin_, row_cos_;  // e^(i w t) of the row in progress
   std::vector<float> grids_[2];
-  int front_ = 0;
+  int front_ = 0;    // the grid grid_height reads
+  int written_ = 0;  // the grid of the last synthesized frame
   float actual_wave_height_ = 0;
   std::vector<float> dir_x_, dir_z_;  // gx / |g| and gz / |g| per packed slot
 };
@@ -154,6 +157,16 @@ class wave_worker {
   bool take_frame(const wave_inputs& next);
   // Replaces what the next frame reads (after the parameters changed under a hold).
   void set_inputs(const wave_inputs& next);
+
+  // The main thread's step of each frame (the sea's hand-over). The worker runs or pauses as
+  // asked; with the waves on, a paused worker's frame is computed here, else a finished frame
+  // is taken and the worker starts the next from `next`. Either way `refill_mesh` puts the new
+  // waves into the mesh while nothing else touches the field, and the height grid published
+  // with them is the one the mesh was made from. True when the mesh got new waves. `still`: the
+  // mesh shows the waves of `next` already and the frame in the making reads them too, so
+  // nothing is computed, taken or filled (a finished frame stays waiting).
+  bool hand_over(bool run_worker, bool waves_on, bool app_inactive, const wave_inputs& next,
+                 const std::function<void()>& refill_mesh, bool still = false);
 
   // The main thread's pause: returns once the worker is outside a frame; it starts none until
   // resume().

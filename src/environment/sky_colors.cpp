@@ -187,7 +187,7 @@ void sky::update_colors(const sun_moon_angles& a) {
   if (stars) stars->set_color(g, g, g, 1.0f);
 
   // 13. A headlamp at night: the light shines along the view.
-  if ((g_app.lights_panel_flag || g_app.sky_flag) && night) {
+  if ((g_app.flood_lights || g_app.night_vision) && night) {
     w.light_color[0] = w.light_color[1] = w.light_color[2] = 0.5f;
     if (light && w.camera_world) {
       light->local = *w.camera_world;

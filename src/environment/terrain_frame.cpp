@@ -76,6 +76,8 @@ void terrain::prepare_render_passes() {
   w.waves_on = use_waves && w.water_nearby && w.camera_low_over_water;
   w.reflections_on = w.water_nearby && (use_refmap || use_refrac) && w.camera_low_over_water;
   w.caustics_on = g_app.use_caustics && (w.reflections_on || !w.camera_above_water);
+  // The under-water view effects (the sky's bubbles) come with the caustics.
+  w.underwater_effects = w.caustics_on;
   w.shadows_on = g_app.use_shadow && w.camera_above_water && g_app.use_dense && !w.night;
 
   // Paused with nothing changed, every picture the passes drew still holds. (The height maps

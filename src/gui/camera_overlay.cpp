@@ -78,14 +78,24 @@ void text_box(draw_2d& d, float x1, float y1, float x2, float y2, const char* te
 
 }  // namespace
 
-bool format_time(char* out, std::size_t size, float hours) {
+bool format_clock(char* out, std::size_t size, float hours) {
   if (size) out[0] = '\0';
   if (!finite(hours) || hours < 0 || hours > 24) return false;
   const int h = static_cast<int>(hours);
   const float minutes = 60.0f * (hours - static_cast<float>(h));
   const int m = static_cast<int>(minutes);
   const int s = static_cast<int>(60.0f * (minutes - static_cast<float>(m)));
-  std::snprintf(out, size, "Time %02d:%02d:%02d", h, m, s);
+  std::snprintf(out, size, "%02d:%02d:%02d", h, m, s);
+  return true;
+}
+
+bool format_time(char* out, std::size_t size, float hours) {
+  char clock[16];
+  if (!format_clock(clock, sizeof clock, hours)) {
+    if (size) out[0] = '\0';
+    return false;
+  }
+  std::snprintf(out, size, "Time %s", clock);
   return true;
 }
 
@@ -214,18 +224,45 @@ void draw_camera_info(draw_2d& d, const camera_info& c) {
     }
   }
 
-  // Information box just above the scope.
-  const float top = factor * H + 0.1f * W + 0.2f * H;
-  const float x1 = 0.8f * W, x2 = 0.95f * W;
-  d.fill_rect(x1, top - 0.18f * H, x2, top, panel_blue);
-  d.draw_rect(x1, top - 0.18f * H, x2, top, line_white);
-  char line[64];
-  if (format_time(line, sizeof line, c.time_of_day)) text_box(d, x1, top - 0.08f, x2, top - 0.02f, line);
-  if (format_angle(line, sizeof line, c.latitude, 'N', 'S')) text_box(d, x1, top - 0.16f, x2, top - 0.1f, line);
-  if (format_angle(line, sizeof line, c.longitude, 'E', 'W')) text_box(d, x1, top - 0.24f, x2, top - 0.18f, line);
+  // Information box just above the scope, sized to its four lines.
+  char lines[4][64] = {};
+  format_time(lines[0], sizeof lines[0], c.time_of_day);
+  format_angle(lines[1], sizeof lines[1], c.latitude, 'N', 'S');
+  format_angle(lines[2], sizeof lines[2], c.longitude, 'E', 'W');
   const char* name = c.vehicle ? (c.vehicle_name ? c.vehicle_name : "") : "Free Camera";
-  std::snprintf(line, sizeof line, "%s", name);
-  text_box(d, x1, top - 0.32f, x2, top - 0.26f, line);
+  std::snprintf(lines[3], sizeof lines[3], "%s", name);
+  float widest = 0, line_height = 0;
+  for (const char* line : lines) {
+    float w = 0, h = 0;
+    d.text_extent(line[0] ? line : "0", true, w, h);
+    widest = std::max(widest, line[0] ? w : 0.0f);
+    line_height = std::max(line_height, h);
+  }
+  const info_box box = layout_info_box(W, H, factor, widest, line_height);
+  d.fill_rect(box.x1, box.y1, box.x2, box.y2, panel_blue);
+  d.draw_rect(box.x1, box.y1, box.x2, box.y2, line_white);
+  for (int i = 0; i < 4; ++i)
+    if (lines[i][0]) text_box(d, box.x1, box.band_y1[i], box.x2, box.band_y2[i], lines[i]);
+}
+
+info_box layout_info_box(float W, float H, float scope_row, float text_width, float line_height) {
+  constexpr float margin_x = 0.02f, margin_y = 0.015f, gap = 0.02f;
+  // A band is a line of text with a little air; never narrower or lower than the drawn width
+  // and bands of a 640 x 480 screen.
+  const float band = std::max(line_height * 1.2f, 0.06f);
+  const float width = std::max(text_width + 2 * margin_x, 0.15f * W);
+  info_box b;
+  // Left of the pitch ribbon's column (which it would cover on a small screen), just above the
+  // scope: clear of the ribbon, the scope and the levers below it.
+  b.x2 = std::min(0.95f * W, W - 0.2f - gap);
+  b.x1 = b.x2 - width;
+  b.y1 = scope_row * H + 0.1f * W + 0.02f * H;
+  b.y2 = b.y1 + 4 * band + 2 * margin_y;
+  for (int i = 0; i < 4; ++i) {
+    b.band_y2[i] = b.y2 - margin_y - static_cast<float>(i) * band;
+    b.band_y1[i] = b.band_y2[i] - band;
+  }
+  return b;
 }
 
 void draw_g_force_tint(draw_2d& d, gfx::device& dev, bool riding, float g, float sun_green, float half_width,

@@ -46,8 +46,10 @@ struct camera_info {
   const gfx::texture_ptr* pitch_ribbon = nullptr;
 };
 
-// "Time %02d:%02d:%02d" of hours; false (and an empty text) when the value is not finite or
-// outside 0..24.
+// "%02d:%02d:%02d" of hours, each part truncated; false (and an empty text) when the value is
+// not finite or outside 0..24.
+bool format_clock(char* out, std::size_t size, float hours);
+// "Time " and the clock.
 bool format_time(char* out, std::size_t size, float hours);
 // "dd:mm.tttH" with the hemisphere letter `positive` for 0 or more, else `negative`; false (and
 // an empty text) when the value is not finite or beyond 360 degrees.
@@ -68,6 +70,15 @@ wind_marker place_wind_marker(float wind_direction, float heading);
 
 // The scope's row (times H): lower with a vehicle's levers under it.
 float scope_row_factor(const levers* vehicle);
+
+// The information box (time, latitude, longitude, name) and the band of each of its lines, top
+// line first, in overlay units: wide and high enough for the lines as measured, right of it the
+// pitch ribbon's column, under it the scope of the row factor `scope_row`.
+struct info_box {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  float band_y1[4] = {}, band_y2[4] = {};
+};
+info_box layout_info_box(float half_width, float half_height, float scope_row, float text_width, float line_height);
 
 // Centre of a scope dot for an offset, on a scope at (x, y) of radius r, heading-up.
 vec2 scope_dot(float x, float y, float r, scope_offset o, float heading);

@@ -1,5 +1,6 @@
 #include "gui/d3d_font.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -149,19 +150,24 @@ void get(const char*& in, T& v) {
 }  // namespace
 
 bool d3d_font::load_cache(const char* base) {
+  // Both files are read and checked before the font changes: a refused or missing metrics file
+  // leaves the font's texture and metrics as they were, never a texture with foreign metrics.
   char path[120];
   if (!cache_path(path, base, "dds")) return false;
-  texture.reset();
   if (!g_app.device) {
     g_app.log_message("Failed to load %s", path);
     return false;
   }
+  gfx::texture_ptr loaded;
   gfx::texture_load_options opt;
-  if (create_texture_from_file_ex(*g_app.device, path, opt, texture) != gfx::ok) return false;
+  if (create_texture_from_file_ex(*g_app.device, path, opt, loaded) != gfx::ok) return false;
 
   if (!cache_path(path, base, "ddx")) return false;
   std::string bytes;
-  if (!platform::read_whole_file(path, bytes)) return false;
+  if (!platform::read_whole_file(path, bytes)) {
+    g_app.log_message("Font metrics %s missing; the font stays as it was", path);
+    return false;
+  }
   if (bytes.size() != metrics_file_size) {
     g_app.log_message("Font metrics %s refused: %zu bytes instead of %zu", path, bytes.size(), metrics_file_size);
     return false;
@@ -170,16 +176,30 @@ bool d3d_font::load_cache(const char* base) {
   char file_name[80];
   std::uint32_t h, f, w, t;
   float s;
+  float coords[224][4];
   get(in, file_name);
   get(in, h);
   get(in, f);
   get(in, w);
   get(in, t);
   get(in, s);
+  get(in, coords);
   if (w != t || (w != 256 && w != 512 && w != 1024)) {
     g_app.log_message("Font metrics %s refused: texture sides %u x %u", path, w, t);
     return false;
   }
+  if (loaded->width() != static_cast<int>(w) || loaded->height() != static_cast<int>(t)) {
+    g_app.log_message("Font metrics %s refused: they are for %u x %u texels, the texture has %d x %d", path, w, t,
+                      loaded->width(), loaded->height());
+    return false;
+  }
+  for (const auto& c : coords)
+    for (float v : c)
+      if (!std::isfinite(v)) {
+        g_app.log_message("Font metrics %s refused: a glyph rectangle is not a number", path);
+        return false;
+      }
+  texture = std::move(loaded);
   std::memcpy(name, file_name, sizeof name);
   name[sizeof name - 1] = 0;
   height = h;
@@ -187,7 +207,7 @@ bool d3d_font::load_cache(const char* base) {
   tex_width = w;
   tex_height = t;
   scale = s;
-  std::memcpy(glyph_coords, in, sizeof glyph_coords);
+  std::memcpy(glyph_coords, coords, sizeof glyph_coords);
   return true;
 }
 

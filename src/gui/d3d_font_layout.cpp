@@ -122,7 +122,8 @@ float d3d_font::walk_box(const layout& l, Visit&& visit) const {
     if (b < 32) continue;
     if (wrap && b == ' ') {
       float ahead = 2 * glyph_width(' ');
-      for (int j = i + 1; l.text[j] >= 33 && l.text[j] <= 127; ++j) ahead += glyph_width(l.text[j]);
+      // The word ahead is every byte that draws a glyph, accented letters (128..255) included.
+      for (int j = i + 1; l.text[j] > 32; ++j) ahead += glyph_width(l.text[j]);
       if (x + ahead > l.right) {
         x = l.x;
         y -= line_step;

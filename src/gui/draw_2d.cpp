@@ -107,6 +107,19 @@ void draw_2d::draw_text_rgba(float x1, float y1, float x2, float y2, const char*
                       argb_of(red, green, blue, alpha));
 }
 
+void draw_2d::text_extent(const char* text, bool bold, float& width, float& height) const {
+  width = height = 0;
+  const d3d_font* f = fonts[bold ? 1 : 0];
+  gfx::device* d = device();
+  if (!f || !d) return;
+  const viewport& vp = d->get_viewport();
+  int size[2] = {0, 0};
+  if (vp.width == 0 || vp.height == 0 || !f->measure_text(text, size)) return;
+  // The layout's glyph of t texels is 2 t size / viewport wide (the same upwards).
+  width = 2.0f * static_cast<float>(size[0]) * text_scale_x / static_cast<float>(vp.width);
+  height = 2.0f * static_cast<float>(size[1]) * text_scale_y / static_cast<float>(vp.height);
+}
+
 void draw_2d::draw_text_kind(float x1, float y1, float x2, float y2, const char* text, std::uint32_t colour,
                              float size_x, float size_y, int kind, int flags) {
   if (d3d_font* f = font_of_kind(kind))

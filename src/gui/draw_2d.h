@@ -76,6 +76,9 @@ class draw_2d {
                           float size_x, float size_y, int kind, int flags);
   void draw_text_small(float x1, float y1, float x2, float y2, const char* text, std::uint32_t colour, float size,
                        bool bold, int flags);
+  // Width and height in overlay units of a text as draw_text_box_rgba lays it out (the bold or
+  // the normal font at the text scale); zero without a device or a font.
+  void text_extent(const char* text, bool bold, float& width, float& height) const;
   // The font of a kind in the active table; null outside 0..6.
   d3d_font* font_of_kind(int kind) const;
   // ARGB of float components 0..1.

@@ -286,6 +286,11 @@ class gui_window {
   void notify_parent();
   bool click_current();
   void drag_current(float dx, float dy);
+  // The keyboard to this window's first visible edit field, as a click on it does; false (and
+  // the text-entry flag untouched) when it has none.
+  bool take_text_entry();
+  // Ends the text entry when this window has it.
+  void end_text_entry();
 
   // ---- Lists, menus, sliders, text windows.
   void update_scroll();
@@ -386,6 +391,7 @@ class gui_window {
   bool press_common(bool ray, const vec3& origin, const vec3& direction, float x, float y);
   void release_current();
   void step_thumb(gui_rect* thumb, bool vertical, float step);
+  void begin_text_entry(int index);  // 1-based rect index of an edit field
 };
 
 // The window callbacks the toolkit opens by name; the subsystems that own them register them.

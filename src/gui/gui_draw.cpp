@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "app/d3d_app.h"
 #include "gui/draw_2d.h"
@@ -156,13 +157,14 @@ void gui_rect::draw(bool selected, bool hovered, float tx, float ty, bool queued
       font->draw_text_box(l, b, r, t, s, flags, ox, oy, tx, ty, T);
   };
   if (editable && sel) {
-    char caret[gui_edit_text_size + 2];
-    std::snprintf(caret, sizeof caret, "%s", text);
-    const int len = static_cast<int>(std::strlen(caret));
+    // The copy takes the whole text whatever its buffer (a text area holds far more than an
+    // edit field), with room for the caret after the last character.
+    std::string caret(text);
+    const int len = static_cast<int>(caret.size());
     const float oy = offset_y + std::max(by2 - by1 - h, 0.01f);
     if (place_caret) {
-      const int i = font->char_index_at(bx1, by1, bx2, by2, caret, text_flag::word_wrap, 0.01f, oy, tx, ty, click_x,
-                                        click_y);
+      const int i = font->char_index_at(bx1, by1, bx2, by2, caret.c_str(), text_flag::word_wrap, 0.01f, oy, tx, ty,
+                                        click_x, click_y);
       g_edit_caret = std::clamp(1 + i, 0, len);
       place_caret = false;
     }
@@ -170,10 +172,12 @@ void gui_rect::draw(bool selected, bool hovered, float tx, float ty, bool queued
     if (caret_timer < 0) caret_timer = 1;
     if (caret_timer < 0.5f) {
       const int c = std::clamp(g_edit_caret, 0, len);
-      if (c == len) caret[len + 1] = 0;
-      caret[c] = '_';
+      if (c == len)
+        caret.push_back('_');
+      else
+        caret[static_cast<std::size_t>(c)] = '_';
     }
-    lay(bx1, by1, bx2, by2, caret, text_flag::word_wrap, 0.01f, oy);
+    lay(bx1, by1, bx2, by2, caret.c_str(), text_flag::word_wrap, 0.01f, oy);
   } else if (word_wrap) {
     lay(bx1, by1, bx2, by2, text, text_flag::word_wrap, 0.02f, offset_y + std::max(by2 - by1 - h, 0.02f));
   } else if (text_left) {
@@ -259,6 +263,7 @@ void gui_window::draw() {
 }
 
 void gui_window::fit_to_viewport() {
+  gui_walk walk;
   draw_2d& d2 = g_draw_2d;
   if (gfx::device* dev = g_app.device.get()) {
     const viewport& vp = dev->get_viewport();
@@ -274,7 +279,7 @@ void gui_window::fit_to_viewport() {
     send(gui_event::open);
   else if (g_gui.procs.main_menu)
     set_callback(g_gui.procs.main_menu);
-  dirty = true;
+  if (!retired_) dirty = true;
 }
 
 void gui_window::init_display() {

@@ -1,7 +1,9 @@
 // Pointer routing (the hover, press, drag and release passes and their ray variants), the
 // behaviour of each rect kind on click, drag and release, and keyboard and wheel input.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/d3d_app.h"
@@ -136,16 +138,37 @@ bool gui_window::press_common(bool ray, const vec3& origin, const vec3& directio
       r->click_y = pointer_y;
     }
     if (r->kind == kind_list_line) selected_rect = current_rect;
-    if (r->kind == kind_edit_field) {
-      g_editing = true;
-      selected_rect = current_rect;
-      g_edit_window = this;
-      g_edit_multiline = r->word_wrap;
-      std::snprintf(g_edit_buffer, sizeof g_edit_buffer, "%s", r->text ? r->text : "");
-      g_edit_caret = static_cast<int>(std::strlen(g_edit_buffer));
-    }
+    if (r->kind == kind_edit_field) begin_text_entry(current_rect);
   }
   return click_current();
+}
+
+void gui_window::begin_text_entry(int index) {
+  gui_rect* r = rect_at(index);
+  if (!r) return;
+  g_editing = true;
+  selected_rect = index;
+  g_edit_window = this;
+  g_edit_multiline = r->word_wrap;
+  std::snprintf(g_edit_buffer, sizeof g_edit_buffer, "%s", r->text ? r->text : "");
+  g_edit_caret = static_cast<int>(std::strlen(g_edit_buffer));
+}
+
+bool gui_window::take_text_entry() {
+  for (int i = 1; i <= rect_count; ++i) {
+    const gui_rect* r = rect_at(i);
+    if (r && r->kind == kind_edit_field && r->visible) {
+      begin_text_entry(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void gui_window::end_text_entry() {
+  if (g_edit_window != this) return;
+  g_editing = false;
+  g_edit_window = nullptr;
 }
 
 bool gui_window::press(float x, float y) { return press_common(false, {}, {}, x, y); }
@@ -219,10 +242,13 @@ void gui_window::broadcast_event(int event) {
 }
 
 void gui_window::notify_parent() {
-  if (!parent || !parent->callback) return;
-  parent->current_child = parent->index_of(this);
-  parent->send(gui_event::child_pressed);
-  parent->send(gui_event::child_released);
+  gui_walk walk;
+  gui_window* p = parent;
+  if (!p || !p->callback) return;
+  p->current_child = p->index_of(this);
+  p->send(gui_event::child_pressed);
+  // The first event may have removed the parent (or this window with it).
+  if (!p->retired_) p->send(gui_event::child_released);
 }
 
 // ---------------------------------------------------------------- kinds on click, drag, release
@@ -252,10 +278,15 @@ bool gui_window::click_current() {
   auto spin = [&](int d) {
     gui_rect* f = find_rect(kind_edit_field);
     if (!f || !f->text) return;
-    int n = 0;
-    if (std::sscanf(f->text, "%d", &n) != 1) n = 0;
+    // Whatever the user typed: read in 64 bits (strtoll holds an overlong number at its
+    // limit), and the step stops at the limit too.
+    char* end = nullptr;
+    long long n = std::strtoll(f->text, &end, 10);
+    if (end == f->text) n = 0;
+    if (d > 0 && n < LLONG_MAX) ++n;
+    if (d < 0 && n > LLONG_MIN) --n;
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%d", n + d);
+    std::snprintf(buf, sizeof buf, "%lld", n);
     f->set_text(buf);
   };
   if (k == kind_up_arrow || k == kind_down_arrow) {
@@ -611,6 +642,9 @@ void gui::handle_key_message(void*, int message, std::uintptr_t wparam) {
           --g_edit_caret;
           commit_edit_buffer();
         }
+      } else if (!g_edit_multiline && c != key_enter && (c < 32 || c == 127)) {
+        // A one-line field holds no control bytes (Ctrl+letters, tab, escape): only the
+        // carriage return that Shift+Enter types is kept.
       } else if (len < max_text) {
         std::memmove(g_edit_buffer + g_edit_caret + 1, g_edit_buffer + g_edit_caret,
                      static_cast<std::size_t>(len - g_edit_caret + 1));

@@ -12,10 +12,26 @@
 #include "gui/gui.h"
 #include "gui/gui_internal.h"
 #include "platform/files.h"
+#include "platform/window.h"
 
 namespace {
 
 constexpr float line_unit = 0.08f;
+
+// A file name as the GUI shows it: the file system's UTF-8 turned into the program's
+// Windows-1252 (bytes that are not UTF-8 were written in Windows-1252 and stay as they are).
+// False, and a log line, for a name the program's text cannot hold.
+bool gui_name(const std::string& native, std::string& out) {
+  if (!platform::valid_utf8(native)) {
+    out = native;
+    return true;
+  }
+  out = platform::cp1252_from_utf8(native);
+  if (platform::utf8_from_cp1252(out) == native) return true;
+  g_app.log_message("The file name %.200s is left out of the list: it has characters the program cannot show",
+                    out.c_str());
+  return false;
+}
 
 // Position of a thumb for a move, held within its travel; a scale of 0 counts the quotient as 0.
 float thumb_position(const gui_rect& t, float distance) {
@@ -113,20 +129,22 @@ void gui_window::add_list_line(const char* t) {
 void gui_window::add_folder_names(const char* pattern) {
   if (!pattern || !g_file_util.name_allowed(pattern)) return;
   for (const platform::dir_entry& e : platform::list_matches(pattern)) {
-    if (e.name == "." || e.name == "..") continue;
-    if (e.directory && e.name.size() > 2) add_list_line(e.name.c_str());
+    std::string name;
+    if (e.name == "." || e.name == ".." || !e.directory || !gui_name(e.name, name)) continue;
+    if (name.size() > 2) add_list_line(name.c_str());
   }
 }
 
 void gui_window::add_file_names(const char* pattern, bool whole_names, const char* exclude) {
   if (!pattern || !g_file_util.name_allowed(pattern)) return;
   for (const platform::dir_entry& e : platform::list_matches(pattern)) {
-    if (e.name == "." || e.name == ".." || e.name.size() <= 2) continue;
+    std::string name;
+    if (e.name == "." || e.name == ".." || !gui_name(e.name, name) || name.size() <= 2) continue;
     if (whole_names) {
-      if (exclude && *exclude && e.name.find(exclude) != std::string::npos) continue;
-      add_list_line(e.name.c_str());
+      if (exclude && *exclude && name.find(exclude) != std::string::npos) continue;
+      add_list_line(name.c_str());
     } else {
-      add_list_line(e.name.substr(0, e.name.find('.')).c_str());
+      add_list_line(name.substr(0, name.find('.')).c_str());
     }
   }
 }
@@ -139,7 +157,13 @@ int gui_window::count_list_lines() const {
 }
 
 void gui_window::remove_last_list_line() {
-  if (find_rect(kind_list_area)) remove_last_rect();
+  // Only a line goes: a list without lines keeps its area, track, arrows and thumb.
+  if (const gui_rect* r = last_rect(); r && r->kind == kind_list_line && find_rect(kind_list_area)) {
+    if (current_rect == rect_count) current_rect = 0;
+    if (selected_rect == rect_count) selected_rect = 0;
+    if (hovered_rect == rect_count) hovered_rect = 0;
+    remove_last_rect();
+  }
   update_scroll();
 }
 

@@ -185,18 +185,23 @@ void gui_window::close_child_at(int index) {
 }
 
 void gui_window::close() {
+  // The guard first: a callback that removes this window leaves its memory until the guard ends.
+  gui_walk walk;
   if (callback && open) {
     open = false;
     callback(this, gui_event::close);
+    if (retired_) return;
   }
-  gui_walk walk;
   for (int i = 0; i < child_count; ++i)
     if (gui_window* c = child_at(i + 1)) c->close();
 }
 
 void gui_window::set_callback(gui_window_proc proc) {
+  gui_walk walk;
   close();
   gui_drop_focus();
+  // A window removed by its own close event takes no new callback.
+  if (retired_) return;
   callback = proc;
   send(gui_event::open);
 }

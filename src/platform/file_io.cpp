@@ -1,13 +1,16 @@
 #include "platform/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -50,20 +53,111 @@ bool write_all(int fd, const std::string& data) {
   return true;
 }
 
+namespace {
+
+// The file a path names once its symbolic links are followed (relative links from the folder of
+// the link). A missing final target is where the write goes; a loop gives nothing.
+bool follow_links(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+    const ssize_t n = ::readlink(target.c_str(), buf.data(), buf.size() - 1);
+    if (n <= 0) return false;
+    std::string link(buf.data(), static_cast<std::size_t>(n));
+    const auto slash = target.rfind('/');
+    if (link[0] != '/' && slash != std::string::npos) link = target.substr(0, slash + 1) + link;
+    target = link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+std::string folder_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::atomic<unsigned> synced_folders{0};
+
+// The rename is made durable by syncing the folder that holds the new entry. File systems that
+// cannot sync a folder say EINVAL: there is nothing more to do on them.
+bool sync_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  if (ok) synced_folders.fetch_add(1, std::memory_order_relaxed);
+  return ok;
+}
+
+bool is_stale_temporary(std::string_view name) {
+  const auto at = name.rfind(temporary_marker);
+  return at != std::string_view::npos && at > 0 &&
+         name.size() - at == std::char_traits<char>::length(temporary_marker) + 6;
+}
+
+}  // namespace
+
 bool write_file_atomic(const std::string& path, const std::string& data) {
-  std::string tmp = path + ".tmpXXXXXX";
+  // A link the user made stays a link: the file it leads to is the one replaced.
+  std::string target;
+  if (path.empty() || !follow_links(path, target)) return false;
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  // A file the user made read-only is left as it is (the rename would replace it anyway).
+  if (exists && ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)) {
+    errno = EACCES;
+    return false;
+  }
+  std::string tmp = target + temporary_marker + "XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back(0);
   int fd = mkstemp(name.data());
   if (fd < 0) return false;
   bool ok = write_all(fd, data);
+  // mkstemp makes the file private; a replaced file keeps its permissions, a new one is an
+  // ordinary file.
+  if (ok && ::fchmod(fd, exists ? (old.st_mode & 07777) : 0644) != 0) ok = false;
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
-  // mkstemp makes the file private; a settings or log file is an ordinary file.
-  if (ok) ::chmod(name.data(), 0644);
-  if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) std::remove(name.data());
-  return ok;
+  if (ok && std::rename(name.data(), target.c_str()) != 0) ok = false;
+  if (!ok) {
+    std::remove(name.data());
+    return false;
+  }
+  return sync_folder(folder_of(target));
+}
+
+unsigned folders_synced() { return synced_folders.load(std::memory_order_relaxed); }
+
+int remove_stale_temporaries(const std::string& folder, int depth) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  std::vector<std::string> below;
+  while (struct dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    const std::string full = folder == "." ? entry : folder + "/" + entry;
+    struct stat st {};
+    // Links are not followed: what lies behind them is not the program's.
+    if (::lstat(full.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth > 0) below.push_back(full);
+    } else if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && is_stale_temporary(entry)) {
+      if (::unlink(full.c_str()) == 0) ++removed;
+    }
+  }
+  ::closedir(d);
+  for (const std::string& sub : below) removed += remove_stale_temporaries(sub, depth - 1);
+  return removed;
 }
 
 std::string executable_folder() {

@@ -1,5 +1,7 @@
 // Whole-file reading and writing. Writes go to a temporary file beside the target that is then
-// renamed over it, so a file is written whole or not at all.
+// renamed over it and the folder synced, so a file is written whole or not at all. What the user
+// set on the target is kept: a symbolic link is written through to the file it leads to, a
+// read-only file is refused (false, errno EACCES) and a replaced file keeps its permissions.
 #pragma once
 #include <string>
 
@@ -7,6 +9,15 @@ namespace platform {
 
 bool read_file(const std::string& path, std::string& out);
 bool write_file_atomic(const std::string& path, const std::string& data);
+// Folders synced after a rename since the start (a test's witness of the last step).
+unsigned folders_synced();
+
+// The temporary beside a file being written is named "<file>" + temporary_marker + six
+// characters; a write that was killed leaves it behind.
+constexpr const char* temporary_marker = ".qmr-tmp-";
+// Removes such leftovers owned by this user in the folder and `depth` levels of folders below it
+// (links not followed); the number removed.
+int remove_stale_temporaries(const std::string& folder, int depth);
 // Writes all of data to an open descriptor; false on any short or failed write.
 bool write_all(int fd, const std::string& data);
 

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/file_io.h"
+#include "platform/window.h"
 
 namespace platform {
 
@@ -156,6 +157,14 @@ std::optional<std::string> match_component(const std::string& native_folder, con
     if (stat_ok(join(native_folder.empty() ? "." : native_folder, component), st)) return component;
     for (const auto& e : folder_entries(native_folder))
       if (equal_ignoring_case(e.name, component)) return e.name;
+    // The program's names are Windows-1252 (the GUI lists UTF-8 names converted): such a name
+    // also finds the entry whose UTF-8 name it stands for.
+    if (!valid_utf8(component)) {
+      const std::string utf8 = utf8_from_cp1252(component);
+      if (stat_ok(join(native_folder.empty() ? "." : native_folder, utf8), st)) return utf8;
+      for (const auto& e : folder_entries(native_folder))
+        if (equal_ignoring_case(e.name, utf8)) return e.name;
+    }
     return std::nullopt;
   }
   for (const auto& e : folder_entries(native_folder))

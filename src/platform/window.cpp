@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -131,8 +132,8 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
-// Decodes UTF-8; malformed bytes become U+FFFD and never read past the end.
-std::vector<std::uint32_t> decode_utf8(const std::string& s) {
+// Decodes UTF-8; malformed bytes become U+FFFD (and set *malformed) and never read past the end.
+std::vector<std::uint32_t> decode_utf8(const std::string& s, bool* malformed = nullptr) {
   std::vector<std::uint32_t> cps;
   std::size_t i = 0;
   while (i < s.size()) {
@@ -140,6 +141,7 @@ std::vector<std::uint32_t> decode_utf8(const std::string& s) {
     int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
     if (len == 0 || i + len > s.size()) {
       cps.push_back(0xFFFD);
+      if (malformed) *malformed = true;
       ++i;
       continue;
     }
@@ -152,6 +154,7 @@ std::vector<std::uint32_t> decode_utf8(const std::string& s) {
     }
     if (bad) {
       cps.push_back(0xFFFD);
+      if (malformed) *malformed = true;
       ++i;
       continue;
     }
@@ -179,6 +182,12 @@ std::string utf8_from_cp1252(const std::string& text) {
     append_utf8(out, cp);
   }
   return out;
+}
+
+bool valid_utf8(const std::string& text) {
+  bool malformed = false;
+  decode_utf8(text, &malformed);
+  return !malformed;
 }
 
 std::string cp1252_from_utf8(const std::string& text) {
@@ -398,6 +407,23 @@ std::vector<message> translate_event(const SDL_Event& e) {
   return out;
 }
 
+namespace {
+
+// Without a display SDL falls back to drivers that show nothing (the program would run unseen
+// at full speed); they are taken only when the user names one.
+bool acceptable_video_driver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return true;
+  const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (named && std::strstr(named, driver)) return true;
+  SDL_SetError("no display to show a window on (DISPLAY or WAYLAND_DISPLAY is not set); only the \"%s\" video "
+               "driver, which shows nothing, was left (name it in SDL_VIDEODRIVER to run without a window)",
+               driver);
+  return false;
+}
+
+}  // namespace
+
 bool init_windows(window_backend backend) {
   auto& s = state();
   if (s.started) return true;
@@ -406,6 +432,12 @@ bool init_windows(window_backend backend) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    if (!acceptable_video_driver()) {
+      const std::string why = SDL_GetError();
+      SDL_Quit();
+      SDL_SetError("%s", why.c_str());
+      return false;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -684,21 +716,25 @@ bool peek_message(message& out) {
     std::lock_guard<std::mutex> lock(s.queue_mutex);
     s.queue.push_back(message{s.windows.front().get(), msg::close, 0, 0});
   }
-  if (s.backend == window_backend::sdl && s.started) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      auto msgs = translate_event(e);
+  for (;;) {
+    {
       std::lock_guard<std::mutex> lock(s.queue_mutex);
-      for (auto& m : msgs) s.queue.push_back(m);
+      while (!s.queue.empty()) {
+        out = s.queue.front();
+        s.queue.pop_front();
+        if (out.id != msg::none) return true;
+      }
     }
+    // The display's events are translated one at a time, as the queue runs dry, so that the
+    // key state read while a message is handled is the state of its own event: a Ctrl pressed
+    // and let go within one frame is still down for the key pressed between.
+    if (s.backend != window_backend::sdl || !s.started) return false;
+    SDL_Event e;
+    if (!SDL_PollEvent(&e)) return false;
+    auto msgs = translate_event(e);
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    for (auto& m : msgs) s.queue.push_back(m);
   }
-  std::lock_guard<std::mutex> lock(s.queue_mutex);
-  while (!s.queue.empty()) {
-    out = s.queue.front();
-    s.queue.pop_front();
-    if (out.id != msg::none) return true;
-  }
-  return false;
 }
 
 std::intptr_t dispatch_message(const message& m) {

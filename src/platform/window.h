@@ -146,7 +146,8 @@ int system_metric(metric m);
 // The message queue. post_message may be called from any thread.
 void post_message(wnd w, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam);
 void post_quit_message(int code);
-// Takes the oldest message (after gathering new events from the display). False when none.
+// Takes the oldest message; when none waits, the display's next event is translated (one event
+// at a time, so the key state follows the messages handled). False when none.
 bool peek_message(message& out);
 std::intptr_t dispatch_message(const message& m);
 std::intptr_t send_message(wnd w, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam);
@@ -176,6 +177,8 @@ int virtual_key(int sdl_scancode, int sdl_keycode, bool numlock_on);
 int cp1252_from_unicode(std::uint32_t cp);
 std::string utf8_from_cp1252(const std::string& text);
 std::string cp1252_from_utf8(const std::string& text);
+// False when the bytes are not well-formed UTF-8 (a name written in Windows-1252, say).
+bool valid_utf8(const std::string& text);
 
 // Null back end helper for tests: forget all key and button state.
 void reset_input_state();

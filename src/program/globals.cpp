@@ -2,6 +2,7 @@
 // in the reverse order at exit (the application object last, which writes the log). The lower
 // layers reach the objects above them only through the links filled in here, as each object
 // comes to exist.
+#include "program/program.h"
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "app/input_manager.h"
@@ -12,6 +13,7 @@
 #include "gui/gui_mouse_link.h"
 #include "scene/scene.h"
 #include "scene/scene_overlay.h"
+#include "vehicle/scene_physics_world.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
@@ -29,6 +31,12 @@ scene_proxie g_scene_proxie;
   g_app.reset_world = [] { return g_scene_proxie.reset_device(); };
   return true;
 }();
+// What the element trees ask of the world, answered by the world context and the settings.
+scene_physics_world g_scene_physics_world(g_scene_proxie, g_app);
+[[maybe_unused]] const bool physics_linked = [] {
+  g_physics_world = &g_scene_physics_world;
+  return true;
+}();
 draw_2d g_draw_2d;
 [[maybe_unused]] const bool overlay_linked = [] {
   g_scene_proxie.paint_loading = [](const char* text) { g_draw_2d.paint_loading_message(text); };
@@ -37,6 +45,8 @@ draw_2d g_draw_2d;
 file_util g_file_util(g_scene_proxie.scenery_name, g_scene_proxie.vehicle_folder);
 scene g_scene;
 situation g_situation;
+// What the status line shows from frame to frame.
+status_line_state g_status_line;
 [[maybe_unused]] const bool scene_linked = [] {
   g_shared_meshes = &g_scene;
   g_scene_proxie.scene_lost_device = [] { g_scene.on_lost_device(); };
@@ -78,6 +88,9 @@ situation g_situation;
   };
   g_scene_proxie.draw_camera_info = [] { draw_scene_camera_info(g_scene, g_scene_proxie, g_draw_2d); };
   g_scene_proxie.draw_g_force_tint = [] { draw_scene_g_force_tint(g_scene, g_scene_proxie, g_draw_2d); };
+  g_scene_proxie.draw_status_line = [](gui_window*) {
+    draw_scene_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
+  };
   return true;
 }();
 // The main view's mouse goes through the world's routing, the GUI first; the world side of the

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/file_io.h"
 #include "platform/resources.h"
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
@@ -149,6 +150,10 @@ void d3d_app::create_external_windows() {
 
 namespace {
 
+// The program writes into its folder, "situations", scenery and vehicle folders and one level
+// below those.
+constexpr int stale_temporary_depth = 3;
+
 // A start-up that cannot go on says why on the terminal and in the log, and ends with a
 // non-zero code.
 int start_up_failed(const char* what) {
@@ -168,8 +173,13 @@ int start_up_failed(const char* what) {
 
 int run_program() {
   g_app.instance = nullptr;
+  // A write killed half way left its temporary beside the file (the file itself is whole).
+  if (const int stale = remove_stale_temporaries(".", stale_temporary_depth))
+    g_app.log_message("Removed %d unfinished temporary files of an earlier run", stale);
   g_app.title = load_string(103, 40);
   g_app.version = load_string(104, 40);
+  // The log is written as it grows, so that a crash or a kill keeps what came before.
+  g_app.open_log_file();
 
   if (!init_windows(window_backend::sdl)) return start_up_failed("No display could be opened");
   g_app.refresh_display_metrics();
@@ -198,5 +208,7 @@ int run_program() {
   g_scene.shutdown();
   g_scene.stop_nmea_output();
   shutdown_windows();
+  // A run whose settings, position or log could not be kept says so in its exit code too.
+  if (code == 0 && !g_app.unwritten_files.empty()) return unwritten_files_code;
   return code;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/window.h"
+#include "scene/scene_overlay.h"
 
 // What one loop turn may call; the program binds these to the scene, tests to fakes.
 struct loop_hooks {
@@ -19,9 +20,11 @@ int run_message_loop(loop_hooks& hooks);
 loop_hooks scene_loop_hooks();
 
 // The entry: window, scene start-up, extra windows, loop, shut-down. Returns the exit code: the
-// quit message's code (0) after a run, start_up_failure_code when the start-up cannot go on.
+// quit message's code (0) after a run, start_up_failure_code when the start-up cannot go on,
+// unwritten_files_code after a run that could not write its settings, position or log.
 int run_program();
 constexpr int start_up_failure_code = 1;
+constexpr int unwritten_files_code = 2;
 
 std::intptr_t main_wnd_proc(platform::wnd w, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam);
 std::intptr_t external_camera_wnd_proc(platform::wnd w, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam);
@@ -31,3 +34,6 @@ std::intptr_t attitude_indicator_wnd_proc(platform::wnd w, std::uint32_t id, std
                                           std::intptr_t lparam);
 
 constexpr int program_icon_id = 401;
+
+// What the status line keeps from frame to frame (the one the GUI's frame drawing draws).
+extern status_line_state g_status_line;

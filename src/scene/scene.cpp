@@ -15,18 +15,16 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
 #include "scene_graph/shared_meshes.h"
+#include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
 bool compare_sort_keys_descending(const sort_key& a, const sort_key& b) { return b.key < a.key; }
 
 scene::scene() : show_system_cursor(platform::show_cursor) {
-  // The tables are cleared here rather than by member initialisers so that the order and the
-  // cost (about 110 MB written once) are plain.
+  // The tables are cleared here rather than by member initialisers so that the order is plain;
+  // the instance tables start empty and take their pages as instances are written.
   vehicles.fill(nullptr);
   for (auto& p : model_params) p.fill(0);
-  instance_types.fill(0);
-  std::memset(instances.data(), 0, sizeof instances);
-  instance_frames.fill(nullptr);
   for (auto& l : locations) l.fill(0);
   for (auto& r : runways_table) r.fill(0);
   for (auto& t : title_positions) t.fill(0);
@@ -45,8 +43,18 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
     earth.frame_move();
   };
   frame_steps.shadow_light = [this] { update_shadow_light(); };
+  // The forecast and the real weather set the waves of this scene's sea.
+  sky.sea = &terrain;
   link_draw_steps();
   link_shadow_pass_steps();
+  // Above the high altitude the globe stands in for the world: its cap follows the viewer.
+  origin_steps.build_globe_cap = [this] { earth.build_cap(); };
+  // Each vehicle's physics takes its moved body frame.
+  origin_steps.sync_vehicles = [this] {
+    for (int i = 0; i < std::clamp(vehicle_count, 0, max_vehicles); ++i)
+      if (vehicle* v = vehicles[static_cast<std::size_t>(i)]; v && g_vehicle_operations.sync_root_element)
+        g_vehicle_operations.sync_root_element(*v);
+  };
   // The cascades keep their place in the world as the origin moves under them.
   origin_steps.shadow_cascades = [this](float dx, float dy, float dz) {
     for (int i = 0; i < 3; ++i) {
@@ -177,7 +185,7 @@ void scene::clear(bool all) {
   model_frames.fill(nullptr);
   unbuilt_types_logged_.clear();  // a new scenery names its unbuilt types again
   instance_types.fill(0);
-  std::memset(instances.data(), 0, sizeof instances);
+  instances.fill({});
   instance_frames.fill(nullptr);
   runway_count = 0;
   for (auto& r : runways_table) r.fill(0);

@@ -17,6 +17,7 @@
 #include "environment/terrain.h"
 #include "gui/gui.h"
 #include "platform/window.h"
+#include "scene/paged_table.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/shared_meshes.h"
 
@@ -53,8 +54,8 @@ struct pending_options {
 };
 
 // The shared model cache (load_shared_mesh) is the scene's type table: model_names, models,
-// model_count. Every table is a fixed array inside the object (about 110 MB): build it as a
-// global or on the heap.
+// model_count. The small tables are fixed arrays inside the object; the instance tables take
+// their memory as instances are written.
 class scene : public shared_mesh_table {
  public:
   static constexpr int max_vehicles = 24;
@@ -94,9 +95,10 @@ class scene : public shared_mesh_table {
   std::array<std::array<float, type_params>, model_capacity> model_params;
   int instance_count = 0;
   int file_instance_count = 0;
-  std::array<std::int32_t, instance_capacity> instance_types;  // -1 marks a deleted instance
-  std::array<instance_record, instance_capacity> instances;
-  std::array<frame*, instance_capacity> instance_frames;
+  // The instance tables take memory a page at a time, as instances are written (paged_table.h).
+  paged_table<std::int32_t, instance_capacity> instance_types;  // -1 marks a deleted instance
+  paged_table<instance_record, instance_capacity> instances;
+  paged_table<frame*, instance_capacity> instance_frames;
   bool imported_scenery = false;
   int num_anchors = 10;       // "[num_anchors]"
   float size_anchor = 2000;   // "[size_anchor]", metres
@@ -193,10 +195,15 @@ class scene : public shared_mesh_table {
   bool convert_generated_objects(const std::string& source_name, const std::string& target_name);
   // Reads the loaded scenery's "locations.txt" and "titles.txt" into empty tables.
   void read_locations_and_titles();
+  // The location file was read to its end (or there is none): write_locations may replace it.
+  // A bad number, lines after a 0 0 entry, more than the table holds or a file that cannot be
+  // read leave it false, and the user's file as it is.
+  bool locations_read_whole = true;
   // Renames the terrain's arrays and the object types by "common\array_table.txt".
   void apply_array_table();
   // "locations.txt", "runways.txt" and "beacons.txt" of the loaded scenery, each written whole
-  // and only when its text differs from the file's (a failure is logged).
+  // and only when its text differs from the file's (a failure is logged); the location file not
+  // at all unless it was read whole.
   void write_locations();
   void write_runways();
   void write_beacons();
@@ -504,12 +511,14 @@ class scene : public shared_mesh_table {
   // ---- situations (scene_situation.cpp)
   // The live scene as a situation file: header, scenery, camera, time, weather and sea, the
   // animals, one block per vehicle, the tow links and the "@" text (the description, else the
-  // scenery it was saved in).
-  std::string situation_text(const char* description) const;
-  // Writes situation_text whole or not at all (a failure is logged); nothing at all in menu
-  // mode or while the window is minimised or closing. With `picture`, the frame at half the
-  // client size as JPEG beside the file, and that picture copied beside the situation last
-  // applied when it has none (never over an existing file).
+  // scenery it was saved in). Without a loaded scenery, the scenery the applied situation named
+  // and the index does not hold is kept. The first name the reader could not take back ("@",
+  // "//") goes into `refused` when it is given.
+  std::string situation_text(const char* description, std::string* refused = nullptr) const;
+  // Writes situation_text whole or not at all (a failure, a refused name, is logged); nothing at
+  // all in menu mode or while the window is minimised or closing. With `picture`, the frame at
+  // half the client size as JPEG beside the file, and that picture copied beside the situation
+  // last applied when it has none (never over an existing file).
   void write_situation(const std::string& path, const char* description, bool picture);
   // Empties the scene, reads the file into g_situation (with a path; a file that cannot be read
   // leaves the scene empty) and builds the world from the record: camera, time, clouds, sea,
@@ -520,6 +529,8 @@ class scene : public shared_mesh_table {
   // else the bundled situation; with [resume_realtime] the clock's date and the real weather.
   void resume_last_position();
   static constexpr const char* last_position_file = "situations\\# Last Position.txt";
+  // The scenery the applied situation named that the index does not hold (empty: none).
+  std::string unindexed_scenery;
   static constexpr const char* bundled_situation_file = "situations\\Kestrel Bay.txt";
   // Parts of the situations built elsewhere; each is skipped while empty.
   struct situation_operations {

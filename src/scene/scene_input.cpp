@@ -169,11 +169,19 @@ void scene::handle_key_command(int action) {
     case 81: toggle(win.keys_and_controls); click(); break;
     case 82: click(); toggle(win.panel_selection); break;
     case 83: click(); toggle(win.vehicle_parts); break;
-    case 84:
+    case 84: {
       click();
-      toggle(win.chat_input);
-      g_editing = true;
+      // The keys go to the chat line only when an open chat window takes them: a text-entry
+      // flag with no field to type into would leave every key command dead.
+      const bool open = toggle(win.chat_input);
+      if (gui_window* chat = win.chat_input ? g_gui.find_child_by_callback(win.chat_input) : nullptr) {
+        if (open)
+          chat->take_text_entry();
+        else
+          chat->end_text_entry();
+      }
       break;
+    }
     case 85:
     case 86:
       click();

@@ -69,16 +69,37 @@ void scene::read_locations_and_titles() {
 
   std::string text;
   const std::string location_file = scenery_file("locations.txt");
+  // The list is written back after the load: only a file read to its end may be replaced.
+  locations_read_whole = !g_file_util.resolve(location_file);
   if (read_program_file(location_file, text)) {
     text_stream in(text);
-    while (location_count < location_capacity) {
+    // The reader stops at a zero byte: what follows it would be lost.
+    locations_read_whole = text.find('\0') == std::string::npos;
+    for (;;) {
+      if (location_count >= location_capacity) {
+        if (!in.word().empty()) {
+          locations_read_whole = false;
+          g_app.log_message("Scene: %s: more than %d locations; the rest are ignored", location_file.c_str(),
+                            location_capacity);
+        }
+        break;
+      }
       auto& l = locations[static_cast<std::size_t>(location_count)];
       text_stream::result r = text_stream::result::ok;
+      int values = 0;
       for (float& v : l)
-        if (r == text_stream::result::ok) r = in.number(v);
-      if (r == text_stream::result::bad)
+        if (r == text_stream::result::ok && (r = in.number(v)) == text_stream::result::ok) ++values;
+      if (r == text_stream::result::bad) {
+        locations_read_whole = false;
         g_app.log_message("Scene: %s: location %d cannot be read; the rest of the file is ignored",
                           location_file.c_str(), location_count + 1);
+      } else if (r == text_stream::result::end) {
+        if (values > 0) locations_read_whole = false;  // a location cut short is lost otherwise
+      } else if (l[0] == 0 && l[1] == 0 && !in.word().empty()) {
+        locations_read_whole = false;
+        g_app.log_message("Scene: %s: the list ends at location %d (0 0); the lines after it are ignored",
+                          location_file.c_str(), location_count + 1);
+      }
       if (r != text_stream::result::ok || (l[0] == 0 && l[1] == 0)) {
         l.fill(0);
         break;
@@ -192,6 +213,12 @@ std::string scene::beacons_text() const {
   return out;
 }
 
-void scene::write_locations() { write_list_file("locations.txt", locations_text()); }
+void scene::write_locations() {
+  if (!locations_read_whole) {
+    g_app.log_message("Scene: %s was not read to its end; it is left as it is", scenery_file("locations.txt").c_str());
+    return;
+  }
+  write_list_file("locations.txt", locations_text());
+}
 void scene::write_runways() { write_list_file("runways.txt", runways_text()); }
 void scene::write_beacons() { write_list_file("beacons.txt", beacons_text()); }

@@ -31,6 +31,8 @@ void scene::shift_origin(float dx, float dy, float dz) {
 
   for (frame* group : {effects, objects, managed, anchors, transps, roads, runways})
     if (group) group->shift_origin();
+  // The object height maps hold world heights: a deck must stay where its object now is.
+  g_scene_proxie.shift_height_maps(dy);
 
   if (origin_steps.sync_vehicles) origin_steps.sync_vehicles();
   if ((g_scene_proxie.below_shadow_altitude || current_vehicle) && origin_steps.shadow_cascades)

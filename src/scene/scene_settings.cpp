@@ -291,6 +291,7 @@ std::string scene::settings_text() const {
 }
 
 void scene::write_settings() {
-  if (!platform::write_whole_file(settings_file, settings_text()))
-    g_app.log_message("Could not write %s; the previous settings stay", settings_file.c_str());
+  if (platform::write_whole_file(settings_file, settings_text())) return;
+  g_app.log_message("Could not write %s; the previous settings stay", settings_file.c_str());
+  g_app.report_unwritten(settings_file, "the settings of this run are lost");
 }

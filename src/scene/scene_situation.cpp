@@ -57,12 +57,18 @@ bool copy_picture_if_missing(const std::string& target, const std::string& bytes
 
 // ---------------------------------------------------------------- writing
 
-std::string scene::situation_text(const char* description) const {
+std::string scene::situation_text(const char* description, std::string* refused) const {
   const scene_proxie& w = g_scene_proxie;
   std::string out;
+  // Names as written (cut to their fields); the first the reader could not take back is noted.
+  auto name = [refused](const std::string& text) {
+    std::string cut = text.substr(0, situation::name_size - 1);
+    if (refused && refused->empty() && !situation_text::name_reads_back(cut)) *refused = cut;
+    return cut;
+  };
   situation_text::header(out);
-  const std::string scenery = w.scenery_loaded ? w.scenery_name : std::string();
-  if (!scenery.empty()) line(out, "%.39s\t[scenery_name]", scenery.c_str());
+  const std::string scenery = name(w.scenery_loaded ? w.scenery_name : unindexed_scenery);
+  if (!scenery.empty()) line(out, "%s\t[scenery_name]", scenery.c_str());
 
   line(out, "%8.6f\t[camera_east]", w.camera_east);
   line(out, "%8.6f\t[camera_north]", w.camera_north);
@@ -104,7 +110,7 @@ std::string scene::situation_text(const char* description) const {
   if (objects)
     for (int i = 0; i < std::min<int>(objects->child_count, static_cast<int>(objects->children.size())); ++i) {
       const frame* node = objects->children[static_cast<std::size_t>(i)];
-      if (node && node->type == frame::type_animal) line(out, "%.39s\t[animal]", node->name.c_str());
+      if (node && node->type == frame::type_animal) line(out, "%s\t[animal]", name(node->name).c_str());
     }
 
   // The vehicles, and what the vehicle module keeps of each beyond the record.
@@ -122,7 +128,7 @@ std::string scene::situation_text(const char* description) const {
       altitude = root->get_y() + w.origin_y;
       heading = root->get_heading();
     }
-    line(out, "%.39s\t[vehicle_name]", v->name);
+    line(out, "%s\t[vehicle_name]", name(std::string(v->name, strnlen(v->name, sizeof v->name))).c_str());
     line(out, "%8.6f\t[vehicle_east]", east);
     line(out, "%8.6f\t[vehicle_north]", north);
     line(out, "%4.2f\t[vehicle_alt]", altitude);
@@ -153,10 +159,10 @@ std::string scene::situation_text(const char* description) const {
            (st.engine_running ? 1 : 0) | (st.light_master ? 2 : 0) | (st.cable_out ? 4 : 0));
     if (st.light_master) line(out, "%d\t[vehicle_light_flags]", 1 | (st.light_bits & 62));
     if (!st.script.empty()) {
-      line(out, "%.39s\t[vehicle_script]", st.script.c_str());
+      line(out, "%s\t[vehicle_script]", name(st.script).c_str());
       line(out, "%d\t[vehicle_script_pos]", st.script_pos);
     } else if (!st.replay.empty()) {
-      line(out, "%.39s\t[vehicle_replay]", st.replay.c_str());
+      line(out, "%s\t[vehicle_replay]", name(st.replay).c_str());
       line(out, "%d\t[vehicle_replay_pos]", st.replay_pos);
     }
     out += "\r\n";
@@ -179,8 +185,16 @@ std::string scene::situation_text(const char* description) const {
 
 void scene::write_situation(const std::string& path, const char* description, bool picture) {
   if (g_app.in_menu || g_app.idle) return;
-  if (!write_file(path, situation_text(description)))
+  std::string refused;
+  const std::string text = situation_text(description, &refused);
+  if (!refused.empty()) {
+    situation_text::log_unwritable_name(path, refused);
+    return;
+  }
+  if (!write_file(path, text)) {
     g_app.log_message("Situation %s could not be written", path.c_str());
+    g_app.report_unwritten(path, "the position is not kept");
+  }
   if (!picture || !g_app.device) return;
 
   int width = 0, height = 0;
@@ -200,8 +214,10 @@ void scene::write_situation(const std::string& path, const char* description, bo
   }
   shot.reset();
   const std::string bytes(encoded.begin(), encoded.end());
-  if (!write_file(picture_file, bytes))
+  if (!write_file(picture_file, bytes)) {
     g_app.log_message("Picture %s could not be written", picture_file.c_str());
+    g_app.report_unwritten(picture_file, "the picture is not kept");
+  }
   // The situation applied last gets this picture when it has none of its own.
   const std::string& last = g_scene_proxie.situation_name;
   if (!last.empty()) copy_picture_if_missing(situation_text::picture_path(last), bytes);
@@ -225,6 +241,7 @@ void scene::apply_situation(const char* path, situation& record) {
       return;
     }
   }
+  unindexed_scenery.assign(record.unindexed_scenery, strnlen(record.unindexed_scenery, situation::name_size - 1));
 
   // Camera: the altitude goes into the origin, so that the scenery load puts the camera there.
   if (set(record.camera_east)) w.camera_east = record.camera_east;
@@ -309,7 +326,26 @@ void scene::apply_situation(const char* path, situation& record) {
 
 void scene::resume_last_position() {
   scene_proxie& w = g_scene_proxie;
-  apply_situation(platform::path_exists(last_position_file) ? last_position_file : bundled_situation_file);
+  // A last position that cannot be read, or that names no place, would leave the user in the
+  // sea at 0 N 0 E (and be saved so again): the bundled situation stands in for it.
+  const char* why = nullptr;
+  if (!platform::path_exists(last_position_file))
+    why = "";
+  else if (platform::is_directory(last_position_file))
+    why = "it is a folder";
+  else if (!g_situation.read(last_position_file))
+    why = "it cannot be read";
+  else if (!situation::is_set(g_situation.camera_east) || !situation::is_set(g_situation.camera_north))
+    why = "it gives no camera position";
+  if (!why) {
+    w.situation_name = last_position_file;
+    apply_situation(nullptr);
+  } else {
+    if (*why)
+      g_app.log_message("Situation %s is not resumed (%s); starting from %s", last_position_file, why,
+                        bundled_situation_file);
+    apply_situation(bundled_situation_file);
+  }
   if (g_app.resume_realtime) {
     w.set_date_from_clock();
     if (w.fetch_web_weather) w.fetch_web_weather(w.camera_north, w.camera_east);

@@ -132,6 +132,7 @@ void frame::release_children() {
     if (c->link_count > 0) {
       // Links made without attach are given back here; a child other nodes link stays whole.
       if (c->link_count > static_cast<std::int32_t>(c->linked_by.size())) c->link_count -= 1;
+      if (c->parent == this) hand_over(c);
       continue;
     }
     c->release_children();
@@ -139,6 +140,20 @@ void frame::release_children() {
   }
   for (int i = 0; i < child_count; ++i) children[static_cast<std::size_t>(i)] = nullptr;
   child_count = 0;
+}
+
+void frame::hand_over(frame* c) {
+  // The child outlives this node: the first node that links it becomes its parent (and, through
+  // that node's release, its owner); with no such node it is left without a parent.
+  if (c->linked_by.empty()) {
+    c->parent = nullptr;
+    c->update_world();
+    return;
+  }
+  frame* heir = c->linked_by.front();
+  c->forget_link(heir);
+  c->parent = heir;
+  c->update_world();
 }
 
 void frame::reorder(frame* node, bool front) {

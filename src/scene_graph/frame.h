@@ -255,6 +255,9 @@ class frame {
   void forget_link(const frame* holder);
   // Drops this node from the lists of every node that links it.
   void unlink_everywhere();
+  // A child of this node that other nodes still link, as this node lets it go: its parent
+  // becomes one of those nodes (or none).
+  void hand_over(frame* child);
   // The reordered list with `node` first or last.
   void reorder(frame* node, bool front);
   void grow_children();

@@ -74,9 +74,9 @@ bool hierarchy::load_x_object(const gfx::x_object& data, mesh* node) {
   if (!node) return false;
   if (data.is("Mesh")) {
     if (!data.name().empty()) node->set_name(lower_case(data.name()).c_str());
-    // A mesh that does not load leaves its node empty; the rest of the tree goes on loading.
-    node->load_from_x_data(data, texture_folder);
-    return true;
+    // A mesh that does not load leaves its node empty; the rest of the tree goes on loading,
+    // and the file's load reports it.
+    return node->load_from_x_data(data, texture_folder);
   }
   if (data.is("FrameTransformMatrix")) {
     const auto v = data.values("frameMatrix");

@@ -310,6 +310,9 @@ class scene_proxie : public graph_world {
   // pass_under_bridge). Without: whether any object covers the point. False outside the maps, for
   // a missing map or a point that is not a number.
   bool sample_height_map(float x, float z, float* height, const float* reference) const;
+  // A vertical origin shift by dy: the maps hold world heights, so every object cell moves with
+  // the world (an object pushed below the bottom of the range stays an object).
+  void shift_height_maps(float dy);
   // Points the graph's object queries at the height maps: the heights only while the dense
   // detail is active and collisions are checked, the cover always. The constructor calls it.
   void install_height_map_queries();

@@ -2,6 +2,7 @@
 // slope lift and gusts, the wave surge and the dense-detail test.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/d3d_app.h"
 #include "world/scene_proxie.h"
@@ -151,6 +152,19 @@ bool scene_proxie::sample_height_map(float x, float z, float* height, const floa
   if (!(t < h)) return false;
   *height = h;
   return true;
+}
+
+void scene_proxie::shift_height_maps(float dy) {
+  if (dy == 0 || !std::isfinite(dy)) return;
+  constexpr std::size_t cells = std::size_t{height_map_size} * height_map_size;
+  for (int m = 0; m < 2; ++m) {
+    float* map = height_map_buffers[m];
+    if (!map) continue;
+    for (std::size_t i = 0; i < cells; ++i)
+      if (map[i] != 0) map[i] = std::max(map[i] + dy, std::numeric_limits<float>::min());
+    // The origin the heights now belong to.
+    height_map_frame[m].y -= dy;
+  }
 }
 
 void scene_proxie::install_height_map_queries() {

@@ -74,6 +74,7 @@ void situation::reset() {
   std::memset(display_name, 0, sizeof display_name);
   std::memset(own_vehicle_name, 0, sizeof own_vehicle_name);
   selected_vehicle = selected_waypoint = scenery_index = map_item = 0;
+  std::memset(unindexed_scenery, 0, sizeof unindexed_scenery);
   map_point = {0, 0, 0};
 }
 

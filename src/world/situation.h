@@ -151,6 +151,9 @@ class situation {
   std::int32_t selected_vehicle = 0;   // index + 1; 0 none
   std::int32_t selected_waypoint = 0;
   std::int32_t scenery_index = 0;      // position + 1 in the scenery index; 0 none
+  // The scenery the file named when the index holds none of that name: written back as it was,
+  // ahead of scenery_index (whoever chooses another scenery clears it).
+  char unindexed_scenery[name_size] = {};
   std::int32_t map_item = 0;           // owned by the scenery map window
   vec3 map_point = {0, 0, 0};          // east, north, third value
   float map_rect[4] = {-0.85f, -1, 0.85f, 1};  // left, bottom, right, top

@@ -136,10 +136,21 @@ class reader {
     std::string_view name;
     if (!before_tab(line, name)) name = line;
     // Equal names: the last wins.
+    bool found = false;
     for (int i = 0; i < index_.scenery_count && i < scene_proxie::scenery_capacity; ++i)
       if (name == std::string_view(index_.scenery_names[i],
-                                   strnlen(index_.scenery_names[i], scene_proxie::index_name_size)))
+                                   strnlen(index_.scenery_names[i], scene_proxie::index_name_size))) {
         s_.scenery_index = i + 1;
+        found = true;
+      }
+    // A scenery that is not installed (or not yet): its name is kept for the next save.
+    if (found || name.empty()) {
+      std::memset(s_.unindexed_scenery, 0, sizeof s_.unindexed_scenery);
+    } else {
+      g_app.log_message("Situation %s: the scenery %.*s is not in the scenery index", path_.c_str(),
+                        static_cast<int>(std::min<std::size_t>(name.size(), 60)), name.data());
+      copy_name(s_.unindexed_scenery, name);
+    }
   }
 
   // The vehicle that per-vehicle keys go to; -1 (and one log line) when there is none.

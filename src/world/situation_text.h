@@ -1,11 +1,17 @@
 // Pieces of the situation file that both writers (the record's and the scene's) put out alike.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace situation_text {
 
 // One printf-formatted line (C locale, at most 255 characters) ended by CR LF.
 void line(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Whether the reader takes a name back from its line: a line holding "//" is a comment and the
+// first line holding "@" ends the data. The writers refuse to write a file with such a name.
+bool name_reads_back(std::string_view name);
+// The log line of such a refusal.
+void log_unwritable_name(const std::string& path, const std::string& name);
 // The empty line, the header comment and an empty line.
 void header(std::string& out);
 // The "@" line and the free text: the notes as given (line ends made CR LF), or "Saved in the

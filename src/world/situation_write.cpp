@@ -24,6 +24,16 @@ void line(std::string& out, const char* format, ...) {
   out += "\r\n";
 }
 
+bool name_reads_back(std::string_view name) {
+  return name.find("//") == std::string_view::npos && name.find('@') == std::string_view::npos;
+}
+
+void log_unwritable_name(const std::string& path, const std::string& name) {
+  g_app.log_message("Situation %s is not written: the name \"%.60s\" holds \"@\" or \"//\", which the file "
+                    "cannot keep",
+                    path.c_str(), name.c_str());
+}
+
 void header(std::string& out) {
   out += "\r\n// Quelmar Situation File\r\n\r\n";
 }
@@ -78,9 +88,17 @@ bool situation::write(const char* path_name, const char* notes, const scene_prox
     camera_east = vehicle_east[own_index];
     camera_north = vehicle_north[own_index];
   }
-  std::string scenery;
-  if (scenery_index > 0 && scenery_index <= std::min(index.scenery_count, scene_proxie::scenery_capacity))
-    scenery = field(index.scenery_names[scenery_index - 1], scene_proxie::index_name_size);
+  // Every name goes through here: the first one the reader could not take back refuses the write.
+  std::string refused;
+  auto name = [&](std::string text) {
+    if (refused.empty() && !situation_text::name_reads_back(text)) refused = text;
+    return text;
+  };
+  // A scenery the index does not hold is written as the file named it.
+  std::string scenery = name(field(unindexed_scenery, name_size));
+  if (scenery.empty() && scenery_index > 0 &&
+      scenery_index <= std::min(index.scenery_count, scene_proxie::scenery_capacity))
+    scenery = name(field(index.scenery_names[scenery_index - 1], scene_proxie::index_name_size));
   if (!scenery.empty()) line(out, "%s\t[scenery_name]", scenery.c_str());
 
   line(out, "%8.6f\t[camera_east]", camera_east);
@@ -126,7 +144,7 @@ bool situation::write(const char* path_name, const char* notes, const scene_prox
   out += "\r\n";
 
   for (int i = 0; i < vehicles; ++i) {
-    line(out, "%s\t[vehicle_name]", field(vehicle_name[i], name_size).c_str());
+    line(out, "%s\t[vehicle_name]", name(field(vehicle_name[i], name_size)).c_str());
     line(out, "%8.6f\t[vehicle_east]", vehicle_east[i]);
     line(out, "%8.6f\t[vehicle_north]", vehicle_north[i]);
     line(out, "%4.2f\t[vehicle_alt]", vehicle_alt[i]);
@@ -148,7 +166,8 @@ bool situation::write(const char* path_name, const char* notes, const scene_prox
                  {vehicle_light_flags[i], "%d\t[vehicle_light_flags]"}};
     for (const auto& f : flags)
       if (f.value != 0) line(out, f.form, f.value);
-    const std::string script = field(vehicle_script[i], name_size), replay = field(vehicle_replay[i], name_size);
+    const std::string script = name(field(vehicle_script[i], name_size));
+    const std::string replay = script.empty() ? name(field(vehicle_replay[i], name_size)) : std::string();
     if (!script.empty()) {
       line(out, "%s\t[vehicle_script]", script.c_str());
       line(out, "%d\t[vehicle_script_pos]", vehicle_script_pos[i]);
@@ -160,6 +179,10 @@ bool situation::write(const char* path_name, const char* notes, const scene_prox
   }
   situation_text::description(out, notes, scenery);
 
+  if (!refused.empty()) {
+    situation_text::log_unwritable_name(target, refused);
+    return false;
+  }
   const auto native = g_file_util.resolve_for_writing(target);
   if (!native || !platform::write_whole_file(*native, out)) {
     g_app.log_message("Situation %s could not be written", target.c_str());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/file_io.h"
+#include "platform/files.h"
 #include "platform/window.h"
 #include "app/d3d_app.h"
 #include "support/app_fixture.h"
@@ -179,6 +180,54 @@ TEST_F(file_util_test, NamesThatLeaveTheProgramFolderAreRefusedAndLogged) {
   EXPECT_FALSE(files_.resolve_for_writing("..\\escape.txt"));
   EXPECT_FALSE(files_.append_line("..\\escape.txt", "x"));
   EXPECT_FALSE(tree_.exists("escape.txt"));
+}
+
+// Links inside a scenery or vehicle folder (which come from other people) may point anywhere in
+// the program folder or within their own folder; one that leads outside both is refused like "..".
+// A scenery folder the user keeps elsewhere and links in is the user's choice.
+TEST_F(file_util_test, LinksInsideContentFoldersThatLeadOutsideAreRefused) {
+  tree_.file("secret/passwd", "root");
+  tree_.file("store/Far/elev.hdr", "far");
+  tree_.file("prog/common/box.x", "box");
+  tree_.file("prog/scenery/Bay/own.txt", "own");
+  tree_.file("prog/vehicles/Boat/boat.cfg", "cfg");
+  tree_.folder("prog/scenery/Bay/maps");
+  const std::string root = tree_.root();
+  auto link = [&](const std::string& target, const std::string& at) {
+    ASSERT_EQ(::symlink(target.c_str(), (root + "/" + at).c_str()), 0) << at;
+  };
+  link(root + "/secret", "prog/scenery/Bay/textures");
+  link(root + "/secret/passwd", "prog/scenery/Bay/passwd.txt");
+  link("../../../../secret/passwd", "prog/scenery/Bay/maps/up.txt");
+  link(root + "/secret", "prog/vehicles/Boat/sounds");
+  link("../../common/box.x", "prog/scenery/Bay/box.x");
+  link(root + "/store/Far", "prog/scenery/Far");
+  link(root + "/secret/passwd", "prog/common/passwd.txt");
+  ASSERT_EQ(::chdir("prog"), 0);  // the tree is restored from its root
+  platform::forget_listings();
+
+  struct row {
+    const char* name;
+    bool allowed;
+  } rows[] = {
+      {"scenery\\Bay\\textures\\passwd", false}, {"scenery\\Bay\\passwd.txt", false},
+      {"scenery\\bay\\maps\\up.txt", false},     {"vehicles\\Boat\\sounds\\passwd", false},
+      {"scenery\\Bay\\own.txt", true},           {"scenery\\Bay\\box.x", true},
+      {"scenery\\Far\\elev.hdr", true},          {"vehicles\\Boat\\boat.cfg", true},
+      // Outside the content folders the program's own links are the user's.
+      {"common\\passwd.txt", true},
+  };
+  for (const auto& r : rows) {
+    g_app.log_text.clear();
+    EXPECT_EQ(files_.resolve(r.name).has_value(), r.allowed) << r.name;
+    EXPECT_EQ(logged("Refused the file name"), !r.allowed) << r.name;
+  }
+  // Writing through such a link, into it or to a file still to be made there, is refused too.
+  for (const char* name : {"scenery\\Bay\\passwd.txt", "scenery\\Bay\\textures\\new.txt", "vehicles\\Boat\\sounds\\x"})
+    EXPECT_FALSE(files_.resolve_for_writing(name)) << name;
+  EXPECT_FALSE(files_.append_line("scenery\\Bay\\passwd.txt", "x"));
+  EXPECT_EQ(tree_.read("secret/passwd"), "root");
+  EXPECT_TRUE(files_.resolve_for_writing("scenery\\Bay\\maps\\new.txt"));
 }
 
 TEST_F(file_util_test, FolderMoveMergesAndNeverOverwrites) {

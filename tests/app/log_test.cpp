@@ -71,4 +71,55 @@ TEST(Log, SaveWritesTheWholeLogAndTheDestructorSavesIt) {
   std::remove(path.c_str());
 }
 
+std::string file_text(const std::string& path) {
+  std::string text;
+  platform::read_file(path, text);
+  return text;
+}
+
+// From the moment it is opened the file holds every line as soon as it is logged (a run that
+// is killed keeps them), within the same cap as the log in memory; the last run's file goes.
+TEST(Log, TheOpenedFileGrowsLineByLineWithinTheCap) {
+  const std::string path = ::testing::TempDir() + "quelmar_log_stream_test.txt";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("the last run\n", f);
+    std::fclose(f);
+  }
+  {
+    d3d_app app;
+    app.log_file_name = path;
+    app.log_message("before %d", 1);
+    ASSERT_TRUE(app.open_log_file());
+    EXPECT_EQ(file_text(path), "before 1\n");
+    app.log_message("after");
+    EXPECT_EQ(file_text(path), "before 1\nafter\n");
+    // The cap holds for the file too: a line that would reach it is dropped there as well.
+    app.log_text.resize(63990, 'x');
+    ASSERT_TRUE(app.open_log_file());  // a reopened file starts over with the log so far
+    app.log_message("%s", "0123456789012345678");
+    app.log_message("%s", "abcd");
+    const std::string text = file_text(path);
+    EXPECT_EQ(text.size(), 63995u);
+    EXPECT_EQ(text.substr(63990), "abcd\n");
+    EXPECT_EQ(text, app.log_text);
+    EXPECT_TRUE(app.unwritten_files.empty());
+  }
+  // At the end nothing more is written over what was there.
+  EXPECT_EQ(file_text(path).size(), 63995u);
+  std::remove(path.c_str());
+}
+
+TEST(Log, AFileThatCannotBeWrittenIsReportedOnce) {
+  d3d_app app;
+  app.log_file_name = ::testing::TempDir() + "no_such_folder/Logfile.txt";
+  EXPECT_FALSE(app.open_log_file());
+  EXPECT_FALSE(app.open_log_file());
+  ASSERT_EQ(app.unwritten_files.size(), 1u);
+  EXPECT_EQ(app.unwritten_files[0], app.log_file_name);
+  EXPECT_NE(app.log_text.find("could not be written: No such file or directory"), std::string::npos);
+  app.log_file_name.clear();
+}
+
 }  // namespace

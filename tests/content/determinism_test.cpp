@@ -34,6 +34,14 @@ TEST(ContentGeneration, RunsAgainToTheSameBytes) {
       {"gen_sky", "clouds"},       {"gen_sky", "earth_text"},    {"gen_sky", "earth_mask"},
       {"gen_sky", "earth_night"},  {"gen_sky", "earth_clouds"},  {"gen_sky", "earth_dtm"},
       {"gen_sky", "earth_ripples"}, {"gen_sky", "earth_lights"}, {"gen_sky", "earth_smoke"},
+      {"gen_sounds", "vehicle"},   {"gen_sounds", "weapon"},     {"gen_effects", "effects"},
+      {"gen_weapons", "weapons"},  {"gen_panels", "instruments"}, {"gen_panels", "panels"},
+      {"gen_marks", "marks"},
+      {"gen_vehicles", "launch"},  {"gen_vehicles", "sloop"},    {"gen_vehicles", "submarine"},
+      {"gen_vehicles", "car"},     {"gen_vehicles", "trainer"},  {"gen_vehicles", "helicopter"},
+      {"gen_vehicles", "autogyro"}, {"gen_vehicles", "balloon"}, {"gen_vehicles", "hang_glider"},
+      {"gen_vehicles", "para_glider"}, {"gen_vehicles", "pilots"}, {"gen_vehicles", "chute"},
+      {"gen_animals", "gull"},     {"gen_animals", "fish_school"}, {"gen_animals", "goat"},
   };
   for (const run& r : runs) {
     std::string command = std::string("'") + QUELMAR_GENERATORS + "/" + r.tool + "' '" + scratch.string() + "' " + r.item;

@@ -56,6 +56,26 @@ TEST_F(ContentLoaders, SceneSoundsLoad) {
   EXPECT_EQ(g_app.log_text.find("Failed to load"), std::string::npos) << g_app.log_text;
 }
 
+// Every sound of the folder, the vehicles' slots and the weapons' included, loads as the sound
+// manager loads it into a 3D buffer.
+TEST_F(ContentLoaders, EverySoundLoads) {
+  sound_manager sm;
+  sm.audio_backend = platform::audio_backend::null;
+  sm.music_backend = platform::music_backend::null;
+  ASSERT_TRUE(sm.init());
+  int count = 0;
+  for (const auto& e : std::filesystem::directory_iterator("sounds")) {
+    if (e.path().extension() != ".wav") continue;
+    sound_buffer* b = nullptr;
+    EXPECT_TRUE(sm.load_wave("sounds\\" + e.path().filename().string(), b)) << e.path();
+    if (b) b->release();
+    ++count;
+  }
+  sm.release();
+  EXPECT_GE(count, 33);
+  EXPECT_EQ(g_app.log_text.find("Failed to load"), std::string::npos) << g_app.log_text;
+}
+
 TEST_F(ContentLoaders, SceneryIsIndexedWithItsBounds) {
   auto world = std::make_unique<scene_proxie>();
   world->index_sceneries();

@@ -167,13 +167,21 @@ TEST(ContentSky, StarMapListsTheBrightStarsBrightestFirst) {
   for (std::size_t i = 0; i < stars.size(); ++i) {
     const catalogue_star& s = stars[i];
     ASSERT_TRUE(s.lon >= 0 && s.lon < 360 && s.lat >= -90 && s.lat <= 90) << "star " << i;
-    ASSERT_TRUE(s.size >= 0.5 && s.size <= 3.0) << "star " << i;
+    ASSERT_TRUE(s.size >= 4 && s.size <= 10) << "star " << i;
     if (i) {
       ASSERT_LE(s.size, stars[i - 1].size) << "star " << i << " is brighter than the one before it";
     }
   }
-  EXPECT_GT(stars.front().size, 2.9);
-  EXPECT_LT(stars[2047].size, 1.5);
+  // The field's square is 1.5e-4 x size radians; with the normal field of view (0.785 rad high)
+  // the brightest star lights one to two pixels in the views users run, the shown faint end
+  // about one in a large one.
+  const auto pixels = [](double size, int rows) { return 1.5e-4 * size * (rows / 2.0) / std::tan(0.785 / 2); };
+  for (int rows : {720, 1024, 1080}) {
+    EXPECT_GE(pixels(stars.front().size, rows), 1.0) << rows;
+    EXPECT_LE(pixels(stars.front().size, rows), 2.0) << rows;
+  }
+  EXPECT_GE(pixels(stars[1023].size, 1080), 0.9);
+  EXPECT_LT(stars[2047].size, stars.front().size * 0.75);
   // Known stars where right ascension x 15 and declination put them.
   struct row { const char* name; double lon, lat; std::size_t within_first; };
   const row rows[] = {

@@ -1,8 +1,10 @@
 // The generated sounds: mono 16-bit PCM WAV files as the sound manager loads them into 3D
-// buffers, the looped ones joining end to start without a click; and the music tracks.
+// buffers, the looped ones joining end to start without a click, the engine loops voiced for the
+// laws that play them; and the music tracks.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 
 #include "content/content_files.h"
 
@@ -64,16 +66,71 @@ double rms_step(const std::vector<std::int16_t>& s) {
   return std::sqrt(sum / double(s.size() - 1));
 }
 
+// Every sound the scene, the vehicles' 33 slots with their engine variants, and the weapons load;
+// `loops` marks those played with the looping flag (or restarted back to back).
+struct sound_row {
+  const char* name;
+  bool loops;
+};
+const sound_row sound_rows[] = {
+    // The scene's own.
+    {"thunder", false}, {"rain", true}, {"mark", false}, {"horn2", false}, {"horn3", false},
+    // The vehicle slots, in slot order.
+    {"wind", true}, {"wave", true}, {"walk", true}, {"engine", true}, {"stall", false}, {"break", false},
+    {"beep", false}, {"chute", false}, {"chuter", false}, {"turf", true}, {"explode", false}, {"skid", false},
+    {"bounce", false}, {"rotor", true}, {"flow", true}, {"splash", false}, {"stress", false}, {"bwave", true},
+    {"buzzer", false}, {"bang", false}, {"horn", true}, {"thrust", true}, {"thruster", true}, {"flutter", true},
+    {"winch", false}, {"start", false}, {"stop", false}, {"click", false}, {"check", false}, {"change", false},
+    {"inside", true}, {"outside", true}, {"warning", false},
+    // Engine, start and stop by engine type.
+    {"prop_engine", true}, {"prop_start", false}, {"prop_stop", false}, {"jet_engine", true},
+    {"jet_start", false}, {"jet_stop", false}, {"rocket_engine", true}, {"rocket_start", false},
+    {"rocket_stop", false}, {"car_engine", true}, {"car_start", false}, {"car_stop", false},
+    // The weapons' firing, flight and water-spray sounds.
+    {"fire", false}, {"flight", true}, {"hiss", true},
+};
+
+wav load_row(const sound_row& r) {
+  wav w;
+  std::string why;
+  EXPECT_TRUE(load_wav(std::string("sounds/") + r.name + ".wav", w, why)) << r.name << ": " << why;
+  return w;
+}
+
+// Magnitudes of the spectrum of a loop played over and over (Hann window, 32768 points).
+std::vector<double> loop_spectrum(const std::vector<std::int16_t>& loop) {
+  const std::size_t n = 32768;
+  std::vector<std::complex<double>> a(n);
+  for (std::size_t i = 0; i < n; ++i)
+    a[i] = double(loop[i % loop.size()]) * (0.5 - 0.5 * std::cos(2 * 3.141592653589793 * double(i) / n));
+  for (std::size_t i = 1, j = 0; i < n; ++i) {  // bit reversal
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    std::complex<double> w = std::polar(1.0, -2 * 3.141592653589793 / double(len));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> t = 1;
+      for (std::size_t k = 0; k < len / 2; ++k, t *= w) {
+        std::complex<double> u = a[i + k], v = a[i + k + len / 2] * t;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+      }
+    }
+  }
+  std::vector<double> mag(n / 2);
+  for (std::size_t k = 0; k < n / 2; ++k) mag[k] = std::abs(a[k]);
+  return mag;
+}
+
 }  // namespace
 
 TEST(ContentSounds, EffectsAreMono16BitPcm) {
-  const char* names[] = {"wind", "thunder", "rain",  "wave",        "click", "check", "change",
-                         "beep", "mark",    "bwave", "rocket_stop", "horn2", "horn3", "explode"};
-  for (const char* n : names) {
-    SCOPED_TRACE(n);
-    wav w;
-    std::string why;
-    ASSERT_TRUE(load_wav(std::string("sounds/") + n + ".wav", w, why)) << why;
+  for (const sound_row& r : sound_rows) {
+    SCOPED_TRACE(r.name);
+    wav w = load_row(r);
     EXPECT_EQ(w.format, 1) << "PCM";
     EXPECT_EQ(w.channels, 1) << "3D buffers take mono sounds only";
     EXPECT_EQ(w.bits, 16);
@@ -88,14 +145,19 @@ TEST(ContentSounds, EffectsAreMono16BitPcm) {
 }
 
 // Played with the looping flag: the step from the last sample to the first must be no larger
-// than the sound's ordinary steps, or every turn clicks.
+// than the sound's ordinary steps, or every turn clicks. A sound played once starts and ends at
+// rest, so it neither clicks when it starts nor when a restart cuts it.
 TEST(ContentSounds, LoopsJoinWithoutAClick) {
-  for (const char* n : {"wind", "wave", "rain", "bwave"}) {
-    SCOPED_TRACE(n);
-    wav w;
-    std::string why;
-    ASSERT_TRUE(load_wav(std::string("sounds/") + n + ".wav", w, why)) << why;
-    ASSERT_GT(w.samples.size(), std::size_t(w.rate));  // at least a second
+  for (const sound_row& r : sound_rows) {
+    SCOPED_TRACE(r.name);
+    wav w = load_row(r);
+    if (w.samples.size() < 2) continue;
+    if (!r.loops) {
+      EXPECT_LT(std::abs(int(w.samples.front())), 330);
+      EXPECT_LT(std::abs(int(w.samples.back())), 330);
+      continue;
+    }
+    ASSERT_GE(w.samples.size(), std::size_t(w.rate));  // at least a second
     double seam = std::abs(double(w.samples.front()) - w.samples.back());
     EXPECT_LT(seam, 3.0 * rms_step(w.samples));
     // Nor a jump in loudness across the seam.
@@ -107,6 +169,39 @@ TEST(ContentSounds, LoopsJoinWithoutAClick) {
     std::size_t tenth = std::size_t(w.rate) / 10;
     double head = level(0, tenth), tail = level(w.samples.size() - tenth, tenth);
     EXPECT_LT(std::max(head, tail) / std::max(1.0, std::min(head, tail)), 2.0);
+  }
+}
+
+// The engine slot plays at 25000 Hz x rpm / rpm_max, so at full revolutions the loop runs
+// 25000 / 22050 times as fast as written: each loop holds its engine's note at rpm_max scaled
+// down by that. The rotor plays at 350 Hz per rad/s, which puts the slaps of two blades at
+// 2 x 22050 / (2 pi 350) Hz as written, at every rotor speed.
+TEST(ContentSounds, EngineLoopsAreVoicedForTheirPlaybackLaws) {
+  struct voice {
+    const char* name;
+    double hz_as_heard;  // at rpm_max (the rotor: as written)
+    double law_rate;     // the rate the law plays the loop at then
+    double band_lo, band_hi;
+  };
+  const voice voices[] = {
+      {"prop_engine", 90, 25000, 30, 600},     // four cylinders at 2700 rpm, two-blade propeller
+      {"car_engine", 200, 25000, 30, 600},     // four cylinders at 6000 rpm
+      {"engine", 100, 25000, 30, 600},         // four-cylinder diesel at 3000 rpm
+      {"jet_engine", 3500, 25000, 1000, 8000}, // the compressor's whine
+      {"rotor", 2 * 22050 / (2 * 3.141592653589793 * 350), 22050, 10, 40},
+  };
+  for (const voice& v : voices) {
+    SCOPED_TRACE(v.name);
+    wav w;
+    std::string why;
+    ASSERT_TRUE(load_wav(std::string("sounds/") + v.name + ".wav", w, why)) << why;
+    std::vector<double> mag = loop_spectrum(w.samples);
+    const double bin = double(w.rate) / 32768;
+    std::size_t best = std::size_t(v.band_lo / bin);
+    for (std::size_t k = best; k <= std::size_t(v.band_hi / bin); ++k)
+      if (mag[k] > mag[best]) best = k;
+    double expected = v.hz_as_heard * w.rate / v.law_rate;
+    EXPECT_NEAR(double(best) * bin, expected, 0.015 * expected + bin);
   }
 }
 

@@ -199,6 +199,66 @@ TEST_F(WaveWorker, MenuModePausesAtAFrameBoundaryAndResumeIsNeverLost) {
   EXPECT_EQ(worker.frames_done(), 202u);
 }
 
+// The sea's hand-over: whichever thread computed the waves, the height grid published with a
+// refill of the mesh is the grid of the waves the mesh was made from.
+class WaveHandOver : public WaveWorker {
+ protected:
+  // The heights the mesh took at its last refill.
+  void refill() {
+    mesh.clear();
+    for (int j = 0; j < wave_field::n; j += 5)
+      for (int i = 0; i < wave_field::n; i += 3) mesh.push_back(static_cast<float>(field.height(i, j)));
+    ++refills;
+  }
+  void expect_grid_is_the_meshs() const {
+    std::size_t k = 0;
+    for (int j = 0; j < wave_field::n; j += 5)
+      for (int i = 0; i < wave_field::n; i += 3, ++k)
+        ASSERT_EQ(field.grid_height(i, j), mesh[k]) << i << "," << j;
+  }
+  bool step(bool run_worker, float t) {
+    return worker.hand_over(run_worker, true, false, inputs_at(t), [this] { refill(); });
+  }
+  std::vector<float> mesh;
+  int refills = 0;
+};
+
+TEST_F(WaveHandOver, AfterMainThreadFramesTheFirstHandOverShowsTheMeshsGrid) {
+  worker.start();
+  next_frame(1);  // the worker's frame waits to be taken
+  // The worker switched off for two frames: the main thread computes them.
+  for (float t : {2.0f, 3.0f}) {
+    ASSERT_TRUE(step(false, t));
+    expect_grid_is_the_meshs();
+  }
+  EXPECT_EQ(worker.frames_done(), 1u);
+  // Switched on again: the waiting frame is handed over with the mesh made from the newest waves.
+  ASSERT_TRUE(step(true, 4));
+  expect_grid_is_the_meshs();
+  expect_published_frame_at(3);
+  spin_until([&] { return worker.frame_ready(); });
+  ASSERT_TRUE(step(true, 5));
+  expect_grid_is_the_meshs();
+  expect_published_frame_at(4);
+}
+
+TEST_F(WaveHandOver, SwitchingTheWorkerOnAndOffKeepsGridAndMeshTogether) {
+  worker.start();
+  float t = 0;
+  for (int k = 0; k < 60; ++k) {
+    const bool run = (k / 4) % 2 == 0;
+    t += 0.25f;
+    // Running, a hand-over finds a frame only once the worker has finished it.
+    spin_until([&] { return step(run, t); });
+    expect_grid_is_the_meshs();
+  }
+  EXPECT_EQ(refills, 60);
+  // With the waves off nothing is computed or taken, and the worker pauses when asked.
+  EXPECT_FALSE(worker.hand_over(false, false, false, inputs_at(t), [this] { refill(); }));
+  EXPECT_TRUE(worker.paused());
+  EXPECT_EQ(refills, 60);
+}
+
 struct stop_case {
   const char* name;
   bool paused;

@@ -174,18 +174,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, LightDirection,
                          [](const ::testing::TestParamInfo<direction_case>& info) { return std::string(info.param.name); });
 
 TEST_F(SkyColors, HeadlampAtNightShinesAlongTheView) {
-  sky s;
-  s.set_default_colors();
-  ASSERT_EQ(new_light(s.light), gfx::ok);
-  place_camera({0, 10, 0}, {1, 0, 0});
-  g_app.lights_panel_flag = true;
-  s.update_colors(angles(-half_pi, half_pi));
-  EXPECT_FLOAT_EQ(g_scene_proxie.light_color[1], 0.5f);
-  EXPECT_TRUE(near3(s.light->device_light.direction, {1, 0, 0}));
-  // By day the switch changes nothing.
-  s.update_colors(angles(1.0f, half_pi));
-  EXPECT_FLOAT_EQ(g_scene_proxie.light_color[1], 1.0f);
-  delete_frame(s.light);
+  // Either switch lights it: the flood lights or night vision.
+  for (bool d3d_app::*flag : {&d3d_app::flood_lights, &d3d_app::night_vision}) {
+    sky s;
+    s.set_default_colors();
+    ASSERT_EQ(new_light(s.light), gfx::ok);
+    place_camera({0, 10, 0}, {1, 0, 0});
+    s.update_colors(angles(-half_pi, half_pi));
+    EXPECT_LT(g_scene_proxie.light_color[1], 0.5f);  // a dark night without it
+    g_app.*flag = true;
+    s.update_colors(angles(-half_pi, half_pi));
+    EXPECT_FLOAT_EQ(g_scene_proxie.light_color[1], 0.5f);
+    EXPECT_TRUE(near3(s.light->device_light.direction, {1, 0, 0}));
+    // By day the switch changes nothing.
+    s.update_colors(angles(1.0f, half_pi));
+    EXPECT_FLOAT_EQ(g_scene_proxie.light_color[1], 1.0f);
+    g_app.*flag = false;
+    delete_frame(s.light);
+  }
 }
 
 // ---- the interpolation of a block

@@ -34,20 +34,13 @@ class SkyRender : public gl_device_test {
     ASSERT_TRUE(gfx::encode_image(gfx::image_file::bmp, white.data(), 8, 8, bmp));
     tree_->file("graphics/sun.dds", std::string(bmp.begin(), bmp.end()));
     tree_->file("graphics/moon.dds", std::string(bmp.begin(), bmp.end()));
-    scene_proxie& w = g_scene_proxie;
-    gfx::device& d = *g_app.device;
-    ASSERT_EQ(d.create_vertex_shader(platform::resource_text("shaders/sky.vert"), w.sky_vertex_shader), gfx::ok);
-    ASSERT_EQ(d.create_pixel_shader(platform::resource_text("shaders/sky.frag"), w.sky_pixel_shader), gfx::ok);
-    w.camera_projection = &projection_;
-    w.camera_projection_near = &projection_;
-    w.camera_world = &camera_world_;
-    w.camera_view = &camera_view_;
+    ASSERT_TRUE(prepare_sky_drawing(projection_, camera_world_, camera_view_));
     sky_ = std::make_unique<sky>();
     sky_->create();
     ASSERT_NE(sky_->light, nullptr);
     ASSERT_NE(sky_->sun_texture, nullptr);
     ASSERT_NE(sky_->moon_texture, nullptr);
-    d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1.0f, 0);
+    g_app.device->clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1.0f, 0);
   }
   void TearDown() override {
     if (g_app.device) {

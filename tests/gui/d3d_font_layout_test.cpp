@@ -129,6 +129,21 @@ TEST_F(Layout, WordWrapMovesTheWordThatWouldCrossAndDropsItsSpace) {
   EXPECT_NEAR(gy(5), gy(0), 1e-6);
 }
 
+TEST_F(Layout, WordWrapMeasuresAccentedLettersOfTheWordAhead) {
+  // Bytes 128..255 are letters with glyphs: a word of them that would cross the edge moves to
+  // the next line like any other.
+  for (const char* word : {"AAAA", "\xE9\xE9\xE9\xE9", "A\xFC\xDF" "A"}) {
+    font.begin();
+    const std::string text = std::string("AAAA ") + word;
+    font.queue_text_box(0, -0.5f, 0.2f, 0.5f, text.c_str(), text_flag::word_wrap, 0, 0.3f, 1, 1, 0xFFFFFFFF);
+    ASSERT_EQ(glyphs(), 8) << word;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(gx(4 + i), i * gw, 1e-6) << word;
+      EXPECT_NEAR(gy(4 + i), gy(0) - step, 1e-6) << word;
+    }
+  }
+}
+
 TEST_F(Layout, GlyphsWithCentresOutsideTheBoxAreLeftOutInPlace) {
   // Ten glyphs from x 0 in a box 0.2 wide: centres up to 0.2 are kept, the word is not broken.
   font.queue_text_box(0, -0.5f, 0.2f, 0.5f, "AAAAAAAAAA", text_flag::word_wrap, 0, 0, 1, 1, 0xFFFFFFFF);

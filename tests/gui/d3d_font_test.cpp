@@ -2,6 +2,8 @@
 // substituted signs, every glyph inside its atlas, and the cache files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -198,14 +200,16 @@ TEST_F(FontCache, MissingTextureIsReportedAndMetricsAloneAreNotRead) {
   EXPECT_EQ(f.height, 16u);
 }
 
-TEST_F(FontCache, TextureWithoutMetricsGivesFalseWithTheTextureLoaded) {
-  d3d_font writer("NULL", 16, 0);
+TEST_F(FontCache, TextureWithoutMetricsLeavesTheFontAsItWas) {
+  d3d_font writer("NULL", 24, 0);
   ASSERT_TRUE(writer.create_texture(0.5f));
   writer.save_cache("half");
   std::remove((tree.root() + "/graphics/half.ddx").c_str());
   d3d_font reader("NULL", 16, 0);
   EXPECT_FALSE(reader.load_cache("half"));
-  EXPECT_TRUE(reader.texture);
+  // A texture whose metrics are not there would draw every glyph from the wrong cell.
+  EXPECT_FALSE(reader.texture);
+  EXPECT_TRUE(logged("Font metrics graphics\\half.ddx missing"));
 }
 
 struct refusal_case {
@@ -227,11 +231,46 @@ TEST_P(FontCacheRefusal, BadMetricsAreRefusedWithALogLine) {
   std::memcpy(&ddx[92], &GetParam().height, 4);
   ddx.resize(GetParam().size);
   tree.file("graphics/bad.ddx", ddx);
-  d3d_font reader("mine", 18, 1);
+  d3d_font reader("mine", 24, 1);
+  ASSERT_TRUE(reader.create_texture(0.5f));
+  const gfx::texture_ptr own = reader.texture;
+  float coords[224][4];
+  std::memcpy(coords, reader.glyph_coords, sizeof coords);
   EXPECT_FALSE(reader.load_cache("bad"));
   EXPECT_TRUE(logged(GetParam().log)) << g_app.log_text;
+  // The font is as it was: its own name, sizes, texture and glyph cells.
   EXPECT_STREQ(reader.name, "mine");
-  EXPECT_EQ(reader.height, 18u);
+  EXPECT_EQ(reader.height, 24u);
+  EXPECT_EQ(reader.tex_width, 512u);
+  EXPECT_EQ(reader.texture, own);
+  EXPECT_EQ(std::memcmp(coords, reader.glyph_coords, sizeof coords), 0);
+}
+
+TEST_F(FontCache, MetricsWithGlyphsThatAreNotNumbersAreRefused) {
+  d3d_font writer("NULL", 16, 0);
+  ASSERT_TRUE(writer.create_texture(0.5f));
+  writer.save_cache("nan");
+  std::string ddx = tree.read("graphics/nan.ddx");
+  const float nan = std::nanf("");
+  std::memcpy(&ddx[100 + 16 * ('A' - 32) + 8], &nan, 4);
+  tree.file("graphics/nan.ddx", ddx);
+  d3d_font reader("NULL", 16, 0);
+  EXPECT_FALSE(reader.load_cache("nan"));
+  EXPECT_TRUE(logged("a glyph rectangle is not a number"));
+  EXPECT_FALSE(reader.texture);
+}
+
+TEST_F(FontCache, MetricsForAnotherTextureSizeAreRefused) {
+  d3d_font small("NULL", 16, 0), large("NULL", 24, 0);
+  ASSERT_TRUE(small.create_texture(0.5f));
+  ASSERT_TRUE(large.create_texture(0.5f));
+  small.save_cache("mixed");
+  const std::string small_texture = tree.read("graphics/mixed.dds");
+  large.save_cache("mixed");
+  tree.file("graphics/mixed.dds", small_texture);  // a 256 texture beside 512 metrics
+  d3d_font reader("NULL", 16, 0);
+  EXPECT_FALSE(reader.load_cache("mixed"));
+  EXPECT_TRUE(logged("they are for 512 x 512 texels, the texture has 256 x 256"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

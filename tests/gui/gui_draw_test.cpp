@@ -126,6 +126,22 @@ TEST_F(GuiDraw, CaretBlinksAtTheEndOfTheText) {
   r.draw(true, false, 1, 1, false);
 }
 
+TEST_F(GuiDraw, CaretCopyHoldsAnEditableAreaOfAnyLength) {
+  // A text area is far longer than an edit field; the caret copy takes all of it.
+  for (std::size_t length : {2047u, 2048u, 2049u, 5000u, 16383u}) {
+    gui_rect r;
+    r.set_geometry(0, 0, 1, 0.2f, kind_text_area);
+    r.editable = true;
+    const std::string text(length, 'x');
+    r.set_text(text.c_str());
+    g_edit_caret = static_cast<int>(length);
+    r.caret_timer = 0.2f;  // the caret shows
+    g_scene_proxie.frame_seconds = 0.01f;
+    r.draw(true, false, 1, 1, false);
+    EXPECT_EQ(std::strlen(r.text), length);
+  }
+}
+
 }  // namespace
 
 namespace {

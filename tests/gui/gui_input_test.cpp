@@ -2,6 +2,7 @@
 // wheel, with recording callbacks.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "gui/gui_fixture.h"
@@ -126,8 +127,14 @@ TEST_F(GuiInput, SpinBoxArrowsCountUpAndDown) {
     int arrow;
     const char* want;
   };
+  // The number is read and stepped in 64 bits and stops at their limits, whatever was typed.
   for (const spin_case& s : {spin_case{"7", kind_up_arrow, "8"}, spin_case{"7", kind_down_arrow, "6"},
-                             spin_case{"abc", kind_up_arrow, "1"}}) {
+                             spin_case{"abc", kind_up_arrow, "1"}, spin_case{"2147483647", kind_up_arrow, "2147483648"},
+                             spin_case{"-2147483648", kind_down_arrow, "-2147483649"},
+                             spin_case{"9223372036854775807", kind_up_arrow, "9223372036854775807"},
+                             spin_case{"-9223372036854775808", kind_down_arrow, "-9223372036854775808"},
+                             spin_case{"99999999999999999999", kind_down_arrow, "9223372036854775806"},
+                             spin_case{"-99999999999999999999", kind_up_arrow, "-9223372036854775807"}}) {
     gui_window w;
     w.set_frame(0, 0, 0.4f, 0.2f, style_spin_box);
     w.set_text(s.text);
@@ -251,6 +258,23 @@ TEST_F(GuiInput, TypingBackspaceAndDelete) {
   g_edit_caret = 4;
   root.handle_key_message(nullptr, wm_char, 0xE9);
   EXPECT_STREQ(f->text, "hel!\xE9");
+}
+
+TEST_F(GuiInput, OneLineFieldsTakeNoControlBytes) {
+  struct control_case {
+    bool wrap;
+    const char* typed;
+    const char* want;
+  };
+  // Tab, Ctrl+A, escape, DEL and a line feed; a wrapped field takes them as typed.
+  for (const control_case& c : {control_case{false, "a\tb\x01" "c\x1b\x7f\n", "abc"},
+                                control_case{true, "a\tb", "a\tb"}}) {
+    gui_window w;
+    gui_rect* f = editing(w, "", 0, c.wrap);
+    type(c.typed);
+    EXPECT_STREQ(f->text, c.want) << c.wrap;
+    EXPECT_EQ(g_edit_caret, static_cast<int>(std::strlen(c.want)));
+  }
 }
 
 TEST_F(GuiInput, ALongFieldKeepsItsTextWhenTyped) {
@@ -453,6 +477,47 @@ TEST_F(GuiInput, CallbacksMayClearTheTreeDuringAWalk) {
   EXPECT_EQ(g_focus_window, nullptr);
   EXPECT_EQ(g_key_capture, nullptr);
 }
+
+struct removal_case {
+  const char* name;
+  int event;  // the event on which the handler removes its window
+  std::function<void(gui_window& root, gui_window& w)> operation;
+};
+void PrintTo(const removal_case& c, std::ostream* os) { *os << c.name; }
+
+class GuiHandlerRemoval : public gui_test, public ::testing::WithParamInterface<removal_case> {};
+
+// A handler that removes its own window (its parent rebuilds itself) while an operation is
+// calling it: the operation touches nothing of the window afterwards.
+TEST_P(GuiHandlerRemoval, TheOperationOutlivesTheWindow) {
+  gui root;
+  root.callback = recording_proc<'R'>;
+  root.add_child();
+  gui_window& w = *root.last_child();
+  w.callback = recording_proc<'W'>;
+  w.add_child();  // a child of its own, which close would walk
+  w.last_child()->callback = recording_proc<'C'>;
+  const int event = GetParam().event;
+  gui_on_call() = [&root, event](gui_window*, int e) {
+    if (e != event) return;
+    gui_on_call() = nullptr;
+    root.clear();
+  };
+  GetParam().operation(root, w);
+  EXPECT_EQ(root.child_count, 0);
+  EXPECT_EQ(gui_on_call(), nullptr) << "the handler never ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, GuiHandlerRemoval,
+    ::testing::Values(removal_case{"close", gui_event::close, [](gui_window&, gui_window& w) { w.close(); }},
+                      removal_case{"set_callback", gui_event::close,
+                                   [](gui_window&, gui_window& w) { w.set_callback(recording_proc<'N'>); }},
+                      removal_case{"notify_parent", gui_event::child_pressed,
+                                   [](gui_window&, gui_window& w) { w.last_child()->notify_parent(); }},
+                      removal_case{"fit_to_viewport", gui_event::open,
+                                   [](gui_window&, gui_window& w) { w.fit_to_viewport(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GuiInput, MinimisedExternalWindowTakesNoPointer) {
   g_app.from_camera_window = true;

@@ -198,6 +198,48 @@ TEST_F(GuiFiles, ListingsOfFilesAndFolders) {
   EXPECT_STREQ(w.last_rect()->text, "car.x");
 }
 
+TEST_F(GuiFiles, FileNamesEnterTheListInTheProgramsText) {
+  std::filesystem::create_directories("things/caf\xC3\xA9s");  // UTF-8 "cafés"
+  write("things/na\xC3\xAFve.x", "utf8");                       // "naïve.x"
+  write("things/old\xE9.x", "1252");                             // written in Windows-1252
+  write("things/\xE6\x97\xA5\xE6\x9C\xAC.x", "");               // no Windows-1252 form
+  gui_window w;
+  w.set_frame(-0.5f, -0.5f, 0.5f, 0.5f, style_list);
+  w.add_file_names("things\\*.x", true, nullptr);
+  ASSERT_EQ(w.count_list_lines(), 2);
+  EXPECT_STREQ(w.rect_at(6)->text, "na\xEFve.x");
+  EXPECT_STREQ(w.rect_at(7)->text, "old\xE9.x");
+  EXPECT_TRUE(logged("is left out of the list"));
+  w.clear_list();
+  w.add_folder_names("things\\*");
+  ASSERT_EQ(w.count_list_lines(), 1);
+  EXPECT_STREQ(w.last_rect()->text, "caf\xE9s");
+  // A name taken from the list finds its file.
+  std::string data;
+  ASSERT_TRUE(platform::read_whole_file("things\\na\xEFve.x", data));
+  EXPECT_EQ(data, "utf8");
+  ASSERT_TRUE(platform::read_whole_file("things\\OLD\xE9.X", data));
+  EXPECT_EQ(data, "1252");
+  EXPECT_TRUE(platform::is_directory("things\\caf\xE9s"));
+}
+
+TEST_F(GuiLists, RemovingTheLastLineLeavesTheListsOwnRects) {
+  gui_window w;
+  w.set_frame(-0.5f, -0.5f, 0.5f, 0.5f, style_list);
+  const int own = w.rect_count;
+  w.add_list_line("one");
+  w.add_list_line("two");
+  w.select_list_line(1);
+  w.remove_last_list_line();
+  EXPECT_EQ(w.count_list_lines(), 1);
+  EXPECT_EQ(w.selected_list_index(), -1);  // the selected line went
+  for (int i = 0; i < 3; ++i) w.remove_last_list_line();
+  EXPECT_EQ(w.count_list_lines(), 0);
+  ASSERT_EQ(w.rect_count, own);
+  EXPECT_NE(w.find_rect(kind_v_thumb), nullptr);
+  EXPECT_NE(w.find_rect(kind_list_area), nullptr);
+}
+
 // ---------------------------------------------------------------- child windows and requests
 
 class GuiChildren : public gui_test {

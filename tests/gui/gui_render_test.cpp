@@ -29,14 +29,7 @@ class GuiRender : public ::testing::Test {
     saved_scheme_ = g_app.color_scheme;
     g_app.color_scheme = 0;
     gfx::device& d = *g_app.device;
-    d.reset_states();
-    g_app.set_default_render_states(true);
-    d.set_transform(gfx::ts::view, mat4::identity());
-    d.set_transform(gfx::ts::projection, mat4::identity());
-    d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
-    d.set_render_state(gfx::rs::zenable, 0);
-    d.set_render_state(gfx::rs::lighting, 0);
-    d.set_render_state(gfx::rs::fog_enable, 0);
+    set_overlay_test_states(d, W, H);
     g_draw_2d.screen_scale_x = g_draw_2d.screen_scale_y = 1;
     g_draw_2d.alpha_limit = 255;
     g_draw_2d.create_fonts();

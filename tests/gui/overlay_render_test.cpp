@@ -27,15 +27,7 @@ class OverlayRender : public ::testing::Test {
     if (!device_) GTEST_SKIP() << "no X display";
     g_app.device = std::move(device_);
     gfx::device& d = *g_app.device;
-    d.reset_states();
-    g_app.set_default_render_states(true);
-    d.set_transform(gfx::ts::view, mat4::identity());
-    d.set_transform(gfx::ts::world, mat4::identity());
-    d.set_transform(gfx::ts::projection, mat4::identity());
-    d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
-    d.set_render_state(gfx::rs::zenable, 0);
-    d.set_render_state(gfx::rs::lighting, 0);
-    d.set_render_state(gfx::rs::fog_enable, 0);
+    set_overlay_test_states(d, W, H);
     d.set_material(g_scene_proxie.white_material);
     overlay.create_fonts();
     ASSERT_EQ(d.begin_scene(), gfx::ok);

@@ -6,22 +6,10 @@
 #include <cstdlib>
 
 #include "app/d3d_app.h"
-#include "app/file_util.h"
-#include "app/input_manager.h"
-#include "app/sound_manager.h"
-#include "app/speech.h"
+#include "app_globals.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/graph_world.h"
 #include "scene_graph/shared_meshes.h"
-
-d3d_app g_app;
-input_manager g_input_manager;
-sound_manager g_sound_manager;
-speech g_speech;
-namespace {
-const std::string no_scenery, no_vehicle;
-}
-file_util g_file_util(no_scenery, no_vehicle);
 
 namespace {
 

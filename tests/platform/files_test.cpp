@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
+
+#include "platform/file_io.h"
 
 #include "support/temp_tree.h"
 
@@ -109,6 +112,85 @@ TEST(Files, WritesReuseExistingNamesAndMovesNeverReplace) {
   EXPECT_TRUE(platform::move_file_no_replace("a\\one.txt", "b\\two.txt"));
   EXPECT_FALSE(tree.exists("a/one.txt"));
   EXPECT_EQ(tree.read("b/two.txt"), "1");
+}
+
+// What the user set on a file survives its being rewritten.
+TEST(AtomicWrite, KeepsReadOnlyFilesLinksAndPermissionsAndSyncsTheFolder) {
+  temp_tree tree;
+  tree.file("locked.ini", "mine");
+  ASSERT_EQ(::chmod("locked.ini", 0444), 0);
+  EXPECT_FALSE(platform::write_file_atomic("locked.ini", "theirs"));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(tree.read("locked.ini"), "mine");
+  struct stat st {};
+  ASSERT_EQ(::stat("locked.ini", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+
+  // A link to a file kept elsewhere: the file it leads to gets the text, the link stays.
+  tree.file("elsewhere/settings.ini", "old");
+  ASSERT_EQ(::symlink("elsewhere/settings.ini", "qmr.ini"), 0);
+  ASSERT_EQ(::symlink("qmr.ini", "second.ini"), 0);  // a link to the link
+  ASSERT_TRUE(platform::write_file_atomic("second.ini", "new"));
+  EXPECT_EQ(tree.read("elsewhere/settings.ini"), "new");
+  ASSERT_EQ(::lstat("qmr.ini", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::lstat("second.ini", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  // A link whose target is missing makes the target.
+  ASSERT_EQ(::symlink("elsewhere/later.txt", "later.txt"), 0);
+  ASSERT_TRUE(platform::write_file_atomic("later.txt", "made"));
+  EXPECT_EQ(tree.read("elsewhere/later.txt"), "made");
+  ASSERT_EQ(::symlink("loop_b", "loop_a"), 0);
+  ASSERT_EQ(::symlink("loop_a", "loop_b"), 0);
+  EXPECT_FALSE(platform::write_file_atomic("loop_a", "x"));
+
+  // A private file stays private; a new one is an ordinary file.
+  tree.file("private.txt", "a");
+  ASSERT_EQ(::chmod("private.txt", 0600), 0);
+  ASSERT_TRUE(platform::write_file_atomic("private.txt", "b"));
+  ASSERT_EQ(::stat("private.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_TRUE(platform::write_file_atomic("fresh.txt", "c"));
+  ASSERT_EQ(::stat("fresh.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+  // Each rename is followed by a sync of its folder; a refused write syncs nothing.
+  const unsigned before = platform::folders_synced();
+  ASSERT_TRUE(platform::write_file_atomic("fresh.txt", "d"));
+  EXPECT_EQ(platform::folders_synced(), before + 1);
+  EXPECT_FALSE(platform::write_file_atomic("locked.ini", "e"));
+  EXPECT_EQ(platform::folders_synced(), before + 1);
+  tree.folder("a_folder");
+  EXPECT_FALSE(platform::write_file_atomic("a_folder", "f"));
+
+  // No temporary is left behind by any of it.
+  for (const auto& e : platform::list_matches("*"))
+    EXPECT_EQ(e.name.find(platform::temporary_marker), std::string::npos) << e.name;
+}
+
+TEST(AtomicWrite, TemporariesOfAKilledWriteAreRemovedDownToTheGivenDepth) {
+  temp_tree tree;
+  const std::string marker = platform::temporary_marker;
+  const std::string stale[] = {"qmr.ini" + marker + "a1B2c3", "situations/x.txt" + marker + "zzzzzz",
+                               "scenery/Bay/locations.txt" + marker + "000000"};
+  for (const std::string& f : stale) tree.file(f, "half");
+  // Not such leftovers: other names, a folder, a link, and anything deeper than asked.
+  const std::string kept[] = {"notes" + marker + "abc", "notes.tmpabcdef", "scenery/Bay/a/deep.txt" + marker + "qwerty",
+                              "qmr.ini"};
+  for (const std::string& f : kept) tree.file(f, "keep");
+  tree.folder("dir" + marker + "abcdef");
+  // Out of reach but for the link, which is not followed.
+  tree.file("a/b/c/y.txt" + marker + "abcdef", "theirs");
+  ASSERT_EQ(::symlink((tree.root() + "/a/b/c").c_str(), "linked"), 0);
+  ASSERT_EQ(::symlink("qmr.ini", ("link" + marker + "abcdef").c_str()), 0);
+
+  EXPECT_EQ(platform::remove_stale_temporaries(".", 2), 3);
+  for (const std::string& f : stale) EXPECT_FALSE(tree.exists(f)) << f;
+  for (const std::string& f : kept) EXPECT_TRUE(tree.exists(f)) << f;
+  EXPECT_TRUE(tree.exists("dir" + marker + "abcdef"));
+  EXPECT_TRUE(tree.exists("a/b/c/y.txt" + marker + "abcdef"));
+  struct stat st {};
+  EXPECT_EQ(::lstat(("link" + marker + "abcdef").c_str(), &st), 0);
 }
 
 TEST(Files, PrivateTemporaryFileHoldsTheDataForItsOwnerOnly) {

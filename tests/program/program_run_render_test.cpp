@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +45,8 @@ class ProgramRun : public ::testing::Test {
     fs::create_hard_link(built, folder_ / "quelmar", ec);
     if (ec) fs::copy_file(built, folder_ / "quelmar", ec);
     ASSERT_FALSE(ec) << ec.message();
+    // Where the last position is kept, as in the laid-out runtime folder.
+    fs::create_directories(folder_ / "situations");
   }
   void TearDown() override {
     if (pid_ > 0) {
@@ -51,25 +55,37 @@ class ProgramRun : public ::testing::Test {
       ::waitpid(pid_, &status, 0);
     }
     std::error_code ec;
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(folder_, ec);
+    fs::remove(terminal_file(), ec);
   }
 
-  // Starts the program with these variables added to (or replacing those of) the environment.
-  void start(const std::vector<std::string>& extra_env) {
+  // The environment with these variables added (or replacing those of the same name); a name
+  // without "=" takes the variable away.
+  static std::vector<std::string> environment(const std::vector<std::string>& extra_env) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       std::string v = *e;
       bool replaced = false;
-      for (const std::string& x : extra_env)
-        if (v.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0) replaced = true;
+      for (const std::string& x : extra_env) {
+        const std::string name = x.substr(0, x.find('='));
+        if (v.compare(0, name.size() + 1, name + "=") == 0) replaced = true;
+      }
       if (!replaced) env.push_back(v);
     }
-    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    for (const std::string& x : extra_env)
+      if (x.find('=') != std::string::npos) env.push_back(x);
+    return env;
+  }
+
+  // Starts the program with these changes to the environment.
+  void start(const std::vector<std::string>& extra_env) {
+    std::vector<std::string> env = environment(extra_env);
     std::vector<char*> envp;
     for (std::string& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
     std::string program = (folder_ / "quelmar").string();
-    std::string err = (folder_ / "stderr.txt").string();
+    std::string err = terminal_file().string();
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -78,6 +94,49 @@ class ProgramRun : public ::testing::Test {
     int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_EQ(rc, 0);
+  }
+
+  // Starts the program in its folder made read-only: by its permissions for an ordinary user
+  // (whom they stop), in a mount namespace of the program's own for root. False when neither
+  // can be had here.
+  bool start_read_only(const std::vector<std::string>& extra_env) {
+    if (::geteuid() != 0) {
+      fs::permissions(folder_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+      start(extra_env);
+      return true;
+    }
+    std::vector<std::string> env = environment(extra_env);
+    std::vector<char*> envp;
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string program = (folder_ / "quelmar").string(), folder = folder_.string();
+    const std::string err = terminal_file().string();
+    char* argv[] = {program.data(), nullptr};
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Only system calls from here to the program.
+      const int out = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (out < 0 || null < 0 || ::unshare(CLONE_NEWNS) != 0 ||
+          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+          ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        ::_exit(125);
+      ::dup2(out, 2);
+      ::dup2(null, 1);
+      ::execve(program.c_str(), argv, envp.data());
+      ::_exit(126);
+    }
+    if (pid_ < 0) return false;
+    // A child that could not make the folder read-only ends at once with 125.
+    int status = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = 0;
+      return !(WIFEXITED(status) && WEXITSTATUS(status) == 125);
+    }
+    return true;
   }
 
   // True once one of the program's threads carries this name.
@@ -89,6 +148,14 @@ class ProgramRun : public ::testing::Test {
       if (comm == name) return true;
     }
     return false;
+  }
+
+  // Waits until the program is running: the sea's worker starts late in the start-up.
+  bool running() const {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!has_thread("sea waves") && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return has_thread("sea waves");
   }
 
   // True once the program has its handler for the signal in place.
@@ -118,7 +185,9 @@ class ProgramRun : public ::testing::Test {
   }
 
   std::string log() const { return read_text(folder_ / "Logfile.txt"); }
-  std::string terminal() const { return read_text(folder_ / "stderr.txt"); }
+  // The terminal's file lies beside the folder, which may take no writes.
+  fs::path terminal_file() const { return folder_.string() + "_stderr.txt"; }
+  std::string terminal() const { return read_text(terminal_file()); }
 
   fs::path folder_;
   pid_t pid_ = 0;
@@ -126,18 +195,83 @@ class ProgramRun : public ::testing::Test {
   const std::string no_leak_check = "ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0";
 };
 
-TEST_F(ProgramRun, WithoutADisplayItSaysWhyKeepsTheReasonInTheLogAndFails) {
+struct no_display_case {
+  const char* name;
+  std::vector<std::string> env;
+  const char* said;  // on the terminal and in the log
+};
+void PrintTo(const no_display_case& c, std::ostream* os) { *os << c.name; }
+
+class ProgramWithoutDisplay : public ProgramRun, public ::testing::WithParamInterface<no_display_case> {};
+
+// Without a display the program does not run unseen on a driver that shows nothing: it says
+// why and fails. A driver the user names is taken (and then no device comes of it).
+TEST_P(ProgramWithoutDisplay, ItSaysWhyKeepsTheReasonInTheLogAndFails) {
   {
     std::ofstream previous(folder_ / "Logfile.txt");
     previous << "the last run's log\n";
   }
-  start({"SDL_VIDEODRIVER=dummy", no_leak_check});
+  std::vector<std::string> env = GetParam().env;
+  env.push_back(no_leak_check);
+  start(env);
   int status = 0;
   ASSERT_TRUE(wait_for_end(status));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_NE(terminal().find("could not be created"), std::string::npos) << terminal();
-  EXPECT_NE(log().find("could not be created"), std::string::npos) << log();
+  EXPECT_NE(terminal().find(GetParam().said), std::string::npos) << terminal();
+  EXPECT_NE(log().find(GetParam().said), std::string::npos) << log();
+  EXPECT_EQ(log().find("the last run's log"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, ProgramWithoutDisplay,
+    ::testing::Values(no_display_case{"nothing_set", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                                      "No display could be opened (no display to show a window on"},
+                      no_display_case{"dummy_driver_named", {"SDL_VIDEODRIVER=dummy"}, "could not be created"}),
+    [](const ::testing::TestParamInfo<no_display_case>& i) { return std::string(i.param.name); });
+
+// The log is on the disk as the run goes: a run killed outright leaves the lines it had written.
+TEST_F(ProgramRun, AKilledRunLeavesItsLogSoFar) {
+  start({no_leak_check});
+  // The device's report is logged before the sea's worker starts.
+  ASSERT_TRUE(running());
+  ASSERT_EQ(::kill(pid_, SIGKILL), 0);
+  int status = 0;
+  ASSERT_TRUE(wait_for_end(status));
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_NE(log().find("Adapter is "), std::string::npos) << log();
+}
+
+// A program folder that takes no writes loses the settings, the position and the log of the
+// run: the program says so on the terminal and in its exit code.
+TEST_F(ProgramRun, AReadOnlyFolderIsReportedOnTheTerminalAndInTheExitCode) {
+  if (!start_read_only({no_leak_check})) GTEST_SKIP() << "no way to make a read-only folder here";
+  ASSERT_GT(pid_, 0) << terminal();
+  ASSERT_TRUE(running()) << terminal();
+  ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+  int status = 0;
+  ASSERT_TRUE(wait_for_end(status));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 2) << terminal();
+  const std::string said = terminal();
+  EXPECT_NE(said.find("Logfile.txt could not be written"), std::string::npos) << said;
+  EXPECT_NE(said.find("qmr.ini could not be written"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(folder_ / "qmr.ini"));
+}
+
+// A write killed half way leaves its temporary beside the file; the next start removes it.
+TEST_F(ProgramRun, TemporariesOfAKilledWriteAreRemovedAtTheNextStart) {
+  const fs::path stale[] = {folder_ / "qmr.ini.qmr-tmp-Ab12Cd",
+                            folder_ / "situations" / "# Last Position.txt.qmr-tmp-x1y2z3"};
+  fs::create_directories(folder_ / "situations");
+  for (const fs::path& p : stale) std::ofstream(p) << "half";
+  std::ofstream(folder_ / "situations" / "Mine.txt") << "kept";
+  start({"SDL_VIDEODRIVER=dummy", no_leak_check});
+  int status = 0;
+  ASSERT_TRUE(wait_for_end(status));
+  for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+  EXPECT_EQ(read_text(folder_ / "situations" / "Mine.txt"), "kept");
+  EXPECT_NE(log().find("Removed 2 unfinished temporary files"), std::string::npos) << log();
 }
 
 // A display server of the test's own, which the test can take away under the program.
@@ -183,11 +317,8 @@ TEST_F(ProgramRun, ALostDisplayEndsTheRunWithoutACrashAndKeepsTheSettings) {
   display_server server;
   ASSERT_FALSE(server.display().empty()) << "no Xvfb";
   start({"DISPLAY=" + server.display(), no_leak_check});
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  // The sea's worker starts late in the start-up; the rest of it takes a moment more.
-  while (!has_thread("sea waves") && std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(has_thread("sea waves"));
+  // The rest of the start-up takes a moment more.
+  ASSERT_TRUE(running());
   std::this_thread::sleep_for(std::chrono::seconds(2));
   server.stop();
   int status = 0;
@@ -224,7 +355,7 @@ TEST_P(ProgramEnd, ASignalClosesTheWindowAndTheRunEndsWithCodeZeroAndItsLog) {
   ASSERT_TRUE(wait_for_end(status));
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << terminal();
-  // The log is written at the very end: it holds the device's report of this run.
+  // The log holds the device's report of this run.
   const std::string text = log();
   EXPECT_NE(text.find("Adapter is "), std::string::npos) << text;
   EXPECT_NE(text.find("Adapter Can do Shaders"), std::string::npos) << text;

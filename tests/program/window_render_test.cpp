@@ -1,14 +1,22 @@
 // Opens the real window on the X display and checks what the device draws.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <tuple>
 #include <utility>
 
+#include "app/input_manager.h"
+#include "app/sound_manager.h"
 #include "program/program.h"
 #include "support/app_fixture.h"
 #include "scene/scene.h"
+#include "world/scene_proxie.h"
 
 using namespace platform;
 
@@ -37,7 +45,13 @@ TEST_F(RealWindow, EachFrameClearsTheBackBufferToTheClearColour) {
   show_window(g_app.main_window, show_command::show);
   int w = 0, h = 0;
   client_size(g_app.main_window, w, h);
-  // The fog set-up of each frame chooses the clear colour: the frame is cleared to what it chose.
+  // The fog set-up of each frame chooses the clear colour: the frame is cleared to what it chose
+  // (with the status line set to show nothing over it).
+  struct quiet_status_line {
+    int saved = g_scene_proxie.status_mode;
+    quiet_status_line() { g_scene_proxie.status_mode = 0; }
+    ~quiet_status_line() { g_scene_proxie.status_mode = saved; }
+  } quiet;
   for (int frame = 0; frame < 2; ++frame) {
     g_app.clear_color = 0xFF336699u;
     g_scene.render();
@@ -120,5 +134,76 @@ TEST_F(RealWindow, DeviceReportsWhatTheDisplayOffers) {
   EXPECT_TRUE(g_app.d3d->depth_format_supported(gfx::format::d16, gfx::format::x8r8g8b8));
   EXPECT_FALSE(g_app.d3d->multisample_supported(a.max_samples + 1, gfx::format::a8r8g8b8, true));
 }
+
+// Keys pressed and released within one frame: a modifier counts for the key pressed while it was
+// down, even when everything is let go again before the loop handles the first message.
+struct quick_key_case {
+  const char* name;
+  SDL_Scancode modifier;
+  bool released_before_the_key;  // the modifier goes up before J goes down
+  bool toggles_joystick, toggles_sound;
+};
+void PrintTo(const quick_key_case& c, std::ostream* os) { *os << c.name; }
+
+class QuickKeys : public RealWindow, public ::testing::WithParamInterface<quick_key_case> {
+ protected:
+  void SetUp() override {
+    RealWindow::SetUp();
+    saved_ = {g_app.use_joystick, g_sound_manager.sound_on, g_app.in_menu};
+    saved_status_ = g_scene_proxie.status_text;
+    g_app.in_menu = false;
+    g_input_manager.init_keyboard_actions();
+    reset_input_state();
+  }
+  void TearDown() override {
+    std::tie(g_app.use_joystick, g_sound_manager.sound_on, g_app.in_menu) = saved_;
+    g_scene_proxie.status_text = saved_status_;
+    reset_input_state();
+    RealWindow::TearDown();
+  }
+  void push_key(bool down, SDL_Scancode sc) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(sdl_window(g_app.main_window));
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+
+ private:
+  std::tuple<bool, bool, bool> saved_;
+  std::string saved_status_;
+};
+
+TEST_P(QuickKeys, AModifierCountsForTheKeyPressedWhileItWasDown) {
+  const quick_key_case& c = GetParam();
+  const bool joystick = g_app.use_joystick, sound = g_sound_manager.sound_on;
+  push_key(true, c.modifier);
+  if (c.released_before_the_key) push_key(false, c.modifier);
+  push_key(true, SDL_SCANCODE_J);
+  push_key(false, SDL_SCANCODE_J);
+  if (!c.released_before_the_key) push_key(false, c.modifier);
+  // One turn of the program's loop: every waiting message, then one frame.
+  loop_hooks hooks;
+  hooks.frame_move = [] {};
+  hooks.render = [] {};
+  hooks.apply_pending_device_reset = [] { return true; };
+  hooks.sleep = [](int) { post_quit_message(0); };
+  run_message_loop(hooks);
+  EXPECT_EQ(g_app.use_joystick != joystick, c.toggles_joystick);
+  EXPECT_EQ(g_sound_manager.sound_on != sound, c.toggles_sound);
+  // Everything was let go within the frame.
+  EXPECT_FALSE(key_is_down(vk::control));
+  EXPECT_FALSE(key_is_down(vk::shift));
+}
+
+INSTANTIATE_TEST_SUITE_P(RealWindow, QuickKeys,
+                         ::testing::Values(quick_key_case{"ControlJ", SDL_SCANCODE_LCTRL, false, true, false},
+                                           quick_key_case{"ShiftJ", SDL_SCANCODE_RSHIFT, false, false, true},
+                                           quick_key_case{"ControlLetGoBeforeJ", SDL_SCANCODE_LCTRL, true, false,
+                                                          false}),
+                         [](const ::testing::TestParamInfo<quick_key_case>& i) { return std::string(i.param.name); });
 
 }  // namespace

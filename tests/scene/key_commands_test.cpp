@@ -14,6 +14,7 @@
 #include "app/speech.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "platform/music.h"
 #include "platform/speech.h"
 #include "platform/window.h"
 #include "scene_graph/frame.h"
@@ -294,7 +295,7 @@ TEST_F(KeyCommands, AnEmptyEntryOnlyClicks) {
   EXPECT_EQ(clicks(), 1);
 }
 
-TEST_F(KeyCommands, TheHudFlagAndTheTextInputFlagFollowTheirWindows) {
+TEST_F(KeyCommands, TheHudFlagFollowsItsWindow) {
   command(57);
   EXPECT_TRUE(g_app.hud_open);
   command(57);
@@ -302,9 +303,93 @@ TEST_F(KeyCommands, TheHudFlagAndTheTextInputFlagFollowTheirWindows) {
   s().windows.hud = nullptr;
   command(57);
   EXPECT_FALSE(g_app.hud_open);
+}
 
+// ---- the chat line: Shift+Enter through the program's key path
+
+int chat_confirms = 0;
+// A chat window with its line to type into.
+void chat_line_window(gui_window* w, int event) {
+  if (event == 0) {
+    w->add_rect();
+    w->last_rect()->set_geometry(-0.5f, -0.1f, 0.5f, 0.1f, kind_edit_field);
+  } else if (event == gui_event::confirm) {
+    ++chat_confirms;
+  }
+}
+
+struct chat_case {
+  const char* name;
+  gui_window_proc window;  // null: no chat window
+  bool takes_text;
+};
+void PrintTo(const chat_case& c, std::ostream* os) { *os << c.name; }
+
+class KeyCommandsChat : public KeyCommands, public ::testing::WithParamInterface<chat_case> {
+ protected:
+  void SetUp() override {
+    KeyCommands::SetUp();
+    chat_confirms = 0;
+  }
+  // A key as the main window gets it: the key message, then its character for Enter.
+  static void key(int vk, bool shift = false) {
+    if (shift) platform::translate_event(modifier_event(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT));
+    s().handle_input_message(nullptr, platform::msg::key_down, static_cast<std::uintptr_t>(vk), 0);
+    if (vk == platform::vk::enter) s().handle_input_message(nullptr, platform::msg::character, 13, 0);
+    platform::reset_input_state();
+  }
+  static void type(const char* text) {
+    for (; *text; ++text)
+      s().handle_input_message(nullptr, platform::msg::character, static_cast<unsigned char>(*text), 0);
+  }
+  // Whether Z, the zoom key, still reaches the camera.
+  static bool zooms() {
+    const float fov = s().main_camera.fov;
+    key('Z');
+    return s().main_camera.fov < fov;
+  }
+};
+
+TEST_P(KeyCommandsChat, OnlyAWindowWithAFieldTakesTheKeyboardAndKeysWorkAfter) {
+  const chat_case& c = GetParam();
+  s().windows.chat_input = c.window;
+  key(platform::vk::enter, true);
+  EXPECT_EQ(g_editing, c.takes_text);
+  if (c.takes_text) {
+    gui_window* chat = g_gui.find_child_by_callback(c.window);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(g_edit_window, chat);
+    // Typing goes into the line and runs no command. The chat key's own character comes first:
+    // a single-line field takes Shift+Enter as a carriage return.
+    type("hi");
+    EXPECT_FALSE(zooms());
+    EXPECT_STREQ(chat->find_rect(kind_edit_field)->text, "\rhi");
+    // Enter sends the line and gives the keyboard back.
+    key(platform::vk::enter);
+    EXPECT_EQ(chat_confirms, 1);
+    EXPECT_FALSE(g_editing);
+  }
+  EXPECT_TRUE(zooms());
+  // Shift+Enter again closes an open window; nothing keeps the keyboard.
+  key(platform::vk::enter, true);
+  EXPECT_FALSE(g_editing);
+  EXPECT_TRUE(zooms());
+  if (c.window) EXPECT_FALSE(g_gui.find_child_by_callback(c.window)->open);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyCommands, KeyCommandsChat,
+                         ::testing::Values(chat_case{"NoChatWindow", nullptr, false},
+                                           chat_case{"AWindowWithoutALine", window_callback<99>, false},
+                                           chat_case{"TheChatLine", chat_line_window, true}),
+                         [](const ::testing::TestParamInfo<chat_case>& i) { return std::string(i.param.name); });
+
+TEST_F(KeyCommands, ClosingTheChatWhileTypingGivesTheKeyboardBack) {
+  s().windows.chat_input = chat_line_window;
   command(84);
-  EXPECT_TRUE(g_editing);
+  ASSERT_TRUE(g_editing);
+  command(84);
+  EXPECT_FALSE(g_editing);
+  EXPECT_EQ(g_edit_window, nullptr);
 }
 
 TEST_F(KeyCommands, AnAircraftGetsItsOwnWindowsAndNoSurfaceOnes) {
@@ -529,34 +614,82 @@ TEST(SceneOperations, DaylightOffsetsRunFromMinusFiveToFive) {
   for (int n : {-6, 6, 1000000, -1000000}) EXPECT_FALSE(scene::in_offset_range(n)) << n;
 }
 
-// Leaving for the menu: the steps in order, and the menu asked for only after the scene is empty.
-class ExitToMenu : public scene_test {};
+// Leaving for the menu: the running world is saved as the last position before anything goes,
+// the music, speech and sounds stop, the session closes, the scene is emptied, and only then is
+// the menu asked for.
+class ExitToMenu : public KeyCommands {
+ protected:
+  void SetUp() override {
+    KeyCommands::SetUp();
+    saved_request_ = g_draw_2d.g_gui_request;
+    g_draw_2d.g_gui_request = 0;
+    g_app.in_menu = g_app.idle = false;
+  }
+  void TearDown() override {
+    s().on_release_step = nullptr;
+    g_draw_2d.g_gui_request = saved_request_;
+    s().vehicle_count = 0;
+    s().vehicles.fill(nullptr);
+    g_sound_manager.close_music();
+    KeyCommands::TearDown();
+  }
 
-TEST_F(ExitToMenu, SavesStopsClosesClearsThenAsksForTheMenu) {
-  std::vector<std::string> steps;
-  bool menu_during_clear = false;
-  s().on_release_step = [&](const char* step) {
-    steps.push_back(step);
-    menu_during_clear = menu_during_clear || g_app.in_menu || g_draw_2d.g_gui_request == 2;
+ private:
+  std::int32_t saved_request_ = 0;
+};
+
+TEST_F(ExitToMenu, SavesTheWorldStopsEverythingEmptiesTheSceneThenAsksForTheMenu) {
+  s().reset_frame_lists(true);
+  g_scene_proxie.camera_east = 1.75f;
+  frame body;
+  vehicle tug;
+  std::snprintf(tug.name, sizeof tug.name, "%s", "Tug");
+  tug.mass_frame = &body;
+  s().vehicles[0] = &tug;
+  s().vehicle_count = 1;
+  s().current_vehicle = &tug;
+  tree.folder("situations");
+  tree.file("music/track.wav", silent_wave());
+  g_sound_manager.open_music("music\\track.wav");
+  ASSERT_TRUE(platform::music_is_open());
+  g_sound_manager.play_music();
+  const bool music_played = platform::music_is_playing();
+  g_sound_manager.play_looping(s().sounds[4]);
+  ASSERT_TRUE(s().sounds[4]->playing);
+  g_speech.speak("Leaving");
+  platform::clear_null_speech_log();
+  int sessions_closed = 0;
+  bool scene_empty_when_closed = true;
+  s().command_ops.close_session = [&] {
+    ++sessions_closed;
+    scene_empty_when_closed = s().objects == nullptr;
   };
-  s().command_ops.close_session = [&] { steps.push_back("session closed"); };
-  const std::int32_t saved_request = g_draw_2d.g_gui_request;
-  g_draw_2d.g_gui_request = 0;
+  // The menu must not be asked for while anything is still being released.
+  bool menu_while_releasing = false;
+  s().on_release_step = [&](const char*) { menu_while_releasing |= g_app.in_menu || g_draw_2d.g_gui_request == 2; };
 
   s().exit_to_menu();
 
-  ASSERT_GE(steps.size(), 7u);
-  const std::vector<std::string> first(steps.begin(), steps.begin() + 6);
-  EXPECT_EQ(first, (std::vector<std::string>{"save last position", "stop music", "stop speech", "stop sounds",
-                                             "close session", "session closed"}));
-  EXPECT_FALSE(menu_during_clear);
+  // Saved first: the file holds the world as it was, vehicle and camera.
+  const std::string saved = tree.read("situations/# Last Position.txt");
+  EXPECT_NE(saved.find("1.750000\t[camera_east]"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("Tug\t[vehicle_name]"), std::string::npos) << saved;
+  // Stopped: music (closed), speech, the scene's sounds.
+  if (music_played) EXPECT_FALSE(platform::music_is_playing());
+  EXPECT_FALSE(platform::music_is_open());
+  EXPECT_FALSE(s().sounds[4]->playing);
+  const auto& speech = platform::null_speech_log();
+  EXPECT_NE(std::find(speech.begin(), speech.end(), "cancel"), speech.end());
+  // The session closed while the scene still stood; then the scene was emptied.
+  EXPECT_EQ(sessions_closed, 1);
+  EXPECT_FALSE(scene_empty_when_closed);
+  EXPECT_EQ(s().objects, nullptr);
+  EXPECT_EQ(s().vehicle_count, 0);
+  EXPECT_EQ(s().current_vehicle, nullptr);
+  // And the menu last.
+  EXPECT_FALSE(menu_while_releasing);
   EXPECT_TRUE(g_app.in_menu);
   EXPECT_EQ(g_draw_2d.g_gui_request, 2);
-
-  s().on_release_step = nullptr;
-  s().command_ops = {};
-  g_draw_2d.g_gui_request = saved_request;
-  g_app.in_menu = false;
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "environment/terrain.h"
+#include "platform/gfx/effect.h"
 #include "scene/scene.h"
 #include "scene_graph/mesh.h"
 #include "support/box_model.h"
@@ -183,6 +186,110 @@ TEST_P(OffscreenPasses, BoxShowsMirroredBelowTheHorizonWithoutItsPartUnderWater)
   EXPECT_TRUE(colour_near(reflected_pixel(picture, {6, 2, 20}), sky, 0));
   // The clip plane is off again.
   EXPECT_EQ(g_app.device->render_state(gfx::rs::clip_plane_enable), 0u);
+}
+
+// The water drawn over the reflection picture the scene made: a water pixel shows what the
+// mirrored view drew at its own place on the screen, so the box's reflection lies on the water
+// below the box, upright under it, and nowhere else.
+class WaterReflection : public OffscreenPasses {
+ protected:
+  void TearDown() override {
+    if (g_app.device) {
+      scene_proxie& w = g_scene_proxie;
+      terrain& t = s().terrain;
+      w.sun_light = saved_sun_;
+      w.sky_light = saved_sky_light_;
+      w.reflections_on = saved_reflections_;
+      w.waves_on = saved_waves_;
+      t.water_texture.reset();
+      t.spray_texture.reset();
+      t.use_refmap = t.use_refrac = true;
+      t.bump = 1;
+    }
+    OffscreenPasses::TearDown();
+  }
+  // Where a world point lies on the screen of the ordinary view: column, row.
+  std::pair<int, int> on_screen(const vec3& p) {
+    camera& c = s().main_camera;
+    const vec4 clip = transform(p, c.view_matrix(true) * c.projection);
+    return {static_cast<int>((clip.x / clip.w + 1) * 0.5f * width),
+            static_cast<int>((1 - clip.y / clip.w) * 0.5f * height)};
+  }
+
+  gfx::light saved_sun_ = g_scene_proxie.sun_light;
+  gfx::light* saved_sky_light_ = g_scene_proxie.sky_light;
+  bool saved_reflections_ = g_scene_proxie.reflections_on, saved_waves_ = g_scene_proxie.waves_on;
+};
+
+TEST_F(WaterReflection, TheWaterShowsTheBoxMirroredUnderIt) {
+  scene& s = gl_scene_test::s();
+  scene_proxie& w = g_scene_proxie;
+  gfx::device& d = *g_app.device;
+  mesh box;
+  ASSERT_TRUE(box.load("box.x"));
+  box.in_passes = true;
+  s.draw_steps.list = [&](frame* list) {
+    if (list != s.objects) return;
+    d.set_render_state(gfx::rs::lighting, 0);
+    d.set_render_state(gfx::rs::fog_enable, 0);
+    d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
+    box.render();
+  };
+  d.end_scene();
+  s.render_reflection_texture();
+  ASSERT_EQ(d.begin_scene(), gfx::ok);
+
+  // The program's water effect with its flat reflecting technique, still water, no sun glint.
+  w.load_effects();
+  ASSERT_NE(w.water_effect.effect, nullptr);
+  terrain& t = s.terrain;
+  g_app.create_solid_texture(t.water_texture, 4, 4, false, 0xFF808080);
+  g_app.create_solid_texture(t.spray_texture, 4, 4, false, 0xFFFFFFFF);
+  t.use_refmap = true;
+  t.use_refrac = false;
+  t.bump = 0;
+  w.reflections_on = true;
+  w.waves_on = false;
+  w.sky_light = nullptr;
+  w.sun_light.diffuse = {0, 0, 0, 0};
+  s.main_camera.set_view_projection(true);
+  d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1.0f, 0);
+  d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
+  t.set_water_technique();
+  gfx::effect& fx = *w.water_effect.effect;
+  fx.set_matrix(w.water_effect.g_mWorldViewProjection, d.transform(gfx::ts::view) * d.transform(gfx::ts::projection));
+  fx.set_matrix(w.water_effect.g_mWorld, mat4::identity());
+  // The water plane from 1 m to 200 m ahead, 10 m deep.
+  terrain_vertex quad[6] = {};
+  const vec3 corners[6] = {{-60, -10, 1}, {60, -10, 1}, {60, -10, 200}, {-60, -10, 1}, {60, -10, 200}, {-60, -10, 200}};
+  for (int i = 0; i < 6; ++i) quad[i].position = corners[i];
+  unsigned passes = 0;
+  ASSERT_EQ(fx.begin(passes), gfx::ok);
+  fx.begin_pass(0);
+  d.set_fvf(terrain_vertex_fvf);
+  ASSERT_EQ(d.draw_primitive_from_memory(gfx::primitive::triangle_list, 2, quad, sizeof(terrain_vertex)), gfx::ok);
+  fx.end_pass();
+  fx.end();
+  std::vector<std::uint32_t> px;
+  int bw = 0, bh = 0;
+  ASSERT_EQ(d.read_back_buffer(px, bw, bh), gfx::ok);
+  ASSERT_EQ(bw, width);
+  auto at = [&](std::pair<int, int> p) {
+    EXPECT_TRUE(p.first >= 0 && p.first < width && p.second > height / 2 && p.second < height)
+        << p.first << "," << p.second;
+    return px.at(static_cast<std::size_t>(p.second * width + p.first));
+  };
+
+  // The box stands from the water to 4 m up, 20 m ahead: its image in the water lies as deep.
+  for (const vec3 image : {vec3{0, -2, 20}, vec3{2, -3, 20}, vec3{-2, -1, 20}}) {
+    const std::uint32_t mirrored = at(on_screen(image));
+    const std::uint32_t beside = at(on_screen({image.x + 6, image.y, image.z}));
+    EXPECT_GT(red_of(mirrored), red_of(beside) + 60) << image.x << "," << image.y << std::hex << " " << mirrored << " "
+                                                     << beside;
+  }
+  // Deeper than the box is tall, the water mirrors the dark sky above it.
+  const std::uint32_t over_the_box = at(on_screen({0, -6, 20}));
+  EXPECT_LT(red_of(over_the_box), 60) << std::hex << over_the_box;
 }
 
 INSTANTIATE_TEST_SUITE_P(OffscreenPasses, OffscreenPasses,

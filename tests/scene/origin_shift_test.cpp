@@ -31,6 +31,7 @@ class OriginShift : public scene_test {
     scene_test::SetUp();
     saved_objects_ = g_app.below_objects_alt;
     saved_high_ = g_app.below_high_alt;
+    saved_steps_ = s().origin_steps;
     s().reset_frame_lists(true);
     for (int i = 0; i < 7; ++i) {
       keepers_[i] = new point_keeper;
@@ -41,7 +42,7 @@ class OriginShift : public scene_test {
   void TearDown() override {
     g_app.below_objects_alt = saved_objects_;
     g_app.below_high_alt = saved_high_;
-    s().origin_steps = {};
+    s().origin_steps = saved_steps_;
     g_scene_proxie.shift_scene = nullptr;
     s().main_camera.set_position(0, 0, 0);
     for (point_keeper* k : keepers_) {
@@ -58,6 +59,7 @@ class OriginShift : public scene_test {
 
  private:
   bool saved_objects_ = true, saved_high_ = true;
+  scene::origin_shift_steps saved_steps_;
 };
 
 struct altitude_case {

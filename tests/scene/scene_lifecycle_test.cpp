@@ -42,6 +42,36 @@ TEST_F(SceneLifecycle, ANewSceneIsEmpty) {
   EXPECT_TRUE(n.is_wide_fov());
 }
 
+// Every process holds a scene; its instance tables (two million entries each) take memory only
+// for the pages that instances were written to, and give it back when the scenery goes.
+TEST_F(SceneLifecycle, InstanceTablesTakeMemoryOnlyForWhatIsWritten) {
+  EXPECT_LT(sizeof(scene), 8u << 20);  // the tables themselves are not inside the object
+  scene& n = s();
+  n.clear(true);
+  EXPECT_EQ(n.instance_types.pages_in_use() + n.instances.pages_in_use() + n.instance_frames.pages_in_use(), 0u);
+  // Reading an entry never written allocates nothing and finds zero.
+  const scene& read_only = n;
+  EXPECT_EQ(read_only.instances[scene::instance_capacity / 2].east, 0.0f);
+  EXPECT_EQ(read_only.instance_frames[12345], nullptr);
+  EXPECT_EQ(n.instances.pages_in_use(), 0u);
+  // Instances written in the second page take that page alone.
+  const std::size_t second = decltype(n.instances)::page_entries + 7;
+  n.instances[second].north = 5;
+  n.instance_types[second] = 3;
+  EXPECT_EQ(n.instances.pages_in_use(), 1u);
+  EXPECT_EQ(n.instance_types.pages_in_use(), 1u);
+  EXPECT_EQ(n.instance_frames.pages_in_use(), 0u);
+  EXPECT_EQ(read_only.instances[second].north, 5.0f);
+  EXPECT_EQ(read_only.instances[second - 1].north, 0.0f);
+  // A walk of a table visits the written pages only.
+  std::size_t visited = 0;
+  for (const std::int32_t t : read_only.instance_types) visited += t == 3 ? 1000000 : 1;
+  EXPECT_EQ(visited, decltype(n.instance_types)::page_entries - 1 + 1000000);
+  n.clear(true);
+  EXPECT_EQ(n.instances.pages_in_use() + n.instance_types.pages_in_use(), 0u);
+  EXPECT_EQ(read_only.instances[second].north, 0.0f);
+}
+
 TEST_F(SceneLifecycle, ResetFrameListsWithManagedStartsTheOriginAtZero) {
   scene_proxie& w = g_scene_proxie;
   w.origin_x = 5000, w.origin_y = 12, w.origin_z = -3000;

@@ -684,12 +684,50 @@ TEST_F(ApplySituation, AnimalsThatCannotBeMadeAreLoggedAndTheRestArePlaced) {
   EXPECT_NE(s().situation_text(nullptr).find("\r\ndolphin\t[animal]\r\n@\r\n"), std::string::npos);
 }
 
+// A situation whose scenery is not installed: the log says so, and the scene's save (the last
+// position too) keeps the name while no other scenery is loaded.
+TEST_F(ApplySituation, ASceneryTheIndexLacksIsKeptByTheScenesSave) {
+  tree.file("situations/Away.txt", "Lost Isle\t[scenery_name]\r\n3.5\t[camera_east]\r\n0.5\t[camera_north]\r\n");
+  s().apply_situation("situations\\Away.txt");
+  EXPECT_TRUE(logged("Situation situations\\Away.txt: the scenery Lost Isle is not in the scenery index"));
+  EXPECT_FALSE(g_scene_proxie.scenery_loaded);
+  s().write_situation(scene::last_position_file, nullptr, false);
+  EXPECT_NE(tree.read("situations/# Last Position.txt").find("\r\nLost Isle\t[scenery_name]\r\n"), std::string::npos);
+  // A situation of an installed scenery forgets it.
+  s().apply_situation(nullptr, *record);
+  EXPECT_EQ(s().situation_text(nullptr).find("Lost Isle"), std::string::npos);
+  g_situation.reset();
+}
+
+// The scene's writer refuses a file whose names would not read back: the old file stays.
+TEST_F(ApplySituation, ANameThatWouldNotReadBackRefusesTheScenesSave) {
+  set_world();
+  tree.file("situations/# Last Position.txt", "old\r\n");
+  frame body;
+  vehicle v;
+  std::snprintf(v.name, sizeof v.name, "%s", "Sea@Boat");
+  v.mass_frame = &body;
+  s().vehicles[0] = &v;
+  s().vehicle_count = 1;
+  s().write_situation(scene::last_position_file, nullptr, false);
+  EXPECT_EQ(tree.read("situations/# Last Position.txt"), "old\r\n");
+  EXPECT_TRUE(logged("Situation situations\\# Last Position.txt is not written: the name \"Sea@Boat\" holds"));
+  std::snprintf(v.name, sizeof v.name, "%s", "Sea/Boat");
+  s().write_situation(scene::last_position_file, nullptr, false);
+  EXPECT_NE(tree.read("situations/# Last Position.txt").find("\r\nSea/Boat\t[vehicle_name]\r\n"), std::string::npos);
+}
+
 // ---------------------------------------------------------------- the resume at start-up
+
+// What lies at "# Last Position.txt".
+enum class last_position { none, usable, folder, empty, binary, no_camera };
 
 struct resume_case {
   const char* name;
-  bool last_position, realtime;
+  last_position found;
+  bool realtime;
   const char* applied;
+  const char* logged;  // the line that says why the last position was passed over; null: none
 };
 void PrintTo(const resume_case& c, std::ostream* os) { *os << c.name; }
 
@@ -698,8 +736,15 @@ class ApplySituationResume : public ApplySituation, public ::testing::WithParamI
 TEST_P(ApplySituationResume, StartUpResumesTheLastPositionElseTheBundledSituation) {
   const resume_case& c = GetParam();
   tree.file("situations/Kestrel Bay.txt", "0.100000\t[camera_east]\r\n0.200000\t[camera_north]\r\n");
-  if (c.last_position)
-    tree.file("situations/# Last Position.txt", "0.300000\t[camera_east]\r\n0.400000\t[camera_north]\r\n");
+  const char* last = "situations/# Last Position.txt";
+  switch (c.found) {
+    case last_position::none: break;
+    case last_position::usable: tree.file(last, "0.300000\t[camera_east]\r\n0.400000\t[camera_north]\r\n"); break;
+    case last_position::folder: tree.folder(last); break;
+    case last_position::empty: tree.file(last, ""); break;
+    case last_position::binary: tree.file(last, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18)); break;
+    case last_position::no_camera: tree.file(last, "12.00\t[time_of_day]\r\n0.300000\t[camera_east]\r\n"); break;
+  }
   g_app.resume_realtime = c.realtime;
   g_scene_proxie.local_clock = [] { return platform::civil_time{2026, 7, 1, 15, 30, 0}; };
   std::vector<std::pair<float, float>> fetched;
@@ -710,7 +755,15 @@ TEST_P(ApplySituationResume, StartUpResumesTheLastPositionElseTheBundledSituatio
   s().resume_last_position();
   const scene_proxie& w = g_scene_proxie;
   EXPECT_EQ(w.situation_name, c.applied);
-  EXPECT_FLOAT_EQ(w.camera_east, c.last_position ? 0.3f : 0.1f);
+  const bool resumed = c.found == last_position::usable;
+  EXPECT_FLOAT_EQ(w.camera_east, resumed ? 0.3f : 0.1f);
+  EXPECT_FLOAT_EQ(w.camera_north, resumed ? 0.4f : 0.2f);
+  if (c.logged)
+    EXPECT_TRUE(logged(std::string("Situation situations\\# Last Position.txt is not resumed (") + c.logged +
+                       "); starting from situations\\Kestrel Bay.txt"))
+        << g_app.log_text;
+  else
+    EXPECT_FALSE(logged("is not resumed")) << g_app.log_text;
   if (c.realtime) {
     EXPECT_FLOAT_EQ(w.time_of_day, 15.5f);
     ASSERT_EQ(fetched.size(), 1u);
@@ -720,14 +773,30 @@ TEST_P(ApplySituationResume, StartUpResumesTheLastPositionElseTheBundledSituatio
     EXPECT_FLOAT_EQ(w.time_of_day, 9);
     EXPECT_TRUE(fetched.empty());
   }
+  // What is saved next is the place the user is in, not 0 N 0 E.
+  s().write_situation("situations\\Saved.txt", nullptr, false);
+  std::unique_ptr<situation> saved = std::make_unique<situation>();
+  ASSERT_TRUE(saved->read("situations\\Saved.txt"));
+  EXPECT_FLOAT_EQ(saved->camera_east, resumed ? 0.3f : 0.1f);
   g_situation.reset();
 }
 
+constexpr const char* last_file = "situations\\# Last Position.txt";
+constexpr const char* bundled_file = "situations\\Kestrel Bay.txt";
 INSTANTIATE_TEST_SUITE_P(
     ApplySituation, ApplySituationResume,
-    ::testing::Values(resume_case{"LastPosition", true, false, "situations\\# Last Position.txt"},
-                      resume_case{"BundledWithoutALastPosition", false, false, "situations\\Kestrel Bay.txt"},
-                      resume_case{"RealTimeTakesTheClockAndTheWeather", true, true, "situations\\# Last Position.txt"}),
+    ::testing::Values(
+        resume_case{"LastPosition", last_position::usable, false, last_file, nullptr},
+        resume_case{"BundledWithoutALastPosition", last_position::none, false, bundled_file, nullptr},
+        resume_case{"RealTimeTakesTheClockAndTheWeather", last_position::usable, true, last_file, nullptr},
+        resume_case{"BundledForALastPositionThatIsAFolder", last_position::folder, false, bundled_file,
+                    "it is a folder"},
+        resume_case{"BundledForAnEmptyLastPosition", last_position::empty, false, bundled_file,
+                    "it gives no camera position"},
+        resume_case{"BundledForABinaryLastPosition", last_position::binary, false, bundled_file,
+                    "it gives no camera position"},
+        resume_case{"BundledForALastPositionWithoutItsCamera", last_position::no_camera, true, bundled_file,
+                    "it gives no camera position"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

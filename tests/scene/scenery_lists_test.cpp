@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -74,6 +75,59 @@ TEST_F(SceneryLists, UnreadableNumbersEndTheFileAndTheTablesHoldAtMost1024) {
   s().read_locations_and_titles();
   ASSERT_EQ(s().location_count, 1024);
   EXPECT_EQ(s().locations[1023][0], 1024);
+}
+
+// The load writes the location list back: a file that was not read to its end is the user's and
+// stays as it is, whatever the table holds afterwards.
+TEST_F(SceneryLists, ALocationFileReadOnlyInPartIsNeverWrittenBack) {
+  std::string full;
+  for (int i = 1; i <= 1025; ++i) full += std::to_string(i) + " 1 0\n";
+  struct row {
+    const char* name;
+    std::string text;
+    bool folder;
+    bool rewritten;
+  } rows[] = {
+      {"bad number", "1 2 3\n4 five 6\n7 8 9\n", false, false},
+      {"lines after 0 0", "1 2 3\n0 0 0\n7 8 9\n", false, false},
+      {"more than the table", full, false, false},
+      {"cut short", "1 2 3\n4 5\n", false, false},
+      {"zero byte", std::string("1 2 3\n\0 4 5 6\n", 14), false, false},
+      {"a folder", "", true, false},
+      {"read whole", "1 2 3\n4 5 6\n", false, true},
+      {"ended by 0 0", "1 2 3\n0 0 0\n\n", false, true},
+  };
+  for (const row& r : rows) {
+    std::filesystem::remove_all(tree.root() + "/scenery/isle/locations.txt");
+    if (r.folder)
+      tree.folder("scenery/isle/locations.txt");
+    else
+      tree.file("scenery/isle/locations.txt", r.text);
+    g_app.log_text.clear();
+    s().read_locations_and_titles();
+    if (s().location_count < 1024)  // a runway start, as the placement file adds
+      s().locations[static_cast<std::size_t>(s().location_count++)] = {40, 50, 1.5707964f};
+    s().write_locations();
+    if (r.folder) {
+      EXPECT_TRUE(s().locations_read_whole == false) << r.name;
+      EXPECT_TRUE(logged("scenery\\isle\\locations.txt was not read to its end; it is left as it is")) << r.name;
+      continue;
+    }
+    if (r.rewritten) {
+      EXPECT_NE(tree.read("scenery/isle/locations.txt"), r.text) << r.name;
+      EXPECT_NE(tree.read("scenery/isle/locations.txt").find("40.000000   50.000000"), std::string::npos) << r.name;
+      EXPECT_FALSE(logged("was not read to its end")) << r.name;
+    } else {
+      EXPECT_EQ(tree.read("scenery/isle/locations.txt"), r.text) << r.name;
+      EXPECT_TRUE(logged("scenery\\isle\\locations.txt was not read to its end; it is left as it is")) << r.name;
+    }
+  }
+  // A scenery without the file gets one.
+  std::filesystem::remove(tree.root() + "/scenery/isle/locations.txt");
+  s().read_locations_and_titles();
+  s().locations[static_cast<std::size_t>(s().location_count++)] = {40, 50, 1.5707964f};
+  s().write_locations();
+  EXPECT_EQ(tree.read("scenery/isle/locations.txt"), "40.000000   50.000000   1.571\r\n");
 }
 
 TEST_F(SceneryLists, TitlesDropLeadingBlanksAndAreCutToTheirField) {

@@ -248,7 +248,9 @@ TEST_P(SceneryLoadDone, DoneTxtGainsTheLineOnlyAfterAReadAndOnlyOnce) {
   EXPECT_EQ(count_of(tree.read("scenery/isle/done.txt"), scene::tile_objects_done), c.lines_after_two);
   EXPECT_EQ(logged("Failed to load isle\\tile_objects.txt"), c.unreadable);
   // A marked file is read as it is, not generated again.
-  if (c.marked) EXPECT_EQ(s().model_names[0], "[Light]lamp");
+  if (c.marked) {
+    EXPECT_EQ(s().model_names[0], "[Light]lamp");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(SceneryLoad, SceneryLoadDone,

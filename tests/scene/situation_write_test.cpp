@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -291,6 +292,76 @@ TEST(SituationFile, AWrittenRecordReadsBackWithTheDecimalsOfItsLines) {
     EXPECT_NEAR(b->vehicle_waypoint[0][k].y, r->vehicle_waypoint[0][k].y, 1e-6);
     EXPECT_NEAR(b->vehicle_waypoint[0][k].z, r->vehicle_waypoint[0][k].z, 1e-6);
   }
+}
+
+// A situation naming a scenery that is not installed says so, and a save keeps the name (the
+// scenery may come back); the camera still chooses an installed scenery to apply.
+TEST(SituationFile, ASceneryTheIndexLacksIsLoggedAndKeptOnSave) {
+  temp_tree tree;
+  tree.folder("situations");
+  scenery_index_guard index;
+  const std::string saved_log = g_app.log_text;
+  g_app.log_text.clear();
+  auto r = std::make_unique<situation>();
+  r->read_text("situations\\Away.txt", "Lost Isle\t[scenery_name]\r\n1.5\t[camera_east]\r\n", g_scene_proxie);
+  EXPECT_NE(g_app.log_text.find("Situation situations\\Away.txt: the scenery Lost Isle is not in the scenery index"),
+            std::string::npos)
+      << g_app.log_text;
+  EXPECT_EQ(r->scenery_index, 0);
+  ASSERT_TRUE(r->write("situations\\Away.txt", nullptr));
+  const std::string text = tree.read("situations/Away.txt");
+  EXPECT_NE(text.find("\r\nLost Isle\t[scenery_name]\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Saved in the Lost Isle scenery"), std::string::npos) << text;
+  // Installed again, it is found by the name that was kept.
+  std::snprintf(g_scene_proxie.scenery_names[0], scene_proxie::index_name_size, "%s", "Lost Isle");
+  ASSERT_TRUE(r->read("situations\\Away.txt"));
+  EXPECT_EQ(r->scenery_index, 1);
+  EXPECT_EQ(r->unindexed_scenery[0], '\0');
+  // A name found in the index is written from the index, as before.
+  g_app.log_text.clear();
+  r->read_text("situations\\Home.txt", "Lost Isle\t[scenery_name]\r\n", g_scene_proxie);
+  EXPECT_EQ(g_app.log_text.find("not in the scenery index"), std::string::npos);
+  g_app.log_text = saved_log;
+}
+
+// "//" makes a line a comment and "@" ends the data: a name holding either would not read back,
+// so the write is refused and the file on disk stays as it was.
+TEST(SituationFile, ANameThatWouldNotReadBackRefusesTheWrite) {
+  temp_tree tree;
+  tree.file("situations/keep.txt", "old\r\n");
+  scenery_index_guard index;
+  const std::string saved_log = g_app.log_text;
+  struct row {
+    const char* name;
+    std::function<void(situation&)> set;
+    const char* refused;
+  } rows[] = {
+      {"vehicle with @", [](situation& r) { std::snprintf(r.vehicle_name[1], situation::name_size, "Sea@Boat"); },
+       "Sea@Boat"},
+      {"vehicle with //", [](situation& r) { std::snprintf(r.vehicle_name[0], situation::name_size, "boats//one"); },
+       "boats//one"},
+      {"script with //", [](situation& r) { std::snprintf(r.vehicle_script[0], situation::name_size, "a//b.txt"); },
+       "a//b.txt"},
+      {"replay with @", [](situation& r) { std::snprintf(r.vehicle_replay[1], situation::name_size, "@run"); }, "@run"},
+      {"kept scenery with @", [](situation& r) { std::snprintf(r.unindexed_scenery, situation::name_size, "Isle@2"); },
+       "Isle@2"},
+  };
+  for (const row& c : rows) {
+    g_app.log_text.clear();
+    auto r = full_record();
+    c.set(*r);
+    EXPECT_FALSE(r->write("situations\\keep.txt", nullptr)) << c.name;
+    EXPECT_EQ(tree.read("situations/keep.txt"), "old\r\n") << c.name;
+    EXPECT_NE(g_app.log_text.find(std::string("Situation situations\\keep.txt is not written: the name \"") +
+                                  c.refused + "\" holds \"@\" or \"//\""),
+              std::string::npos)
+        << c.name << ": " << g_app.log_text;
+  }
+  // A single slash is an ordinary character of a name.
+  auto r = full_record();
+  std::snprintf(r->vehicle_name[1], situation::name_size, "Sea/Boat");
+  EXPECT_TRUE(r->write("situations\\keep.txt", nullptr));
+  g_app.log_text = saved_log;
 }
 
 TEST(SituationFile, AWriteThatFailsLeavesTheOldFileWholeAndIsLogged) {

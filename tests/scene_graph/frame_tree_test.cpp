@@ -214,6 +214,45 @@ TEST_F(FrameTree, DeletingASharedNodeUnlinksItEverywhere) {
   }
 }
 
+// A parent that dies while other nodes link its child hands the child to one of them: no
+// pointer to the freed parent is left (the sanitizer sees any later touch), and the child is
+// deleted with its new parent rather than leaked.
+TEST_F(FrameTree, AParentThatDiesHandsItsLinkedChildOver) {
+  struct death_case {
+    const char* how;
+    void (*end)(frame* parent);
+  };
+  for (const auto& c : {death_case{"deleted", [](frame* p) { delete_frame_node(p); }},
+                        death_case{"released by its own parent", [](frame* p) {
+                                     frame grandparent;
+                                     grandparent.attach(p);
+                                     grandparent.release_children();
+                                   }}}) {
+    int deaths = 0;
+    frame first, second;
+    auto* parent = new counted(&deaths);
+    parent->owned = true;
+    auto* child = new counted(&deaths);
+    child->owned = true;
+    parent->attach(child);
+    parent->set_position(100, 0, 0);
+    first.set_position(0, 5, 0);
+    first.attach(child, true);
+    second.attach(child, true);
+    c.end(parent);
+    EXPECT_EQ(deaths, 1) << c.how;
+    EXPECT_EQ(child->parent, &first) << c.how;
+    EXPECT_EQ(child->link_count, 1) << c.how;
+    child->update_world();
+    EXPECT_FLOAT_EQ(child->get_y(), 5) << c.how;
+    first.release_children();  // the next holder takes it
+    EXPECT_EQ(child->parent, &second) << c.how;
+    EXPECT_EQ(deaths, 1) << c.how;
+    second.release_children();  // the last one deletes it
+    EXPECT_EQ(deaths, 2) << c.how;
+  }
+}
+
 TEST_F(FrameTree, ANodeThatDiesLeavesTheListsThatLinkIt) {
   frame holder;
   {

@@ -172,6 +172,9 @@ TEST_F(Hierarchy, MeshesWithoutMaterialsLoadInTheDefaultGrey) {
   ASSERT_NE(door, nullptr);
   EXPECT_EQ(door->material_count, 0u);
   EXPECT_NE(g_app.log_text.find("Cannot read the mesh"), std::string::npos) << g_app.log_text;
+  // ... and the file it lies in.
+  EXPECT_NE(g_app.log_text.find("Failed to load no_material.x: not every mesh in it could be read"), std::string::npos)
+      << g_app.log_text;
   EXPECT_GT(h.radius, 0);
 }
 

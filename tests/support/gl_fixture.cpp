@@ -26,6 +26,20 @@ std::unique_ptr<gfx::device> open_gl_test_device(int width, int height) {
   return device;
 }
 
+void close_gl_test_windows() { platform::shutdown_windows(); }
+
+void set_overlay_test_states(gfx::device& d, int width, int height) {
+  d.reset_states();
+  g_app.set_default_render_states(true);
+  d.set_transform(gfx::ts::view, mat4::scaling(640.0f / static_cast<float>(width), 480.0f / static_cast<float>(height), 1));
+  d.set_transform(gfx::ts::world, mat4::identity());
+  d.set_transform(gfx::ts::projection, mat4::identity());
+  d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
+  d.set_render_state(gfx::rs::zenable, 0);
+  d.set_render_state(gfx::rs::lighting, 0);
+  d.set_render_state(gfx::rs::fog_enable, 0);
+}
+
 void gl_device_test::SetUpTestSuite() { device_ = open_gl_test_device(width, height); }
 
 void gl_device_test::TearDownTestSuite() {

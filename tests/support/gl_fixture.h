@@ -7,11 +7,18 @@
 #include <memory>
 #include <vector>
 
+#include "app/d3d_app.h"
 #include "platform/gfx/device.h"
 
 // A GL device drawing into a fresh hidden window of the given back-buffer size; null without an X
 // display. Windows made before are shut down first.
 std::unique_ptr<gfx::device> open_gl_test_device(int width, int height);
+// Shuts the windows of the test devices down.
+void close_gl_test_windows();
+// The device's power-on states, the program's default ones, and the GUI's overlay set-up for a
+// back buffer of this size: units of 320 x 240 pixels around the centre, no culling, depth
+// test, lighting or fog.
+void set_overlay_test_states(gfx::device& d, int width, int height);
 
 class gl_device_test : public ::testing::Test {
  public:
@@ -28,6 +35,26 @@ class gl_device_test : public ::testing::Test {
   static gfx::device& device() { return *device_; }
 
   static std::unique_ptr<gfx::device> device_;
+};
+
+// A GL device of this size shared by the tests of a suite, in g_app while each test runs: the
+// test is skipped without an X display, and the device goes back to the suite afterwards.
+template <int Width, int Height>
+class gl_app_test : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { device_ = open_gl_test_device(Width, Height); }
+  static void TearDownTestSuite() {
+    device_.reset();
+    close_gl_test_windows();
+  }
+  void SetUp() override {
+    if (!device_) GTEST_SKIP() << "no X display";
+    g_app.device = std::move(device_);
+  }
+  void TearDown() override {
+    if (g_app.device) device_ = std::move(g_app.device);
+  }
+  static inline std::unique_ptr<gfx::device> device_;
 };
 
 // Channels of 0xAARRGGBB.

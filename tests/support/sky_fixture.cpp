@@ -6,6 +6,7 @@
 #include "app/d3d_app.h"
 #include "platform/gfx/record_device.h"
 #include "platform/random.h"
+#include "platform/resources.h"
 #include "scene_graph/light.h"
 #include "world/scene_proxie.h"
 
@@ -26,10 +27,23 @@ struct sky_world_snapshot {
   mat4* bump_animation;
   mat4 *camera_world, *camera_view, *camera_projection, *camera_projection_near, *camera_heading_matrix;
   std::function<float(float, float)> terrain_query;
-  bool use_tide, below_high_alt, use_curvature, lights_panel_flag, sky_flag;
+  bool use_tide, below_high_alt, use_curvature, flood_lights, night_vision;
   int cull_mode;
   light_tables lights;
 };
+
+bool prepare_sky_drawing(mat4& projection, mat4& camera_world, mat4& camera_view) {
+  scene_proxie& w = g_scene_proxie;
+  gfx::device& d = *g_app.device;
+  if (d.create_vertex_shader(platform::resource_text("shaders/sky.vert"), w.sky_vertex_shader) != gfx::ok ||
+      d.create_pixel_shader(platform::resource_text("shaders/sky.frag"), w.sky_pixel_shader) != gfx::ok)
+    return false;
+  w.camera_projection = &projection;
+  w.camera_projection_near = &projection;
+  w.camera_world = &camera_world;
+  w.camera_view = &camera_view;
+  return true;
+}
 
 sky_test::sky_test() = default;
 sky_test::~sky_test() = default;
@@ -57,7 +71,7 @@ sky_world_guard::sky_world_guard() {
   s.camera_projection_near = w.camera_projection_near, s.camera_heading_matrix = w.camera_heading_matrix;
   s.terrain_query = w.terrain_query;
   s.use_tide = g_app.use_tide, s.below_high_alt = g_app.below_high_alt, s.use_curvature = g_app.use_curvature;
-  s.lights_panel_flag = g_app.lights_panel_flag, s.sky_flag = g_app.sky_flag, s.cull_mode = g_app.cull_mode;
+  s.flood_lights = g_app.flood_lights, s.night_vision = g_app.night_vision, s.cull_mode = g_app.cull_mode;
   s.lights = g_light_tables;
   g_light_tables = light_tables{};
   seed_rand15(1u);
@@ -76,8 +90,8 @@ sky_world_guard::sky_world_guard() {
   g_app.use_tide = false;
   g_app.below_high_alt = true;
   g_app.use_curvature = false;
-  g_app.lights_panel_flag = false;
-  g_app.sky_flag = false;
+  g_app.flood_lights = false;
+  g_app.night_vision = false;
   g_app.cull_mode = 3;
 }
 
@@ -103,7 +117,7 @@ sky_world_guard::~sky_world_guard() {
   w.camera_projection_near = s.camera_projection_near, w.camera_heading_matrix = s.camera_heading_matrix;
   w.terrain_query = s.terrain_query;
   g_app.use_tide = s.use_tide, g_app.below_high_alt = s.below_high_alt, g_app.use_curvature = s.use_curvature;
-  g_app.lights_panel_flag = s.lights_panel_flag, g_app.sky_flag = s.sky_flag, g_app.cull_mode = s.cull_mode;
+  g_app.flood_lights = s.flood_lights, g_app.night_vision = s.night_vision, g_app.cull_mode = s.cull_mode;
   g_light_tables = s.lights;
 }
 

@@ -27,6 +27,11 @@ class sky_world_guard {
   std::unique_ptr<sky_world_snapshot> saved_;
 };
 
+// For drawing the sky on g_app's device: the sky's shaders into the world context, and one
+// camera published there whose projection serves the near range too. False when a shader does
+// not build.
+bool prepare_sky_drawing(mat4& projection, mat4& camera_world, mat4& camera_view);
+
 class sky_test : public record_app_test {
  protected:
   sky_test();

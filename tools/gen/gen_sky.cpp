@@ -58,8 +58,12 @@ double tile_fbm(double x, double y, int octaves, int px, int py, std::uint32_t s
 
 struct star { double dec, ra, mag; };
 
-// Brightest star about 3, the faintest of the catalogue 0.5.
-double star_size(double magnitude) { return std::clamp(3.0 - 2.5 * (magnitude + 1.5) / 8.0, 0.5, 3.0); }
+// The size factor of a star's square, 10 for the brightest (magnitude -1.5) and 0.55 less a
+// magnitude, at least 4. The field puts a square of 1.5e-4 x size radians on the sky: with the
+// normal field of view the brightest light 1.3 pixels across in a 720-row view and 2 in a
+// 1080-row one, Polaris (magnitude 2) 1.5 in a 1024-row one; the faint end of the 2048 shown
+// about one pixel.
+double star_size(double magnitude) { return std::clamp(10.0 - 0.55 * (magnitude + 1.5), 4.0, 10.0); }
 
 int stars(const std::string& catalogue) {
   std::ifstream in(catalogue);
@@ -246,10 +250,12 @@ int sprites() {
         return argb(clamp01(across * along) * (1.0 - smoothstep(0.8, 0.95, std::fabs(dx))), 0.8, 0.85, 0.92);
       }))
     return fail("drop.dds");
-  // A star: a bright point with a soft halo.
+  // A star: a bright core over most of the square with a soft halo, so that the small mipmap
+  // levels a star of a pixel or two is drawn from stay bright.
   if (!sprite("star.dds", 32, [](double dx, double dy) {
         double r2 = dx * dx + dy * dy;
-        double a = clamp01(std::exp(-r2 / 0.02) + 0.4 * std::exp(-r2 / 0.12)) * (1.0 - smoothstep(0.8, 1.0, std::sqrt(r2)));
+        double a = clamp01(1.3 * std::exp(-r2 / 0.1) + 0.25 * std::exp(-r2 / 0.35)) *
+                   (1.0 - smoothstep(0.8, 1.0, std::sqrt(r2)));
         return argb(a, 1, 1, 1);
       }))
     return fail("star.dds");

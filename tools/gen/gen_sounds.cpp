@@ -1,6 +1,6 @@
-// Synthesises the sound effects of the "sounds" folder (mono 16-bit PCM WAV) and the music
-// tracks (stereo WAV, encoded to MP3 by the build).
-// Usage: gen_sounds <runtime folder> sounds
+// Synthesises the sound effects of the "sounds" folder (mono 16-bit PCM WAV): the scene's, the
+// vehicles' and the weapons'; and the music tracks (stereo WAV, encoded to MP3 by the build).
+// Usage: gen_sounds <runtime folder> sounds | vehicle | weapon
 //        gen_sounds <runtime folder> music <intro|ocean_waves|harbour_breeze> <output.wav>
 #include <algorithm>
 #include <cmath>
@@ -8,112 +8,44 @@
 #include <string>
 #include <vector>
 
+#include "sound_synth.h"
 #include "tool_support.h"
+#include "vehicle_sounds.h"
 
 using namespace tool;
+using namespace tool::synth;
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-constexpr int sound_rate = 22050;
 constexpr int music_rate = 44100;
-
-using signal = std::vector<double>;
-
-// ---- Building blocks ----
-
-// Biquad filter (the usual cookbook forms).
-struct biquad {
-  double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-  static biquad make(const char* kind, double freq, double q, int rate) {
-    biquad f;
-    double w = 2 * pi * freq / rate, cw = std::cos(w), alpha = std::sin(w) / (2 * q);
-    double a0 = 1 + alpha;
-    std::string k = kind;
-    if (k == "low") {
-      f.b0 = (1 - cw) / 2; f.b1 = 1 - cw; f.b2 = (1 - cw) / 2;
-    } else if (k == "high") {
-      f.b0 = (1 + cw) / 2; f.b1 = -(1 + cw); f.b2 = (1 + cw) / 2;
-    } else {  // band pass, 0 dB peak
-      f.b0 = alpha; f.b1 = 0; f.b2 = -alpha;
-    }
-    f.a1 = -2 * cw;
-    f.a2 = 1 - alpha;
-    f.b0 /= a0; f.b1 /= a0; f.b2 /= a0; f.a1 /= a0; f.a2 /= a0;
-    return f;
-  }
-  double step(double x) {
-    double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1; x1 = x; y2 = y1; y1 = y;
-    return y;
-  }
-};
-
-signal noise(std::size_t n, std::uint64_t seed) {
-  rng r(seed);
-  signal s(n);
-  for (double& v : s) v = r.uniform(-1.0, 1.0);
-  return s;
-}
-
-
-void normalise(signal& s, double peak) {
-  double m = 0;
-  for (double v : s) m = std::max(m, std::fabs(v));
-  if (m > 0)
-    for (double& v : s) v *= peak / m;
-}
-
-// Fades the first and last `ms` milliseconds so that a one-shot sound starts and ends at rest.
-void fade_ends(signal& s, double ms, int rate) {
-  std::size_t n = std::min(s.size() / 2, std::size_t(ms * rate / 1000.0));
-  for (std::size_t i = 0; i < n; ++i) {
-    double g = double(i) / n;
-    s[i] *= g;
-    s[s.size() - 1 - i] *= g;
-  }
-}
-
-// Makes a loop of n samples from n + overlap: the tail is blended into the head with equal
-// power, so the last sample runs on into the first without a step.
-signal loop_of(const signal& s, std::size_t n, std::size_t overlap) {
-  signal out(s.begin(), s.begin() + std::ptrdiff_t(n));
-  for (std::size_t i = 0; i < overlap; ++i) {
-    double t = double(i) / overlap;
-    out[i] = s[i] * std::sin(0.5 * pi * t) + s[n + i] * std::cos(0.5 * pi * t);
-  }
-  return out;
-}
-
-std::vector<float> to_float(const signal& s) { return std::vector<float>(s.begin(), s.end()); }
 
 // ---- Sound effects, 22050 Hz mono ----
 
-signal wind() {
+samples wind() {
   const std::size_t n = 8 * sound_rate, overlap = sound_rate;
-  signal raw = noise(n + overlap, 11);
+  samples raw = noise(n + overlap, 11);
   biquad low = biquad::make("band", 380, 0.7, sound_rate), low2 = biquad::make("low", 900, 0.7, sound_rate);
-  signal s(raw.size());
+  samples s(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
     double t = double(i) / sound_rate;
     // Gusts repeat with the loop (8 s) so the envelope matches across the seam.
     double gust = 0.55 + 0.25 * std::sin(2 * pi * t / 8.0) + 0.2 * std::sin(2 * pi * t / 2.0 + 1.3);
     s[i] = low2.step(low.step(raw[i])) * gust;
   }
-  signal out = loop_of(s, n, overlap);
+  samples out = loop_of(s, n, overlap);
   normalise(out, 0.7);
   return out;
 }
 
-signal thunder() {
+samples thunder() {
   const std::size_t n = std::size_t(5.5 * sound_rate);
-  signal raw = noise(n, 12);
+  samples raw = noise(n, 12);
   biquad crack = biquad::make("high", 1500, 0.7, sound_rate);
   biquad rumble = biquad::make("low", 140, 0.8, sound_rate), rumble2 = biquad::make("low", 220, 0.7, sound_rate);
   rng r(13);
   std::vector<double> bursts;
   for (int i = 0; i < 7; ++i) bursts.push_back(r.uniform(0.05, 3.0));
-  signal s(n);
+  samples s(n);
   for (std::size_t i = 0; i < n; ++i) {
     double t = double(i) / sound_rate;
     double env = 0;
@@ -127,12 +59,12 @@ signal thunder() {
   return s;
 }
 
-signal rain() {
+samples rain() {
   const std::size_t n = 6 * sound_rate, overlap = sound_rate / 2;
-  signal raw = noise(n + overlap, 14);
+  samples raw = noise(n + overlap, 14);
   biquad hiss = biquad::make("high", 2500, 0.6, sound_rate), soft = biquad::make("low", 7000, 0.7, sound_rate);
   rng r(15);
-  signal s(raw.size());
+  samples s(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) s[i] = 0.35 * soft.step(hiss.step(raw[i]));
   // Drops: short bright ticks at random times.
   for (int d = 0; d < 900; ++d) {
@@ -140,41 +72,29 @@ signal rain() {
     double f = r.uniform(2500, 5000), a = r.uniform(0.1, 0.4);
     for (int k = 0; k < 300; ++k) s[at + k] += a * std::sin(2 * pi * f * k / sound_rate) * std::exp(-k / 40.0);
   }
-  signal out = loop_of(s, n, overlap);
+  samples out = loop_of(s, n, overlap);
   normalise(out, 0.6);
   return out;
 }
 
-signal wave() {
+samples wave() {
   const std::size_t n = 8 * sound_rate, overlap = sound_rate;
-  signal raw = noise(n + overlap, 16);
+  samples raw = noise(n + overlap, 16);
   biquad body = biquad::make("band", 500, 0.5, sound_rate), top = biquad::make("low", 2500, 0.7, sound_rate);
-  signal s(raw.size());
+  samples s(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
     double t = double(i) / sound_rate;
     double swell = std::pow(0.5 + 0.5 * std::sin(2 * pi * t / 4.0 - 1.2), 2.0);  // two breakers per loop
     s[i] = top.step(body.step(raw[i])) * (0.25 + 0.75 * swell);
   }
-  signal out = loop_of(s, n, overlap);
+  samples out = loop_of(s, n, overlap);
   normalise(out, 0.7);
   return out;
 }
 
-signal tone(double seconds, double (*freq)(double), double (*env)(double), double partial2 = 0) {
-  std::size_t n = std::size_t(seconds * sound_rate);
-  signal s(n);
-  double phase = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    double t = double(i) / sound_rate;
-    phase += 2 * pi * freq(t / seconds) / sound_rate;
-    s[i] = env(t / seconds) * (std::sin(phase) + partial2 * std::sin(2 * phase));
-  }
-  return s;
-}
-
-signal click() {
+samples click() {
   std::size_t n = std::size_t(0.02 * sound_rate);
-  signal raw = noise(n, 17), s(n);
+  samples raw = noise(n, 17), s(n);
   for (std::size_t i = 0; i < n; ++i) {
     double t = double(i) / sound_rate;
     s[i] = (0.6 * std::sin(2 * pi * 2200 * t) + 0.4 * raw[i]) * std::exp(-t * 400);
@@ -184,29 +104,29 @@ signal click() {
   return s;
 }
 
-signal check() {
-  signal s = tone(0.14, [](double u) { return u < 0.5 ? 880.0 : 1320.0; },
+samples check() {
+  samples s = tone(0.14, [](double u) { return u < 0.5 ? 880.0 : 1320.0; },
                   [](double u) { return std::min(1.0, std::min(u, 1 - u) * 30); }, 0.2);
   normalise(s, 0.7);
   return s;
 }
 
-signal change() {
-  signal s = tone(0.16, [](double u) { return 600.0 * std::pow(2.0, u); },
+samples change() {
+  samples s = tone(0.16, [](double u) { return 600.0 * std::pow(2.0, u); },
                   [](double u) { return std::min(1.0, std::min(u, 1 - u) * 20); }, 0.15);
   normalise(s, 0.7);
   return s;
 }
 
-signal beep() {
-  signal s = tone(0.2, [](double) { return 1000.0; }, [](double u) { return std::min(1.0, std::min(u, 1 - u) * 40); });
+samples beep() {
+  samples s = tone(0.2, [](double) { return 1000.0; }, [](double u) { return std::min(1.0, std::min(u, 1 - u) * 40); });
   normalise(s, 0.7);
   return s;
 }
 
-signal mark() {
+samples mark() {
   std::size_t n = std::size_t(0.7 * sound_rate);
-  signal s(n);
+  samples s(n);
   const double partials[][2] = {{1568, 1.0}, {3136 * 1.01, 0.4}, {4704 * 1.02, 0.2}, {2350, 0.25}};
   for (std::size_t i = 0; i < n; ++i) {
     double t = double(i) / sound_rate;
@@ -219,21 +139,16 @@ signal mark() {
   return s;
 }
 
-signal rocket_stop() {
+samples rocket_stop() {
   std::size_t n = std::size_t(1.2 * sound_rate);
-  signal raw = noise(n, 18), s(n);
+  samples raw = noise(n, 18), s(n);
   biquad f = biquad::make("low", 3000, 0.7, sound_rate);
   double phase = 0;
   for (std::size_t i = 0; i < n; ++i) {
     double t = double(i) / sound_rate;
     double u = t / 1.2;
     // The roar dies away: the filter closes and a falling whine follows it down.
-    if (i % 64 == 0) {
-      double cutoff = 3000 * std::pow(0.05, u) + 80;
-      double keep1 = f.x1, keep2 = f.x2, keepy1 = f.y1, keepy2 = f.y2;
-      f = biquad::make("low", cutoff, 0.9, sound_rate);
-      f.x1 = keep1; f.x2 = keep2; f.y1 = keepy1; f.y2 = keepy2;
-    }
+    if (i % 64 == 0) f.retune("low", 3000 * std::pow(0.05, u) + 80, 0.9, sound_rate);
     phase += 2 * pi * (900 * std::pow(0.2, u)) / sound_rate;
     s[i] = (f.step(raw[i]) * 1.5 + 0.3 * std::sin(phase)) * std::pow(1 - u, 1.5);
   }
@@ -242,24 +157,24 @@ signal rocket_stop() {
   return s;
 }
 
-signal bow_wave() {
+samples bow_wave() {
   const std::size_t n = 4 * sound_rate, overlap = sound_rate / 2;
-  signal raw = noise(n + overlap, 19);
+  samples raw = noise(n + overlap, 19);
   biquad band = biquad::make("band", 1600, 0.6, sound_rate), low = biquad::make("low", 5000, 0.7, sound_rate);
-  signal s(raw.size());
+  samples s(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
     double t = double(i) / sound_rate;
     double surge = 0.7 + 0.3 * std::sin(2 * pi * t / 2.0) * std::sin(2 * pi * t / 1.0 + 0.4);  // whole cycles per loop
     s[i] = low.step(band.step(raw[i])) * surge;
   }
-  signal out = loop_of(s, n, overlap);
+  samples out = loop_of(s, n, overlap);
   normalise(out, 0.7);
   return out;
 }
 
-signal horn(double f0, double f1, double seconds) {
+samples horn(double f0, double f1, double seconds) {
   std::size_t n = std::size_t(seconds * sound_rate);
-  signal s(n);
+  samples s(n);
   biquad body = biquad::make("low", 1200, 0.8, sound_rate);
   for (std::size_t i = 0; i < n; ++i) {
     double t = double(i) / sound_rate;
@@ -276,18 +191,13 @@ signal horn(double f0, double f1, double seconds) {
   return s;
 }
 
-signal explode() {
+samples explode() {
   std::size_t n = std::size_t(2.8 * sound_rate);
-  signal raw = noise(n, 20), s(n);
+  samples raw = noise(n, 20), s(n);
   biquad f = biquad::make("low", 4000, 0.7, sound_rate);
   for (std::size_t i = 0; i < n; ++i) {
     double t = double(i) / sound_rate;
-    if (i % 64 == 0) {
-      double cutoff = 60 + 4000 * std::exp(-t * 6);
-      double k1 = f.x1, k2 = f.x2, k3 = f.y1, k4 = f.y2;
-      f = biquad::make("low", cutoff, 0.8, sound_rate);
-      f.x1 = k1; f.x2 = k2; f.y1 = k3; f.y2 = k4;
-    }
+    if (i % 64 == 0) f.retune("low", 60 + 4000 * std::exp(-t * 6), 0.8, sound_rate);
     double thump = std::sin(2 * pi * (45 + 40 * std::exp(-t * 8)) * t) * std::exp(-t * 4);
     s[i] = (f.step(raw[i]) * 2.0 * std::exp(-t * 1.6) + 0.8 * thump) * std::min(1.0, t * 400);
   }
@@ -297,7 +207,7 @@ signal explode() {
 }
 
 int sounds(const std::string& root) {
-  struct item { const char* name; signal (*make)(); };
+  struct item { const char* name; samples (*make)(); };
   const item items[] = {
       {"wind", wind},   {"thunder", thunder}, {"rain", rain},     {"wave", wave},
       {"click", click}, {"check", check},     {"change", change}, {"beep", beep},
@@ -316,7 +226,7 @@ int sounds(const std::string& root) {
 // ---- Music, 44100 Hz stereo ----
 
 struct stereo {
-  signal l, r;
+  samples l, r;
   explicit stereo(double seconds) : l(std::size_t(seconds * music_rate)), r(std::size_t(seconds * music_rate)) {}
   std::size_t size() const { return l.size(); }
   void add(std::size_t i, double v, double pan) {  // pan -1 left .. 1 right
@@ -349,7 +259,7 @@ void pluck(stereo& out, double start, double note, double gain, double pan, std:
   double f = midi_hz(note);
   std::size_t period = std::max<std::size_t>(2, std::size_t(music_rate / f));
   rng r(seed);
-  signal line(period);
+  samples line(period);
   for (double& v : line) v = r.uniform(-1, 1);
   std::size_t a = std::size_t(start * music_rate), n = std::size_t(2.5 * music_rate);
   std::size_t pos = 0;
@@ -377,7 +287,7 @@ void bell(stereo& out, double start, double note, double gain, double pan) {
 
 // Surf in stereo: two decorrelated noise beds with slow breakers.
 void surf(stereo& out, double period, double gain) {
-  signal nl = noise(out.size(), 31), nr = noise(out.size(), 32);
+  samples nl = noise(out.size(), 31), nr = noise(out.size(), 32);
   biquad fl = biquad::make("band", 450, 0.5, music_rate), fr = biquad::make("band", 480, 0.5, music_rate);
   biquad hl = biquad::make("low", 3000, 0.7, music_rate), hr = biquad::make("low", 3000, 0.7, music_rate);
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -391,13 +301,13 @@ void surf(stereo& out, double period, double gain) {
 
 // A small room: a few feedback combs and allpasses per side.
 void reverb(stereo& s, double mix) {
-  auto one = [&](signal& x, int offset) {
+  auto one = [&](samples& x, int offset) {
     const int combs[4] = {1557, 1617, 1491, 1422};
     const int alls[2] = {225, 556};
-    signal wet(x.size(), 0.0);
+    samples wet(x.size(), 0.0);
     for (int c : combs) {
       int d = c + offset;
-      signal buf(std::size_t(d), 0.0);
+      samples buf(std::size_t(d), 0.0);
       std::size_t p = 0;
       double lp = 0;
       for (std::size_t i = 0; i < x.size(); ++i) {
@@ -409,7 +319,7 @@ void reverb(stereo& s, double mix) {
       }
     }
     for (int a : alls) {
-      signal buf(std::size_t(a + offset), 0.0);
+      samples buf(std::size_t(a + offset), 0.0);
       std::size_t p = 0;
       for (double& v : wet) {
         double b = buf[p];
@@ -530,6 +440,8 @@ std::vector<float> harbour_breeze() {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[2]) == "sounds") return sounds(argv[1]);
+  if (argc >= 3 && std::string(argv[2]) == "vehicle") return vehicle_sounds(argv[1]);
+  if (argc >= 3 && std::string(argv[2]) == "weapon") return weapon_sounds(argv[1]);
   if (argc == 5 && std::string(argv[2]) == "music") {
     std::string name = argv[3], path = argv[4];
     std::vector<float> track;
@@ -542,6 +454,6 @@ int main(int argc, char** argv) {
     }
     return write_wav(path, track, music_rate, 2) ? 0 : fail(path);
   }
-  std::fprintf(stderr, "usage: gen_sounds <runtime folder> sounds | music <track> <out.wav>\n");
+  std::fprintf(stderr, "usage: gen_sounds <runtime folder> sounds | vehicle | weapon | music <track> <out.wav>\n");
   return 2;
 }

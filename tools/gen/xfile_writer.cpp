@@ -1,5 +1,6 @@
 #include "xfile_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -14,9 +15,129 @@ vec3 normalised(vec3 a) {
   double l = std::sqrt(dot(a, a));
   return l > 0 ? a * (1.0 / l) : vec3{0, 1, 0};
 }
+double length(vec3 a) { return std::sqrt(dot(a, a)); }
 
 namespace {
 constexpr double pi = 3.14159265358979323846;
+}
+
+mat4d operator*(const mat4d& a, const mat4d& b) {
+  mat4d r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      double v = 0;
+      for (int k = 0; k < 4; ++k) v += a.at(i, k) * b.at(k, j);
+      r.at(i, j) = v;
+    }
+  return r;
+}
+
+mat4d translation(vec3 t) {
+  mat4d r;
+  r.at(3, 0) = t.x;
+  r.at(3, 1) = t.y;
+  r.at(3, 2) = t.z;
+  return r;
+}
+
+mat4d scaling(vec3 s) {
+  mat4d r;
+  r.at(0, 0) = s.x;
+  r.at(1, 1) = s.y;
+  r.at(2, 2) = s.z;
+  return r;
+}
+
+mat4d rotation_x(double a) { return rotation_axis({1, 0, 0}, a); }
+mat4d rotation_y(double a) { return rotation_axis({0, 1, 0}, a); }
+mat4d rotation_z(double a) { return rotation_axis({0, 0, 1}, a); }
+
+mat4d rotation_axis(vec3 axis, double a) {
+  vec3 n = normalised(axis);
+  double c = std::cos(a), s = std::sin(a), k = 1 - c;
+  mat4d r;
+  r.at(0, 0) = k * n.x * n.x + c;
+  r.at(0, 1) = k * n.x * n.y + s * n.z;
+  r.at(0, 2) = k * n.x * n.z - s * n.y;
+  r.at(1, 0) = k * n.y * n.x - s * n.z;
+  r.at(1, 1) = k * n.y * n.y + c;
+  r.at(1, 2) = k * n.y * n.z + s * n.x;
+  r.at(2, 0) = k * n.z * n.x + s * n.y;
+  r.at(2, 1) = k * n.z * n.y - s * n.x;
+  r.at(2, 2) = k * n.z * n.z + c;
+  return r;
+}
+
+mat4d yaw_pitch_roll(double yaw, double pitch, double roll) {
+  return rotation_z(roll) * rotation_x(pitch) * rotation_y(yaw);
+}
+
+mat4d oriented(vec3 position, vec3 forward, vec3 up) {
+  vec3 z = normalised(forward);
+  vec3 x = normalised(cross(up, z));
+  vec3 y = cross(z, x);
+  mat4d r;
+  r.m = {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, position.x, position.y, position.z, 1};
+  return r;
+}
+
+mat4d inverse_rigid(const mat4d& a) {
+  // The rows of the 3 x 3 part are orthogonal with a common length s: its inverse is the
+  // transpose divided by s squared.
+  double s2 = a.at(0, 0) * a.at(0, 0) + a.at(0, 1) * a.at(0, 1) + a.at(0, 2) * a.at(0, 2);
+  if (s2 <= 0) s2 = 1;
+  mat4d r;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r.at(i, j) = a.at(j, i) / s2;
+  vec3 t = a.position();
+  for (int j = 0; j < 3; ++j) r.at(3, j) = -(t.x * r.at(0, j) + t.y * r.at(1, j) + t.z * r.at(2, j));
+  return r;
+}
+
+vec3 transform_point(vec3 p, const mat4d& m) {
+  return {p.x * m.at(0, 0) + p.y * m.at(1, 0) + p.z * m.at(2, 0) + m.at(3, 0),
+          p.x * m.at(0, 1) + p.y * m.at(1, 1) + p.z * m.at(2, 1) + m.at(3, 1),
+          p.x * m.at(0, 2) + p.y * m.at(1, 2) + p.z * m.at(2, 2) + m.at(3, 2)};
+}
+
+vec3 transform_direction(vec3 d, const mat4d& m) {
+  return {d.x * m.at(0, 0) + d.y * m.at(1, 0) + d.z * m.at(2, 0),
+          d.x * m.at(0, 1) + d.y * m.at(1, 1) + d.z * m.at(2, 1),
+          d.x * m.at(0, 2) + d.y * m.at(1, 2) + d.z * m.at(2, 2)};
+}
+
+quatd rotation_of(const mat4d& m) {
+  // The inverse of the quaternion-to-matrix rule that rotation_axis follows.
+  quatd q;
+  double trace = m.at(0, 0) + m.at(1, 1) + m.at(2, 2);
+  if (trace > 0) {
+    double s = 2 * std::sqrt(trace + 1);
+    q.w = 0.25 * s;
+    q.x = (m.at(1, 2) - m.at(2, 1)) / s;
+    q.y = (m.at(2, 0) - m.at(0, 2)) / s;
+    q.z = (m.at(0, 1) - m.at(1, 0)) / s;
+  } else if (m.at(0, 0) > m.at(1, 1) && m.at(0, 0) > m.at(2, 2)) {
+    double s = 2 * std::sqrt(1 + m.at(0, 0) - m.at(1, 1) - m.at(2, 2));
+    q.w = (m.at(1, 2) - m.at(2, 1)) / s;
+    q.x = 0.25 * s;
+    q.y = (m.at(1, 0) + m.at(0, 1)) / s;
+    q.z = (m.at(2, 0) + m.at(0, 2)) / s;
+  } else if (m.at(1, 1) > m.at(2, 2)) {
+    double s = 2 * std::sqrt(1 + m.at(1, 1) - m.at(0, 0) - m.at(2, 2));
+    q.w = (m.at(2, 0) - m.at(0, 2)) / s;
+    q.x = (m.at(1, 0) + m.at(0, 1)) / s;
+    q.y = 0.25 * s;
+    q.z = (m.at(2, 1) + m.at(1, 2)) / s;
+  } else {
+    double s = 2 * std::sqrt(1 + m.at(2, 2) - m.at(0, 0) - m.at(1, 1));
+    q.w = (m.at(0, 1) - m.at(1, 0)) / s;
+    q.x = (m.at(2, 0) + m.at(0, 2)) / s;
+    q.y = (m.at(2, 1) + m.at(1, 2)) / s;
+    q.z = 0.25 * s;
+  }
+  // One sign for every key: w not negative, so that neighbouring keys interpolate the short way.
+  if (q.w < 0) q = {-q.x, -q.y, -q.z, -q.w};
+  return q;
 }
 
 int mesh_builder::add_material(const x_material& m) {
@@ -157,6 +278,76 @@ void mesh_builder::make_double_sided(std::size_t first_face) {
   }
 }
 
+void mesh_builder::add_loft(const std::vector<std::vector<vec3>>& rings, bool closed, int material, bool caps) {
+  if (rings.size() < 2) return;
+  const std::size_t n = rings[0].size(), m = rings.size();
+  if (n < 2) return;
+  auto centre = [&](std::size_t r) {
+    vec3 c{0, 0, 0};
+    for (const vec3& p : rings[r]) c = c + p;
+    return c * (1.0 / double(n));
+  };
+  std::vector<vec3> centres(m);
+  for (std::size_t r = 0; r < m; ++r) centres[r] = centre(r);
+  // Smooth normals from the neighbouring points along and around, turned away from the centre.
+  const std::size_t around = closed ? n + 1 : n;  // a closed ring repeats its first point for the seam
+  const int base = int(verts_.size());
+  for (std::size_t r = 0; r < m; ++r)
+    for (std::size_t k = 0; k < around; ++k) {
+      std::size_t kk = k % n;
+      vec3 p = rings[r][kk];
+      vec3 along = rings[std::min(r + 1, m - 1)][kk] - rings[r > 0 ? r - 1 : 0][kk];
+      std::size_t kp = closed ? (kk + n - 1) % n : (kk > 0 ? kk - 1 : 0);
+      std::size_t kn = closed ? (kk + 1) % n : std::min(kk + 1, n - 1);
+      vec3 side = rings[r][kn] - rings[r][kp];
+      vec3 nrm = cross(along, side);
+      if (dot(nrm, nrm) < 1e-18) nrm = p - centres[r];
+      if (dot(nrm, p - centres[r]) < 0) nrm = nrm * -1.0;
+      add_vertex(p, nrm, double(k) / double(closed ? n : n - 1), double(r) / double(m - 1));
+    }
+  for (std::size_t r = 0; r + 1 < m; ++r)
+    for (std::size_t k = 0; k + 1 < around; ++k) {
+      int a = base + int(r * around + k), b = a + 1, c = a + int(around) + 1, d = a + int(around);
+      vec3 mid = (verts_[std::size_t(a)].p + verts_[std::size_t(b)].p + verts_[std::size_t(c)].p +
+                  verts_[std::size_t(d)].p) * 0.25;
+      vec3 out = mid - (centres[r] + centres[r + 1]) * 0.5;
+      add_triangle(a, b, c, out, material);
+      add_triangle(a, c, d, out, material);
+    }
+  if (!(caps && closed)) return;
+  for (std::size_t end = 0; end < 2; ++end) {
+    std::size_t r = end == 0 ? 0 : m - 1;
+    vec3 out = end == 0 ? centres[0] - centres[1] : centres[m - 1] - centres[m - 2];
+    int c = add_vertex(centres[r], out, 0.5, 0.5);
+    int first = int(verts_.size());
+    for (std::size_t k = 0; k < n; ++k) add_vertex(rings[r][k], out, 0.5, 0.5);
+    for (std::size_t k = 0; k < n; ++k) add_triangle(c, first + int(k), first + int((k + 1) % n), out, material);
+  }
+}
+
+void mesh_builder::apply(const mat4d& m, std::size_t first_vertex) {
+  for (std::size_t i = first_vertex; i < verts_.size(); ++i) {
+    verts_[i].p = transform_point(verts_[i].p, m);
+    verts_[i].n = normalised(transform_direction(verts_[i].n, m));
+  }
+}
+
+void mesh_builder::stretch(vec3 s, std::size_t first_vertex) {
+  for (std::size_t i = first_vertex; i < verts_.size(); ++i) {
+    verts_[i].p = {verts_[i].p.x * s.x, verts_[i].p.y * s.y, verts_[i].p.z * s.z};
+    verts_[i].n = normalised({verts_[i].n.x / s.x, verts_[i].n.y / s.y, verts_[i].n.z / s.z});
+  }
+}
+
+void mesh_builder::bounds(vec3& lo, vec3& hi) const {
+  lo = {1e30, 1e30, 1e30};
+  hi = {-1e30, -1e30, -1e30};
+  for (const vertex& v : verts_) {
+    lo = {std::min(lo.x, v.p.x), std::min(lo.y, v.p.y), std::min(lo.z, v.p.z)};
+    hi = {std::max(hi.x, v.p.x), std::max(hi.y, v.p.y), std::max(hi.z, v.p.z)};
+  }
+}
+
 namespace {
 std::string num(double v) {
   char buf[32];
@@ -173,51 +364,244 @@ std::string mesh_builder::to_x(const std::string& frame_name) const {
   s += "  1.000000,0.000000,0.000000,0.000000,\n  0.000000,1.000000,0.000000,0.000000,\n";
   s += "  0.000000,0.000000,1.000000,0.000000,\n  0.000000,0.000000,0.000000,1.000000;;\n";
   s += " }\n\n";
-  s += " Mesh " + frame_name + "Mesh {\n";
+  s += mesh_object(frame_name + "Mesh", " ");
+  s += "}\n";
+  return s;
+}
+
+std::string mesh_builder::mesh_object(const std::string& name, const std::string& indent,
+                                      const std::string& inner) const {
+  const std::string i1 = indent + " ", i2 = indent + "  ", i3 = indent + "   ";
+  std::string s = indent + "Mesh " + (name.empty() ? "" : name + " ") + "{\n";
   auto list_end = [](std::size_t i, std::size_t n) { return i + 1 == n ? ";\n" : ",\n"; };
-  s += "  " + std::to_string(verts_.size()) + ";\n";
+  s += i1 + std::to_string(verts_.size()) + ";\n";
   for (std::size_t i = 0; i < verts_.size(); ++i)
-    s += "  " + num(verts_[i].p.x) + ";" + num(verts_[i].p.y) + ";" + num(verts_[i].p.z) + ";" +
+    s += i1 + num(verts_[i].p.x) + ";" + num(verts_[i].p.y) + ";" + num(verts_[i].p.z) + ";" +
          list_end(i, verts_.size());
-  s += "  " + std::to_string(faces_.size()) + ";\n";
-  auto face_line = [&](std::size_t i) {
-    return "  3;" + std::to_string(faces_[i][0]) + "," + std::to_string(faces_[i][1]) + "," +
+  s += i1 + std::to_string(faces_.size()) + ";\n";
+  auto face_line = [&](std::size_t i, const std::string& lead) {
+    return lead + "3;" + std::to_string(faces_[i][0]) + "," + std::to_string(faces_[i][1]) + "," +
            std::to_string(faces_[i][2]) + ";" + list_end(i, faces_.size());
   };
-  for (std::size_t i = 0; i < faces_.size(); ++i) s += face_line(i);
+  for (std::size_t i = 0; i < faces_.size(); ++i) s += face_line(i, i1);
 
-  s += "\n  MeshNormals {\n";
-  s += "   " + std::to_string(verts_.size()) + ";\n";
+  s += "\n" + i1 + "MeshNormals {\n";
+  s += i2 + std::to_string(verts_.size()) + ";\n";
   for (std::size_t i = 0; i < verts_.size(); ++i)
-    s += "   " + num(verts_[i].n.x) + ";" + num(verts_[i].n.y) + ";" + num(verts_[i].n.z) + ";" +
+    s += i2 + num(verts_[i].n.x) + ";" + num(verts_[i].n.y) + ";" + num(verts_[i].n.z) + ";" +
          list_end(i, verts_.size());
-  s += "   " + std::to_string(faces_.size()) + ";\n";
-  for (std::size_t i = 0; i < faces_.size(); ++i) s += " " + face_line(i);
-  s += "  }\n";
+  s += i2 + std::to_string(faces_.size()) + ";\n";
+  for (std::size_t i = 0; i < faces_.size(); ++i) s += face_line(i, i2);
+  s += i1 + "}\n";
 
-  s += "\n  MeshTextureCoords {\n";
-  s += "   " + std::to_string(verts_.size()) + ";\n";
+  s += "\n" + i1 + "MeshTextureCoords {\n";
+  s += i2 + std::to_string(verts_.size()) + ";\n";
   for (std::size_t i = 0; i < verts_.size(); ++i)
-    s += "   " + num(verts_[i].u) + ";" + num(verts_[i].v) + ";" + list_end(i, verts_.size());
-  s += "  }\n";
+    s += i2 + num(verts_[i].u) + ";" + num(verts_[i].v) + ";" + list_end(i, verts_.size());
+  s += i1 + "}\n";
 
-  s += "\n  MeshMaterialList {\n";
-  s += "   " + std::to_string(materials_.size()) + ";\n";
-  s += "   " + std::to_string(faces_.size()) + ";\n";
+  s += "\n" + i1 + "MeshMaterialList {\n";
+  s += i2 + std::to_string(materials_.size()) + ";\n";
+  s += i2 + std::to_string(faces_.size()) + ";\n";
   for (std::size_t i = 0; i < faces_.size(); ++i)
-    s += "   " + std::to_string(face_material_[i]) + (i + 1 == faces_.size() ? ";;\n" : ",\n");
+    s += i2 + std::to_string(face_material_[i]) + (i + 1 == faces_.size() ? ";;\n" : ",\n");
   for (const x_material& m : materials_) {
-    s += "\n   Material {\n";
-    s += "    " + num(m.r) + ";" + num(m.g) + ";" + num(m.b) + ";" + num(m.a) + ";;\n";
-    s += "    " + num(m.power) + ";\n";
-    s += "    " + num(m.sr) + ";" + num(m.sg) + ";" + num(m.sb) + ";;\n";
-    s += "    " + num(m.er) + ";" + num(m.eg) + ";" + num(m.eb) + ";;\n";
-    if (!m.texture.empty()) s += "\n    TextureFilename {\n     \"" + m.texture + "\";\n    }\n";
-    s += "   }\n";
+    s += "\n" + i2 + "Material {\n";
+    s += i3 + num(m.r) + ";" + num(m.g) + ";" + num(m.b) + ";" + num(m.a) + ";;\n";
+    s += i3 + num(m.power) + ";\n";
+    s += i3 + num(m.sr) + ";" + num(m.sg) + ";" + num(m.sb) + ";;\n";
+    s += i3 + num(m.er) + ";" + num(m.eg) + ";" + num(m.eb) + ";;\n";
+    if (!m.texture.empty()) s += "\n" + i3 + "TextureFilename {\n" + i3 + " \"" + m.texture + "\";\n" + i3 + "}\n";
+    s += i2 + "}\n";
   }
-  s += "  }\n";
-  s += " }\n";
-  s += "}\n";
+  s += i1 + "}\n";
+  s += inner;
+  s += indent + "}\n";
+  return s;
+}
+
+// ---- Whole models ----
+
+namespace {
+
+std::string matrix_text(const mat4d& m, const std::string& indent) {
+  std::string s;
+  for (int r = 0; r < 4; ++r) {
+    s += indent;
+    for (int c = 0; c < 4; ++c) s += num(m.at(r, c)) + (c < 3 ? "," : "");
+    s += r < 3 ? ",\n" : ";;\n";
+  }
+  return s;
+}
+
+std::string skin_text(const x_skin& skin, const x_model& model, std::size_t vertex_count, const std::string& indent) {
+  const std::string i1 = indent + " ";
+  std::vector<int> per_vertex(vertex_count, 0);
+  std::vector<std::vector<std::pair<int, double>>> by_bone(skin.bones().size());
+  const auto& w = skin.weights();
+  for (std::size_t v = 0; v < w.size() && v < vertex_count; ++v)
+    for (const auto& [b, weight] : w[v])
+      if (weight > 0) {
+        by_bone[std::size_t(b)].push_back({int(v), weight});
+        ++per_vertex[v];
+      }
+  int max_vertex = 0;
+  for (int n : per_vertex) max_vertex = std::max(max_vertex, n);
+  int used = 0;
+  for (const auto& list : by_bone) used += list.empty() ? 0 : 1;
+  // A face can meet at most three vertices' bones.
+  int max_face = std::min(3 * max_vertex, used);
+  std::string s = "\n" + indent + "XSkinMeshHeader {\n" + i1 + std::to_string(max_vertex) + ";\n" + i1 +
+                  std::to_string(max_face) + ";\n" + i1 + std::to_string(used) + ";\n" + indent + "}\n";
+  for (std::size_t b = 0; b < by_bone.size(); ++b) {
+    const auto& list = by_bone[b];
+    if (list.empty()) continue;
+    s += "\n" + indent + "SkinWeights {\n";
+    s += i1 + "\"" + skin.bones()[b] + "\";\n";
+    s += i1 + std::to_string(list.size()) + ";\n";
+    for (std::size_t i = 0; i < list.size(); ++i)
+      s += i1 + std::to_string(list[i].first) + (i + 1 == list.size() ? ";\n" : ",\n");
+    for (std::size_t i = 0; i < list.size(); ++i)
+      s += i1 + num(list[i].second) + (i + 1 == list.size() ? ";\n" : ",\n");
+    // Mesh space into the bone's space in the pose the mesh was built in.
+    s += matrix_text(inverse_rigid(model.world_of(skin.bones()[b])), i1);
+    s += indent + "}\n";
+  }
+  return s;
+}
+
+void frame_text(const x_frame& f, const x_model& model, const std::string& indent, std::string& s) {
+  const std::string i1 = indent + " ";
+  s += indent + "Frame " + f.name + " {\n";
+  s += i1 + "FrameTransformMatrix {\n" + matrix_text(f.transform, i1 + " ") + i1 + "}\n";
+  if (f.mesh) {
+    std::string inner = f.skin.empty() ? std::string() : skin_text(f.skin, model, f.mesh->vertex_count(), i1 + " ");
+    s += "\n" + f.mesh->mesh_object("", i1, inner);
+  }
+  for (const x_frame& c : f.children) {
+    s += "\n";
+    frame_text(c, model, i1, s);
+  }
+  s += indent + "}\n";
+}
+
+template <class Value, class Write>
+std::string key_table(int type, const std::vector<std::pair<std::uint32_t, Value>>& keys, int count, Write write,
+                      const std::string& indent) {
+  const std::string i1 = indent + " ";
+  std::string s = indent + "AnimationKey {\n" + i1 + std::to_string(type) + ";\n" + i1 + std::to_string(keys.size()) +
+                  ";\n";
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    s += i1 + std::to_string(keys[i].first) + ";" + std::to_string(count) + ";" + write(keys[i].second) + ";;" +
+         (i + 1 == keys.size() ? ";\n" : ",\n");
+  return s + indent + "}\n";
+}
+
+const x_frame* find_in(const std::list<x_frame>& frames, const std::string& name) {
+  for (const x_frame& f : frames) {
+    if (f.name == name) return &f;
+    if (const x_frame* c = find_in(f.children, name)) return c;
+  }
+  return nullptr;
+}
+
+bool world_in(const std::list<x_frame>& frames, const std::string& name, const mat4d& parent, mat4d& out) {
+  for (const x_frame& f : frames) {
+    mat4d w = f.transform * parent;
+    if (f.name == name) {
+      out = w;
+      return true;
+    }
+    if (world_in(f.children, name, w, out)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int x_skin::bone(const std::string& name) {
+  for (std::size_t i = 0; i < bones_.size(); ++i)
+    if (bones_[i] == name) return int(i);
+  bones_.push_back(name);
+  return int(bones_.size()) - 1;
+}
+
+void x_skin::assign(std::size_t first, std::size_t end, const std::string& bone_name, double weight) {
+  int b = bone(bone_name);
+  if (weights_.size() < end) weights_.resize(end);
+  for (std::size_t v = first; v < end; ++v) {
+    bool found = false;
+    for (auto& [have, w] : weights_[v])
+      if (have == b) {
+        w += weight;
+        found = true;
+      }
+    if (!found) weights_[v].push_back({b, weight});
+  }
+}
+
+x_frame& x_frame::add(const std::string& child_name, const mat4d& child_transform) {
+  children.push_back(x_frame{});
+  children.back().name = child_name;
+  children.back().transform = child_transform;
+  return children.back();
+}
+
+mesh_builder& x_frame::geometry() {
+  if (!mesh) mesh.emplace();
+  return *mesh;
+}
+
+x_animation& x_animation_set::animate(const std::string& target) {
+  for (x_animation& a : animations)
+    if (a.target == target) return a;
+  animations.push_back(x_animation{});
+  animations.back().target = target;
+  return animations.back();
+}
+
+x_frame& x_model::add(const std::string& name, const mat4d& transform) {
+  frames.push_back(x_frame{});
+  frames.back().name = name;
+  frames.back().transform = transform;
+  return frames.back();
+}
+
+x_animation_set& x_model::add_set(const std::string& name) {
+  sets.push_back(x_animation_set{});
+  sets.back().name = name;
+  return sets.back();
+}
+
+const x_frame* x_model::find(const std::string& name) const { return find_in(frames, name); }
+
+mat4d x_model::world_of(const std::string& name) const {
+  mat4d out;
+  world_in(frames, name, mat4d{}, out);
+  return out;
+}
+
+std::string x_model::to_x() const {
+  std::string s = "xof 0303txt 0032\n\n";
+  if (ticks_per_second > 0) s += "AnimTicksPerSecond {\n " + std::to_string(ticks_per_second) + ";\n}\n\n";
+  for (const x_frame& f : frames) {
+    frame_text(f, *this, "", s);
+    s += "\n";
+  }
+  auto vec_text = [](vec3 v) { return num(v.x) + "," + num(v.y) + "," + num(v.z); };
+  // The format's rotation keys turn the other way round: the conjugate, scalar first.
+  auto rot_text = [](quatd q) { return num(q.w) + "," + num(-q.x) + "," + num(-q.y) + "," + num(-q.z); };
+  for (const x_animation_set& set : sets) {
+    s += "AnimationSet " + set.name + " {\n";
+    for (const x_animation& a : set.animations) {
+      s += " Animation {\n  { " + a.target + " }\n";
+      if (!a.rotations.empty()) s += key_table(0, a.rotations, 4, rot_text, "  ");
+      if (!a.scales.empty()) s += key_table(1, a.scales, 3, vec_text, "  ");
+      if (!a.positions.empty()) s += key_table(2, a.positions, 3, vec_text, "  ");
+      s += " }\n";
+    }
+    s += "}\n\n";
+  }
   return s;
 }
 

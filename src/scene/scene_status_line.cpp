@@ -1,0 +1,132 @@
+// The status line along the top of the running scene: the readout the user cycles (nothing, the
+// frame rate, or time, position, height, heading, speed and frame rate), the status texts that
+// any part of the program reports, shown in yellow under it for five seconds, and the console
+// of the newest message-log lines in the lower left corner.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/d3d_app.h"
+#include "gui/camera_overlay.h"
+#include "gui/draw_2d.h"
+#include "scene/scene.h"
+#include "scene/scene_overlay.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+constexpr std::uint32_t box_fill = 0x400040FF;
+constexpr std::uint32_t box_outline = 0x80FFFFFF;
+constexpr std::uint32_t console_white = 0xFFFFFFFF;
+constexpr std::int32_t message_ms = 5000;
+constexpr int console_lines = 10;
+
+std::string clock_text(float hours) {
+  char out[16];
+  return camera_overlay::format_clock(out, sizeof out, hours) ? out : "--:--:--";
+}
+
+std::string angle_text(float degrees, char positive, char negative) {
+  char out[24];
+  return camera_overlay::format_angle(out, sizeof out, degrees, positive, negative) ? out : "--:--.---";
+}
+
+// A float into an int without overflow: what a broken value would show.
+int whole(float v) { return std::isfinite(v) && std::fabs(v) < 1e9f ? static_cast<int>(v) : 0; }
+
+}  // namespace
+
+std::string status_line_text(const status_line_values& v) {
+  char line[256];
+  switch (v.mode) {
+    case 1: std::snprintf(line, sizeof line, "%d fps", v.fps); break;
+    case 2: {
+      int heading = whole(v.heading_degrees);
+      if (heading < 0) heading += 360;
+      const float knots = std::isfinite(v.speed) && std::fabs(v.speed) < 1e9f ? 1.945f * v.speed : 0.0f;
+      std::snprintf(line, sizeof line, "%s  %s  %s  %d m  %03d deg  %3.1f kts  %d fps", clock_text(v.time_of_day).c_str(),
+                    angle_text(v.longitude, 'E', 'W').c_str(), angle_text(v.latitude, 'N', 'S').c_str(),
+                    whole(v.height), heading, knots, v.fps);
+      break;
+    }
+    default: line[0] = 0; break;
+  }
+  return line;
+}
+
+void draw_scene_status_line(const scene& s, scene_proxie& w, draw_2d& d, status_line_state& state) {
+  // In the menu nothing is drawn and the pending text waits for the next drawn frame.
+  if (g_app.in_menu) return;
+  const float W = d.screen_scale_x, H = d.screen_scale_y;
+  const float x0 = 0.02f - W, x1 = W - 0.02f, y0 = H - 0.1f, y1 = H - 0.02f;
+  const std::int32_t now = w.now_ms;
+
+  if (!w.status_text.empty()) {
+    if (g_app.use_verbose)
+      w.push_message(w.status_text);
+    else {
+      state.message = w.status_text.substr(0, 127);
+      state.shown_until = now + message_ms;
+    }
+    w.status_text.clear();
+  }
+
+  // What the line shows of the camera and the vehicle.
+  const frame& cam = s.main_camera;
+  status_line_values v;
+  v.mode = w.status_mode;
+  v.fps = w.fps;
+  v.time_of_day = w.time_of_day;
+  w.world_to_geo(v.longitude, v.latitude, cam.get_x(), cam.world.m[3][2]);
+  const mat4* active = w.camera_world ? w.camera_world : &cam.world;
+  v.height = active->m[3][1] + w.origin_y - w.water_level;
+  const vec3 position{cam.get_x(), cam.get_y(), cam.get_z()};
+  const float seconds = w.frame_seconds.load(std::memory_order_relaxed);
+  if (const vehicle* veh = s.current_vehicle) {
+    v.heading_degrees = veh->mass_frame ? 57.29578f * veh->mass_frame->get_heading() : 0.0f;
+    v.speed = veh->speed;
+  } else {
+    v.heading_degrees = -57.29578f * cam.get_heading();
+    v.speed = state.has_position && seconds > 0 ? length(position - state.last_position) / seconds : 0.0f;
+  }
+  state.last_position = position;
+  state.has_position = true;
+  const std::string line = status_line_text(v);
+
+  d.begin_text(font_bold);
+  if (!line.empty()) d.draw_text_rgba(x0 + 0.05f, y0, x1, y1, line.c_str(), 1, 1, 1, 1, true, 0);
+  if (now - state.shown_until < 0) {
+    d.draw_text_rgba(x0 + 0.05f, y0 - 0.08f, W, y0, state.message.c_str(), 1, 1, 0, 1, true, 0);
+    const float width = 0.025f * static_cast<float>(std::max(state.message.size(), line.size())) + 0.1f;
+    if (width > 0.05f) {
+      d.fill_rect(x0, y0 - 0.08f, width - W, y1, box_fill);
+      d.draw_rect(x0, y0 - 0.08f, width - W, y1, box_outline);
+    }
+  } else {
+    const float width = 0.025f * static_cast<float>(line.size()) + 0.05f;
+    if (width > 0.05f) {
+      d.fill_rect(x0, y0, x0 + width, y1, box_fill);
+      d.draw_rect(x0, y0, x0 + width, y1, box_outline);
+    }
+  }
+  d.end_text(font_bold);
+
+  // The console: the newest lines of the message log at the bottom, older ones above.
+  if (w.message_count > 0 && g_app.use_console) {
+    d.begin_text(font_bold_18);
+    const float x = -0.98f * W;
+    float y = -0.99f * H, right = x;
+    const int n = std::min({w.message_count, console_lines, scene_proxie::message_lines});
+    for (int i = 0; i < n; ++i) {
+      d.draw_text_at(x, y, w.message_log[i], console_white, 1, 1, font_bold_18);
+      right = std::max(right, g_text_end_x);
+      y += 0.1f;
+    }
+    d.fill_rect(x - 0.05f, -0.99f * H, right + 0.05f, y, box_fill);
+    d.draw_rect(x - 0.05f, -0.99f * H, right + 0.05f, y, box_outline);
+    d.end_text(font_bold_18);
+  }
+}

@@ -1,0 +1,37 @@
+# The layer check runs in every build of both README commands: on a sound tree it prints nothing
+# and writes one graph line per pair of folders.
+#   cmake -D SOURCE_DIR=<repository> -D WORK=<scratch folder> -P layer_check_quiet_test.cmake
+cmake_minimum_required(VERSION 3.25)
+set(graph ${WORK}/layers_quiet_test.dot)
+execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${SOURCE_DIR}/src -DGRAPH=${graph}
+                        -P ${SOURCE_DIR}/cmake/check_layers.cmake
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the layer check failed (${result}):\n${out}${err}")
+endif()
+if(NOT "${out}${err}" STREQUAL "")
+  message(FATAL_ERROR "the layer check printed:\n${out}${err}")
+endif()
+file(READ ${graph} text)
+# Every edge line ends with its ";" (read as text: a list would split at it).
+if(text MATCHES "->[^\n]*[^;\n]\n")
+  message(FATAL_ERROR "an edge line without its ';':\n${text}")
+endif()
+string(REPLACE ";" "" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+set(edges "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "->")
+    if(NOT line MATCHES "^  \"[a-z_]+\" -> \"[a-z_]+\"$")
+      message(FATAL_ERROR "a malformed graph line: '${line}'")
+    endif()
+    list(FIND edges "${line}" seen)
+    if(NOT seen EQUAL -1)
+      message(FATAL_ERROR "a graph line written twice: '${line}'")
+    endif()
+    list(APPEND edges "${line}")
+  endif()
+endforeach()
+if(NOT edges)
+  message(FATAL_ERROR "the graph holds no line")
+endif()
