@@ -142,7 +142,10 @@ void sea::reset_waves(bool clear) {
     g_scene_proxie.wind_beta.store(0);
   }
   wave_worker::hold held(worker);
-  if (clear) waves.clear();
+  if (clear) {
+    waves.clear();
+    waves_filled_ = false;
+  }
   actual_wave_height = std::sqrt(wave_height / 0.06f);
   nominal_cell_size = 20 * actual_wave_height / static_cast<float>(grid_size);
   cell_size = nominal_cell_size < 0.5f ? 0.5f : nominal_cell_size;
@@ -251,13 +254,19 @@ void sea::update_waves() {
   const scene_proxie& w = g_scene_proxie;
   clamp_setting(swelling, "wave swelling");  // its writers may skip reset_waves
   const wave_inputs next = frame_inputs();
-  const bool run_worker = worker_enabled && w.waves_on;
+  // Until the mesh holds computed waves (at the start, after the field was cleared) this frame's
+  // are computed here, even before the pass preparation first turns the waves on: the worker's
+  // first frame would come a frame or two late, and the mesh would show no waves, or the empty
+  // field's, until then.
+  const bool wanted = w.waves_on || !waves_filled_;
+  const bool run_worker = worker_enabled && w.waves_on && waves_filled_;
   // Paused, with the mesh showing the waves of these inputs (and the worker's frame in the
   // making reading them too), another frame would be the same: none is computed or filled. The
   // adaptive mesh follows the camera, so it is filled again whatever the waves.
   const bool still = g_app.paused && grid_mode && shown_ == next && (!run_worker || making_ == next);
-  if (worker.hand_over(run_worker, w.waves_on, g_app.in_menu || g_app.idle, next, [this] { refill_mesh(); },
+  if (worker.hand_over(run_worker, wanted, g_app.in_menu || g_app.idle, next, [this] { refill_mesh(); },
                        still)) {
+    waves_filled_ = true;
     actual_wave_height = waves.actual_wave_height();
     // The worker's finished frame was made from what it was given last; the main thread's from
     // `next` itself.

@@ -118,6 +118,10 @@ class sea {
   // The near patch's extent about its flat square from the last fill: lowest and highest wave
   // height and the largest sideways displacement (metres), for the view test of the draws.
   float patch_low = 0, patch_high = 0, patch_spread = 0;
+  // For each level, a bound on how far (metres) any vertex of the last fill lies from the
+  // surface the level's quads make: the grid draw takes the coarsest level whose error stays
+  // within a few pixels on screen.
+  float level_error[lod_levels] = {};
   // The wave tile's vertex normals (x, y, z) and foam (w) per cell, N x N four-float texels with
   // row i along x: the water effect reads them per pixel on the near patches, so that the
   // patches' triangles can be coarser than the cells without losing the waves' shading. Missing
@@ -201,6 +205,9 @@ class sea {
   void add_mesh_vertex(float x, float y, float z);
   void split_triangle(std::uint32_t e0, std::uint32_t apex, std::uint32_t e1);
   void fill_adaptive_mesh();
+  // level_error from the patch's lattice just filled (every level unusable when a wave is not
+  // a number).
+  void measure_level_errors(const sea_vertex* lattice, bool sane);
   // The bow wave is pressed into the adaptive mesh this frame; texture index 0 or 1 (of the
   // Kelvin textures) through `texture`.
   bool bow_wave_on(int& texture) const;
@@ -211,6 +218,8 @@ class sea {
   // What the waves in the mesh were made from, and what the worker's frame in the making reads
   // (none after a change of the spectrum).
   std::optional<wave_inputs> shown_, making_;
+  // The mesh holds waves computed from the field (not the cleared field).
+  bool waves_filled_ = false;
   // The worker control, the hand-over and the mesh refill of update.
   void update_waves();
   // A negative or non-finite setting becomes 0, with one log line naming it.

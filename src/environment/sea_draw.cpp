@@ -22,17 +22,21 @@ int patch_level(float r) {
 }
 
 // The near patches shade from the wave map, so their triangles need only carry the waves'
-// shape: finer than this many pixels across, they cost more triangles and pixel shading (done in
-// blocks of 4 x 4 pixels by a software renderer) than the picture shows.
-constexpr float min_quad_pixels = 16;
+// shape, and only as far as it shows: a level whose quads lie no further than this (pixels)
+// from the finest surface keeps the look of the sea (the waves shift by as much, their shading
+// stays). Finer quads than that cost triangles and pixel shading (done in blocks of 4 x 4
+// pixels by a software renderer, so that thin triangles cost as much as wide ones) that the
+// picture does not show.
+constexpr float max_error_pixels = 4;
 
-// The finest level whose quads, `distance` away, still span min_quad_pixels across the screen
-// (a quad of side q spans about q f / d pixels, f being the view's pixels per unit at distance 1).
-int screen_level(float cell, float pixel_scale, float distance) {
-  const float ratio = min_quad_pixels * distance / (cell * pixel_scale);
-  if (!(ratio > 1)) return 0;  // near, or not a number
-  if (!(ratio < 64)) return 6;
-  return static_cast<int>(std::ceil(std::log2(ratio)));
+// The coarsest level whose error (metres, by level), `distance` away, stays within
+// max_error_pixels on screen (f being the view's pixels per unit at distance 1).
+int screen_level(const float* errors, int levels, float pixel_scale, float distance) {
+  const float allowed = max_error_pixels * distance / pixel_scale;
+  if (!(allowed > 0)) return 0;  // at the camera, or not a number
+  int l = 0;
+  while (l + 1 < levels && errors[l + 1] <= allowed) ++l;
+  return l;
 }
 
 // A cell index truncated toward zero, kept within int range.
@@ -128,7 +132,7 @@ void sea::draw_grid() {
         const vec3 nearest{camera.x - std::clamp(camera.x, qx, qx + half_tile), camera.y - level,
                            camera.z - std::clamp(camera.z, qz, qz + half_tile)};
         const float dist = length(nearest);
-        const int lod = std::max(distance_level, screen_level(cell_size, pixel_scale, dist));
+        const int lod = std::max(distance_level, screen_level(level_error, lod_levels, pixel_scale, dist));
         level_at(2 * (a + ring_count) + (q >> 1), 2 * (b + ring_count) + (q & 1)) =
             static_cast<std::int8_t>(std::min(lod, lod_levels - 1));
         if (nearest_in_view < 0 || dist < nearest_in_view) nearest_in_view = dist;

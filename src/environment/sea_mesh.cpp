@@ -345,6 +345,7 @@ void sea::fill_wave_patch() {
       v.u1 = waves.foam(ci, cj);
     }
   }
+  measure_level_errors(out, sane);
   dynamic_vertices->unlock();
   gfx::locked_rect map{};
   if (wave_map && wave_map->lock_rect(0, map) == gfx::ok) {
@@ -362,4 +363,40 @@ void sea::fill_wave_patch() {
   patch_low = sane ? low : -1e30f;
   patch_high = sane ? high : 1e30f;
   patch_spread = sane ? spread : 1e30f;
+}
+
+void sea::measure_level_errors(const sea_vertex* lattice, bool sane) {
+  const int n = grid_size, row = n + 1;
+  level_error[0] = 0;
+  // Each level's error is the one below plus how far the lattice points of the level below lie
+  // from this level's triangles (a bound, not the exact figure: cheap, and never too small).
+  for (int l = 1; l < lod_levels; ++l) {
+    const int step = 1 << l, half = step / 2;
+    float worst = 0;
+    if (step <= n) {
+      auto shift = [&](int i, int j) {
+        const sea_vertex& v = lattice[i * row + j];
+        return vec3{v.position.x - static_cast<float>(i) * cell_size, v.position.y,
+                    v.position.z - static_cast<float>(j) * cell_size};
+      };
+      for (int i0 = 0; i0 < n; i0 += step) {
+        for (int j0 = 0; j0 < n; j0 += step) {
+          const vec3 q00 = shift(i0, j0), q01 = shift(i0, j0 + step), q10 = shift(i0 + step, j0),
+                     q11 = shift(i0 + step, j0 + step);
+          for (int i = i0; i <= i0 + step; i += half) {
+            for (int j = j0; j <= j0 + step; j += half) {
+              if ((i - i0) % step == 0 && (j - j0) % step == 0) continue;  // a corner
+              // The quad's two triangles split it along q01-q10, as its indices do.
+              const float fi = static_cast<float>(i - i0) / static_cast<float>(step);
+              const float fj = static_cast<float>(j - j0) / static_cast<float>(step);
+              const vec3 on = fi + fj <= 1 ? q00 + (q01 - q00) * fj + (q10 - q00) * fi
+                                           : q11 + (q10 - q11) * (1 - fj) + (q01 - q11) * (1 - fi);
+              worst = std::max(worst, length(shift(i, j) - on));
+            }
+          }
+        }
+      }
+    }
+    level_error[l] = sane ? level_error[l - 1] + worst : 1e30f;
+  }
 }

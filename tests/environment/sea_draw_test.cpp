@@ -3,6 +3,7 @@
 // frame and its drift, and the light shafts with their box and ribbon.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -88,11 +89,12 @@ class SeaDraw : public sea_test {
     sea_test::TearDown();
   }
 
-  // A grid-mode sea with its buffers and index sets; the worker stopped, so that nothing changes
-  // under the draws.
+  // A grid-mode sea with its buffers, index sets and a frame of waves; the worker stopped, so
+  // that nothing changes under the draws.
   sea& grid_sea() {
     sea& s = created_sea();
     s.worker.stop();
+    s.synthesize_waves();
     s.fill_wave_patch();
     return s;
   }
@@ -232,8 +234,11 @@ TEST_F(SeaDraw, PatchesInViewNearestFirstThenTheFarGrid) {
   for (const auto& [key, p] : patches) {
     const float z_far = far.translation.z + static_cast<float>(key.a + 1) * s.tile_size;
     EXPECT_GT(z_far, camera.z - 2 * s.patch_spread) << "a patch wholly behind the camera";
-    for (int q = 0; q < sea::patch_quadrants; ++q)
-      if (p.level[q] >= 0) EXPECT_GE(p.level[q], distance_level(p.distance)) << "never finer than its distance gives";
+    for (int q = 0; q < sea::patch_quadrants; ++q) {
+      if (p.level[q] >= 0) {
+        EXPECT_GE(p.level[q], distance_level(p.distance)) << "never finer than its distance gives";
+      }
+    }
     EXPECT_NEAR(p.bump_scale, 0.6f * std::max(1 - 0.75f * p.distance / 15, 0.0f), 1e-5f);
     order.push_back({p.first_draw, p.distance});
     const float x = far.translation.x + static_cast<float>(key.b) * s.tile_size;
@@ -250,10 +255,48 @@ TEST_F(SeaDraw, PatchesInViewNearestFirstThenTheFarGrid) {
   std::sort(order.begin(), order.end());
   for (std::size_t k = 1; k < order.size(); ++k) EXPECT_GT(order[k].second, order[k - 1].second - 0.75f) << k;
   // Far ahead the quads are coarse: every patch at 10 tiles or more has no finer level than 4.
-  for (const auto& [key, p] : patches)
-    if (p.distance >= 10)
+  for (const auto& [key, p] : patches) {
+    if (p.distance < 10) continue;
+    for (int q = 0; q < sea::patch_quadrants; ++q) {
+      if (p.level[q] >= 0) {
+        EXPECT_GE(p.level[q], 4) << p.distance;
+      }
+    }
+  }
+}
+
+// A quadrant takes the coarsest level whose error, seen from the camera, stays within four
+// pixels, but never finer than its patch's distance gives: with no error anywhere every quadrant
+// is at the coarsest level; with every coarser level far off the surface, at its distance level;
+// in between, the level grows with the distance.
+TEST_F(SeaDraw, QuadrantsTakeTheCoarsestLevelWithinFourPixels) {
+  sea& s = grid_sea();
+  place_camera(0, 10, 0);
+  look();
+  auto levels_by_distance = [&](const std::array<float, sea::lod_levels>& errors) {
+    std::copy(errors.begin(), errors.end(), s.level_error);
+    const std::vector<sea_draw> d = drawn([&] { s.draw_grid(); });
+    std::vector<std::pair<float, int>> out;  // patch distance in tiles, quadrant level
+    for (const auto& [key, p] : read_patches(s, d, d.back().translation, camera_.position()))
       for (int q = 0; q < sea::patch_quadrants; ++q)
-        if (p.level[q] >= 0) EXPECT_GE(p.level[q], 4) << p.distance;
+        if (p.level[q] >= 0) out.push_back({p.distance, p.level[q]});
+    EXPECT_GT(out.size(), 100u);
+    return out;
+  };
+  for (const auto& [r, l] : levels_by_distance({0, 0, 0, 0, 0, 0, 0})) EXPECT_EQ(l, sea::lod_levels - 1) << r;
+  for (const auto& [r, l] : levels_by_distance({0, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f}))
+    EXPECT_EQ(l, distance_level(r)) << r;
+  // A centimetre a level: four pixels of the 720-pixel view (focal length 1 / tan 0.5) are
+  // 4 tan(0.5) / 360 of the distance, so a level-l quadrant lies 2^l / 0.607 m away at least.
+  const auto mixed = levels_by_distance({0, 0.02f, 0.04f, 0.08f, 0.16f, 0.32f, 0.64f});
+  for (const auto& [r, l] : mixed) {
+    if (l > distance_level(r) && l < sea::lod_levels - 1) {
+      EXPECT_GE(r * s.tile_size + 0.75f * s.tile_size, std::ldexp(0.01f, l) / 0.00607f) << r << " " << l;
+    }
+  }
+  std::set<int> seen;
+  for (const auto& [r, l] : mixed) seen.insert(l);
+  EXPECT_GE(seen.size(), 3u);
 }
 
 // No seam opens: quadrants side by side in view are at most one level apart, and the coarser of
@@ -285,7 +328,9 @@ TEST_F(SeaDraw, NeighboursInViewDifferByOneLevelAtMostWithFansOnTheirSeams) {
       for (int e = 0; e < 4; ++e) {
         const auto other = level.find(across[e]);
         const bool finer_neighbour = other != level.end() && other->second == l - 1;
-        if (other != level.end()) EXPECT_LE(std::abs(other->second - l), 1);
+        if (other != level.end()) {
+          EXPECT_LE(std::abs(other->second - l), 1);
+        }
         EXPECT_EQ(patches.at({a, b}).fans[q][e], finer_neighbour ? 1 : 0) << row << "," << column << " edge " << e;
       }
     }

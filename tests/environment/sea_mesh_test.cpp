@@ -109,7 +109,9 @@ TEST_F(sea_test, PatchIndexSetsByLevelQuadrantAndEdge) {
     EXPECT_EQ(s.fan_count[l], l == 0 ? 0 : static_cast<std::int32_t>(3 * half));
     for (int q = 0; q < sea::patch_quadrants; ++q) {
       SCOPED_TRACE(q);
-      if (q > 0) EXPECT_EQ(s.lod_start[l][q], s.lod_start[l][q - 1] + s.lod_count[l][q - 1]);
+      if (q > 0) {
+        EXPECT_EQ(s.lod_start[l][q], s.lod_start[l][q - 1] + s.lod_count[l][q - 1]);
+      }
       ASSERT_EQ(s.lod_count[l][q], static_cast<std::int32_t>(6 * half * half));
       claim(s.lod_start[l][q], s.lod_count[l][q]);
       // Quadrant q holds the half (q & 1) along x (i) and the half (q >> 1) along z (j).
@@ -200,6 +202,48 @@ TEST_F(sea_test, NearPatchCarriesTheWaveFrameAndJoinsItsNeighbours) {
     EXPECT_EQ(texel[3], o.u1);
   }
   s.wave_map->unlock_rect(0);
+}
+
+// Each level's error is at least how far any vertex of the patch lies from that level's quads
+// (split along the same diagonal as their indices): a coarser level the draw takes never moves
+// the surface further than the error says. Flat water has no error at any level.
+TEST_F(sea_test, LevelErrorsBoundHowFarTheVerticesLieFromEachLevelsQuads) {
+  sea& s = created_sea();
+  s.worker_enabled = false;
+  s.update();
+  const sea_vertex* v = vertices(s.dynamic_vertices);
+  auto shift = [&](std::uint32_t i, std::uint32_t j) {
+    const sea_vertex& o = v[i * row + j];
+    return vec3{o.position.x - static_cast<float>(i) * s.cell_size, o.position.y,
+                o.position.z - static_cast<float>(j) * s.cell_size};
+  };
+  EXPECT_EQ(s.level_error[0], 0.0f);
+  float exact_sum = 0;  // the bound adds the levels' own errors at most
+  for (int l = 1; l < sea::lod_levels; ++l) {
+    SCOPED_TRACE(l);
+    const std::uint32_t step = 1u << l;
+    float exact = 0;
+    for (std::uint32_t i = 0; i <= n; ++i) {
+      for (std::uint32_t j = 0; j <= n; ++j) {
+        const std::uint32_t i0 = std::min(i / step * step, n - step), j0 = std::min(j / step * step, n - step);
+        const float fi = static_cast<float>(i - i0) / step, fj = static_cast<float>(j - j0) / step;
+        const vec3 q00 = shift(i0, j0), q01 = shift(i0, j0 + step), q10 = shift(i0 + step, j0),
+                   q11 = shift(i0 + step, j0 + step);
+        const vec3 on = fi + fj <= 1 ? q00 + (q01 - q00) * fj + (q10 - q00) * fi
+                                     : q11 + (q10 - q11) * (1 - fj) + (q01 - q11) * (1 - fi);
+        exact = std::max(exact, length(shift(i, j) - on));
+      }
+    }
+    exact_sum += exact;
+    EXPECT_GT(exact, 0.0f) << "the waves have a shape at every level";
+    EXPECT_GE(s.level_error[l], exact * (1 - 1e-5f));
+    EXPECT_GE(s.level_error[l], s.level_error[l - 1]);
+    EXPECT_LE(s.level_error[l], exact_sum * (1 + 1e-5f)) << "a bound, not a guess";
+  }
+  s.wave_height = 0;  // no waves
+  s.reset_waves(true);
+  s.update();
+  for (int l = 0; l < sea::lod_levels; ++l) EXPECT_EQ(s.level_error[l], 0.0f) << l;
 }
 
 TEST_F(sea_test, SameMeshModeLeavesTheMeshAlone) {

@@ -328,9 +328,39 @@ void expect_spectrum_at(const sea& s, float t) {
   }
 }
 
+// The first frame shows waves: they are computed here rather than waited for from the worker,
+// whose first frame counts as ready without being made, and before the pass preparation has
+// turned the waves on for the first time. So again after the field is cleared.
+TEST_F(sea_test, TheFirstUpdateFillsTheMeshWithThisFramesWaves) {
+  sea& s = created_sea();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const std::uint64_t frames = s.worker.frames_done();
+    g_scene_proxie.waves_on = round == 1;
+    s.update();
+    g_scene_proxie.waves_on = true;
+    EXPECT_EQ(s.worker.frames_done(), frames) << "nothing taken from the worker";
+    expect_spectrum_at(s, s.wave_time);
+    ASSERT_EQ(s.patch_vertex_count, 16641u);
+    const auto* v = reinterpret_cast<const sea_vertex*>(s.dynamic_vertices->data());
+    for (auto [i, j] : {std::pair{7, 11}, {100, 3}}) {
+      EXPECT_FLOAT_EQ(v[i * (n + 1) + j].position.y, static_cast<float>(s.waves.height(i, j)));
+      EXPECT_NEAR(length(v[i * (n + 1) + j].normal), 1.0f, 1e-3f) << "a wave's normal, not the empty field's";
+    }
+    EXPECT_NE(v[7 * (n + 1) + 11].position.y, 0.0f);
+    s.update();  // the worker goes on from here
+    EXPECT_FALSE(s.worker_paused());
+    wait_for_frame(s);
+    s.wave_height = 2;
+    s.reset_waves(true);
+  }
+}
+
 TEST_F(sea_test, WorkerHandsOverOneFrameAheadAndTheMeshFollows) {
   sea& s = created_sea();
-  s.update();  // takes the first (empty) frame and asks for the next at this wave time
+  s.update();  // the first frame's waves are computed here
+  EXPECT_EQ(s.worker.frames_done(), 0u);
+  s.update();  // takes the worker's first (empty) frame and asks for the next at this wave time
   const wave_inputs asked = s.frame_inputs();
   wait_for_frame(s);
   EXPECT_EQ(s.worker.frames_done(), 1u);
