@@ -6,9 +6,10 @@
 //   charged to it: the update, each off-screen pass, sky, terrain, sea, objects, clouds, weather,
 //   overlay, present. The brackets stall the pipeline, so their sum exceeds the plain frame.
 // Environment: QUELMAR_FRAME_COUNT (timed frames, default 40), QUELMAR_FRAME_SETTLE (frames
-// before timing, default 20), QUELMAR_FRAME_SETTINGS (lines for the settings file, "0
-// [use_anti_aliasing]" and the like, separated by ';'), QUELMAR_FRAME_SHOT (a file that gets the
-// last frame as a binary PPM picture).
+// before timing, default 20; 0 times the first frames the program draws), QUELMAR_FRAME_SETTINGS
+// (lines for the settings file, "0 [use_anti_aliasing]" and the like, separated by ';'),
+// QUELMAR_FRAME_SHOT (a file that gets the last frame as a binary PPM picture; with a %d in its
+// name, every frame, numbered).
 // The simulated clock advances 40 ms a frame whatever the speed, so every run draws the same
 // frames. Runs in a temporary folder that links the runtime folder's content, so that the
 // settings written at the end do not touch it.
@@ -18,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,10 +47,11 @@ using clock_type = std::chrono::steady_clock;
 constexpr int frame_width = 1280, frame_height = 720;
 constexpr std::int32_t frame_step_ms = 40;
 
-int env_count(const char* name, int fallback) {
+// A count from the environment, at least `least`; the fallback when unset or below that.
+int env_count(const char* name, int fallback, int least = 1) {
   const char* v = std::getenv(name);
-  const int n = v ? std::atoi(v) : 0;
-  return n > 0 ? n : fallback;
+  const int n = v && *v ? std::atoi(v) : least - 1;
+  return n >= least ? n : fallback;
 }
 
 // Processor time of the whole process (every rasterising thread of a software renderer).
@@ -231,7 +235,9 @@ struct running_scene {
   }
   ~running_scene() {
     if (started) g_scene.shutdown();
-    platform::shutdown_windows();
+    // The windows stay open, and the GL driver loaded, until the process ends: what the driver
+    // keeps for itself is then named by the leak checker (and left out by its suppressions)
+    // instead of belonging to a module unloaded before it looks.
     std::error_code ec;
     fs::current_path(fs::temp_directory_path(), ec);
     fs::remove_all(folder, ec);
@@ -263,7 +269,7 @@ running_scene* scene_for(benchmark::State& state) {
     std::atexit(shut_down_scene);
     if (g_run->started) {
       wrap_steps();
-      for (int i = env_count("QUELMAR_FRAME_SETTLE", 20); i > 0; --i) g_run->frame();
+      for (int i = env_count("QUELMAR_FRAME_SETTLE", 20, 0); i > 0; --i) g_run->frame();
     }
   }
   if (!g_run->started) {
@@ -298,8 +304,19 @@ void frame(benchmark::State& state) {
   running_scene* run = scene_for(state);
   if (!run) return;
   const double cpu0 = cpu_seconds();
-  for (auto _ : state) run->frame();
-  if (const char* shot = std::getenv("QUELMAR_FRAME_SHOT")) write_shot(shot);
+  // A name with a %d gets every timed frame, numbered from 1 (the writing is then timed too).
+  const char* shot = std::getenv("QUELMAR_FRAME_SHOT");
+  const bool every = shot && std::string(shot).find("%d") != std::string::npos;
+  int number = 0;
+  for (auto _ : state) {
+    run->frame();
+    if (every) {
+      std::string name = shot;
+      name.replace(name.find("%d"), 2, std::to_string(++number));
+      write_shot(name.c_str());
+    }
+  }
+  if (shot && !every) write_shot(shot);
   const double frames = static_cast<double>(state.iterations());
   state.counters["cpu_ms"] = 1000 * (cpu_seconds() - cpu0) / frames;
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
@@ -313,6 +330,10 @@ void frame_steps(benchmark::State& state) {
   for (auto _ : state) run->frame();
   g_steps.end_queries();
   g_steps.active = false;
+  if (g_steps.queries[0]) {
+    glDeleteQueries(step_clock::stat_count, g_steps.queries);
+    std::fill(std::begin(g_steps.queries), std::end(g_steps.queries), 0u);
+  }
   const double frames = static_cast<double>(state.iterations());
   double total = 0, total_cpu = 0;
   for (int i = 0; i < step_count; ++i) {
