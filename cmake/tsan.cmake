@@ -1,6 +1,7 @@
-# ThreadSanitizer build of the sea's wave module alone (it depends on FFTW, the standard library,
-# the header-only platform maths and the platform clock, which names the worker thread): the
-# worker tests run against its sources and nothing else.
+# ThreadSanitizer build of the program's threaded modules alone, each with its tests: the sea's
+# wave module (it depends on FFTW, the standard library, the header-only platform maths and the
+# platform clock, which names the worker thread) and the background task that fetches the web
+# weather off the main thread.
 add_compile_options(-O1 -g -fno-omit-frame-pointer -fsanitize=thread)
 add_link_options(-fsanitize=thread)
 find_package(Threads REQUIRED)
@@ -13,3 +14,10 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/src/environment/sea_waves.cpp PR
 target_include_directories(sea_worker_tsan_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(sea_worker_tsan_tests PRIVATE PkgConfig::FFTW GTest::gtest_main Threads::Threads)
 add_test(NAME sea_worker_tsan_tests COMMAND sea_worker_tsan_tests)
+
+add_executable(background_task_tsan_tests ${CMAKE_SOURCE_DIR}/src/platform/background_task.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/clock.cpp
+  ${CMAKE_SOURCE_DIR}/tests/platform/background_task_test.cpp)
+target_include_directories(background_task_tsan_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(background_task_tsan_tests PRIVATE GTest::gtest_main Threads::Threads)
+add_test(NAME background_task_tsan_tests COMMAND background_task_tsan_tests)

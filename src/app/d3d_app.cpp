@@ -1,5 +1,6 @@
 #include "app/d3d_app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -39,6 +40,25 @@ void d3d_app::refresh_display_metrics() {
                    platform::system_metric(platform::metric::cy_caption);
   if (width_default) window_width = display_width;
   if (height_default) window_height = display_height;
+}
+
+void d3d_app::fit_window_size_to_display() {
+  // A display smaller than the smallest window takes the display's size.
+  auto fit = [](int v, int lowest, int display) {
+    if (display <= 0) return std::max(v, lowest);
+    return std::clamp(v, std::min(lowest, display), display);
+  };
+  // Full screen takes the whole screen; a window, the display's maximised client area.
+  const bool full_screen = window_mode == 0;
+  const int most_w = full_screen ? platform::system_metric(platform::metric::cx_screen) : display_width;
+  const int most_h = full_screen ? platform::system_metric(platform::metric::cy_screen) : display_height;
+  const int w = fit(window_width, min_window_width, most_w);
+  const int h = fit(window_height, min_window_height, most_h);
+  if (w == window_width && h == window_height) return;
+  log_message("The window size %d x %d does not fit the display of %d x %d; %d x %d is used", window_width,
+              window_height, most_w, most_h, w, h);
+  window_width = w;
+  window_height = h;
 }
 
 // ---------------------------------------------------------------- log

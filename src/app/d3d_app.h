@@ -230,6 +230,12 @@ class d3d_app {
 
   // Reads the display size again once the window system runs (the object exists before it).
   void refresh_display_metrics();
+  // The smallest window the overlay and the dialogs are laid out for.
+  static constexpr int min_window_width = 640, min_window_height = 480;
+  // Keeps window_width and window_height (from the settings file) between the smallest window
+  // and the display, with one log line naming what changed: a size the display cannot hold
+  // would fail every start, and a tiny one would be saved back.
+  void fit_window_size_to_display();
 
   bool create_device();
   void build_present_params();

@@ -311,6 +311,20 @@ bool file_util::append_line(std::string_view path, std::string_view text) const 
   return platform::write_whole_file(*native, data);
 }
 
+bool read_file_bounded(const std::string& native_path, std::size_t limit, std::string& out) {
+  switch (platform::read_file_prefix(native_path, limit, out)) {
+    case platform::read_extent::whole:
+      return true;
+    case platform::read_extent::cut:
+      g_app.log_message("%.200s is longer than the %zu bytes a file of its kind can need; only those are read",
+                        native_path.c_str(), limit);
+      return true;
+    case platform::read_extent::failed:
+      break;
+  }
+  return false;
+}
+
 bool file_util::read_text_tabbed(std::string_view path, std::string& out, std::size_t size) const {
   out.clear();
   auto native = resolve(path);

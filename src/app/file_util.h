@@ -132,3 +132,21 @@ class file_util {
 };
 
 extern file_util g_file_util;
+
+// The first `limit` bytes of a file (native path), the most its reader can ever need: the size is
+// asked first, and a longer file is read only that far, with one log line naming it. False when
+// the file can't be read (nothing logged: callers say what was missing).
+bool read_file_bounded(const std::string& native_path, std::size_t limit, std::string& out);
+
+// The most that the reader of each kind of text file can need (bytes); the elevation data and
+// the texture map are sized by their grid instead.
+namespace file_limits {
+inline constexpr std::size_t elevation_header = std::size_t{64} << 10;  // 39 words
+inline constexpr std::size_t scenery_table = std::size_t{64} << 10;     // scenery.txt: 16 + 16 lines
+inline constexpr std::size_t settings = std::size_t{4} << 20;           // 1024 lines and the input lists
+inline constexpr std::size_t scenery_list = std::size_t{4} << 20;       // up to 8192 lines of a table
+inline constexpr std::size_t colour_table = std::size_t{64} << 10;
+inline constexpr std::size_t star_catalogue = std::size_t{4} << 20;
+inline constexpr std::size_t tile_types = std::size_t{4} << 20;
+inline constexpr std::size_t generated_objects = std::size_t{512} << 20;  // 2097152 lines
+}  // namespace file_limits

@@ -278,7 +278,8 @@ void input_manager::read_input_blocks(const std::string& line, int count, text_c
 void input_manager::read_scheme(const std::string& path) {
   std::string text;
   auto native = g_file_util.resolve(path);
-  if (!native || !platform::read_file(*native, text)) return;
+  // A scheme holds the lines of the settings file's input lists: no more is read.
+  if (!native || !read_file_bounded(*native, file_limits::settings, text)) return;
   text_cursor in(std::move(text));
   bool joystick_blocks = false;
   int count = 0;

@@ -175,7 +175,8 @@ void sea::set_mesh_mode(bool grid) {
 
 void sea::height_at(float x, float z, float* height) const {
   const scene_proxie& w = g_scene_proxie;
-  if (!w.waves_on) {
+  // A point that is no number, or beyond any world, stands on still water.
+  if (!w.waves_on || !within_reach(x) || !within_reach(z)) {
     *height = w.water_level - w.origin_y;
     return;
   }

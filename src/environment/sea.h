@@ -57,6 +57,10 @@ class sea {
   static constexpr float max_mesh_distance = 16500;
   static constexpr float min_split_edge = 1.415f;  // cells
   static constexpr int bow_valid_ms = 200;          // the bow point is kept this long
+  // Farther from the world origin than any place of the world (metres): the sea answers such a
+  // point, like one that is no number, with still water.
+  static constexpr float max_reach = 40000000;
+  static bool within_reach(float v) { return v >= -max_reach && v <= max_reach; }
 
   sea();
   virtual ~sea();
@@ -159,7 +163,8 @@ class sea {
   // rebuilds the far grid); `clear` first zeroes the wave fields.
   void reset_waves(bool clear);
   void set_mesh_mode(bool grid);
-  // Water surface height at world (x, z) in the world frame.
+  // Water surface height at world (x, z) in the world frame; the still-water level for a point
+  // that is no number or lies beyond max_reach.
   void height_at(float x, float z, float* height) const;
   // Moves the tile with the floating origin and refills the current mesh.
   void shift_origin(float dx, float dz);

@@ -100,7 +100,8 @@ bool sea::bow_wave_on(int& texture) const {
   texture = 0;
   if (!wake_displacement || bow_valid_until <= w.now_ms) return false;
   const float speed = std::sqrt(dot(bow_velocity, bow_velocity));
-  if (!(speed > 2.5f)) return false;
+  if (!(speed > 2.5f) || !std::isfinite(speed)) return false;
+  if (!within_reach(bow_position.x) || !within_reach(bow_position.z)) return false;
   if (!w.global_textures[texture_slot::kelvin_1] || !w.global_textures[texture_slot::kelvin_2]) return false;
   const float froude = speed / std::sqrt(9.81f * bow_length);
   texture = froude / 0.6f >= 1 ? 1 : 0;
@@ -111,7 +112,8 @@ void sea::fill_adaptive_mesh() {
   const scene_proxie& w = g_scene_proxie;
   const float above = w.camera_altitude - w.water_level;
   const float hc = std::max(std::fabs(above) / cell_size, 8.0f);
-  if (std::fabs(log_view_height - std::log(hc)) > 0.25f) {
+  // A height that is no number, or beyond any world, keeps the mesh it has.
+  if (within_reach(above) && std::fabs(log_view_height - std::log(hc)) > 0.25f) {
     // The camera height changed by more than a factor 1.284 since the last rebuild.
     log_view_height = std::log(hc);
     view_height = above / cell_size;
@@ -124,16 +126,34 @@ void sea::fill_adaptive_mesh() {
     cam = w.camera_world->position();
     fwd = w.camera_world->forward();
   }
-  int cx = static_cast<int>((cam.x - origin_x) / cell_size + mesh_lead * fwd.x);
-  int cz = static_cast<int>((cam.z - origin_z) / cell_size + mesh_lead * fwd.z);
-  cx -= cx % 16;
-  cz -= cz % 16;
+  const float centre_x = (cam.x - origin_x) / cell_size + mesh_lead * fwd.x;
+  const float centre_z = (cam.z - origin_z) / cell_size + mesh_lead * fwd.z;
 
   void* vbits = nullptr;
   if (dynamic_vertices->lock(0, 0, vbits) != gfx::ok) return;
   auto* out = static_cast<sea_vertex*>(vbits);
   const int n = grid_size;
   const float ts = texture_repeat / static_cast<float>(n);
+
+  // A camera that is no number, or beyond any world, sees still water: the mesh lies flat.
+  if (!within_reach(cam.x) || !within_reach(cam.z) || !(std::fabs(centre_x) < max_reach) ||
+      !(std::fabs(centre_z) < max_reach)) {
+    for (std::uint32_t v = 0; v < adaptive_vertex_count; ++v) {
+      const auto gx = static_cast<float>(vertex_cell_x[v]), gz = static_cast<float>(vertex_cell_z[v]);
+      sea_vertex& o = out[v];
+      o.position = {gx * cell_size, 0, gz * cell_size};
+      o.normal = {0, 1, 0};
+      o.u0 = gz * ts;
+      o.v0 = gx * ts;
+      o.u1 = 0;
+    }
+    dynamic_vertices->unlock();
+    return;
+  }
+  int cx = static_cast<int>(centre_x);
+  int cz = static_cast<int>(centre_z);
+  cx -= cx % 16;
+  cz -= cz % 16;
 
   int kelvin_index = 0;
   const bool bow = bow_wave_on(kelvin_index);

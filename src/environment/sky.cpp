@@ -136,6 +136,8 @@ void sky::create() {
 
 void sky::release() {
   scene_proxie& w = g_scene_proxie;
+  // A request on its way gives up; its answer would find nothing to apply to.
+  web_fetch_.cancel();
   if (light) {
     if (w.sky_light == &light->device_light) w.sky_light = nullptr;
     if (w.bump_animation == &light->local) w.bump_animation = nullptr;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "environment/sun_moon.h"
+#include "platform/background_task.h"
 #include "platform/gfx/device.h"
 #include "platform/math.h"
 #include "world/scene_proxie.h"
@@ -121,12 +122,22 @@ class sky {
   void frame_move();
   // The live weather as a record (the time of day in it, class 0).
   weather_values live_weather() const;
-  // The real weather at a place (degrees) from the world's weather service: visibility, wind,
-  // gusts, clouds, rain, snow, mist, thunder, the local time of day and the sea state, each value
-  // found also written to the message log. Nothing changes when the service is not set or
-  // cannot be reached.
+  // Asks the world's weather service for the real weather at a place (degrees) on a thread of
+  // its own, so that a slow service never holds the frame; frame_move applies the answer when it
+  // is in (poll_web_weather). Nothing is asked while an earlier answer is still on its way, or
+  // when the service is not set.
   void fetch_web_weather(float latitude, float longitude);
+  // Applies the answer of the last request once it is in: visibility, wind, gusts, clouds, rain,
+  // snow, mist, thunder, the local time of day and the sea state, each value found also written
+  // to the message log. A service that could not be reached changes nothing (logged). True when
+  // an answer was taken.
+  bool poll_web_weather();
+  // Waits for the request on its way, then applies its answer as poll_web_weather does.
+  bool finish_web_weather();
+  // Whether a request is on its way or its answer untaken.
+  bool web_weather_pending() const { return web_fetch_.pending(); }
   // Applies one answer of the service for a place; more than web_response_bytes of it is cut.
+  // Every number in it is held to its physical range first (logged).
   void apply_web_weather(std::string_view response, float latitude, float longitude);
   static constexpr std::size_t web_response_bytes = 8192;
 
@@ -169,4 +180,10 @@ class sky {
  private:
   void play(int sound, int mode);
   void stop(int sound);
+  void take_web_answer(const platform::background_task::answer& answer);
+  // The request on its way and the place it asked for; the weather message to the peers follows
+  // an answer of the periodic refresh.
+  platform::background_task web_fetch_;
+  float web_latitude_ = 0, web_longitude_ = 0;
+  bool web_refresh_ = false;
 };

@@ -51,7 +51,7 @@ std::int32_t clamp_channel(long long v) { return static_cast<std::int32_t>(std::
 bool sky::read_color_map(const char* path) {
   std::string text;
   auto native = g_file_util.resolve(path);
-  if (!native || !platform::read_file(*native, text)) return false;
+  if (!native || !read_file_bounded(*native, file_limits::colour_table, text)) return false;
   text_words in(text);
   struct block {
     sky_color_row* target;

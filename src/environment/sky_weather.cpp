@@ -156,11 +156,18 @@ void sky::frame_move() {
     evolve_weather();
   } else if (g_app.update_real_weather && w.now_ms > real_weather_due_ms) {
     w.set_date_from_clock();
+    // The peers get the weather once the answer is in (below, a frame or more later).
+    web_refresh_ = true;
     if (w.fetch_web_weather) w.fetch_web_weather(w.camera_north, w.camera_east);
+    if (!web_weather_pending()) {
+      // Nothing was asked (no service set): the peers get the weather as it is.
+      web_refresh_ = false;
+      if (w.send_weather_message) w.send_weather_message();
+    }
     play(beep_sound, 0);
-    if (w.send_weather_message) w.send_weather_message();
     real_weather_due_ms = w.now_ms + real_weather_interval_ms;
   }
+  poll_web_weather();
 
   // 3. Precipitation and lightning, under the clouds and out of the water.
   if (w.cloud_base > w.camera_altitude && w.camera_above_water) {

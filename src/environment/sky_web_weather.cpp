@@ -17,6 +17,7 @@
 #include "environment/sky.h"
 #include "scene_graph/camera.h"
 #include "world/scene_proxie.h"
+#include "world/value_range.h"
 
 namespace {
 
@@ -61,14 +62,41 @@ void lower_cloud_base(scene_proxie& w) {
 
 void sky::fetch_web_weather(float latitude, float longitude) {
   scene_proxie& w = g_scene_proxie;
-  const std::string request = w.web_weather_request(latitude, longitude);
-  if (request.empty()) return;
-  std::string response;
-  if (!w.read_url(request, response, web_response_bytes)) {
-    g_app.log_message("No real weather: the weather service did not answer");
+  if (web_fetch_.pending()) {
+    g_app.log_message("Real weather: the last request has not been answered yet; no new one is made");
     return;
   }
-  apply_web_weather(response, latitude, longitude);
+  const std::string request = w.web_weather_request(latitude, longitude);
+  if (request.empty()) return;
+  web_latitude_ = latitude;
+  web_longitude_ = longitude;
+  web_fetch_.start(w.web_page_job(request, web_response_bytes));
+}
+
+bool sky::poll_web_weather() {
+  platform::background_task::answer answer;
+  if (!web_fetch_.take(answer)) return false;
+  take_web_answer(answer);
+  return true;
+}
+
+bool sky::finish_web_weather() {
+  platform::background_task::answer answer;
+  if (!web_fetch_.wait(answer)) return false;
+  take_web_answer(answer);
+  return true;
+}
+
+void sky::take_web_answer(const platform::background_task::answer& answer) {
+  if (answer)
+    apply_web_weather(*answer, web_latitude_, web_longitude_);
+  else
+    g_app.log_message("No real weather: the weather service did not answer");
+  if (web_refresh_) {
+    web_refresh_ = false;
+    scene_proxie& w = g_scene_proxie;
+    if (w.send_weather_message) w.send_weather_message();
+  }
 }
 
 void sky::apply_web_weather(std::string_view response, float latitude, float longitude) {
@@ -84,22 +112,26 @@ void sky::apply_web_weather(std::string_view response, float latitude, float lon
 
   std::string v;
   float x = 0;
+  const char* source = "Real weather";
   if (number_value("\"temp\":", "temperature", text, v, x)) say("Temp = %s c", v.c_str());
   if (number_value("\"visibility\":", "visibility", text, v, x)) {
+    hold_to_range(x, ranges::visibility, source, 0);
     w.fog_air = x;
     w.fog_alt = w.cloud_base;
     say("Visibility = %s m", v.c_str());
   }
   if (number_value("\"speed\":", "wind speed", text, v, x)) {
+    hold_to_range(x, ranges::wind_speed, source, 0);
     w.set_wind(x, w.wind_beta);
     say("Wind Speed = %s m/sec", v.c_str());
   }
   if (number_value("\"deg\":", "wind direction", text, v, x)) {
     // The direction the wind comes from, turned into the one it blows to.
-    w.set_wind(w.wind_speed, x / 57.29578f + pi);
+    w.set_wind(w.wind_speed, wrap_radians(x / 57.29578f + pi));
     say("Wind From = %s deg", v.c_str());
   }
   if (number_value("\"gust\":", "wind gust", text, v, x)) {
+    hold_to_range(x, ranges::wind_gust, source, 0);
     g_app.use_buffet = true;
     w.buffet_scale_x = std::max(0.0f, x - w.wind_speed);
     say("Wind Gust = %s m/sec", v.c_str());
@@ -107,6 +139,7 @@ void sky::apply_web_weather(std::string_view response, float latitude, float lon
     g_app.use_buffet = false;
   }
   if (number_value("\"all\":", "cloud cover", text, v, x)) {
+    hold_to_range(x, ranges::cloud_cover_percent, source, 0);
     if (clouds) clouds->set_cover(0.01f * x);
     lower_cloud_base(w);
     say("Clouds = %s %%", v.c_str());
@@ -139,7 +172,8 @@ void sky::apply_web_weather(std::string_view response, float latitude, float lon
 
   // A sea the wind has raised.
   const float speed = w.wind_speed;
-  const float height = 0.0125f * speed * speed;
+  float height = 0.0125f * speed * speed;
+  hold_to_range(height, ranges::wave_height, source, 0);
   if (sea) {
     sea->wave_height = height;
     sea->bump = std::clamp(speed / 20.0f, 0.0f, 1.0f);

@@ -32,7 +32,7 @@ bool stars::create() {
 
   std::string text;
   auto native = g_file_util.resolve(catalogue_file);
-  if (!native || !platform::read_file(*native, text)) {
+  if (!native || !read_file_bounded(*native, file_limits::star_catalogue, text)) {
     g_app.log_message("Failed to load %s", catalogue_file);
   } else {
     text_words numbers(text);

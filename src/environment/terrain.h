@@ -136,7 +136,8 @@ class terrain : public sea {
   static constexpr int texture_levels = 5;
   static constexpr float metres_per_degree = 111120;
   static constexpr float degrees_per_radian = 57.29578f;
-  // Largest elevation grid accepted from a header (cells).
+  // Largest elevation grid accepted from a header: each side, and the cells of both.
+  static constexpr std::int32_t max_grid_side = 1 << 26;
   static constexpr std::int64_t max_grid_cells = std::int64_t{1} << 26;
   // The answer of height_on_textures where no array instance may stand.
   static constexpr float no_height = -1000000;

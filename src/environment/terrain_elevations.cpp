@@ -1,6 +1,7 @@
 // The elevation grid: the scenery's header and data files, the sea floor beyond the coast, the
 // height and normal queries, and the conversion between grid metres and degrees.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,14 +20,34 @@ namespace {
 // Integer part of a float that is known to be finite and well inside the int range.
 int trunc_int(float v) { return static_cast<int>(v); }
 
+// Whether lo <= g <= hi (or lo < g < hi with `strict`) for integer bounds, compared exactly: a
+// float bound like `cols - 2` rounds past 2^24 and would let a point read past the grid. A
+// not-a-number fails every comparison.
+bool within(float g, std::int64_t lo, std::int64_t hi, bool strict = false) {
+  const double v = g;
+  if (strict) return v > static_cast<double>(lo) && v < static_cast<double>(hi);
+  return v >= static_cast<double>(lo) && v <= static_cast<double>(hi);
+}
+
 // Where a world point falls on the grid.
 struct grid_point {
   float gx, gz;
-  // Inside the cells whose four corners exist; written so that a not-a-number fails it.
-  bool inside(int rows, int cols) const {
-    return gx >= 0 && gx <= static_cast<float>(cols - 2) && gz >= 0 && gz <= static_cast<float>(rows - 2);
-  }
+  // Inside the cells whose four corners exist.
+  bool inside(int rows, int cols) const { return within(gx, 0, cols - 2) && within(gz, 0, rows - 2); }
 };
+
+// A row or column count of the header: a whole number from 1 to the largest side, checked on its
+// own before it is multiplied with the other or narrowed.
+bool grid_side(const std::string& word, std::int32_t& out) {
+  const char* first = word.c_str();
+  const char* last = first + word.size();
+  if (first != last && *first == '+') ++first;
+  long long v = 0;
+  const auto r = std::from_chars(first, last, v);
+  if (r.ec != std::errc() || v < 1 || v > terrain::max_grid_side) return false;
+  out = static_cast<std::int32_t>(v);
+  return true;
+}
 
 float interpolate(float e00, float e10, float e01, float e11, float fx, float fz) {
   // Triangle A (fz <= fx) has the corners 00, 10, 11; triangle B the corners 00, 01, 11.
@@ -44,7 +65,7 @@ bool terrain::import_elevations(bool free_first) {
   const auto header_path = g_file_util.resolve(folder + "*.hdr");
   if (!header_path) return false;
   std::string text;
-  if (!platform::read_whole_file(*header_path, text)) return false;
+  if (!read_file_bounded(*header_path, file_limits::elevation_header, text)) return false;
   // The words are taken by position; keys are not checked.
   std::vector<std::string> words;
   {
@@ -67,12 +88,15 @@ bool terrain::import_elevations(bool free_first) {
   auto number = [&](int n) { return std::strtof(word(n).c_str(), nullptr); };
   auto integer = [&](int n) { return std::strtoll(word(n).c_str(), nullptr, 10); };
   const float w = number(12), s = number(15), e = number(18), n = number(21);
-  const long long r = integer(24), c = integer(27);
-  if (r <= 0 || c <= 0 || r * c > max_grid_cells) {
-    g_app.log_message("Terrain: %s gives a grid of %lld rows and %lld columns; no elevations", file, r, c);
+  std::int32_t r = 0, c = 0;
+  if (!grid_side(word(24), r) || !grid_side(word(27), c) || std::int64_t{r} * c > max_grid_cells) {
+    g_app.log_message("Terrain: %s gives a grid of %.24s rows and %.24s columns (each 1 to %d, at most %lld cells); "
+                      "no elevations",
+                      file, word(24).c_str(), word(27).c_str(), max_grid_side, static_cast<long long>(max_grid_cells));
     return false;
   }
-  if (!std::isfinite(w) || !std::isfinite(s) || !std::isfinite(e) || !std::isfinite(n) || e == w || n == s) {
+  // South before north and west before east, on the globe.
+  if (!(s >= -90 && s < n && n <= 90 && w >= -360 && w < e && e <= 360)) {
     g_app.log_message("Terrain: %s gives an empty or invalid box (%g to %g east, %g to %g north); no elevations", file,
                       static_cast<double>(w), static_cast<double>(e), static_cast<double>(s), static_cast<double>(n));
     return false;
@@ -82,8 +106,8 @@ bool terrain::import_elevations(bool free_first) {
   south = s;
   east = e;
   north = n;
-  rows = static_cast<std::int32_t>(r);
-  cols = static_cast<std::int32_t>(c);
+  rows = r;
+  cols = c;
   min_elevation = number(33);
   if (min_elevation > 2) has_depth = true;
   max_elevation = number(36);
@@ -146,7 +170,7 @@ bool terrain::import_elevations(bool free_first) {
     std::int16_t* out = elevations.get() + std::int64_t{i} * cols;
     for (int j = 0; j < cols; ++j) {
       const float g = static_cast<float>(j - half) / k + static_cast<float>(half);
-      if (!(g > 0 && g < static_cast<float>(last))) {
+      if (!within(g, 0, last, true)) {
         out[j] = deep;
         continue;
       }
@@ -251,7 +275,7 @@ void terrain::height_at_lowered(float x, float z, float* height, float lowering)
 void terrain::height_on_textures(float x, float z, std::uint32_t texture_mask, float* height, float lowering) const {
   *height = no_height;
   const grid_point p = to_grid(x, z, cell_size);
-  if (!(p.gx > 0 && p.gx < static_cast<float>(cols - 1) && p.gz > 0 && p.gz < static_cast<float>(rows - 1)) ||
+  if (!(within(p.gx, 0, cols - 1, true) && within(p.gz, 0, rows - 1, true)) ||
       !elevations || !texture_map)
     return;
   const int c = trunc_int(p.gx), r = trunc_int(p.gz);
@@ -274,7 +298,7 @@ void terrain::height_on_textures(float x, float z, std::uint32_t texture_mask, f
 void terrain::height_and_normal_at(float x, float z, float* height, vec3* normal) const {
   const grid_point p = to_grid(x, z, cell_size);
   const float oy = g_scene_proxie.origin_y;
-  if (!(p.gx >= 1 && p.gx <= static_cast<float>(cols - 3) && p.gz >= 1 && p.gz <= static_cast<float>(rows - 3)) ||
+  if (!(within(p.gx, 1, cols - 3) && within(p.gz, 1, rows - 3)) ||
       !elevations) {
     *height = g_scene_proxie.outside_depth - oy;
     *normal = {0, 1, 0};
@@ -294,7 +318,7 @@ void terrain::height_and_normal_at(float x, float z, float* height, vec3* normal
 
 void terrain::normal_at(float x, float z, vec3* normal) const {
   const grid_point p = to_grid(x, z, cell_size);
-  if (!(p.gx >= 1 && p.gx <= static_cast<float>(cols - 2) && p.gz >= 1 && p.gz <= static_cast<float>(rows - 2)) ||
+  if (!(within(p.gx, 1, cols - 2) && within(p.gz, 1, rows - 2)) ||
       !elevations) {
     *normal = {0, 1, 0};
     return;

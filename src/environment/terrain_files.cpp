@@ -3,17 +3,20 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "environment/terrain.h"
 #include "platform/files.h"
 #include "world/scene_proxie.h"
+#include "world/value_range.h"
 
 namespace {
 
@@ -107,7 +110,7 @@ bool terrain::read_scenery_txt() {
   if (!g_file_util.resolve_resource(path, name)) return false;
   const auto native = g_file_util.resolve(path);
   std::string text;
-  if (!native || !platform::read_whole_file(*native, text)) return false;
+  if (!native || !read_file_bounded(*native, file_limits::scenery_table, text)) return false;
   const char* file = native->c_str();
 
   word_reader words(text);
@@ -135,15 +138,28 @@ bool terrain::read_scenery_txt() {
 
   std::int32_t count = 0, width = 0;
   if (!read_int(count, "the number of textures") || !read_int(width, "the texture width")) return true;
+  if (width < 1) {
+    // A width below one pixel sizes no texture; the one the terrain has stays.
+    g_app.log_message("Terrain: %s: the texture width %d is refused; %d stays", file, width, max_texture_width);
+    width = max_texture_width;
+  }
   if (g_app.caps.max_volume_extent > 0) width = std::min(width, g_app.caps.max_volume_extent);
   max_texture_width = width;
   count = std::clamp(count, 0, max_textures);
   texture_slices = 16;
   const float cs = cell_size;
+  // The table's numbers held to what a texture or an array can have, said in one line.
+  range_tally held(file);
   for (int i = 0; i < count; ++i) {
     float* rule = texture_rules[i];
     for (int k = 0; k < 5; ++k)
       if (!read_float(rule[k], "a texture line")) return true;
+    // A bound far past any terrain means none; held, it still does, and its square stays finite.
+    held.hold(rule[0], value_range{"texture altitude", -1e6f, 1e6f}, 0);
+    held.hold(rule[1], value_range{"texture altitude", -1e6f, 1e6f}, 0);
+    held.hold(rule[2], value_range{"texture slope", -1e6f, 1e6f}, 0);
+    held.hold(rule[3], value_range{"texture slope", -1e6f, 1e6f}, 0);
+    held.hold(rule[4], value_range{"texture probability", 0, 1}, 0);
     rule[2] = (rule[2] * cs) * (rule[2] * cs);
     rule[3] = (rule[3] * cs) * (rule[3] * cs);
     if (!read_name(texture_names[i], "a texture name")) return true;
@@ -161,7 +177,10 @@ bool terrain::read_scenery_txt() {
     }
     if (!read_name(array_names[i], "an array name")) return true;
     p[2] = std::max(p[2], min_array_size);
-    p[3] = std::min(p[3], static_cast<float>(max_array_num));
+    held.hold(p[0], value_range{"array element width", 0, 1000}, 0);
+    held.hold(p[1], value_range{"array element height", 0, 1000}, 0);
+    held.hold(p[2], value_range{"array size", min_array_size, std::max(min_array_size, 100000.0f)}, 0);
+    held.hold(p[3], value_range{"array elements", 0, static_cast<float>(std::max(max_array_num, 0))}, 0);
     num_arrays = i + 1;
   }
   return true;
@@ -277,8 +296,15 @@ bool terrain::write_texture_map() const {
 bool terrain::read_texture_map() {
   const std::string name = "scenery\\" + g_scene_proxie.scenery_name + "\\txt.bmp";
   const auto native = g_file_util.resolve(name);
-  std::string data;
-  if (!native || !platform::read_whole_file(*native, data)) return false;
+  if (!native) return false;
+  // Only the headers and the rows the grid holds are read, each where it lies: the file's own
+  // size never decides what is allocated.
+  std::FILE* f = std::fopen(native->c_str(), "rb");
+  if (!f) return false;
+  struct closer {
+    std::FILE* f;
+    ~closer() { std::fclose(f); }
+  } closing{f};
   const char* file = native->c_str();
   if (rows <= 0 || cols <= 0) {
     g_app.log_message("Terrain: %s is not read: there is no elevation grid", file);
@@ -288,19 +314,38 @@ bool terrain::read_texture_map() {
     g_app.log_message("Terrain: %s is refused (%s); a new texture map is computed", file, why);
     return false;
   };
+  if (fseeko(f, 0, SEEK_END) != 0) return refuse("not a plain file");
+  const off_t file_size = ftello(f);
+  if (file_size < 0 || fseeko(f, 0, SEEK_SET) != 0) return refuse("not a plain file");
+  std::string data(54, '\0');
+  data.resize(std::fread(data.data(), 1, data.size(), f));
   if (data.size() < 54 || data[0] != 'B' || data[1] != 'M') return refuse("not a bitmap");
   if (get16(data, 28) != 8) return refuse("not 8 bits per pixel");
   const auto width = static_cast<std::int32_t>(get32(data, 18));
   const auto height = static_cast<std::int32_t>(get32(data, 22));
   if (height < 0) return refuse("rows stored top-down");
   if (width <= 0 || height == 0) return refuse("empty picture");
-  const std::size_t offset = get32(data, 10);
-  if (offset < 54 || offset > data.size()) return refuse("pixel data offset outside the file");
-  const std::size_t stride = (static_cast<std::size_t>(width) + 3) & ~std::size_t{3};
+  if (width > max_grid_side) return refuse("wider than any grid");
+  const std::uint64_t offset = get32(data, 10);
+  const auto size = static_cast<std::uint64_t>(file_size);
+  if (offset < 54 || offset > size) return refuse("pixel data offset outside the file");
+  const std::uint64_t stride = (static_cast<std::uint64_t>(width) + 3) & ~std::uint64_t{3};
   const int read_rows = std::min(height, rows);
   const std::size_t row_bytes = static_cast<std::size_t>(std::min(width, cols));
-  const std::size_t needed = offset + 1 + static_cast<std::size_t>(read_rows - 1) * stride + row_bytes;
-  if (data.size() < needed) return refuse("file shorter than its rows");
+  const std::uint64_t needed = offset + 1 + static_cast<std::uint64_t>(read_rows - 1) * stride + row_bytes;
+  if (size < needed) return refuse("file shorter than its rows");
+
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(read_rows) * row_bytes);
+  for (int r = 0; r < read_rows; ++r) {
+    const std::uint64_t at = offset + 1 + static_cast<std::uint64_t>(r) * stride;
+    if (fseeko(f, static_cast<off_t>(at), SEEK_SET) != 0 ||
+        std::fread(&pixels[static_cast<std::size_t>(r) * row_bytes], 1, row_bytes, f) != row_bytes)
+      return refuse("a row cannot be read");
+  }
+  const std::uint64_t picture = offset + 1 + static_cast<std::uint64_t>(height) * stride;
+  if (size > picture + stride)
+    g_app.log_message("Terrain: %s holds %llu bytes past its picture; they are not read", file,
+                      static_cast<unsigned long long>(size - picture));
 
   const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
   if (!texture_map) texture_map.reset(new (std::nothrow) std::uint8_t[cells]);
@@ -313,7 +358,7 @@ bool terrain::read_texture_map() {
   std::fill_n(flatten_map.get(), cells, std::uint8_t{0});
   for (int r = 0; r < read_rows; ++r)
     std::memcpy(&texture_map[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols)],
-                &data[offset + 1 + static_cast<std::size_t>(r) * stride], row_bytes);
+                &pixels[static_cast<std::size_t>(r) * row_bytes], row_bytes);
   for (int r = 0; r + 1 < rows; ++r)
     for (int c = 0; c + 1 < cols; ++c) {
       std::uint8_t& v = texture_map[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +

@@ -117,9 +117,10 @@ bool terrain::generate_maps() {
   if (rows < 2 || cols < 2) return fail("the elevation grid has fewer than two rows or columns");
   const auto data_path = g_file_util.resolve(folder + "*.bin");
   if (!data_path) return fail("no elevation file");
-  std::string data;
-  if (!platform::read_whole_file(*data_path, data)) return fail("the elevation file cannot be read");
+  // The grid's values and nothing past them.
   const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+  std::string data;
+  if (!read_file_bounded(*data_path, 2 * cells, data)) return fail("the elevation file cannot be read");
   if (data.size() < 2 * cells) return fail("the elevation file is shorter than the grid");
   std::vector<std::int16_t> heights(cells);
   for (std::size_t k = 0; k < cells; ++k)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -41,6 +42,44 @@ bool read_file(const std::string& path, std::string& out) {
   ::close(fd);
   if (!ok) out.clear();
   return ok;
+}
+
+read_extent read_file_prefix(const std::string& path, std::size_t limit, std::string& out) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return read_extent::failed;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  if (ok && S_ISREG(st.st_mode) && st.st_size > 0)
+    out.resize(std::min(static_cast<std::size_t>(st.st_size), limit));
+  else if (ok)
+    out.resize(std::min(limit, std::size_t{4096}));
+  std::size_t done = 0;
+  bool more = false;
+  while (ok) {
+    if (done == limit) {
+      // One byte past the limit tells a cut file from one that ends there.
+      char probe;
+      const ssize_t n = ::read(fd, &probe, 1);
+      if (n < 0 && errno == EINTR) continue;
+      more = n > 0;
+      break;
+    }
+    // A file that grew since its size was asked, or a stream, is taken in growing pieces.
+    if (done == out.size()) out.resize(std::min(limit, std::max(out.size() * 2, done + 4096)));
+    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    if (n < 0) {
+      if (errno != EINTR) ok = false;
+    } else if (n == 0) {
+      break;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(fd);
+  out.resize(ok ? done : 0);
+  if (!ok) return read_extent::failed;
+  return more ? read_extent::cut : read_extent::whole;
 }
 
 bool write_all(int fd, const std::string& data) {

@@ -8,6 +8,14 @@
 namespace platform {
 
 bool read_file(const std::string& path, std::string& out);
+
+// How far a bounded read went.
+enum class read_extent { whole, cut, failed };
+// At most the first `limit` bytes of a file: its size is asked before anything is read, so a
+// file of any size (a sparse one, a device, a pipe) costs no more than `limit` bytes. `cut` when
+// the file holds more; `out` then holds the first `limit` bytes. `failed` (out empty) when it
+// can't be opened or read, or is a folder.
+read_extent read_file_prefix(const std::string& path, std::size_t limit, std::string& out);
 bool write_file_atomic(const std::string& path, const std::string& data);
 // Folders synced after a rename since the start (a test's witness of the last step).
 unsigned folders_synced();

@@ -1,6 +1,7 @@
 // Reading a web page over HTTP or HTTPS (libcurl), with time limits so that a silent server
 // cannot hold the program.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -12,11 +13,14 @@ struct http_request {
   std::size_t max_bytes = 8192;  // the body is cut at this length
   long connect_timeout_ms = 10000;
   long total_timeout_ms = 30000;
+  // Set from another thread, makes a transfer in progress give up soon (a fetch in the
+  // background at shut-down); none: the time limits alone end it.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // GET with the system's proxy settings (the usual proxy environment variables), following up to
 // five redirects. False on a transport failure, a timeout or a refused URL; a page with an HTTP
-// error status is still a page.
+// error status is still a page. A cancelled transfer is a failure.
 bool http_get(const http_request& request, std::string& body);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -137,7 +138,8 @@ class scene : public shared_mesh_table {
   void write_settings();
   // The file as write_settings writes it.
   std::string settings_text() const;
-  // Both readers over a text: only the six early keys, or everything.
+  // Both readers over a text: only the six early keys, or everything. Every number is held to
+  // its key's range (logged), and the window size to the display.
   void apply_settings_text(const std::string& text, bool full);
   bool is_wide_fov() const;
   std::string settings_file = "qmr.ini";
@@ -221,6 +223,12 @@ class scene : public shared_mesh_table {
   static constexpr int object_file_type_capacity = 1024;
   static constexpr int object_file_instance_capacity = 1048576;
   static constexpr int max_group_depth = 16;  // groups inside groups
+  // Group files opened for one top-level placement file: files that name each other many times
+  // would otherwise multiply the reading beyond any end.
+  static constexpr int max_group_opens = 4096;
+  // Lines read from group files for one top-level placement file: a long group file named many
+  // times multiplies the reading as well.
+  static constexpr int max_group_lines = 1048576;
   static constexpr int max_type_name = 119;
   // Index of an object type's available flag among its parameters.
   static constexpr int type_available = 5;
@@ -563,11 +571,26 @@ class scene : public shared_mesh_table {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   bool read_placement(const char* name, bool relative, const group_placement& group);
+  // The settings file's text, as far as the readers can need it.
+  bool read_settings_file(std::string& text) const;
   void add_runway_and_location(float longitude, float latitude, float heading, float length);
   void add_beacon(const std::string& name, float longitude, float latitude, const std::array<float, type_params>& p);
   // The files being read by the placement reader, outermost first, and the first type index of
   // every name while it reads (names are found once per line, not by a scan of the table).
   std::vector<std::string> placement_files_;
+  int group_opens_ = 0;       // group files opened for the top-level file being read
+  int group_lines_ = 0;       // lines read from them
+  unsigned group_said_ = 0;   // the refusals already logged for it
+  static constexpr unsigned said_budget = 1, said_itself = 2, said_depth = 4, said_lines = 8;
+  // Where each group name was found (its path as logged and its file; no file when missing),
+  // for the top-level file being read: a group named many times is looked for once.
+  struct group_path {
+    std::string path;
+    std::optional<std::string> native;
+  };
+  std::unordered_map<std::string, group_path, name_hash, std::equal_to<>> group_paths_;
+  // Where the placement file `name` is: the scenery's folder first, then common.
+  group_path find_placement_file(const char* name) const;
   std::unordered_map<std::string, int, name_hash, std::equal_to<>> type_index_;
   // The object instancing's helpers and the type names it could not build, logged once each.
   frame* build_shared_model(int type);

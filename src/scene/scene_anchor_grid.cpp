@@ -121,14 +121,20 @@ void scene::update_object_instances(bool rebuild) {
     for (frame* l : lists) l->release_children();
     instance_frames.fill(nullptr);
     const float h = 0.5f * static_cast<float>(n) * size;
+    // Each list gets its cells in one step: attaching them one by one would refresh every
+    // earlier sibling each time.
+    std::vector<frame*> made[4];
+    for (auto& m : made) m.reserve(n > 0 ? static_cast<std::size_t>(n) * static_cast<std::size_t>(n) : 0);
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j)
         for (int l = 0; l < 4; ++l) {
           frame* f = nullptr;
-          if (!create_frame(lists[l], f, cell_names[l])) continue;
+          if (!create_frame(nullptr, f, cell_names[l])) continue;
           f->radius = size;
           f->set_position(static_cast<float>(j) * size - h, -w.origin_y, static_cast<float>(i) * size - h);
+          made[l].push_back(f);
         }
+    for (int l = 0; l < 4; ++l) lists[l]->attach_new(made[l]);
   }
   // Without cells there is no window to keep (and a span of 0 could never bring a cell into it).
   if (n <= 0) return;

@@ -284,20 +284,21 @@ void scene::map_joystick_axes(vehicle& v) {
   const input_manager& in = g_input_manager;
   auto on = [&](int a) { return in.axis_active[a]; };
   auto value = [&](int a) { return std::clamp(finite_or_zero(in.axis_value[a]), -1.0f, 1.0f); };
-  auto free = [&](vehicle::hold h) { return !v.autopilot_holds[h]; };
+  // A control the pilot holds (a key, the cockpit, a script or the automatic pilot set it) is
+  // left alone.
+  auto free = [](std::uint8_t held) { return held == 0; };
   auto half = [](float a) { return 0.5f * (a + 1); };
   const bool weight_shift_type = v.weight_shift != 0;
 
-  if (on(ailerons) && free(vehicle::hold_roll)) v.stick_x = weight_shift_type ? -value(ailerons) : value(ailerons);
-  if (on(elevator) && free(vehicle::hold_pitch)) v.stick_y = weight_shift_type ? value(elevator) : -value(elevator);
+  if (on(ailerons) && free(v.stick_x_set)) v.stick_x = weight_shift_type ? -value(ailerons) : value(ailerons);
+  if (on(elevator) && free(v.stick_y_set)) v.stick_y = weight_shift_type ? value(elevator) : -value(elevator);
 
-  const bool throttles_free =
-      free(vehicle::hold_throttle) && free(vehicle::hold_throttle1) && free(vehicle::hold_throttle2);
+  const bool throttles_free = free(v.throttle_set) && free(v.throttle_right_set) && free(v.throttle_left_set);
   if (throttles_free) {
     if (on(engine)) {
       const float a = value(engine);
       if (v.type == type_boat)
-        v.throttle = v.reverse_on ? -0.25f * (a - 1) : 0.25f * (a + 3);
+        v.throttle = v.engine_reverse ? -0.25f * (a - 1) : 0.25f * (a + 3);
       else
         v.throttle = half(a);
       v.throttle1 = v.throttle2 = v.throttle;
@@ -306,42 +307,42 @@ void scene::map_joystick_axes(vehicle& v) {
     if (on(left_engine)) v.throttle2 = half(value(left_engine));
     if (on(right_engine) && on(left_engine) && !on(engine)) v.throttle = 0.5f * (v.throttle1 + v.throttle2);
   }
-  if (on(rudder_axis) && free(vehicle::hold_rudder)) v.rudder = value(rudder_axis);
-  if (on(engine_mixture) && free(vehicle::hold_mixture)) v.mixture = half(value(engine_mixture));
-  if (on(prop_pitch_axis) && free(vehicle::hold_prop_pitch)) v.prop_pitch = half(value(prop_pitch_axis));
-  if (on(jet_bucket) && free(vehicle::hold_prop_pitch)) v.prop_pitch = half(value(jet_bucket));
-  if (on(para_right_brake) && on(para_left_brake) && free(vehicle::hold_roll)) {
+  if (on(rudder_axis) && free(v.rudder_set)) v.rudder = value(rudder_axis);
+  if (on(engine_mixture) && free(v.mixture_set)) v.mixture = half(value(engine_mixture));
+  if (on(prop_pitch_axis) && free(v.pitch_set)) v.prop_pitch = half(value(prop_pitch_axis));
+  if (on(jet_bucket) && free(v.pitch_set)) v.prop_pitch = half(value(jet_bucket));
+  if (on(para_right_brake) && on(para_left_brake) && free(v.stick_x_set)) {
     const float r = value(para_right_brake), l = value(para_left_brake);
     v.stick_x = -0.5f * (r - l);
     v.stick_y = -0.5f * (r + l);
   }
-  if (free(vehicle::hold_thrusters)) {
+  if (free(v.thrusters_set)) {
     if (on(bow_thruster_axis)) v.bow_thruster = value(bow_thruster_axis);
     if (on(stern_thruster_axis)) v.stern_thruster = value(stern_thruster_axis);
   }
-  if (free(vehicle::hold_sails)) {
+  if (free(v.sheets_set)) {
     // Both sails take their side from the main sail.
     const float side = sign_of(wrap(half_turn + v.wind_angle + v.main_sail_angle));
     const float seconds = finite_or_zero(g_scene_proxie.frame_seconds.load());
     if (on(main_sail)) v.main_sail_angle += side * value(main_sail) * seconds;
     if (on(jib_sail)) v.jib_angle += side * value(jib_sail) * seconds;
   }
-  if (on(wheel_brakes_axis) && free(vehicle::hold_brakes)) {
-    v.wheel_brakes = half(value(wheel_brakes_axis));
-    v.brakes_on = v.wheel_brakes > 0.1f;
+  if (on(wheel_brakes_axis) && free(v.brakes_set)) {
+    v.brake = half(value(wheel_brakes_axis));
+    v.brakes_on = v.brake > 0.1f;
   }
-  if (on(spoilers_axis) && free(vehicle::hold_spoilers)) {
-    v.spoilers = half(value(spoilers_axis));
-    v.spoilers_step = static_cast<std::int32_t>(v.spoilers * 6.1f);
+  if (on(spoilers_axis) && free(v.spoilers_set)) {
+    v.spoilers_pos = half(value(spoilers_axis));
+    v.spoilers = static_cast<std::int32_t>(v.spoilers_pos * 6.1f);
   }
-  if (on(flaps_axis) && free(vehicle::hold_flaps)) {
-    v.flaps = half(value(flaps_axis));
-    v.flaps_step = static_cast<std::int32_t>(v.flaps * 4.1f);
+  if (on(flaps_axis) && free(v.flaps_set)) {
+    v.flaps_pos = half(value(flaps_axis));
+    v.flaps = static_cast<std::int32_t>(v.flaps_pos * 4.1f);
   }
-  if (on(weight_shift_axis)) v.weight_shift_input = value(weight_shift_axis);
+  if (on(weight_shift_axis)) v.weight_shift_ctl = value(weight_shift_axis);
   if (on(speed_bar_axis)) v.speed_bar = value(speed_bar_axis);
-  if (on(right_azipod)) v.azipod_right = value(right_azipod) * half_turn;
-  if (on(left_azipod)) v.azipod_left = value(left_azipod) * half_turn;
+  if (on(right_azipod)) v.azipod1 = value(right_azipod) * half_turn;
+  if (on(left_azipod)) v.azipod2 = value(left_azipod) * half_turn;
 }
 
 // ---------------------------------------------------------------- effects sort

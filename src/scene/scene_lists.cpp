@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"
+#include "world/value_range.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ std::string scenery_file(const char* file) { return "scenery\\" + g_scene_proxie
 
 bool read_program_file(const std::string& name, std::string& text) {
   const auto native = g_file_util.resolve(name);
-  return native && platform::read_whole_file(*native, text);
+  return native && read_file_bounded(*native, file_limits::scenery_list, text);
 }
 
 // Line ends aside, the same text.
@@ -73,6 +74,7 @@ void scene::read_locations_and_titles() {
   locations_read_whole = !g_file_util.resolve(location_file);
   if (read_program_file(location_file, text)) {
     text_stream in(text);
+    range_tally held(location_file.c_str());
     // The reader stops at a zero byte: what follows it would be lost.
     locations_read_whole = text.find('\0') == std::string::npos;
     for (;;) {
@@ -104,6 +106,8 @@ void scene::read_locations_and_titles() {
         l.fill(0);
         break;
       }
+      held.hold(l[0], ranges::longitude, 0);
+      held.hold(l[1], ranges::latitude, 0);
       ++location_count;
     }
   }
@@ -112,6 +116,7 @@ void scene::read_locations_and_titles() {
   const std::string title_file = scenery_file("titles.txt");
   if (read_program_file(title_file, text)) {
     text_stream in(text);
+    range_tally held(title_file.c_str());
     while (title_count < title_capacity) {
       auto& p = title_positions[static_cast<std::size_t>(title_count)];
       text_stream::result r = in.number(p[0]);
@@ -123,6 +128,8 @@ void scene::read_locations_and_titles() {
         p.fill(0);
         break;
       }
+      held.hold(p[0], ranges::longitude, 0);
+      held.hold(p[1], ranges::latitude, 0);
       const std::string line = in.rest_of_line();
       std::size_t first = 0;
       while (first < line.size() && static_cast<unsigned char>(line[first]) <= 32) ++first;

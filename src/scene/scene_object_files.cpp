@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"
+#include "world/value_range.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ bool scene::read_object_file(const char* name) {
   file_instance_count = 0;
 
   refusals refused;
+  range_tally held(path.c_str());
   char line[max_line + 3];
   int section = 0;
   long lines = 0;
@@ -208,6 +210,7 @@ bool scene::read_object_file(const char* name) {
         ++refused.bad_indices;
         continue;
       }
+      for (float& v : xz) held.hold(v, ranges::grid_offset, 0);
       const auto i = static_cast<std::size_t>(instance_count++);
       instance_record& r = instances[i];
       r.east = xz[0];
@@ -243,38 +246,83 @@ bool scene::read_placement_file(const char* name, bool relative) {
   }
   const bool outermost = placement_files_.empty();
   if (outermost) {
+    group_opens_ = 0;
+    group_lines_ = 0;
+    group_said_ = 0;
+    group_paths_.clear();
     type_index_.clear();
     for (int k = 0; k < model_count; ++k) type_index_.emplace(model_names[static_cast<std::size_t>(k)], k);
   }
   const bool ok = read_placement(name, relative, group);
-  if (outermost) type_index_.clear();
+  if (outermost) {
+    type_index_.clear();
+    group_paths_.clear();
+  }
   return ok;
+}
+
+scene::group_path scene::find_placement_file(const char* name) const {
+  group_path found{"scenery\\" + g_scene_proxie.scenery_name + "\\" + name, std::nullopt};
+  found.native = g_file_util.resolve(found.path);
+  if (!found.native) {
+    found.path = std::string("common\\") + name;
+    found.native = g_file_util.resolve(found.path);
+  }
+  return found;
 }
 
 bool scene::read_placement(const char* name, bool relative, const group_placement& group) {
   if (!relative) imported_scenery = false;
   if (!name || !g_file_util.name_allowed(name)) return false;
   const bool nested = !placement_files_.empty();
-  std::string path = "scenery\\" + g_scene_proxie.scenery_name + "\\" + name;
-  auto native = g_file_util.resolve(path);
-  if (!native) {
-    path = std::string("common\\") + name;
-    native = g_file_util.resolve(path);
-  }
-  if (!native) {
-    if (nested) g_app.log_message("The group file %.200s was not found: its objects are left out", name);
+  // Refusals that a set of group files can repeat many times are said once a top-level read.
+  const auto say_once = [this](unsigned what) {
+    const bool first = !(group_said_ & what);
+    group_said_ |= what;
+    return first;
+  };
+  // Long group files named again and again: the opens alone would not bound the reading.
+  const auto group_line_left = [&] {
+    if (group_lines_ < max_group_lines) return true;
+    if (say_once(said_lines))
+      g_app.log_message("%.200s reads more than %d lines of group files: the later groups are left out",
+                        placement_files_.front().c_str(), max_group_lines);
+    return false;
+  };
+  if (nested && !group_line_left()) return false;
+  if (nested && group_opens_ >= max_group_opens) {
+    if (say_once(said_budget))
+      g_app.log_message("%.200s opens more than %d group files: the later groups are left out",
+                        placement_files_.front().c_str(), max_group_opens);
     return false;
   }
+  group_path own;
+  const group_path* where = &own;
+  if (!nested) {
+    own = find_placement_file(name);
+  } else if (auto known = group_paths_.find(std::string_view(name)); known != group_paths_.end()) {
+    where = &known->second;
+  } else {
+    where = &group_paths_.emplace(name, find_placement_file(name)).first->second;
+    if (!where->native) g_app.log_message("The group file %.200s was not found: its objects are left out", name);
+  }
+  if (!where->native) return false;
+  // The table's entries stay where they are while groups inside add more.
+  const std::string& path = where->path;
+  const std::string* native = &*where->native;
   for (const std::string& open : placement_files_) {
     if (open == *native) {
-      g_app.log_message("The group file %.200s includes itself: left out", path.c_str());
+      if (say_once(said_itself)) g_app.log_message("The group file %.200s includes itself: left out", path.c_str());
       return false;
     }
   }
   if (placement_files_.size() > static_cast<std::size_t>(max_group_depth)) {
-    g_app.log_message("The group file %.200s lies more than %d groups deep: left out", path.c_str(), max_group_depth);
+    if (say_once(said_depth))
+      g_app.log_message("The group file %.200s lies more than %d groups deep: left out", path.c_str(),
+                        max_group_depth);
     return false;
   }
+  if (nested) ++group_opens_;
   std::FILE* f = std::fopen(native->c_str(), "rb");
   if (!f) {
     if (nested) g_app.log_message("The group file %.200s can't be opened: its objects are left out", path.c_str());
@@ -284,12 +332,17 @@ bool scene::read_placement(const char* name, bool relative, const group_placemen
 
   const float cos_al = std::cos(group.al), sin_al = std::sin(group.al);
   refusals refused;
+  range_tally held(path.c_str());
   char line[max_line + 3];
   long object_lines = 0;
   std::string group_name;
   while (model_count < model_capacity && instance_count < instance_capacity) {
     const line_status st = next_line(f, line);
     if (st == line_status::end) break;
+    if (nested) {
+      if (!group_line_left()) break;
+      ++group_lines_;
+    }
     if (st == line_status::too_long) {
       ++refused.long_lines;
       continue;
@@ -301,6 +354,10 @@ bool scene::read_placement(const char* name, bool relative, const group_placemen
     std::array<float, 7> v{};  // east, north, p0..p4
     const std::string_view word = split_line(line, v);
     if (word.empty()) continue;
+    // Degrees at the top level and for absolute groups, metres inside a group.
+    const bool in_metres = relative && !(contains(word, ".txt") && contains(word, "abs_"));
+    held.hold(v[0], in_metres ? ranges::grid_offset : ranges::longitude, 0);
+    held.hold(v[1], in_metres ? ranges::grid_offset : ranges::latitude, 0);
     if (word.size() > static_cast<std::size_t>(max_type_name)) {
       ++refused.long_names;
       continue;

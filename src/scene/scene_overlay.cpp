@@ -45,6 +45,6 @@ void draw_scene_camera_info(const scene& s, const scene_proxie& w, draw_2d& d) {
 void draw_scene_g_force_tint(const scene& s, const scene_proxie& w, draw_2d& d) {
   gfx::device* dev = g_app.device.get();
   if (!dev || !s.current_vehicle) return;
-  camera_overlay::draw_g_force_tint(d, *dev, s.main_camera.parent != nullptr, s.current_vehicle->g_load_lagged,
+  camera_overlay::draw_g_force_tint(d, *dev, s.main_camera.parent != nullptr, s.current_vehicle->g_tint,
                                     w.light_color[1], d.screen_scale_x, d.screen_scale_y);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/d3d_app.h"
+#include "app/file_util.h"
 #include "app/input_manager.h"
 #include "app/sound_manager.h"
 #include "app/speech.h"
@@ -15,6 +16,7 @@
 #include "platform/window.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"
+#include "world/value_range.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ struct setting {
   float_ref number = nullptr;
   bool early = false;        // also taken by the early read
   bool blank_after = false;  // the writer leaves an empty line after it
+  // What the value may be (numbers and integers): one outside is held to the nearest bound.
+  float low = -std::numeric_limits<float>::max(), high = std::numeric_limits<float>::max();
 };
 
 #define FLAG(k, expr) setting{"[" #k "]", form::flag, [](scene& s) -> bool& { (void)s; return expr; }}
@@ -48,27 +52,32 @@ setting blank(setting s) {
   s.blank_after = true;
   return s;
 }
+setting within(setting s, float low, float high) {
+  s.low = low;
+  s.high = high;
+  return s;
+}
 
 // In file order; the readers try them in this order too.
 const setting settings[] = {
-    early(INT(window_mode, g_app.window_mode)),
+    early(within(INT(window_mode, g_app.window_mode), 0, 2)),
     early(INT(window_width, g_app.window_width)),
     blank(early(INT(window_height, g_app.window_height))),
     early(FLAG(music_on, g_sound_manager.music_on)),
     early(FLAG(speech_on, g_speech.speech_on)),
     blank(early(FLAG(sound_on, g_sound_manager.sound_on))),
     FLAG(use_joystick, g_app.use_joystick),
-    blank(NUM(dead_zone, g_input_manager.dead_zone)),
-    INT(volume_wind, g_sound_manager.volume_wind),
-    INT(volume_wave, g_sound_manager.volume_wave),
-    INT(volume_engine, g_sound_manager.volume_engine),
-    INT(volume_sounds, g_sound_manager.volume_sounds),
-    blank(INT(volume_music, g_sound_manager.volume_music)),
-    INT(sleep_time, g_app.sleep_time),
-    INT(replay_time, g_app.replay_time),
-    INT(color_scheme, g_app.color_scheme),
-    NUM(transparency, s.pending.transparency),
-    blank(NUM(dampening, g_scene_proxie.dampening)),
+    blank(within(NUM(dead_zone, g_input_manager.dead_zone), 0, 1)),
+    within(INT(volume_wind, g_sound_manager.volume_wind), -10000, 0),
+    within(INT(volume_wave, g_sound_manager.volume_wave), -10000, 0),
+    within(INT(volume_engine, g_sound_manager.volume_engine), -10000, 0),
+    within(INT(volume_sounds, g_sound_manager.volume_sounds), -10000, 0),
+    blank(within(INT(volume_music, g_sound_manager.volume_music), 0, 1000)),
+    within(INT(sleep_time, g_app.sleep_time), 0, 1000),
+    within(INT(replay_time, g_app.replay_time), 10, 60000),
+    within(INT(color_scheme, g_app.color_scheme), 0, 7),
+    within(NUM(transparency, s.pending.transparency), 0, 255),
+    blank(within(NUM(dampening, g_scene_proxie.dampening), 0, 1)),
     FLAG(use_refmap, s.terrain.use_refmap),
     FLAG(use_refrac, s.terrain.use_refrac),
     FLAG(use_waves, s.terrain.use_waves),
@@ -114,18 +123,18 @@ const setting settings[] = {
     FLAG(use_dense, g_app.use_dense),
     FLAG(use_forecast, g_app.use_forecast),
     blank(FLAG(full_color, g_app.full_color)),
-    INT(num_anchors, s.num_anchors),
-    blank(NUM(size_anchor, s.size_anchor)),
-    NUM(max_objects_alt, g_scene_proxie.max_objects_alt),
-    NUM(max_objects_dist, g_scene_proxie.max_objects_dist),
-    NUM(array_complexity, g_scene_proxie.array_complexity),
-    NUM(shadow_alt, g_scene_proxie.shadow_alt),
-    blank(NUM(dense_alt, g_scene_proxie.dense_alt)),
-    NUM(buffet_cell_size, g_scene_proxie.buffet_cell_size),
-    NUM(buffet_scale_x, g_scene_proxie.buffet_scale_x),
-    blank(NUM(buffet_scale_y, g_scene_proxie.buffet_scale_y)),
-    NUM(min_array_size, s.terrain.min_array_size),
-    INT(max_array_num, s.terrain.max_array_num),
+    within(INT(num_anchors, s.num_anchors), 0, scene::max_anchors_per_side),
+    blank(within(NUM(size_anchor, s.size_anchor), 1, 100000)),
+    within(NUM(max_objects_alt, g_scene_proxie.max_objects_alt), 0, 100000),
+    within(NUM(max_objects_dist, g_scene_proxie.max_objects_dist), 0, 1000000),
+    within(NUM(array_complexity, g_scene_proxie.array_complexity), 0, 1),
+    within(NUM(shadow_alt, g_scene_proxie.shadow_alt), 0, 100000),
+    blank(within(NUM(dense_alt, g_scene_proxie.dense_alt), 0, 100000)),
+    within(NUM(buffet_cell_size, g_scene_proxie.buffet_cell_size), 0.1f, 1000),
+    within(NUM(buffet_scale_x, g_scene_proxie.buffet_scale_x), 0, 150),
+    blank(within(NUM(buffet_scale_y, g_scene_proxie.buffet_scale_y), 0, 150)),
+    within(NUM(min_array_size, s.terrain.min_array_size), 1, 100000),
+    within(INT(max_array_num, s.terrain.max_array_num), 0, 1000000),
     blank(FLAG(array_is_dry, s.terrain.array_is_dry)),
     FLAG(use_scenery_scan, g_app.use_scenery_scan),
     FLAG(always_in_view, g_app.always_in_view),
@@ -136,8 +145,8 @@ const setting settings[] = {
     FLAG(use_external_radar, g_app.use_external_radar),
     blank(FLAG(use_external_horiz, g_app.use_external_horiz)),
     FLAG(use_nmea_out, g_app.use_nmea_out),
-    INT(nmea_port, g_app.nmea_port),
-    blank(INT(nmea_flags, g_app.nmea_flags)),
+    within(INT(nmea_port, g_app.nmea_port), 1, 65535),
+    blank(within(INT(nmea_flags, g_app.nmea_flags), 0, 127)),
 };
 static_assert(std::size(settings) == 87);
 
@@ -181,7 +190,7 @@ int to_count(double v) {
   return static_cast<int>(std::min(v, 1000000.0));
 }
 
-void apply(const setting& k, double v, scene& s) {
+void apply(const setting& k, double v, scene& s, const char* file) {
   switch (k.kind) {
     case form::flag:
       k.flag(s) = v != 0;  // a NaN counts as on
@@ -190,13 +199,26 @@ void apply(const setting& k, double v, scene& s) {
       s.main_camera.set_wide_fov(v != 0);
       break;
     case form::integer: {
+      if (!std::isfinite(v)) {
+        g_app.log_message("%s: %s is not a number; it keeps its value", file, k.key);
+        break;
+      }
+      float held = static_cast<float>(std::clamp(v, -double{std::numeric_limits<float>::max()},
+                                                 double{std::numeric_limits<float>::max()}));
+      hold_to_range(held, value_range{k.key, k.low, k.high}, file, 0);
       int i = 0;
-      if (to_integer(v, i)) k.integer(s) = i;
+      to_integer(held, i);
+      k.integer(s) = i;
       break;
     }
     case form::number: {
       float f = 0;
-      if (to_number(v, f)) k.number(s) = f;
+      if (!to_number(v, f)) {
+        g_app.log_message("%s: %s is not a number; it keeps its value", file, k.key);
+        break;
+      }
+      hold_to_range(f, value_range{k.key, k.low, k.high}, file, 0);
+      k.number(s) = f;
       break;
     }
   }
@@ -228,22 +250,26 @@ void scene::apply_settings_text(const std::string& text, bool full) {
     if (!leading_number(line, v)) continue;
     for (const setting& k : settings) {
       if (!full && !k.early) continue;
-      if (line.find(k.key) != std::string::npos) apply(k, v, *this);
+      if (line.find(k.key) != std::string::npos) apply(k, v, *this, settings_file.c_str());
     }
     if (full) g_input_manager.read_input_blocks(line, to_count(v), in, joystick_blocks);
   }
+  g_app.fit_window_size_to_display();
+}
+
+bool scene::read_settings_file(std::string& text) const {
+  const auto native = platform::find_path(settings_file);
+  return native && read_file_bounded(*native, file_limits::settings, text);
 }
 
 void scene::read_early_settings() {
   std::string text;
-  if (!platform::read_whole_file(settings_file, text)) return;
-  apply_settings_text(text, false);
+  if (read_settings_file(text)) apply_settings_text(text, false);
 }
 
 void scene::read_settings() {
   std::string text;
-  if (!platform::read_whole_file(settings_file, text)) return;
-  apply_settings_text(text, true);
+  if (read_settings_file(text)) apply_settings_text(text, true);
 }
 
 // The base field of view: zooming in does not make a wide view normal.

@@ -19,6 +19,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
 #include "world/scene_proxie.h"
+#include "world/value_range.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void rescale(tile_type& t, float f) {
 // form (".txtx") exists.
 bool read_resource(const std::string& path, std::string& text) {
   const auto native = g_file_util.resolve(path);
-  if (!native || !platform::read_whole_file(*native, text)) return false;
+  if (!native || !read_file_bounded(*native, file_limits::tile_types, text)) return false;
   if (!path.empty() && (path.back() == 'x' || path.back() == 'X')) {
     auto plain = file_util::unscramble(text);
     if (!plain) {
@@ -209,11 +210,12 @@ bool scene::convert_generated_objects(const std::string& source_name, const std:
   const std::string folder = "scenery\\" + g_scene_proxie.scenery_name + "\\";
   const auto source = g_file_util.resolve(folder + source_name);
   std::string text;
-  if (!source || !platform::read_whole_file(*source, text)) return false;
+  if (!source || !read_file_bounded(*source, file_limits::generated_objects, text)) return false;
 
   // Types by name, so that merging stays linear in the number of lines.
   std::unordered_map<std::string, std::vector<int>> by_name;
   text_stream in(text);
+  range_tally held(source->c_str());
   int line_number = 0;
   while (!in.at_end() && model_count < model_capacity && instance_count < instance_capacity) {
     const std::string line = in.rest_of_line();
@@ -233,6 +235,8 @@ bool scene::convert_generated_objects(const std::string& source_name, const std:
       g_app.log_message("Tile objects: %s: line %d cannot be read and is skipped", source_name.c_str(), line_number);
       continue;
     }
+    held.hold(east, ranges::longitude, 0);
+    held.hold(north, ranges::latitude, 0);
 
     int type = -1;
     std::vector<int>& same = by_name[name];

@@ -25,7 +25,7 @@ bool usable_factor(float f) { return f != 0.0f && std::isfinite(f); }
 
 }  // namespace
 
-frame::frame() : children(child_block, nullptr) {
+frame::frame() {
   for (float& w : wobble_state) w = jitter_half();
 }
 
@@ -96,6 +96,28 @@ void frame::attach(frame* child, bool shared) {
     child->parent = this;
   }
   update_world();
+}
+
+void frame::attach_new(const std::vector<frame*>& nodes) {
+  const std::size_t wanted = static_cast<std::size_t>(child_count) + nodes.size();
+  if (wanted > static_cast<std::size_t>(child_capacity)) {
+    // Grown once, in whole blocks, as attach would have grown it.
+    const std::size_t blocks = (wanted + child_block - 1) / child_block;
+    child_capacity = static_cast<std::int32_t>(blocks * child_block);
+    children.resize(static_cast<std::size_t>(child_capacity), nullptr);
+  }
+  bool placed = false;
+  for (frame* child : nodes) {
+    if (!child) continue;
+    if (child->parent || child->holds(this)) {
+      attach(child);
+      continue;
+    }
+    children[static_cast<std::size_t>(child_count++)] = child;
+    child->parent = this;
+    placed = true;
+  }
+  if (placed) update_world();
 }
 
 void frame::detach_child(frame* child) {

@@ -84,6 +84,10 @@ class frame {
   // Adds `child` at the end; a shared link raises its `link_count` and leaves its `parent`.
   // Refused (logged) when the child is this node or holds it below itself: walks would loop.
   void attach(frame* child, bool shared = false);
+  // Adds new nodes at the end as ordinary children and refreshes the subtree once, where attach
+  // would refresh it for each node (a grid of thousands of cells costs the square of that). A
+  // node that has a parent or holds this node goes through attach instead.
+  void attach_new(const std::vector<frame*>& nodes);
   // Drops every slot holding `child`; a shared link also gives back its `link_count`.
   void detach_child(frame* child);
   // Leaves the parent's list; nothing without a parent.
@@ -198,7 +202,9 @@ class frame {
   std::int32_t type = type_frame;
   frame* parent = nullptr;
   frame* owner = nullptr;  // reported by the hit tests instead of this node
-  std::int32_t child_capacity = child_block;
+  // The slots come with the first child: most nodes are leaves, and a grid of many thousand
+  // cells would otherwise hold a block of empty slots in each.
+  std::int32_t child_capacity = 0;
   std::int32_t child_count = 0;
   std::vector<frame*> children;  // child_capacity slots; null entries are skipped
   mat4 local = mat4::identity();

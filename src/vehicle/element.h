@@ -185,6 +185,7 @@ class element {
   bool broken = false;
   bool enabled = true;
   bool generated = false;
+  float rest_y = 0;  // wheels: the local y at rest, kept when the vehicle classifies its elements
   float rest_measure = 1;
   float mass = 100;
   float i_xx = 1000, i_yy = 1000, i_zz = 1000;

@@ -1,60 +1,491 @@
-// The vehicle record: what the scene and the world context read and write of a vehicle. The
-// vehicle's own operations fill it in; the scene reaches them through vehicle_operations.
+// The vehicle record: one vehicle's configuration (vehicle.cfg and its other files), its scene
+// objects, the root of its element tree with the standard element slots, its controls and state,
+// its tracks, replay and network records. No base class, no virtual operations; the operations
+// are members spread over the vehicle's files:
+//   vehicle.cpp           construction, unload, sync_root_element
+//   vehicle_cfg.cpp       vehicle.cfg (the key table, type and engine words, scale factor)
+//   vehicle_checks.cpp    clamp_settings, classify_elements
+//   vehicle_elements.cpp  elements.cfg and component element files, the two deletions
+//   parts_file.cpp        parts.cfg in both forms, the part models, free propeller slots
+//   components.cpp        components.cfg and the components
+//   effect_files.cpp      flames.cfg, smokes.cfg, trails.cfg, effects.cfg, stores.cfg
+//   lights_file.cpp       lights.cfg
+//   cables_box_views.cpp  cables.cfg, box.cfg, views.cfg and the eye-point moves
+//
+// The record is allocated once per vehicle (the scene keeps it on the heap) with every table at
+// its full capacity; the three 9600-entry histories are allocated by the constructor. Nothing in
+// the per-frame path allocates.
+//
+// Names. The record uses one set of names. The control and autopilot Parts name some fields
+// otherwise; their names map onto these:
+//   auto_pilot_on -> auto_pilot          auto_flags -> ap_flags        apspeed -> ap_speed
+//   apheading -> ap_heading              ap_lat_error ... ap_yaw_sum -> ap_state[ap_lat_error ...]
+//   next_waypoint -> wpt_index           waypoint_bearing -> wpt_course
+//   waypoint_distance -> wpt_distance    route_count/east/north/alt -> wpt_count/east/north/alt
+//   min_speed -> ref_speed               hull_rest_height -> hull_depth
+//   brakes -> brake                      reverse -> engine_reverse     fuel_left -> fuel
+//   throttle_right -> throttle1          throttle_left -> throttle2
+//   engine_power -> engine_level         engine_power_right/left -> engine1_level/engine2_level
+//   engine_rpm -> rpm                    engine_rpm_2/_3 -> rpm1/rpm2
+//   main_sheet -> main_sail_angle        jib_sheet -> jib_angle
+//   azipod_right -> azipod1              azipod_left -> azipod2
+//   climb_rate -> vertical_speed         in_view -> visible            on_water -> in_water
+//   takeoff_assist -> takeoff_push       selected_control_name -> control_name
+//   selected_click_step -> control_is_switch                           drag_ref -> drag_value
+//   light_states -> light_on             weapon_count -> station_count
+//   selected_weapon -> station_selected  weapons -> stations           cables -> dock_cables
+//   axis_allied -> side                  cable_attached -> towing      horn_pressed -> horn_on
+//   slide_doors_open -> pdoors_open      sweep_on -> sweeps_open       spinnaker_on -> spinnaker
+//   parachute_on -> parachute_deployed   view_index -> current_view    pilot_figure -> pilot_model
+//   aileron/elevator/rudder_angle -> aileron/elevator/rudder_anim
+//   glow_wavelength -> glow_level        lag_rate -> lag_factor        sway_rate -> sway_gain
+//   relative_wind -> wind_angle
+//   g_load (the body's load factor) -> load_factor; g_load_slow -> g_slow; g_load_fast -> g_load
+// Beware the frames: what those Parts call the body frame (placed in the world, node name
+// "mass_frame") is `mass_frame` here, and their model frame (node name "body_frame") is
+// `body_frame`. control_held[14] of the record is the fourteen *_set flags, in their order.
+// Fields that only those Parts name keep their names (the *_set flags, aproc, avoid_until,
+// auto_sail_road, engage_*, stall_warning, overload_warning, on_deck, deck_velocity, bank ...).
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/gfx/resource.h"
 #include "platform/math.h"
+#include "vehicle/replay_record.h"
 
 class frame;
 class element;
+class hierarchy;
+class light;
+class pov_camera;
+class CSkinnedMesh;
+class SHierarchy;
+class sound_buffer;
+class sound_3d;
+class weapon_station;
+class crew_figure;
+class ejector;
+class panel;
+
+// Vehicle types (`type`); 10 to 12 are the surface types.
+namespace vehicle_type {
+enum : std::int32_t {
+  hang_glider = 0, para_glider = 1, ultra_light = 2, glider = 3, airplane = 4, trike = 5, paraplane = 6,
+  autogyro = 7, helicopter = 8, balloon = 9, land = 10, boat = 11, sub = 12,
+};
+}  // namespace vehicle_type
+
+// An animated figure's state (pilot and wing): its state code and time.
+struct figure_animation {
+  std::int32_t state = 1;
+  float time = 0;
+};
+
+// The flame settings of the element file reader ("[flame_diam]", "[flame_temp]", "[flame_smoke]",
+// "[flame_offset]"): they belong to the reader, not to a vehicle, and keep the last values read for
+// every later file and vehicle. Assigning {} restores the start values.
+struct element_flame_settings {
+  float diameter = 1;
+  float temperature = 2500;  // K
+  float smoke = 0;           // above 0: the flame trails smoke
+  float offset = 1;
+};
+extern element_flame_settings g_element_flame_settings;
 
 class vehicle {
  public:
-  // ---- element tree
-  element* root_element = nullptr;  // deleting it deletes the tree
+  // ---- capacities
+  static constexpr int max_route = 64;
+  static constexpr int max_crew = 24;
+  static constexpr int part_slots = 140;
+  static constexpr int sound_slots = 33;
+  static constexpr int profile_size = 256;
+  static constexpr int max_effects = 24;  // flames, smokes, trails, weapon stations
+  static constexpr int max_lights = 128;
+  static constexpr int light_switches = 136;  // 128..132 are the light-group switches
+  static constexpr int mooring_points = 14;
+  static constexpr int anim_model_count = 5;
+  static constexpr int max_elements = 256;
+  static constexpr int max_components = 64;
+  static constexpr int max_views = 64;
+  static constexpr int history_size = 9600;
+  static constexpr int net_record_count = 6;
+  static constexpr int name_size = 40;
+
+  vehicle();
+  ~vehicle();
+  vehicle(const vehicle&) = delete;
+  vehicle& operator=(const vehicle&) = delete;
+
+  // ---- life cycle (vehicle.cpp)
+  // Releases everything the vehicle owns and nulls every reference; it may run again.
+  void unload();
+  // The root element takes `velocity` and mass_frame's local matrix; the tree's world matrices
+  // follow (velocities untouched). Nothing without a root.
+  void sync_root_element();
+  static bool is_surface_type(std::int32_t t) { return t >= vehicle_type::land && t <= vehicle_type::sub; }
+
+  // ---- vehicle.cfg (vehicle_cfg.cpp)
+  // False when the file is missing or refused; otherwise every line, then the scale factor and
+  // the clamps.
+  bool read_vehicle_cfg();
+  // Every line of the text, as the file reader applies them (no scaling, no clamps).
+  void parse_vehicle_cfg(std::string_view text);
+  // One line: 0 without a known key, else the number of values converted (1 for the words).
+  int parse_vehicle_cfg_line(std::string_view line);
+  void apply_scale_factor();
+
+  // ---- checks after loading (vehicle_checks.cpp)
+  void clamp_settings();
+  // Sums the element list's masses and lifting areas, fills the standard slots, sets the
+  // capability flags and default controls, records the wheels' rest heights.
+  void classify_elements();
+
+  // ---- elements.cfg (vehicle_elements.cpp)
+  // Reads elements.cfg (path null) or a component's element file into the tree and list that
+  // exist. True when a root exists at the end (or the list's limit ended the reading).
+  bool read_elements_cfg(const char* path = nullptr);
+  bool parse_elements_cfg(std::string_view text, const char* source);
+  // The tree as elements.cfg text (gear heights set first); empty without a root.
+  std::string elements_cfg_text();
+  // Writes elements.cfg whole; false (logged) when there is no root or it cannot be written.
+  bool write_elements_cfg();
+  void delete_selected_element();
+  void delete_elements();
+  // Empties every reference the vehicle keeps to the element (slots, frame, tow, hook, moorings).
+  void forget_element(const element* e);
+
+  // ---- parts.cfg (parts_file.cpp)
+  void read_parts_cfg();
+  void read_steering_wheels();
+  void parse_parts_cfg(std::string_view text, const char* source);
+  void parse_steering_wheels(std::string_view text, const char* source);
+  // One part model of the vehicle folder into an empty slot, placed and its rest kept.
+  void load_part_model(int slot, const char* file_name, const vec3& position, const vec3& forward,
+                       const vec3& up, frame* parent);
+  // A free slow-propeller slot (24..27) for a propeller at lateral x, or on a side; -1 when all
+  // four are taken.
+  int free_prop_slot_at(float x) const;
+  int free_prop_slot_on_side(bool left) const;
+
+  // ---- components (components.cpp)
+  void read_components_cfg();
+  void parse_components_cfg(std::string_view text, const char* source);
+  bool load_component(const char* component_name, float x, float y, float z);
+  void remove_component();
+  void remove_all_components();
+  std::string components_cfg_text() const;
+  // Writes components.cfg whole, or deletes it without components; false (logged) on failure.
+  bool write_components_cfg();
+
+  // ---- effect emitters and weapon stations (effect_files.cpp)
+  bool read_flames_cfg();
+  bool read_smokes_cfg();
+  bool read_trails_cfg();
+  bool write_trails_cfg();
+  void read_effects_cfg();
+  bool read_stores_cfg();
+  void parse_flames_cfg(std::string_view text, const char* source);
+  void parse_smokes_cfg(std::string_view text, const char* source);
+  void parse_trails_cfg(std::string_view text, const char* source);
+  void parse_effects_cfg(std::string_view text, const char* source);
+  void parse_stores_cfg(std::string_view text, const char* source);
+  std::string trails_cfg_text() const;
+
+  // ---- lights.cfg (lights_file.cpp)
+  bool read_lights_cfg();
+  void parse_lights_cfg(std::string_view text, const char* source);
+
+  // ---- cables, box, views and the eye point (cables_box_views.cpp)
+  void read_cables_cfg();
+  bool write_cables_cfg();
+  void read_box_cfg();
+  bool write_box_cfg();
+  void delete_box_cfg();
+  void read_views_cfg();
+  bool write_views_cfg();
+  void parse_cables_cfg(std::string_view text, const char* source);
+  void parse_box_cfg(std::string_view text, const char* source);
+  void parse_views_cfg(std::string_view text, const char* source);
+  std::string cables_cfg_text() const;
+  std::string box_cfg_text() const;
+  std::string views_cfg_text() const;
+  void add_view();
+  void delete_view(int index);
+  void move_camera_to_view(int index);
+  void move_camera_to_cable(int index);
+  void move_camera_to_box_eye(int corner);
+
+  // ---- files of the vehicle folder
+  // "vehicles\<name>\<file>"; nothing (logged) when the folder name is not one plain name.
+  std::optional<std::string> folder_path(const char* file) const;
+  // Reads a file of the folder through one of the parse operations; false when it is missing
+  // or refused.
+  bool read_folder_file(const char* file, void (vehicle::*parse)(std::string_view text, const char* source));
+
+  // =========================================================================== the record
+  // ---- own route
+  std::int32_t wpt_count = 0;
+  float wpt_east[max_route] = {}, wpt_north[max_route] = {}, wpt_alt[max_route] = {};
+
+  // ---- crew and ejection (owned)
+  std::int32_t crew_count = 0;
+  crew_figure* crew[max_crew] = {};
+  ::ejector* ejector = nullptr;
+
+  // ---- part animation: the named part frames by slot and their rest matrices
+  std::int32_t anim_clock = 0;
+  frame* part_frames[part_slots] = {};
+  mat4 part_rest[part_slots] = {};
+
+  // ---- engine flame (owned; a flame node on smoke_frame)
+  frame* engine_flame = nullptr;
+
+  // ---- sounds: the slots and their positional controls (owned)
+  sound_buffer* sounds[sound_slots] = {};
+  ::sound_3d* sound_3d[sound_slots] = {};
+
+  // ---- water effects and lamps: sprinkles and wakes 1, 2 and the lamps owned, wakes 3, 4 nodes
+  frame* sprinkle1 = nullptr;
+  frame* sprinkle2 = nullptr;
+  light* cockpit_lamp = nullptr;
+  light* burner_lamp = nullptr;
+  frame* wake1 = nullptr;
+  frame* wake2 = nullptr;
+  frame* wake3 = nullptr;
+  frame* wake4 = nullptr;
+  frame* wake_frame = nullptr;  // holds the wake nodes the shore and wake picture draws
+
+  // ---- hull profile
+  float profile[profile_size] = {};
+
+  // ---- smokes, flames, trails (owned nodes on smoke_frame; the counts are the nodes made)
+  std::int32_t smoke_count = 0;
+  frame* smokes[max_effects] = {};
+  std::int32_t flame_count = 0;
+  frame* flames[max_effects] = {};
+  std::int32_t flame_component[max_effects] = {};  // 1-based component that made the flame; 0 own
+  std::int32_t trail_count = 0;
+  frame* trails[max_effects] = {};
+
+  // ---- lights of lights.cfg
+  light* light_objects[max_lights] = {};  // the sources of "Source" lights (owned)
+  vec3 light_pos[max_lights] = {};
+  std::uint32_t light_colour[max_lights] = {};  // A8R8G8B8
+  std::int32_t light_blink_time[max_lights] = {};  // ms
+  std::uint32_t light_flags[max_lights] = {};  // 1 strobe, 2 beam, 4 brakes, 8 blinker, 16 reverse
+  float light_scale[max_lights] = {};
+  float light_angle[max_lights] = {};  // facing, radians from forward, positive to the left
+  float light_cone[max_lights] = {};   // half-width of the sector it is seen from
+  std::uint8_t light_on[light_switches];  // all 1 at construction
+  std::int32_t light_count = 0;
+
+  // ---- textures (given back to the texture cache)
+  gfx::texture_ptr light_texture, deck_texture, chain_texture, rope_texture;
+
+  // ---- weapons and combat
+  std::int32_t station_count = 0;
+  std::int32_t station_selected = 0;  // 1-based, 0 none
+  std::int32_t salvo_left = 0;
+  std::int32_t hostile = 0;
+  std::int32_t side = 0;  // [axis_allied]
+  std::int32_t lock_time = 0;
+  std::int32_t next_shot_time = 0;
+  std::int32_t horn_until = 0;  // ms
+  std::int32_t lock_message_time = 0;
+  weapon_station* stations[max_effects] = {};  // owned, in file order, only those that loaded
+
+  // ---- docking: the mooring cable of each point
+  element* dock_cables[mooring_points] = {};
+
+  // ---- animated figures and extra models (owned)
+  figure_animation pilot_anim;
+  CSkinnedMesh* pilot_model = nullptr;
+  figure_animation wing_anim;
+  CSkinnedMesh* wing_model = nullptr;
+  SHierarchy* gear_model = nullptr;
+  SHierarchy* parachute_model = nullptr;
+  std::uint8_t animation_on = 0;
+  float anim_values[anim_model_count] = {};
+  SHierarchy* anim_models[anim_model_count] = {};
+  SHierarchy* engine_model = nullptr;
+  SHierarchy* wheels_model = nullptr;
+
+  // ---- cable and mooring points of cables.cfg (body coordinates)
+  vec3 cable_points[mooring_points] = {};
+
+  // ---- element tree (the root owns the tree) and the standard element slots
+  element* root_element = nullptr;
+  element* gear_left = nullptr;
+  element* gear_right = nullptr;
+  element* gear_nose = nullptr;
+  element* gear_nose2 = nullptr;
+  element* frame_element = nullptr;  // the frame that parents the elements being read
+  element* wing_left = nullptr;
+  element* wing_right = nullptr;
+  element* horiz_stab = nullptr;
+  element* vert_stab = nullptr;
+  element* horiz_body = nullptr;
+  element* vert_body = nullptr;
+  element* vert_stab2 = nullptr;
+  element* horiz_body2 = nullptr;
+  element* vert_body2 = nullptr;
+  element* engine1 = nullptr;
+  element* engine2 = nullptr;
+  element* engine3 = nullptr;
+  element* main_rotor = nullptr;
+  element* tail_rotor = nullptr;
+  element* tow_element = nullptr;
+  element* hook_element = nullptr;
+  element* main_sail_element = nullptr;
+  element* jib_element = nullptr;
+  element* spinnaker_element = nullptr;
+  element* main_chute = nullptr;
+  element* crew_mass_element = nullptr;
+  std::int32_t selected_element = 0;
+  std::int32_t element_count = 0;
+  element* elements[max_elements] = {};  // read from files or made by the editor, in reading order
+
+  // ---- components
+  std::int32_t selected_component = 0;  // 1-based, 0 none
+  std::int32_t component_count = 0;
+  hierarchy* components[max_components] = {};  // component frames under `model`
+
+  // ---- panel
+  ::panel* panel = nullptr;  // owned
+  char panel_name[name_size] = {};
+  float panel_x = 0, panel_y = 0, panel_z = 0, panel_scale = 1, panel_alfa = 0, panel_beta = 0, panel_gama = 0;
+  std::int32_t panel_component = 0;  // 1-based component whose element file set the panel; 0 own
 
   // ---- identity
   std::int32_t vehicle_index = 0;  // slot in the scene's vehicle table
   std::int32_t weight_shift = 0;
-  char name[40] = {};  // folder under "vehicles"
+  char name[name_size] = {};  // folder under "vehicles"
   char replay_file[80] = {};
-  char pilot_name[40] = {};
-  char eject_name[40] = "eject_pilot";
-  std::int32_t type = 11;  // boat
+  char pilot_name[name_size] = {};
+  char eject_name[name_size] = "eject_pilot";
+  std::int32_t type = vehicle_type::boat;
+  std::int32_t pilot_component = 0;  // 1-based component whose element file set the pilot figure
+  // An element file named the panel or the pilot figure; the component being loaded takes it.
+  std::uint8_t panel_name_pending = 0, pilot_name_pending = 0;
+
+  // ---- settings of vehicle.cfg (defaults as the file's keys give them)
+  float mass = 120;
+  float crew_mass = 75;
+  float water_mass = 0;
+  float wing_sur = 10;
+  float wing_span = 10;
+  float wing_dihedral = 0.1f;
+  float wing_height = 1.5f;
+  float wing_al0 = 0.1f;
+  float wing_alm = 0.25f;
+  float wing_cla = 5;
+  float wing_cd0 = 0.1f;
+  float wing_cdi = 0.1f;
+  float cd_flaps = 0.2f;
+  float al_flaps = 0.1f;
+  float cd_spoilers = 0.2f;
+  float al_spoilers = 0;
+  float cd_gear = 0.05f;
+  float body_area = 1;
+  float body_cd = 0.5f;
+  float cockpit_size = 10;
+  float scale_factor = 0;
+  float auto_pilot_gain = 1;
+  float boat_length = 15;
+  float boat_alt = 1;
+  float boat_cgy = 1;
+  float hydro_cruise = 0;
+  float hydro_angle = 0;
+  float hydro_alt = 0;
+  float wave_resitance = 1;
+  float sur_sailb = 10, sur_sails = 10, sur_spin = 10;
+  float clmax_sailb = 1.5f, clmax_sails = 1.5f;
+  float almax_sailb = 1.5f, almax_sails = 1.5f;
+  float almin_sailb = 0, almin_sails = 0;
+  float upwind_angle = 1;
+  float prop_walk = 0;
+  float pilot_x = 0, pilot_y = 0, pilot_z = 0;
+  float pilot_scale = 0;
+  float parachute_scale = 0;
+  float wave_scale = 0.75f;
+  float smoke_scale = 1;
+  float camera_x = 0, camera_y = 0, camera_z = 0;
+  float wing_x = 0, wing_y = 0, wing_z = 0;
+  float cable_x = 0, cable_y = 0, cable_z = 0;
+  float hook_x = 0, hook_y = 0, hook_z = 0;
+  float main_gear_x = 1;
+  float main_gear_y = -1.2f;
+  float main_gear_z = -0.5f;
+  float nose_gear_y = -1.2f;
+  float nose_gear_z = 1.5f;
+  float gear_min_kf = 0.01f;
+  float gear_max_kf = 0.75f;
+  std::int32_t has_skids = 0;
+  std::int32_t has_floats = 0;
+  std::int32_t attach_props = 0;
 
   // ---- frames (nodes of the vehicle's tree; deleted through mass_frame)
-  frame* model = nullptr;
+  frame* model = nullptr;  // the main model node; the container of the component frames
   frame* simple_model = nullptr;
   frame* broken_model = nullptr;
-  frame* mass_frame = nullptr;  // its position is the vehicle's position
-  frame* body_frame = nullptr;
+  frame* mass_frame = nullptr;  // the vehicle's top node: its position is the vehicle's position
+  frame* body_frame = nullptr;  // carries the model; its axes are the body axes
   frame* wing_frame = nullptr;
   frame* pilot_frame = nullptr;
-  frame* view_frame = nullptr;
+  frame* view_frame = nullptr;  // the cockpit eye point
   frame* view_camera = nullptr;
-  frame* wake_frame = nullptr;  // holds the wake nodes the shore and wake picture draws
   frame* smoke_frame = nullptr;
 
-  // ---- motion
-  float speed = 0;
-  float stick_x_lag = 0, stick_y_lag = 0, rudder_lag = 0;
-  float engine_level = 0, engine1_level = 0, engine2_level = 0;
+  // ---- more settings of vehicle.cfg
+  float vario_climb = 1000000;
+  float vario_sink = -1000000;
+  float max_tilt = 1;
+  float sink_max = -5;
+  float max_temp = 100;
+  float max_g = 6;
+  float min_g = -3;
+  std::int32_t num_blades = 2;
+  float rotor_radius = 3;
+  float rotor_chord = 0.2f;
+  float rotor_height = 1;
+  float rotor_tilt = 0.35f;
+  float rotor_mass = 10;
+  float spool_rpm = 250;
+  float rotor_cla = 5.5f;
+  float rotor_cd0 = 0.02f;
+  float rotor_cdi = 0.02f;
+  float rotor_al0 = 0.05f;
+  float rotor_alm = 0.15f;
 
-  // ---- controls
+  // ---- motion
+  float speed = 10;  // forward speed
+  float stick_x_lag = 0, stick_y_lag = 0, rudder_lag = 0;
+  float engine_level = 0, engine1_level = 0, engine2_level = 0;  // 0..1
+
+  // ---- controls: the cockpit control state
   float stick_x = 0, stick_y = 0, rudder = 0;  // -1..1
-  float throttle = 0, throttle1 = 0, throttle2 = 0;  // 0..1
-  float prop_pitch = 1, mixture = 1;
-  float trim = 0;
+  float throttle = 0;                          // 0..1; boats stop at 0.5
+  float throttle1 = 0, throttle2 = 0;          // right and left engine
+  float prop_pitch = 1, mixture = 1;           // 0..1
+  float trim = 0;                              // radians
   float canopy_pitch = 0;
-  char control_name[40] = {};
-  std::int32_t selected_control = 0;
+  char control_name[name_size] = {};
+  std::int32_t selected_control = 0;  // 0 none
   std::uint8_t control_is_switch = 0;
   float drag_value = 0;
+  float drag_ref_x = 0;
   float pilot_stick_x = 0, pilot_stick_y = 0, pilot_rudder = 0, pilot_throttle = 0;
-  std::uint8_t control_held[14] = {};
+  // Held by the pilot: while one is set the joystick axes leave its control alone.
+  std::uint8_t stick_x_set = 0, stick_y_set = 0, rudder_set = 0, throttle_set = 0, throttle_right_set = 0,
+               throttle_left_set = 0, pitch_set = 0, mixture_set = 0, flow_set = 0, thrusters_set = 0,
+               sheets_set = 0, brakes_set = 0, spoilers_set = 0, flaps_set = 0;
 
   // ---- state flags
   std::int32_t last_ground_contact = 0;  // ms
@@ -63,41 +494,155 @@ class vehicle {
   std::uint8_t on_ground = 0, in_water = 0, stalled = 0, g_exceeded = 0, crashed = 0, parking_brake = 0,
                takeoff_push = 0, visible = 0, user_controlled = 0, cockpit_view = 0, over_water = 0,
                water_hidden = 0;
-
-  float g_load_lagged = 1;  // the g load the pilot feels, lagged; the dynamics write it
+  std::uint8_t stall_warning = 0, overload_warning = 0, on_deck = 0;
 
   // ---- air and water
   vec3 wind{0, 0, 0};
   vec3 velocity{0, 0, 0};
   vec3 water_velocity{0, 0, 0};
+  vec3 deck_velocity{0, 0, 0};  // relative to the deck under the vehicle
+  vec3 ground_normal{0, 0, 0};
 
-  // ---- deck
+  // ---- engine
+  std::int32_t has_engine = 0;
+  std::int32_t twin_engines = 0;
+  std::uint8_t engine_on = 0, engine_reverse = 0, afterburner_on = 0, in_mach_cone = 0, engine_sound_state = 0;
+  std::int32_t engine_type = 0;
+  float fuel = 0;  // seconds left
+  float fuel_time = 3600;
+  float rpm = 0, rpm1 = 0, rpm2 = 0;
+  float rpm_max = 6500;
+  float rpm_min = 500;
+  float motor_hp = 10;
+  float prop_diam = 0.6f;
+  float max_thrust = 5000;
+  float max_altitude = 20000;
+  std::int32_t num_props = 1;
+  std::int32_t ccw_left = 0, ccw_right = 0, ccw_rotor = 0;
+
+  // ---- equipment flags and part angles
+  std::int32_t has_gear = 0, has_flaps = 0, has_brakes = 0, has_rcs = 0, has_fast_props = 0, has_vector = 0,
+               has_sails = 0, has_catamaran = 0, has_azipods = 0, is_simple_mesh = 0, is_full_color = 0,
+               is_panel_outside = 0;
+  float doors_angle = 1, doors_move = 1, sweeps_angle = 1, thrust_angle = 1, steer_angle = 0.5f, folds_angle = 1.5f,
+        revs_angle = 1;
+
+  // ---- switches
+  std::uint8_t gear_down = 1;
+  std::uint8_t hook_down = 0, towing = 0, cockpit_light = 0, firing = 0, horn_on = 0, docked = 0, doors_open = 0,
+               pdoors_open = 0, sweeps_open = 0, spinnaker = 0, parachute_deployed = 0, folding_on = 0;
+  std::uint8_t hook_attached = 0;  // hangs on or tows by its hook cable
+  std::int32_t flaps = 0;     // notch 0..4
+  std::int32_t spoilers = 0;  // notch 0..6
+  bool brakes_on = false;     // the wheel-brake axis is past 0.1
+
+  // ---- navigation and automatic pilot
+  std::int32_t wpt_index = 0;  // 1-based, 0 none
+  std::int32_t dock_word = 0;
+  std::int32_t dock_points = 3840;
+  float wpt_course = 0, wpt_distance = 0;
+  std::uint8_t auto_pilot = 0;
+  std::uint8_t auto_sail = 1;       // sail trimming
+  std::uint8_t auto_sail_road = 0;  // the marine pilot's SAIL/ROAD option
+  std::int32_t ap_flags = 7;        // 1 ALT/SPD, 2 HDG, 4 NAV, 8 COL, 16 LIFT, 32 ROC
+  std::int32_t ap_hold_until = 0;   // ms
+  std::int32_t avoid_until = 0;     // ms
+  std::uint8_t ap_glide = 0;
+  std::uint8_t engage_mode = 0;
+  float engage_target_bank = 0, engage_target_alt = 0, engage_target_dist = 0;
+  float ap_altitude = 0, ap_heading = 0, ap_speed = 0;
+  float aproc = 0;  // commanded rate of climb, m/s
+  // The three channels of the automatic pilot: errors, rates, integrals.
+  enum ap_channel : int {
+    ap_lat_error, ap_lon_error, ap_yaw_error, ap_lat_rate, ap_lon_rate, ap_yaw_rate, ap_lat_sum, ap_lon_sum,
+    ap_yaw_sum, ap_channel_count
+  };
+  float ap_state[ap_channel_count] = {};
+
+  // ---- marine and balloon
   std::int32_t has_deck = 0;
   std::int32_t hide_water = 0;
-  float deck_alt = 1;  // deck height above the body frame
+  float deck_alt = 1;  // deck height above boat_alt
+  std::int32_t is_hot_air = 0;
+  float ballast = 1;
+  float flow = 0;  // -1..1
+  float input_rate = 1, output_rate = 0.1f, volume = 100;
+  float body_temp = 0;
+  float bow_thruster = 0, stern_thruster = 0;  // -1..1
+  float thruster_power = 1;
+  ::pov_camera* pov_camera = nullptr;  // owned
+  float splash_threshold = 1.75f;
+  float splash_scale = 2.5f;
+
+  // ---- rotor and parts state
+  float rotor_torque = 0, rotor_speed = 0, rotor_angle = 0, gear_pos = 0;
+  float hull_depth = 1;
+  float brake = 0;  // wheel brakes
+  float flaps_pos = 0;  // flap lever 0..1
+  float cable_pos = 0;
+  float spoilers_pos = 0;  // spoiler lever 0..1
+  float revs_pos = 0, wheel_speed = 0, parachute_pos = 0, sweeps_pos = 0, folds_pos = 0;
+  float main_sail_angle = 0, jib_angle = 0;  // -1.5..1.5
+  float spin_angle = 0, doors_pos = 0, pdoors_pos = 0, main_sail_drive = 0, jib_drive = 0;
+  float main_sail = 1, jib_sail = 1;  // 0..1
+  float engine_anim_pos = 0, wheels_anim_pos = 0;
+  float weight_shift_ctl = 0, speed_bar = 0;
+  float azipod2 = 0, azipod1 = 0;  // left and right, radians
+  float display_flags = 0;         // bits 1 map, 2 GPS, 4 radar, 8 animation
+  std::uint8_t main_sail_side = 0, jib_side = 0;
+
+  // ---- attitude
+  float vertical_speed = 0, angle_of_attack = 0, heading = 0, pitch = 0, roll = 0, sideslip = 0, turn_rate = 0,
+        height_above_ground = 0, height_above_surface = 0, fuel_fraction = 0;
+  float bank = 0;  // the negated roll
+
+  // ---- views of views.cfg
+  std::int32_t view_count = 0, current_view = 0;
+  vec3 views[max_views] = {};
+
+  // ---- tracks (allocated at construction, history_size points each)
+  std::int32_t next_track_time = 0, next_long_track_time = 0, track_count = 0, long_track_count = 0;
+  std::unique_ptr<vec3[]> track;
+  std::unique_ptr<vec3[]> long_track;
+
+  // ---- replay (history_size records, allocated at construction)
+  std::int32_t replay_count = 0, next_record_time = 0;
+  std::unique_ptr<replay_record[]> replay;
+  std::uint8_t replay_playing = 0, replay_loaded = 0, replay_loop = 0;
+  std::int32_t replay_index = 0, replay_clock = 0;
+
+  // ---- network
+  replay_record net_records[net_record_count];
+  std::int32_t net_peer = 0;  // the remote player driving the vehicle, 0 local
+  std::int32_t net_last_time = 0, net_index = 0, net_count = 0, net_clock = 0;
+  char net_player[name_size] = {};
 
   // ---- derived values
+  vec3 air_velocity{0, 0, 0};  // velocity less wind
+  float aileron_anim = 0, elevator_anim = 0, rudder_anim = 0;
+  float air_density = 1.225f;  // kg/m3
+  float mach = 0;
+  float air_temperature = 288;  // K
+  float stagnation_temperature = 288;
+  float glow_level = 0;
+  float wave_factor = 1;
   float ground_height = 0;  // world-frame heights of the ground and the water under it
   float water_height = 0;
-  float size = 0;  // metres: boat length or wing span
-  float cockpit_size = 0;  // metres: "[cockpit_size]", the near shadows' extent from the cockpit
-
-  // ---- controls the joystick axes drive (throttle1 is the right engine, throttle2 the left)
-  float bow_thruster = 0, stern_thruster = 0;  // -1..1
-  float main_sail_angle = 0, jib_angle = 0;    // radians
-  float wheel_brakes = 0, spoilers = 0, flaps = 0;  // 0..1
-  float weight_shift_input = 0, speed_bar = 0;
-  float azipod_right = 0, azipod_left = 0;  // radians
-  std::int32_t spoilers_step = 0, flaps_step = 0;
-  bool brakes_on = false;
-  bool reverse_on = false;   // the engine runs astern
-  float wind_angle = 0;      // of the apparent wind, relative to the heading (radians)
-  // Controls the automatic pilot holds, indexes into autopilot_holds.
-  enum hold : int {
-    hold_roll, hold_pitch, hold_rudder, hold_throttle, hold_throttle1, hold_throttle2, hold_prop_pitch,
-    hold_mixture, hold_thrusters, hold_sails, hold_brakes, hold_spoilers, hold_flaps, hold_count
-  };
-  bool autopilot_holds[hold_count] = {};
+  float weight = 0;  // mass x 9.81, N
+  float size = 0;    // metres: the larger of [wing_span] and the model's extent
+  float waterline_length = 0;
+  float sway_gain = 1;
+  float altitude = 0;  // above sea level
+  float load_factor = 0;
+  float g_slow = 0, g_load = 0, g_tint = 0;  // the load factor lagged at 2/s, 5/s and by sway_gain
+  float roll_lag = 0;
+  float lag_factor = 0;
+  float rotor_tilt_roll = 0, rotor_tilt_pitch = 0;
+  float ref_speed = 10;  // aircraft: sqrt(weight / (0.6 wing_sur)); boats: hull speed
+  float water_speed = 0;
+  float forward_speed = 0;  // deck velocity along the body's forward axis
+  float airspeed = 0;
+  float wind_angle = 0;  // of the apparent wind, relative to the heading (radians)
 };
 
 // What a situation file keeps of a vehicle beyond its record (speed and throttle are the
@@ -134,7 +679,6 @@ struct vehicle_operations {
   std::function<void(vehicle&, vec3& bow)> bow_point;
   std::function<void(vehicle&)> draw;
   std::function<void(vehicle&)> draw_transparent;
-  std::function<void(vehicle&)> sync_root_element;
   std::function<void(vehicle&)> apply_sound_volume;
   std::function<void(vehicle&, float severity)> crash;
   std::function<void(vehicle&, int action)> key_action;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -260,9 +261,12 @@ class scene_proxie : public graph_world {
   // when either is missing or unusable, which the message log says once. The request holds the
   // key: it is never logged.
   std::string web_weather_request(float latitude, float longitude);
-  // One GET with the program's agent and time limits; `body` holds at most `size` bytes of the
-  // answer (the rest is cut). False when the service cannot be reached or refuses the URL.
-  bool read_url(const std::string& url, std::string& body, std::size_t size);
+  // One GET with the program's agent and time limits, as work that any thread may run: it holds
+  // its own copy of the transport and reads nothing else of the world, and gives up when its
+  // cancel flag rises. Its answer holds at most `size` bytes of the page (the rest is cut);
+  // nothing when the service cannot be reached or refuses the URL.
+  std::function<std::optional<std::string>(const std::atomic<bool>& cancel)> web_page_job(const std::string& url,
+                                                                                          std::size_t size) const;
   // The text value of the first occurrence of `key` in `text`: what follows the key up to the
   // next ',' or '}', whichever comes first. False when the key is missing, when either mark is
   // missing after it, or when the value is 40 characters or longer.

@@ -6,20 +6,18 @@
 
 #include "app/d3d_app.h"
 #include "world/scene_proxie.h"
+#include "world/value_range.h"
 
 namespace {
 constexpr float metres_per_degree = 111120;
-constexpr float turn = 6.2831855f;
 
 bool finite3(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 }  // namespace
 
 void scene_proxie::set_wind(float speed, float beta) {
-  if (!std::isfinite(beta)) beta = 0;
   if (!std::isfinite(speed)) speed = 0;
-  // One turn each way, as the stored directions expect.
-  if (beta < 0) beta += turn;
-  if (beta > turn) beta -= turn;
+  // Any number of turns: the stored directions expect [0, 2 pi).
+  beta = wrap_radians(beta);
   wind_speed = speed;
   wind_beta = beta;
   wind_x = speed * std::sin(beta);

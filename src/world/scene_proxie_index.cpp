@@ -11,6 +11,7 @@
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "world/scene_proxie.h"
+#include "world/value_range.h"
 
 namespace {
 
@@ -80,20 +81,29 @@ void scene_proxie::index_sceneries() {
     const int i = scenery_count++;
     copy_name(scenery_names[i], e.name);
     g_file_util.complete_wildcard(header);
-    std::FILE* f = nullptr;
-    if (auto native = g_file_util.resolve(header)) f = std::fopen(native->c_str(), "rb");
-    if (f) {
-      char line[260];
-      while (std::fgets(line, sizeof line, f)) {
-        const char* eq = std::strchr(line, '=');
-        if (!eq) continue;
-        const float value = leading_number(eq + 1);
-        if (std::strstr(line, "left_map_x")) scenery_left[i] = value;
-        if (std::strstr(line, "lower_map_y")) scenery_lower[i] = value;
-        if (std::strstr(line, "right_map_x")) scenery_right[i] = value;
-        if (std::strstr(line, "upper_map_y")) scenery_upper[i] = value;
+    std::string text;
+    const auto native = g_file_util.resolve(header);
+    if (native && read_file_bounded(*native, file_limits::elevation_header, text)) {
+      range_tally held(native->c_str());
+      for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const float value = leading_number(line.c_str() + eq + 1);
+        // A box beyond the globe would hold every place.
+        auto take = [&](const char* key, const value_range& range, float& bound) {
+          if (line.find(key) == std::string::npos) return;
+          bound = value;
+          held.hold(bound, range, 0);
+        };
+        take("left_map_x", ranges::longitude, scenery_left[i]);
+        take("lower_map_y", ranges::latitude, scenery_lower[i]);
+        take("right_map_x", ranges::longitude, scenery_right[i]);
+        take("upper_map_y", ranges::latitude, scenery_upper[i]);
       }
-      std::fclose(f);
     }
     std::string description = folder + "\\scenery.ini";
     if (g_file_util.file_exists(description, ".cfg"))

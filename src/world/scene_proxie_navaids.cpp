@@ -10,6 +10,7 @@
 #include "app/text_stream.h"
 #include "platform/files.h"
 #include "world/scene_proxie.h"
+#include "world/value_range.h"
 
 namespace {
 
@@ -32,10 +33,11 @@ bool scene_proxie::load_navaids() {
   const std::string name = "scenery\\" + scenery_name + "\\navaids.txt";
   const auto native = g_file_util.resolve(name);
   std::string text;
-  if (!native || !platform::read_whole_file(*native, text)) return false;
+  if (!native || !read_file_bounded(*native, file_limits::scenery_list, text)) return false;
 
   text_stream in(text);
   using result = text_stream::result;
+  range_tally held(native->c_str());
   while (navaid_count < navaid_capacity && !in.at_end()) {
     if (in.peek() < 65) {
       if (in.rest_of_line().size() > skipped_line_limit) {
@@ -56,6 +58,11 @@ bool scene_proxie::load_navaids() {
       break;
     }
     in.rest_of_line();
+    held.hold(n.frequency, ranges::frequency, 0);
+    held.hold(n.east, ranges::longitude, 0);
+    held.hold(n.north, ranges::latitude, 0);
+    held.hold(n.heading, ranges::heading_degrees, 0);
+    held.hold(n.range, ranges::radio_range, 0);
     n.kind = kind_of(kind);
     // The name field holds 23 characters and the terminator.
     std::memcpy(n.name, id.data(), std::min(id.size(), sizeof n.name - 1));

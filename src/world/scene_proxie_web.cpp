@@ -56,22 +56,23 @@ std::string scene_proxie::web_weather_request(float latitude, float longitude) {
   return address + query + key;
 }
 
-bool scene_proxie::read_url(const std::string& url, std::string& body, std::size_t size) {
-  body.clear();
-  if (!web_transport) return false;
+std::function<std::optional<std::string>(const std::atomic<bool>& cancel)> scene_proxie::web_page_job(
+    const std::string& url, std::size_t size) const {
   platform::http_request request;
   request.url = url;
   request.agent = "InetURL/1.0";
   request.max_bytes = size;
   request.connect_timeout_ms = web_connect_timeout_ms;
   request.total_timeout_ms = web_total_timeout_ms;
-  if (!web_transport(request, body)) {
-    body.clear();
-    return false;
-  }
-  // Whatever the transport delivered, no more than the buffer holds is kept.
-  if (body.size() > size) body.resize(size);
-  return true;
+  return [transport = web_transport, request, size](const std::atomic<bool>& cancel) mutable
+             -> std::optional<std::string> {
+    request.cancel = &cancel;
+    std::string body;
+    if (!transport || !transport(request, body)) return std::nullopt;
+    // Whatever the transport delivered, no more than the buffer holds is kept.
+    if (body.size() > size) body.resize(size);
+    return body;
+  };
 }
 
 bool scene_proxie::read_json_value(std::string_view key, std::string& out, std::string_view text) {

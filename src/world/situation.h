@@ -71,6 +71,10 @@ class situation {
   // Completes the record after a read: the scenery from the camera when none was named, the own
   // vehicle's name, the map point and the display name.
   void after_load(const scene_proxie& index);
+  // Holds every value the file gave to its physical range (one log line naming the file for each
+  // value moved): places, altitudes, the weather, the sea, the time of day and the thunder.
+  // Headings and directions are wrapped into one turn. Run by the readers before after_load.
+  void hold_to_ranges();
   // Writes the record to a file (whole or not at all); notes is the text after the "@" line, or
   // null for the default text. False when the file could not be written (logged).
   bool write(const char* path, const char* notes);

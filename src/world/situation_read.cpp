@@ -493,6 +493,7 @@ bool situation::read(const char* file, const scene_proxie& index) {
   }
   read_lines(*this, index, file, [f] { return std::getc(f); });
   std::fclose(f);
+  hold_to_ranges();
   after_load(index);
   return true;
 }
@@ -502,6 +503,7 @@ void situation::read_text(std::string_view file, std::string_view text, const sc
   std::size_t at = 0;
   read_lines(*this, index, file,
              [&] { return at < text.size() ? static_cast<int>(static_cast<unsigned char>(text[at++])) : EOF; });
+  hold_to_ranges();
   after_load(index);
 }
 

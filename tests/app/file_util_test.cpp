@@ -34,6 +34,21 @@ class file_util_test : public ::testing::Test {
   std::string saved_log_;
 };
 
+TEST_F(file_util_test, ABoundedReadOfALongerFileSaysSoOnceNamingTheFile) {
+  tree_.file("fits.txt", "0123");
+  tree_.file("longer.txt", "0123456789");
+  std::string text;
+  ASSERT_TRUE(read_file_bounded(tree_.root() + "/fits.txt", 4, text));
+  EXPECT_EQ(text, "0123");
+  EXPECT_FALSE(logged("fits.txt"));
+  ASSERT_TRUE(read_file_bounded(tree_.root() + "/longer.txt", 4, text));
+  EXPECT_EQ(text, "0123");
+  EXPECT_TRUE(logged("longer.txt is longer than the 4 bytes a file of its kind can need; only those are read"))
+      << g_app.log_text;
+  EXPECT_FALSE(read_file_bounded(tree_.root() + "/missing.txt", 4, text));
+  EXPECT_EQ(text, "");
+}
+
 TEST_F(file_util_test, FileExistsTriesTheAlternativeExtensionsAndKeepsTheLastTried) {
   tree_.file("models/tree.xx");
   tree_.file("Textures/Sand.JPG");

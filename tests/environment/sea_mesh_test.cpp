@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -379,6 +380,39 @@ TEST_F(sea_test, AdaptiveVerticesFollowTheWaveFieldAroundTheLeadPoint) {
     const float f = w != 0 ? std::max(1 / (1 + w) - 0.01f * w, 0.0f) : 1.0f;
     EXPECT_FLOAT_EQ(v[k].u1, f * s.waves.foam(i, j));
     EXPECT_NEAR(v[k].normal.y, f * s.waves.normal(i, j).z + (1 - f), 1e-6f);  // flatter far out
+  }
+}
+
+TEST_F(sea_test, ACameraThatIsNoNumberOrBeyondAnyWorldSeesAFlatStillSea) {
+  constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    float x, y, z;
+    bool flat;
+  } cases[] = {
+      {"NotANumber", nan_value, 10, 0, true},    {"Infinite", 0, 10, inf, true},
+      {"LargestFloat", 3e38f, 10, 0, true},      {"PastTheReach", 0, 10, -4.1e7f, true},
+      // A height alone that is no number keeps the mesh where it is, with its waves.
+      {"HeightNotANumber", 0, nan_value, 0, false},
+  };
+  for (const auto& c : cases) {
+    sea& s = created_sea();
+    s.worker_enabled = false;
+    s.set_mesh_mode(false);
+    s.update();  // a sea with waves first
+    place_camera(c.x, c.y, c.z);
+    s.update();
+    const sea_vertex* v = vertices(s.dynamic_vertices);
+    ASSERT_GT(s.adaptive_vertex_count, 0u) << c.name;
+    bool flat = true, finite = true;
+    for (std::uint32_t k = 0; k < s.adaptive_vertex_count; ++k) {
+      finite = finite && std::isfinite(v[k].position.x) && std::isfinite(v[k].position.y) &&
+               std::isfinite(v[k].position.z);
+      flat = flat && v[k].position.y == 0 && v[k].normal.y == 1;
+    }
+    EXPECT_TRUE(finite) << c.name;
+    EXPECT_EQ(flat, c.flat) << c.name;
   }
 }
 

@@ -209,6 +209,22 @@ TEST_F(SeaHeights, ContinuousAcrossCellBorders) {
   EXPECT_LT(worst, tolerance * 10);
 }
 
+TEST_F(SeaHeights, APointThatIsNoNumberOrBeyondAnyWorldStandsOnStillWater) {
+  constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    float x, z;
+  } cases[] = {
+      {"NotANumberX", nan_value, 0},    {"NotANumberZ", 0, nan_value},  {"InfiniteX", inf, 0},
+      {"MinusInfiniteZ", 0, -inf},      {"LargestFloat", 3e38f, 0},     {"LargestNegative", 0, -3e38f},
+      {"PastTheReach", 4.1e7f, 10},     {"BothFar", -1e20f, 1e20f},
+  };
+  for (const auto& c : cases) EXPECT_EQ(at(c.x, c.z), 1.0f) << c.name;  // water level less the origin
+  // Far, but on the planet: still a wave.
+  EXPECT_NE(at(3.9e7f, 0), 1.0f);
+}
+
 TEST_F(SeaHeights, FlatWithTheWavesOff) {
   g_scene_proxie.waves_on = false;
   for (auto [x, z] : {std::pair{0.0f, 0.0f}, {13.7f, -400.2f}, {-1e5f, 3e4f}}) EXPECT_EQ(at(x, z), 1.0f);

@@ -104,6 +104,39 @@ TEST_F(TerrainFiles, MoreThanSixteenTexturesReadsSixteenLines) {
   EXPECT_EQ(t().num_arrays, 0);  // the seventeenth line's first word
 }
 
+TEST_F(TerrainFiles, NumbersNoTextureOrArrayCanHaveAreRefusedWhereTheyAreRead) {
+  t().min_array_size = 100;
+  t().max_array_num = 5000;
+  t().cell_size = 10;
+  table("1 -512\n-1e30 10 0 1e30 7 sand\n1\n1e30 -4 1e30 -5 0x0C pine\n");
+  ASSERT_TRUE(t().read_scenery_txt());
+  EXPECT_EQ(t().max_texture_width, 1024);  // the width it had
+  EXPECT_TRUE(logged("scenery.txt: the texture width -512 is refused; 1024 stays")) << g_app.log_text;
+  ASSERT_EQ(t().num_textures, 1);  // the rest of the table is read
+  EXPECT_FLOAT_EQ(t().texture_rules[0][0], -1e6f);
+  EXPECT_FLOAT_EQ(t().texture_rules[0][3], 1e14f);  // (1e6 x 10)^2: a bound that is none, and finite
+  EXPECT_FLOAT_EQ(t().texture_rules[0][4], 1);
+  ASSERT_EQ(t().num_arrays, 1);
+  EXPECT_FLOAT_EQ(t().array_params[0][0], 1000);
+  EXPECT_FLOAT_EQ(t().array_params[0][1], 0);
+  EXPECT_FLOAT_EQ(t().array_params[0][2], 100000);
+  EXPECT_FLOAT_EQ(t().array_params[0][3], 0);
+  // One line for the table, naming the first number moved.
+  EXPECT_TRUE(logged("scenery.txt: 7 numbers outside their ranges were held to them (the first: the texture altitude "
+                     "-1e+30)"))
+      << g_app.log_text;
+  EXPECT_FALSE(logged("is outside")) << g_app.log_text;
+}
+
+TEST_F(TerrainFiles, ATableLongerThanAnyTableIsReadOnlyAsFarAsItsLinesGo) {
+  table("1 512\n0 10 0 1 1 sand\n0\n");
+  tree->grow("scenery/bay/scenery.txt", std::uintmax_t{256} << 20);
+  ASSERT_TRUE(t().read_scenery_txt());
+  EXPECT_EQ(t().max_texture_width, 512);
+  EXPECT_STREQ(t().texture_names[0], "sand");
+  EXPECT_TRUE(logged("scenery.txt is longer than the 65536 bytes a file of its kind can need")) << g_app.log_text;
+}
+
 TEST_F(TerrainFiles, MissingTableLeavesBothTablesEmpty) {
   t().num_textures = 3;
   t().num_arrays = 2;
@@ -230,6 +263,7 @@ TEST_F(TerrainFiles, MalformedTextureMapIsRefusedAndNothingChanges) {
       {"top_down", with(22, 0xfffffffdu, 4), "top-down"},
       {"offset_past_end", with(10, 5000, 4), "offset outside"},
       {"short", good.substr(0, good.size() - 1), "shorter than its rows"},
+      {"wider_than_any_grid", with(18, 1u << 28, 4), "wider than any grid"},
   };
   for (const bad& b : cases) {
     tree->file("scenery/bay/txt.bmp", b.bytes);
@@ -238,6 +272,19 @@ TEST_F(TerrainFiles, MalformedTextureMapIsRefusedAndNothingChanges) {
     EXPECT_EQ(t().texture_map[0], 9) << b.name;
     EXPECT_TRUE(logged(b.reason)) << b.name;
   }
+}
+
+TEST_F(TerrainFiles, ATextureMapOfGigabytesIsReadOnlyForTheRowsOfTheGrid) {
+  // A sparse file far longer than its picture: only the headers and the grid's rows are read.
+  std::vector<std::uint8_t> map(12);
+  for (std::size_t k = 0; k < map.size(); ++k) map[k] = static_cast<std::uint8_t>(k % 7);
+  tree->file("scenery/bay/txt.bmp", terrain::texture_map_bitmap(map.data(), 3, 4));
+  tree->grow("scenery/bay/txt.bmp", std::uintmax_t{512} << 20);
+  set_grid(3, 4, {}, 10, 9);
+  ASSERT_TRUE(t().read_texture_map());
+  for (std::size_t k = 0; k < map.size(); ++k) EXPECT_EQ(t().texture_map[k], map[k]) << k;
+  EXPECT_TRUE(logged("txt.bmp holds")) << g_app.log_text;
+  EXPECT_TRUE(logged("bytes past its picture; they are not read")) << g_app.log_text;
 }
 
 TEST_F(TerrainFiles, FailedWritesAreReported) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -505,6 +506,24 @@ TEST_F(terrain_test, StartInstallsTheQueriesAndReleaseTakesEverythingBack) {
   EXPECT_EQ(t().far_tiles, nullptr);
   EXPECT_EQ(t().elevations, nullptr);
   EXPECT_EQ(t().rows, 0);
+  t().release();
+}
+
+TEST_F(terrain_test, TheWorldsWaterQueryAnswersStillWaterForAPointThatIsNoNumber) {
+  t().start();
+  scene_proxie& w = g_scene_proxie;
+  const bool waves = w.waves_on;
+  w.waves_on = true;
+  t().synthesize_waves();
+  w.water_level = 2;
+  float h = 0;
+  for (float v : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3e38f}) {
+    w.water_height(v, 5, h);
+    EXPECT_EQ(h, 2) << v;
+    w.water_height(5, v, h);
+    EXPECT_EQ(h, 2) << v;
+  }
+  w.waves_on = waves;
   t().release();
 }
 

@@ -200,7 +200,21 @@ INSTANTIATE_TEST_SUITE_P(
         bad_header_case{"EmptyWidth", with([](header_values& h) { h.east = h.west; }), "empty or invalid box"},
         bad_header_case{"EmptyHeight", with([](header_values& h) { h.north = h.south; }), "empty or invalid box"},
         bad_header_case{"OtherFormat", with([](header_values& h) { h.format = "float32"; }), "\"float32\", not int16"},
-        bad_header_case{"Truncated", with([](header_values& h) { h.nodata = ""; }), "38 words"}),
+        bad_header_case{"Truncated", with([](header_values& h) { h.nodata = ""; }), "38 words"},
+        // Each side is checked alone, before the two are multiplied or narrowed.
+        bad_header_case{"RowsBeyondAnyInteger", with([](header_values& h) { h.rows = "99999999999999999999"; }),
+                        "grid of 99999999999999999999 rows"},
+        bad_header_case{"ColumnsOfTwoToThe32", with([](header_values& h) { h.cols = "4294967296"; }),
+                        "and 4294967296 columns"},
+        bad_header_case{"SidesWhoseProductOverflows",
+                        with([](header_values& h) { h.rows = h.cols = "3037000500"; }), "grid of 3037000500 rows"},
+        bad_header_case{"OneRowPastTheLargestSide", with([](header_values& h) { h.rows = "67108865"; h.cols = "1"; }),
+                        "grid of 67108865 rows"},
+        bad_header_case{"NorthBelowSouth", with([](header_values& h) { std::swap(h.north, h.south); }),
+                        "empty or invalid box"},
+        bad_header_case{"EastBelowWest", with([](header_values& h) { std::swap(h.east, h.west); }),
+                        "empty or invalid box"},
+        bad_header_case{"BeyondThePole", with([](header_values& h) { h.north = "1e30"; }), "empty or invalid box"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerrainImport, AnotherFormatFreesAGridAlreadyLoaded) {
@@ -224,6 +238,16 @@ TEST_F(TerrainImport, ASecondGridOfAnotherSizeGetsItsOwnStorage) {
   write_scenery(h, std::vector<int>(600, 3), "larger");
   ASSERT_TRUE(t().import_elevations(false));
   EXPECT_NEAR(t().elevations[19 * 30 + 15], 3, 1);
+}
+
+TEST_F(TerrainImport, AHeaderLongerThanAnyHeaderIsReadOnlyAsFarAsItsWordsGo) {
+  // A sparse file far beyond what a header holds: its 39 words stand at its start.
+  write_scenery(header_values{}, std::vector<int>(24, 7));
+  tree->file("scenery/bay/elev.hdr", header_text(header_values{}));
+  tree->grow("scenery/bay/elev.hdr", std::uintmax_t{256} << 20);
+  ASSERT_TRUE(t().import_elevations(true));
+  EXPECT_EQ(t().rows, 4);
+  EXPECT_TRUE(logged("elev.hdr is longer than the 65536 bytes a file of its kind can need")) << g_app.log_text;
 }
 
 // ---------------------------------------------------------------- sea floor
@@ -374,6 +398,30 @@ TEST_F(terrain_test, NormalsFollowTheSlopeAndStopOneCellEarlierAtTheEdges) {
   float h = 0;
   t().height_at(30.1f, 25, &h);
   EXPECT_NEAR(h, 0.2f * 30.1f - 1, 1e-3f);
+}
+
+TEST_F(terrain_test, TheLastCellOfAGridWiderThanAFloatCountsIsFoundExactly) {
+  // 2^24 + 5 columns: a float `cols - 2` rounds up to cols - 1, and a point there would read the
+  // column past the row (past the grid on the last row).
+  constexpr int cols = (1 << 24) + 5;
+  set_grid(3, cols, {}, 1);
+  const float past = static_cast<float>((1 << 24) + 4);  // a float, one column past the last cell
+  ASSERT_EQ(static_cast<float>(cols - 2), past);
+  float h = 0;
+  t().elevations[cols + (1 << 24) + 2] = 8;  // a corner of a cell two short of the edge
+  t().height_at(static_cast<float>((1 << 24) + 2), 1, &h);
+  EXPECT_EQ(h, 8);
+  t().height_at(past, 1, &h);
+  EXPECT_EQ(h, g_scene_proxie.outside_depth);
+  t().height_at_lowered(past, 1, &h, 3);
+  EXPECT_EQ(h, g_scene_proxie.outside_depth);
+  vec3 n{};
+  t().normal_at(past, 1, &n);
+  EXPECT_EQ(n.y, 1);
+  t().height_and_normal_at(past, 1, &h, &n);
+  EXPECT_EQ(h, g_scene_proxie.outside_depth);
+  t().height_on_textures(past, 1, ~0u, &h, 0);
+  EXPECT_EQ(h, terrain::no_height);
 }
 
 TEST_F(terrain_test, WaterNearTheCameraLooksAheadWithinTheDistance) {

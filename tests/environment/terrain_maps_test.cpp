@@ -134,6 +134,13 @@ TEST_F(TerrainMaps, MakesBothPicturesAndTheMarkerThenSkips) {
   EXPECT_TRUE(t().generate_maps());
 }
 
+TEST_F(TerrainMaps, AnElevationFileLongerThanItsGridIsReadOnlyForTheGrid) {
+  island(12, 12);
+  tree->grow("scenery/bay/elev.bin", std::uintmax_t{256} << 20);  // a hole past the grid's values
+  ASSERT_TRUE(t().generate_maps());
+  EXPECT_TRUE(logged("elev.bin is longer than the 288 bytes a file of its kind can need")) << g_app.log_text;
+}
+
 TEST_F(TerrainMaps, RefusedInputsMakeNoMaps) {
   struct input {
     const char* name;

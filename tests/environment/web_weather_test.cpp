@@ -2,10 +2,14 @@
 // to the world, through a fake transport and through a server on the loopback interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -69,6 +73,12 @@ class web_weather_test : public weather_test {
     w.main_camera = saved_main_camera_;
     w.clear_messages();
     weather_test::TearDown();
+  }
+
+  // Asks the service and waits for its answer to be applied, as the frames after a request do.
+  void fetch(float latitude, float longitude) {
+    the_sky.fetch_web_weather(latitude, longitude);
+    the_sky.finish_web_weather();
   }
 
   // The message log, oldest line first.
@@ -178,7 +188,7 @@ TEST_P(WebWeatherAnswer, IsAppliedAndLogged) {
   *answer = c.response;
   utc.hour = c.utc_hour, utc.minute = c.utc_minute, utc.second = 7;
 
-  the_sky.fetch_web_weather(45.5f, c.longitude);
+  fetch(45.5f, c.longitude);
 
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(g_app.use_buffet, c.buffets);
@@ -254,9 +264,9 @@ TEST_F(WebWeather, TheRequestCarriesThePlaceTheKeyTheAgentAndTheTimeLimits) {
   scene_proxie& w = g_scene_proxie;
   w.web_connect_timeout_ms = 1234;
   w.web_total_timeout_ms = 5678;
-  the_sky.fetch_web_weather(45.5f, -3.25f);
+  fetch(45.5f, -3.25f);
   environment["QUELMAR_WEATHER_URL"] = "weather.test/";  // a bare host, with a slash
-  the_sky.fetch_web_weather(-10, 170.125f);
+  fetch(-10, 170.125f);
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].url, std::string("http://weather.test/data/2.5/weather?lat=45.500000&lon=-3.250000&units=metric&APPID=") + key);
   EXPECT_EQ(requests[1].url, std::string("http://weather.test/data/2.5/weather?lat=-10.000000&lon=170.125000&units=metric&APPID=") + key);
@@ -274,7 +284,7 @@ TEST_F(WebWeather, AnAnswerLongerThanTheBufferIsCutThere) {
     return true;
   };
   g_app.use_buffet = true;
-  the_sky.fetch_web_weather(45.5f, -3.25f);
+  fetch(45.5f, -3.25f);
   EXPECT_FALSE(g_app.use_buffet);  // the gust lies beyond the cut
   ASSERT_GE(messages().size(), 2u);
   EXPECT_EQ(messages()[1], header(-3.25f, 8192));
@@ -302,8 +312,8 @@ TEST_F(WebWeather, WithoutTheServiceSetNoRequestIsMadeAndTheLogSaysSoOnce) {
     g_app.log_text.clear();
     environment = r.environment;
     g_app.use_buffet = true;
-    the_sky.fetch_web_weather(45.5f, -3.25f);
-    the_sky.fetch_web_weather(45.5f, -3.25f);
+    fetch(45.5f, -3.25f);
+    fetch(45.5f, -3.25f);
     EXPECT_TRUE(requests.empty());
     EXPECT_EQ(messages(), std::vector<std::string>{r.line});
     EXPECT_TRUE(logged(r.line));
@@ -318,7 +328,7 @@ TEST_F(WebWeather, AServiceThatCannotBeReachedChangesNothing) {
   g_app.use_buffet = true;
   w.time_of_day = 8;
   the_sky.thunder = 1;
-  the_sky.fetch_web_weather(45.5f, -3.25f);
+  fetch(45.5f, -3.25f);
   EXPECT_EQ(requests.size(), 1u);
   EXPECT_TRUE(messages().empty());
   EXPECT_TRUE(g_app.use_buffet);
@@ -328,8 +338,8 @@ TEST_F(WebWeather, AServiceThatCannotBeReachedChangesNothing) {
 }
 
 TEST_F(WebWeather, ThePlaceMustBeANumber) {
-  the_sky.fetch_web_weather(std::nanf(""), 3);
-  the_sky.fetch_web_weather(45.5f, INFINITY);
+  fetch(std::nanf(""), 3);
+  fetch(45.5f, INFINITY);
   EXPECT_TRUE(requests.empty());
   EXPECT_TRUE(logged("No real weather: the camera's place is not a number"));
 }
@@ -337,11 +347,11 @@ TEST_F(WebWeather, ThePlaceMustBeANumber) {
 TEST_F(WebWeather, TheKeyNeverAppearsInALog) {
   g_app.log_text.clear();
   *answer = full_answer;
-  the_sky.fetch_web_weather(45.5f, -3.25f);
+  fetch(45.5f, -3.25f);
   *answer = "{\"visibility\":nan,\"speed\":\"" + std::string(key) + "\",}";
-  the_sky.fetch_web_weather(45.5f, -3.25f);
+  fetch(45.5f, -3.25f);
   answer.reset();
-  the_sky.fetch_web_weather(45.5f, -3.25f);
+  fetch(45.5f, -3.25f);
   ASSERT_EQ(requests.size(), 3u);
   for (const std::string& line : messages()) EXPECT_EQ(line.find(key), std::string::npos) << line;
   EXPECT_EQ(g_app.log_text.find(key), std::string::npos) << g_app.log_text;
@@ -355,7 +365,7 @@ TEST_F(WebWeather, CloudsAndMistBringTheCloudBaseDownOverTheSurfaceUnderTheCamer
   w.origin_y = 100;
   w.cloud_base = 1500;
   *answer = "{\"visibility\":6000,\"clouds\":{\"all\":75},\"x\":1}";
-  the_sky.fetch_web_weather(45.5f, -3.25f);
+  fetch(45.5f, -3.25f);
   EXPECT_FLOAT_EQ(the_sky.clouds->get_cover(), 0.75f);
   EXPECT_FLOAT_EQ(w.cloud_base, 620);
   EXPECT_FLOAT_EQ(w.fog_alt, 620);
@@ -363,7 +373,7 @@ TEST_F(WebWeather, CloudsAndMistBringTheCloudBaseDownOverTheSurfaceUnderTheCamer
 
   cam.ground_height = -40;  // over water
   *answer = "{\"weather\":[{\"description\":\"mist\"}],\"x\":1}";
-  the_sky.fetch_web_weather(45.5f, -3.25f);
+  fetch(45.5f, -3.25f);
   EXPECT_FLOAT_EQ(w.cloud_base, 603);
   EXPECT_FLOAT_EQ(w.fog_alt, 603);
   EXPECT_EQ(messages()[messages().size() - 3], "Mist");
@@ -372,7 +382,7 @@ TEST_F(WebWeather, CloudsAndMistBringTheCloudBaseDownOverTheSurfaceUnderTheCamer
 
 TEST_F(WebWeather, ALocalTimePastMidnightIsWrappedByTheClock) {
   utc.hour = 23, utc.minute = 30;
-  the_sky.fetch_web_weather(45.5f, 15);
+  fetch(45.5f, 15);
   ASSERT_FLOAT_EQ(g_scene_proxie.time_of_day, 25.5f);
   auto world = std::make_unique<scene_proxie>();
   std::int32_t now = 1000;
@@ -384,6 +394,108 @@ TEST_F(WebWeather, ALocalTimePastMidnightIsWrappedByTheClock) {
   EXPECT_NEAR(world->time_of_day, 1.5f, 0.001f);
 }
 
+TEST_F(WebWeather, NumbersBeyondWhatTheWorldCanTakeAreHeldToTheirRanges) {
+  scene_proxie& w = g_scene_proxie;
+  struct range_case {
+    const char* name;
+    std::string response;
+    std::function<void()> check;
+    const char* line;
+  };
+  const range_case cases[] = {
+      {"NegativeVisibility", "{\"visibility\":-1,}", [&] { EXPECT_FLOAT_EQ(w.fog_air, 1); },
+       "Real weather: the visibility -1 is outside 1 to 150000; 1 is taken"},
+      {"WindOf1e20", "{\"speed\":1e20,}",
+       [&] {
+         EXPECT_FLOAT_EQ(w.wind_speed.load(), 100);
+         EXPECT_FLOAT_EQ(the_sea->wave_height, 30);  // the sea the strongest wind raises
+       },
+       "the wind speed 1e+20 is outside 0 to 100; 100 is taken"},
+      {"GustOf3e38", "{\"speed\":10,\"gust\":3e38,}", [&] { EXPECT_FLOAT_EQ(w.buffet_scale_x, 140); },
+       "the wind gust 3e+38 is outside 0 to 150; 150 is taken"},
+      {"DirectionOfManyTurns", "{\"speed\":10,\"deg\":1e30,}",
+       [&] {
+         EXPECT_GE(w.wind_beta.load(), 0);
+         EXPECT_LT(w.wind_beta.load(), 2 * pi);
+       },
+       "Wind From = 1e30 deg"},
+      {"CloudsOverAHundredPercent", "{\"clouds\":{\"all\":1e30},\"x\":1}",
+       [&] { EXPECT_FLOAT_EQ(the_sky.clouds->get_cover(), 1); }, "the cloud cover 1e+30 is outside 0 to 100"},
+  };
+  for (const range_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_app.log_text.clear();
+    g_scene_proxie.clear_messages();
+    *answer = c.response;
+    fetch(45.5f, -3.25f);
+    c.check();
+    EXPECT_TRUE(logged(c.line) || std::find(messages().begin(), messages().end(), c.line) != messages().end())
+        << g_app.log_text;
+    // Nothing absurd reaches the world.
+    EXPECT_TRUE(std::isfinite(w.wind_x) && std::isfinite(w.wind_z));
+    EXPECT_LE(the_sea->actual_wave_height, 30);
+  }
+}
+
+TEST_F(WebWeather, TheServiceIsAskedOffTheMainThreadAndItsAnswerAppliedOnIt) {
+  scene_proxie& w = g_scene_proxie;
+  std::atomic<bool> release{false};
+  std::atomic<bool> asked{false};
+  std::thread::id asking_thread;
+  w.web_transport = [&](const platform::http_request&, std::string& body) {
+    asking_thread = std::this_thread::get_id();
+    asked = true;
+    // A silent service: the answer comes when the test lets it.
+    while (!release) std::this_thread::yield();
+    body = "{\"speed\":12,}";
+    return true;
+  };
+  w.set_wind(3, 0);
+  the_sky.fetch_web_weather(45.5f, -3.25f);
+  while (!asked) std::this_thread::yield();
+  // Frames go on while the service is silent, and a second request waits for the first.
+  for (int frame = 0; frame < 10; ++frame) EXPECT_FALSE(the_sky.poll_web_weather());
+  the_sky.fetch_web_weather(45.5f, -3.25f);
+  EXPECT_TRUE(logged("Real weather: the last request has not been answered yet"));
+  EXPECT_FLOAT_EQ(w.wind_speed.load(), 3);
+  EXPECT_NE(asking_thread, std::this_thread::get_id());
+  release = true;
+  while (!the_sky.poll_web_weather()) std::this_thread::yield();
+  EXPECT_FLOAT_EQ(w.wind_speed.load(), 12);
+  EXPECT_FALSE(the_sky.web_weather_pending());
+}
+
+TEST_F(WebWeather, TheRefreshOfTheFrameSendsTheWeatherOnceTheAnswerIsIn) {
+  scene_proxie& w = g_scene_proxie;
+  std::atomic<bool> release{false};
+  w.web_transport = [&](const platform::http_request&, std::string& body) {
+    while (!release) std::this_thread::yield();
+    body = "{\"speed\":7,}";
+    return true;
+  };
+  int sent = 0;
+  float wind_when_sent = -1;
+  // The program's link from the world to its sky, with this test's sky.
+  w.fetch_web_weather = [this](float latitude, float longitude) { the_sky.fetch_web_weather(latitude, longitude); };
+  w.send_weather_message = [&] {
+    ++sent;
+    wind_when_sent = w.wind_speed;
+  };
+  g_app.use_forecast = false;
+  g_app.update_real_weather = true;
+  the_sky.real_weather_due_ms = 0;
+  w.now_ms = 10;
+  the_sky.frame_move();  // the refresh is due: asked, and the frame ends without its answer
+  EXPECT_TRUE(the_sky.web_weather_pending());
+  EXPECT_EQ(sent, 0);
+  the_sky.frame_move();
+  EXPECT_EQ(sent, 0);
+  release = true;
+  while (the_sky.web_weather_pending()) the_sky.frame_move();
+  EXPECT_EQ(sent, 1);
+  EXPECT_FLOAT_EQ(wind_when_sent, 7);
+}
+
 TEST_F(WebWeather, ALoopbackAnswerOverTheBufferIsCutWithoutOverrun) {
   no_proxy_for_loopback direct;
   const std::string body = "{\"wind\":{\"speed\":10},\"x\":\"" + std::string(9000, 'x') + "\",\"gust\":14,}";
@@ -393,7 +505,7 @@ TEST_F(WebWeather, ALoopbackAnswerOverTheBufferIsCutWithoutOverrun) {
   w.web_transport = platform::http_get;
   environment["QUELMAR_WEATHER_URL"] = server.address();
   g_app.use_buffet = true;
-  the_sky.fetch_web_weather(45.5f, -3.25f);
+  fetch(45.5f, -3.25f);
   EXPECT_EQ(server.request().rfind(std::string("GET /data/2.5/weather?lat=45.500000&lon=-3.250000&units=metric&APPID=") +
                                        key + " HTTP/1.1\r\n",
                                    0),
@@ -415,7 +527,7 @@ TEST_F(WebWeather, ALoopbackServerThatNeverAnswersEndsByTheTimeLimit) {
   w.web_total_timeout_ms = 300;
   environment["QUELMAR_WEATHER_URL"] = server.address();
   g_app.use_buffet = true;
-  the_sky.fetch_web_weather(45.5f, -3.25f);
+  fetch(45.5f, -3.25f);
   EXPECT_NE(server.request().find("GET /data/2.5/weather?"), std::string::npos);
   EXPECT_TRUE(messages().empty());
   EXPECT_TRUE(g_app.use_buffet);

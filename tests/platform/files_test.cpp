@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 
 #include "platform/file_io.h"
@@ -204,6 +205,42 @@ TEST(Files, PrivateTemporaryFileHoldsTheDataForItsOwnerOnly) {
   ASSERT_TRUE(platform::read_whole_file(path, data));
   EXPECT_EQ(data, std::string("a\0b", 3));
   ::unlink(path.c_str());
+}
+
+TEST(Files, ABoundedReadTakesNoMoreThanItsLimitWhateverTheFileHolds) {
+  temp_tree tree;
+  tree.file("short.txt", "abc");
+  tree.file("exact.txt", "abcdef");
+  tree.file("long.txt", "abcdefg");
+  tree.file("empty.txt", "");
+  tree.file("sparse.bin", "head");
+  tree.grow("sparse.bin", std::uintmax_t{8} << 30);  // a hole of 8 GB
+  tree.folder("folder");
+  using platform::read_extent;
+  struct row {
+    const char* name;
+    std::size_t limit;
+    read_extent extent;
+    std::string text;
+  } rows[] = {
+      {"short.txt", 6, read_extent::whole, "abc"},  {"exact.txt", 6, read_extent::whole, "abcdef"},
+      {"long.txt", 6, read_extent::cut, "abcdef"},  {"empty.txt", 6, read_extent::whole, ""},
+      {"sparse.bin", 4, read_extent::cut, "head"},  {"sparse.bin", 6, read_extent::cut, std::string("head\0\0", 6)},
+      {"long.txt", 0, read_extent::cut, ""},        {"missing.txt", 6, read_extent::failed, ""},
+      {"folder", 6, read_extent::failed, ""},
+  };
+  for (const row& r : rows) {
+    std::string out = "stale";
+    EXPECT_EQ(platform::read_file_prefix(tree.root() + "/" + r.name, r.limit, out), r.extent) << r.name << " " << r.limit;
+    EXPECT_EQ(out, r.text) << r.name << " " << r.limit;
+  }
+}
+
+TEST(Files, ABoundedReadOfAStreamStopsAtItsLimit) {
+  // A device that never ends is read only as far as the limit.
+  std::string out;
+  EXPECT_EQ(platform::read_file_prefix("/dev/zero", 10000, out), platform::read_extent::cut);
+  EXPECT_EQ(out, std::string(10000, '\0'));
 }
 
 }  // namespace

@@ -329,6 +329,53 @@ TEST_F(ProgramRun, ALostDisplayEndsTheRunWithoutACrashAndKeepsTheSettings) {
   EXPECT_TRUE(fs::exists(folder_ / "qmr.ini"));
 }
 
+struct window_size_case {
+  const char* name;
+  const char* width;
+  const char* height;
+};
+void PrintTo(const window_size_case& c, std::ostream* os) { *os << c.name; }
+
+class ProgramWindowSize : public ProgramRun, public ::testing::WithParamInterface<window_size_case> {};
+
+// A window size from the settings that no display holds once failed every start, and a size
+// below one pixel gave a window of one pixel that was saved back.
+TEST_P(ProgramWindowSize, IsKeptBetweenTheSmallestWindowAndTheDisplayAndSavedSo) {
+  const window_size_case& c = GetParam();
+  {
+    std::ofstream settings(folder_ / "qmr.ini", std::ios::binary);
+    settings << "1\t[window_mode]\r\n" << c.width << "\t[window_width]\r\n" << c.height << "\t[window_height]\r\n";
+  }
+  start({no_leak_check});
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!catches(SIGTERM) && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(catches(SIGTERM)) << terminal();
+  // Running: the sea's worker starts late in the start-up, after the window.
+  while (!has_thread("sea waves") && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(has_thread("sea waves")) << terminal() << log();
+  ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+  int status = 0;
+  ASSERT_TRUE(wait_for_end(status));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << terminal();
+  EXPECT_NE(log().find("does not fit the display"), std::string::npos) << log();
+  // What is saved is a size the next start can open.
+  const std::string saved = read_text(folder_ / "qmr.ini");
+  const int width = std::atoi(saved.substr(saved.find("[window_mode]") + 15).c_str());
+  const int height = std::atoi(saved.substr(saved.find("[window_width]") + 16).c_str());
+  EXPECT_GE(width, 640) << saved.substr(0, 80);
+  EXPECT_GE(height, 480) << saved.substr(0, 80);
+  EXPECT_LE(width, 1280 + 64) << saved.substr(0, 80);  // the display and the window's frame
+  EXPECT_LE(height, 1024 + 64) << saved.substr(0, 80);
+}
+
+const window_size_case window_size_cases[] = {{"LargerThanAnyDisplay", "30000", "30000"},
+                                              {"BelowOnePixel", "-5", "-5"}};
+INSTANTIATE_TEST_SUITE_P(Settings, ProgramWindowSize, ::testing::ValuesIn(window_size_cases),
+                         [](const ::testing::TestParamInfo<window_size_case>& i) { return std::string(i.param.name); });
+
 struct end_case {
   const char* name;
   int signal;

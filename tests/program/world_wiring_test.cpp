@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -19,7 +22,9 @@
 #include "environment/terrain.h"
 #include "scene/scene.h"
 #include "scene_graph/light.h"
+#include "support/vehicle_frames.h"
 #include "support/weather_fixture.h"
+#include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -102,6 +107,53 @@ TEST_F(ProgramWorld, TheForecastAndTheRealWeatherSetTheProgramsWaves) {
   EXPECT_FLOAT_EQ(t.bump, 0.4f);
 }
 
+TEST_F(ProgramWorld, TheRealWeatherIsAskedWithoutHoldingTheFramesAndReachesTheWorldInItsRanges) {
+  scene_proxie& w = g_scene_proxie;
+  terrain& t = g_scene.terrain;
+  std::atomic<bool> release{false};
+  // However the test ends, a request still on its way is cancelled and the links come back.
+  struct restore {
+    scene_proxie& w;
+    decltype(scene_proxie::web_transport) transport = w.web_transport;
+    decltype(scene_proxie::read_environment) environment = w.read_environment;
+    std::int32_t due = g_scene.sky.real_weather_due_ms;
+    ~restore() {
+      g_scene.sky.release();
+      w.web_transport = transport;
+      w.read_environment = environment;
+      g_scene.sky.real_weather_due_ms = due;
+    }
+  } restored{w};
+  g_scene.sky.create();
+  restore_program_links();
+  w.read_environment = [](const char* name) {
+    return std::string(name) == "QUELMAR_WEATHER_URL" ? std::string("http://weather.test")
+                                                      : std::string("0123456789abcdef0123456789abcdef");
+  };
+  // A service that stays silent until the test lets it answer, with a wind no storm has.
+  w.web_transport = [&release](const platform::http_request& request, std::string& body) {
+    while (!release && !(request.cancel && *request.cancel)) std::this_thread::yield();
+    body = R"({"wind":{"speed":1e20,"deg":90},"x":1})";
+    return true;
+  };
+  w.set_wind(3, 0);
+  t.wave_height = 1;
+  // The periodic refresh of real weather asks through the program's own link; the frames go on
+  // while the service is silent.
+  g_app.update_real_weather = true;
+  g_scene.sky.real_weather_due_ms = 0;
+  w.now_ms = 10;
+  for (int frame = 0; frame < 5; ++frame) g_scene.frame_steps.sky();
+  ASSERT_TRUE(g_scene.sky.web_weather_pending());
+  EXPECT_FLOAT_EQ(w.wind_speed.load(), 3);
+  release = true;
+  while (g_scene.sky.web_weather_pending()) g_scene.frame_steps.sky();
+  // Applied by a frame, held to what the world can take.
+  EXPECT_FLOAT_EQ(w.wind_speed.load(), 100);
+  EXPECT_FLOAT_EQ(t.wave_height, 30);
+  EXPECT_TRUE(std::isfinite(w.wind_x) && std::isfinite(w.wind_z));
+}
+
 TEST_F(ProgramWorld, BubblesMoveAroundACameraUnderWater) {
   scene_proxie& w = g_scene_proxie;
   terrain& t = g_scene.terrain;
@@ -153,16 +205,19 @@ TEST_F(ProgramWorld, NightVisionFromItsJoystickButtonLightsTheHeadlamp) {
   EXPECT_LT(w.light_color[1], 0.5f);
 }
 
-TEST_F(ProgramWorld, AnOriginShiftRebuildsTheGlobeCapAndSyncsTheVehiclesInOrder) {
+TEST_F(ProgramWorld, AnOriginShiftRebuildsTheGlobeCapAndSyncsTheVehicles) {
   scene_proxie& w = g_scene_proxie;
-  std::vector<std::string> synced;
-  g_vehicle_operations.sync_root_element = [&](vehicle& v) { synced.emplace_back(v.name); };
+  // Two vehicles whose body frames moved since their physics last took them.
   vehicle a, b;
-  std::snprintf(a.name, sizeof a.name, "%s", "Ketch");
-  std::snprintf(b.name, sizeof b.name, "%s", "Tender");
+  for (vehicle* v : {&a, &b}) {
+    frame& body = owned_mass_frame(*v);
+    v->root_element = new element;
+    body.set_position(v == &a ? 10.0f : -30.0f, 2, 7);
+  }
   g_scene.vehicles[0] = &a;
   g_scene.vehicles[1] = &b;
   g_scene.vehicle_count = 2;
+  auto root_x = [](const vehicle& v) { return v.root_element->local.m[3][0]; };
   // High above the world: the globe stands in for it.
   g_app.below_high_alt = g_app.below_objects_alt = false;
   w.camera_altitude = 40000;
@@ -172,14 +227,15 @@ TEST_F(ProgramWorld, AnOriginShiftRebuildsTheGlobeCapAndSyncsTheVehiclesInOrder)
   ASSERT_TRUE(w.move_origin(2000, 0, -2000));
   EXPECT_EQ(g_scene.earth.last_rebuild_ms, 4321);
   EXPECT_GT(g_scene.earth.rings, 0);
-  EXPECT_EQ(synced, (std::vector<std::string>{"Ketch", "Tender"}));
+  EXPECT_FLOAT_EQ(root_x(a), 10);
+  EXPECT_FLOAT_EQ(root_x(b), -30);
   // Below the high altitude the cap is left alone; the vehicles are synced all the same.
   g_app.below_high_alt = true;
   w.now_ms = 5000;
-  synced.clear();
+  a.mass_frame->set_position(55, 2, 7);
   ASSERT_TRUE(w.move_origin(-2000, 0, 2000));
   EXPECT_EQ(g_scene.earth.last_rebuild_ms, 4321);
-  EXPECT_EQ(synced, (std::vector<std::string>{"Ketch", "Tender"}));
+  EXPECT_FLOAT_EQ(root_x(a), 55);
 }
 
 // A deck 10 m up in the height map: after the origin climbs 1000 m, the deck is 990 m below the

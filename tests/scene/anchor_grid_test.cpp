@@ -112,6 +112,32 @@ TEST_F(AnchorGrid, RebuildMakesFourFramesPerCellAroundTheCamera) {
   EXPECT_EQ(kids(s().anchors).size(), 100u);
 }
 
+TEST_F(AnchorGrid, TheLargestGridIsBuiltAtItsCapAndMoreIsLogged) {
+  // One more than the cap: 256 cells a side are built, in time linear in the cells (attaching
+  // them one by one refreshed every earlier sibling each time, and never ended at this size).
+  constexpr int side = scene::max_anchors_per_side;
+  s().num_anchors = side + 1;
+  s().size_anchor = 100;
+  const int corner = add(-12790, 12690);  // in the cell at the far corner of the grid
+  s().update_object_instances(true);
+  EXPECT_TRUE(logged("[num_anchors] 257 is more than 256; 256 cells a side are used"));
+  for (frame* list : {s().anchors, s().transps, s().roads, s().runways})
+    ASSERT_EQ(kids(list).size(), static_cast<std::size_t>(side * side));
+  const std::vector<frame*> a = kids(s().anchors), w = kids(s().runways);
+  EXPECT_EQ(a.front()->get_x(), -12800);
+  EXPECT_EQ(a.front()->get_z(), -12800);
+  EXPECT_EQ(a.back()->get_x(), 12700);
+  EXPECT_EQ(a.back()->get_z(), 12700);
+  EXPECT_EQ(w[static_cast<std::size_t>(side)]->get_z(), -12700);  // the second row
+  ASSERT_NE(placed(corner), nullptr);
+  EXPECT_EQ(cell_of(corner).x, -12800);
+  EXPECT_EQ(cell_of(corner).z, 12700);
+  // A step of the camera moves the columns it left to the far side.
+  s().main_camera.set_position(150, 0, 0);
+  s().update_object_instances(false);
+  EXPECT_EQ(kids(s().anchors).front()->get_x(), 12800);
+}
+
 TEST_F(AnchorGrid, InstancesHangUnderTheirCellAtTheirOffset) {
   g_scene_proxie.origin_x = 3000;
   g_scene_proxie.origin_z = -1000;

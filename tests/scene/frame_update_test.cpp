@@ -159,7 +159,7 @@ struct axis_case {
   bool reverse;
   bool weight_shift;
   std::vector<std::pair<int, float>> axes;
-  std::vector<vehicle::hold> holds;
+  std::vector<std::uint8_t vehicle::*> holds;  // the controls the pilot holds
   std::vector<std::pair<float vehicle::*, float>> floats;
   std::vector<std::pair<std::int32_t vehicle::*, int>> steps;
 };
@@ -171,12 +171,12 @@ TEST_P(FrameUpdateAxes, AssignedAxesSetTheControlsTheAutopilotLeaves) {
   const axis_case& c = GetParam();
   vehicle v;
   v.type = c.type;
-  v.reverse_on = c.reverse;
+  v.engine_reverse = c.reverse;
   v.weight_shift = c.weight_shift ? 1 : 0;
   // Values no row of the table writes: a skipped row leaves them.
   v.stick_x = v.stick_y = v.rudder = 0.3f;
   v.throttle = v.throttle1 = v.throttle2 = 0.3f;
-  for (vehicle::hold h : c.holds) v.autopilot_holds[h] = true;
+  for (auto held : c.holds) v.*held = 1;
   std::fill(std::begin(g_input_manager.axis_active), std::end(g_input_manager.axis_active), false);
   for (auto [axis, value] : c.axes) {
     g_input_manager.axis_active[axis] = true;
@@ -206,15 +206,15 @@ INSTANTIATE_TEST_SUITE_P(
         axis_case{"OneParaBrakeAlone", plane, false, false, {{para_right, 0.6f}}, {},
                   {{&V::stick_x, 0.3f}, {&V::stick_y, 0.3f}}, {}},
         axis_case{"FlapAndSpoilerStepsMidway", plane, false, false, {{flaps, 0.5f}, {spoilers, -0.2f}}, {},
-                  {{&V::flaps, 0.75f}, {&V::spoilers, 0.4f}}, {{&V::flaps_step, 3}, {&V::spoilers_step, 2}}},
+                  {{&V::flaps_pos, 0.75f}, {&V::spoilers_pos, 0.4f}}, {{&V::flaps, 3}, {&V::spoilers, 2}}},
         axis_case{"FlapAndSpoilerStepsFull", plane, false, false, {{flaps, 1}, {spoilers, 1}}, {},
-                  {{&V::flaps, 1}, {&V::spoilers, 1}}, {{&V::flaps_step, 4}, {&V::spoilers_step, 6}}},
+                  {{&V::flaps_pos, 1}, {&V::spoilers_pos, 1}}, {{&V::flaps, 4}, {&V::spoilers, 6}}},
         axis_case{"WeightShiftTurnsTheStick", trike, false, true, {{ailerons, 0.5f}, {elevator, 0.5f}}, {},
                   {{&V::stick_x, -0.5f}, {&V::stick_y, 0.5f}}, {}},
         axis_case{"RollLockSkipsItsRowOnly", plane, false, false, {{ailerons, 0.5f}, {rudder, -0.5f}},
-                  {V::hold_roll}, {{&V::stick_x, 0.3f}, {&V::rudder, -0.5f}}, {}},
+                  {&V::stick_x_set}, {{&V::stick_x, 0.3f}, {&V::rudder, -0.5f}}, {}},
         axis_case{"OneThrottleLockSkipsEveryThrottleRow", plane, false, false,
-                  {{engine, 1}, {right_engine, 1}, {left_engine, 1}}, {V::hold_throttle2},
+                  {{engine, 1}, {right_engine, 1}, {left_engine, 1}}, {&V::throttle_left_set},
                   {{&V::throttle, 0.3f}, {&V::throttle1, 0.3f}, {&V::throttle2, 0.3f}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "scene_graph/frame.h"
 #include "support/scene_fixture.h"
+#include "support/vehicle_frames.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -479,9 +480,8 @@ TEST_F(KeyCommandsVehicle, WithoutVehicleTheyMoveTheFreeCameraOrDoWhatTheOperati
 }
 
 TEST_F(KeyCommandsVehicle, RaiseAndLowerMoveTheVehicleAStoreyOrSetItOnTheSurface) {
-  frame body;
   vehicle boat;
-  boat.mass_frame = &body;
+  frame& body = owned_mass_frame(boat);
   boat.ground_height = -20;
   boat.water_height = 0;
   body.set_position(5, 10, 7);
@@ -641,10 +641,9 @@ class ExitToMenu : public KeyCommands {
 TEST_F(ExitToMenu, SavesTheWorldStopsEverythingEmptiesTheSceneThenAsksForTheMenu) {
   s().reset_frame_lists(true);
   g_scene_proxie.camera_east = 1.75f;
-  frame body;
   vehicle tug;
   std::snprintf(tug.name, sizeof tug.name, "%s", "Tug");
-  tug.mass_frame = &body;
+  owned_mass_frame(tug);
   s().vehicles[0] = &tug;
   s().vehicle_count = 1;
   s().current_vehicle = &tug;

@@ -92,6 +92,21 @@ TEST_F(ObjectFile, ReadsTypesThenInstancesByTheCountOfHeaders) {
   EXPECT_NEAR(record(0).values[1], 0.002, 1e-6);  // latitude
 }
 
+TEST_F(ObjectFile, PositionsBeyondAnyGridAreHeldWithOneLineForTheFile) {
+  // A refused line (no such type) moves nothing and is not counted.
+  scenery_file("tile_objects.txt", "[object_index]\n[Fire]\t1\t2\t3\t4\t5\n[object_list]\n"
+                                   "1e30\t-1e30\t0\n3e38\t5\t0\n5\t5\t0\n1e30\t1e30\t7\n");
+  ASSERT_TRUE(s().read_object_file("tile_objects.txt"));
+  ASSERT_EQ(s().instance_count, 3);
+  EXPECT_FLOAT_EQ(record(0).east, 1e7f);
+  EXPECT_FLOAT_EQ(record(0).north, -1e7f);
+  EXPECT_FLOAT_EQ(record(1).east, 1e7f);
+  EXPECT_FLOAT_EQ(record(2).east, 5);
+  EXPECT_TRUE(logged("tile_objects.txt: 3 numbers outside their ranges were held to them (the first: the position "
+                     "1e+30)"))
+      << g_app.log_text;
+}
+
 TEST_F(ObjectFile, RefusesWhatDoesNotFitAndKeepsTheIndicesOfTheRest) {
   const std::string longest_name = "[" + std::string(118, 'a');  // 119 characters
   const std::string too_long_name = "[" + std::string(119, 'b');
@@ -304,6 +319,60 @@ TEST_F(PlacementFile, GroupsNestAtMost16Deep) {
   ASSERT_TRUE(s().read_placement_file("objects.txt", false));
   EXPECT_EQ(s().instance_count, 16);
   EXPECT_TRUE(logged("g17.txt lies more than 16 groups deep"));
+}
+
+TEST_F(PlacementFile, PlacesOffTheGlobeAreHeldToItWithOneLineAFile) {
+  scenery_file("objects.txt", "[Fire]\t1000\t3\t0\t0\t1\t1\t1\n[Fire]\t2\t-95\t0\t0\t1\t1\t1\n");
+  ASSERT_TRUE(s().read_placement_file("objects.txt", false));
+  ASSERT_EQ(s().instance_count, 2);
+  EXPECT_NEAR(record(0).east, 360 * metres_per_degree, 1);
+  EXPECT_NEAR(record(1).north, -90 * metres_per_degree, 1);
+  EXPECT_TRUE(logged("objects.txt: 2 numbers outside their ranges were held to them (the first: the longitude 1000)"))
+      << g_app.log_text;
+}
+
+TEST_F(PlacementFile, GroupFilesThatNameEachOtherStopAtTheBudgetOfOneRead) {
+  // Four files naming each other 30 times each: without a budget the reads multiply past any end.
+  const std::string names[4] = {"a.txt", "b.txt", "c.txt", "d.txt"};
+  std::string top;
+  for (int k = 0; k < 30; ++k)
+    for (const std::string& n : names) top += n + "\t0\t0\t0\t0\t1\t1\t1\n";
+  scenery_file("objects.txt", top);
+  for (const std::string& own : names) {
+    std::string text = "[Fire]\t1\t1\t0\t0\t1\t1\t1\n";
+    for (int k = 0; k < 30; ++k)
+      for (const std::string& n : names)
+        if (n != own) text += n + "\t0\t0\t0\t0\t1\t1\t1\n";
+    scenery_file(own, text);
+  }
+  const auto said = [] {
+    int count = 0;
+    const std::string line = "opens more than 4096 group files";
+    for (auto at = g_app.log_text.find(line); at != std::string::npos; at = g_app.log_text.find(line, at + 1)) ++count;
+    return count;
+  };
+  ASSERT_TRUE(s().read_placement_file("objects.txt", false));
+  EXPECT_EQ(s().instance_count, scene::max_group_opens);  // one object in each group opened
+  EXPECT_EQ(said(), 1);
+  // The next top-level read has a budget of its own.
+  ASSERT_TRUE(s().read_placement_file("objects.txt", false));
+  EXPECT_EQ(s().instance_count, 2 * scene::max_group_opens);
+  EXPECT_EQ(said(), 2);
+}
+
+TEST_F(PlacementFile, ALongGroupFileNamedManyTimesStopsAtTheLineBudgetOfOneRead) {
+  // 300 opens are within their budget; their 1.2 million lines are not.
+  std::string group;
+  for (int k = 0; k < 4096; ++k) group += "[Fire]\t1\t1\t0\t0\t1\t1\t1\n";
+  scenery_file("long.txt", group);
+  std::string top;
+  for (int k = 0; k < 300; ++k) top += "long.txt\t0\t0\t0\t0\t1\t1\t1\n";
+  scenery_file("objects.txt", top);
+  ASSERT_TRUE(s().read_placement_file("objects.txt", false));
+  EXPECT_EQ(s().instance_count, scene::max_group_lines);
+  const std::string line = "reads more than 1048576 lines of group files: the later groups are left out";
+  EXPECT_EQ(g_app.log_text.find(line), g_app.log_text.rfind(line));
+  EXPECT_NE(g_app.log_text.find(line), std::string::npos) << g_app.log_text.substr(0, 2000);
 }
 
 // Group lines that must add nothing, while the line after them is still read.

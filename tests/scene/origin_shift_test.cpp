@@ -11,6 +11,7 @@
 #include "environment/rain.h"
 #include "scene_graph/frame.h"
 #include "support/scene_fixture.h"
+#include "support/vehicle_frames.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -153,12 +154,10 @@ class HeightMapRaysBlast : public scene_test {
 
 TEST_F(HeightMapRaysBlast, CrashesEveryVehicleStrictlyWithinTheStrength) {
   // Vehicles 30, 50.5 and 51 m from the blast.
-  frame frames[3];
   vehicle cars[3];
   const float distances[3] = {30, 50.5f, 51};
   for (int i = 0; i < 3; ++i) {
-    frames[i].set_position(100 + distances[i], 5, 0);
-    cars[i].mass_frame = &frames[i];
+    owned_mass_frame(cars[i]).set_position(100 + distances[i], 5, 0);
     cars[i].vehicle_index = i;
     s().vehicles[static_cast<std::size_t>(i)] = &cars[i];
   }
@@ -209,7 +208,12 @@ class HeightMapRaysHulls : public HeightMapRaysBlast {
     };
   }
   void TearDown() override {
-    for (int i = 0; i < boat_count; ++i) body_[i].detach();
+    for (int i = 0; i < boat_count; ++i) {
+      body_[i].detach();
+      // The frames and the element stand-in are the fixture's, not the boats'.
+      boats_[i].mass_frame = boats_[i].body_frame = nullptr;
+      boats_[i].root_element = nullptr;
+    }
     g_scene_proxie.stepping_vehicle = -1;
     g_scene_proxie.vehicle_ray_query = nullptr;
     g_scene_proxie.hit_element = nullptr;

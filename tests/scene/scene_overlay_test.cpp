@@ -44,7 +44,7 @@ class SceneCameraOverlay : public scene_test {
 
 TEST_F(SceneCameraOverlay, TintOnlyWhileTheCameraRidesWithTheCurrentVehicle) {
   vehicle v;
-  v.g_load_lagged = 6;
+  v.g_tint = 6;
   frame seat_node;
   frame* seat = &seat_node;
   s().main_camera.detach();

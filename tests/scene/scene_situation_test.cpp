@@ -20,6 +20,7 @@
 #include "scene_graph/frame.h"
 #include "support/record_app.h"
 #include "support/scene_fixture.h"
+#include "support/vehicle_frames.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
@@ -258,10 +259,9 @@ class SceneSituationCamera : public scene_situation_test, public ::testing::With
 
 TEST_P(SceneSituationCamera, TheCameraKeysFollowTheAttachment) {
   const camera_case& c = GetParam();
-  frame body;
   vehicle v;
   std::snprintf(v.name, sizeof v.name, "%s", "Kestrel 22");
-  v.mass_frame = &body;
+  frame& body = owned_mass_frame(v);
   if (c.vehicle) {
     s().vehicles[0] = &v;
     s().vehicle_count = 1;
@@ -291,17 +291,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SceneSituationWrite, VehicleBlocksAndTowLinksFollowTheVehicleTable) {
   set_world();
-  frame bodies[3];
   vehicle v[3];
   const char* names[3] = {"Tug", "Skiff", "Barge"};
   const vec3 places[3] = {{1000, 0, 2000}, {100, 2, -200}, {1500, 0, 2500}};
   for (int i = 0; i < 3; ++i) {
     std::snprintf(v[i].name, sizeof v[i].name, "%s", names[i]);
-    v[i].mass_frame = &bodies[i];
-    bodies[i].set_position(places[i].x, places[i].y, places[i].z);
+    owned_mass_frame(v[i]).set_position(places[i].x, places[i].y, places[i].z);
     s().vehicles[static_cast<std::size_t>(i)] = &v[i];
   }
   v[0].speed = 3;
+  v[1].speed = v[2].speed = 0;  // standing (a new record starts at 10)
   v[0].throttle = 0.5f;
   s().vehicle_count = 3;
   s().current_vehicle = &v[0];
@@ -595,6 +594,25 @@ TEST_F(ApplySituation, WithoutVehiclesTheCameraStaysFreeAtTheCameraPosition) {
   EXPECT_FLOAT_EQ(s().mouse.view_pitch, -0.1f);
 }
 
+TEST_F(ApplySituation, AbsurdNumbersReachTheWorldHeldToTheirRanges) {
+  tree.file("situations/Storm.txt",
+            "\r\n// Quelmar Situation File\r\n\r\n0.250000\t[camera_east]\r\n0.750000\t[camera_north]\r\n"
+            "-1.00\t[fog_air]\r\n99999.00\t[wave_height]\r\n800000.00\t[wind_speed]\r\n100000.00\t[wind_beta]\r\n"
+            "500.00\t[time_of_day]\r\n99\t[thunder]\r\n-7.00\t[k_bump]\r\n@\r\n");
+  s().apply_situation("situations\\Storm.txt", *record);
+  const scene_proxie& w = g_scene_proxie;
+  EXPECT_FLOAT_EQ(w.fog_air, 1);
+  EXPECT_FLOAT_EQ(s().terrain.wave_height, 30);
+  EXPECT_FLOAT_EQ(w.wind_speed.load(), 100);
+  EXPECT_GE(w.wind_beta.load(), 0);
+  EXPECT_LT(w.wind_beta.load(), 6.2831855f);
+  EXPECT_FLOAT_EQ(w.time_of_day, 20);
+  EXPECT_EQ(s().sky.thunder, 1);
+  EXPECT_FLOAT_EQ(s().terrain.bump, 1);  // a wave height given: the bump follows the (held) wind
+  EXPECT_TRUE(std::isfinite(s().terrain.actual_wave_height));
+  EXPECT_TRUE(logged("situations\\Storm.txt: the wave height 99999 is outside 0 to 30; 30 is taken"));
+}
+
 TEST_F(ApplySituation, AFileThatCannotBeReadLeavesTheSceneEmptyAndSaysSo) {
   g_scene_proxie.fog_air = 777;
   auto* old = new frame;
@@ -703,10 +721,9 @@ TEST_F(ApplySituation, ASceneryTheIndexLacksIsKeptByTheScenesSave) {
 TEST_F(ApplySituation, ANameThatWouldNotReadBackRefusesTheScenesSave) {
   set_world();
   tree.file("situations/# Last Position.txt", "old\r\n");
-  frame body;
   vehicle v;
   std::snprintf(v.name, sizeof v.name, "%s", "Sea@Boat");
-  v.mass_frame = &body;
+  owned_mass_frame(v);
   s().vehicles[0] = &v;
   s().vehicle_count = 1;
   s().write_situation(scene::last_position_file, nullptr, false);

@@ -70,11 +70,24 @@ TEST_F(SceneryLists, UnreadableNumbersEndTheFileAndTheTablesHoldAtMost1024) {
   EXPECT_TRUE(logged("location 2 cannot be read"));
 
   std::string many;
-  for (int i = 1; i <= 1025; ++i) many += std::to_string(i) + " 1 0\n";
+  for (int i = 1; i <= 1025; ++i) many += "1 " + std::to_string(i) + "e-2 0\n";
   tree.file("scenery/isle/locations.txt", many);
   s().read_locations_and_titles();
   ASSERT_EQ(s().location_count, 1024);
-  EXPECT_EQ(s().locations[1023][0], 1024);
+  EXPECT_FLOAT_EQ(s().locations[1023][1], 10.24f);
+}
+
+TEST_F(SceneryLists, PlacesOffTheGlobeAreHeldToItWithOneLineAFile) {
+  tree.file("scenery/isle/locations.txt", "1000 2 3\n4 -95 6\n7 8 9\n");
+  tree.file("scenery/isle/titles.txt", "-40.1 1e30 Far North\n");
+  s().read_locations_and_titles();
+  EXPECT_EQ(locations(), (std::vector<std::vector<float>>{{360, 2, 3}, {4, -90, 6}, {7, 8, 9}}));
+  ASSERT_EQ(s().title_count, 1);
+  EXPECT_FLOAT_EQ(s().title_positions[0][1], 90);
+  EXPECT_TRUE(logged("locations.txt: 2 numbers outside their ranges were held to them (the first: the longitude 1000)"))
+      << g_app.log_text;
+  EXPECT_TRUE(logged("titles.txt: a number outside its range was held to it (the latitude 1e+30)"))
+      << g_app.log_text;
 }
 
 // The load writes the location list back: a file that was not read to its end is the user's and

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -112,17 +113,17 @@ std::vector<reader_case> reader_cases() {
   return {
       {"IntegerTruncatesTowardZero", nullptr, "2.9\t[sleep_time]\r\n", true,
        [](scene&) { EXPECT_EQ(g_app.sleep_time, 2); }},
-      {"NegativeIntegerTruncatesTowardZero", nullptr, "-2.9\t[sleep_time]\r\n", true,
-       [](scene&) { EXPECT_EQ(g_app.sleep_time, -2); }},
+      {"NegativeIntegerTruncatesTowardZero", nullptr, "-2.9\t[volume_wind]\r\n", true,
+       [](scene&) { EXPECT_EQ(g_sound_manager.volume_wind, -2); }},
       {"FlagOfAHalfIsOn", [](scene&) { g_sound_manager.sound_on = false; }, "0.5\t[sound_on]\n", true,
        [](scene&) { EXPECT_TRUE(g_sound_manager.sound_on); }},
       {"FlagOfZeroIsOff", nullptr, "0\t[sound_on]\n", true, [](scene&) { EXPECT_FALSE(g_sound_manager.sound_on); }},
-      {"NegativeVolumeAndNumbers", nullptr, "-1234\t[volume_wind]\r\n0.25\t[dead_zone]\r\n1e+06\t[size_anchor]\r\n",
+      {"NegativeVolumeAndNumbers", nullptr, "-1234\t[volume_wind]\r\n0.25\t[dead_zone]\r\n1e+04\t[size_anchor]\r\n",
        true,
        [](scene& s) {
          EXPECT_EQ(g_sound_manager.volume_wind, -1234);
          EXPECT_FLOAT_EQ(g_input_manager.dead_zone, 0.25f);
-         EXPECT_FLOAT_EQ(s.size_anchor, 1e6f);
+         EXPECT_FLOAT_EQ(s.size_anchor, 1e4f);
        }},
       {"TwoKeysOnOneLine",
        [](scene&) {
@@ -164,10 +165,10 @@ std::vector<reader_case> reader_cases() {
          EXPECT_EQ(g_app.nmea_port, 1234);
          EXPECT_TRUE(g_app.use_tide);  // a NaN flag counts as on
        }},
-      {"IntegersBeyondReachAreBounded", nullptr, "1e12\t[replay_time]\r\n-1e12\t[volume_music]\r\n", true,
+      {"IntegersBeyondReachAreHeldToTheirRange", nullptr, "1e12\t[replay_time]\r\n-1e12\t[volume_music]\r\n", true,
        [](scene&) {
-         EXPECT_EQ(g_app.replay_time, 2147483520);
-         EXPECT_EQ(g_sound_manager.volume_music, -2147483520);
+         EXPECT_EQ(g_app.replay_time, 60000);
+         EXPECT_EQ(g_sound_manager.volume_music, 0);
        }},
       {"LongLineIsSkippedAndReadingGoesOn", nullptr,
        "1\t[use_tide]" + std::string(300, ' ') + "\r\n0\t[sound_on]\r\n", true,
@@ -246,6 +247,92 @@ TEST_P(SettingsReader, AppliesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(SettingsFile, SettingsReader, ::testing::ValuesIn(reader_cases()),
                          [](const ::testing::TestParamInfo<reader_case>& i) { return std::string(i.param.name); });
+
+struct range_case {
+  const char* name;
+  std::string line;
+  std::function<float(scene&)> value;
+  float held;
+  const char* log;
+};
+void PrintTo(const range_case& c, std::ostream* os) { *os << c.name; }
+
+class SettingsRange : public SettingsFile, public ::testing::WithParamInterface<range_case> {};
+
+// A number is a number, and still no setting: each is held to its key's range with one line.
+TEST_P(SettingsRange, IsHeldToTheKeysRangeWithOneLine) {
+  const range_case& c = GetParam();
+  s().apply_settings_text(c.line + "\r\n", true);
+  EXPECT_FLOAT_EQ(c.value(s()), c.held);
+  EXPECT_TRUE(logged(c.log)) << g_app.log_text;
+  EXPECT_EQ(g_app.log_text.find(c.log), g_app.log_text.rfind(c.log));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsFile, SettingsRange,
+    ::testing::Values(
+        range_case{"GustSavedFromTheWeb", "3e+38\t[buffet_scale_x]", [](scene&) { return g_scene_proxie.buffet_scale_x; },
+                   150, "qmr.ini: the [buffet_scale_x] 3e+38 is outside 0 to 150; 150 is taken"},
+        range_case{"LoudestVolume", "1e30\t[volume_engine]",
+                   [](scene&) { return static_cast<float>(g_sound_manager.volume_engine); }, 0,
+                   "the [volume_engine] 1e+30 is outside -10000 to 0; 0 is taken"},
+        range_case{"AnchorsPastTheCap", "100000\t[num_anchors]", [](scene& s) { return static_cast<float>(s.num_anchors); },
+                   256, "the [num_anchors] 100000 is outside 0 to 256; 256 is taken"},
+        range_case{"NegativeAnchorSize", "-1\t[size_anchor]", [](scene& s) { return s.size_anchor; }, 1,
+                   "the [size_anchor] -1 is outside 1 to 100000; 1 is taken"},
+        range_case{"NoSuchColourScheme", "99\t[color_scheme]", [](scene&) { return static_cast<float>(g_app.color_scheme); },
+                   7, "the [color_scheme] 99 is outside 0 to 7; 7 is taken"},
+        range_case{"PortPastTheLast", "70000\t[nmea_port]", [](scene&) { return static_cast<float>(g_app.nmea_port); },
+                   65535, "the [nmea_port] 70000 is outside 1 to 65535; 65535 is taken"},
+        range_case{"NumberThatIsNone", "nan\t[dampening]", [](scene&) { return g_scene_proxie.dampening; }, 0.1f,
+                   "qmr.ini: [dampening] is not a number; it keeps its value"}),
+    [](const ::testing::TestParamInfo<range_case>& i) { return std::string(i.param.name); });
+
+struct window_case {
+  const char* name;
+  std::string file;
+  int width, height;
+};
+void PrintTo(const window_case& c, std::ostream* os) { *os << c.name; }
+
+class SettingsWindow : public SettingsFile, public ::testing::WithParamInterface<window_case> {};
+
+TEST_P(SettingsWindow, SizeIsKeptBetweenTheSmallestWindowAndTheDisplay) {
+  const window_case& c = GetParam();
+  const int display[2] = {g_app.display_width, g_app.display_height};
+  const bool windowed = g_app.windowed;
+  g_app.display_width = 1280;
+  g_app.display_height = 960;
+  for (bool full : {false, true}) {
+    s().apply_settings_text(c.file, full);
+    EXPECT_EQ(g_app.window_width, c.width) << full;
+    EXPECT_EQ(g_app.window_height, c.height) << full;
+  }
+  EXPECT_EQ(logged("does not fit the display of 1280 x 960"), c.width != 800);
+  // The writer saves what the window became, never the file's size.
+  g_app.windowed = false;
+  EXPECT_NE(s().settings_text().find(std::to_string(c.width) + "\t[window_width]"), std::string::npos);
+  g_app.windowed = windowed;
+  g_app.display_width = display[0];
+  g_app.display_height = display[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsFile, SettingsWindow,
+    ::testing::Values(window_case{"LargerThanTheDisplay", "1\t[window_mode]\r\n30000\t[window_width]\r\n30000\t[window_height]\r\n", 1280, 960},
+                      window_case{"Negative", "1\t[window_mode]\r\n-5\t[window_width]\r\n-5\t[window_height]\r\n", 640, 480},
+                      window_case{"Tiny", "1\t[window_mode]\r\n1\t[window_width]\r\n1\t[window_height]\r\n", 640, 480},
+                      window_case{"Fits", "1\t[window_mode]\r\n800\t[window_width]\r\n600\t[window_height]\r\n", 800, 600}),
+    [](const ::testing::TestParamInfo<window_case>& i) { return std::string(i.param.name); });
+
+TEST_F(SettingsFile, AFileOfGigabytesIsReadOnlyAsFarAsItsLinesCanGo) {
+  tree.file("qmr.ini", "0\t[sound_on]\r\n9\t[sleep_time]\r\n");
+  tree.grow("qmr.ini", std::uintmax_t{1} << 30);  // a hole of a gigabyte after the lines
+  s().read_settings();
+  EXPECT_EQ(g_app.sleep_time, 9);
+  EXPECT_FALSE(g_sound_manager.sound_on);
+  EXPECT_TRUE(logged("qmr.ini is longer than the 4194304 bytes a file of its kind can need")) << g_app.log_text;
+}
 
 TEST_F(SettingsFile, ALongLineIsLogged) {
   s().apply_settings_text(std::string(400, '1') + "\r\n", true);

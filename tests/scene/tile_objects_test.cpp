@@ -259,6 +259,20 @@ TEST_F(TileObjects, ConvertMergesEqualTypesAndWritesGridMetres) {
   EXPECT_EQ(s().file_instance_count, 0);
 }
 
+TEST_F(TileObjects, ConvertHoldsPlacesToTheGlobeWithOneLine) {
+  s().geo_to_grid = [](float east, float north, float& x, float& z) {
+    x = east;
+    z = north;
+  };
+  tree.file("scenery/isle/auto_objects.txt", "rock.x 1e30 2 0 0 0 0 0\npier.x 7 -100 0 0 0 0 0\n");
+  ASSERT_TRUE(s().convert_generated_objects("auto_objects.txt", "tile_objects.txt"));
+  const std::string text = tree.read("scenery/isle/tile_objects.txt");
+  EXPECT_NE(text.find("360.000000\t2.000000\t0\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("7.000000\t-90.000000\t1\r\n"), std::string::npos) << text;
+  EXPECT_TRUE(logged("auto_objects.txt: 2 numbers outside their ranges were held to them (the first: the longitude "
+                     "1e+30)"));
+}
+
 TEST_F(TileObjects, ConvertSkipsUnreadableLinesAndFailsWithoutSource) {
   EXPECT_FALSE(s().convert_generated_objects("auto_objects.txt", "tile_objects.txt"));
   EXPECT_FALSE(tree.exists("scenery/isle/tile_objects.txt"));

@@ -41,6 +41,11 @@ void temp_tree::folder(const std::string& path) const {
   platform::forget_listings();
 }
 
+void temp_tree::grow(const std::string& path, std::uintmax_t size) const {
+  fs::resize_file(fs::path(root_) / path, size);
+  platform::forget_listings();
+}
+
 bool temp_tree::exists(const std::string& path) const { return fs::exists(fs::path(root_) / path); }
 
 std::string temp_tree::read(const std::string& path) const {

@@ -52,6 +52,11 @@ void weather_test::SetUp() {
   g_app.show_cloud_layer = true;
 }
 
+void weather_test::restore_program_links() {
+  g_scene_proxie.fetch_web_weather = saved_->fetch_web_weather;
+  g_scene_proxie.send_weather_message = saved_->send_weather_message;
+}
+
 void weather_test::TearDown() {
   scene_proxie& w = g_scene_proxie;
   const weather_world_snapshot& s = *saved_;

@@ -26,6 +26,9 @@ class weather_test : public sky_test {
   // Routes the sky's sounds into `sounds`.
   void listen(sky& s);
   std::vector<sound_call> sounds;
+  // Puts back the world's links to the weather service and the peers as the program made them
+  // (SetUp empties them so that no test reaches the program's sky by chance).
+  void restore_program_links();
   mat4 camera_orientation = mat4::identity();
 
  private:

@@ -2,16 +2,13 @@
 // and the fuzz target's seeds replayed through its entry point under the sanitizers.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../../fuzz/profile_exercise.h"
 #include "app/d3d_app.h"
+#include "support/fuzz_seeds.h"
 #include "support/temp_tree.h"
 #include "vehicle/element.h"
 
@@ -101,20 +98,12 @@ TEST_F(ThrustProfile, AMissingFileIsNoProfile) {
 
 // ---------------------------------------------------------------------------------------------
 
-namespace fs = std::filesystem;
-
 TEST(ProfileCorpus, EverySeedReadsThroughTheFuzzEntryPoint) {
-  const fs::path folder = fs::path(QUELMAR_FIXTURES) / ".." / ".." / "fuzz" / "corpus" / "profile_csv";
-  std::vector<fs::path> seeds;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.is_regular_file()) seeds.push_back(e.path());
-  std::sort(seeds.begin(), seeds.end());
-  ASSERT_FALSE(seeds.empty()) << folder;
+  const auto seeds = fuzz_seeds("profile_csv");
+  ASSERT_FALSE(seeds.empty());
   for (const auto& seed : seeds) {
-    SCOPED_TRACE(seed.filename().string());
-    std::ifstream in(seed, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    profile_fuzz::exercise(bytes);
+    SCOPED_TRACE(seed.name);
+    profile_fuzz::exercise(seed.bytes);
   }
   profile_fuzz::exercise({});
   g_app.log_text.clear();

@@ -82,6 +82,23 @@ TEST_F(NavaidTable, ReadsStationsAndSkipsLinesByTheirFirstCharacter) {
                                               {0, "OTHER", 2, 2, -150, 0, 300, 1000}}));
 }
 
+TEST_F(NavaidTable, NumbersNoStationCanHaveAreHeldToTheirRangesWithOneLine) {
+  navaids_file("VOR FAR -1e9 500 -95 1e30 -5\r\nADF NEAR 382 0.125 0.2 0 100000\r\n");
+  ASSERT_TRUE(w->load_navaids());
+  ASSERT_EQ(w->navaid_count, 2);
+  const navaid& far = w->navaids[0];
+  EXPECT_EQ(far.frequency, 0);
+  EXPECT_EQ(far.east, 360);
+  EXPECT_EQ(far.north, -90);
+  EXPECT_EQ(far.heading, 360);
+  EXPECT_EQ(far.range, 0);
+  EXPECT_EQ(w->navaids[1].frequency, 382);
+  EXPECT_NE(g_app.log_text.find("navaids.txt: 5 numbers outside their ranges were held to them (the first: the "
+                                "frequency -1e+09)"),
+            std::string::npos)
+      << g_app.log_text;
+}
+
 TEST_F(NavaidTable, TheBundledIslandsStationsLoad) {
   std::ifstream in(std::string(QUELMAR_RUNTIME_DIR) + "/scenery/kestrel_island/navaids.txt", std::ios::binary);
   ASSERT_TRUE(in);

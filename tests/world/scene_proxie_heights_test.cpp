@@ -132,7 +132,7 @@ void PrintTo(const set_wind_case& c, std::ostream* os) { *os << c.name; }
 
 class WindAndVisibilitySetWind : public ::testing::TestWithParam<set_wind_case> {};
 
-TEST_P(WindAndVisibilitySetWind, OneTurnEachWay) {
+TEST_P(WindAndVisibilitySetWind, WrapsIntoOneTurn) {
   const set_wind_case& c = GetParam();
   scene_proxie& w = g_scene_proxie;
   w.set_wind(4, c.beta);
@@ -144,7 +144,9 @@ TEST_P(WindAndVisibilitySetWind, OneTurnEachWay) {
 
 INSTANTIATE_TEST_SUITE_P(World, WindAndVisibilitySetWind,
                          ::testing::Values(set_wind_case{"MinusOne", -1, 2 * pi - 1}, set_wind_case{"Seven", 7, 7 - 2 * pi},
-                                           set_wind_case{"ThirteenStaysAboveATurn", 13, 13 - 2 * pi}),
+                                           set_wind_case{"ThirteenLosesTwoTurns", 13, 13 - 4 * pi},
+                                           set_wind_case{"FourTurnsBack", -20, -20 + 8 * pi},
+                                           set_wind_case{"AFullTurnIsNone", 2 * pi, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A slope facing west and rising to the east (normal (-0.6, 0.8, 0)), wind blowing east at 10.

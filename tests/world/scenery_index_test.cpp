@@ -101,6 +101,20 @@ TEST_F(index_test, SceneriesWithElevationsAreIndexedWithTheirBoundsLargestFirst)
   EXPECT_TRUE(logged("Scenery [Legacy] keeps older description files"));
 }
 
+TEST_F(index_test, ABoxBeyondTheGlobeIsHeldToItWithALineNamingTheHeader) {
+  tree_.file("scenery/Wide/w.bin");
+  tree_.file("scenery/Wide/w.hdr", "left_map_x = -1e30\nlower_map_y = 40\nright_map_x = 2\nupper_map_y = 1e30\n"
+                                   "number_of_rows = 1024\n");
+  world_->index_sceneries();
+  ASSERT_EQ(world_->scenery_count, 1);
+  EXPECT_FLOAT_EQ(world_->scenery_left[0], -360);
+  EXPECT_FLOAT_EQ(world_->scenery_upper[0], 90);
+  EXPECT_FLOAT_EQ(world_->scenery_lower[0], 40);
+  EXPECT_TRUE(logged("w.hdr: 2 numbers outside their ranges were held to them (the first: the longitude -1e+30)"))
+      << g_app.log_text;
+  EXPECT_FALSE(logged("1024"));  // other keys are no bounds
+}
+
 TEST(VehicleType, FirstWordOfTheTableInTheLineWins) {
   struct row {
     const char* line;

@@ -3,6 +3,7 @@
 // record, and the summary the situation windows show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -79,12 +80,12 @@ TEST(SituationFile, LinesAreReadByTheirKeys) {
          EXPECT_EQ(s.sea_g, 127);
          EXPECT_EQ(s.sea_b, 255);
        }},
-      {"precipitation is scaled by 1024", "0.25\t[rain]\n1.00\t[hail]\n0\t[snow]\n3\t[thunder]\n",
+      {"precipitation is scaled by 1024", "0.25\t[rain]\n1.00\t[hail]\n0\t[snow]\n1\t[thunder]\n",
        [](const situation& s) {
          EXPECT_EQ(s.rain_level, 256);
          EXPECT_EQ(s.hail_level, 1024);
          EXPECT_EQ(s.snow_level, 0);
-         EXPECT_EQ(s.thunder_level, 3);
+         EXPECT_EQ(s.thunder_level, 1);
        }},
       {"a name keeps a trailing blank, the tab goes", "Sloop \t[vehicle_name]\nKetch\t[vehicle_name]\n",
        [](const situation& s) {
@@ -142,7 +143,7 @@ TEST(SituationFile, LinesAreReadByTheirKeys) {
        }},
       {"the older one-line keys",
        "[protected]\n4.5\t3.0\t[wind]\n10 20 30 80.5\t[sea]\n2 0.5 0.25\t[waves]\n1 2 3\t[tide]\n"
-       "100 200 300 4\t[precipitation]\n",
+       "100 200 300 1\t[precipitation]\n",
        [](const situation& s) {
          EXPECT_TRUE(s.is_protected);
          EXPECT_EQ(s.wind_speed, 4.5f);
@@ -160,7 +161,7 @@ TEST(SituationFile, LinesAreReadByTheirKeys) {
          EXPECT_EQ(s.rain_level, 100);
          EXPECT_EQ(s.hail_level, 200);
          EXPECT_EQ(s.snow_level, 300);
-         EXPECT_EQ(s.thunder_level, 4);
+         EXPECT_EQ(s.thunder_level, 1);
        }},
       {"the older blocks",
        "2\t[num_animals]\n\ngull\nseal pup\n"
@@ -195,11 +196,11 @@ TEST(SituationFile, LinesAreReadByTheirKeys) {
        "Nowhere\t[scenery_name]\n5\t[camera_east]\n5\t[camera_north]\n",
        [](const situation& s) { EXPECT_EQ(s.scenery_index, 1); }},
       {"a line of 119 characters is read, one of 120 is skipped",
-       std::string(111, ' ') + "1\t[rain]\n" + std::string(112, ' ') + "1\t[hail]\n2\t[thunder]\n",
+       std::string(111, ' ') + "1\t[rain]\n" + std::string(112, ' ') + "1\t[hail]\n1\t[thunder]\n",
        [](const situation& s) {
          EXPECT_EQ(s.rain_level, 1024);
          EXPECT_EQ(s.hail_level, -1);
-         EXPECT_EQ(s.thunder_level, 2);
+         EXPECT_EQ(s.thunder_level, 1);
        }},
   };
   for (const read_case& c : cases) {
@@ -207,6 +208,85 @@ TEST(SituationFile, LinesAreReadByTheirKeys) {
     auto s = read_text(c.text, *world);
     c.check(*s);
   }
+}
+
+// Numbers that are numbers and still no weather, place or time: each is held to its range as
+// the file is read, with one line naming the file, before anything reaches the world.
+TEST(SituationFile, AbsurdNumbersAreHeldToTheirRangesWithOneLineEach) {
+  auto world = world_with({{"bay", 0, 0, 10, 10}});
+  struct range_case {
+    const char* name;
+    std::string text;
+    std::function<float(const situation&)> value;
+    float held;
+    const char* line;  // empty: moved without a line (a heading wrapped into one turn)
+  };
+  const range_case cases[] = {
+      {"NegativeVisibility", "-1.00\t[fog_air]\n", [](const situation& s) { return s.fog_air; }, 1,
+       "Test.txt: the visibility -1 is outside 1 to 150000; 1 is taken"},
+      {"WaveOfAHundredKilometres", "99999.00\t[wave_height]\n", [](const situation& s) { return s.wave_height; }, 30,
+       "the wave height 99999 is outside 0 to 30; 30 is taken"},
+      {"WindFasterThanAnyStorm", "800000\t[wind_speed]\n", [](const situation& s) { return s.wind_speed; }, 100,
+       "the wind speed 800000 is outside 0 to 100"},
+      {"BumpBelowNothing", "-7\t[k_bump]\n", [](const situation& s) { return s.k_bump; }, 0,
+       "the water bump -7 is outside 0 to 1"},
+      {"FogAboveTheSky", "800000\t[fog_alt]\n", [](const situation& s) { return s.fog_alt; }, 30000,
+       "the altitude 800000 is outside -1000 to 30000"},
+      {"TimeOfDayOfManyDays", "500\t[time_of_day]\n", [](const situation& s) { return s.time_of_day; }, 20,
+       "the time of day 500 is outside 0 to 24; 20 is taken"},
+      {"ThunderOfNinetyNine", "99\t[thunder]\n", [](const situation& s) { return static_cast<float>(s.thunder_level); },
+       1, "the thunder 99 is outside 0 to 1; 1 is taken"},
+      {"RainPastItsScale", "50\t[rain]\n", [](const situation& s) { return static_cast<float>(s.rain_level); }, 1024,
+       "the precipitation 51200 is outside 0 to 1024"},
+      {"CameraPastThePole", "-1000\t[camera_north]\n", [](const situation& s) { return s.camera_north; }, -90,
+       "the latitude -1000 is outside -90 to 90"},
+      {"CameraInSpace", "800000\t[camera_alt]\n", [](const situation& s) { return s.camera_alt; }, 100000,
+       "the altitude 800000 is outside -12000 to 100000"},
+      // The vehicles' lists are said in one line for the file.
+      {"VehicleOffTheGlobe", "Sloop\t[vehicle_name]\n700\t[vehicle_east]\n",
+       [](const situation& s) { return s.vehicle_east[0]; }, 360,
+       "Test.txt: a number outside its range was held to it (the longitude 700)"},
+      {"WaypointPastThePole", "Sloop\t[vehicle_name]\n1\t95\t0\t[vehicle_waypoint]\n",
+       [](const situation& s) { return s.vehicle_waypoint[0][0].y; }, 90, "(the latitude 95)"},
+      {"WindFromManyTurns", "2\t[wind_speed]\n100000\t[wind_beta]\n",
+       [](const situation& s) { return s.wind_beta; }, std::fmod(100000.0f, 6.2831855f), ""},
+  };
+  for (const range_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_app.log_text.clear();
+    auto s = read_text(c.text, *world);
+    EXPECT_NEAR(c.value(*s), c.held, 1e-3f);
+    if (*c.line) {
+      EXPECT_TRUE(logged(c.line)) << g_app.log_text;
+    } else {
+      EXPECT_EQ(g_app.log_text, "");
+    }
+  }
+  // Values in their ranges pass without a line.
+  g_app.log_text.clear();
+  auto s = read_text("0.5\t[k_bump]\n2\t[wave_height]\n8000\t[fog_air]\n12.5\t[time_of_day]\n1\t[thunder]\n", *world);
+  EXPECT_EQ(s->wave_height, 2);
+  EXPECT_EQ(s->time_of_day, 12.5f);
+  EXPECT_EQ(g_app.log_text, "");
+}
+
+TEST(SituationFile, TheVehiclesListsOffTheGlobeAreSaidInOneLine) {
+  // Every vehicle with every waypoint past the pole: thousands of numbers, one line.
+  auto world = world_with({{"bay", 0, 0, 10, 10}});
+  std::string text;
+  for (int v = 0; v < situation::max_vehicles; ++v) {
+    text += "Sloop\t[vehicle_name]\n-700\t[vehicle_east]\n";
+    for (int i = 0; i < situation::max_waypoints; ++i) text += "1\t95\t0\t[vehicle_waypoint]\n";
+  }
+  g_app.log_text.clear();
+  auto s = read_text(text, *world);
+  ASSERT_EQ(s->vehicle_count, situation::max_vehicles);
+  EXPECT_EQ(s->vehicle_east[situation::max_vehicles - 1], -360);
+  EXPECT_EQ(s->vehicle_waypoint[situation::max_vehicles - 1][situation::max_waypoints - 1].y, 90);
+  const std::string line = "Test.txt: " + std::to_string(situation::max_vehicles * (1 + situation::max_waypoints)) +
+                           " numbers outside their ranges were held to them (the first: the longitude -700)";
+  EXPECT_TRUE(logged(line.c_str())) << g_app.log_text.substr(0, 2000);
+  EXPECT_EQ(std::count(g_app.log_text.begin(), g_app.log_text.end(), '\n'), 1) << g_app.log_text.substr(0, 2000);
 }
 
 TEST(SituationFile, TheScenesFormReadsWhole) {
