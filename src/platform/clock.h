@@ -7,6 +7,21 @@ namespace platform {
 // Milliseconds since the program started, kept in 31 bits as the program's time stamps are.
 std::int32_t tick_ms();
 
+// Time stamps of that 31-bit clock across its wrap (about every 24.8 days). The stamp `ms`
+// after `t` (never an overflow), the time from `from` to `to` as the signed difference of the
+// two (within +-2^30 ms), and the time since `from` modulo the wrap (0 .. 2^31 - 1): the last
+// suits a gate whose start stamp may be old, such as the 0 of a vehicle that never crashed.
+constexpr std::int32_t tick_after(std::int32_t t, std::int32_t ms) {
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(t) + static_cast<std::uint32_t>(ms)) & 0x7FFFFFFFu);
+}
+constexpr std::int32_t ticks_between(std::int32_t from, std::int32_t to) {
+  const std::uint32_t d = (static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from)) & 0x7FFFFFFFu;
+  return d >= 0x40000000u ? static_cast<std::int32_t>(d) - 0x7FFFFFFF - 1 : static_cast<std::int32_t>(d);
+}
+constexpr std::int32_t ticks_since(std::int32_t from, std::int32_t now) {
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(from)) & 0x7FFFFFFFu);
+}
+
 // The computer's local date and time (month 1..12, day 1..31).
 struct civil_time {
   int year, month, day, hour, minute, second;

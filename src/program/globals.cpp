@@ -106,5 +106,14 @@ status_line_state g_status_line;
       g_vehicle_operations.joystick_action(*v, action);
   };
   g_input_manager.targets.world_joystick_action = [](int action) { g_scene.run_joystick_world_action(action); };
+  // The current vehicle's side: an instrument selects its control, the release centres it.
+  mouse_receivers::vehicle_slots& current = g_scene_proxie.mouse_targets.vehicle;
+  current.exists = [] { return g_scene.current_vehicle != nullptr; };
+  current.select_control = [](int instrument_type) {
+    if (vehicle* v = g_scene.current_vehicle) v->select_control(instrument_type);
+  };
+  current.center_selected_control = [](bool centre) {
+    if (vehicle* v = g_scene.current_vehicle) v->center_selected_control(centre);
+  };
   return true;
 }();

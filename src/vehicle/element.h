@@ -74,6 +74,8 @@ inline void swap_values(float& a, float& b) {
 }
 // -1 below 0, else 1.
 inline float sign_of(float x) { return x < 0 ? -1.0f : 1.0f; }
+// x limited to -1 .. 1.
+inline float clamp_signed_unit(float x) { return x < -1 ? -1.0f : (x > 1 ? 1.0f : x); }
 
 class element {
  public:

@@ -18,7 +18,13 @@
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_files.h"
 
-vehicle_operations g_vehicle_operations;
+// The scene's operations: those of the vehicle's state, and the vehicle's own step.
+vehicle_operations g_vehicle_operations = [] {
+  vehicle_operations ops;
+  vehicle::fill_operations(ops);
+  ops.step = [](vehicle& v) { v.step(); };
+  return ops;
+}();
 vehicle_effect_factories g_vehicle_effects;
 
 vehicle::vehicle()

@@ -11,6 +11,8 @@
 //   effect_files.cpp      flames.cfg, smokes.cfg, trails.cfg, effects.cfg, stores.cfg
 //   lights_file.cpp       lights.cfg
 //   cables_box_views.cpp  cables.cfg, box.cfg, views.cfg and the eye-point moves
+//   vehicle_step.cpp      the per-frame step and the table of what it calls (vehicle_step.h)
+//   vehicle_waypoints.cpp waypoint following
 //
 // The record is allocated once per vehicle (the scene keeps it on the heap) with every table at
 // its full capacity; the three 9600-entry histories are allocated by the constructor. Nothing in
@@ -72,6 +74,8 @@ class weapon_station;
 class crew_figure;
 class ejector;
 class panel;
+class physics_world;
+struct vehicle_operations;
 
 // Vehicle types (`type`); 10 to 12 are the surface types.
 namespace vehicle_type {
@@ -228,6 +232,113 @@ class vehicle {
   // Reads a file of the folder through one of the parse operations; false when it is missing
   // or refused.
   bool read_folder_file(const char* file, void (vehicle::*parse)(std::string_view text, const char* source));
+
+  // ---- the per-frame step (vehicle_step.cpp) and waypoint following (vehicle_waypoints.cpp)
+  // One frame of the vehicle: its playback or its own simulation, then what is seen and heard.
+  void step();
+  // Course and distance to the waypoint followed, with the bias ahead of a turn; advances to the
+  // next waypoint once the current one has been passed inside the capture radius.
+  void follow_waypoints();
+
+  // ---- control mapping and the frame's physics step (vehicle_controls.cpp, vehicle_control_elements.cpp,
+  // vehicle_types_air.cpp, vehicle_types_surface.cpp)
+  // Each maps the control values onto the elements, steps the tree once on the world's clock
+  // block, puts mass_frame where the root went and reads the state back into the record; boats
+  // and submarines then follow their water line. Nothing without a root element.
+  // The vehicle's own mapping: control_elements when it lists elements, else its type's routine;
+  // nothing for a type outside 0 to 12.
+  void map_controls(physics_world& w);
+  // By the control code of every listed element; nothing with fewer than 2 listed elements.
+  void control_elements(physics_world& w);
+  // By type, on the standard slots of the builder's default tree.
+  void control_hang_glider(physics_world& w);
+  void control_para_glider(physics_world& w);
+  void control_airplane(physics_world& w);  // ultralights, gliders and airplanes
+  void control_trike(physics_world& w);
+  void control_paraplane(physics_world& w);
+  void control_autogyro(physics_world& w);
+  void control_helicopter(physics_world& w);
+  void control_balloon(physics_world& w);
+  void control_auto(physics_world& w);
+  void control_boat(physics_world& w);
+  void control_sub(physics_world& w);
+
+  // ---- frame builders and default element trees (vehicle_build.cpp: the shared steps and the
+  // selection by type; vehicle_build_surface.cpp: boats, land vehicles, submarines;
+  // vehicle_build_air.cpp: aircraft and balloons). Each sets the vehicle values, makes the frames
+  // and loads the models on the first call, then builds the type's tree while there is no root.
+  // The builder of `type`; a type it does not know builds as a boat.
+  void build_frames();
+  void build_boat();
+  void build_auto();
+  void build_sub();
+  void build_hang_glider();
+  void build_para_glider();
+  void build_airplane();  // ultralight, glider and airplane
+  void build_trike();
+  void build_paraplane();
+  void build_autogyro();
+  void build_helicopter();
+  void build_balloon();
+  // Bumpers round the model box shifted by (dx, dy, dz): three at the bow, three more at the stern
+  // of boats and submarines.
+  void add_bumper_points(float dx, float dy, float dz);
+  // profile.csv of the folder onto the root; nothing without a root.
+  void load_profile();
+  // The root takes mass_frame's place, then each wheel of the list links the road-wheel parts
+  // (slots 93..100) lying within 1 m of it across the ground, the nearest last.
+  void bind_wheel_parts(element* const* list, int count);
+  static constexpr int first_wheel_part = 93, wheel_parts = 8;
+  element* wheel_part_elements[wheel_parts] = {};  // the wheel that turns each road-wheel part
+
+  // ---- state operations (vehicle_state.cpp)
+  // A crash at the world clock, or at `now` (ms). Nothing at all within 1000 ms of the last one;
+  // otherwise the effects, the broken tree, `crashed`, and the pilots and weapons let go.
+  void crash(float severity);
+  void crash(float severity, std::int32_t now);
+  // Above 2 an explosion, above 1 a break with smoke or a splash, above 0 the break sound.
+  void crash_effects(float severity);
+  // Upright at the same heading, the tree whole again, the crash forgotten.
+  void reset_physics();
+  // `seconds` of fuel on the vehicle, its engines and its main rotor; negative: a full tank.
+  void refuel(float seconds);
+  // The root's mass and the moments of inertia of the model's box (edges at least 1 m).
+  void set_box_inertia();
+  void clear_control_state();
+  // The control that a panel instrument of this type works; other types change nothing.
+  void select_control(std::int32_t instrument_type);
+  // The release of a dragged control: centred with `centre`, then let go; nothing while Shift
+  // is held.
+  void center_selected_control(bool centre);
+  // Whether Shift is held now; the keyboard's state unless a test puts its own.
+  static std::function<bool()> shift_held;
+
+  // ---- step checks (vehicle_environment.cpp)
+  // Before the pilots and the physics: the surroundings under the vehicle, the air, the attitude
+  // and its rates, the lags, the engines, the brakes, the view test and the collision warning.
+  void sample_environment(physics_world& w);
+  // After the physics: the crash reasons while the limits are checked, then the self-centring
+  // of an aircraft's released controls and the stall warning on the surface.
+  void check_crash(physics_world& w);
+  // Density (kg/m3) and temperature (K) of the standard atmosphere at an altitude (m).
+  struct atmosphere {
+    float density, temperature;
+  };
+  static atmosphere standard_atmosphere(float altitude);
+
+  // ---- placement (vehicle_placement.cpp)
+  bool is_surface_type() const { return is_surface_type(type); }
+  // After the caller put mass_frame at the wanted x and z (and height when airborne): the
+  // attitude, and at rest on the surface or flying at a safe speed, with the pilot's set points.
+  void set_position(float heading, float pitch, float roll, bool airborne, physics_world& w);
+  // The first replay record farther than `distance` from the first becomes the current one;
+  // false when none is.
+  bool seek_replay_from_start(float distance);
+  // Offers the bow (or, going astern, the stern) to the scene's bow spray while afloat in view.
+  void report_bow_point();
+  // Puts these operations in the table the scene calls (g_vehicle_operations starts with them):
+  // crash, repair and the placement in the program's physics world.
+  static void fill_operations(vehicle_operations& ops);
 
   // =========================================================================== the record
   // ---- own route

@@ -60,5 +60,9 @@ struct vehicle_effect_factories {
   std::function<float(const frame& trail)> trail_diameter;
   // Null when the weapon does not load (missing folder, unreadable configuration).
   std::function<weapon_station*(frame& parent, const weapon_request&)> make_weapon;
+  // Switches a smoke emitter back on when its emission value is not 0 (a repaired vehicle).
+  std::function<void(frame& smoke)> relight_smoke;
+  // The bow spray's size plus its forward offset, metres.
+  std::function<float(const frame& bow_spray)> bow_spray_reach;
 };
 extern vehicle_effect_factories g_vehicle_effects;

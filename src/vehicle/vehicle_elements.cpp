@@ -573,6 +573,7 @@ void for_each_element_reference(vehicle& v, F f) {
         &v.crew_mass_element})
     f(*slot);
   for (element*& cable : v.dock_cables) f(cable);
+  for (element*& wheel : v.wheel_part_elements) f(wheel);
 }
 
 }  // namespace

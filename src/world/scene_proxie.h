@@ -33,6 +33,7 @@ class gui_window;
 class gui_rect;
 class sound_buffer;
 class mouse;
+class vehicle;
 
 // One radio navigation aid of the loaded scenery.
 struct navaid {
@@ -287,6 +288,9 @@ class scene_proxie : public graph_world {
   float ray_ground_height = 0;
   int ray_vehicle = 0;
   int deck_vehicle = 0;  // 1-based; 0 none
+  // Ties a vehicle that touched down with its hook lowered to the tow cable of the deck vehicle
+  // that the deck search holds; the moorings fill it in (nothing happens until then).
+  std::function<void(vehicle& v)> attach_hook;
   std::int32_t cursor_hold_until = 0;
   vec3 deck_velocity{0, 0, 0};
   frame* telescope_target = nullptr;
@@ -496,6 +500,24 @@ class scene_proxie : public graph_world {
   void add_to_objects(frame* node);
   void add_to_effects(frame* node);
   void add_to_managed(frame* node);
+
+  // ---- what the vehicles ask of the scene's services. Each owner fills its own when it exists;
+  // an empty one does nothing (and answers false).
+  // Bursts at a world point: under `parent`, or in the effects group when it is null.
+  std::function<void(const vec3& at, frame* parent, float size)> spawn_explosion_burst;
+  std::function<void(const vec3& at, frame* parent, float size)> spawn_splash_burst;
+  std::function<void(frame& parent, float strength)> spawn_smoke;  // a smoke object under the node
+  // Moves the vehicle of that table index clear of the others.
+  std::function<void(int vehicle_index)> clear_vehicle_overlap;
+  // Keeps the reported bow point when it is nearer to the camera than the one kept.
+  std::function<void(const vec3& point, const vec3& velocity, float size, float value, int vehicle_index)>
+      keep_nearest_bow_point;
+  // Whether another afloat vehicle closes on the afloat vehicle of that table index.
+  std::function<bool(int vehicle_index)> on_collision_course;
+  // The camera chasing the vehicle detaches where it is.
+  std::function<void(vehicle& v)> detach_camera_if_current;
+  // Lets go of what the tow cable holds (true), or with nothing on it and the flag, the hook.
+  std::function<bool(vehicle& v, bool release_hook)> release_cable;
 
   // ---- render targets, texture pool, global textures, pick ray
   // The render-target table (render_targets) is the graph's.

@@ -23,6 +23,7 @@
 #include "scene_graph/frame.h"
 #include "support/scene_fixture.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_step.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -659,6 +660,52 @@ TEST_F(FrameUpdateParts, AboveTheGlobeCeilingOnlyTheGlobeRuns) {
   g_app.below_objects_alt = false;
   frame_at(1000);
   EXPECT_EQ(steps_, (std::vector<std::string>{"globe", "net session"}));
+}
+
+// The program's own vehicle operations: the scene's frame runs each vehicle's step, which runs
+// the operations of its table with the vehicle's index published.
+class FrameUpdateVehicleStep : public FrameUpdate {
+ protected:
+  void SetUp() override {
+    FrameUpdate::SetUp();
+    saved_step_ops_ = g_vehicle_step_operations;
+    g_vehicle_step_operations.script_step = [this](vehicle& v) {
+      steps_.push_back("script " + std::string(v.name) + " as " + std::to_string(g_scene_proxie.stepping_vehicle));
+    };
+    std::snprintf(a_.name, sizeof a_.name, "%s", "a");
+    std::snprintf(b_.name, sizeof b_.name, "%s", "b");
+    s().vehicles[0] = &a_;
+    s().vehicles[2] = &b_;
+    s().vehicle_count = 3;
+  }
+  void TearDown() override {
+    s().vehicle_count = 0;
+    s().vehicles.fill(nullptr);
+    g_vehicle_step_operations = saved_step_ops_;
+    FrameUpdate::TearDown();
+  }
+  vehicle a_, b_;
+
+ private:
+  vehicle_step_operations saved_step_ops_;
+};
+
+TEST_F(FrameUpdateVehicleStep, EveryVehicleOfTheTableGoesThroughTheVehicleStep) {
+  a_.ap_heading = 0.5f;
+  a_.wpt_course = 2;
+  frame_at(1000);
+  const auto scripts =
+      std::count_if(steps_.begin(), steps_.end(), [](const std::string& x) { return x.rfind("script", 0) == 0; });
+  EXPECT_EQ(scripts, 2);
+  EXPECT_NE(std::find(steps_.begin(), steps_.end(), "script a as 0"), steps_.end());
+  EXPECT_NE(std::find(steps_.begin(), steps_.end(), "script b as 2"), steps_.end());
+  // The waypoint pilot of the own simulation ran: no waypoint, the course is the heading.
+  EXPECT_FLOAT_EQ(a_.wpt_course, 0.5f);
+  // Paused, nothing steps.
+  steps_.clear();
+  g_app.paused = true;
+  frame_at(1100);
+  EXPECT_EQ(std::count(steps_.begin(), steps_.end(), "script a as 0"), 0);
 }
 
 }  // namespace

@@ -78,16 +78,26 @@ std::string vehicle_files_test::box_model(const vec3& low, const vec3& high) {
   return x_file(x_mesh(corners, {{0, 1, 2}, {1, 3, 2}, {4, 6, 5}, {5, 6, 7}, {0, 4, 1}, {1, 4, 5}}));
 }
 
-bool vehicle_files_test::read_vehicle_folder(const std::string& folder, const std::string& name) {
+void vehicle_files_test::copy_vehicle_folder(const std::string& folder, const std::string& name) const {
   namespace fs = std::filesystem;
   const fs::path target = fs::path(tree().root()) / "vehicles" / name;
   fs::create_directories(target.parent_path());
   fs::copy(folder, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   platform::forget_listings();
+}
+
+bool vehicle_files_test::read_vehicle_folder(const std::string& folder, const std::string& name) {
+  copy_vehicle_folder(folder, name);
   fresh_vehicle();
   vehicle& r = *v;
   std::snprintf(r.name, sizeof r.name, "%s", name.c_str());
   if (!r.read_vehicle_cfg()) return false;
+  read_models_and_files(r);
+  return true;
+}
+
+void vehicle_files_test::read_models_and_files(vehicle& r) {
+  const std::string name = r.name;
   r.read_smokes_cfg();
   r.read_flames_cfg();
   r.read_components_cfg();
@@ -115,5 +125,4 @@ bool vehicle_files_test::read_vehicle_folder(const std::string& folder, const st
   r.read_views_cfg();
   r.read_trails_cfg();
   r.read_cables_cfg();
-  return true;
 }

@@ -34,11 +34,15 @@ class vehicle_files_test : public model_test {
   // A fresh record with the frames (mass_frame > body_frame > model, smoke_frame, view_frame,
   // pilot_frame), named "tug".
   void fresh_vehicle();
-  // Copies a vehicle folder into the program folder as "vehicles/<name>" and reads it into a
-  // fresh record in the order a vehicle loads: vehicle.cfg, smokes, flames, components or
-  // elements, the main model, box, parts, effects, lights, stores, views, trails and cables.
-  // False when vehicle.cfg does not read.
+  // Copies a vehicle folder into the program folder as "vehicles/<name>".
+  void copy_vehicle_folder(const std::string& folder, const std::string& name) const;
+  // Copies a vehicle folder and reads it into a fresh record in the order a vehicle loads:
+  // vehicle.cfg, then the models and files. False when vehicle.cfg does not read.
   bool read_vehicle_folder(const std::string& folder, const std::string& name);
+  // A record's models and files after vehicle.cfg, in the order a vehicle loads them: smokes,
+  // flames, components or elements, the main model, box, parts, effects, lights, stores, views,
+  // trails and cables.
+  static void read_models_and_files(vehicle& r);
 
   std::unique_ptr<vehicle> v;
   // What the factories were asked to make, in order.

@@ -1,0 +1,291 @@
+// The per-frame vehicle step: the order of what it calls in each branch (own simulation, replay,
+// network) and by visibility and distance, the law and mapping by type, the panel, and the water
+// hidden inside the hull.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "scene_graph/frame.h"
+#include "support/vehicle_frames.h"
+#include "vehicle/vehicle.h"
+#include "vehicle/vehicle_step.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+const char* const law_names[] = {"fixed wing", "para glider", "autogyro", "helicopter",
+                                 "balloon",    "automobile",  "boat",     "sub"};
+static_assert(std::size(law_names) == autopilot_law::count);
+
+using calls = std::vector<std::string>;
+
+// A vehicle whose step runs recorders only; the camera sits 100 m from it.
+class VehicleStep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ops_ = g_vehicle_step_operations;
+    saved_hide_water_ = g_app.hide_water;
+    saved_panel_outside_ = g_app.see_panel_outside;
+    saved_objects_dist_ = g_scene_proxie.max_objects_dist;
+    g_scene_proxie.max_objects_dist = 1000;
+
+    vehicle_step_operations& ops = g_vehicle_step_operations;
+    ops = {};
+    auto recorder = [this](std::string name) { return [this, name](vehicle&) { seen.push_back(name); }; };
+    ops.play_network = recorder("play network");
+    ops.play_replay = recorder("play replay");
+    ops.follow_waypoints = recorder("waypoints");
+    ops.script_step = recorder("script");
+    ops.sample_environment = recorder("environment");
+    for (int i = 0; i < autopilot_law::count; ++i) ops.autopilot[i] = recorder(std::string("law ") + law_names[i]);
+    ops.map_controls = recorder("mapping");
+    ops.sway_view_frame = recorder("sway");
+    ops.update_engine_flames = recorder("flames");
+    ops.trim_sails = [this](vehicle&, bool automatic) { seen.push_back(automatic ? "sails auto" : "sails held"); };
+    ops.check_crash = recorder("crash check");
+    ops.panel_frame = [this](panel&) { return &panel_node; };
+    ops.panel_frame_move = [this](panel&) { seen.push_back("panel"); };
+    ops.update_visual = recorder("visual");
+    ops.update_sounds = recorder("sounds");
+    ops.update_remote_sounds = recorder("remote sounds");
+    ops.stop_sounds = recorder("stop sounds");
+    ops.step_weapons = recorder("weapons");
+    ops.record = recorder("record");
+    ops.report_bow_point = recorder("bow point");
+
+    owned_mass_frame(v);
+    v.mass_frame->camera_distance = 100;
+    v.type = vehicle_type::boat;
+  }
+  void TearDown() override {
+    v.panel = nullptr;  // the test's stand-in is not the vehicle's to release
+    g_vehicle_step_operations = saved_ops_;
+    g_app.hide_water = saved_hide_water_;
+    g_app.see_panel_outside = saved_panel_outside_;
+    g_scene_proxie.max_objects_dist = saved_objects_dist_;
+  }
+
+  // A panel the step can hand to the panel operations; only its address is used.
+  void give_panel() { v.panel = reinterpret_cast<::panel*>(&panel_storage_); }
+
+  calls step() {
+    seen.clear();
+    v.step();
+    return seen;
+  }
+
+  vehicle v;
+  frame panel_node;
+  calls seen;
+
+ private:
+  vehicle_step_operations saved_ops_;
+  bool saved_hide_water_ = true, saved_panel_outside_ = false;
+  float saved_objects_dist_ = 0;
+  int panel_storage_ = 0;
+};
+
+const calls own_head = {"waypoints", "script", "environment", "law boat", "mapping",
+                        "sway", "flames", "sails auto", "crash check"};
+
+calls joined(calls head, const calls& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+// The vehicle in view or out of it at a camera distance, and the end of the frame it then gets.
+struct tail_case {
+  const char* name;
+  bool visible;
+  float camera_distance;
+  calls tail;
+};
+
+TEST_F(VehicleStep, OwnSimulationRunsInItsOrderThenTheTailByVisibilityAndDistance) {
+  const tail_case cases[] = {
+      {"visible", true, 5000, {"visual", "sounds", "weapons", "record"}},
+      {"out of view, near", false, 999, {"sounds", "weapons", "record"}},
+      {"out of view, at the limit", false, 1000, {"stop sounds", "weapons", "record"}},
+      {"out of view, far", false, 5000, {"stop sounds", "weapons", "record"}},
+  };
+  for (const tail_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    v.visible = c.visible;
+    v.mass_frame->camera_distance = c.camera_distance;
+    EXPECT_EQ(step(), joined(own_head, c.tail));
+  }
+}
+
+TEST_F(VehicleStep, ReplayAndNetworkPlaybackReplaceThePilotsTheMappingAndTheCrashCheck) {
+  const calls playback_tail = {"environment", "sway", "flames", "sails held"};
+  const tail_case tails[] = {
+      {"visible", true, 5000, {"visual", "remote sounds"}},
+      {"out of view, near", false, 10, {"remote sounds"}},
+      {"out of view, far", false, 5000, {"stop sounds"}},
+  };
+  for (const tail_case& t : tails) {
+    SCOPED_TRACE(t.name);
+    v.visible = t.visible;
+    v.mass_frame->camera_distance = t.camera_distance;
+
+    v.net_peer = 0;
+    v.replay_playing = 1;
+    EXPECT_EQ(step(), joined(joined(joined({"play replay"}, playback_tail), t.tail), {"weapons", "bow point"}));
+
+    // A remote player has precedence over a replay, and its track is recorded.
+    v.net_peer = 7;
+    EXPECT_EQ(step(), joined(joined(joined({"play network"}, playback_tail), t.tail), {"weapons", "record"}));
+    v.replay_playing = 0;
+    EXPECT_EQ(step(), joined(joined(joined({"play network"}, playback_tail), t.tail), {"weapons", "record"}));
+  }
+}
+
+TEST_F(VehicleStep, EachTypeRunsItsAutomaticPilotLawThenTheMapping) {
+  const char* const laws[] = {"fixed wing", "para glider", "fixed wing", "fixed wing", "fixed wing",
+                              "fixed wing", "para glider", "autogyro",   "helicopter", "balloon",
+                              "automobile", "boat",        "sub"};
+  for (int type = 0; type <= vehicle_type::sub; ++type) {
+    SCOPED_TRACE(type);
+    v.type = type;
+    const calls seen_now = step();
+    EXPECT_EQ(calls(seen_now.begin() + 3, seen_now.begin() + 5), (calls{std::string("law ") + laws[type], "mapping"}));
+  }
+  // Outside the types neither runs; the rest of the frame does.
+  for (int type : {-1, 13}) {
+    v.type = type;
+    EXPECT_EQ(step(), (calls{"waypoints", "script", "environment", "sway", "flames", "sails auto", "crash check",
+                             "sounds", "weapons", "record"}));
+  }
+}
+
+TEST_F(VehicleStep, ACrashedVehicleStillStepsWithItsLawMappingAndCrashCheck) {
+  v.crashed = 1;
+  v.auto_sail = 0;
+  calls expected = own_head;
+  expected[7] = "sails held";
+  EXPECT_EQ(step(), joined(expected, {"sounds", "weapons", "record"}));
+}
+
+TEST_F(VehicleStep, TheUsersPanelIsUpdatedBeforeTheVisualStateOnlyWhileItsFrameIsInView) {
+  give_panel();
+  v.visible = 1;
+  struct row {
+    const char* name;
+    bool user;
+    bool panel_in_view;
+    bool vehicle_visible;
+    bool updated;
+  };
+  const row rows[] = {
+      {"the user's, in view", true, true, true, true},
+      {"another vehicle's", false, true, true, false},
+      {"its frame out of view", true, false, true, false},
+      {"the vehicle out of view", true, true, false, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    v.user_controlled = r.user;
+    v.visible = r.vehicle_visible;
+    panel_node.in_view = r.panel_in_view;
+    const calls c = step();
+    const calls tail(c.begin() + static_cast<long>(own_head.size()), c.end());
+    if (r.updated)
+      EXPECT_EQ(tail, (calls{"panel", "visual", "sounds", "weapons", "record"}));
+    else
+      EXPECT_EQ(std::count(c.begin(), c.end(), "panel"), 0);
+  }
+}
+
+TEST_F(VehicleStep, ThePanelIsShownInTheCockpitOrWhenASettingOrTheVehicleAsksForItOutside) {
+  give_panel();
+  struct row {
+    bool cockpit, setting, key, shown;
+  };
+  const row rows[] = {
+      {false, false, false, false}, {true, false, false, true}, {false, true, false, true},
+      {false, false, true, true},   {true, true, true, true},
+  };
+  for (const row& r : rows) {
+    v.cockpit_view = r.cockpit;
+    g_app.see_panel_outside = r.setting;
+    v.is_panel_outside = r.key;
+    panel_node.enabled = !r.shown;
+    step();
+    EXPECT_EQ(panel_node.enabled, r.shown) << r.cockpit << r.setting << r.key;
+  }
+  // Every branch sets it, a replayed vehicle's too.
+  v.replay_playing = 1;
+  v.cockpit_view = 1;
+  panel_node.enabled = false;
+  step();
+  EXPECT_TRUE(panel_node.enabled);
+}
+
+TEST_F(VehicleStep, WaterIsHiddenOnlyInTheWaterOutsideTheCockpitWhenEitherSettingAsks) {
+  struct row {
+    bool in_water, cockpit, app_setting;
+    int vehicle_key;
+    bool hidden;
+  };
+  const row rows[] = {
+      {true, false, false, 0, false},  // both settings off
+      {true, false, true, 0, true},   {true, false, false, 1, true}, {true, false, true, 1, true},
+      {false, false, true, 1, false},  // out of the water
+      {true, true, true, 1, false},    // the camera in this cockpit
+  };
+  for (const row& r : rows) {
+    v.in_water = r.in_water;
+    v.cockpit_view = r.cockpit;
+    g_app.hide_water = r.app_setting;
+    v.hide_water = r.vehicle_key;
+    v.water_hidden = !r.hidden;
+    step();
+    EXPECT_EQ(v.water_hidden, r.hidden) << r.in_water << r.cockpit << r.app_setting << r.vehicle_key;
+  }
+  // The playback branches set it as well.
+  v.net_peer = 3;
+  v.in_water = 1;
+  v.cockpit_view = 0;
+  v.water_hidden = 0;
+  step();
+  EXPECT_EQ(v.water_hidden, 1);
+}
+
+TEST_F(VehicleStep, EmptyEntriesAreSkippedInEveryBranch) {
+  g_vehicle_step_operations = {};
+  give_panel();
+  v.visible = v.user_controlled = v.in_water = 1;
+  for (auto [peer, replay] : {std::pair{0, 0}, {0, 1}, {1, 0}}) {
+    v.net_peer = peer;
+    v.replay_playing = static_cast<std::uint8_t>(replay);
+    v.water_hidden = 0;
+    EXPECT_NO_THROW(v.step());
+    EXPECT_EQ(v.water_hidden, 1);
+  }
+}
+
+// The operations that exist are in the program's table; those of later modules are empty until
+// their modules fill them.
+TEST_F(VehicleStep, TheTableStartsWithTheBuiltOperationsAndTheLaterOnesEmpty) {
+  const vehicle_step_operations ops = default_step_operations();
+  EXPECT_TRUE(ops.follow_waypoints);
+  EXPECT_TRUE(ops.sample_environment);
+  EXPECT_TRUE(ops.map_controls);
+  EXPECT_TRUE(ops.check_crash);
+  EXPECT_TRUE(ops.report_bow_point);
+  for (const auto* later : {&ops.play_network, &ops.play_replay, &ops.script_step, &ops.sway_view_frame,
+                            &ops.update_engine_flames, &ops.update_visual, &ops.update_sounds,
+                            &ops.update_remote_sounds, &ops.stop_sounds, &ops.step_weapons, &ops.record})
+    EXPECT_FALSE(*later);
+  for (const auto& law : ops.autopilot) EXPECT_FALSE(law);
+  EXPECT_FALSE(ops.trim_sails);
+  EXPECT_FALSE(ops.panel_frame);
+  EXPECT_FALSE(ops.panel_frame_move);
+}
+
+}  // namespace
