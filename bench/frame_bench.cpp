@@ -5,6 +5,8 @@
 // - frame_steps: each step of the render sequence bracketed by glFinish, so that its GL work is
 //   charged to it: the update, each off-screen pass, sky, terrain, sea, objects, clouds, weather,
 //   overlay, present. The brackets stall the pipeline, so their sum exceeds the plain frame.
+//   Each step has its wall time, the processor time of the process and that of the drawing
+//   thread alone (what a software renderer cannot spread over its rasterising threads).
 // Environment: QUELMAR_FRAME_COUNT (timed frames, default 40), QUELMAR_FRAME_SETTLE (frames
 // before timing, default 20; 0 times the first frames the program draws), QUELMAR_FRAME_SETTINGS
 // (lines for the settings file, "0 [use_anti_aliasing]" and the like, separated by ';'),
@@ -54,12 +56,16 @@ int env_count(const char* name, int fallback, int least = 1) {
   return n >= least ? n : fallback;
 }
 
-// Processor time of the whole process (every rasterising thread of a software renderer).
-double cpu_seconds() {
+double clock_seconds(clockid_t id) {
   timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  ::clock_gettime(id, &t);
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
+// Processor time of the whole process (every rasterising thread of a software renderer).
+double cpu_seconds() { return clock_seconds(CLOCK_PROCESS_CPUTIME_ID); }
+// Processor time of the calling thread: the program's own work and the driver's on its behalf
+// (state, uploads, vertex shading and set-up in a software renderer), which no other core shares.
+double thread_seconds() { return clock_seconds(CLOCK_THREAD_CPUTIME_ID); }
 
 // The steps of a frame, in the order of the report.
 enum step : int {
@@ -78,8 +84,8 @@ struct step_clock {
   bool active = false, finish = false;
   int current = other, depth = 0;
   clock_type::time_point mark;
-  double cpu_mark = 0;
-  std::array<double, step_count> seconds{}, cpu{};
+  double cpu_mark = 0, thread_mark = 0;
+  std::array<double, step_count> seconds{}, cpu{}, thread{};
   // With the pipeline statistics of the driver: vertices shaded, fragments shaded, primitives
   // entering the clipper (load-independent work counts).
   static constexpr int stat_count = 3;
@@ -108,11 +114,13 @@ struct step_clock {
     end_queries();
     if (finish) glFinish();
     const auto now = clock_type::now();
-    const double cpu_now = cpu_seconds();
+    const double cpu_now = cpu_seconds(), thread_now = thread_seconds();
     seconds[static_cast<std::size_t>(current)] += std::chrono::duration<double>(now - mark).count();
     cpu[static_cast<std::size_t>(current)] += cpu_now - cpu_mark;
+    thread[static_cast<std::size_t>(current)] += thread_now - thread_mark;
     mark = now;
     cpu_mark = cpu_now;
+    thread_mark = thread_now;
     begin_queries();
   }
   void enter(int s) {
@@ -124,6 +132,7 @@ struct step_clock {
     finish = with_finish;
     seconds.fill(0);
     cpu.fill(0);
+    thread.fill(0);
     for (auto& c : counts) c.fill(0);
     current = other;
     stats = finish && epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
@@ -131,6 +140,7 @@ struct step_clock {
     if (finish) glFinish();
     mark = clock_type::now();
     cpu_mark = cpu_seconds();
+    thread_mark = thread_seconds();
     begin_queries();
   }
 };
@@ -335,23 +345,26 @@ void frame_steps(benchmark::State& state) {
     std::fill(std::begin(g_steps.queries), std::end(g_steps.queries), 0u);
   }
   const double frames = static_cast<double>(state.iterations());
-  double total = 0, total_cpu = 0;
+  double total = 0, total_cpu = 0, total_thread = 0;
   for (int i = 0; i < step_count; ++i) {
     total += g_steps.seconds[static_cast<std::size_t>(i)];
     total_cpu += g_steps.cpu[static_cast<std::size_t>(i)];
+    total_thread += g_steps.thread[static_cast<std::size_t>(i)];
   }
-  std::printf("\nframe steps per frame, glFinish-bracketed (wall %.1f ms, processor %.1f ms in all):\n",
-              1000 * total / frames, 1000 * total_cpu / frames);
-  std::printf("  %-16s %9s %6s %9s %6s %10s %10s %9s\n", "step", "wall ms", "share", "cpu ms", "share", "vertices",
-              "fragments", "triangles");
+  std::printf("\nframe steps per frame, glFinish-bracketed (wall %.1f ms, processor %.1f ms in all, %.1f ms of "
+              "them on the drawing thread):\n",
+              1000 * total / frames, 1000 * total_cpu / frames, 1000 * total_thread / frames);
+  std::printf("  %-16s %9s %6s %9s %6s %9s %10s %10s %9s\n", "step", "wall ms", "share", "cpu ms", "share", "thread ms",
+              "vertices", "fragments", "triangles");
   for (int i = 0; i < step_count; ++i) {
-    const double s = g_steps.seconds[static_cast<std::size_t>(i)], c = g_steps.cpu[static_cast<std::size_t>(i)];
+    const auto k = static_cast<std::size_t>(i);
+    const double s = g_steps.seconds[k], c = g_steps.cpu[k], t = g_steps.thread[k];
     state.counters[step_names[i]] = 1000 * s / frames;
     if (s <= 0) continue;
-    const auto& n = g_steps.counts[static_cast<std::size_t>(i)];
-    std::printf("  %-16s %9.2f %5.1f%% %9.2f %5.1f%% %10.0f %10.0f %9.0f\n", step_names[i], 1000 * s / frames,
+    const auto& n = g_steps.counts[k];
+    std::printf("  %-16s %9.2f %5.1f%% %9.2f %5.1f%% %9.2f %10.0f %10.0f %9.0f\n", step_names[i], 1000 * s / frames,
                 total > 0 ? 100 * s / total : 0, 1000 * c / frames, total_cpu > 0 ? 100 * c / total_cpu : 0,
-                n[0] / frames, n[1] / frames, n[2] / frames);
+                1000 * t / frames, n[0] / frames, n[1] / frames, n[2] / frames);
   }
   std::fflush(stdout);
   describe(state);
