@@ -285,6 +285,11 @@ void clouds::render() {
     d->set_material(material);
     d->set_fvf(quad_format);
     mat4 world = w.camera_orientation ? *w.camera_orientation : mat4::identity();
+    // A puff wholly outside the view (half of them lie behind the camera) draws no pixel: it is
+    // not handed to the device, whose every draw costs the renderer's set-up.
+    float reach = 0;
+    for (const cloud_quad_vertex& v : quad) reach = std::max(reach, length(transform_normal({v.x, v.y, v.z}, world)));
+    const mat4 view_projection = d->transform(gfx::ts::view) * d->transform(gfx::ts::projection);
     const int n = std::min(puff_count, capacity);
     for (int i = 0; i < n; ++i) {
       const cloud_puff& p = puffs[i];
@@ -292,6 +297,9 @@ void clouds::render() {
       world.m[3][0] = p.x + field.m[3][0];
       world.m[3][1] = p.y + field.m[3][1];
       world.m[3][2] = p.z + field.m[3][2];
+      const vec3 centre = world.position();
+      if (!box_in_view(centre - vec3{reach, reach, reach}, centre + vec3{reach, reach, reach}, view_projection))
+        continue;
       render_device::set_world(world);
       d->set_texture(0, puff_textures[static_cast<int>(p.texture_number) % 8]);
       d->draw_primitive_from_memory(gfx::primitive::triangle_list, 2, quad, sizeof(cloud_quad_vertex));

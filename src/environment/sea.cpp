@@ -108,6 +108,11 @@ bool sea::create() {
           dev->create_index_buffer(grid_index_capacity * 4, 0, gfx::format::index32, managed, grid_indices), __FILE__,
           __LINE__))
     return false;
+  // Without it the patches shade with their vertex normals, as the far grid does.
+  if (dev->create_texture(grid_size, grid_size, 1, 0, gfx::format::a32b32g32r32f, managed, wave_map) != gfx::ok) {
+    g_app.log_message("Sea: no wave normal map; the waves shade with their mesh");
+    wave_map.reset();
+  }
   reset_waves(true);
   rebuild_mesh();
   return true;
@@ -121,6 +126,7 @@ void sea::destroy() {
   dynamic_indices.reset();
   grid_vertices.reset();
   grid_indices.reset();
+  wave_map.reset();
   vertex_cell_x = {};
   vertex_cell_z = {};
   vertex_weight = {};
@@ -136,7 +142,10 @@ void sea::reset_waves(bool clear) {
     g_scene_proxie.wind_beta.store(0);
   }
   wave_worker::hold held(worker);
-  if (clear) waves.clear();
+  if (clear) {
+    waves.clear();
+    waves_filled_ = false;
+  }
   actual_wave_height = std::sqrt(wave_height / 0.06f);
   nominal_cell_size = 20 * actual_wave_height / static_cast<float>(grid_size);
   cell_size = nominal_cell_size < 0.5f ? 0.5f : nominal_cell_size;
@@ -147,6 +156,9 @@ void sea::reset_waves(bool clear) {
   // The plan depends on N alone: the one made by create serves every reset.
   waves.init_spectrum(spectrum_params());
   worker.set_inputs(frame_inputs());
+  // The spectrum changed: neither the mesh nor the frame in the making holds the new waves.
+  shown_.reset();
+  making_.reset();
   if (grid_mode) {
     // Their spacing follows the tile size.
     build_grid_vertices();
@@ -242,7 +254,28 @@ void sea::update() {
 void sea::update_waves() {
   const scene_proxie& w = g_scene_proxie;
   clamp_setting(swelling, "wave swelling");  // its writers may skip reset_waves
-  if (worker.hand_over(worker_enabled && w.waves_on, w.waves_on, g_app.in_menu || g_app.idle, frame_inputs(),
-                       [this] { refill_mesh(); }))
+  const wave_inputs next = frame_inputs();
+  // Until the mesh holds computed waves (at the start, after the field was cleared) this frame's
+  // are computed here, even before the pass preparation first turns the waves on: the worker's
+  // first frame would come a frame or two late, and the mesh would show no waves, or the empty
+  // field's, until then.
+  const bool wanted = w.waves_on || !waves_filled_;
+  const bool run_worker = worker_enabled && w.waves_on && waves_filled_;
+  // Paused, with the mesh showing the waves of these inputs (and the worker's frame in the
+  // making reading them too), another frame would be the same: none is computed or filled. The
+  // adaptive mesh follows the camera, so it is filled again whatever the waves.
+  const bool still = g_app.paused && grid_mode && shown_ == next && (!run_worker || making_ == next);
+  if (worker.hand_over(run_worker, wanted, g_app.in_menu || g_app.idle, next, [this] { refill_mesh(); },
+                       still)) {
+    waves_filled_ = true;
     actual_wave_height = waves.actual_wave_height();
+    // The worker's finished frame was made from what it was given last; the main thread's from
+    // `next` itself.
+    if (run_worker) {
+      shown_ = making_;
+      making_ = next;
+    } else {
+      shown_ = next;
+    }
+  }
 }

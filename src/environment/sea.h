@@ -11,6 +11,7 @@
 // the last handed-over frame.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "environment/sea_waves.h"
@@ -48,7 +49,10 @@ class sea {
   static constexpr int adaptive_index_limit = 399378;
   static constexpr int grid_vertex_capacity = 16900;
   static constexpr int grid_index_capacity = 101400;
-  static constexpr int lod_levels = 6;
+  // Levels of detail of a near patch: level l steps 2^l cells. Each level's index set is made of
+  // four quadrant sets, so that the parts of a patch can take levels of their own.
+  static constexpr int lod_levels = 7;
+  static constexpr int patch_quadrants = 4;
   static constexpr int max_shafts = 24;
   static constexpr float max_mesh_distance = 16500;
   static constexpr float min_split_edge = 1.415f;  // cells
@@ -95,8 +99,19 @@ class sea {
   // ---- mesh bookkeeping
   std::uint32_t adaptive_vertex_count = 0, adaptive_index_count = 0, grid_vertex_count = 0, grid_index_count = 0,
                 indices_drawn = 0, patch_vertex_count = 0;
-  std::int32_t lod_start[lod_levels] = {};
-  std::int32_t lod_count[lod_levels] = {};
+  // Where quadrant q of level l lies in dynamic_indices: its quads from lod_start[l][q]
+  // (lod_count[l][q] indices), and, from level 1, the fans that close the gap to a neighbour
+  // one level finer on each of its edges, e (0 low x, 1 high x, 2 low z, 3 high z) from
+  // fan_start[l][q][e] (fan_count[l] indices each). Quadrant q holds the cells of the half
+  // (q & 1) along x and the half (q >> 1) along z. A level's four quadrants' quads follow each
+  // other, so a whole patch without fans is one range from lod_start[l][0].
+  std::int32_t lod_start[lod_levels][patch_quadrants] = {};
+  std::int32_t lod_count[lod_levels][patch_quadrants] = {};
+  std::int32_t fan_start[lod_levels][patch_quadrants][4] = {};
+  std::int32_t fan_count[lod_levels] = {};
+  std::int32_t lod_level_count(int level) const {
+    return lod_count[level][0] + lod_count[level][1] + lod_count[level][2] + lod_count[level][3];
+  }
   sea_vertex* locked_vertices = nullptr;  // while a build holds a buffer locked
   std::uint32_t* locked_indices = nullptr;
   std::vector<std::int32_t> vertex_cell_x, vertex_cell_z;  // per adaptive vertex; sized by create
@@ -104,6 +119,18 @@ class sea {
   float mesh_distance = 15000;  // reach of the wave mesh, metres
   float split_factor = 5;
   float mesh_lead = 40;  // cells
+  // The near patch's extent about its flat square from the last fill: lowest and highest wave
+  // height and the largest sideways displacement (metres), for the view test of the draws.
+  float patch_low = 0, patch_high = 0, patch_spread = 0;
+  // For each level, a bound on how far (metres) any vertex of the last fill lies from the
+  // surface the level's quads make: the grid draw takes the coarsest level whose error stays
+  // within a few pixels on screen.
+  float level_error[lod_levels] = {};
+  // The wave tile's vertex normals (x, y, z) and foam (w) per cell, N x N four-float texels with
+  // row i along x: the water effect reads them per pixel on the near patches, so that the
+  // patches' triangles can be coarser than the cells without losing the waves' shading. Missing
+  // (no device, or a format the device lacks) the patches shade with their vertex normals.
+  gfx::texture_ptr wave_map;
   gfx::vertex_buffer_ptr dynamic_vertices;
   gfx::index_buffer_ptr dynamic_indices;
   gfx::vertex_buffer_ptr grid_vertices;
@@ -158,8 +185,11 @@ class sea {
   // ---- drawing (inside an active pass of the world's water effect)
   // The adaptive mesh at the wave origin.
   void draw_adaptive();
-  // The far grid, then the (2 ring_count + 1)^2 near patches around a centre pushed ahead of the
-  // camera and snapped to whole wave tiles, each with its level of detail and bump fade.
+  // The (2 ring_count + 1)^2 near patches around a centre pushed ahead of the camera and snapped
+  // to whole wave tiles, each with its bump fade: only those in the view, nearest first, each at
+  // the coarser of its distance level and the level whose quads still cover a few pixels (no two
+  // side by side more than one level apart, so that the edge fans close every seam); then the
+  // far grid, whose pixels behind the patches the depth test then skips.
   void draw_grid();
   // The bump frame (20 a second over 32 frames), the drift with the wind and the bump texture
   // matrix of the caustics and bump overlays.
@@ -180,6 +210,9 @@ class sea {
   void add_mesh_vertex(float x, float y, float z);
   void split_triangle(std::uint32_t e0, std::uint32_t apex, std::uint32_t e1);
   void fill_adaptive_mesh();
+  // level_error from the patch's lattice just filled (every level unusable when a wave is not
+  // a number).
+  void measure_level_errors(const sea_vertex* lattice, bool sane);
   // The bow wave is pressed into the adaptive mesh this frame; texture index 0 or 1 (of the
   // Kelvin textures) through `texture`.
   bool bow_wave_on(int& texture) const;
@@ -187,6 +220,11 @@ class sea {
  private:
   // Refills the dynamic mesh of the current mode from the wave fields.
   void refill_mesh();
+  // What the waves in the mesh were made from, and what the worker's frame in the making reads
+  // (none after a change of the spectrum).
+  std::optional<wave_inputs> shown_, making_;
+  // The mesh holds waves computed from the field (not the cleared field).
+  bool waves_filled_ = false;
   // The worker control, the hand-over and the mesh refill of update.
   void update_waves();
   // A negative or non-finite setting becomes 0, with one log line naming it.
@@ -194,5 +232,17 @@ class sea {
   wave_spectrum_params spectrum_params() const;
   // The sea's world transform at (x, y, z) into the water effect's matrices.
   void set_draw_matrices(float x, float y, float z);
+  // The water effect reads the wave map (on) or the vertex normals and foam (off).
+  void set_wave_map(bool on);
   bool created_ = false;
+  // One near patch of the grid draw: its grid place (rows a along z, columns b along x), bump
+  // fade and the distance of its nearest part in view.
+  struct patch_draw {
+    int a, b;
+    float fade, distance;
+  };
+  // The grid draw's work lists, kept to spare allocations: the patches in view and the level
+  // of every quadrant (lowest first along z, then x; -1 out of view).
+  std::vector<patch_draw> patches_;
+  std::vector<std::int8_t> quadrant_levels_;
 };

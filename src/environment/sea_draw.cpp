@@ -21,6 +21,24 @@ int patch_level(float r) {
   return static_cast<int>(std::min(std::max(r - 1, 0.0f) / 2, 5.0f));
 }
 
+// The near patches shade from the wave map, so their triangles need only carry the waves'
+// shape, and only as far as it shows: a level whose quads lie no further than this (pixels)
+// from the finest surface keeps the look of the sea (the waves shift by as much, their shading
+// stays). Finer quads than that cost triangles and pixel shading (done in blocks of 4 x 4
+// pixels by a software renderer, so that thin triangles cost as much as wide ones) that the
+// picture does not show.
+constexpr float max_error_pixels = 4;
+
+// The coarsest level whose error (metres, by level), `distance` away, stays within
+// max_error_pixels on screen (f being the view's pixels per unit at distance 1).
+int screen_level(const float* errors, int levels, float pixel_scale, float distance) {
+  const float allowed = max_error_pixels * distance / pixel_scale;
+  if (!(allowed > 0)) return 0;  // at the camera, or not a number
+  int l = 0;
+  while (l + 1 < levels && errors[l + 1] <= allowed) ++l;
+  return l;
+}
+
 // A cell index truncated toward zero, kept within int range.
 int cell_index(float v) { return static_cast<int>(std::clamp(std::trunc(v), -1.0e9f, 1.0e9f)); }
 
@@ -38,11 +56,20 @@ void sea::set_draw_matrices(float x, float y, float z) {
   fx.effect->set_matrix(fx.g_mWorld, world);
 }
 
+void sea::set_wave_map(bool on) {
+  water_effect& fx = g_scene_proxie.water_effect;
+  fx.effect->set_texture(fx.g_WaveMap, on ? wave_map : nullptr);
+  const float repeat = texture_repeat != 0 ? texture_repeat : 1;
+  fx.effect->set_vector(fx.wave_map,
+                        vec4{1 / repeat, 0.5f / static_cast<float>(std::max(grid_size, 1)), on ? 1.0f : 0.0f, 0});
+}
+
 void sea::draw_adaptive() {
   gfx::device* d = g_app.device.get();
   water_effect& fx = g_scene_proxie.water_effect;
   if (!d || !fx.effect) return;
   const scene_proxie& w = g_scene_proxie;
+  set_wave_map(false);
   set_draw_matrices(origin_x, w.water_level - w.origin_y, origin_z);
   fx.effect->commit_changes();
   const std::uint32_t triangles = adaptive_index_count / 3;
@@ -76,40 +103,119 @@ void sea::draw_grid() {
   const float centre_x = static_cast<float>(i) * cell_size + origin_x;
   const float centre_z = static_cast<float>(j) * cell_size + origin_z;
 
-  // The far grid, with its full bump.
+  // Every quadrant in view gets the coarser of its patch's distance level and its own screen
+  // level.
+  const mat4 view_projection = d->transform(gfx::ts::view) * d->transform(gfx::ts::projection);
+  const float pixel_scale =
+      0.5f * std::fabs(d->transform(gfx::ts::projection).m[1][1]) * static_cast<float>(d->get_viewport().height);
+  const float rings = static_cast<float>(std::max(ring_count, 1));
+  const int patches_per_side = 2 * std::max(ring_count, 0) + 1, side = 2 * patches_per_side;
+  const float half_tile = 0.5f * tile_size;
+  quadrant_levels_.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), -1);
+  patches_.clear();
+  auto level_at = [&](int row, int column) -> std::int8_t& {
+    return quadrant_levels_[static_cast<std::size_t>(row * side + column)];
+  };
+  for (int a = -ring_count; a <= ring_count; ++a) {
+    for (int b = -ring_count; b <= ring_count; ++b) {
+      const float tx = static_cast<float>(b) * tile_size + centre_x;
+      const float tz = static_cast<float>(a) * tile_size + centre_z;
+      const vec3 rel{camera.x - tx - half_tile, std::fabs(camera.y - level), camera.z - tz - half_tile};
+      const float r = length(rel) / tile_size;
+      const int distance_level = patch_level(r);
+      float nearest_in_view = -1;
+      for (int q = 0; q < patch_quadrants; ++q) {
+        const float qx = tx + static_cast<float>(q & 1) * half_tile, qz = tz + static_cast<float>(q >> 1) * half_tile;
+        const vec3 lo{qx - patch_spread, level + patch_low, qz - patch_spread};
+        const vec3 hi{qx + half_tile + patch_spread, level + patch_high, qz + half_tile + patch_spread};
+        if (!box_in_view(lo, hi, view_projection)) continue;
+        const vec3 nearest{camera.x - std::clamp(camera.x, qx, qx + half_tile), camera.y - level,
+                           camera.z - std::clamp(camera.z, qz, qz + half_tile)};
+        const float dist = length(nearest);
+        const int lod = std::max(distance_level, screen_level(level_error, lod_levels, pixel_scale, dist));
+        level_at(2 * (a + ring_count) + (q >> 1), 2 * (b + ring_count) + (q & 1)) =
+            static_cast<std::int8_t>(std::min(lod, lod_levels - 1));
+        if (nearest_in_view < 0 || dist < nearest_in_view) nearest_in_view = dist;
+      }
+      if (nearest_in_view >= 0)
+        patches_.push_back({a, b, std::max(1 - 0.75f * r / rings, 0.0f), nearest_in_view});
+    }
+  }
+  // The edge fans close the seam to a neighbour one level finer, no more: a quadrant whose
+  // neighbour in view is two levels finer becomes finer itself (two sweeps settle every chain).
+  // A seam with a quadrant out of view is out of view too.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 0; k < side * side; ++k) {
+      const int at = pass == 0 ? k : side * side - 1 - k;
+      const int row = at / side, column = at % side;
+      std::int8_t& l = level_at(row, column);
+      if (l < 0) continue;
+      auto limit = [&](int nr, int nc) {
+        if (nr < 0 || nc < 0 || nr >= side || nc >= side) return;
+        const std::int8_t other = level_at(nr, nc);
+        if (other >= 0 && l > other + 1) l = static_cast<std::int8_t>(other + 1);
+      };
+      limit(row - 1, column);
+      limit(row + 1, column);
+      limit(row, column - 1);
+      limit(row, column + 1);
+    }
+  }
+  // Nearest first: what they hide is then skipped by the depth test.
+  std::sort(patches_.begin(), patches_.end(),
+            [](const patch_draw& p, const patch_draw& q) { return p.distance < q.distance; });
+
+  // The near patches: one buffer drawn at every tile position, each quadrant with its own index
+  // set; a patch whose quadrants are all in view at one level is one draw. They shade with the
+  // wave map, read at the cell the first texture set names.
+  set_wave_map(wave_map != nullptr);
+  d->set_fvf(sea_vertex_fvf);
+  d->set_indices(dynamic_indices);
+  d->set_stream_source(0, dynamic_vertices, 0, sizeof(sea_vertex));
+  const float sun_green = w.light_color[1];
+  auto draw_range = [&](std::int32_t start, std::int32_t count) {
+    if (count / 3 == 0 || patch_vertex_count == 0) return;
+    d->draw_indexed_primitive(gfx::primitive::triangle_list, 0, 0, patch_vertex_count,
+                              static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(count / 3));
+    indices_drawn += static_cast<std::uint32_t>(count);
+  };
+  for (const patch_draw& p : patches_) {
+    const int row0 = 2 * (p.a + ring_count), column0 = 2 * (p.b + ring_count);
+    std::int8_t levels[patch_quadrants];
+    for (int q = 0; q < patch_quadrants; ++q) levels[q] = level_at(row0 + (q >> 1), column0 + (q & 1));
+    fx.effect->set_float(fx.bump_scale, sun_green * p.fade);
+    set_draw_matrices(static_cast<float>(p.b) * tile_size + centre_x, level,
+                      static_cast<float>(p.a) * tile_size + centre_z);
+    fx.effect->commit_changes();
+    if (levels[0] >= 0 && std::all_of(levels, levels + patch_quadrants, [&](std::int8_t l) { return l == levels[0]; }))
+      draw_range(lod_start[levels[0]][0], lod_level_count(levels[0]));
+    else
+      for (int q = 0; q < patch_quadrants; ++q)
+        if (levels[q] >= 0) draw_range(lod_start[levels[q]][q], lod_count[levels[q]][q]);
+    // The fans of each edge whose neighbour in view is one level finer.
+    for (int q = 0; q < patch_quadrants; ++q) {
+      const int l = levels[q];
+      if (l <= 0) continue;
+      const int row = row0 + (q >> 1), column = column0 + (q & 1);
+      const int neighbours[4][2] = {{row, column - 1}, {row, column + 1}, {row - 1, column}, {row + 1, column}};
+      for (int e = 0; e < 4; ++e) {
+        const int nr = neighbours[e][0], nc = neighbours[e][1];
+        if (nr >= 0 && nc >= 0 && nr < side && nc < side && level_at(nr, nc) == l - 1)
+          draw_range(fan_start[l][q][e], fan_count[l]);
+      }
+    }
+  }
+
+  // The far grid, with its full bump and its flat vertex normals.
+  set_wave_map(false);
   set_draw_matrices(centre_x, level, centre_z);
   fx.effect->set_float(fx.bump_scale, 1.0f);
   fx.effect->commit_changes();
-  d->set_fvf(sea_vertex_fvf);
   if (grid_index_count / 3 > 0 && grid_vertex_count > 0) {
     d->set_indices(grid_indices);
     d->set_stream_source(0, grid_vertices, 0, sizeof(sea_vertex));
     d->draw_indexed_primitive(gfx::primitive::triangle_list, 0, 0, grid_vertex_count, 0, grid_index_count / 3);
     indices_drawn += grid_index_count;
-  }
-
-  // The near patches: one buffer drawn at every tile position with its own index set.
-  d->set_indices(dynamic_indices);
-  d->set_stream_source(0, dynamic_vertices, 0, sizeof(sea_vertex));
-  const float sun_green = w.light_color[1];
-  const float rings = static_cast<float>(std::max(ring_count, 1));
-  for (int a = -ring_count; a <= ring_count; ++a) {
-    for (int b = -ring_count; b <= ring_count; ++b) {
-      const float tx = static_cast<float>(b) * tile_size + centre_x;
-      const float tz = static_cast<float>(a) * tile_size + centre_z;
-      const vec3 rel{camera.x - tx - 0.5f * tile_size, std::fabs(camera.y - level), camera.z - tz - 0.5f * tile_size};
-      const float r = length(rel) / tile_size;
-      const int lod = patch_level(r);
-      const float fade = std::max(1 - 0.75f * r / rings, 0.0f);
-      fx.effect->set_float(fx.bump_scale, sun_green * fade);
-      set_draw_matrices(tx, level, tz);
-      fx.effect->commit_changes();
-      const auto count = static_cast<std::uint32_t>(lod_count[lod]);
-      if (count / 3 == 0 || patch_vertex_count == 0) continue;
-      d->draw_indexed_primitive(gfx::primitive::triangle_list, 0, 0, patch_vertex_count,
-                                static_cast<std::uint32_t>(lod_start[lod]), count / 3);
-      indices_drawn += count;
-    }
   }
 }
 

@@ -269,14 +269,20 @@ void sea::build_grid_vertices() {
 void sea::build_grid_indices() {
   const int n = grid_size;
   const std::uint32_t r = static_cast<std::uint32_t>(n + 1);
+  auto vertex = [r](int i, int j) { return static_cast<std::uint32_t>(i) * r + static_cast<std::uint32_t>(j); };
   grid_index_count = 0;
   void* bits = nullptr;
   if (grid_indices && grid_indices->lock(0, 0, bits) == gfx::ok) {
+    // The far grid is flat, with texture coordinates that follow its position: the eight quads
+    // between its grid lines round the hole draw the same surface as all of its cells, with
+    // far fewer thin triangles along the horizon.
     auto* out = static_cast<std::uint32_t*>(bits);
-    for (int i = 0; i < n; ++i) {
-      for (int j = 0; j < n; ++j) {
-        if (i >= n / 2 - 1 && i < n / 2 + 1 && j >= n / 2 - 1 && j < n / 2 + 1) continue;  // the hole
-        const std::uint32_t q00 = i * r + j, q01 = q00 + 1, q10 = (i + 1) * r + j, q11 = q10 + 1;
+    const int lines[4] = {0, n / 2 - 1, n / 2 + 1, n};
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        if (i == 1 && j == 1) continue;  // the hole
+        const std::uint32_t q00 = vertex(lines[i], lines[j]), q01 = vertex(lines[i], lines[j + 1]),
+                            q10 = vertex(lines[i + 1], lines[j]), q11 = vertex(lines[i + 1], lines[j + 1]);
         for (std::uint32_t q : {q00, q01, q10, q01, q11, q10}) out[grid_index_count++] = q;
       }
     }
@@ -286,39 +292,38 @@ void sea::build_grid_indices() {
   if (!dynamic_indices || dynamic_indices->lock(0, 0, bits) != gfx::ok) return;
   auto* out = static_cast<std::uint32_t*>(bits);
   std::int32_t at = 0;
-  const std::uint32_t un = static_cast<std::uint32_t>(n);
   for (int l = 0; l < lod_levels; ++l) {
-    const std::uint32_t step = 1u << l;
-    const int cells = n >> l;
-    lod_start[l] = at;
-    lod_count[l] = 0;
-    for (int k = 0; k < cells; ++k) {
-      for (int m = 0; m < cells; ++m) {
-        const std::uint32_t q00 = step * (k * r + m), q01 = q00 + step, q10 = step * ((k + 1) * r + m),
-                            q11 = q10 + step;
-        for (std::uint32_t q : {q00, q01, q10, q01, q11, q10}) out[at++] = q;
-        lod_count[l] += 6;
+    const int step = 1 << l, h = step / 2;
+    const int half = (n >> l) / 2;  // quads along a quadrant's side
+    for (int q = 0; q < patch_quadrants; ++q) {
+      const int i0 = (q & 1) * half, j0 = (q >> 1) * half;
+      lod_start[l][q] = at;
+      for (int k = i0; k < i0 + half; ++k) {
+        for (int m = j0; m < j0 + half; ++m) {
+          const std::uint32_t q00 = vertex(k * step, m * step), q01 = vertex(k * step, (m + 1) * step),
+                              q10 = vertex((k + 1) * step, m * step), q11 = vertex((k + 1) * step, (m + 1) * step);
+          for (std::uint32_t v : {q00, q01, q10, q01, q11, q10}) out[at++] = v;
+        }
       }
+      lod_count[l][q] = at - lod_start[l][q];
     }
-    if (l > 0) {
-      // Fans that close the gap to a finer neighbour on each of the four edges.
-      const std::uint32_t h = step / 2;
-      for (int k = 0; k < cells; ++k) {
-        const std::uint32_t p = step * k;
-        const std::uint32_t fans[12] = {p,
-                                        p + h,
-                                        p + step,
-                                        p + un * r,
-                                        p + un * r + step,
-                                        p + un * r + h,
-                                        p * r,
-                                        (p + step) * r,
-                                        (p + h) * r,
-                                        p * r + un,
-                                        (p + h) * r + un,
-                                        (p + step) * r + un};
-        for (std::uint32_t q : fans) out[at++] = q;
-        lod_count[l] += 12;
+    // The fans: one triangle per quad along an edge, to the midpoint that a neighbour one level
+    // finer has there.
+    fan_count[l] = l > 0 ? 3 * half : 0;
+    for (int q = 0; q < patch_quadrants; ++q) {
+      const int lo_i = (q & 1) * half * step, hi_i = lo_i + half * step;
+      const int lo_j = (q >> 1) * half * step, hi_j = lo_j + half * step;
+      for (int e = 0; e < 4; ++e) {
+        fan_start[l][q][e] = at;
+        if (l == 0) continue;
+        for (int k = 0; k < half; ++k) {
+          const int pi = lo_i + k * step, pj = lo_j + k * step;
+          const std::uint32_t fans[4][3] = {{vertex(lo_i, pj), vertex(lo_i, pj + h), vertex(lo_i, pj + step)},
+                                            {vertex(hi_i, pj), vertex(hi_i, pj + step), vertex(hi_i, pj + h)},
+                                            {vertex(pi, lo_j), vertex(pi + step, lo_j), vertex(pi + h, lo_j)},
+                                            {vertex(pi, hi_j), vertex(pi + h, hi_j), vertex(pi + step, hi_j)}};
+          for (std::uint32_t v : fans[e]) out[at++] = v;
+        }
       }
     }
   }
@@ -331,21 +336,87 @@ void sea::fill_wave_patch() {
   const int n = grid_size;
   const float ts = texture_repeat / static_cast<float>(n);
   void* bits = nullptr;
-  if (dynamic_vertices->lock(0, 0, bits) != gfx::ok) return;
+  // Only the patch's part of the buffer (which has room for the adaptive mesh, eight times as
+  // large): the rest need not go to the device again with every frame.
+  const auto patch_bytes = static_cast<std::uint32_t>((n + 1) * (n + 1) * sizeof(sea_vertex));
+  if (dynamic_vertices->lock(0, patch_bytes, bits) != gfx::ok) return;
   auto* out = static_cast<sea_vertex*>(bits);
+  float low = 0, high = 0, spread = 0;
+  bool sane = true;
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       // The last row and column repeat the first, so neighbouring patches join.
       const int ci = i % n, cj = j % n;
       sea_vertex& v = out[patch_vertex_count++];
-      v.position = {static_cast<float>(waves.displacement_x(ci, cj)) + static_cast<float>(i) * cell_size,
-                    static_cast<float>(waves.height(ci, cj)),
-                    static_cast<float>(waves.displacement_z(ci, cj)) + static_cast<float>(j) * cell_size};
+      const float dx = static_cast<float>(waves.displacement_x(ci, cj));
+      const float dz = static_cast<float>(waves.displacement_z(ci, cj));
+      const float y = static_cast<float>(waves.height(ci, cj));
+      if (std::isfinite(y) && std::isfinite(dx) && std::isfinite(dz)) {
+        low = std::min(low, y);
+        high = std::max(high, y);
+        spread = std::max({spread, std::fabs(dx), std::fabs(dz)});
+      } else {
+        sane = false;
+      }
+      v.position = {dx + static_cast<float>(i) * cell_size, y, dz + static_cast<float>(j) * cell_size};
       v.normal = vertex_normal_of(waves.normal(ci, cj));
       v.u0 = static_cast<float>(j) * ts;
       v.v0 = static_cast<float>(i) * ts;
       v.u1 = waves.foam(ci, cj);
     }
   }
+  measure_level_errors(out, sane);
   dynamic_vertices->unlock();
+  gfx::locked_rect map{};
+  if (wave_map && wave_map->lock_rect(0, map) == gfx::ok) {
+    for (int i = 0; i < n; ++i) {
+      auto* row = reinterpret_cast<float*>(static_cast<std::uint8_t*>(map.bits) + static_cast<std::ptrdiff_t>(i) * map.pitch);
+      for (int j = 0; j < n; ++j) {
+        const vec3 normal = vertex_normal_of(waves.normal(i, j));
+        const float texel[4] = {normal.x, normal.y, normal.z, waves.foam(i, j)};
+        std::copy(texel, texel + 4, row + 4 * j);
+      }
+    }
+    wave_map->unlock_rect(0);
+  }
+  // A patch's box for the view test; a wave that is not a number gives a box that hides nothing.
+  patch_low = sane ? low : -1e30f;
+  patch_high = sane ? high : 1e30f;
+  patch_spread = sane ? spread : 1e30f;
+}
+
+void sea::measure_level_errors(const sea_vertex* lattice, bool sane) {
+  const int n = grid_size, row = n + 1;
+  level_error[0] = 0;
+  // Each level's error is the one below plus how far the lattice points of the level below lie
+  // from this level's triangles (a bound, not the exact figure: cheap, and never too small).
+  for (int l = 1; l < lod_levels; ++l) {
+    const int step = 1 << l, half = step / 2;
+    float worst = 0;
+    if (step <= n) {
+      auto shift = [&](int i, int j) {
+        const sea_vertex& v = lattice[i * row + j];
+        return vec3{v.position.x - static_cast<float>(i) * cell_size, v.position.y,
+                    v.position.z - static_cast<float>(j) * cell_size};
+      };
+      for (int i0 = 0; i0 < n; i0 += step) {
+        for (int j0 = 0; j0 < n; j0 += step) {
+          const vec3 q00 = shift(i0, j0), q01 = shift(i0, j0 + step), q10 = shift(i0 + step, j0),
+                     q11 = shift(i0 + step, j0 + step);
+          for (int i = i0; i <= i0 + step; i += half) {
+            for (int j = j0; j <= j0 + step; j += half) {
+              if ((i - i0) % step == 0 && (j - j0) % step == 0) continue;  // a corner
+              // The quad's two triangles split it along q01-q10, as its indices do.
+              const float fi = static_cast<float>(i - i0) / static_cast<float>(step);
+              const float fj = static_cast<float>(j - j0) / static_cast<float>(step);
+              const vec3 on = fi + fj <= 1 ? q00 + (q01 - q00) * fj + (q10 - q00) * fi
+                                           : q11 + (q10 - q11) * (1 - fj) + (q01 - q11) * (1 - fi);
+              worst = std::max(worst, length(shift(i, j) - on));
+            }
+          }
+        }
+      }
+    }
+    level_error[l] = sane ? level_error[l - 1] + worst : 1e30f;
+  }
 }

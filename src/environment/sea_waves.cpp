@@ -334,6 +334,8 @@ void wave_worker::stop() {
 
 void wave_worker::run() {
   platform::name_this_thread("sea waves");
+  // Its frame is wanted by the next frame, not this one: the rasteriser goes first.
+  platform::lower_this_thread_priority();
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] {
@@ -377,14 +379,14 @@ void wave_worker::set_inputs(const wave_inputs& next) {
 }
 
 bool wave_worker::hand_over(bool run_worker, bool waves_on, bool app_inactive, const wave_inputs& next,
-                            const std::function<void()>& refill_mesh) {
+                            const std::function<void()>& refill_mesh, bool still) {
   set_app_inactive(app_inactive);
   const bool was_paused = paused();
   if (run_worker && was_paused)
     resume();
   else if (!run_worker && !was_paused)
     pause();
-  if (!waves_on) return false;
+  if (!waves_on || still) return false;
   if (paused()) {
     // Held outside a frame: this frame's waves are computed here, without the delay.
     hold held(*this);

@@ -35,6 +35,7 @@ struct wave_inputs {
   float wind_speed = 0;     // m/s
   float wind_beta = 0;      // wind direction, radians
   float frame_seconds = 0;  // the foam decays by one unit a second
+  bool operator==(const wave_inputs&) const = default;
 };
 
 // What the spectrum is built from (derived from the wave-height setting by the sea).
@@ -161,9 +162,11 @@ class wave_worker {
   // asked; with the waves on, a paused worker's frame is computed here, else a finished frame
   // is taken and the worker starts the next from `next`. Either way `refill_mesh` puts the new
   // waves into the mesh while nothing else touches the field, and the height grid published
-  // with them is the one the mesh was made from. True when the mesh got new waves.
+  // with them is the one the mesh was made from. True when the mesh got new waves. `still`: the
+  // mesh shows the waves of `next` already and the frame in the making reads them too, so
+  // nothing is computed, taken or filled (a finished frame stays waiting).
   bool hand_over(bool run_worker, bool waves_on, bool app_inactive, const wave_inputs& next,
-                 const std::function<void()>& refill_mesh);
+                 const std::function<void()>& refill_mesh, bool still = false);
 
   // The main thread's pause: returns once the worker is outside a frame; it starts none until
   // resume().

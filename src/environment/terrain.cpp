@@ -223,6 +223,8 @@ void terrain_tile::set_step(int step_) {
 void terrain_tile::refill(const std::int16_t* elevations, const std::uint8_t* texture_map, int slices, int cols,
                           int rows, int first_col, int first_row) {
   max_height = 0;
+  min_height = 1e30f;
+  top_height = -1e30f;
   terrain_vertex* v = lock_vertices();
   if (v) {
     const int scale = owner ? owner->cell_scale : 1;
@@ -242,6 +244,8 @@ void terrain_tile::refill(const std::int16_t* elevations, const std::uint8_t* te
           p.position.y = outside;
           p.normal = {0, 1, 0};
           p.w = 0;
+          min_height = std::min(min_height, outside);
+          top_height = std::max(top_height, outside);
         } else {
           const std::int64_t m = row * cols + col;
           const float h = elevations[m], he = elevations[m + g], hn = elevations[m + std::int64_t{g} * cols];
@@ -249,6 +253,8 @@ void terrain_tile::refill(const std::int16_t* elevations, const std::uint8_t* te
           p.normal = normalize(vec3{h - he, quad_size, h - hn});
           p.w = (static_cast<float>(texture_map[m]) + 0.5f) * r;
           max_height = std::max(max_height, h);
+          min_height = std::min(min_height, h);
+          top_height = std::max(top_height, h);
         }
         p.drop = 0;
         if (curved) {

@@ -67,6 +67,8 @@ class terrain_tile {
   float offset_x = 0;       // first vertex, relative to the owner's origin offset
   float offset_z = 0;
   float max_height = 0;  // highest vertex after the last refill, never below 0
+  // Lowest and highest vertex after the last refill (outside the grid: the default depth).
+  float min_height = 0, top_height = 0;
   mat4 world = mat4::identity();
 
   // Stores the values and creates the buffers (managed pool), then steps to the base step. False
@@ -89,7 +91,9 @@ class terrain_tile {
   void stitch_edge(int edge);
 
   // ---- drawing: each places the tile (world) and draws one of its lists into whatever target
-  // and view the caller set. A tile without its buffers, or whose list is empty, draws nothing.
+  // and view the caller set. A tile without its buffers, or whose list is empty, draws nothing;
+  // nor does one out of the device's view (all but the radar and sonar draws, which have views
+  // of their own).
   void draw_simple();          // land list, fixed function
   void draw_fixed();           // land list, fixed function
   void draw_fixed_textured();  // water list, fixed function
@@ -104,6 +108,11 @@ class terrain_tile {
   // The water list at the water level through the water effect (inside an active pass); the
   // device world matrix is left alone. A tile without buffers or water draws nothing.
   void draw_water_plane();
+  // Whether the tile, between the heights low and high (world frame), lies in the view of the
+  // device's view and projection.
+  bool in_view(float low, float high) const;
+  // The same for the tile's own heights.
+  bool land_in_view() const;
 
  private:
   // Whether the list can be drawn at all.
@@ -286,7 +295,9 @@ class terrain : public sea {
   // ---- per frame
   // After the camera is placed: cell scale, grid follow, the sea's update, the pass preparation.
   void frame_move();
-  // The per-frame fields and render switches, then the off-screen passes they ask for.
+  // The per-frame fields and render switches, then the off-screen passes they ask for; while the
+  // simulation is paused and nothing the passes read has changed since they last ran (view,
+  // light, fog, switches, targets), their pictures still hold and they are not drawn again.
   void prepare_render_passes();
   // Re-steps and refills every tile and stitches the edges between different steps.
   void update_level_of_detail();
@@ -337,7 +348,8 @@ class terrain : public sea {
   void visit_far_ring(const std::function<void(terrain_tile&)>& draw);
   void visit_near_tiles(bool finest_only, const std::function<void(terrain_tile&)>& draw);
   // Begin, one pass per effect pass over the tiles with g_VolumeTexture by level, End.
-  void run_effect_pass(bool far_ring, void (terrain_tile::*draw)());
+  // Tiles whose highest vertex lies below lowest_top are left out.
+  void run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float lowest_top = -1e30f);
   void set_bottom_parameters();
 
   void free_grids();
@@ -345,4 +357,8 @@ class terrain : public sea {
   bool allocate_grid(std::int64_t cells);
   std::int64_t grid_cells_ = 0;  // cells the maps were allocated for
   bool queries_installed_ = false;
+  // What the off-screen passes read that can change while the simulation is paused, as it was
+  // when they last ran.
+  std::vector<float> pass_inputs_;
+  std::vector<float> current_pass_inputs() const;
 };

@@ -64,6 +64,19 @@ bool terrain_tile::drawable(bool land) const {
   return owner && vertex_buffer && (land ? land_indices : water_indices) && count / 3 > 0;
 }
 
+bool terrain_tile::in_view(float low, float high) const {
+  const gfx::device& dev = *g_app.device;
+  const float x = owner->origin_offset.x + offset_x, z = owner->origin_offset.z + offset_z;
+  const float side = static_cast<float>(quads) * quad_size;
+  return box_in_view({x, low, z}, {x + side, high, z + side},
+                     dev.transform(gfx::ts::view) * dev.transform(gfx::ts::projection));
+}
+
+bool terrain_tile::land_in_view() const {
+  const float y = -g_scene_proxie.origin_y;
+  return in_view(y + min_height, y + top_height);
+}
+
 const mat4& terrain_tile::place(float y, float y_scale) {
   world = mat4::translation(owner->origin_offset.x + offset_x, y, owner->origin_offset.z + offset_z);
   world.m[1][1] = y_scale;
@@ -84,13 +97,13 @@ void terrain_tile::draw_list(bool land) const {
 void terrain_tile::draw_simple() { draw_fixed(); }
 
 void terrain_tile::draw_fixed() {
-  if (!g_app.device || !drawable(true)) return;
+  if (!g_app.device || !drawable(true) || !land_in_view()) return;
   place(-g_scene_proxie.origin_y);
   draw_list(true);
 }
 
 void terrain_tile::draw_fixed_textured() {
-  if (!g_app.device || !drawable(false)) return;
+  if (!g_app.device || !drawable(false) || !land_in_view()) return;
   place(-g_scene_proxie.origin_y);
   draw_list(false);
 }
@@ -98,7 +111,7 @@ void terrain_tile::draw_fixed_textured() {
 void terrain_tile::draw_effect() {
   const scene_proxie& w = g_scene_proxie;
   gfx::effect* fx = w.terrain_effect.effect.get();
-  if (!fx || !g_app.device || !drawable(false)) return;
+  if (!fx || !g_app.device || !drawable(false) || !land_in_view()) return;
   const terrain_effect& h = w.terrain_effect;
   const mat4& t = place(-w.origin_y);
   fx->set_matrix(h.g_mShadowViewProjection3, t * w.shadow_view[3] * w.shadow_view_projection[3]);
@@ -109,7 +122,7 @@ void terrain_tile::draw_effect() {
 void terrain_tile::draw_shaded() {
   const scene_proxie& w = g_scene_proxie;
   gfx::effect* fx = w.terrain_effect.effect.get();
-  if (!fx || !g_app.device || !drawable(true)) return;
+  if (!fx || !g_app.device || !drawable(true) || !land_in_view()) return;
   const terrain_effect& h = w.terrain_effect;
   const mat4& t = place(-w.origin_y);
   const gfx::effect_handle cascades[3] = {h.g_mShadowViewProjection0, h.g_mShadowViewProjection1,
@@ -158,7 +171,7 @@ void terrain::visit_tiles(bool far_ring, bool finest_only, const std::function<v
 
 // ---------------------------------------------------------------- effect passes
 
-void terrain::run_effect_pass(bool far_ring, void (terrain_tile::*draw)()) {
+void terrain::run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float lowest_top) {
   terrain_effect& h = g_scene_proxie.terrain_effect;
   gfx::effect* fx = h.effect.get();
   if (!fx) return;
@@ -167,6 +180,7 @@ void terrain::run_effect_pass(bool far_ring, void (terrain_tile::*draw)()) {
   for (unsigned p = 0; p < passes; ++p) {
     fx->begin_pass(p);
     visit_tiles(far_ring, false, [&](terrain_tile& tile) {
+      if (tile.top_height < lowest_top) return;
       fx->set_texture(h.g_VolumeTexture, level_volume(*this, tile));
       (tile.*draw)();
     });
@@ -192,7 +206,9 @@ void terrain::render_shaded() {
 
 void terrain::render_shores() {
   set_shores_technique();
-  run_effect_pass(false, &terrain_tile::draw_effect);
+  // The shore mask is 0 (the picture's clear value) wherever the land lies below the water less
+  // the wave height: a tile lying wholly so adds nothing.
+  run_effect_pass(false, &terrain_tile::draw_effect, g_scene_proxie.water_level - wave_height);
 }
 
 void terrain::set_bottom_parameters() {

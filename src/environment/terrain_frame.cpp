@@ -2,6 +2,9 @@
 // off-screen passes) and the level of detail of the near tiles.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "environment/terrain.h"
@@ -77,16 +80,53 @@ void terrain::prepare_render_passes() {
   w.underwater_effects = w.caustics_on;
   w.shadows_on = g_app.use_shadow && w.camera_above_water && g_app.use_dense && !w.night;
 
-  auto run = [](const std::function<void()>& pass) {
-    if (pass) pass();
+  // Paused with nothing changed, every picture the passes drew still holds. (The height maps
+  // follow the camera by themselves.)
+  std::vector<float> inputs = current_pass_inputs();
+  const bool unchanged = g_app.paused && inputs == pass_inputs_;
+  pass_inputs_ = std::move(inputs);
+  auto run = [unchanged](const std::function<void()>& pass) {
+    if (pass && !unchanged) pass();
   };
   if (use_refmap && w.reflections_on) run(w.render_reflection_texture);
   if (use_refrac && w.reflections_on) run(w.render_refraction_texture);
-  if (w.dense_altitude_active) run(w.update_height_maps);
+  if (w.dense_altitude_active && w.update_height_maps) w.update_height_maps();
   if (w.shadows_on) run(w.render_shadow_cascades);
   if (g_app.night_vision || w.screen_copy_wanted) run(w.render_screen_texture);
   if (w.waves_on) run(w.render_shore_wake_texture);
   if (w.caustics_on) run(w.refresh_shadow_map);
+}
+
+std::vector<float> terrain::current_pass_inputs() const {
+  const scene_proxie& w = g_scene_proxie;
+  std::vector<float> v;
+  v.reserve(96);
+  auto add = [&v](std::initializer_list<float> values) { v.insert(v.end(), values); };
+  auto add_matrix = [&v](const mat4* m) {
+    if (m) v.insert(v.end(), m->data(), m->data() + 16);
+    else v.push_back(-1);
+  };
+  add_matrix(w.camera_world);
+  add_matrix(w.camera_projection);
+  const gfx::light& sun = w.sun_record();
+  add({sun.direction.x, sun.direction.y, sun.direction.z, sun.diffuse.r, sun.diffuse.g, sun.diffuse.b, sun.ambient.r,
+       sun.ambient.g, sun.ambient.b});
+  add({w.light_color[0], w.light_color[1], w.light_color[2], w.fog_color[0], w.fog_color[1], w.fog_color[2]});
+  add({static_cast<float>(w.sea_color[0]), static_cast<float>(w.sea_color[1]), static_cast<float>(w.sea_color[2])});
+  add({w.fog_air, w.fog_sea, w.fog_max, w.fog_alt, w.water_level, w.origin_x, w.origin_y, w.origin_z,
+       w.max_objects_dist, static_cast<float>(w.wave_frame)});
+  add({static_cast<float>(w.night), static_cast<float>(w.camera_above_water), static_cast<float>(w.reflections_on),
+       static_cast<float>(w.waves_on), static_cast<float>(w.caustics_on), static_cast<float>(w.shadows_on),
+       static_cast<float>(w.below_shadow_altitude), static_cast<float>(g_app.night_vision),
+       static_cast<float>(w.screen_copy_wanted), static_cast<float>(use_refmap), static_cast<float>(use_refrac),
+       static_cast<float>(use_objects_in_ref)});
+  add({origin_offset.x, origin_offset.y, origin_offset.z, static_cast<float>(cell_scale), wave_time});
+  // A target made again (a reset, a resize) holds no picture yet.
+  for (const auto& slot : w.render_targets) {
+    const auto id = reinterpret_cast<std::uintptr_t>(slot.texture.get());
+    add({static_cast<float>(id & 0xFFFFFF), static_cast<float>((id >> 24) & 0xFFFFFF), static_cast<float>(id >> 48)});
+  }
+  return v;
 }
 
 void terrain::update_level_of_detail() {

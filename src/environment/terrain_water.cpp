@@ -25,6 +25,7 @@ void terrain_tile::draw_water_plane() {
   water_effect& fx = g_scene_proxie.water_effect;
   if (!d || !fx.effect || !owner || !vertex_buffer || !water_indices || water_index_count / 3 <= 0) return;
   const scene_proxie& w = g_scene_proxie;
+  if (!in_view(w.water_level - w.origin_y, w.water_level - w.origin_y)) return;
   world = mat4::translation(owner->origin_offset.x + offset_x, w.water_level - w.origin_y,
                             owner->origin_offset.z + offset_z);
   fx.effect->set_matrix(fx.g_mWorldViewProjection,

@@ -1,7 +1,10 @@
 #include "platform/clock.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -37,6 +40,17 @@ civil_time utc_time() {
   std::tm t{};
   gmtime_r(&now, &t);
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+bool lower_this_thread_priority() {
+  // On Linux the nice value belongs to the thread: this one alone steps back (never forward:
+  // a program started lower stays as low).
+  constexpr int background = 10;
+  const auto self = static_cast<id_t>(::gettid());
+  errno = 0;
+  const int now = ::getpriority(PRIO_PROCESS, self);
+  if (errno != 0) return false;
+  return now >= background || ::setpriority(PRIO_PROCESS, self, background) == 0;
 }
 
 void name_this_thread(const char* name) {

@@ -1,4 +1,4 @@
-// Millisecond clock, sleep and the calling thread's name.
+// Millisecond clock, sleep and the calling thread's name and priority.
 #pragma once
 #include <cstdint>
 
@@ -35,5 +35,10 @@ void sleep_ms(int ms);
 
 // Names the calling thread for the debugger, top -H and the program's tests (15 characters kept).
 void name_this_thread(const char* name);
+
+// Gives the calling thread a lower share of the processors than the drawing threads, so that a
+// background computation takes the gaps between frames instead of time from the rasteriser (a
+// software renderer draws on every core). False when the system refuses.
+bool lower_this_thread_priority();
 
 }  // namespace platform

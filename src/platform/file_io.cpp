@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -22,25 +23,24 @@ bool read_file(const std::string& path, std::string& out) {
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
   out.clear();
-  if (ok && S_ISREG(st.st_mode) && st.st_size > 0) out.resize(static_cast<std::size_t>(st.st_size));
-  // The size the file has now in one read; what lies beyond it (a file that grew, a stream of
-  // unknown size) is taken in pieces until the end.
-  std::size_t done = 0;
-  char piece[4096];
+  // Room for the size the file has now, left unwritten: the pieces are appended as they come.
+  // (Sizing the text first would write every byte twice, the first time with zeros.) A file that
+  // grew, or a stream of unknown size, simply takes more room.
+  if (ok && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  constexpr std::size_t piece_size = 64 * 1024;
+  const std::unique_ptr<char[]> piece = std::make_unique_for_overwrite<char[]>(piece_size);
   while (ok) {
-    const bool full = done == out.size();
-    const ssize_t n = full ? ::read(fd, piece, sizeof piece) : ::read(fd, out.data() + done, out.size() - done);
+    const ssize_t n = ::read(fd, piece.get(), piece_size);
     if (n < 0) {
       if (errno != EINTR) ok = false;
     } else if (n == 0) {
       break;
     } else {
-      if (full) out.append(piece, static_cast<std::size_t>(n));
-      done += static_cast<std::size_t>(n);
+      out.append(piece.get(), static_cast<std::size_t>(n));
     }
   }
   ::close(fd);
-  out.resize(ok ? done : 0);
+  if (!ok) out.clear();
   return ok;
 }
 

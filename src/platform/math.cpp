@@ -41,6 +41,22 @@ vec4 transform(const vec4& v, const mat4& m) {
 
 vec4 transform(const vec3& v, const mat4& m) { return transform(vec4{v.x, v.y, v.z, 1.0f}, m); }
 
+bool box_in_view(const vec3& lo, const vec3& hi, const mat4& view_projection) {
+  unsigned outside_all = 0x3F;
+  for (int k = 0; k < 8; ++k) {
+    const vec4 c = transform(vec3{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z}, view_projection);
+    unsigned out = 0;
+    if (c.x < -c.w) out |= 1;
+    if (c.x > c.w) out |= 2;
+    if (c.y < -c.w) out |= 4;
+    if (c.y > c.w) out |= 8;
+    if (c.z < 0) out |= 16;
+    if (c.z > c.w) out |= 32;
+    outside_all &= out;
+  }
+  return outside_all == 0;
+}
+
 vec3 transform_coord(const vec3& v, const mat4& m) {
   const vec4 r = transform(v, m);
   return vec3{r.x, r.y, r.z} / r.w;

@@ -128,6 +128,10 @@ vec3 transform_normal(const vec3& v, const mat4& m);
 // (x, y, z, 1) * m, not divided.
 vec4 transform(const vec3& v, const mat4& m);
 vec4 transform(const vec4& v, const mat4& m);
+// Whether any part of the axis-aligned box [lo, hi] lies in the view of `view_projection`
+// (Direct3D clip space: x and y within -w..w, z within 0..w). False only when every corner lies
+// beyond one same plane; a box with a coordinate that is not a number counts as seen.
+bool box_in_view(const vec3& lo, const vec3& hi, const mat4& view_projection);
 
 // ---------------------------------------------------------------------------------------------
 // Quaternions (x, y, z, w); a unit quaternion is a rotation.

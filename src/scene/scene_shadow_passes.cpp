@@ -44,7 +44,8 @@ void scene::render_shadow_map(int map) {
   const gfx::texture_ptr& target = w.render_targets[static_cast<std::size_t>(first_shadow_target + map)].texture;
   scene_passes::state_guard guard;
   scene_passes::render_into(target, w.shadow_rts, [&] {
-    d.clear(gfx::clear_target | gfx::clear_zbuffer, 0, 1.0f, 0);
+    // The colour is cleared after the land below; a clear of it here would be overwritten.
+    d.clear(gfx::clear_zbuffer, 0, 1.0f, 0);
     d.set_transform(gfx::ts::view, w.shadow_view[map]);
     d.set_transform(gfx::ts::projection, w.shadow_view_projection[map]);
     // The land only hides what lies behind it: its colour is wiped, its depth stays.

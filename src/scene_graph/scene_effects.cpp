@@ -32,7 +32,7 @@ const std::array<mesh_effect::entry, 28> mesh_effect::table = {{
     {"g_ShadowTexture3", &mesh_effect::g_ShadowTexture3},
 }};
 
-const std::array<water_effect::entry, 28> water_effect::table = {{
+const std::array<water_effect::entry, 30> water_effect::table = {{
     {"bump_strength", &water_effect::bump_strength},
     {"bump_resolution", &water_effect::bump_resolution},
     {"bump_time", &water_effect::bump_time},
@@ -61,6 +61,8 @@ const std::array<water_effect::entry, 28> water_effect::table = {{
     {"tide_alt", &water_effect::tide_alt},
     {"g_mWorldViewProjection", &water_effect::g_mWorldViewProjection},
     {"g_mWorld", &water_effect::g_mWorld},
+    {"g_WaveMap", &water_effect::g_WaveMap},
+    {"wave_map", &water_effect::wave_map},
 }};
 
 const std::array<terrain_effect::entry, 28> terrain_effect::table = {{

@@ -30,12 +30,14 @@ struct water_effect {
       g_BumpTexture, g_Refraction, g_Reflection, g_FoamMap, g_LightDir, g_LightAmbient, g_LightDiffuse,
       DeepColor, ShallowColor, SkyColor, FogColor, fog_distance, k_fresnell, p_fresnell, e_fresnell, k_cos,
       g_ViewPosition, g_FoamPosition, sea_bottom, tide_alt, g_mWorldViewProjection, g_mWorld;
+  // The sea's wave normal map and how the near patches read it (sea::draw_grid).
+  gfx::effect_handle g_WaveMap, wave_map;
 
   struct entry {
     const char* name;
     gfx::effect_handle water_effect::*handle;
   };
-  static const std::array<entry, 28> table;
+  static const std::array<entry, 30> table;
   void get_handles();
 };
 

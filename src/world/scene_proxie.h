@@ -526,7 +526,7 @@ class scene_proxie : public graph_world {
   static constexpr int height_map_size = 512;
   gfx::render_to_surface_ptr screen_rts;      // half screen, X8R8G8B8: targets 5, 6, 7
   gfx::render_to_surface_ptr instrument_rts;  // 1024, A8R8G8B8: instrument pictures, shore wake
-  gfx::render_to_surface_ptr shadow_rts;      // 1024, A32B32G32R32F: shadow maps
+  gfx::render_to_surface_ptr shadow_rts;      // 1024, R32F: shadow maps
   gfx::render_to_surface_ptr camera_rts;      // half screen, X8R8G8B8: vehicle camera
   std::array<gfx::texture_ptr, texture_pool_size> texture_pool;
   // The fill of each pool slot (0 while empty); a claim holds the value it was given.

@@ -142,8 +142,10 @@ void scene_proxie::create_render_targets() {
   for (int i = 0; i < 2; ++i)
     for (int slot : {8 + i, 10 + i, 13 + i, 16 + i})
       g_app.create_render_target_texture(rt[slot].texture, 1024, 1024, format::a8r8g8b8);
-  g_app.create_render_to_surface(shadow_rts, 1024, 1024, format::a32b32g32r32f);
-  for (int i = 18; i <= 21; ++i) g_app.create_render_target_texture(rt[i].texture, 1024, 1024, format::a32b32g32r32f);
+  // The shadow maps hold one depth each: a single float, a quarter of the memory to clear, draw
+  // and read that four would take.
+  g_app.create_render_to_surface(shadow_rts, 1024, 1024, format::r32f);
+  for (int i = 18; i <= 21; ++i) g_app.create_render_target_texture(rt[i].texture, 1024, 1024, format::r32f);
   for (int i = 0; i < 2; ++i) {
     g_app.create_render_target_surface(rt[3 + i].surface, height_map_size, height_map_size, format::r32f);
     height_map_storage[i].assign(static_cast<std::size_t>(height_map_size) * height_map_size, 0.0f);

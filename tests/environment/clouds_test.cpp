@@ -172,6 +172,12 @@ void PrintTo(const altitude_case& c, std::ostream* os) { *os << c.name; }
 
 class CloudDraw : public weather_test, public ::testing::WithParamInterface<altitude_case> {};
 
+// The device looks from the origin along the camera's view `view` with a 16:9 perspective.
+void look(const mat4& view) {
+  g_app.device->set_transform(gfx::ts::view, view);
+  g_app.device->set_transform(gfx::ts::projection, mat4::perspective_fov_lh(1.0f, 16.0f / 9.0f, 1, 200000));
+}
+
 TEST_P(CloudDraw, PuffsFadeOutAboveTheClouds) {
   const altitude_case& c = GetParam();
   clouds k;
@@ -180,6 +186,7 @@ TEST_P(CloudDraw, PuffsFadeOutAboveTheClouds) {
   k.frame_move();
   scene_proxie& w = g_scene_proxie;
   w.camera_altitude = w.cloud_base + 2 * k.puff_size + c.above;
+  look(mat4::rotation_x(0.6f));  // looking up into the field
   clear_log();
   k.render();
   const auto puffs = lines("draw_primitive_from_memory 4 2 32");
@@ -191,6 +198,35 @@ TEST_P(CloudDraw, PuffsFadeOutAboveTheClouds) {
   EXPECT_EQ(g_app.device->render_state(gfx::rs::zwrite_enable), 1u);
   EXPECT_EQ(g_app.device->render_state(gfx::rs::cull_mode), static_cast<std::uint32_t>(g_app.cull_mode));
   EXPECT_EQ(g_app.device->render_state(gfx::rs::fog_density), std::bit_cast<std::uint32_t>(2.3f / g_app.visibility));
+}
+
+// A puff wholly outside the view is not drawn: ahead and behind share none, looking down at the
+// sea shows none, and looking up shows puffs in every direction.
+TEST_F(Clouds, PuffsOutsideTheViewAreLeftOut) {
+  clouds k;
+  k.init();
+  k.set_cover(1);
+  k.frame_move();
+  g_scene_proxie.camera_altitude = 0;
+  auto drawn = [&](const mat4& view) {
+    look(view);
+    clear_log();
+    k.render();
+    return lines("draw_primitive_from_memory 4 2 32").size();
+  };
+  int in_range = 0;
+  for (int i = 0; i < k.puff_count; ++i) in_range += k.puffs[i].distance < 1.8f * k.radius;
+  const std::size_t ahead = drawn(mat4::identity()), behind = drawn(mat4::rotation_y(3.14159265f));
+  EXPECT_GT(ahead, 0u);
+  EXPECT_GT(behind, 0u);
+  EXPECT_LT(ahead + behind, static_cast<std::size_t>(in_range)) << "the sides are out of both views";
+  EXPECT_EQ(drawn(mat4::rotation_x(-1.5f)), 0u) << "looking down";
+  // Straight up with a wide view: every puff but the far ones near the horizon.
+  g_app.device->set_transform(gfx::ts::view, mat4::rotation_x(1.5707963f));
+  g_app.device->set_transform(gfx::ts::projection, mat4::perspective_fov_lh(3.0f, 1, 1, 200000));
+  clear_log();
+  k.render();
+  EXPECT_GT(lines("draw_primitive_from_memory 4 2 32").size(), static_cast<std::size_t>(in_range) / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clouds, CloudDraw,

@@ -1,10 +1,13 @@
-// The sea's draws on the record device: the far grid and the near patches around a snapped
-// centre with their levels of detail and bump fade, the adaptive mesh, the bump frame and its
-// drift, and the light shafts with their box and ribbon.
+// The sea's draws on the record device: the near patches in view around a snapped centre with
+// their levels of detail, seams and bump fade, then the far grid; the adaptive mesh, the bump
+// frame and its drift, and the light shafts with their box and ribbon.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,13 +89,24 @@ class SeaDraw : public sea_test {
     sea_test::TearDown();
   }
 
-  // A grid-mode sea with its buffers and index sets; the worker stopped, so that nothing changes
-  // under the draws.
+  // A grid-mode sea with its buffers, index sets and a frame of waves; the worker stopped, so
+  // that nothing changes under the draws.
   sea& grid_sea() {
     sea& s = created_sea();
     s.worker.stop();
+    s.synthesize_waves();
     s.fill_wave_patch();
     return s;
+  }
+  // The device sees what the camera sees: its view from the camera's world matrix and a 16:9
+  // perspective on a 1280 x 720 viewport.
+  void look() {
+    gfx::device& d = *g_app.device;
+    mat4 view{};
+    ASSERT_TRUE(inverse(camera_, view));
+    d.set_transform(gfx::ts::view, view);
+    d.set_transform(gfx::ts::projection, mat4::perspective_fov_lh(1.0f, 16.0f / 9.0f, 0.5f, 40000));
+    d.set_viewport({0, 0, 1280, 720, 0, 1});
   }
   // Runs `draw` inside the water effect's pass and returns its draws.
   template <typename F>
@@ -128,55 +142,200 @@ float tiles_to_patch(const sea& s, const vec3& camera, const vec3& patch) {
   return length(d) / s.tile_size;
 }
 
-TEST_F(SeaDraw, DefaultReachDrawsTheFarGridThen961Patches) {
+// The level a distance of r tiles alone gives a patch: 0 below 3 tiles, then one level per two
+// tiles, at most 5.
+int distance_level(float r) { return std::min(static_cast<int>(std::max(r - 1, 0.0f) / 2), 5); }
+
+// What the patch draws of a grid draw say: each quadrant's level, and the fans drawn on its
+// edges, by the patch's place in tiles from the grid centre.
+struct patch_key {
+  int a, b;  // tiles along z and x
+  bool operator<(const patch_key& o) const { return a != o.a ? a < o.a : b < o.b; }
+};
+struct drawn_patch {
+  int level[sea::patch_quadrants] = {-1, -1, -1, -1};
+  int fans[sea::patch_quadrants][4] = {};  // draws of each quadrant edge's fans
+  float bump_scale = -1;
+  float distance = 0;  // tiles from the camera to the centre
+  std::size_t first_draw = 0;
+};
+
+// Reads the patch draws (all draws but the last, the far grid) back into quadrant levels and
+// fans; a draw that is none of the index sets fails the test.
+std::map<patch_key, drawn_patch> read_patches(const sea& s, const std::vector<sea_draw>& d, const vec3& centre,
+                                              const vec3& camera) {
+  std::map<patch_key, drawn_patch> out;
+  for (std::size_t k = 0; k + 1 < d.size(); ++k) {
+    const sea_draw& p = d[k];
+    EXPECT_EQ(p.vertices, 16641u);
+    const float fa = (p.translation.z - centre.z) / s.tile_size, fb = (p.translation.x - centre.x) / s.tile_size;
+    const patch_key key{static_cast<int>(std::lround(fa)), static_cast<int>(std::lround(fb))};
+    EXPECT_NEAR(fa, static_cast<float>(key.a), 1e-3f);
+    EXPECT_NEAR(fb, static_cast<float>(key.b), 1e-3f);
+    drawn_patch& dp = out[key];
+    if (dp.bump_scale < 0) {
+      dp.bump_scale = p.bump_scale;
+      dp.distance = tiles_to_patch(s, camera, p.translation);
+      dp.first_draw = k;
+    }
+    bool known = false;
+    for (int l = 0; l < sea::lod_levels && !known; ++l) {
+      if (p.start == static_cast<std::uint32_t>(s.lod_start[l][0]) &&
+          p.triangles == static_cast<std::uint32_t>(s.lod_level_count(l) / 3)) {
+        for (int& q : dp.level) q = l;
+        known = true;
+      }
+      for (int q = 0; q < sea::patch_quadrants && !known; ++q) {
+        if (p.start == static_cast<std::uint32_t>(s.lod_start[l][q]) &&
+            p.triangles == static_cast<std::uint32_t>(s.lod_count[l][q] / 3)) {
+          dp.level[q] = l;
+          known = true;
+        }
+        for (int e = 0; e < 4 && !known; ++e)
+          if (l > 0 && p.start == static_cast<std::uint32_t>(s.fan_start[l][q][e]) &&
+              p.triangles == static_cast<std::uint32_t>(s.fan_count[l] / 3)) {
+            ++dp.fans[q][e];
+            known = true;
+          }
+      }
+    }
+    EXPECT_TRUE(known) << "draw " << k << " starts at " << p.start << " for " << p.triangles << " triangles";
+  }
+  return out;
+}
+
+TEST_F(SeaDraw, PatchesInViewNearestFirstThenTheFarGrid) {
   sea& s = grid_sea();
   ASSERT_EQ(s.ring_count, 15);
   g_scene_proxie.water_level = 2;
   g_scene_proxie.origin_y = 0.5f;
-  place_camera(0, 10, 0);
+  place_camera(0, 10, 0);  // looking along +z
+  look();
   const std::vector<sea_draw> d = drawn([&] { s.draw_grid(); });
-  ASSERT_EQ(d.size(), 1u + 961u);
+  ASSERT_GT(d.size(), 2u);
 
-  // The far grid first, always with its full bump, whatever the sun.
-  EXPECT_EQ(d[0].vertices, s.grid_vertex_count);
-  EXPECT_EQ(d[0].triangles, 98280u / 3);
-  EXPECT_EQ(d[0].bump_scale, 1.0f);
-  EXPECT_FLOAT_EQ(d[0].translation.y, 1.5f);
+  // The far grid last, always with its full bump, whatever the sun.
+  const sea_draw& far = d.back();
+  EXPECT_EQ(far.vertices, s.grid_vertex_count);
+  EXPECT_EQ(far.triangles, 16u);
+  EXPECT_EQ(far.bump_scale, 1.0f);
+  EXPECT_FLOAT_EQ(far.translation.y, 1.5f);
 
+  const vec3 camera = camera_.position();
+  const std::map<patch_key, drawn_patch> patches = read_patches(s, d, far.translation, camera);
+  // Those behind the camera are left out.
+  EXPECT_GT(patches.size(), 50u);
+  EXPECT_LT(patches.size(), 961u * 3 / 4);
   std::uint32_t indices = s.grid_index_count;
+  for (std::size_t k = 0; k + 1 < d.size(); ++k) indices += 3 * d[k].triangles;
+  EXPECT_EQ(s.indices_drawn, indices);
+  std::vector<std::pair<std::size_t, float>> order;
   int under_camera = 0;
-  for (std::size_t k = 1; k < d.size(); ++k) {
-    const sea_draw& p = d[k];
-    EXPECT_FLOAT_EQ(p.translation.y, 1.5f);
-    EXPECT_EQ(p.vertices, 16641u);
-    const float r = tiles_to_patch(s, camera_.position(), p.translation);
-    int level = -1;
-    for (int l = 0; l < sea::lod_levels; ++l)
-      if (p.start == static_cast<std::uint32_t>(s.lod_start[l])) level = l;
-    ASSERT_GE(level, 0) << "patch " << k << " starts inside a level's index set";
-    EXPECT_EQ(p.triangles, static_cast<std::uint32_t>(s.lod_count[level]) / 3);
-    if (r < 3) {
-      EXPECT_EQ(level, 0) << r;
-    } else if (r < 5) {
-      EXPECT_EQ(level, 1) << r;
-    } else if (r >= 11) {
-      EXPECT_EQ(level, 5) << r;
+  for (const auto& [key, p] : patches) {
+    const float z_far = far.translation.z + static_cast<float>(key.a + 1) * s.tile_size;
+    EXPECT_GT(z_far, camera.z - 2 * s.patch_spread) << "a patch wholly behind the camera";
+    for (int q = 0; q < sea::patch_quadrants; ++q) {
+      if (p.level[q] >= 0) {
+        EXPECT_GE(p.level[q], distance_level(p.distance)) << "never finer than its distance gives";
+      }
     }
-    if (r >= 20) {
-      EXPECT_EQ(p.bump_scale, 0.0f) << "the fade reaches 0 at 4/3 of the ring count";
-    }
-    indices += static_cast<std::uint32_t>(s.lod_count[level]);
-    // The patch whose tile holds the camera.
-    if (p.translation.x <= 0 && p.translation.x + s.tile_size > 0 && p.translation.z <= 0 &&
-        p.translation.z + s.tile_size > 0) {
+    EXPECT_NEAR(p.bump_scale, 0.6f * std::max(1 - 0.75f * p.distance / 15, 0.0f), 1e-5f);
+    order.push_back({p.first_draw, p.distance});
+    const float x = far.translation.x + static_cast<float>(key.b) * s.tile_size;
+    const float z = far.translation.z + static_cast<float>(key.a) * s.tile_size;
+    if (x <= 0 && x + s.tile_size > 0 && z <= 0 && z + s.tile_size > 0) {
       ++under_camera;
-      EXPECT_EQ(level, 0);
-      EXPECT_NEAR(p.bump_scale, 0.6f * (1 - 0.75f * r / 15), 1e-5f);
+      EXPECT_EQ(p.level[0], 0) << "the quadrant the camera stands over";
       EXPECT_GT(p.bump_scale, 0.55f);
     }
   }
   EXPECT_EQ(under_camera, 1);
-  EXPECT_EQ(s.indices_drawn, indices);
+  // Nearest first: the centres' distances grow (within the half tile a patch's nearest part
+  // may lie closer than its centre).
+  std::sort(order.begin(), order.end());
+  for (std::size_t k = 1; k < order.size(); ++k) EXPECT_GT(order[k].second, order[k - 1].second - 0.75f) << k;
+  // Far ahead the quads are coarse: every patch at 10 tiles or more has no finer level than 4.
+  for (const auto& [key, p] : patches) {
+    if (p.distance < 10) continue;
+    for (int q = 0; q < sea::patch_quadrants; ++q) {
+      if (p.level[q] >= 0) {
+        EXPECT_GE(p.level[q], 4) << p.distance;
+      }
+    }
+  }
+}
+
+// A quadrant takes the coarsest level whose error, seen from the camera, stays within four
+// pixels, but never finer than its patch's distance gives: with no error anywhere every quadrant
+// is at the coarsest level; with every coarser level far off the surface, at its distance level;
+// in between, the level grows with the distance.
+TEST_F(SeaDraw, QuadrantsTakeTheCoarsestLevelWithinFourPixels) {
+  sea& s = grid_sea();
+  place_camera(0, 10, 0);
+  look();
+  auto levels_by_distance = [&](const std::array<float, sea::lod_levels>& errors) {
+    std::copy(errors.begin(), errors.end(), s.level_error);
+    const std::vector<sea_draw> d = drawn([&] { s.draw_grid(); });
+    std::vector<std::pair<float, int>> out;  // patch distance in tiles, quadrant level
+    for (const auto& [key, p] : read_patches(s, d, d.back().translation, camera_.position()))
+      for (int q = 0; q < sea::patch_quadrants; ++q)
+        if (p.level[q] >= 0) out.push_back({p.distance, p.level[q]});
+    EXPECT_GT(out.size(), 100u);
+    return out;
+  };
+  for (const auto& [r, l] : levels_by_distance({0, 0, 0, 0, 0, 0, 0})) EXPECT_EQ(l, sea::lod_levels - 1) << r;
+  for (const auto& [r, l] : levels_by_distance({0, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f}))
+    EXPECT_EQ(l, distance_level(r)) << r;
+  // A centimetre a level: four pixels of the 720-pixel view (focal length 1 / tan 0.5) are
+  // 4 tan(0.5) / 360 of the distance, so a level-l quadrant lies 2^l / 0.607 m away at least.
+  const auto mixed = levels_by_distance({0, 0.02f, 0.04f, 0.08f, 0.16f, 0.32f, 0.64f});
+  for (const auto& [r, l] : mixed) {
+    if (l > distance_level(r) && l < sea::lod_levels - 1) {
+      EXPECT_GE(r * s.tile_size + 0.75f * s.tile_size, std::ldexp(0.01f, l) / 0.00607f) << r << " " << l;
+    }
+  }
+  std::set<int> seen;
+  for (const auto& [r, l] : mixed) seen.insert(l);
+  EXPECT_GE(seen.size(), 3u);
+}
+
+// No seam opens: quadrants side by side in view are at most one level apart, and the coarser of
+// two that are one apart draws its fans on that edge (and only there).
+TEST_F(SeaDraw, NeighboursInViewDifferByOneLevelAtMostWithFansOnTheirSeams) {
+  sea& s = grid_sea();
+  for (const vec3& at : {vec3{0, 10, 0}, vec3{20, 2, -30}, vec3{5, 300, 5}}) {
+    SCOPED_TRACE(at.y);
+    place_camera(at.x, at.y, at.z);
+    camera_.m[1][1] = camera_.m[2][2] = std::cos(0.3f);  // pitched down a little
+    camera_.m[1][2] = std::sin(0.3f);
+    camera_.m[2][1] = -std::sin(0.3f);
+    look();
+    const std::vector<sea_draw> d = drawn([&] { s.draw_grid(); });
+    ASSERT_GT(d.size(), 2u);
+    const std::map<patch_key, drawn_patch> patches = read_patches(s, d, d.back().translation, camera_.position());
+    // Quadrant levels on a grid twice as fine as the patches': rows along z, columns along x.
+    std::map<std::pair<int, int>, int> level;
+    for (const auto& [key, p] : patches)
+      for (int q = 0; q < sea::patch_quadrants; ++q)
+        if (p.level[q] >= 0) level[{2 * key.a + (q >> 1), 2 * key.b + (q & 1)}] = p.level[q];
+    std::set<int> levels;
+    for (const auto& [at_q, l] : level) {
+      levels.insert(l);
+      const auto [row, column] = at_q;
+      const std::pair<int, int> across[4] = {{row, column - 1}, {row, column + 1}, {row - 1, column}, {row + 1, column}};
+      const int a = row >= 0 ? row / 2 : (row - 1) / 2, b = column >= 0 ? column / 2 : (column - 1) / 2;
+      const int q = (column - 2 * b) + 2 * (row - 2 * a);
+      for (int e = 0; e < 4; ++e) {
+        const auto other = level.find(across[e]);
+        const bool finer_neighbour = other != level.end() && other->second == l - 1;
+        if (other != level.end()) {
+          EXPECT_LE(std::abs(other->second - l), 1);
+        }
+        EXPECT_EQ(patches.at({a, b}).fans[q][e], finer_neighbour ? 1 : 0) << row << "," << column << " edge " << e;
+      }
+    }
+    EXPECT_GE(levels.size(), 2u) << "the levels grow with the distance";
+  }
 }
 
 struct centre_case {
@@ -199,13 +358,23 @@ TEST_P(SeaGridCentre, IsPushedAheadAndSnappedToWholeTiles) {
   place_camera(c.cell_x * s.cell_size + c.origin_x, 10, c.cell_z * s.cell_size);
   camera_.m[2][0] = c.forward_x;
   camera_.m[2][2] = c.forward_z;
+  camera_.m[0][0] = c.forward_z;  // the right axis turns with it
+  camera_.m[0][2] = -c.forward_x;
+  look();
   const std::vector<sea_draw> d = drawn([&] { s.draw_grid(); });
-  ASSERT_FALSE(d.empty());
-  EXPECT_NEAR(d[0].translation.x, static_cast<float>(c.centre_i) * s.cell_size + c.origin_x, 1e-2f);
-  EXPECT_NEAR(d[0].translation.z, static_cast<float>(c.centre_j) * s.cell_size, 1e-2f);
-  // The first patch lies ring_count tiles before the centre on both axes.
-  EXPECT_NEAR(d[1].translation.x, d[0].translation.x - 15 * s.tile_size, 1e-2f);
-  EXPECT_NEAR(d[1].translation.z, d[0].translation.z - 15 * s.tile_size, 1e-2f);
+  ASSERT_GT(d.size(), 1u);
+  const sea_draw& far = d.back();
+  EXPECT_NEAR(far.translation.x, static_cast<float>(c.centre_i) * s.cell_size + c.origin_x, 1e-2f);
+  EXPECT_NEAR(far.translation.z, static_cast<float>(c.centre_j) * s.cell_size, 1e-2f);
+  // The patches lie whole tiles from the centre, at most ring_count of them.
+  for (std::size_t k = 0; k + 1 < d.size(); ++k) {
+    const float a = (d[k].translation.z - far.translation.z) / s.tile_size;
+    const float b = (d[k].translation.x - far.translation.x) / s.tile_size;
+    EXPECT_NEAR(a, std::round(a), 1e-3f);
+    EXPECT_NEAR(b, std::round(b), 1e-3f);
+    EXPECT_LE(std::fabs(a), 15.001f);
+    EXPECT_LE(std::fabs(b), 15.001f);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -238,13 +407,23 @@ TEST_F(SeaDraw, AdaptiveMeshIsOneDrawAtTheWaveOrigin) {
 TEST_F(SeaDraw, DrawsOfNoTrianglesAreSkipped) {
   sea& s = grid_sea();
   s.grid_index_count = 0;
-  for (int l = 1; l < sea::lod_levels; ++l) s.lod_count[l] = 2;  // less than a triangle
+  for (int l = 1; l < sea::lod_levels; ++l) {
+    // Less than a triangle, for a quadrant and for the whole patch.
+    s.lod_count[l][0] = s.lod_count[l][1] = s.lod_count[l][2] = 0;
+    s.lod_count[l][3] = 2;
+    s.fan_count[l] = 2;
+  }
   s.adaptive_index_count = 2;
   place_camera(0, 10, 0);
+  look();
   const std::vector<sea_draw> grid = drawn([&] { s.draw_grid(); });
-  // Only the level-0 patches near the camera are left.
+  // Only the level-0 quadrants near the camera are left.
   EXPECT_FALSE(grid.empty());
-  for (const sea_draw& p : grid) EXPECT_EQ(p.start, static_cast<std::uint32_t>(s.lod_start[0]));
+  for (const sea_draw& p : grid) {
+    bool level0 = false;
+    for (int q = 0; q < sea::patch_quadrants; ++q) level0 = level0 || p.start == static_cast<std::uint32_t>(s.lod_start[0][q]);
+    EXPECT_TRUE(level0) << p.start;
+  }
   EXPECT_TRUE(drawn([&] { s.draw_adaptive(); }).empty());
 }
 

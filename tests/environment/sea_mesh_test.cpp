@@ -2,6 +2,7 @@
 // patch, the adaptive mesh and its limits, and the bow wave's gates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -48,23 +49,34 @@ INSTANTIATE_TEST_SUITE_P(Reaches, SeaReach,
                                            reach_case{"Short", 2999, 2999, 2, 50.30f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(sea_test, FarGridLacksExactlyItsFourCentreCells) {
+// The far grid is flat with texture coordinates that follow its position, so its eight quads
+// between the grid lines round the hole draw what all its cells would.
+TEST_F(sea_test, FarGridIsEightQuadsRoundItsHole) {
   sea& s = created_sea();
-  ASSERT_EQ(s.grid_index_count, 98280u);
+  ASSERT_EQ(s.grid_index_count, 48u);
   ASSERT_EQ(s.grid_vertex_count, row * row);
-  std::set<std::pair<int, int>> cells;
+  const std::uint32_t lines[4] = {0, 63, 65, 128};
+  std::set<std::pair<int, int>> quads;
   for (std::uint32_t k = 0; k < s.grid_index_count; k += 6) {
-    const std::uint32_t q00 = index_at(s.grid_indices, k);
-    const int i = static_cast<int>(q00 / row), j = static_cast<int>(q00 % row);
-    EXPECT_EQ(index_at(s.grid_indices, k + 1), q00 + 1);
-    EXPECT_EQ(index_at(s.grid_indices, k + 2), q00 + row);
-    EXPECT_EQ(index_at(s.grid_indices, k + 4), q00 + row + 1);
-    cells.insert({i, j});
+    const std::uint32_t q00 = index_at(s.grid_indices, k), q11 = index_at(s.grid_indices, k + 4);
+    int a = -1, b = -1;
+    for (int t = 0; t < 3; ++t) {
+      if (q00 / row == lines[t] && q11 / row == lines[t + 1]) a = t;
+      if (q00 % row == lines[t] && q11 % row == lines[t + 1]) b = t;
+    }
+    ASSERT_GE(a, 0) << "quad " << k / 6 << " spans grid lines";
+    ASSERT_GE(b, 0) << "quad " << k / 6 << " spans grid lines";
+    // Two triangles, wound as every cell of the grid is.
+    EXPECT_EQ(index_at(s.grid_indices, k + 1), q00 + (q11 % row - q00 % row));
+    EXPECT_EQ(index_at(s.grid_indices, k + 2), q00 + (q11 / row - q00 / row) * row);
+    EXPECT_EQ(index_at(s.grid_indices, k + 3), index_at(s.grid_indices, k + 1));
+    EXPECT_EQ(index_at(s.grid_indices, k + 5), index_at(s.grid_indices, k + 2));
+    quads.insert({a, b});
   }
-  for (auto c : {std::pair{63, 63}, {63, 64}, {64, 63}, {64, 64}}) EXPECT_EQ(cells.count(c), 0u);
-  EXPECT_EQ(cells.count({62, 63}), 1u);
-  EXPECT_EQ(cells.count({64, 65}), 1u);
-  // Spaced ring_count tiles apart, the centre's neighbours pulled in to 0.9 spacings.
+  EXPECT_EQ(quads.size(), 8u);
+  EXPECT_EQ(quads.count({1, 1}), 0u) << "the hole";
+  // Spaced ring_count tiles apart, the centre's neighbours pulled in to 0.9 spacings; the
+  // texture coordinates follow the positions.
   const float sp = static_cast<float>(s.ring_count) * s.tile_size;
   const sea_vertex* v = vertices(s.grid_vertices);
   EXPECT_FLOAT_EQ(v[0].position.x, -64 * sp);
@@ -72,39 +84,71 @@ TEST_F(sea_test, FarGridLacksExactlyItsFourCentreCells) {
   EXPECT_FLOAT_EQ(v[65 * row + 64].position.x, 0.9f * sp);
   EXPECT_FLOAT_EQ(v[62 * row + 63].position.x, -2 * sp);
   EXPECT_FLOAT_EQ(v[62 * row + 63].position.z, -0.9f * sp);
-  EXPECT_FLOAT_EQ(v[62 * row + 63].u0, -0.9f * s.texture_repeat);
-  EXPECT_FLOAT_EQ(v[62 * row + 63].v0, -2 * s.texture_repeat);
+  for (std::uint32_t q : {0u, 62 * row + 63, 65 * row + 64, 128 * row + 7}) {
+    EXPECT_FLOAT_EQ(v[q].u0, v[q].position.z / sp * s.texture_repeat);
+    EXPECT_FLOAT_EQ(v[q].v0, v[q].position.x / sp * s.texture_repeat);
+    EXPECT_EQ(v[q].normal, (vec3{0, 1, 0}));
+  }
   // The far grid follows the tile size through a reset.
   s.wave_height = 4;
   s.reset_waves(false);
   EXPECT_FLOAT_EQ(vertices(s.grid_vertices)[0].position.x, -64 * static_cast<float>(s.ring_count) * s.tile_size);
 }
 
-TEST_F(sea_test, PatchIndexSetsForSixLevels) {
+// Each level's quads by quadrant (the four one after the other, so that a whole patch is one
+// range), then each quadrant edge's fans to the midpoints of a neighbour one level finer.
+TEST_F(sea_test, PatchIndexSetsByLevelQuadrantAndEdge) {
   sea& s = created_sea();
-  const std::int32_t want[sea::lod_levels] = {98304, 25344, 6528, 1728, 480, 144};
-  std::int32_t start = 0;
+  std::set<std::int32_t> used;  // no index of the buffer serves two sets
+  auto claim = [&](std::int32_t start, std::int32_t count) {
+    for (std::int32_t k = start; k < start + count; ++k) ASSERT_TRUE(used.insert(k).second) << k;
+  };
   for (int l = 0; l < sea::lod_levels; ++l) {
     SCOPED_TRACE(l);
-    EXPECT_EQ(s.lod_count[l], want[l]);
-    EXPECT_EQ(s.lod_start[l], start);
-    start += s.lod_count[l];
-    const std::uint32_t step = 1u << l;
-    const std::int32_t cells = 6 * (n >> l) * (n >> l);
-    for (std::int32_t k = 0; k < s.lod_count[l]; ++k) {
-      const std::uint32_t q = index_at(s.dynamic_indices, s.lod_start[l] + k);
-      ASSERT_LT(q, row * row);
-      const std::uint32_t i = q / row, j = q % row;
-      if (k < cells) {
-        // Cells of the level's step: every corner on its lattice.
+    const std::uint32_t step = 1u << l, half = (n >> l) / 2;
+    EXPECT_EQ(s.lod_level_count(l), 6 * (n >> l) * (n >> l));
+    EXPECT_EQ(s.fan_count[l], l == 0 ? 0 : static_cast<std::int32_t>(3 * half));
+    for (int q = 0; q < sea::patch_quadrants; ++q) {
+      SCOPED_TRACE(q);
+      if (q > 0) {
+        EXPECT_EQ(s.lod_start[l][q], s.lod_start[l][q - 1] + s.lod_count[l][q - 1]);
+      }
+      ASSERT_EQ(s.lod_count[l][q], static_cast<std::int32_t>(6 * half * half));
+      claim(s.lod_start[l][q], s.lod_count[l][q]);
+      // Quadrant q holds the half (q & 1) along x (i) and the half (q >> 1) along z (j).
+      const std::uint32_t lo_i = (q & 1) * half * step, lo_j = (q >> 1) * half * step, side = half * step;
+      std::set<std::uint32_t> corners;
+      for (std::int32_t k = 0; k < s.lod_count[l][q]; ++k) {
+        const std::uint32_t v = index_at(s.dynamic_indices, static_cast<std::uint32_t>(s.lod_start[l][q] + k));
+        const std::uint32_t i = v / row, j = v % row;
         ASSERT_EQ(i % step, 0u);
         ASSERT_EQ(j % step, 0u);
-      } else {
-        // The fans closing the gap to a finer neighbour lie on the patch's edges.
-        ASSERT_TRUE(i == 0 || i == n || j == 0 || j == n) << i << "," << j;
+        ASSERT_TRUE(i >= lo_i && i <= lo_i + side && j >= lo_j && j <= lo_j + side) << i << "," << j;
+        corners.insert(v);
+      }
+      EXPECT_EQ(corners.size(), (half + 1) * (half + 1)) << "every lattice point of the quadrant";
+      for (int e = 0; e < 4; ++e) {
+        SCOPED_TRACE(e);
+        claim(s.fan_start[l][q][e], s.fan_count[l]);
+        for (std::int32_t k = 0; k < s.fan_count[l]; k += 3) {
+          std::uint32_t on_edge = 0, mid = 0;
+          for (int c = 0; c < 3; ++c) {
+            const std::uint32_t v =
+                index_at(s.dynamic_indices, static_cast<std::uint32_t>(s.fan_start[l][q][e] + k + c));
+            const std::uint32_t i = v / row, j = v % row;
+            const std::uint32_t edge_line[4] = {lo_i, lo_i + side, lo_j, lo_j + side};
+            ASSERT_EQ(e < 2 ? i : j, edge_line[e]) << "the fans lie on their edge";
+            const std::uint32_t along = e < 2 ? j : i;
+            if (along % step == 0) ++on_edge;
+            if (along % step == step / 2) ++mid;
+          }
+          EXPECT_EQ(on_edge, 2u);
+          EXPECT_EQ(mid, 1u);
+        }
       }
     }
   }
+  EXPECT_LE(static_cast<std::size_t>(*used.rbegin()), static_cast<std::size_t>(sea::adaptive_index_capacity));
 }
 
 TEST_F(sea_test, NearPatchCarriesTheWaveFrameAndJoinsItsNeighbours) {
@@ -131,6 +175,76 @@ TEST_F(sea_test, NearPatchCarriesTheWaveFrameAndJoinsItsNeighbours) {
   // The last column repeats the first, one tile further.
   EXPECT_FLOAT_EQ(v[n * row + 5].position.x - v[5].position.x, s.tile_size);
   EXPECT_EQ(v[n * row + 5].position.y, v[5].position.y);
+  // The patch's box holds every vertex: heights within its low and high, sideways within its
+  // spread of the flat lattice, and it is not larger than that.
+  float low = 0, high = 0, spread = 0;
+  for (std::uint32_t i = 0; i < row; ++i)
+    for (std::uint32_t j = 0; j < row; ++j) {
+      const sea_vertex& o = v[i * row + j];
+      low = std::min(low, o.position.y);
+      high = std::max(high, o.position.y);
+      spread = std::max({spread, std::fabs(o.position.x - static_cast<float>(i) * s.cell_size),
+                         std::fabs(o.position.z - static_cast<float>(j) * s.cell_size)});
+    }
+  EXPECT_LT(low, 0.0f);
+  EXPECT_FLOAT_EQ(s.patch_low, low);
+  EXPECT_FLOAT_EQ(s.patch_high, high);
+  EXPECT_NEAR(s.patch_spread, spread, 1e-4f);
+  // The wave map holds the same normals and foam per cell, row i along x.
+  gfx::locked_rect map{};
+  ASSERT_EQ(s.wave_map->lock_rect(0, map), gfx::ok);
+  for (auto [i, j] : {std::pair{0u, 0u}, {3u, 100u}, {127u, 7u}}) {
+    const auto* texel = reinterpret_cast<const float*>(static_cast<const std::uint8_t*>(map.bits) +
+                                                       static_cast<std::size_t>(i) * map.pitch) + 4 * j;
+    const sea_vertex& o = v[i * row + j];
+    EXPECT_EQ(texel[0], o.normal.x);
+    EXPECT_EQ(texel[1], o.normal.y);
+    EXPECT_EQ(texel[2], o.normal.z);
+    EXPECT_EQ(texel[3], o.u1);
+  }
+  s.wave_map->unlock_rect(0);
+}
+
+// Each level's error is at least how far any vertex of the patch lies from that level's quads
+// (split along the same diagonal as their indices): a coarser level the draw takes never moves
+// the surface further than the error says. Flat water has no error at any level.
+TEST_F(sea_test, LevelErrorsBoundHowFarTheVerticesLieFromEachLevelsQuads) {
+  sea& s = created_sea();
+  s.worker_enabled = false;
+  s.update();
+  const sea_vertex* v = vertices(s.dynamic_vertices);
+  auto shift = [&](std::uint32_t i, std::uint32_t j) {
+    const sea_vertex& o = v[i * row + j];
+    return vec3{o.position.x - static_cast<float>(i) * s.cell_size, o.position.y,
+                o.position.z - static_cast<float>(j) * s.cell_size};
+  };
+  EXPECT_EQ(s.level_error[0], 0.0f);
+  float exact_sum = 0;  // the bound adds the levels' own errors at most
+  for (int l = 1; l < sea::lod_levels; ++l) {
+    SCOPED_TRACE(l);
+    const std::uint32_t step = 1u << l;
+    float exact = 0;
+    for (std::uint32_t i = 0; i <= n; ++i) {
+      for (std::uint32_t j = 0; j <= n; ++j) {
+        const std::uint32_t i0 = std::min(i / step * step, n - step), j0 = std::min(j / step * step, n - step);
+        const float fi = static_cast<float>(i - i0) / step, fj = static_cast<float>(j - j0) / step;
+        const vec3 q00 = shift(i0, j0), q01 = shift(i0, j0 + step), q10 = shift(i0 + step, j0),
+                   q11 = shift(i0 + step, j0 + step);
+        const vec3 on = fi + fj <= 1 ? q00 + (q01 - q00) * fj + (q10 - q00) * fi
+                                     : q11 + (q10 - q11) * (1 - fj) + (q01 - q11) * (1 - fi);
+        exact = std::max(exact, length(shift(i, j) - on));
+      }
+    }
+    exact_sum += exact;
+    EXPECT_GT(exact, 0.0f) << "the waves have a shape at every level";
+    EXPECT_GE(s.level_error[l], exact * (1 - 1e-5f));
+    EXPECT_GE(s.level_error[l], s.level_error[l - 1]);
+    EXPECT_LE(s.level_error[l], exact_sum * (1 + 1e-5f)) << "a bound, not a guess";
+  }
+  s.wave_height = 0;  // no waves
+  s.reset_waves(true);
+  s.update();
+  for (int l = 0; l < sea::lod_levels; ++l) EXPECT_EQ(s.level_error[l], 0.0f) << l;
 }
 
 TEST_F(sea_test, SameMeshModeLeavesTheMeshAlone) {

@@ -313,13 +313,16 @@ TEST_F(sea_test, CreateMakesTheFourManagedBuffersAndStartsTheWorker) {
     EXPECT_EQ(vb->memory_pool(), gfx::pool::managed);
   }
   EXPECT_EQ(s.dynamic_indices->fmt(), gfx::format::index32);
+  ASSERT_TRUE(s.wave_map);
+  EXPECT_EQ(s.wave_map->width(), wave_field::n);
+  EXPECT_EQ(s.wave_map->fmt(), gfx::format::a32b32g32r32f);
   EXPECT_TRUE(s.worker.started());
   EXPECT_TRUE(s.frame_ready());
   EXPECT_NEAR(s.cell_size, 0.6379f, 1e-4f);
-  EXPECT_EQ(s.grid_index_count, 98280u);
+  EXPECT_EQ(s.grid_index_count, 48u);
   s.destroy();
   EXPECT_FALSE(s.worker.started());
-  EXPECT_FALSE(s.dynamic_vertices || s.grid_indices);
+  EXPECT_FALSE(s.dynamic_vertices || s.grid_indices || s.wave_map);
   s.destroy();  // the destructor does it again
 }
 
@@ -341,9 +344,39 @@ void expect_spectrum_at(const sea& s, float t) {
   }
 }
 
+// The first frame shows waves: they are computed here rather than waited for from the worker,
+// whose first frame counts as ready without being made, and before the pass preparation has
+// turned the waves on for the first time. So again after the field is cleared.
+TEST_F(sea_test, TheFirstUpdateFillsTheMeshWithThisFramesWaves) {
+  sea& s = created_sea();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const std::uint64_t frames = s.worker.frames_done();
+    g_scene_proxie.waves_on = round == 1;
+    s.update();
+    g_scene_proxie.waves_on = true;
+    EXPECT_EQ(s.worker.frames_done(), frames) << "nothing taken from the worker";
+    expect_spectrum_at(s, s.wave_time);
+    ASSERT_EQ(s.patch_vertex_count, 16641u);
+    const auto* v = reinterpret_cast<const sea_vertex*>(s.dynamic_vertices->data());
+    for (auto [i, j] : {std::pair{7, 11}, {100, 3}}) {
+      EXPECT_FLOAT_EQ(v[i * (n + 1) + j].position.y, static_cast<float>(s.waves.height(i, j)));
+      EXPECT_NEAR(length(v[i * (n + 1) + j].normal), 1.0f, 1e-3f) << "a wave's normal, not the empty field's";
+    }
+    EXPECT_NE(v[7 * (n + 1) + 11].position.y, 0.0f);
+    s.update();  // the worker goes on from here
+    EXPECT_FALSE(s.worker_paused());
+    wait_for_frame(s);
+    s.wave_height = 2;
+    s.reset_waves(true);
+  }
+}
+
 TEST_F(sea_test, WorkerHandsOverOneFrameAheadAndTheMeshFollows) {
   sea& s = created_sea();
-  s.update();  // takes the first (empty) frame and asks for the next at this wave time
+  s.update();  // the first frame's waves are computed here
+  EXPECT_EQ(s.worker.frames_done(), 0u);
+  s.update();  // takes the worker's first (empty) frame and asks for the next at this wave time
   const wave_inputs asked = s.frame_inputs();
   wait_for_frame(s);
   EXPECT_EQ(s.worker.frames_done(), 1u);
@@ -415,6 +448,34 @@ TEST_F(sea_test, MenuModePausesTheWorkerAndTheFirstUpdateAfterResumesIt) {
   s.update();
   EXPECT_FALSE(s.worker_paused());
   wait_for_frame(s);
+}
+
+// Paused, the worker's next frame is the one shown: it is not taken nor filled in again until
+// the time or a wave parameter moves on.
+TEST_F(sea_test, PausedTheSameFrameIsNotFilledAgain) {
+  sea& s = created_sea();
+  g_app.paused = true;
+  for (int k = 0; k < 3; ++k) {
+    wait_for_frame(s);
+    s.update();
+  }
+  s.patch_low = 12345;  // a fill would overwrite it
+  for (int k = 0; k < 3; ++k) {
+    wait_for_frame(s);
+    s.update();
+  }
+  EXPECT_EQ(s.patch_low, 12345);
+  EXPECT_TRUE(s.frame_ready()) << "the worker rests with its frame";
+  s.swelling = 0.9f;  // a parameter changes: the next frame differs
+  s.update();
+  EXPECT_NE(s.patch_low, 12345);
+  s.patch_low = 12345;
+  g_app.paused = false;  // the waves move on
+  for (int k = 0; k < 2; ++k) {
+    wait_for_frame(s);
+    s.update();
+  }
+  EXPECT_NE(s.patch_low, 12345);
 }
 
 TEST_F(sea_test, ResetWavesWhileAFrameIsInFlight) {

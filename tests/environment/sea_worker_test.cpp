@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -84,6 +88,35 @@ TEST_F(WaveWorker, FirstFrameCountsAsReadyAndEachTakeBuysOneFrame) {
   spin_until([&] { return worker.frame_ready(); });
   worker.stop();
   EXPECT_EQ(worker.frames_done(), 3u);
+}
+
+// The worker's frame is for the next frame: it steps back for the drawing threads.
+TEST_F(WaveWorker, RunsBelowTheDrawingThreadsPriority) {
+  worker.start();
+  auto worker_nice = [] {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name != "sea waves") continue;
+      std::ifstream stat(task.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      std::istringstream rest(line.substr(line.rfind(')') + 1));
+      std::string field;
+      for (int k = 0; k < 17; ++k) rest >> field;  // the nice value is the 17th after the name
+      return std::stoi(field);
+    }
+    return -100;
+  };
+  int nice = worker_nice();
+  for (int k = 0; k < 2000 && nice < 10; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    nice = worker_nice();
+  }
+  EXPECT_GE(nice, 10);
+  worker.stop();
 }
 
 TEST_F(WaveWorker, TakeWithoutAReadyFrameDoesNothing) {

@@ -3,10 +3,13 @@
 // fixed-function passes set and put back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "environment/terrain_fixture.h"
@@ -318,17 +321,65 @@ TEST_F(TerrainDraw, LandAboveTheWaterAddsNothingToTheBottomAndShoresAndSeaNothin
   auto contains = [](const std::vector<std::uint32_t>& ids, std::uint32_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
   };
-  for (auto pass : {&terrain::render_bottom, &terrain::render_shores}) {
-    const auto ids = drawn_buffers([&] { (t().*pass)(); });
-    EXPECT_EQ(ids.size(), 256 - land_only.size());
-    for (std::uint32_t id : land_only) EXPECT_FALSE(contains(ids, id)) << id;
+  const auto bottom = drawn_buffers([&] { t().render_bottom(); });
+  EXPECT_EQ(bottom.size(), 256 - land_only.size());
+  for (std::uint32_t id : land_only) EXPECT_FALSE(contains(bottom, id)) << id;
+  // The shore mask needs land that reaches the water less the wave height: the tiles of the
+  // plateau's edge, and no tile of deep sea.
+  const auto shores = drawn_buffers([&] { t().render_shores(); });
+  std::size_t shore_tiles = 0;
+  for (int k = 0; k < 256; ++k) {
+    const terrain_tile& tile = t().near_tiles[k];
+    const bool shore = tile.water_index_count > 0 && tile.top_height >= -t().wave_height;
+    shore_tiles += shore;
+    EXPECT_EQ(contains(shores, tile.vertex_buffer->id()), shore) << k;
   }
+  EXPECT_GT(shore_tiles, 0u);
+  EXPECT_LT(shore_tiles, 256 - land_only.size());
   // The shaded pass takes the far ring too: of the near grid only the tiles with land.
   std::vector<std::uint32_t> ids;
   for (std::uint32_t id : drawn_buffers([&] { t().render_shaded(); }))
     if (contains(near, id)) ids.push_back(id);
   EXPECT_EQ(ids.size(), 256 - sea_only.size());
   for (std::uint32_t id : sea_only) EXPECT_FALSE(contains(ids, id)) << id;
+}
+
+// A view of a band of the grid: a tile wholly outside it is not drawn, one that reaches into it
+// is, in every pass that draws with the device's view.
+TEST_F(TerrainDraw, TilesOutOfTheViewAreLeftOut) {
+  terrain& tr = t();
+  float low = 1e30f, high = -1e30f;
+  for (int k = 0; k < 256; ++k) {
+    low = std::min(low, tr.origin_offset.x + tr.near_tiles[k].offset_x);
+    high = std::max(high, tr.origin_offset.x + tr.near_tiles[k].offset_x);
+  }
+  const float a = low + 0.3f * (high - low), b = low + 0.6f * (high - low);
+  mat4 band = everything();
+  band.m[0][0] = 2 / (b - a);
+  band.m[3][0] = -(a + b) / (b - a);
+  g_app.device->set_transform(gfx::ts::projection, band);
+  for (const auto& [name, pass, land] :
+       {std::tuple{"shaded", std::function<void()>([&] { tr.render_shaded(); }), true},
+        std::tuple{"bottom", std::function<void()>([&] { tr.render_bottom(); }), false},
+        std::tuple{"fixed", std::function<void()>([&] { tr.draw_tiles_fixed(true); }), true},
+        std::tuple{"camera", std::function<void()>([&] { tr.draw_tiles_camera_texture(true); }), false}}) {
+    SCOPED_TRACE(name);
+    record_app_test::clear_device_log();
+    pass();
+    std::set<std::uint32_t> ids;
+    for (const drawn& d : draws()) ids.insert(d.vertices);
+    int seen = 0, hidden = 0;
+    for (int k = 0; k < 256; ++k) {
+      const terrain_tile& tile = tr.near_tiles[k];
+      if (!(land ? tile.land_index_count : tile.water_index_count)) continue;
+      const float x0 = tr.origin_offset.x + tile.offset_x, x1 = x0 + static_cast<float>(tile.quads) * tile.quad_size;
+      const bool in_band = x1 >= a && x0 <= b;
+      EXPECT_EQ(ids.count(tile.vertex_buffer->id()) == 1, in_band) << k;
+      (in_band ? seen : hidden) += 1;
+    }
+    EXPECT_GT(seen, 0);
+    EXPECT_GT(hidden, 0);
+  }
 }
 
 // ---------------------------------------------------------------- techniques and parameters
@@ -524,7 +575,7 @@ TEST_F(TerrainDraw, EffectTilesArePlacedAtTheGridOriginWithTheirShadowProjection
   const terrain_effect& h = w.terrain_effect;
   t().origin_offset = {100, 50, 200};
   w.origin_y = 30;
-  const mat4 view = mat4::translation(1, 2, 3), projection = mat4::scaling(2, 3, 4);
+  const mat4 view = mat4::translation(1, 2, 3), projection = mat4::scaling(2, 3, 4) * everything();
   g_app.device->set_transform(gfx::ts::view, view);
   g_app.device->set_transform(gfx::ts::projection, projection);
   for (int i = 0; i < 4; ++i) {

@@ -39,6 +39,18 @@ class terrain_test : public record_app_test {
     g_app.use_curvature = false;
     g_app.use_offset = false;
     the_terrain = std::make_unique<terrain>();
+    see_everything();
+  }
+  // A view and projection that hold the whole grid and the sea (the draws leave out what lies
+  // outside the device's view).
+  static void see_everything() {
+    g_app.device->set_transform(gfx::ts::view, mat4::identity());
+    g_app.device->set_transform(gfx::ts::projection, everything());
+  }
+  static mat4 everything() {
+    mat4 p = mat4::scaling(1e-7f, 1e-7f, 1e-9f);
+    p.m[3][2] = 0.5f;
+    return p;
   }
   void TearDown() override {
     the_terrain.reset();

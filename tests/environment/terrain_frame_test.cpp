@@ -2,6 +2,7 @@
 // switches and the off-screen passes they run; the level of detail and the edge stitching.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -315,6 +316,38 @@ TEST_F(TerrainFrame, LevelOfDetailStitchesOnlyTowardNeighboursOfTwiceTheStep) {
 
 // ---------------------------------------------------------------- render switches and passes
 
+// The world's pass entry points replaced by recorders that append their names to `ran`; the
+// program's own come back at the end of the test (the recorders point into it).
+class recorded_passes {
+ public:
+  explicit recorded_passes(std::vector<std::string>& ran) {
+    scene_proxie& w = g_scene_proxie;
+    for (std::size_t i = 0; i < hooks.size(); ++i) {
+      saved_[i] = w.*hooks[i].entry;
+      w.*hooks[i].entry = [&ran, name = hooks[i].name] { ran.emplace_back(name); };
+    }
+  }
+  ~recorded_passes() {
+    for (std::size_t i = 0; i < hooks.size(); ++i) g_scene_proxie.*hooks[i].entry = saved_[i];
+  }
+  recorded_passes(const recorded_passes&) = delete;
+  recorded_passes& operator=(const recorded_passes&) = delete;
+
+ private:
+  struct hook {
+    std::function<void()> scene_proxie::*entry;
+    const char* name;
+  };
+  static constexpr std::array<hook, 7> hooks = {{{&scene_proxie::render_reflection_texture, "reflection"},
+                                                 {&scene_proxie::render_refraction_texture, "refraction"},
+                                                 {&scene_proxie::update_height_maps, "height maps"},
+                                                 {&scene_proxie::render_shadow_cascades, "shadow cascades"},
+                                                 {&scene_proxie::render_screen_texture, "screen copy"},
+                                                 {&scene_proxie::render_shore_wake_texture, "shore wake"},
+                                                 {&scene_proxie::refresh_shadow_map, "shadow map"}}};
+  std::array<std::function<void()>, hooks.size()> saved_;
+};
+
 struct flag_case {
   const char* name;
   float altitude, clearance;
@@ -332,31 +365,7 @@ TEST_P(TerrainPasses, FlagsAndPassesFollowTheCameraAndTheSwitches) {
   const flag_case& c = GetParam();
   scene_proxie& w = g_scene_proxie;
   std::vector<std::string> ran;
-  auto record = [&ran](const char* name) { return [&ran, name] { ran.emplace_back(name); }; };
-  // The program's entry points come back afterwards (the recorders point into this test).
-  struct entry_points {
-    scene_proxie& w;
-    std::function<void()> saved[7] = {w.render_reflection_texture, w.render_refraction_texture,
-                                      w.update_height_maps,        w.render_shadow_cascades,
-                                      w.render_screen_texture,     w.render_shore_wake_texture,
-                                      w.refresh_shadow_map};
-    ~entry_points() {
-      w.render_reflection_texture = saved[0];
-      w.render_refraction_texture = saved[1];
-      w.update_height_maps = saved[2];
-      w.render_shadow_cascades = saved[3];
-      w.render_screen_texture = saved[4];
-      w.render_shore_wake_texture = saved[5];
-      w.refresh_shadow_map = saved[6];
-    }
-  } restore{w};
-  w.render_reflection_texture = record("reflection");
-  w.render_refraction_texture = record("refraction");
-  w.update_height_maps = record("height maps");
-  w.render_shadow_cascades = record("shadow cascades");
-  w.render_screen_texture = record("screen copy");
-  w.render_shore_wake_texture = record("shore wake");
-  w.refresh_shadow_map = record("shadow map");
+  const recorded_passes recorders(ran);
   if (c.far_from_water) set_grid(200, 200, std::vector<std::int16_t>(200 * 200, 100), 30);
   place_camera(3000, c.altitude, 3000);
   w.camera_height_above_surface = c.clearance;
@@ -404,6 +413,63 @@ INSTANTIATE_TEST_SUITE_P(
                   {true, true, true, false, false, false, false, true},
                   {"height maps", "shadow cascades"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Paused, with nothing the passes read changed, the pictures of the last passes still hold: no
+// pass is drawn again, but for the height maps, which follow the camera by themselves. A moved
+// camera, another sun, a new target or the simulation running on brings them back.
+TEST_F(terrain_test, PausedAndUnchangedFramesDrawNoPassAgain) {
+  scene_proxie& w = g_scene_proxie;
+  std::vector<std::string> ran;
+  const recorded_passes recorders(ran);
+  struct restored {
+    scene_proxie& w;
+    gfx::texture_ptr target = w.render_targets[5].texture;
+    bool paused = g_app.paused;
+    ~restored() {
+      w.render_targets[5].texture = target;
+      g_app.paused = paused;
+    }
+  } restore{w};
+  place_camera(3000, 50, 3000);
+  w.camera_height_above_surface = 50;
+  w.camera_above_water = true;
+  w.dense_alt = 100;
+  w.shadow_alt = 500;
+  g_app.use_caustics = g_app.use_shadow = g_app.use_dense = true;
+  t().use_refmap = t().use_refrac = t().use_waves = true;
+  const std::vector<std::string> all = {"reflection", "refraction", "height maps", "shadow cascades",
+                                        "shore wake", "shadow map"};
+  auto passes = [&] {
+    ran.clear();
+    t().prepare_render_passes();
+    return ran;
+  };
+  g_app.paused = true;
+  EXPECT_EQ(passes(), all) << "the first frame draws them all";
+  EXPECT_EQ(passes(), std::vector<std::string>{"height maps"});
+  EXPECT_EQ(passes(), std::vector<std::string>{"height maps"});
+  place_camera(3000, 50, 3001);
+  EXPECT_EQ(passes(), all) << "the camera moved";
+  EXPECT_EQ(passes(), std::vector<std::string>{"height maps"});
+  gfx::light sun = w.sun_record();
+  sun.direction.x += 0.1f;
+  const gfx::light saved_sun = w.sun_light;
+  gfx::light* saved_sky_light = w.sky_light;
+  w.sky_light = &sun;
+  EXPECT_EQ(passes(), all) << "the sun moved";
+  w.sky_light = saved_sky_light;
+  w.sun_light = saved_sun;
+  passes();
+  gfx::texture_ptr made;
+  ASSERT_EQ(g_app.device->create_texture(4, 4, 1, gfx::usage::render_target, gfx::format::x8r8g8b8,
+                                         gfx::pool::default_pool, made),
+            gfx::ok);
+  w.render_targets[5].texture = made;
+  EXPECT_EQ(passes(), all) << "a target made again holds no picture";
+  g_app.paused = false;
+  EXPECT_EQ(passes(), all) << "time runs: the clouds and waves move";
+  EXPECT_EQ(passes(), all);
+}
 
 // ---------------------------------------------------------------- life
 

@@ -126,10 +126,10 @@ class TerrainRender : public gl_device_test, public ::testing::WithParamInterfac
   // A shadow map that shadows nothing.
   gfx::texture_ptr unshadowed() {
     gfx::texture_ptr t;
-    EXPECT_EQ(g_app.device->create_texture(1, 1, 1, 0, gfx::format::a32b32g32r32f, gfx::pool::managed, t), gfx::ok);
+    EXPECT_EQ(g_app.device->create_texture(1, 1, 1, 0, gfx::format::r32f, gfx::pool::managed, t), gfx::ok);
     gfx::locked_rect lr;
     if (t && t->lock_rect(0, lr) == gfx::ok) {
-      std::memset(lr.bits, 0, 16);
+      std::memset(lr.bits, 0, 4);
       t->unlock_rect(0);
     }
     return t;

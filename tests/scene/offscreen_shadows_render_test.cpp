@@ -41,9 +41,9 @@ class OffscreenShadows : public gl_device_test {
     saved_range_ = w.below_shadow_altitude;
     saved_in_view_ = g_app.always_in_view;
     saved_dist_ = w.max_objects_dist;
-    ASSERT_TRUE(g_app.create_render_to_surface(w.shadow_rts, map_size, map_size, gfx::format::a32b32g32r32f));
+    ASSERT_TRUE(g_app.create_render_to_surface(w.shadow_rts, map_size, map_size, gfx::format::r32f));
     ASSERT_TRUE(g_app.create_render_target_texture(w.render_targets[first_cascade_target].texture, map_size, map_size,
-                                                   gfx::format::a32b32g32r32f));
+                                                   gfx::format::r32f));
     ASSERT_NO_FATAL_FAILURE(create_program_mesh_effect());
     scene_ = std::make_unique<scene>();
     scene_->reset_frame_lists(true);
@@ -129,7 +129,7 @@ TEST_F(OffscreenShadows, CascadeMapHoldsTheBoxDepthOnlyWhereTheBoxIs) {
   auto depth = [&](int column, int row) {
     const auto* line = reinterpret_cast<const float*>(static_cast<const std::uint8_t*>(lr.bits) +
                                                       static_cast<std::ptrdiff_t>(row) * lr.pitch);
-    return line[4 * column];
+    return line[column];
   };
   // 16 texels a metre; east to the right, north up (row 0 is the top).
   const float per_metre = map_size / 64.0f;

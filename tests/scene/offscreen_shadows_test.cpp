@@ -419,8 +419,9 @@ TEST_F(OffscreenStateShadows, TerrainFillsTheDepthUnderTheLightThenOnlyTheColour
     return std::find(log.begin() + static_cast<std::ptrdiff_t>(from), log.begin() + static_cast<std::ptrdiff_t>(to),
                      line) != log.begin() + static_cast<std::ptrdiff_t>(to);
   };
-  // Target and depth to 0 and 1 before the land; the colour alone after it.
-  EXPECT_TRUE(cleared(0, terrain->log_size, "clear 3 00000000 1 0"));
+  // The depth to 1 before the land (its colour would be overwritten); the colour alone after it.
+  EXPECT_TRUE(cleared(0, terrain->log_size, "clear 2 00000000 1 0"));
+  EXPECT_FALSE(cleared(0, terrain->log_size, "clear 3 00000000 1 0"));
   EXPECT_TRUE(cleared(terrain->log_size, first_caster->log_size, "clear 1 00000000 1 0"));
 }
 

@@ -114,14 +114,13 @@ class WorldEffectsGl : public gl_device_test {
     t->unlock_box(0);
     return t;
   }
-  // A shadow map holding `value` in its second channel (and something else in the others).
+  // A shadow map holding `value` in its one channel, as the shadow passes make them.
   gfx::texture_ptr shadow_map(float value) {
     gfx::texture_ptr t;
-    EXPECT_EQ(device().create_texture(1, 1, 1, 0, gfx::format::a32b32g32r32f, gfx::pool::managed, t), gfx::ok);
+    EXPECT_EQ(device().create_texture(1, 1, 1, 0, gfx::format::r32f, gfx::pool::managed, t), gfx::ok);
     gfx::locked_rect lr;
     t->lock_rect(0, lr);
-    const float texel[4] = {0.9f, value, 0.7f, 1.0f};
-    std::memcpy(lr.bits, texel, sizeof texel);
+    std::memcpy(lr.bits, &value, sizeof value);
     t->unlock_rect(0);
     return t;
   }

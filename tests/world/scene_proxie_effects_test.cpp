@@ -71,7 +71,8 @@ TEST_F(WorldEffects, EveryShaderAndEffectLoadsWithItsHandlesInTheDocumentedOrder
       "bump_strength", "bump_resolution", "bump_time", "bump_scale", "k_phong", "g_FoamTexture", "g_BumpTexture",
       "g_Refraction", "g_Reflection", "g_FoamMap", "g_LightDir", "g_LightAmbient", "g_LightDiffuse", "DeepColor",
       "ShallowColor", "SkyColor", "FogColor", "fog_distance", "k_fresnell", "p_fresnell", "e_fresnell", "k_cos",
-      "g_ViewPosition", "g_FoamPosition", "sea_bottom", "tide_alt", "g_mWorldViewProjection", "g_mWorld"};
+      "g_ViewPosition", "g_FoamPosition", "sea_bottom", "tide_alt", "g_mWorldViewProjection", "g_mWorld",
+      "g_WaveMap", "wave_map"};
   const std::vector<std::string> terrain = {
       "g_VolumeTexture", "g_VolumeDense", "g_LightDir", "g_LightAmbient", "g_LightDiffuse", "FogColor", "fog_air",
       "fog_max", "fog_alt", "g_ViewPosition", "g_WindDir", "dense_alt", "dense_scale", "g_ShadowTexture0",
@@ -213,11 +214,11 @@ TEST_P(WorldMissingEffect, IsLoggedOnceLeftNullAndSkippedByTheResizePath) {
 
   std::unique_ptr<gfx::effect>* effects[] = {&world->mesh_effect.effect, &world->water_effect.effect,
                                              &world->terrain_effect.effect};
-  const std::vector<std::string> no_handles(28, "");
   std::vector<std::string> names[] = {resolved_names(world->mesh_effect), resolved_names(world->water_effect),
                                       resolved_names(world->terrain_effect)};
   for (int i = 0; i < 3; ++i) EXPECT_EQ(*effects[i] == nullptr, i == c.index) << i;
-  EXPECT_EQ(names[c.index], no_handles);
+  EXPECT_EQ(names[c.index], std::vector<std::string>(names[c.index].size(), ""));
+  EXPECT_FALSE(names[c.index].empty());
   if (c.index == 1) {
     for (const auto& e : water_effect::table) {
       EXPECT_FALSE(world->water_effect.*(e.handle)) << e.name;

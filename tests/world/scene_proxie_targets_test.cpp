@@ -64,8 +64,8 @@ TEST_F(WorldTargets, TargetsHaveTheirSizesAndFormats) {
                   {10, 1024, 1024, format::a8r8g8b8},    {11, 1024, 1024, format::a8r8g8b8},
                   {12, 1024, 1024, format::a8r8g8b8},    {13, 1024, 1024, format::a8r8g8b8},
                   {14, 1024, 1024, format::a8r8g8b8},    {16, 1024, 1024, format::a8r8g8b8},
-                  {17, 1024, 1024, format::a8r8g8b8},    {18, 1024, 1024, format::a32b32g32r32f},
-                  {21, 1024, 1024, format::a32b32g32r32f}};
+                  {17, 1024, 1024, format::a8r8g8b8},    {18, 1024, 1024, format::r32f},
+                  {21, 1024, 1024, format::r32f}};
   for (const auto& r : textures) {
     const gfx::texture_ptr& t = world->render_targets[r.slot].texture;
     ASSERT_NE(t, nullptr) << r.slot;
@@ -89,7 +89,7 @@ TEST_F(WorldTargets, TargetsHaveTheirSizesAndFormats) {
   ASSERT_NE(world->screen_rts, nullptr);
   EXPECT_EQ(world->screen_rts->width(), 683);
   EXPECT_EQ(world->camera_rts->height(), 384);
-  EXPECT_EQ(world->shadow_rts->fmt(), format::a32b32g32r32f);
+  EXPECT_EQ(world->shadow_rts->fmt(), format::r32f);
   EXPECT_EQ(world->instrument_rts->width(), 1024);
 }
 

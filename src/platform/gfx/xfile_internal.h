@@ -170,8 +170,12 @@ struct object_sink {
     f.string_count = static_cast<std::uint32_t>(strings.size()) - f.first_string;
   }
   std::size_t value_count() const { return numbers.size(); }
+  // Room for n more numbers. The room grows at least by half each time: one array after another
+  // would otherwise copy (and fault in) all the numbers before it once more each.
   void reserve(std::uint64_t n) {
-    if (n > 16) numbers.reserve(numbers.size() + static_cast<std::size_t>(std::min<std::uint64_t>(n, 1u << 26)));
+    if (n <= 16) return;
+    const std::size_t need = numbers.size() + static_cast<std::size_t>(std::min<std::uint64_t>(n, 1u << 26));
+    if (need > numbers.capacity()) numbers.reserve(std::max(need, numbers.capacity() + numbers.capacity() / 2));
   }
   void integer(x_primitive t, double v) {
     numbers.push_back(v);

@@ -1,0 +1,377 @@
+// The whole frame as the program draws it: the scene started on the GL device in a 1280 x 720
+// window from the bundled situation (or one named by QUELMAR_FRAME_SITUATION), settled, then N
+// frames of frame_move + render + present. Two runs:
+// - frame: the frames as the program runs them, in ms per frame (wall and CPU time);
+// - frame_steps: each step of the render sequence bracketed by glFinish, so that its GL work is
+//   charged to it: the update, each off-screen pass, sky, terrain, sea, objects, clouds, weather,
+//   overlay, present. The brackets stall the pipeline, so their sum exceeds the plain frame.
+//   Each step has its wall time, the processor time of the process and that of the drawing
+//   thread alone (what a software renderer cannot spread over its rasterising threads).
+// Environment: QUELMAR_FRAME_COUNT (timed frames, default 40), QUELMAR_FRAME_SETTLE (frames
+// before timing, default 20; 0 times the first frames the program draws), QUELMAR_FRAME_SETTINGS
+// (lines for the settings file, "0 [use_anti_aliasing]" and the like, separated by ';'),
+// QUELMAR_FRAME_SHOT (a file that gets the last frame as a binary PPM picture; with a %d in its
+// name, every frame, numbered).
+// The simulated clock advances 40 ms a frame whatever the speed, so every run draws the same
+// frames. Runs in a temporary folder that links the runtime folder's content, so that the
+// settings written at the end do not touch it.
+#include <benchmark/benchmark.h>
+
+#include <epoxy/gl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "platform/gfx/device.h"
+#include "platform/window.h"
+#include "program/program.h"
+#include "scene/scene.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+constexpr int frame_width = 1280, frame_height = 720;
+constexpr std::int32_t frame_step_ms = 40;
+
+// A count from the environment, at least `least`; the fallback when unset or below that.
+int env_count(const char* name, int fallback, int least = 1) {
+  const char* v = std::getenv(name);
+  const int n = v && *v ? std::atoi(v) : least - 1;
+  return n >= least ? n : fallback;
+}
+
+double clock_seconds(clockid_t id) {
+  timespec t{};
+  ::clock_gettime(id, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+// Processor time of the whole process (every rasterising thread of a software renderer).
+double cpu_seconds() { return clock_seconds(CLOCK_PROCESS_CPUTIME_ID); }
+// Processor time of the calling thread: the program's own work and the driver's on its behalf
+// (state, uploads, vertex shading and set-up in a software renderer), which no other core shares.
+double thread_seconds() { return clock_seconds(CLOCK_THREAD_CPUTIME_ID); }
+
+// The steps of a frame, in the order of the report.
+enum step : int {
+  update, reflection, refraction, height_maps, shadow_cascades, screen_copy, shore_wake, shadow_map,
+  sky, terrain, sea, objects, clouds, weather, overlay, present, other, step_count
+};
+constexpr const char* step_names[step_count] = {
+    "update",  "reflection", "refraction", "height_maps", "shadow_cascades", "screen_copy",
+    "shore_wake", "shadow_map", "sky",    "terrain",     "sea",             "objects",
+    "clouds",  "weather",    "overlay",   "present",     "other"};
+
+// Charges the time between marks to the step that is open; with `finish`, the GL work queued
+// so far is finished first. A step opened inside another (the lists of a reflection pass) stays
+// part of the outer one.
+struct step_clock {
+  bool active = false, finish = false;
+  int current = other, depth = 0;
+  clock_type::time_point mark;
+  double cpu_mark = 0, thread_mark = 0;
+  std::array<double, step_count> seconds{}, cpu{}, thread{};
+  // With the pipeline statistics of the driver: vertices shaded, fragments shaded, primitives
+  // entering the clipper (load-independent work counts).
+  static constexpr int stat_count = 3;
+  static constexpr GLenum stat_targets[stat_count] = {GL_VERTEX_SHADER_INVOCATIONS_ARB,
+                                                      GL_FRAGMENT_SHADER_INVOCATIONS_ARB, GL_CLIPPING_INPUT_PRIMITIVES_ARB};
+  bool stats = false;
+  GLuint queries[stat_count] = {};
+  std::array<std::array<double, stat_count>, step_count> counts{};
+
+  void end_queries() {
+    if (!stats) return;
+    for (int q = 0; q < stat_count; ++q) {
+      glEndQuery(stat_targets[q]);
+      GLuint64 n = 0;
+      glGetQueryObjectui64v(queries[q], GL_QUERY_RESULT, &n);
+      counts[static_cast<std::size_t>(current)][static_cast<std::size_t>(q)] += static_cast<double>(n);
+    }
+  }
+  void begin_queries() {
+    if (!stats) return;
+    for (int q = 0; q < stat_count; ++q) glBeginQuery(stat_targets[q], queries[q]);
+  }
+
+  void charge() {
+    if (!active) return;
+    end_queries();
+    if (finish) glFinish();
+    const auto now = clock_type::now();
+    const double cpu_now = cpu_seconds(), thread_now = thread_seconds();
+    seconds[static_cast<std::size_t>(current)] += std::chrono::duration<double>(now - mark).count();
+    cpu[static_cast<std::size_t>(current)] += cpu_now - cpu_mark;
+    thread[static_cast<std::size_t>(current)] += thread_now - thread_mark;
+    mark = now;
+    cpu_mark = cpu_now;
+    thread_mark = thread_now;
+    begin_queries();
+  }
+  void enter(int s) {
+    charge();
+    current = s;
+  }
+  void start(bool with_finish) {
+    active = true;
+    finish = with_finish;
+    seconds.fill(0);
+    cpu.fill(0);
+    thread.fill(0);
+    for (auto& c : counts) c.fill(0);
+    current = other;
+    stats = finish && epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
+    if (stats && !queries[0]) glGenQueries(stat_count, queries);
+    if (finish) glFinish();
+    mark = clock_type::now();
+    cpu_mark = cpu_seconds();
+    thread_mark = thread_seconds();
+    begin_queries();
+  }
+};
+step_clock g_steps;
+
+// Wraps a step hook so that its time is charged to `s` (when no other step is open).
+template <typename... A>
+void wrap(std::function<void(A...)>& hook, int s, int after = -1) {
+  if (!hook) return;
+  hook = [inner = hook, s, after](A... a) {
+    if (!g_steps.active || g_steps.depth > 0) {
+      inner(a...);
+      return;
+    }
+    const int outer = g_steps.current;
+    g_steps.enter(s);
+    ++g_steps.depth;
+    inner(a...);
+    --g_steps.depth;
+    g_steps.enter(after >= 0 ? after : outer);
+  };
+}
+
+void wrap_steps() {
+  scene_proxie& w = g_scene_proxie;
+  wrap(w.render_reflection_texture, reflection);
+  wrap(w.render_refraction_texture, refraction);
+  wrap(w.update_height_maps, height_maps);
+  wrap(w.render_shadow_cascades, shadow_cascades);
+  wrap(w.render_screen_texture, screen_copy);
+  wrap(w.render_shore_wake_texture, shore_wake);
+  wrap(w.refresh_shadow_map, shadow_map);
+  scene::render_draw_steps& d = g_scene.draw_steps;
+  for (auto* f : {&d.atmosphere, &d.globe, &d.sky}) wrap(*f, sky);
+  for (auto* f : {&d.terrain_shaded, &d.terrain_tiles, &d.bottom}) wrap(*f, terrain);
+  for (auto* f : {&d.water_surface, &d.light_shafts}) wrap(*f, sea);
+  wrap(d.list, objects);
+  wrap(d.clouds, clouds);
+  for (auto* f : {&d.rain, &d.hail, &d.snow, &d.bubbles, &d.lightning, &d.glow}) wrap(*f, weather);
+  // The main GUI is the last draw of the frame: what follows is the present.
+  wrap(d.main_gui, overlay, present);
+}
+
+// A folder of the bench's own that shows the runtime folder's content, with a settings file
+// made of QUELMAR_FRAME_SETTINGS and the situation QUELMAR_FRAME_SITUATION as the last position.
+fs::path make_run_folder() {
+  const fs::path runtime = QUELMAR_RUNTIME_DIR;
+  const fs::path folder = fs::temp_directory_path() / ("quelmar_frame_bench_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "situations");
+  for (const auto& e : fs::directory_iterator(runtime)) {
+    const std::string name = e.path().filename().string();
+    if (name == "qmr.ini" || name == "Logfile.txt" || name == "situations" || name == "quelmar") continue;
+    fs::create_symlink(e.path(), folder / name);
+  }
+  for (const auto& e : fs::directory_iterator(runtime / "situations"))
+    if (e.path().filename().string().rfind("# Last Position", 0) != 0)
+      fs::create_symlink(e.path(), folder / "situations" / e.path().filename());
+  if (const char* s = std::getenv("QUELMAR_FRAME_SITUATION"))
+    fs::copy_file(s, folder / "situations" / "# Last Position.txt");
+  std::ofstream ini(folder / "qmr.ini", std::ios::binary);
+  if (const char* settings = std::getenv("QUELMAR_FRAME_SETTINGS")) {
+    for (const char* p = settings; *p; ++p) ini << (*p == ';' ? '\n' : *p);
+    ini << '\n';
+  }
+  return folder;
+}
+
+// The program's start-up, with the main window's client area 1280 x 720.
+struct running_scene {
+  fs::path folder;
+  bool started = false;
+  std::int32_t now = 100000;
+
+  running_scene() {
+    folder = make_run_folder();
+    fs::current_path(folder);
+    g_app.log_file_name.clear();
+    g_app.title = "Quelmar frame bench";
+    if (!platform::init_windows(platform::window_backend::sdl)) return;
+    g_app.refresh_display_metrics();
+    g_scene.read_early_settings();
+    using platform::metric;
+    const int outer_w = frame_width + 2 * platform::system_metric(metric::cx_frame);
+    const int outer_h =
+        frame_height + 2 * platform::system_metric(metric::cy_frame) + platform::system_metric(metric::cy_caption);
+    g_app.window_mode = 1;
+    g_app.window_width = outer_w;
+    g_app.window_height = outer_h;
+    platform::register_window_class(g_app.title, main_wnd_proc, 0);
+    g_app.main_window =
+        platform::create_window(g_app.title, g_app.title, platform::style_overlapped_window, 0, 0, outer_w, outer_h);
+    if (!g_app.main_window) return;
+    g_scene_proxie.clock_source = [this] { return now; };
+    if (!g_scene.start()) return;
+    platform::show_window(g_app.main_window, platform::show_command::show);
+    // The settings file's antialiasing and vertical sync take effect at the reset that showing
+    // the window causes in the program.
+    g_app.reset_after_resize();
+    g_scene.resume_last_position();
+    started = true;
+  }
+  ~running_scene() {
+    if (started) g_scene.shutdown();
+    // The windows stay open, and the GL driver loaded, until the process ends: what the driver
+    // keeps for itself is then named by the leak checker (and left out by its suppressions)
+    // instead of belonging to a module unloaded before it looks.
+    std::error_code ec;
+    fs::current_path(fs::temp_directory_path(), ec);
+    fs::remove_all(folder, ec);
+  }
+
+  void frame() {
+    platform::message m;
+    while (platform::peek_message(m)) platform::dispatch_message(m);
+    now += frame_step_ms;
+    g_steps.enter(update);
+    g_scene.frame_move();
+    g_steps.enter(other);
+    g_scene.render();
+    g_steps.charge();
+  }
+};
+
+running_scene* g_run = nullptr;
+
+// The scene goes down before the program's globals do: registered after they were made.
+void shut_down_scene() {
+  delete g_run;
+  g_run = nullptr;
+}
+
+running_scene* scene_for(benchmark::State& state) {
+  if (!g_run) {
+    g_run = new running_scene();
+    std::atexit(shut_down_scene);
+    if (g_run->started) {
+      wrap_steps();
+      for (int i = env_count("QUELMAR_FRAME_SETTLE", 20, 0); i > 0; --i) g_run->frame();
+    }
+  }
+  if (!g_run->started) {
+    state.SkipWithError("the scene could not be started (no display or no GL device)");
+    return nullptr;
+  }
+  return g_run;
+}
+
+void describe(benchmark::State& state) {
+  int w = 0, h = 0;
+  platform::client_size(g_app.main_window, w, h);
+  state.counters["width"] = w;
+  state.counters["height"] = h;
+  state.counters["samples"] = g_app.present_params.multisample;
+}
+
+// The back buffer as a binary PPM picture.
+void write_shot(const char* path) {
+  std::vector<std::uint32_t> argb;
+  int w = 0, h = 0;
+  if (!g_app.device || g_app.device->read_back_buffer(argb, w, h) != gfx::ok) return;
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << w << ' ' << h << "\n255\n";
+  for (std::uint32_t p : argb) {
+    const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
+    out.write(rgb, 3);
+  }
+}
+
+void frame(benchmark::State& state) {
+  running_scene* run = scene_for(state);
+  if (!run) return;
+  const double cpu0 = cpu_seconds();
+  // A name with a %d gets every timed frame, numbered from 1 (the writing is then timed too).
+  const char* shot = std::getenv("QUELMAR_FRAME_SHOT");
+  const bool every = shot && std::string(shot).find("%d") != std::string::npos;
+  int number = 0;
+  for (auto _ : state) {
+    run->frame();
+    if (every) {
+      std::string name = shot;
+      name.replace(name.find("%d"), 2, std::to_string(++number));
+      write_shot(name.c_str());
+    }
+  }
+  if (shot && !every) write_shot(shot);
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = 1000 * (cpu_seconds() - cpu0) / frames;
+  state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  describe(state);
+}
+
+void frame_steps(benchmark::State& state) {
+  running_scene* run = scene_for(state);
+  if (!run) return;
+  g_steps.start(true);
+  for (auto _ : state) run->frame();
+  g_steps.end_queries();
+  g_steps.active = false;
+  if (g_steps.queries[0]) {
+    glDeleteQueries(step_clock::stat_count, g_steps.queries);
+    std::fill(std::begin(g_steps.queries), std::end(g_steps.queries), 0u);
+  }
+  const double frames = static_cast<double>(state.iterations());
+  double total = 0, total_cpu = 0, total_thread = 0;
+  for (int i = 0; i < step_count; ++i) {
+    total += g_steps.seconds[static_cast<std::size_t>(i)];
+    total_cpu += g_steps.cpu[static_cast<std::size_t>(i)];
+    total_thread += g_steps.thread[static_cast<std::size_t>(i)];
+  }
+  std::printf("\nframe steps per frame, glFinish-bracketed (wall %.1f ms, processor %.1f ms in all, %.1f ms of "
+              "them on the drawing thread):\n",
+              1000 * total / frames, 1000 * total_cpu / frames, 1000 * total_thread / frames);
+  std::printf("  %-16s %9s %6s %9s %6s %9s %10s %10s %9s\n", "step", "wall ms", "share", "cpu ms", "share", "thread ms",
+              "vertices", "fragments", "triangles");
+  for (int i = 0; i < step_count; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const double s = g_steps.seconds[k], c = g_steps.cpu[k], t = g_steps.thread[k];
+    state.counters[step_names[i]] = 1000 * s / frames;
+    if (s <= 0) continue;
+    const auto& n = g_steps.counts[k];
+    std::printf("  %-16s %9.2f %5.1f%% %9.2f %5.1f%% %9.2f %10.0f %10.0f %9.0f\n", step_names[i], 1000 * s / frames,
+                total > 0 ? 100 * s / total : 0, 1000 * c / frames, total_cpu > 0 ? 100 * c / total_cpu : 0,
+                1000 * t / frames, n[0] / frames, n[1] / frames, n[2] / frames);
+  }
+  std::fflush(stdout);
+  describe(state);
+}
+
+const int timed_frames = env_count("QUELMAR_FRAME_COUNT", 40);
+BENCHMARK(frame)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(frame_steps)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
