@@ -46,94 +46,68 @@ float worst_altitude(const std::vector<sample>& track, float from, float to, flo
   return worst;
 }
 
-constexpr std::int32_t speed_and_heading = autopilot::hold_altitude | autopilot::hold_heading;
+constexpr std::int32_t speed_heading_bits = autopilot::hold_altitude | autopilot::hold_heading;
 
 // ---------------------------------------------------------------------------------------------
-// Motor boat: from rest heading north, "SPD" 3 m/s and "HDG" east.
+// Speed and heading: from rest heading north, "SPD" and "HDG" engaged at the start; judged over
+// the last 30 s, after the turn. Each channel has an integral, so no proportional offset is left
+// once it has worn down: what the bounds allow is the ripple of the helm and the lever.
 
+struct hold {
+  const char* name;
+  const char* folder;
+  placement start;
+  float seconds;
+  float speed, heading;  // the set points
+  float speed_bound;
+  const char* speed_says;
+  const char* heading_says;
+};
+
+scenario speed_and_heading(const hold& h) {
+  scenario s;
+  s.name = h.name;
+  s.folder = h.folder;
+  s.start = h.start;
+  s.seconds = h.seconds;
+  s.drive = [h](frame_state& f) {
+    f.v.engine_on = 1;
+    if (f.time == 0) engage(f.v, speed_heading_bits, h.speed, h.heading);
+  };
+  s.expect = [h](const vehicle&, const std::vector<sample>& track, judge& j) {
+    j.at_most(h.speed_says, worst_speed(track, h.seconds - 30, h.seconds, h.speed), h.speed_bound);
+    j.at_most(h.heading_says, worst_heading(track, h.seconds - 30, h.seconds, h.heading), 0.05);
+  };
+  return s;
+}
+
+// Motor boat: 3 m/s, a quarter turn to the east.
 scenario motor_boat_autopilot() {
-  scenario s;
-  s.name = "motor_boat_autopilot";
-  s.folder = "skiff";
-  s.start = at(500, 0);
-  s.seconds = 90;
-  s.drive = [](frame_state& f) {
-    f.v.engine_on = 1;
-    if (f.time == 0) engage(f.v, speed_and_heading, 3, pi / 2);
-  };
-  s.expect = [](const vehicle&, const std::vector<sample>& track, judge& j) {
-    // The integral of both channels takes the proportional offset away; what is left is the
-    // helm's and the lever's ripple.
-    j.at_most("after the turn it holds 3 m/s within 0.3 over the last 30 s: the lever's integral leaves no offset (m/s)",
-              worst_speed(track, 60, 90, 3), 0.3);
-    j.at_most("and the heading east within 0.05: nor does the helm's (rad)", worst_heading(track, 60, 90, pi / 2), 0.05);
-  };
-  return s;
+  return speed_and_heading({"motor_boat_autopilot", "skiff", at(500, 0), 90, 3, pi / 2, 0.3f,
+                            "after the turn it holds 3 m/s within 0.3 over the last 30 s (m/s)",
+                            "and the heading east within 0.05 (rad)"});
 }
 
-// ---------------------------------------------------------------------------------------------
-// Car: from rest heading north, "SPD" 10 m/s and "HDG" west, inland.
-
+// Car: 10 m/s, a quarter turn to the west, inland. Its speed gain Kp 0.1 leaves ten times the
+// cruise throttle as an offset until the integral (Kp / Ki = 10 s) has worn it down.
 scenario car_autopilot() {
-  scenario s;
-  s.name = "car_autopilot";
-  s.folder = "buggy";
-  s.start = at(-500, -200);
-  s.seconds = 90;
-  s.drive = [](frame_state& f) {
-    f.v.engine_on = 1;
-    if (f.time == 0) engage(f.v, speed_and_heading, 10, -pi / 2);
-  };
-  s.expect = [](const vehicle&, const std::vector<sample>& track, judge& j) {
-    // Kp 0.1 leaves the cruise throttle's offset of ten times that throttle until the integral
-    // (Kp / Ki = 10 s) has worn it down.
-    j.at_most("it holds 10 m/s within 0.5 over the last 30 s, the offset worn down by 60 s (m/s)",
-              worst_speed(track, 60, 90, 10), 0.5);
-    j.at_most("and the heading west within 0.05 (rad)", worst_heading(track, 60, 90, -pi / 2), 0.05);
-  };
-  return s;
+  return speed_and_heading({"car_autopilot", "buggy", at(-500, -200), 90, 10, -pi / 2, 0.5f,
+                            "it holds 10 m/s within 0.5 over the last 30 s, the offset worn down by 60 s (m/s)",
+                            "and the heading west within 0.05 (rad)"});
 }
 
-// Car astern: from rest, "SPD" -3 m/s and "HDG" 0.3 rad to the right: backing, it steers the
-// other way to get there.
-
+// Car astern: -3 m/s and 0.3 rad to the right: backing, it steers the other way to get there.
 scenario car_astern_autopilot() {
-  scenario s;
-  s.name = "car_astern_autopilot";
-  s.folder = "buggy";
-  s.start = at(-500, -200);
-  s.seconds = 90;
-  s.drive = [](frame_state& f) {
-    f.v.engine_on = 1;
-    if (f.time == 0) engage(f.v, speed_and_heading, -3, 0.3f);
-  };
-  s.expect = [](const vehicle&, const std::vector<sample>& track, judge& j) {
-    j.at_most("it backs at 3 m/s within 0.3 over the last 30 s (m/s)", worst_speed(track, 60, 90, -3), 0.3);
-    j.at_most("onto the heading within 0.05 (rad)", worst_heading(track, 60, 90, 0.3f), 0.05);
-  };
-  return s;
+  return speed_and_heading({"car_astern_autopilot", "buggy", at(-500, -200), 90, -3, 0.3f, 0.3f,
+                            "it backs at 3 m/s within 0.3 over the last 30 s (m/s)",
+                            "onto the heading within 0.05 (rad)"});
 }
 
-// ---------------------------------------------------------------------------------------------
-// Submarine on the surface: "SPD" 2 m/s and "HDG" east.
-
+// Submarine on the surface: 2 m/s, a quarter turn to the east.
 scenario submarine_autopilot() {
-  scenario s;
-  s.name = "submarine_autopilot";
-  s.folder = "submarine";
-  s.start = at(500, 1000);
-  s.seconds = 150;
-  s.drive = [](frame_state& f) {
-    f.v.engine_on = 1;
-    if (f.time == 0) engage(f.v, speed_and_heading, 2, pi / 2);
-  };
-  s.expect = [](const vehicle&, const std::vector<sample>& track, judge& j) {
-    j.at_most("after the turn it holds 2 m/s within 0.3 over the last 30 s: the lever's integral leaves no offset (m/s)",
-              worst_speed(track, 120, 150, 2), 0.3);
-    j.at_most("and the heading east within 0.05: nor does the helm's (rad)", worst_heading(track, 120, 150, pi / 2),
-              0.05);
-  };
-  return s;
+  return speed_and_heading({"submarine_autopilot", "submarine", at(500, 1000), 150, 2, pi / 2, 0.3f,
+                            "after the turn it holds 2 m/s within 0.3 over the last 30 s (m/s)",
+                            "and the heading east within 0.05 (rad)"});
 }
 
 // ---------------------------------------------------------------------------------------------
