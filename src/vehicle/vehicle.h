@@ -41,7 +41,7 @@
 //   parachute_on -> parachute_deployed   view_index -> current_view    pilot_figure -> pilot_model
 //   aileron/elevator/rudder_angle -> aileron/elevator/rudder_anim
 //   glow_wavelength -> glow_level        lag_rate -> lag_factor        sway_rate -> sway_gain
-//   relative_wind -> wind_angle
+//   relative_wind -> wind_angle        forward_speed -> water_speed
 //   g_load (the body's load factor) -> load_factor; g_load_slow -> g_slow; g_load_fast -> g_load
 // Beware the frames: what those Parts call the body frame (placed in the world, node name
 // "mass_frame") is `mass_frame` here, and their model frame (node name "body_frame") is
@@ -328,6 +328,32 @@ class vehicle {
     float density, temperature;
   };
   static atmosphere standard_atmosphere(float altitude);
+
+  // ---- automatic pilot (autopilot.h; autopilot.cpp the guidance, autopilot_surface.cpp and
+  // autopilot_air.cpp the laws). Once a frame the law of the type reads the set points and mode
+  // bits and writes the cockpit controls with their *_set flags. Every law but the land vehicle's
+  // tow following and the fixed wing's pursuit does nothing while `auto_pilot` is clear.
+  void autopilot_fixed_wing(physics_world& w);   // hang gliders, ultralights, gliders, airplanes, trikes
+  void autopilot_para_glider(physics_world& w);  // para gliders and paraplanes
+  void autopilot_autogyro(physics_world& w);
+  void autopilot_helicopter(physics_world& w);
+  void autopilot_balloon(physics_world& w);
+  void autopilot_auto(physics_world& w);  // land vehicles
+  void autopilot_boat(physics_world& w);
+  void autopilot_sub(physics_world& w);
+  // Guidance: each answers true when it set a commanded heading or an avoidance holds.
+  // "NAV" with a waypoint followed: its course becomes `ap_heading`.
+  bool take_target_heading();
+  // A sailing boat under sail pointing into the no-go zone is sent to its edge.
+  bool limit_upwind();
+  // "COL" on the surface: with rising ground 5 s ahead, the lowest of seven headings.
+  bool avoid_ground(physics_world& w);
+  // "COL" in the air: rising ground 3, 6 or 9 s ahead above the altitude set point raises it, or
+  // turns to the lowest of seven headings when it is higher by the speed or more.
+  bool avoid_terrain_ahead(physics_world& w);
+  // "LIFT": turns toward the rising air on either side, unless the waypoint is within a 1 in 5
+  // glide.
+  bool seek_slope_lift();
 
   // ---- placement (vehicle_placement.cpp)
   bool is_surface_type() const { return is_surface_type(type); }
@@ -754,7 +780,6 @@ class vehicle {
   float rotor_tilt_roll = 0, rotor_tilt_pitch = 0;
   float ref_speed = 10;  // aircraft: sqrt(weight / (0.6 wing_sur)); boats: hull speed
   float water_speed = 0;
-  float forward_speed = 0;  // deck velocity along the body's forward axis
   float airspeed = 0;
   float wind_angle = 0;  // of the apparent wind, relative to the heading (radians)
 };
