@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "scene_graph/frame.h"
+#include "track/scenario_kit.h"
 #include "track/track_runner.h"
 #include "track/track_world.h"
 #include "vehicle/element.h"
@@ -15,38 +17,7 @@ namespace track {
 
 namespace {
 
-constexpr float g = 9.81f;
-constexpr float pi = 3.14159265f;
-
-float clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
-
-// The roll as the environment sampling leaves it (its bank is the negated roll): positive with
-// the left wing down.
-float roll_of(const vehicle& v) { return -v.bank; }
-
-// Heading north at (x, z), `height` above the surface (0: at rest on it).
-placement at(float x, float z, float height = 0) {
-  placement p;
-  p.x = x;
-  p.z = z;
-  p.height = height;
-  return p;
-}
-
-// The sample at `time`, or the last one before it.
-sample sample_at(const std::vector<sample>& track, float time) {
-  sample found;
-  for (const sample& s : track)
-    if (s.time <= time + 1e-3f) found = s;
-  return found;
-}
-
-// The samples from `from` seconds on (to `to`).
-template <class F>
-void over(const std::vector<sample>& track, float from, float to, F f) {
-  for (const sample& s : track)
-    if (s.time >= from - 1e-3f && s.time <= to + 1e-3f) f(s);
-}
+using namespace kit;
 
 // ---------------------------------------------------------------------------------------------
 // Motor boat: full ahead reaches the speed of a wave as long as the hull, then the lever back at
@@ -319,7 +290,9 @@ scenario submarine() {
 }  // namespace
 
 std::vector<scenario> scenarios() {
-  return {motor_boat(), sailing_boat(), car(), airplane(), glider(), helicopter(), balloon(), submarine()};
+  std::vector<scenario> all{motor_boat(), sailing_boat(), car(), airplane(), glider(), helicopter(), balloon(), submarine()};
+  for (scenario& s : surface_autopilot_scenarios()) all.push_back(std::move(s));
+  return all;
 }
 
 }  // namespace track

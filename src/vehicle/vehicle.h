@@ -326,6 +326,32 @@ class vehicle {
   };
   static atmosphere standard_atmosphere(float altitude);
 
+  // ---- automatic pilot (autopilot.h; autopilot.cpp the guidance, autopilot_surface.cpp and
+  // autopilot_air.cpp the laws). Once a frame the law of the type reads the set points and mode
+  // bits and writes the cockpit controls with their *_set flags. Every law but the land vehicle's
+  // tow following and the fixed wing's pursuit does nothing while `auto_pilot` is clear.
+  void autopilot_fixed_wing(physics_world& w);   // hang gliders, ultralights, gliders, airplanes, trikes
+  void autopilot_para_glider(physics_world& w);  // para gliders and paraplanes
+  void autopilot_autogyro(physics_world& w);
+  void autopilot_helicopter(physics_world& w);
+  void autopilot_balloon(physics_world& w);
+  void autopilot_auto(physics_world& w);  // land vehicles
+  void autopilot_boat(physics_world& w);
+  void autopilot_sub(physics_world& w);
+  // Guidance: each answers true when it set a commanded heading or an avoidance holds.
+  // "NAV" with a waypoint followed: its course becomes `ap_heading`.
+  bool take_target_heading();
+  // A sailing boat under sail pointing into the no-go zone is sent to its edge.
+  bool limit_upwind();
+  // "COL" on the surface: with rising ground 5 s ahead, the lowest of seven headings.
+  bool avoid_ground(physics_world& w);
+  // "COL" in the air: rising ground 3, 6 or 9 s ahead above the altitude set point raises it, or
+  // turns to the lowest of seven headings when it is higher by the speed or more.
+  bool avoid_terrain_ahead(physics_world& w);
+  // "LIFT": turns toward the rising air on either side, unless the waypoint is within a 1 in 5
+  // glide.
+  bool seek_slope_lift();
+
   // ---- placement (vehicle_placement.cpp)
   bool is_surface_type() const { return is_surface_type(type); }
   // After the caller put mass_frame at the wanted x and z (and height when airborne): the

@@ -73,6 +73,20 @@ vehicle_step_operations default_step_operations() {
   ops.map_controls = [](vehicle& v) {
     if (g_physics_world) v.map_controls(*g_physics_world);
   };
+  // The law of each type, on the program's world.
+  auto law = [](void (vehicle::*run_law)(physics_world&)) -> vehicle_step_operations::operation {
+    return [run_law](vehicle& v) {
+      if (g_physics_world) (v.*run_law)(*g_physics_world);
+    };
+  };
+  ops.autopilot[autopilot_law::fixed_wing] = law(&vehicle::autopilot_fixed_wing);
+  ops.autopilot[autopilot_law::para_glider] = law(&vehicle::autopilot_para_glider);
+  ops.autopilot[autopilot_law::autogyro] = law(&vehicle::autopilot_autogyro);
+  ops.autopilot[autopilot_law::helicopter] = law(&vehicle::autopilot_helicopter);
+  ops.autopilot[autopilot_law::balloon] = law(&vehicle::autopilot_balloon);
+  ops.autopilot[autopilot_law::automobile] = law(&vehicle::autopilot_auto);
+  ops.autopilot[autopilot_law::boat] = law(&vehicle::autopilot_boat);
+  ops.autopilot[autopilot_law::sub] = law(&vehicle::autopilot_sub);
   return ops;
 }
 

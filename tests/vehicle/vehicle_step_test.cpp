@@ -282,7 +282,7 @@ TEST_F(VehicleStep, TheTableStartsWithTheBuiltOperationsAndTheLaterOnesEmpty) {
                             &ops.update_engine_flames, &ops.update_visual, &ops.update_sounds,
                             &ops.update_remote_sounds, &ops.stop_sounds, &ops.step_weapons, &ops.record})
     EXPECT_FALSE(*later);
-  for (const auto& law : ops.autopilot) EXPECT_FALSE(law);
+  for (const auto& law : ops.autopilot) EXPECT_TRUE(law);
   EXPECT_FALSE(ops.trim_sails);
   EXPECT_FALSE(ops.panel_frame);
   EXPECT_FALSE(ops.panel_frame_move);
