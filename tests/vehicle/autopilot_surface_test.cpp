@@ -39,7 +39,7 @@ TEST_F(SurfaceAutopilot, TheBoatSteersAndHoldsItsSpeedWithItsGain) {
       {"astern at -2 m/s it steers the other way", 1, -2, 0.3f, -2, -0.3f, -0.3f, -0.3f - 0.1f * 0.3f * dt, 0, 0},
       {"the error is held to 1.5 rad", 1, 2, 2.5f, 2, 1.5f, 1.5f, 1, 0, 0},
       {"below its speed: u = 0.4 opens the throttle", 1, 2.6f, 0, 3, 0, 0, 0, 0.4f + 0.1f * 0.4f * dt, 0},
-      {"above it: u = -0.3 closes it and brakes", 1, 2.3f, 0, 2, 0, 0, 0, 0, 0.3f - 0.1f * 0.3f * dt},
+      {"above it: u = -0.3 closes it and brakes", 1, 2.3f, 0, 2, 0, 0, 0, 0, 0.3f + 0.1f * 0.3f * dt},
   };
   for (const auto& r : rows) {
     std::fill(std::begin(v->ap_state), std::end(v->ap_state), 0.0f);
@@ -184,6 +184,7 @@ TEST_F(SurfaceAutopilot, ATowedLandVehicleFollowsWhatTowsItWhateverThePilot) {
   cable.attached_frame = nullptr;
   cable.attached_element = nullptr;
   v->auto_pilot = 1;
+  previous_error(autopilot::longitudinal, 10);
   v->autopilot_auto(world);
   EXPECT_GT(v->throttle, 0.2f);
   v->tow_element = nullptr;

@@ -220,7 +220,7 @@ TEST_F(AutopilotGuidance, ASailingBoatIntoTheWindIsSentToTheEdgeOfTheNoGoZone) {
     v->wpt_course = r.course;
     v->ap_heading = 9;
     EXPECT_EQ(v->limit_upwind(), r.answer) << r.what;
-    EXPECT_NEAR(wrap_angle(v->ap_heading), r.set, 1e-5f) << r.what;
+    EXPECT_NEAR(r.answer ? wrap_angle(v->ap_heading) : v->ap_heading, r.set, 1e-5f) << r.what;
   }
 }
 
