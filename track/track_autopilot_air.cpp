@@ -111,13 +111,15 @@ scenario glider_hold() {
 // held within 0.25 at a gain of 0.1: a heading error left by a trim the stick must hold is
 // `heading_bound` (the helicopter's 0.1 rad; the autogyro's rotor needs more stick in forward
 // flight than the capped integral gives, so its error is bounded by the law's own 0.25 clamp and
-// judged steady).
+// judged steady). With the rotor's torque turning the body, the helicopter's pedals damp the turn.
 
-scenario rotorcraft_hold(const char* name, const char* folder, float height, float seconds, float heading_bound) {
+scenario rotorcraft_hold(const char* name, const char* folder, float height, float seconds, float heading_bound,
+                         bool torque = false) {
   auto set = std::make_shared<set_points>();
   scenario s;
   s.name = name;
   s.folder = folder;
+  s.real_effects = torque;
   s.start = at(-3000, 2000, height);
   s.seconds = seconds;
   s.drive = [set](frame_state& f) { engage_once(f, *set, altitude_and_heading, 100, 0.5f); };
@@ -211,6 +213,7 @@ std::vector<scenario> air_autopilot_scenarios() {
           fixed_wing_hold("trike_autopilot", "trike", 180),
           glider_hold(),
           rotorcraft_hold("helicopter_autopilot", "chopper", 100, 120, 0.1f),
+          rotorcraft_hold("helicopter_torque_autopilot", "chopper", 100, 120, 0.1f, true),
           rotorcraft_hold("autogyro_autopilot", "autogyro", 200, 150, 0.25f),
           paraplane_hold(),
           terrain_avoidance()};

@@ -132,6 +132,11 @@ void track_world::set_ridge(float crest_z, float height, float half_width) {
   g_scene_proxie.terrain_query = [this](float x, float z) { return ground(x, z); };
 }
 
+void track_world::set_real_effects(bool on) {
+  real_effects_ = on;
+  g_app.real_effects = on;  // the program's own comes back with the rest
+}
+
 float track_world::ground(float x, float z) const {
   const float base = ground_at(x);
   const float off = std::fabs(z - ridge_z_) / ridge_half_width_;

@@ -48,6 +48,8 @@ class track_world final : public physics_world {
   // `crest_z`, falling as a squared cosine to the land `half_width` north and south of it. A
   // height of 0 takes it away.
   void set_ridge(float crest_z, float height, float half_width = 1000);
+  // Whether a rotor's torque turns the body it drives (the "[real_effects]" setting); off at first.
+  void set_real_effects(bool on);
   // The ground at a point, the ridge included.
   float ground(float x, float z) const;
 
@@ -57,7 +59,7 @@ class track_world final : public physics_world {
   float real_frame_seconds() const override { return frame_seconds; }
   std::int32_t clock_ms() const override { return now_; }
   float dampening() const override { return 0.1f; }
-  bool real_effects() const override { return false; }
+  bool real_effects() const override { return real_effects_; }
   bool check_collision() const override { return true; }
   bool origin_unchanged() const override { return true; }
   bool paused() const override { return false; }
@@ -88,6 +90,7 @@ class track_world final : public physics_world {
   bool entered_ = false;
   vec3 wind_{0, 0, 0};
   float ridge_z_ = 0, ridge_height_ = 0, ridge_half_width_ = 1000;
+  bool real_effects_ = false;
   int refreshes_ = 0;
   std::string status_;
   // What the world changed, put back by the destructor.
