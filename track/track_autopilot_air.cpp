@@ -206,6 +206,43 @@ scenario terrain_avoidance() {
   return s;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Pursuit: with the pilot off, a script's engagement (its target's altitude, distance and
+// bearing, written every frame as the engagement does) flies the airplane at a point 200 m above
+// it and 4 km away at full power. The bank and the glide path both aim at the point, so it passes
+// it closer than its turning radius at the pursuit's bank limit, v^2 / (g tan B).
+
+struct pursuit_run {
+  vec3 target{-1500, 500, 1000};
+  float closest = 1e9f;  // m
+};
+
+scenario pursuit() {
+  auto run = std::make_shared<pursuit_run>();
+  scenario s;
+  s.name = "airplane_pursuit";
+  s.folder = "trainer";
+  s.start = at(-3000, -3000, 300 - track_world::land_height);
+  s.seconds = 120;
+  s.drive = [run](frame_state& f) {
+    vehicle& v = f.v;
+    const vec3 at = v.mass_frame->get_position(), to = run->target - at;
+    v.auto_pilot = 0;
+    v.engage_mode = 1;
+    v.engage_target_alt = run->target.y;
+    v.engage_target_dist = std::hypot(to.x, to.z);
+    v.ap_heading = std::atan2(to.x, to.z);
+    if (f.time > 0) run->closest = std::min(run->closest, length(to));
+  };
+  s.expect = [run](const vehicle& v, const std::vector<sample>&, judge& j) {
+    const float r = std::max(v.ref_speed, 1.0f) / std::max(v.ref_speed, v.speed);
+    const float limit = std::max(0.75f, 0.85f * std::acos(r * r));
+    const float radius = v.speed * v.speed / (g * std::tan(limit));
+    j.at_most("with the pilot off it passes the target closer than its turning radius (m)", run->closest, radius);
+  };
+  return s;
+}
+
 }  // namespace
 
 std::vector<scenario> air_autopilot_scenarios() {
@@ -216,7 +253,8 @@ std::vector<scenario> air_autopilot_scenarios() {
           rotorcraft_hold("helicopter_torque_autopilot", "chopper", 100, 120, 0.1f, true),
           rotorcraft_hold("autogyro_autopilot", "autogyro", 200, 150, 0.25f),
           paraplane_hold(),
-          terrain_avoidance()};
+          terrain_avoidance(),
+          pursuit()};
 }
 
 }  // namespace track
