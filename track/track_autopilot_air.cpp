@@ -85,6 +85,36 @@ scenario fixed_wing_hold(const char* name, const char* folder, float seconds) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// "ROC" with "HDG": the airplane holds a climb of 3 m/s by its power, with an integral on the third
+// channel, and the attitude aproc / v. Judged by the mean climb rate of the last 30 s within
+// 0.3 m/s, and no sample of it off by more than 1 m/s (the phugoid the pitch loop leaves).
+
+scenario climb_rate_hold() {
+  auto set = std::make_shared<set_points>();
+  scenario s;
+  s.name = "airplane_climb_rate_autopilot";
+  s.folder = "trainer";
+  s.start = at(-3000, -3000, 300);
+  s.seconds = 90;
+  s.drive = [set](frame_state& f) {
+    if (f.time == 0) f.v.aproc = 3;
+    engage_once(f, *set, autopilot::hold_climb | autopilot::hold_heading, 0, 0);
+  };
+  s.expect = [](const vehicle&, const std::vector<sample>& track, judge& j) {
+    double sum = 0, worst = 0;
+    int n = 0;
+    over(track, 60, 90, [&](const sample& p) {
+      sum += p.velocity.y;
+      worst = std::max(worst, std::fabs(p.velocity.y - 3.0));
+      ++n;
+    });
+    j.at_most("the last 30 s its mean climb is within 0.3 of 3 m/s (m/s)", std::fabs(sum / std::max(n, 1) - 3), 0.3);
+    j.at_most("and no sample is off by more than 1 m/s (m/s)", worst, 1);
+  };
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Glider: no engine, "ALT" at its start altitude and "HDG" half a radian to the right. Below the
 // set point it glides at the law's glide pitch and banks to the heading.
 
@@ -248,6 +278,7 @@ scenario pursuit() {
 std::vector<scenario> air_autopilot_scenarios() {
   return {fixed_wing_hold("airplane_autopilot", "trainer", 180),
           fixed_wing_hold("trike_autopilot", "trike", 180),
+          climb_rate_hold(),
           glider_hold(),
           rotorcraft_hold("helicopter_autopilot", "chopper", 100, 120, 0.1f),
           rotorcraft_hold("helicopter_torque_autopilot", "chopper", 100, 120, 0.1f, true),
