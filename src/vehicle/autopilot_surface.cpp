@@ -72,7 +72,7 @@ void vehicle::autopilot_auto(physics_world& w) {
     // A negative set point drives astern: the gear is reversed and the error measured backwards.
     const bool astern = ap_speed < 0;
     engine_reverse = astern ? 1 : 0;
-    const float e = astern ? forward_speed - ap_speed : ap_speed - forward_speed;
+    const float e = astern ? water_speed - ap_speed : ap_speed - water_speed;
     autopilot::brake_and_throttle(
         *this, controller_step(*this, autopilot::longitudinal, e, {0.1f * k, -0.01f * k, 0.01f * k}, step));
   }

@@ -41,7 +41,7 @@
 //   parachute_on -> parachute_deployed   view_index -> current_view    pilot_figure -> pilot_model
 //   aileron/elevator/rudder_angle -> aileron/elevator/rudder_anim
 //   glow_wavelength -> glow_level        lag_rate -> lag_factor        sway_rate -> sway_gain
-//   relative_wind -> wind_angle
+//   relative_wind -> wind_angle        forward_speed -> water_speed
 //   g_load (the body's load factor) -> load_factor; g_load_slow -> g_slow; g_load_fast -> g_load
 // Beware the frames: what those Parts call the body frame (placed in the world, node name
 // "mass_frame") is `mass_frame` here, and their model frame (node name "body_frame") is
@@ -777,7 +777,6 @@ class vehicle {
   float rotor_tilt_roll = 0, rotor_tilt_pitch = 0;
   float ref_speed = 10;  // aircraft: sqrt(weight / (0.6 wing_sur)); boats: hull speed
   float water_speed = 0;
-  float forward_speed = 0;  // deck velocity along the body's forward axis
   float airspeed = 0;
   float wind_angle = 0;  // of the apparent wind, relative to the heading (radians)
 };

@@ -65,7 +65,7 @@ class autopilot_test : public ::testing::Test {
   // Moving along the heading at `speed`.
   void move(float speed) {
     v->speed = speed;
-    v->forward_speed = speed;
+    v->water_speed = speed;
     v->velocity = {speed * std::sin(v->heading), 0, speed * std::cos(v->heading)};
   }
 
