@@ -48,5 +48,7 @@ void over(const std::vector<sample>& track, float from, float to, F f) {
 
 // The scenarios of the automatic pilots of boats, land vehicles, submarines and balloons.
 std::vector<scenario> surface_autopilot_scenarios();
+// And those of the aircraft.
+std::vector<scenario> air_autopilot_scenarios();
 
 }  // namespace track

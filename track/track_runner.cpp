@@ -164,6 +164,8 @@ run_result run_scenario(const scenario& s, const std::string& fixtures) {
     track_session session(fixtures, {s.folder});
     track_world& world = session.world();
     world.set_wind(s.wind);
+    if (s.ridge_height > 0) world.set_ridge(s.ridge_z, s.ridge_height);
+    world.set_real_effects(s.real_effects);
     vehicle* v = session.add_vehicle(s.folder, s.start);
     result.loaded = v != nullptr;
     if (v) {

@@ -68,6 +68,9 @@ struct scenario {
   std::string folder;  // under "vehicles" of the fixtures folder
   placement start;
   vec3 wind{0, 0, 0};  // m/s, world axes
+  // A ridge across the land (track_world::set_ridge): its crest's z and height; 0 none.
+  float ridge_z = 0, ridge_height = 0;
+  bool real_effects = false;  // a rotor's torque turns its body
   float seconds = 30;
   // The scripted controls, before each frame's step.
   std::function<void(frame_state&)> drive;

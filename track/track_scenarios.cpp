@@ -292,6 +292,7 @@ scenario submarine() {
 std::vector<scenario> scenarios() {
   std::vector<scenario> all{motor_boat(), sailing_boat(), car(), airplane(), glider(), helicopter(), balloon(), submarine()};
   for (scenario& s : surface_autopilot_scenarios()) all.push_back(std::move(s));
+  for (scenario& s : air_autopilot_scenarios()) all.push_back(std::move(s));
   return all;
 }
 

@@ -1,5 +1,6 @@
 #include "track/track_world.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -121,6 +122,27 @@ void track_world::publish_clock() {
   w.sim_seconds = frame_seconds;
   w.sub_steps = steps_per_frame;
   w.sub_step_seconds = step_seconds;
+}
+
+void track_world::set_ridge(float crest_z, float height, float half_width) {
+  ridge_z_ = crest_z;
+  ridge_height_ = height;
+  ridge_half_width_ = std::max(half_width, 1.0f);
+  // The world context's heights follow the same ground.
+  g_scene_proxie.terrain_query = [this](float x, float z) { return ground(x, z); };
+}
+
+void track_world::set_real_effects(bool on) {
+  real_effects_ = on;
+  g_app.real_effects = on;  // the program's own comes back with the rest
+}
+
+float track_world::ground(float x, float z) const {
+  const float base = ground_at(x);
+  const float off = std::fabs(z - ridge_z_) / ridge_half_width_;
+  if (x >= 0 || ridge_height_ <= 0 || off >= 1) return base;
+  const float c = std::cos(0.5f * 3.14159265f * off);
+  return base + ridge_height_ * c * c;
 }
 
 vec3 track_world::frame_position(const frame& node) const { return node.get_position(); }

@@ -44,6 +44,14 @@ class track_world final : public physics_world {
   const std::string& last_status() const { return status_; }
 
   static float ground_at(float x) { return x < 0 ? land_height : sea_bed; }
+  // A ridge across the land, running east-west: `height` above the land at its crest on z =
+  // `crest_z`, falling as a squared cosine to the land `half_width` north and south of it. A
+  // height of 0 takes it away.
+  void set_ridge(float crest_z, float height, float half_width = 1000);
+  // Whether a rotor's torque turns the body it drives (the "[real_effects]" setting); off at first.
+  void set_real_effects(bool on);
+  // The ground at a point, the ridge included.
+  float ground(float x, float z) const;
 
   // ---- physics_world
   int sub_steps() const override { return steps_per_frame; }
@@ -51,7 +59,7 @@ class track_world final : public physics_world {
   float real_frame_seconds() const override { return frame_seconds; }
   std::int32_t clock_ms() const override { return now_; }
   float dampening() const override { return 0.1f; }
-  bool real_effects() const override { return false; }
+  bool real_effects() const override { return real_effects_; }
   bool check_collision() const override { return true; }
   bool origin_unchanged() const override { return true; }
   bool paused() const override { return false; }
@@ -60,7 +68,7 @@ class track_world final : public physics_world {
   vec3 current() const override { return {0, 0, 0}; }
   vec3 wind_at(const vec3&) const override { return wind_; }
   float wave_surge_at(const vec3&) const override { return 0; }
-  float terrain_height(float x, float) const override { return ground_at(x); }
+  float terrain_height(float x, float z) const override { return ground(x, z); }
   vec3 terrain_normal(float, float) const override { return {0, 1, 0}; }
   float water_height(float, float) const override { return sea_level; }
   bool object_height_at(float, float, float&, const float*) override { return false; }
@@ -81,6 +89,8 @@ class track_world final : public physics_world {
   std::int32_t now_ = start_ms;
   bool entered_ = false;
   vec3 wind_{0, 0, 0};
+  float ridge_z_ = 0, ridge_height_ = 0, ridge_half_width_ = 1000;
+  bool real_effects_ = false;
   int refreshes_ = 0;
   std::string status_;
   // What the world changed, put back by the destructor.

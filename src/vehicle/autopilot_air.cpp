@@ -1,9 +1,210 @@
-// The automatic-pilot laws of the aircraft: fixed wings (with the pursuit of an engaged target),
-// para gliders and paraplanes, helicopters and autogyros. Not flown yet: the laws leave the
-// controls to the pilot.
+// The automatic-pilot laws of the aircraft: fixed wings (normal flight, and the pursuit of an
+// engaged target), para gliders and paraplanes, helicopters and autogyros. Each holds the altitude
+// set point through pitch and power and the commanded heading through bank, and writes the same
+// control values a pilot does, with their *_set flags.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/math.h"
+#include "vehicle/autopilot.h"
+#include "vehicle/physics_world.h"
 #include "vehicle/vehicle.h"
 
-void vehicle::autopilot_fixed_wing(physics_world&) {}
-void vehicle::autopilot_para_glider(physics_world&) {}
-void vehicle::autopilot_autogyro(physics_world&) {}
-void vehicle::autopilot_helicopter(physics_world&) {}
+using namespace autopilot;
+
+namespace {
+
+constexpr float pi = 3.14159265f;
+constexpr float steepest_climb_pitch = 0.785f;  // of the rate-of-climb hold
+constexpr float descent_pitch = -0.15f;         // above the altitude band, or gliding above it
+
+float clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
+
+// The speed the fixed-wing gains are shaped by: never below the reference speed, itself taken as
+// at least 1 m/s so that a reference of 0 still gives finite gains.
+struct speed_shape {
+  float v;  // m/s
+  float r;  // reference speed over v, in (0, 1]
+};
+
+speed_shape shape_of(const vehicle& v) {
+  const float reference = std::max(v.ref_speed, 1.0f);
+  const float speed = std::isfinite(v.speed) ? std::max(reference, v.speed) : reference;
+  return {speed, reference / speed};
+}
+
+// The bank to fly is the heading error times w within +-limit; the lateral channel flies it. On
+// the ground the rudder steers with the stick; in the air a rudder the law held is given back.
+void fly_bank(vehicle& v, float g, float w, float limit, float step) {
+  const float target = clamp(w * wrap_angle(v.ap_heading - v.heading), -limit, limit);
+  v.stick_x = controller_step(v, lateral, target - v.bank, {2 * g, 2 * g, 0.1f * g}, step, limit);
+  v.stick_x_set = 1;
+  if (v.on_ground) {
+    v.rudder = 2 * v.stick_x;
+    v.rudder_set = 1;
+  } else if (v.rudder_set) {
+    v.rudder = 0;
+    v.rudder_set = 0;
+  }
+}
+
+// A weight-shift pilot pushes a bar, so both senses are reversed: what the law wrote this frame
+// is negated. What it did not write stays as the pilot or an earlier frame left it, else a held
+// value would flip sign every frame.
+void finish_fixed_wing(vehicle& v, bool wrote_x, bool wrote_y) {
+  if (v.weight_shift) {
+    if (wrote_x && v.stick_x_set) v.stick_x = clamp(-v.stick_x, -1, 1);
+    if (wrote_y && v.stick_y_set) v.stick_y = clamp(-v.stick_y, -1, 1);
+  } else {
+    v.stick_x = clamp(v.stick_x, -1, 1);
+    v.stick_y = clamp(v.stick_y, -1, 1);
+  }
+  v.throttle = clamp(v.throttle, 0, 1);
+}
+
+void fixed_wing_normal(vehicle& v, physics_world& w) {
+  const float step = simulated_step(w);
+  const auto [speed, r] = shape_of(v);
+  const float g = v.auto_pilot_gain * std::sqrt(25 / speed);
+  float heading_gain = 2 / r, bank_limit = std::max(0.5f, 0.7f * std::acos(r * r));
+  float climb_pitch = 0.5f - 0.3f * r, glide_pitch = 0;
+  const float flap_allowance = std::max(0.0f, 0.1f * static_cast<float>(v.flaps - 1));
+  float descent_throttle = 0.5f - flap_allowance, cruise_throttle = 0.75f - flap_allowance;
+  if (v.weight_shift) {
+    heading_gain = 1;
+    bank_limit = 0.5f;
+    climb_pitch = 0.15f;
+    glide_pitch = -0.05f;
+    descent_throttle = 0;
+    cruise_throttle = 1;
+  }
+  // Banked, the same stick gives less pitch change: the gains grow as the bank's cosine falls.
+  const float k = g / std::max(std::cos(v.bank), 0.1f);
+  bool wrote_y = false;
+  const auto pitch_to = [&](float target) {
+    v.stick_y = controller_step(v, longitudinal, target - v.pitch, {2 * k, -0.5f * k, 0.1f * k}, step);
+    v.stick_y_set = 1;
+    wrote_y = true;
+  };
+
+  const bool climb = v.avoid_terrain_ahead(w);
+  if (!(v.ap_flags & hold_altitude) && !climb) {
+    if ((v.ap_flags & hold_climb) && v.engine_on) {
+      pitch_to(clamp(v.aproc / speed, -steepest_climb_pitch, steepest_climb_pitch));
+      v.throttle = controller_step(v, third, v.aproc - v.velocity.y, {0.5f * g, 0.1f * g, 0.1f * g}, step);
+      v.throttle_set = 1;
+    }
+  } else if (!v.engine_on) {
+    pitch_to(v.altitude <= v.ap_speed ? glide_pitch : descent_pitch);
+  } else {
+    // The band around the set point is +-v metres: the speed in m/s taken as metres.
+    if (v.altitude < v.ap_speed - speed || climb) {
+      v.throttle = ramp(v.throttle, 1, step);
+      pitch_to(climb_pitch);
+    } else if (v.altitude <= v.ap_speed + speed) {
+      v.throttle = ramp(v.throttle, cruise_throttle, step);
+      pitch_to(0.25f * (v.ap_speed - v.altitude) / speed);
+    } else {
+      v.throttle = ramp(v.throttle, descent_throttle, step);
+      pitch_to(descent_pitch);
+    }
+    v.throttle_set = 1;
+  }
+
+  const bool steer = aircraft_heading_chain(v, climb);
+  if (steer) fly_bank(v, g, heading_gain, bank_limit, step);
+  finish_fixed_wing(v, steer, wrote_y);
+}
+
+// Pursuit of the engaged target: full power, the glide path toward the target's height (or the
+// ground's, whichever is higher) and the bank toward the commanded heading every frame, at gains
+// lowered by the load the airframe already carries.
+void fixed_wing_pursuit(vehicle& v, physics_world& w) {
+  const float step = simulated_step(w);
+  const auto [speed, r] = shape_of(v);
+  // Past its load limit by more than 1 g the aircraft gets no stick rather than a reversed one.
+  const float allowance = std::max(0.0f, (v.max_g - v.g_slow + 1) / std::max(v.max_g, 1.0f));
+  const float g = allowance * v.auto_pilot_gain * std::sqrt(25 / speed);
+  const float heading_gain = 2 / r, bank_limit = std::max(0.75f, 0.85f * std::acos(r * r));
+
+  const float ground = v.ground_height + w.origin_height();
+  float path = clamp(std::atan2(std::max(ground, v.engage_target_alt) - v.altitude, v.engage_target_dist), -0.5f,
+                     0.5f);
+  if (v.avoid_terrain_ahead(w)) path += 0.25f;
+
+  v.throttle = ramp(v.throttle, 1, step);
+  v.throttle_set = 1;
+  v.stick_y = controller_step(v, longitudinal, path - v.pitch, {5 * g, -0.5f * g, 0.5f * g}, step);
+  v.stick_y_set = 1;
+  fly_bank(v, g, heading_gain, bank_limit, step);
+  finish_fixed_wing(v, true, true);
+}
+
+// Helicopters and autogyros: the collective (or the power) by the height error, the disc at a
+// small nose-down attitude, the bank toward the commanded heading; the helicopter's pedals damp
+// the turn while the rotor's torque acts on the body.
+void fly_rotorcraft(vehicle& v, physics_world& w, bool helicopter) {
+  const float step = simulated_step(w);
+  const bool climb = v.avoid_terrain_ahead(w);
+  if ((v.ap_flags & hold_altitude) || climb) {
+    float error;
+    if (helicopter) error = (v.engine_on ? -0.05f : 0.0f) - v.pitch;
+    else if (v.engine_on) error = clamp((v.ap_speed - v.altitude) / 50, -0.1f, 0.2f) - v.pitch;
+    else error = clamp(-0.1f - v.pitch, -1, 1);
+    v.stick_y = controller_step(v, longitudinal, error, {5, -0.1f, 0.05f}, step);
+    v.stick_y_set = 1;
+    if (v.engine_on) {
+      // 0.75 at the set point, 1 from 16.7 m below it, 0 from 50 m above it.
+      v.throttle = 0.75f * (v.ap_speed - v.altitude + 50) / 50;
+      v.throttle_set = 1;
+    }
+  }
+  if (aircraft_heading_chain(v, climb)) {
+    v.stick_x = controller_step(v, lateral, heading_error(v, 0.25f) - v.bank, {1, 0.1f, 0.1f}, step, 0.25f);
+    v.stick_x_set = 1;
+  }
+  if (helicopter && w.real_effects()) {
+    v.rudder = controller_step(v, third, clamp(-v.turn_rate, -pi, pi), {5, 0.5f, 0.5f}, step);
+    v.rudder_set = 1;
+  }
+  v.stick_x = clamp(v.stick_x, -1, 1);
+  v.stick_y = clamp(v.stick_y, -1, 1);
+  if (helicopter) v.rudder = clamp(v.rudder, -1, 1);
+  v.throttle = clamp(v.throttle, 0, 1);
+}
+
+}  // namespace
+
+void vehicle::autopilot_fixed_wing(physics_world& w) {
+  // A script's pursuit flies whether or not the pilot is engaged.
+  if (engage_mode) fixed_wing_pursuit(*this, w);
+  else if (auto_pilot) fixed_wing_normal(*this, w);
+}
+
+void vehicle::autopilot_para_glider(physics_world& w) {
+  if (!auto_pilot) return;
+  const float step = simulated_step(w);
+  const bool climb = avoid_terrain_ahead(w);
+  if (((ap_flags & hold_altitude) || climb) && engine_on) {
+    // Power by the height error, less ten times the pitch so that the pilot swinging under the
+    // canopy does not pump the throttle.
+    const float error = clamp((ap_speed - altitude + 25) / 25, -2, 2) - 10 * pitch;
+    throttle = controller_step(*this, longitudinal, error, {1, 1, 0.1f}, step);
+    throttle_set = 1;
+  }
+  if (aircraft_heading_chain(*this, climb)) {
+    stick_x = controller_step(*this, lateral, heading_error(*this, 0.5f) - bank, {1, 0.1f, 0.1f}, step, 0.5f);
+    stick_x_set = 1;
+  }
+  stick_x = clamp(stick_x, -1, 1);
+  stick_y = clamp(stick_y, -1, 1);
+  throttle = clamp(throttle, 0, 1);
+}
+
+void vehicle::autopilot_helicopter(physics_world& w) {
+  if (auto_pilot) fly_rotorcraft(*this, w, true);
+}
+
+void vehicle::autopilot_autogyro(physics_world& w) {
+  if (auto_pilot) fly_rotorcraft(*this, w, false);
+}
