@@ -47,7 +47,7 @@ vehicle::vehicle()
 vehicle::~vehicle() { unload(); }
 
 void vehicle::unload() {
-  // Crew figures, the ejector and the panel are released by their own modules' part of this.
+  // Crew figures and the ejector are released by their own modules' part of this.
   crew_count = 0;
 
   station_count = 0;
@@ -65,7 +65,7 @@ void vehicle::unload() {
   delete_frame(wing_model);
   delete_frame(pilot_model);
   pilot_component = 0;
-  panel_component = 0;
+  delete_panel();
 
   delete_elements();
 

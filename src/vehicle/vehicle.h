@@ -74,6 +74,7 @@ class weapon_station;
 class crew_figure;
 class ejector;
 class panel;
+struct panel_bindings;
 class physics_world;
 struct vehicle_operations;
 
@@ -360,6 +361,25 @@ class vehicle {
     float density, temperature;
   };
   static atmosphere standard_atmosphere(float altitude);
+
+  // ---- cockpit panel (vehicle_panel.cpp)
+  // The panel of [panel_name] at the [panel_*] placement shifted by (dx, dy, dz), in the marine
+  // variant for the surface types, bound to this vehicle; it replaces the panel the vehicle had.
+  // The name is consumed, so a later call without a new name makes nothing. Nothing without a
+  // name; nothing is made while the panel module has not filled g_panel_factory.
+  void create_panel(float dx, float dy, float dz);
+  // Points slots 0 to 73 of the panel's table at this vehicle's values (27 to 29 at the world's
+  // camera position and scenery name); nothing for a null panel.
+  void bind_panel_values(::panel* p) const;
+  void bind_panel_values(panel_bindings& table) const;
+  // Deletes the panel, if any.
+  void delete_panel();
+
+  // ---- keyboard (vehicle_key_actions.cpp)
+  // One keyboard action of the vehicle sections (14 to 50 and 93 to 119): a control stepped or a
+  // switch toggled, with its sound and its status text. Other codes, and actions the vehicle
+  // lacks the equipment for, change nothing.
+  void on_key_action(int action);
 
   // ---- placement (vehicle_placement.cpp)
   bool is_surface_type() const { return is_surface_type(type); }
