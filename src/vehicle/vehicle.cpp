@@ -17,12 +17,22 @@
 #include "vehicle/element.h"
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_files.h"
+#include "vehicle/vehicle_load.h"
 
-// The scene's operations: those of the vehicle's state, and the vehicle's own step.
+// The scene's operations: those of the vehicle's state, the vehicle's own step and its draw
+// passes.
 vehicle_operations g_vehicle_operations = [] {
   vehicle_operations ops;
   vehicle::fill_operations(ops);
   ops.step = [](vehicle& v) { v.step(); };
+  ops.render_body = [](vehicle& v, bool shadowed) { v.render_body(shadowed); };
+  ops.render_deck = [](vehicle& v) {
+    if (g_vehicle_draw_steps.render_deck && v.visible && v.hide_water) g_vehicle_draw_steps.render_deck(v);
+  };
+  ops.render_model = [](vehicle& v) { v.render_model(); };
+  ops.render = [](vehicle& v) { v.render(); };
+  ops.render_viewed = [](vehicle& v) { v.render_viewed(); };
+  ops.render_for_water = [](vehicle& v) { v.render_for_water(); };
   return ops;
 }();
 vehicle_effect_factories g_vehicle_effects;

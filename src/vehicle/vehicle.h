@@ -128,6 +128,36 @@ class vehicle {
   vehicle(const vehicle&) = delete;
   vehicle& operator=(const vehicle&) = delete;
 
+  // ---- loading (vehicle_load.cpp)
+  // Loads the folder "vehicles\<folder>" into this record, which holds nothing yet; `index` is
+  // its slot in the scene's table. False (logged "Failed to load <folder>") when the folder name
+  // is not one plain name, vehicle.cfg cannot be read or the vehicle is larger than 1000 m; the
+  // caller then deletes the record.
+  bool load(const char* folder, int index);
+  // The models and every further file of the folder; the type's builder calls it once, right
+  // after it made the frames.
+  void load_models();
+  // The physical model made again by the type's builder (the default tree), with the running
+  // rotor and engine speeds and the fuel carried over.
+  void rebuild_frames();
+  // The element tree read again from elements.cfg; without one, the default tree.
+  void reload_elements();
+  // The part frames found again after the model changed.
+  void reload_parts();
+
+  // ---- drawing (vehicle_draw.cpp): the scene's render passes call these
+  // The opaque subsets of the frame tree (the user's vehicle receiving the cascade shadows when
+  // `shadowed`).
+  void render_body(bool shadowed);
+  // Lights, the translucent subsets (or only the smoke while out of view), editor overlays.
+  void render_model();
+  // The model pass, the track, the cables and, for the user's vehicle, the navaid beams.
+  void render();
+  // The vehicle the camera sits in: drawn over everything before it.
+  void render_viewed();
+  // The clipped water passes: body, model and cables.
+  void render_for_water();
+
   // ---- life cycle (vehicle.cpp)
   // Releases everything the vehicle owns and nulls every reference; it may run again.
   void unload();
@@ -313,6 +343,11 @@ class vehicle {
   void center_selected_control(bool centre);
   // Whether Shift is held now; the keyboard's state unless a test puts its own.
   static std::function<bool()> shift_held;
+  // The lights' switches from the master switch (`all`) or their groups, and the light sources,
+  // the cockpit lamp and the self-lit light parts after them.
+  void set_lights(bool all);
+  // The user's own vehicle (or no longer): its weapon stations and its lights follow.
+  void set_user_controlled(bool flag);
 
   // ---- step checks (vehicle_environment.cpp)
   // Before the pilots and the physics: the surroundings under the vehicle, the air, the attitude
