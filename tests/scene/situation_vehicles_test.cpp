@@ -281,6 +281,7 @@ TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
   const float saved_sub_seconds = w.sub_step_seconds;
   std::int32_t now = 100000;
   g_scene_proxie.clock_source = [&now] { return now; };
+  w.last_tick = now;  // a clock that went backwards would end the program's loop
   // The bay near the grid's middle, and the floating origin moving this scene's world.
   g_scene_proxie.geo_to_world_query = [](float east, float north, float* x, float* z) {
     *x = (east + 40.05f) * 91000;
