@@ -274,7 +274,7 @@ void vehicle::load_models() {
   run(g_vehicle_load_steps.create_water_effects, *this);
   run(g_vehicle_load_steps.load_pilot_figure, *this, 0.0f, 0.0f, 0.0f);
   run(g_vehicle_load_steps.load_crew, *this);
-  run(g_vehicle_load_steps.create_panel, *this, 0.0f, 0.0f, 0.0f);
+  create_panel(0, 0, 0);
   read_lights_cfg();
   read_stores_cfg();
   read_views_cfg();

@@ -24,6 +24,7 @@
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_build.h"
 #include "vehicle/vehicle_load.h"
+#include "vehicle/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -63,7 +64,13 @@ class VehicleLoad : public vehicle_files_test {
     s.create_water_effects = say("create_water_effects");
     s.load_pilot_figure = say_at("load_pilot_figure");
     s.load_crew = say("load_crew");
-    s.create_panel = say_at("create_panel");
+    saved_panels_ = g_panel_factory;
+    g_panel_factory = {};
+    g_panel_factory.make = [this](const panel_placement& at) -> panel* {
+      steps.push_back(std::string("create_panel ") + at.name);
+      return nullptr;
+    };
+    g_panel_factory.load = [](panel&, frame*) {};
     s.load_sounds = say("load_sounds");
     v = std::make_unique<vehicle>();  // no frames: the load makes them
     // The program's default rope and light pictures.
@@ -78,6 +85,7 @@ class VehicleLoad : public vehicle_files_test {
   void TearDown() override {
     v.reset();
     g_vehicle_load_steps = saved_steps_;
+    g_panel_factory = saved_panels_;
     g_scene_proxie.managed_group = saved_managed_;
     delete_frame(managed);
     g_scene_proxie.vehicle_folder.clear();
@@ -103,20 +111,21 @@ class VehicleLoad : public vehicle_files_test {
 
  private:
   vehicle_load_steps saved_steps_;
+  panel_factory saved_panels_;
   frame** saved_managed_ = nullptr;
 };
 
 const vec3 hull_low{-2, -1, -6}, hull_high{2, 2, 6};
 
 TEST_F(VehicleLoad, AFolderLoadsInItsOrderAndEndsWithTheCameraAndTheSounds) {
-  cfg("boat\t[type]\n1\t[is_full_color]\n");
+  cfg("boat\t[type]\n1\t[is_full_color]\ndash\t[panel_name]\n");
   file("vehicle.x", box_model(hull_low, hull_high));
   file("gear.x", box_model({-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}));
   ASSERT_TRUE(load()) << g_app.log_text;
   EXPECT_EQ(g_app.log_text, "");
   const std::vector<std::string> order{"gather_parts", "init_part_frames", "load_profile_texture", "load_deck_texture",
                                        "create_water_effects", "load_pilot_figure 0.000000", "load_crew",
-                                       "create_panel 0.000000", "load_sounds"};
+                                       "create_panel dash", "load_sounds"};
   EXPECT_EQ(steps, order);
   // The build ran with the folder set and the vehicle's full colour; the colour is put back before
   // the sounds, and both after.
