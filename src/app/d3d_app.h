@@ -160,6 +160,7 @@ class d3d_app {
   bool g_force_effect = false;  // the view is tinted under high g
   bool show_panel = false;
   bool doors_open = false;
+  bool animation_on = false;  // the application-wide animation switch, written with the vehicle's own
   bool flood_lights = false;  // the lights panel's "Flood Lights": the headlamp at night, as night vision
   float visibility = 10000.0f;
   float underwater_light = 1.0f;  // light level of the under-water view

@@ -1,4 +1,5 @@
 // The water textures and the scenery load sequence of the terrain.
+#include <cstdio>
 #include <string>
 
 #include "app/d3d_app.h"
@@ -13,6 +14,7 @@ void terrain::load_water_textures() {
 bool terrain::load_scenery(const std::string& name) {
   scene_proxie& w = g_scene_proxie;
   w.scenery_name = name;
+  std::snprintf(w.scenery_name_text, sizeof w.scenery_name_text, "%s", name.c_str());
   const float cell_before = cell_size;
   read_scenery_txt();
   w.loading_message("Loading Land Elevations");

@@ -173,6 +173,7 @@ void terrain::clear_data() {
   delete_all_arrays();
   update_level_of_detail();
   g_scene_proxie.scenery_name.clear();
+  g_scene_proxie.scenery_name_text[0] = '\0';
   origin_dirty = true;
   origin_offset = {0, 0, 0};
   cols = rows = 0;

@@ -71,6 +71,7 @@ status_line_state g_status_line;
   g_scene_proxie.vehicle_blast_query = [](float x, float y, float z, float strength) {
     g_scene.blast_vehicles(x, y, z, strength);
   };
+  g_scene.link_vehicle_services(g_scene_proxie);
   g_scene_proxie.current_vehicle_surface = [](float& ground, float& water) {
     const vehicle* v = g_scene.current_vehicle;
     if (!v) return false;
@@ -100,6 +101,11 @@ status_line_state g_status_line;
   g_scene.mouse.services.move = [](int x, int y) { g_scene_proxie.route_mouse_move(g_scene.mouse, x, y); };
   g_scene.mouse.services.button_down = [](int x, int y) { g_scene_proxie.route_mouse_press(g_scene.mouse, x, y); };
   g_scene.mouse.services.button_up = [] { g_scene_proxie.route_mouse_release(g_scene.mouse); };
+  // The keyboard's vehicle actions drive the current vehicle; without one they do nothing.
+  g_input_manager.targets.vehicle_key_action = [](int action) {
+    if (vehicle* v = g_scene.current_vehicle; v && g_vehicle_operations.key_action)
+      g_vehicle_operations.key_action(*v, action);
+  };
   // Every button action goes to the current vehicle first, then to the world.
   g_input_manager.targets.vehicle_joystick_action = [](int action) {
     if (vehicle* v = g_scene.current_vehicle; v && g_vehicle_operations.joystick_action)

@@ -117,10 +117,13 @@ bool vehicle::load_component(const char* component_name, float x, float y, float
     flame_component[i] = component_count;
     if (flames[i]) flames[i]->move_by(x, y, z);
   }
-  // The component that named the pilot figure or the panel owns it; their modules make them at
-  // the configured place shifted by the component's position.
+  // The component that named the pilot figure or the panel owns it; they are made at the
+  // configured place shifted by the component's position (the pilot figure by its module).
   if (pilot_name_pending) pilot_component = component_count;
-  if (panel_name_pending) panel_component = component_count;
+  if (panel_name_pending) {
+    create_panel(x, y, z);
+    panel_component = component_count;
+  }
   pilot_name_pending = panel_name_pending = 0;
   if (view_frame) view_frame->set_position(camera_x, camera_y, camera_z);
   return true;
@@ -174,7 +177,7 @@ void vehicle::remove_component() {
     --pilot_component;
   }
   if (panel_component == s)
-    panel_component = 0;
+    delete_panel();
   else if (panel_component > s)
     --panel_component;
   selected_component = 0;

@@ -17,12 +17,22 @@
 #include "vehicle/element.h"
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_files.h"
+#include "vehicle/vehicle_load.h"
 
-// The scene's operations: those of the vehicle's state, and the vehicle's own step.
+// The scene's operations: those of the vehicle's state, the vehicle's own step and its draw
+// passes.
 vehicle_operations g_vehicle_operations = [] {
   vehicle_operations ops;
   vehicle::fill_operations(ops);
   ops.step = [](vehicle& v) { v.step(); };
+  ops.render_body = [](vehicle& v, bool shadowed) { v.render_body(shadowed); };
+  ops.render_deck = [](vehicle& v) {
+    if (g_vehicle_draw_steps.render_deck && v.visible && v.hide_water) g_vehicle_draw_steps.render_deck(v);
+  };
+  ops.render_model = [](vehicle& v) { v.render_model(); };
+  ops.render = [](vehicle& v) { v.render(); };
+  ops.render_viewed = [](vehicle& v) { v.render_viewed(); };
+  ops.render_for_water = [](vehicle& v) { v.render_for_water(); };
   return ops;
 }();
 vehicle_effect_factories g_vehicle_effects;
@@ -37,7 +47,7 @@ vehicle::vehicle()
 vehicle::~vehicle() { unload(); }
 
 void vehicle::unload() {
-  // Crew figures, the ejector and the panel are released by their own modules' part of this.
+  // Crew figures and the ejector are released by their own modules' part of this.
   crew_count = 0;
 
   station_count = 0;
@@ -55,7 +65,7 @@ void vehicle::unload() {
   delete_frame(wing_model);
   delete_frame(pilot_model);
   pilot_component = 0;
-  panel_component = 0;
+  delete_panel();
 
   delete_elements();
 

@@ -77,6 +77,7 @@ class weapon_station;
 class crew_figure;
 class ejector;
 class panel;
+struct panel_bindings;
 class physics_world;
 struct vehicle_operations;
 
@@ -129,6 +130,36 @@ class vehicle {
   ~vehicle();
   vehicle(const vehicle&) = delete;
   vehicle& operator=(const vehicle&) = delete;
+
+  // ---- loading (vehicle_load.cpp)
+  // Loads the folder "vehicles\<folder>" into this record, which holds nothing yet; `index` is
+  // its slot in the scene's table. False (logged "Failed to load <folder>") when the folder name
+  // is not one plain name, vehicle.cfg cannot be read or the vehicle is larger than 1000 m; the
+  // caller then deletes the record.
+  bool load(const char* folder, int index);
+  // The models and every further file of the folder; the type's builder calls it once, right
+  // after it made the frames.
+  void load_models();
+  // The physical model made again by the type's builder (the default tree), with the running
+  // rotor and engine speeds and the fuel carried over.
+  void rebuild_frames();
+  // The element tree read again from elements.cfg; without one, the default tree.
+  void reload_elements();
+  // The part frames found again after the model changed.
+  void reload_parts();
+
+  // ---- drawing (vehicle_draw.cpp): the scene's render passes call these
+  // The opaque subsets of the frame tree (the user's vehicle receiving the cascade shadows when
+  // `shadowed`).
+  void render_body(bool shadowed);
+  // Lights, the translucent subsets (or only the smoke while out of view), editor overlays.
+  void render_model();
+  // The model pass, the track, the cables and, for the user's vehicle, the navaid beams.
+  void render();
+  // The vehicle the camera sits in: drawn over everything before it.
+  void render_viewed();
+  // The clipped water passes: body, model and cables.
+  void render_for_water();
 
   // ---- life cycle (vehicle.cpp)
   // Releases everything the vehicle owns and nulls every reference; it may run again.
@@ -315,6 +346,11 @@ class vehicle {
   void center_selected_control(bool centre);
   // Whether Shift is held now; the keyboard's state unless a test puts its own.
   static std::function<bool()> shift_held;
+  // The lights' switches from the master switch (`all`) or their groups, and the light sources,
+  // the cockpit lamp and the self-lit light parts after them.
+  void set_lights(bool all);
+  // The user's own vehicle (or no longer): its weapon stations and its lights follow.
+  void set_user_controlled(bool flag);
 
   // ---- step checks (vehicle_environment.cpp)
   // Before the pilots and the physics: the surroundings under the vehicle, the air, the attitude
@@ -354,6 +390,25 @@ class vehicle {
   // "LIFT": turns toward the rising air on either side, unless the waypoint is within a 1 in 5
   // glide.
   bool seek_slope_lift();
+
+  // ---- cockpit panel (vehicle_panel.cpp)
+  // The panel of [panel_name] at the [panel_*] placement shifted by (dx, dy, dz), in the marine
+  // variant for the surface types, bound to this vehicle; it replaces the panel the vehicle had.
+  // The name is consumed, so a later call without a new name makes nothing. Nothing without a
+  // name; nothing is made while the panel module has not filled g_panel_factory.
+  void create_panel(float dx, float dy, float dz);
+  // Points slots 0 to 73 of the panel's table at this vehicle's values (27 to 29 at the world's
+  // camera position and scenery name); nothing for a null panel.
+  void bind_panel_values(::panel* p) const;
+  void bind_panel_values(panel_bindings& table) const;
+  // Deletes the panel, if any.
+  void delete_panel();
+
+  // ---- keyboard (vehicle_key_actions.cpp)
+  // One keyboard action of the vehicle sections (14 to 50 and 93 to 119): a control stepped or a
+  // switch toggled, with its sound and its status text. Other codes, and actions the vehicle
+  // lacks the equipment for, change nothing.
+  void on_key_action(int action);
 
   // ---- placement (vehicle_placement.cpp)
   bool is_surface_type() const { return is_surface_type(type); }
@@ -611,6 +666,7 @@ class vehicle {
 
   // ---- controls: the cockpit control state
   float stick_x = 0, stick_y = 0, rudder = 0;  // -1..1
+  std::uint8_t road_steering = 0;              // a road point steers stick_x
   float throttle = 0;                          // 0..1; boats stop at 0.5
   float throttle1 = 0, throttle2 = 0;          // right and left engine
   float prop_pitch = 1, mixture = 1;           // 0..1

@@ -12,7 +12,11 @@
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
-vehicle_build_services g_vehicle_build_services;
+vehicle_build_services g_vehicle_build_services = [] {
+  vehicle_build_services s;
+  s.load_models = [](vehicle& v) { v.load_models(); };
+  return s;
+}();
 
 namespace vehicle_build {
 

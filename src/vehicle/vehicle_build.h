@@ -1,9 +1,9 @@
 // What the frame builders need of modules that come later, and the small steps the builders of
 // both families share.
 //
-// The services are filled at start-up by the modules that own them: the loading of a vehicle's
-// models and further files by the scene's vehicle loading, the hull separation of the water
-// effects by the wake and spray effects. Empty, a service does nothing. Tests install recorders.
+// The services are filled by the modules that own them: the loading of a vehicle's models and
+// further files starts as vehicle::load_models, the hull separation of the water effects is the
+// wake and spray effects'. Empty, a service does nothing. Tests install recorders.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -50,6 +50,8 @@ struct weapon_request {
 class weapon_station {
  public:
   virtual ~weapon_station() = default;
+  bool user_controlled = false;  // a station of the user's own vehicle
+  frame* model = nullptr;        // the station's own model node, when it has one
 };
 
 struct vehicle_effect_factories {

@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "scene_graph/frame.h"
+#include "scene_graph/light.h"
+#include "scene_graph/mesh.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_effects.h"
@@ -229,4 +231,43 @@ void vehicle::center_selected_control(bool centre) {
   drag_value = drag_ref_x = 0;
   stick_x_set = stick_y_set = rudder_set = throttle_set = throttle_right_set = throttle_left_set = pitch_set =
       mixture_set = flow_set = thrusters_set = sheets_set = brakes_set = spoilers_set = flaps_set = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lights and the user's vehicle
+
+void vehicle::set_lights(bool all) {
+  constexpr int anchor_group = 128, navigation_group = 129, cabin_group = 130, sources_group = 131,
+                parts_group = 132;
+  constexpr int first_light_part = 136;
+  constexpr float pi = 3.1415927f;
+  if (all) {
+    std::fill(std::begin(light_on), std::end(light_on), cockpit_light);
+  } else {
+    const int n = std::clamp(light_count, 0, max_lights);
+    for (int i = 0; i < n; ++i) light_on[i] = light_on[light_cone[i] < pi ? navigation_group : anchor_group];
+  }
+  const bool master = cockpit_light != 0;
+  // Each source switched, held lit for the user's own vehicle, and handed to the device now.
+  auto apply = [this](light* l, bool on) {
+    l->enabled = on;
+    l->set_forced(user_controlled != 0);
+    l->render();
+  };
+  if (cockpit_lamp) apply(cockpit_lamp, master && light_on[cabin_group] != 0);
+  for (int i = 0; i < max_lights; ++i) {
+    if (!light_objects[i]) continue;
+    if (master) light_on[i] = light_on[sources_group];
+    apply(light_objects[i], master && light_on[i] != 0);
+  }
+  const bool self_lit = master && light_on[parts_group] != 0;
+  for (int i = first_light_part; i < part_slots; ++i)
+    if (auto* m = dynamic_cast<mesh*>(part_frames[i])) m->set_light_modes(self_lit, false);
+}
+
+void vehicle::set_user_controlled(bool flag) {
+  user_controlled = flag ? 1 : 0;
+  for (int i = 0; i < station_count && i < max_effects; ++i)
+    if (stations[i]) stations[i]->user_controlled = flag;
+  set_lights(false);
 }

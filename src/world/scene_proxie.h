@@ -155,6 +155,9 @@ class scene_proxie : public graph_world {
   // Short result texts for the user; the status line shows them.
   std::string situation_name;  // the situation last applied
   std::string scenery_name;    // folder of the loaded scenery under "scenery"
+  // The same name as fixed text (cut to 119 characters), set with it: a panel's slot points at it
+  // for as long as the program runs.
+  char scenery_name_text[120] = {};
   std::string vehicle_folder;  // "vehicles\<name>" while that vehicle's panel loads, else empty
   char message_log[message_lines][message_width] = {};  // newest line first
   int message_count = 0;  // lines pushed since the last clear (may exceed the lines kept)
@@ -522,6 +525,10 @@ class scene_proxie : public graph_world {
   std::function<void(vehicle& v)> detach_camera_if_current;
   // Lets go of what the tow cable holds (true), or with nothing on it and the flag, the hook.
   std::function<bool(vehicle& v, bool release_hook)> release_cable;
+  // Steers a land vehicle toward the best road point ahead; false without one.
+  std::function<bool(vehicle& v)> follow_road;
+  // Every vehicle's tracks and replay emptied.
+  std::function<void()> clear_all_tracks;
 
   // ---- render targets, texture pool, global textures, pick ray
   // The render-target table (render_targets) is the graph's.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -11,6 +12,8 @@
 #include "app/input_manager.h"
 #include "program/program.h"
 #include "scene/scene.h"
+#include "support/vehicle_frames.h"
+#include "vehicle/vehicle.h"
 #include "support/app_fixture.h"
 #include "world/scene_proxie.h"
 
@@ -61,6 +64,38 @@ TEST_F(InputWiring, AMainWindowKeyRunsTheProgramSceneCommand) {
   const bool before = g_app.wireframe;
   main_wnd_proc(nullptr, msg::key_down, 'W', 0);
   EXPECT_NE(g_app.wireframe, before);
+}
+
+// The program's scene drives its vehicles from the main window's keys: Tab takes the camera into
+// the next vehicle's cockpit, Shift+Up opens the current vehicle's throttle.
+TEST_F(InputWiring, TabAndShiftUpReachTheProgramScenesVehicles) {
+  const scene::vehicle_module_links saved_links = g_scene.vehicle_links;
+  g_scene.vehicle_links.load = [](vehicle& v, const char* folder, int) {
+    std::snprintf(v.name, sizeof v.name, "%s", folder);
+    v.type = vehicle_type::boat;
+    v.has_engine = 1;
+    v.throttle = 0.5f;
+    give_frames(v);
+    return true;
+  };
+  ASSERT_TRUE(g_scene.add_vehicle("launch"));
+  ASSERT_TRUE(g_scene.add_vehicle("sloop"));
+  g_scene.attach_camera_to_vehicle(0, 0);
+  main_wnd_proc(nullptr, msg::key_down, 9, 0);  // Tab
+  ASSERT_NE(g_scene.current_vehicle, nullptr);
+  EXPECT_STREQ(g_scene.current_vehicle->name, "sloop");
+  EXPECT_EQ(g_scene.main_camera.parent, g_scene.current_vehicle->view_frame);
+  SDL_Event shift;
+  std::memset(&shift, 0, sizeof shift);
+  shift.type = SDL_KEYDOWN;
+  shift.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
+  shift.key.keysym.sym = SDLK_LSHIFT;
+  translate_event(shift);
+  main_wnd_proc(nullptr, msg::key_down, 38, 0);  // Shift+Up
+  EXPECT_GT(g_scene.current_vehicle->throttle, 0.5f);
+  g_scene.remove_all_vehicles();
+  g_scene.main_camera.detach();
+  g_scene.vehicle_links = saved_links;
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// What a vehicle asks of the cockpit panel module: make, load, bind and delete a panel. The panel
+// module fills g_panel_factory at start-up; until it does the entries are empty, no panel is made
+// and a vehicle with a [panel_name] simply has none (its step skips the panel).
+#pragma once
+#include <functional>
+
+#include "platform/math.h"
+
+class frame;
+class panel;
+struct panel_bindings;
+
+// Where and how a vehicle's panel sits: the panel folder's name, the position in the parent
+// frame, the pitch, yaw and roll angles (radians) and the scale.
+struct panel_placement {
+  const char* name = "";
+  vec3 position{0, 0, 0};
+  float alfa = 0, beta = 0, gama = 0;
+  float scale = 1;
+};
+
+struct panel_factory {
+  // A new panel with its placement set, not yet loaded; its slots read their dummies.
+  std::function<panel*(const panel_placement&)> make;
+  // Loads the panel's folder under the parent frame; the world's surface_panel flag chooses the
+  // marine instruments.
+  std::function<void(panel&, frame* parent)> load;
+  // The panel's binding table (its first member).
+  std::function<panel_bindings&(panel&)> bindings;
+  // Unloads and deletes a panel that `make` made.
+  std::function<void(panel*)> destroy;
+};
+extern panel_factory g_panel_factory;
