@@ -122,7 +122,7 @@ void vehicle::on_key_action(int action) {
     case 23:  // TOGGLE LIGHTS: every light follows the cockpit light
       play(click_sound);
       toggle(cockpit_light, "Cockpit light ON", "Cockpit light OFF");
-      if (services.set_lights) services.set_lights(*this, true);
+      set_lights(true);
       break;
     case 24:  // SPOILERS DOWN
     case 25:  // SPOILERS UP
