@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/d3d_app.h"
 #include "platform/gfx/device.h"
 #include "platform/window.h"
 
@@ -40,6 +41,18 @@ struct gl_device {
   }
   explicit operator bool() const { return dev != nullptr; }
 };
+
+// The program's device on the record back end (640 x 480), in g_app.device; false, with the error
+// reported on the state, when it cannot be made.
+inline bool record_device(benchmark::State& state) {
+  auto adapter = gfx::create_adapter(gfx::backend::record);
+  gfx::present_params p;
+  p.back_buffer_width = 640;
+  p.back_buffer_height = 480;
+  if (adapter && adapter->create_device(p, 0, g_app.device) == gfx::ok) return true;
+  state.SkipWithError("no record device");
+  return false;
+}
 
 // A text .x grid of 2 x 250 x 200 = 100 000 triangles with texture coordinates and two materials
 // (the first naming `texture` when given); normals only when asked, so a loader can make its own.

@@ -146,14 +146,7 @@ BENCHMARK(BM_frame_move_full_lists)->Unit(benchmark::kMicrosecond);
 // One render of the normal ground-view frame with full lists on the record device: the CPU side
 // of culling the lists and setting the device states (the log is emptied between frames, untimed).
 void BM_render_full_lists(benchmark::State& state) {
-  auto adapter = gfx::create_adapter(gfx::backend::record);
-  gfx::present_params p;
-  p.back_buffer_width = 640;
-  p.back_buffer_height = 480;
-  if (!adapter || adapter->create_device(p, 0, g_app.device) != gfx::ok) {
-    state.SkipWithError("no record device");
-    return;
-  }
+  if (!bench::record_device(state)) return;
   auto* log = dynamic_cast<gfx::record_log*>(g_app.device.get());
   {
     full_lists f;

@@ -16,6 +16,7 @@
 #include "scene_graph/mesh.h"
 #include "scene_graph/shared_meshes.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 bool compare_sort_keys_descending(const sort_key& a, const sort_key& b) { return b.key < a.key; }
@@ -47,6 +48,10 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
   sky.sea = &terrain;
   link_draw_steps();
   link_shadow_pass_steps();
+  link_vehicle_operations();
+  vehicle_links.load = [](vehicle& v, const char* folder, int slot) { return v.load(folder, slot); };
+  vehicle_links.set_user_controlled = [](vehicle& v, bool on) { v.set_user_controlled(on); };
+  vehicle_links.set_lights = [](vehicle& v, bool all) { v.set_lights(all); };
   // Above the high altitude the globe stands in for the world: its cap follows the viewer.
   origin_steps.build_globe_cap = [this] { earth.build_cap(); };
   // Each vehicle's physics takes its moved body frame.
@@ -66,6 +71,14 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
 scene::~scene() {
   // After a normal run the shut-down has already released the device object.
   if (g_app.d3d) shutdown();
+  release_cockpit_panel();
+}
+
+void scene::release_cockpit_panel() {
+  panel_model = nullptr;
+  if (cockpit_panel && g_panel_factory.destroy) g_panel_factory.destroy(cockpit_panel);
+  cockpit_panel = nullptr;
+  last_panel_file.clear();
 }
 
 // ---------------------------------------------------------------- group nodes, cursor
@@ -155,9 +168,8 @@ bool scene::start() {
 
 void scene::clear(bool all) {
   if (all) {
-    // No vehicle can exist yet: the vehicle table stays empty until vehicles are built.
-    vehicle_count = 0;
-    current_vehicle = nullptr;
+    release_step("vehicles");
+    remove_all_vehicles();
     main_camera.target = nullptr;
     main_camera.detach();
     release_step("managed");
@@ -213,6 +225,7 @@ void scene::shutdown() {
   release_step("sky");
   sky.release();
   clear(true);
+  release_cockpit_panel();
   release_step("overlay");
   // The windows get their event 7 while everything they may touch still exists.
   g_gui.shut_down();

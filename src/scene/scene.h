@@ -25,6 +25,8 @@
 class frame;
 class mesh;
 class sound_buffer;
+class panel;
+class scene_proxie;
 class situation;
 class vehicle;
 class visual;
@@ -540,12 +542,90 @@ class scene : public shared_mesh_table {
   // The scenery the applied situation named that the index does not hold (empty: none).
   std::string unindexed_scenery;
   static constexpr const char* bundled_situation_file = "situations\\Kestrel Bay.txt";
+  // The record's vehicles added in order and placed with their state, the own vehicle with the
+  // camera, then the tows; a vehicle that fails is skipped with its tows.
+  void apply_situation_vehicles(const situation& record);
   // Parts of the situations built elsewhere; each is skipped while empty.
   struct situation_operations {
     // An animal of the named kind, loaded; null when it cannot be made.
     std::function<frame*(const char* name)> load_animal;
   } situation_ops;
   // ---- end situations
+
+  // ---- vehicles, the camera in a vehicle and the cockpit panel (scene_vehicles.cpp)
+  static constexpr int vehicle_limit = 23;  // the table keeps one slot spare
+  // A vehicle from its folder into the next slot; false (nothing changed) when 23 are present or
+  // the folder cannot be loaded. The second shows "Loading <folder>" on the loading screen.
+  bool add_vehicle(const char* folder);
+  bool add_vehicle_with_progress(const char* folder);
+  // Deletes a vehicle and everything that refers into it (the camera, tows and bumpers of the
+  // others, the deck, hit and marked references, the panel's values); the last vehicle takes its
+  // slot. Nothing for an index outside the table.
+  void remove_vehicle(int index);
+  void remove_all_vehicles();
+  // Mode 0 into the cockpit, 1 chase, 2 or more look at it; index < 0 the nearest vehicle in
+  // camera range. Nothing while the camera sits in a vehicle.
+  void attach_camera_to_vehicle(int index, int mode);
+  void select_next_vehicle(int mode);
+  // Out of the vehicle; without keep_chasing the camera becomes free where it is.
+  void detach_camera(bool keep_chasing);
+  // The panel's values onto the current vehicle, else onto the free camera's values.
+  void bind_instruments();
+  // The panel file (the current vehicle's own, its type's, or the compass without one) read and
+  // the panel loaded; the same file twice is not reloaded. False when it cannot be read.
+  bool load_vehicle_panel(const char* file);
+  // The world route takes the current vehicle's waypoints (none in free camera).
+  void load_route_from_vehicle();
+  // The default panel file of a vehicle: its folder's panel.cfg when there is one, else its
+  // type's (the name stays the folder's panel.cfg for an unknown type).
+  static std::string default_panel_file(const vehicle& v, bool own_panel_exists);
+  // What a panel file sets; the panel is made and placed from it.
+  struct panel_file_values {
+    std::string name;  // folder under "panels"
+    float scale = 1, x = 0, y = 0, z = 0, alfa = 0, beta = 0, gama = 1;
+  } panel_values;
+  std::string last_panel_file;  // the panel file read last; empty before the first good read
+  static constexpr std::size_t max_panel_file = 65536;
+  // The cockpit panel (made through the panel module's factory; none until that module exists).
+  ::panel* cockpit_panel = nullptr;
+  // Shows or hides the cockpit panel's frame.
+  void show_cockpit_panel(bool shown);
+  // Deletes the cockpit panel; the next panel file is read again.
+  void release_cockpit_panel();
+  // What the scene asks of the vehicle module beyond the vehicle record; linked at construction
+  // to the vehicle's own operations, tests put recorders. Each is skipped while empty (an empty
+  // load fails).
+  struct vehicle_module_links {
+    std::function<bool(vehicle& v, const char* folder, int slot)> load;
+    std::function<void(vehicle& v, bool on)> set_user_controlled;
+    std::function<void(vehicle& v, bool all)> set_lights;  // every switch to the master, or by group
+    std::function<void(vehicle& v)> reapply_dock_state;
+    std::function<frame*(vehicle& v)> ejector_node;  // the ejected crew's node, when there is one
+  } vehicle_links;
+  // Links command_ops and the world context's vehicle services to this scene (the program's
+  // scene at start-up; a test's scene while it runs).
+  void link_vehicle_operations();
+  void link_vehicle_services(scene_proxie& world);
+
+  // ---- vehicle services (scene_vehicle_services.cpp)
+  // Steers a land vehicle toward the best road point ahead (stick_x, road_steering); false and
+  // the steering left alone without one.
+  bool follow_road(vehicle& v);
+  float object_tile_size = 2000;  // metres searched round the vehicle for road groups
+  // Moves vehicle n back along the camera's view line until no other vehicle lies within half
+  // the sum of their radii (bounded passes; one that never clears is logged).
+  void clear_vehicle_overlap(int n);
+  static constexpr int max_overlap_passes = 64;
+  // Whether another afloat vehicle closes on vehicle n, inside the cone of its apparent size.
+  bool on_collision_course(int n) const;
+  // The camera chasing the vehicle keeps chasing from where it is when it leaves the cockpit.
+  void detach_camera_if_current(vehicle& v);
+  // Every vehicle's track and replay forgotten.
+  void clear_all_tracks();
+  bool current_vehicle_has_components() const;
+  bool current_vehicle_has_elements() const;
+  // A vehicle's radius for the overlap and collision tests: its size (0 when not a number).
+  static float vehicle_radius(const vehicle& v);
 
   // ---- joystick-button actions of the world
   // What a button action (0 .. 63) does besides the current vehicle's part: windows through the

@@ -1,6 +1,7 @@
 // Situations and the live scene: the scene written as a situation file with its picture, a
 // situation record made into the running world, and the resume at the end of start-up.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "platform/gfx/image.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
+#include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
@@ -317,9 +319,156 @@ void scene::apply_situation(const char* path, situation& record) {
       g_app.log_message("Animal %s could not be placed", name.c_str());
     }
   }
+  apply_situation_vehicles(record);
   sky.random_weather();
   w.status_text.clear();
   g_draw_2d.end_loading_screen();
+}
+
+// ---------------------------------------------------------------- the situation's vehicles
+
+namespace {
+
+// A vehicle of the record put where the record says, with its state.
+void place_vehicle(const situation& r, int i, vehicle& v, const scene::vehicle_module_links& links) {
+  scene_proxie& w = g_scene_proxie;
+  const auto k = static_cast<std::size_t>(i);
+  float x = 0, z = 0;
+  w.geo_to_world(r.vehicle_east[k], r.vehicle_north[k], x, z);
+  const float y = r.vehicle_alt[k] - w.origin_y;
+  frame* body = v.mass_frame;
+  if (body) {
+    body->set_position(x, y, z);
+    body->set_orientation(r.vehicle_beta[k], 0, 0);
+  }
+  v.velocity = {0, 0, 0};
+  v.sync_root_element();
+  auto set_lights = [&](bool all) {
+    if (links.set_lights) links.set_lights(v, all);
+  };
+  auto set_velocity = [&](const vec3& velocity) {
+    v.velocity = velocity;
+    if (v.root_element) v.root_element->update_world(&v.velocity);
+  };
+  const vec3 forward = body ? body->get_forward() : vec3{0, 0, 1};
+
+  v.cockpit_light = w.night ? 1 : 0;
+  set_lights(true);
+
+  // Flying when more than 10 m above the ground or the water under it.
+  float ground = 0;
+  w.terrain_height(x, z, ground);
+  const float surface = std::max(ground, w.water_level - w.origin_y);
+  const bool flying = y - surface > 10;
+  v.engine_on = flying ? 1 : 0;
+  v.throttle = 0.5f;
+  v.brake = 0;
+  v.brakes_on = false;
+  v.parking_brake = 0;
+  v.gear_down = flying ? 0 : 1;
+  if (flying) {
+    v.speed = v.ref_speed;
+    set_velocity(forward * v.speed + vec3{w.wind_x, 0, w.wind_z});
+  }
+
+  if (r.vehicle_is_broken[k] != 0 && v.root_element)
+    v.root_element->set_broken(true, static_cast<float>(r.vehicle_is_broken[k]));
+  if (r.vehicle_speed[k] != 0) {
+    v.speed = r.vehicle_speed[k];
+    set_velocity(forward * v.speed);
+  }
+  if (r.vehicle_rpm[k] != 0) v.throttle = v.throttle1 = v.throttle2 = r.vehicle_rpm[k];
+  if (r.vehicle_fuel[k] != 0) v.refuel(r.vehicle_fuel[k]);
+  if (r.vehicle_auto_flags[k] != 0) {
+    v.ap_speed = r.vehicle_speed[k];
+    v.ap_heading = r.vehicle_beta[k];
+    v.ap_flags = r.vehicle_auto_flags[k];
+    v.auto_pilot = 1;
+    v.clear_control_state();
+  }
+  if (const int f = r.vehicle_other_flags[k]; f != 0) {
+    v.engine_on = f & 1 ? 1 : 0;
+    v.cockpit_light = f & 2 ? 1 : 0;
+    v.towing = f & 4 ? 1 : 0;
+    set_lights(true);
+  }
+  if (const int f = r.vehicle_light_flags[k]; f != 0) {
+    v.cockpit_light = f & 1 ? 1 : 0;
+    // The group switches: 132 mesh lights, 131 light sources, 130 cabin, 129 running, 128 anchor.
+    for (int bit = 1; bit <= 5; ++bit) v.light_on[133 - bit] = f & (1 << bit) ? 1 : 0;
+    set_lights(false);
+  }
+  if (r.vehicle_reefb[k] != 0) v.main_sail = r.vehicle_reefb[k];
+  if (r.vehicle_reefs[k] != 0) v.jib_sail = r.vehicle_reefs[k];
+  if (r.vehicle_apspeed[k] != 0) v.ap_speed = r.vehicle_apspeed[k];
+  if (r.vehicle_apheading[k] != 0) v.ap_heading = r.vehicle_apheading[k];
+
+  v.wpt_count = std::clamp(r.waypoint_count[k], 0, std::min(vehicle::max_route, situation::max_waypoints));
+  v.wpt_index = std::clamp(r.vehicle_next_waypoint[k], 0, v.wpt_count);
+  for (int n = 0; n < v.wpt_count; ++n) {
+    const vec3& p = r.vehicle_waypoint[k][n];
+    v.wpt_east[n] = p.x;
+    v.wpt_north[n] = p.y;
+    v.wpt_alt[n] = p.z;
+  }
+}
+
+}  // namespace
+
+void scene::apply_situation_vehicles(const situation& r) {
+  // The record speaks of its own indices; a vehicle that failed to load has no slot, so every
+  // later index is mapped to the slot its vehicle took (-1: skipped).
+  std::array<int, situation::max_vehicles> slot_of;
+  slot_of.fill(-1);
+  const int listed = std::clamp(r.vehicle_count, 0, situation::max_vehicles);
+  for (int i = 0; i < listed; ++i) {
+    const std::string name(r.vehicle_name[i], strnlen(r.vehicle_name[i], situation::name_size - 1));
+    g_scene_proxie.loading_message("Loading %.60s", name.c_str());
+    if (!add_vehicle(name.c_str())) {
+      g_app.log_message("Vehicle %.60s of the situation is skipped", name.c_str());
+      continue;
+    }
+    const int slot = vehicle_count - 1;
+    slot_of[static_cast<std::size_t>(i)] = slot;
+    vehicle& v = *vehicles[static_cast<std::size_t>(slot)];
+    place_vehicle(r, i, v, vehicle_links);
+    if (i != r.own_index) continue;
+    attach_camera_to_vehicle(slot, r.chase_view ? 1 : 0);
+    if (r.chase_view) {
+      if (situation::is_set(r.camera_alfa)) main_camera.look_pitch = mouse.view_pitch = mouse.start_pitch = r.camera_alfa;
+      if (situation::is_set(r.camera_beta))
+        main_camera.look_heading = mouse.view_heading = mouse.start_heading = r.camera_beta;
+      if (situation::is_set(r.chase_dist)) main_camera.chase_distance = r.chase_dist;
+    } else if (r.camera_upright >= 0) {
+      if (v.view_frame) v.view_frame->set_position(r.camera_pos.x, r.camera_pos.y, r.camera_pos.z);
+      g_app.camera_upright = main_camera.upright = r.camera_upright != 0;
+    }
+  }
+
+  // Tows: a pair of zeros is no tow; an index outside the record ends the list; a pair naming a
+  // skipped vehicle goes with it.
+  for (const situation_tow& t : r.tows) {
+    if (t.tow_index == 0 && t.index_tow == 0) continue;
+    if (t.tow_index < 0 || t.tow_index >= r.vehicle_count || t.index_tow < 0 || t.index_tow >= r.vehicle_count ||
+        t.tow_index >= listed || t.index_tow >= listed)
+      break;
+    const int a = slot_of[static_cast<std::size_t>(t.tow_index)], b = slot_of[static_cast<std::size_t>(t.index_tow)];
+    if (a < 0 || b < 0 || a == b) continue;
+    vehicle& tower = *vehicles[static_cast<std::size_t>(a)];
+    vehicle& towed = *vehicles[static_cast<std::size_t>(b)];
+    element* cable = tower.tow_element;
+    element* hook = towed.hook_element;
+    if (!cable || !hook) continue;
+    cable->attached_element = hook;
+    cable->attached_frame = nullptr;
+    cable->cable_pay_out = false;
+    cable->cable_rigid = false;
+    cable->cable_rest_length = length(hook->position - cable->position);
+    const float weight = std::min(tower.mass, towed.mass) * 9.81f;
+    cable->cable_stiffness = cable->cable_max_force = weight;
+    cable->cable_damping = 0.1f * weight;
+    tower.towing = 1;
+  }
 }
 
 // ---------------------------------------------------------------- start-up

@@ -637,6 +637,7 @@ class vehicle {
 
   // ---- controls: the cockpit control state
   float stick_x = 0, stick_y = 0, rudder = 0;  // -1..1
+  std::uint8_t road_steering = 0;              // a road point steers stick_x
   float throttle = 0;                          // 0..1; boats stop at 0.5
   float throttle1 = 0, throttle2 = 0;          // right and left engine
   float prop_pitch = 1, mixture = 1;           // 0..1

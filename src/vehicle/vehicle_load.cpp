@@ -252,7 +252,7 @@ void vehicle::load_models() {
     has_gear = gear_model != nullptr;
   }
   for (int i = 0; i < anim_model_count; ++i) {
-    char file[16];
+    char file[24];
     if (i == 0)
       std::snprintf(file, sizeof file, "anim.x");
     else

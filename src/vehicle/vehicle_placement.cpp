@@ -10,6 +10,7 @@
 #include "vehicle/physics_world.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_effects.h"
+#include "vehicle/vehicle_saved_state.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -132,6 +133,7 @@ void vehicle::fill_operations(vehicle_operations& ops) {
   ops.crash = [](vehicle& v, float severity) { v.crash(severity); };
   ops.reset_physics = [](vehicle& v) { v.reset_physics(); };
   ops.key_action = [](vehicle& v, int action) { v.on_key_action(action); };
+  ops.saved_state = fill_saved_state;
   // Kept on its height: an airborne start there; else set down on the surface.
   ops.set_attitude = [](vehicle& v, float heading, float pitch, float roll, bool keep_height) {
     if (g_physics_world) v.set_position(heading, pitch, roll, keep_height, *g_physics_world);

@@ -301,3 +301,39 @@ TEST(ContentScenery, TerrainTexturesAreSquarePowerOfTwoTiles) {
     EXPECT_TRUE(exists(name)) << name;
   }
 }
+
+// The bundled situation's boats float in the bay and its land vehicles and aircraft stand ashore,
+// a little above the ground they drop onto.
+TEST(ContentScenery, TheBundledSituationsVehiclesStandWhereTheyBelong) {
+  elevations e;
+  ASSERT_TRUE(load_elevations(e));
+  struct vehicle_place {
+    std::string name;
+    double lon = 0, lat = 0, alt = 0;
+  };
+  std::vector<vehicle_place> vehicles;
+  for (const std::string& line : lines_of(read_text("situations/Kestrel Bay.txt"))) {
+    std::istringstream in(line);
+    std::string value, key;
+    if (!(in >> value >> key)) continue;
+    if (key == "[vehicle_name]") vehicles.push_back({value});
+    if (vehicles.empty()) continue;
+    if (key == "[vehicle_east]") vehicles.back().lon = std::atof(value.c_str());
+    if (key == "[vehicle_north]") vehicles.back().lat = std::atof(value.c_str());
+    if (key == "[vehicle_alt]") vehicles.back().alt = std::atof(value.c_str());
+  }
+  ASSERT_EQ(vehicles.size(), 6u);
+  for (const vehicle_place& v : vehicles) {
+    ASSERT_TRUE(e.contains(v.lon, v.lat)) << v.name;
+    const int ground = e.at(v.lon, v.lat);
+    const bool afloat = v.name == "launch" || v.name == "sloop" || v.name == "submarine";
+    if (afloat) {
+      EXPECT_LT(ground, -5) << v.name << ": deep enough to float";
+      EXPECT_EQ(v.alt, 0) << v.name;
+    } else {
+      EXPECT_GT(ground, 0) << v.name << ": ashore";
+      EXPECT_GT(v.alt, ground) << v.name;
+      EXPECT_LT(v.alt, ground + 5) << v.name << ": standing, not flying";
+    }
+  }
+}

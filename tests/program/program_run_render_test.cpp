@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gfx/image.h"
+
 extern char** environ;
 
 namespace {
@@ -414,5 +416,59 @@ const end_case end_cases[] = {
     {"terminate", SIGTERM, nullptr}, {"interrupt", SIGINT, nullptr}, {"terminate_on_alsa", SIGTERM, "alsa"}};
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd, ::testing::ValuesIn(end_cases),
                          [](const ::testing::TestParamInfo<end_case>& i) { return std::string(i.param.name); });
+
+// The first start, as a user makes it with the bundled content: aboard the launch in Kestrel
+// Bay. Closed, the program keeps a picture of its view: the launch's foredeck and hull fill the
+// lower middle of it, and the log names no file that failed and no key it did not know.
+TEST_F(ProgramRun, TheFirstStartIsAboardTheLaunchWithItsHullInView) {
+  const fs::path content = QUELMAR_RUNTIME_DIR;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(content, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "quelmar" || name == "Logfile.txt" || name == "qmr.ini" || name == "situations") continue;
+    fs::copy(entry.path(), folder_ / name, fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << name << ": " << ec.message();
+  }
+  for (const char* file : {"Kestrel Bay.txt", "Kestrel Bay.jpg"})
+    fs::copy_file(content / "situations" / file, folder_ / "situations" / file, ec);
+  start({no_leak_check});
+  ASSERT_TRUE(running()) << terminal();
+  // The situation is applied after the sea's worker starts; then the launch settles.
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+  int status = 0;
+  ASSERT_TRUE(wait_for_end(status));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+
+  const std::string text = log();
+  EXPECT_EQ(text.find("Failed to load"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Paramter not recognized"), std::string::npos) << text;
+  const std::string saved = read_text(folder_ / "situations" / "# Last Position.txt");
+  EXPECT_NE(saved.find("launch\t[vehicle_name]"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("1\t[vehicle_own]"), std::string::npos) << saved;
+
+  const std::string jpeg = read_text(folder_ / "situations" / "# Last Position.jpg");
+  std::vector<std::uint32_t> argb;
+  gfx::image_info info;
+  std::string error;
+  ASSERT_TRUE(gfx::decode_image({reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size()}, argb, info, error))
+      << error;
+  // The band below the middle, from 80 % to 95 % of the height and 30 % to 70 % of the width:
+  // the sea is blue (far more blue than red); the deck is teak (more red than blue), the hull
+  // and the fittings white or grey (red and blue alike, bright).
+  int boat = 0, all = 0;
+  for (int y = info.height * 80 / 100; y < info.height * 95 / 100; ++y)
+    for (int x = info.width * 30 / 100; x < info.width * 70 / 100; ++x) {
+      const std::uint32_t c = argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(info.width) +
+                                   static_cast<std::size_t>(x)];
+      const int r = static_cast<int>(c >> 16 & 255), g = static_cast<int>(c >> 8 & 255), b = static_cast<int>(c & 255);
+      const bool teak = r > b + 20;
+      const bool white_or_grey = (r + g + b) / 3 > 110 && b - r < 30;
+      boat += teak || white_or_grey ? 1 : 0;
+      ++all;
+    }
+  ASSERT_GT(all, 0);
+  EXPECT_GT(boat * 2, all) << boat << " of " << all << " pixels are the boat's";
+}
 
 }  // namespace

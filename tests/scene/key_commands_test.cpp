@@ -641,12 +641,13 @@ class ExitToMenu : public KeyCommands {
 TEST_F(ExitToMenu, SavesTheWorldStopsEverythingEmptiesTheSceneThenAsksForTheMenu) {
   s().reset_frame_lists(true);
   g_scene_proxie.camera_east = 1.75f;
-  vehicle tug;
-  std::snprintf(tug.name, sizeof tug.name, "%s", "Tug");
-  owned_mass_frame(tug);
-  s().vehicles[0] = &tug;
+  // The scene owns its vehicles: the exit deletes this one.
+  auto* tug = new vehicle;
+  std::snprintf(tug->name, sizeof tug->name, "%s", "Tug");
+  owned_mass_frame(*tug);
+  s().vehicles[0] = tug;
   s().vehicle_count = 1;
-  s().current_vehicle = &tug;
+  s().current_vehicle = tug;
   tree.folder("situations");
   tree.file("music/track.wav", silent_wave());
   g_sound_manager.open_music("music\\track.wav");

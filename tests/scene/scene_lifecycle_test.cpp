@@ -323,7 +323,7 @@ TEST_F(SceneStartUp, ShutDownReleasesInOrderAndWritesTheSettingsOnce) {
   EXPECT_EQ(closed_at, "overlay");
   EXPECT_FALSE(g_gui.open);
   g_gui.open = true;
-  EXPECT_EQ(steps, (std::vector<std::string>{"settings", "terrain", "earth", "sky", "managed", "terrain data", "groups", "models", "messages", "overlay", "global textures",
+  EXPECT_EQ(steps, (std::vector<std::string>{"settings", "terrain", "earth", "sky", "vehicles", "managed", "terrain data", "groups", "models", "messages", "overlay", "global textures",
                                              "common models", "sounds", "music", "speech", "sound device",
                                              "input devices", "device"}));
   EXPECT_TRUE(tree.exists("qmr.ini"));

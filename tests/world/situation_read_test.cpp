@@ -458,8 +458,12 @@ TEST(SituationFile, TheBundledSituationReads) {
   auto s = read_text(text, *world, "situations\\Kestrel Bay.txt");
   EXPECT_EQ(s->scenery_index, 1);
   EXPECT_STREQ(s->display_name, "Kestrel Bay");
-  EXPECT_EQ(s->vehicle_count, 0);
-  EXPECT_EQ(s->own_index, -1);
+  // The user starts aboard the launch, among the sample vehicles, with animals about.
+  ASSERT_EQ(s->vehicle_count, 6);
+  EXPECT_EQ(s->own_index, 0);
+  EXPECT_STREQ(s->vehicle_name[0], "launch");
+  EXPECT_EQ(s->vehicle_other_flags[0] & 1, 1);  // engine running
+  EXPECT_GE(s->animal_count, 1);
   EXPECT_EQ(s->sea_g, 104);
   EXPECT_TRUE(situation::is_set(s->camera_east) && situation::is_set(s->camera_north));
   EXPECT_TRUE(situation::is_set(s->wind_speed) && situation::is_set(s->time_of_day));

@@ -1,0 +1,251 @@
+// A situation's vehicles made live: each placed with its state, flying or standing by its height,
+// the own vehicle with the camera, a vehicle that fails skipped with its tows while the others
+// keep their places, the tow pairs, and the live scene written and read back with its vehicles.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/d3d_app.h"
+#include "scene_graph/frame.h"
+#include "support/vehicle_table_fixture.h"
+#include "vehicle/element.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+#include "world/situation.h"
+
+namespace {
+
+class SituationVehicles : public vehicle_table_test {
+ protected:
+  void SetUp() override {
+    vehicle_table_test::SetUp();
+    scene_proxie& w = g_scene_proxie;
+    saved_ = {w.origin_x,  w.origin_y, w.origin_z,   w.camera_east, w.camera_north,
+              w.wind_x,    w.wind_z,   w.wind_speed, w.wind_beta,   w.tide_alt,
+              w.tide_amp,  w.water_level};
+    saved_night_ = w.night;
+    saved_tide_ = g_app.use_tide;
+    saved_status_ = w.status_text;
+    saved_terrain_ = w.terrain_query;
+    saved_geo_ = w.geo_to_world_query;
+    saved_grid_ = w.grid_to_geo_query;
+    saved_weather_ = w.weather_target;
+    saved_start_ = w.weather_start;
+    saved_scenery_count_ = w.scenery_count;
+    saved_in_menu_ = g_app.in_menu;
+    g_app.use_tide = false;
+    g_app.in_menu = false;
+    w.scenery_count = 0;
+    // A sea bed 50 m down; grid metres are thousandths of a degree.
+    w.terrain_query = [](float, float) { return -50.0f; };
+    w.geo_to_world_query = [](float east, float north, float* x, float* z) {
+      *x = east * 1000;
+      *z = north * 1000;
+    };
+    w.grid_to_geo_query = [](float x, float z, float* east, float* north) {
+      *east = x / 1000;
+      *north = z / 1000;
+    };
+    record_ = std::make_unique<situation>();
+    record_->tide_alt = 0;  // the water at 0
+    record_->wind_speed = 4;
+    record_->wind_beta = 0;  // from the north: wind_z 4
+  }
+  void TearDown() override {
+    vehicle_table_test::TearDown();
+    scene_proxie& w = g_scene_proxie;
+    w.origin_x = saved_[0], w.origin_y = saved_[1], w.origin_z = saved_[2], w.camera_east = saved_[3];
+    w.camera_north = saved_[4], w.wind_x = saved_[5], w.wind_z = saved_[6], w.wind_speed = saved_[7];
+    w.wind_beta = saved_[8], w.tide_alt = saved_[9], w.tide_amp = saved_[10], w.water_level = saved_[11];
+    w.night = saved_night_;
+    g_app.use_tide = saved_tide_;
+    g_app.in_menu = saved_in_menu_;
+    w.status_text = saved_status_;
+    w.terrain_query = saved_terrain_;
+    w.geo_to_world_query = saved_geo_;
+    w.grid_to_geo_query = saved_grid_;
+    w.weather_target = saved_weather_;
+    w.weather_start = saved_start_;
+    w.scenery_count = saved_scenery_count_;
+  }
+  // Vehicle i of the record: its folder, place (thousandths of a degree) and altitude.
+  void vehicle_at(int i, const char* folder, float east, float north, float alt, float heading = 0) {
+    situation& r = *record_;
+    std::snprintf(r.vehicle_name[i], sizeof r.vehicle_name[i], "%s", folder);
+    r.vehicle_east[i] = east;
+    r.vehicle_north[i] = north;
+    r.vehicle_alt[i] = alt;
+    r.vehicle_beta[i] = heading;
+    r.vehicle_count = std::max(r.vehicle_count, i + 1);
+  }
+  void apply() { s().apply_situation(nullptr, *record_); }
+  vehicle* named(const char* folder) {
+    for (int i = 0; i < s().vehicle_count; ++i)
+      if (std::string(at(i).name) == folder) return &at(i);
+    return nullptr;
+  }
+
+  std::unique_ptr<situation> record_;
+
+ private:
+  std::array<float, 12> saved_{};
+  bool saved_night_ = false, saved_tide_ = false, saved_in_menu_ = false;
+  std::string saved_status_;
+  std::function<float(float, float)> saved_terrain_;
+  std::function<void(float, float, float*, float*)> saved_geo_, saved_grid_;
+  weather_values saved_weather_, saved_start_;
+  int saved_scenery_count_ = 0;
+};
+
+TEST_F(SituationVehicles, EachVehicleTakesItsPlaceAndTheOwnOneTheCamera) {
+  vehicle_at(0, "launch", 0.1f, 0.2f, 0, 1.5f);
+  vehicle_at(1, "sloop", 0.3f, 0.4f, 0);
+  record_->own_index = 1;
+  record_->vehicle_rpm[0] = 0.7f;
+  record_->vehicle_auto_flags[0] = 6;
+  record_->vehicle_speed[0] = 3;
+  record_->vehicle_light_flags[1] = 1 | 4 | 32;
+  record_->waypoint_count[1] = 2;
+  record_->vehicle_next_waypoint[1] = 2;
+  record_->vehicle_waypoint[1][1] = {0.5f, 0.6f, 7};
+  apply();
+  ASSERT_EQ(s().vehicle_count, 2);
+  vehicle& launch = at(0);
+  vehicle& sloop = at(1);
+  EXPECT_FLOAT_EQ(launch.mass_frame->get_x(), 100);
+  EXPECT_FLOAT_EQ(launch.mass_frame->get_z(), 200);
+  EXPECT_NEAR(launch.mass_frame->get_heading(), 1.5f, 1e-5);
+  EXPECT_FLOAT_EQ(launch.throttle, 0.7f);
+  EXPECT_FLOAT_EQ(launch.throttle2, 0.7f);
+  EXPECT_EQ(launch.auto_pilot, 1);
+  EXPECT_EQ(launch.ap_flags, 6);
+  EXPECT_FLOAT_EQ(launch.ap_speed, 3);
+  EXPECT_NEAR(launch.velocity.x, 3 * std::sin(1.5f), 1e-4);
+  EXPECT_EQ(sloop.cockpit_light, 1);
+  EXPECT_EQ(sloop.light_on[131], 1);  // sources
+  EXPECT_EQ(sloop.light_on[128], 1);  // anchor
+  EXPECT_EQ(sloop.light_on[130], 0);  // cabin
+  EXPECT_EQ(sloop.wpt_count, 2);
+  EXPECT_EQ(sloop.wpt_index, 2);
+  EXPECT_FLOAT_EQ(sloop.wpt_alt[1], 7);
+  EXPECT_EQ(s().current_vehicle, &sloop);
+  EXPECT_EQ(s().main_camera.parent, sloop.view_frame);
+}
+
+// 12 m above the water a vehicle starts flying, 8 m above it it stands.
+TEST_F(SituationVehicles, TwelveMetresUpItFliesEightMetresUpItStands) {
+  vehicle_at(0, "trainer", 0, 0, 12);
+  vehicle_at(1, "trainer", 1, 0, 8);
+  apply();
+  ASSERT_EQ(s().vehicle_count, 2);
+  vehicle& flying = at(0);
+  vehicle& standing = at(1);
+  EXPECT_EQ(flying.engine_on, 1);
+  EXPECT_EQ(flying.gear_down, 0);
+  EXPECT_FLOAT_EQ(flying.throttle, 0.5f);
+  EXPECT_FLOAT_EQ(flying.speed, flying.ref_speed);
+  // Along its heading (north), plus the wind.
+  EXPECT_FLOAT_EQ(flying.velocity.z, flying.ref_speed + g_scene_proxie.wind_z);
+  EXPECT_FLOAT_EQ(flying.root_element->velocity.z, flying.velocity.z);
+  EXPECT_EQ(standing.engine_on, 0);
+  EXPECT_EQ(standing.gear_down, 1);
+  EXPECT_FLOAT_EQ(standing.throttle, 0.5f);
+  EXPECT_FLOAT_EQ(standing.velocity.z, 0);
+}
+
+// A vehicle that fails mid-list: the own vehicle and the tows still name the right vehicles,
+// and the failed vehicle's tows go with it.
+TEST_F(SituationVehicles, AFailedVehicleMidListKeepsTheOthersRight) {
+  vehicle_at(0, "launch", 0, 0, 0);
+  vehicle_at(1, "no such folder", 0.1f, 0, 0);
+  vehicle_at(2, "sloop", 0.2f, 0, 0);
+  vehicle_at(3, "car", 0.3f, 0, 0);
+  record_->own_index = 2;
+  record_->tows[0] = {0, 2};  // the launch tows the sloop
+  record_->tows[1] = {1, 3};  // the failed vehicle's tow goes
+  apply();
+  EXPECT_TRUE(logged("Vehicle no such folder of the situation is skipped"));
+  ASSERT_EQ(s().vehicle_count, 3);
+  vehicle* launch = named("launch");
+  vehicle* sloop = named("sloop");
+  vehicle* car = named("car");
+  ASSERT_TRUE(launch && sloop && car);
+  EXPECT_FLOAT_EQ(sloop->mass_frame->get_x(), 200);
+  EXPECT_EQ(s().current_vehicle, sloop);
+  EXPECT_EQ(launch->tow_element->attached_element, sloop->hook_element);
+  EXPECT_FALSE(launch->tow_element->cable_pay_out);
+  EXPECT_FALSE(launch->tow_element->cable_rigid);
+  EXPECT_FLOAT_EQ(launch->tow_element->cable_stiffness, 2500 * 9.81f);
+  EXPECT_FLOAT_EQ(launch->tow_element->cable_damping, 250 * 9.81f);
+  EXPECT_EQ(sloop->tow_element->attached_element, nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(at(i).tow_element->attached_element, car->hook_element);
+}
+
+TEST_F(SituationVehicles, ATowPairOfZerosIsSkippedAndOneOutsideEndsTheTows) {
+  for (int i = 0; i < 5; ++i) vehicle_at(i, "launch", 0.1f * static_cast<float>(i), 0, 0);
+  record_->tows[0] = {0, 0};
+  record_->tows[1] = {2, 3};
+  record_->tows[2] = {1, 7};
+  record_->tows[3] = {3, 4};  // after the end
+  apply();
+  ASSERT_EQ(s().vehicle_count, 5);
+  EXPECT_EQ(at(0).tow_element->attached_element, nullptr);
+  EXPECT_EQ(at(2).tow_element->attached_element, at(3).hook_element);
+  EXPECT_EQ(at(1).tow_element->attached_element, nullptr);
+  EXPECT_EQ(at(3).tow_element->attached_element, nullptr);
+}
+
+TEST_F(SituationVehicles, TheLiveSceneIsWrittenAndReadBackWithItsVehicles) {
+  vehicle_at(0, "launch", 0.1f, 0.2f, 0, 0.5f);
+  vehicle_at(1, "sloop", 0.3f, 0.4f, 0);
+  vehicle_at(2, "trainer", 0.5f, 0.6f, 300, 2);
+  record_->own_index = 0;
+  record_->vehicle_rpm[0] = 0.8f;
+  record_->vehicle_fuel[0] = 1200;
+  record_->vehicle_other_flags[0] = 1 | 2;
+  record_->vehicle_light_flags[0] = 1 | 16;
+  record_->vehicle_auto_flags[1] = 2;
+  record_->vehicle_apheading[1] = 1.25f;
+  record_->vehicle_reefb[1] = 0.5f;
+  record_->waypoint_count[1] = 1;
+  record_->vehicle_waypoint[1][0] = {0.7f, 0.8f, 0};
+  record_->tows[0] = {0, 1};
+  apply();
+  ASSERT_EQ(s().vehicle_count, 3);
+
+  const std::string text = s().situation_text(nullptr);
+  auto back = std::make_unique<situation>();
+  back->read_text("situations\\Back.txt", text, g_scene_proxie);
+  ASSERT_EQ(back->vehicle_count, 3) << text;
+  EXPECT_STREQ(back->vehicle_name[2], "trainer");
+  EXPECT_EQ(back->own_index, 0);
+  EXPECT_NEAR(back->vehicle_east[1], 0.3f, 1e-5);
+  EXPECT_NEAR(back->vehicle_alt[2], 300, 0.01);
+  EXPECT_NEAR(back->vehicle_beta[2], 2, 0.01);
+  EXPECT_NEAR(back->vehicle_rpm[0], 0.8f, 0.01);
+  EXPECT_NEAR(back->vehicle_fuel[0], at(0).fuel, 0.01);
+  EXPECT_EQ(back->vehicle_other_flags[0], 1 | 2 | 4);  // towing: its cable is out
+  EXPECT_EQ(back->vehicle_light_flags[0] & (1 | 16), 1 | 16);
+  EXPECT_EQ(back->vehicle_auto_flags[1], 2);
+  EXPECT_NEAR(back->vehicle_apheading[1], 1.25f, 0.01);
+  EXPECT_NEAR(back->vehicle_reefb[1], 0.5f, 0.01);
+  EXPECT_EQ(back->waypoint_count[1], 1);
+  EXPECT_NEAR(back->vehicle_waypoint[1][0].y, 0.8f, 1e-5);
+  EXPECT_EQ(back->tows[0].tow_index, 0);
+  EXPECT_EQ(back->tows[0].index_tow, 1);
+
+  // Applied again, the world is the same.
+  s().apply_situation(nullptr, *back);
+  ASSERT_EQ(s().vehicle_count, 3);
+  EXPECT_EQ(at(0).tow_element->attached_element, at(1).hook_element);
+  EXPECT_EQ(s().current_vehicle, &at(0));
+  EXPECT_NEAR(at(2).mass_frame->get_y(), 300, 0.01);
+  EXPECT_FLOAT_EQ(at(0).throttle, 0.8f);
+}
+
+}  // namespace

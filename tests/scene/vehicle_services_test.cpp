@@ -1,0 +1,187 @@
+// The scene's services to its vehicles: road following, overlap clearance, the collision-course
+// warning, the camera handed back, every track cleared, and the tests on the current vehicle
+// as the world context answers them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "scene_graph/frame.h"
+#include "scene_graph/visual.h"
+#include "support/vehicle_table_fixture.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+class VehicleServices : public vehicle_table_test {
+ protected:
+  void SetUp() override {
+    vehicle_table_test::SetUp();
+    saved_horn_ = g_app.collision_horn;
+    g_app.collision_horn = true;
+  }
+  void TearDown() override {
+    g_app.collision_horn = saved_horn_;
+    vehicle_table_test::TearDown();
+  }
+  // A road group at `at` holding one road line through the points (relative to the group).
+  void road(const vec3& at, const std::vector<vec3>& points) {
+    frame* group = nullptr;
+    ASSERT_TRUE(create_frame(s().roads, group, "road group"));
+    group->set_position(at.x, at.y, at.z);
+    visual* line = nullptr;
+    ASSERT_EQ(create_visual(group, line), gfx::ok);
+    line->points = points;
+    line->point_count = static_cast<int>(points.size());
+    line->radius = 100;
+  }
+  void place(int i, const vec3& p, const vec3& velocity = {0, 0, 0}, bool in_water = true) {
+    at(i).mass_frame->set_position(p.x, p.y, p.z);
+    at(i).velocity = velocity;
+    at(i).in_water = in_water ? 1 : 0;
+  }
+
+ private:
+  bool saved_horn_ = true;
+};
+
+// ---------------------------------------------------------------- roads
+
+TEST_F(VehicleServices, ACarSteersTowardTheRoadPointAheadAndReversingBehind) {
+  add({"car"});
+  vehicle& car = at(0);  // at the origin, facing north (+z)
+  road({0, 0, 0}, {{3, 0, 40}, {3, 0, 60}, {-3, 0, -40}, {-3, 0, -60}});
+  car.speed = 5;
+  ASSERT_TRUE(s().follow_road(car));
+  EXPECT_EQ(car.road_steering, 1);
+  EXPECT_NEAR(car.stick_x, 5 * 3 / std::sqrt(9.0f + 1600), 1e-4);
+  car.speed = -2;
+  car.road_steering = 0;
+  ASSERT_TRUE(s().follow_road(car));
+  EXPECT_NEAR(car.stick_x, -5 * 3 / std::sqrt(9.0f + 1600), 1e-4);
+}
+
+TEST_F(VehicleServices, APointExactlyTenMetresAwayIsNeverChosen) {
+  add({"car"});
+  vehicle& car = at(0);
+  car.stick_x = 0.25f;
+  road({0, 0, 0}, {{0, 0, 10}});
+  EXPECT_FALSE(s().follow_road(car));
+  EXPECT_FLOAT_EQ(car.stick_x, 0.25f);
+  EXPECT_EQ(car.road_steering, 0);
+  // A road group outside the searched tile is not looked at.
+  road({s().object_tile_size + 1, 0, 0}, {{-s().object_tile_size, 0, 50}});
+  EXPECT_FALSE(s().follow_road(car));
+}
+
+// ---------------------------------------------------------------- overlap
+
+TEST_F(VehicleServices, APlacedVehicleMovesBackUntilItOverlapsNoOther) {
+  add({"car", "car", "car"});  // size 4: overlapping nearer than 4 m
+  place(1, {0, 0, 0});
+  place(2, {0, 0, -4});
+  place(0, {0, 0, 0});
+  // The camera looks north: back is south, by the vehicle's own radius per overlap found.
+  s().clear_vehicle_overlap(0);
+  EXPECT_FLOAT_EQ(at(0).mass_frame->get_z(), -8);
+  EXPECT_FLOAT_EQ(at(0).mass_frame->get_x(), 0);
+  s().clear_vehicle_overlap(7);  // outside the table: nothing
+}
+
+TEST_F(VehicleServices, AVehicleOfNoSizeInsideAnotherStaysAndIsLogged) {
+  add({"tanker", "car"});
+  at(1).size = 0;
+  place(0, {5, 0, 5});
+  place(1, {6, 0, 5});
+  s().clear_vehicle_overlap(1);
+  EXPECT_FLOAT_EQ(at(1).mass_frame->get_x(), 6);
+  EXPECT_TRUE(logged("Vehicle car still overlaps another after 1 passes"));
+}
+
+// ---------------------------------------------------------------- collision course
+
+TEST_F(VehicleServices, BoatsClosingFasterThanFiveMetresASecondRaiseTheWarning) {
+  struct course_case {
+    const char* name;
+    vec3 other, own_velocity, other_velocity;
+    bool horn, own_in_water, expected;
+  };
+  const course_case cases[] = {
+      {"head-on at 6 m/s, 170 m", {0, 0, 170}, {0, 0, 3}, {0, 0, -3}, true, true, true},
+      {"head-on at 6 m/s, 190 m", {0, 0, 190}, {0, 0, 3}, {0, 0, -3}, true, true, false},
+      {"head-on at 5 m/s", {0, 0, 100}, {0, 0, 2.5f}, {0, 0, -2.5f}, true, true, false},
+      {"passing abeam", {100, 0, 0}, {0, 0, 3}, {0, 0, -3}, true, true, false},
+      {"horn off", {0, 0, 100}, {0, 0, 3}, {0, 0, -3}, false, true, false},
+      {"own boat ashore", {0, 0, 100}, {0, 0, 3}, {0, 0, -3}, true, false, false},
+      {"at the same point", {0, 0, 0}, {0, 0, 3}, {0, 0, -3}, true, true, true},
+  };
+  add({"launch", "sloop"});
+  for (const course_case& c : cases) {
+    g_app.collision_horn = c.horn;
+    place(0, {0, 0, 0}, c.own_velocity, c.own_in_water);
+    place(1, c.other, c.other_velocity);
+    EXPECT_EQ(s().on_collision_course(0), c.expected) << c.name;
+  }
+  EXPECT_FALSE(s().on_collision_course(-1));
+}
+
+// ---------------------------------------------------------------- camera, tracks, tests
+
+TEST_F(VehicleServices, TheCameraInTheCurrentVehicleIsHandedBackChasing) {
+  add({"launch", "sloop"});
+  s().detach_camera_if_current(at(0));  // not current: nothing
+  s().attach_camera_to_vehicle(0, 0);
+  s().detach_camera_if_current(at(1));
+  EXPECT_TRUE(s().main_camera.is_attached());
+  s().detach_camera_if_current(at(0));
+  EXPECT_TRUE(s().main_camera.is_chasing());
+  EXPECT_EQ(s().main_camera.target, at(0).view_frame);
+  EXPECT_EQ(s().current_vehicle, &at(0));
+}
+
+TEST_F(VehicleServices, ClearingTheTracksEmptiesEveryHistory) {
+  add({"launch", "sloop"});
+  for (int i = 0; i < 2; ++i) {
+    vehicle& v = at(i);
+    v.track_count = v.long_track_count = v.replay_count = 40;
+    v.track[3] = {1, 2, 3};
+    v.replay_playing = v.replay_loaded = 1;
+    v.replay_index = 12;
+  }
+  s().clear_all_tracks();
+  for (int i = 0; i < 2; ++i) {
+    const vehicle& v = at(i);
+    EXPECT_EQ(v.track_count + v.long_track_count + v.replay_count + v.replay_index, 0);
+    EXPECT_EQ(v.track[3].x, 0);
+    EXPECT_EQ(v.replay_playing + v.replay_loaded, 0);
+  }
+}
+
+TEST_F(VehicleServices, TheWorldAsksAboutTheCurrentVehicleThroughTheScene) {
+  auto world = std::make_unique<scene_proxie>();
+  scene_proxie& w = *world;
+  s().link_vehicle_services(w);
+  EXPECT_FALSE(w.has_current_vehicle());
+  EXPECT_FALSE(w.current_vehicle_has_elements());
+  add({"launch"});
+  s().attach_camera_to_vehicle(0, 1);
+  EXPECT_TRUE(w.has_current_vehicle());
+  EXPECT_FALSE(w.current_vehicle_has_components());
+  at(0).element_count = 3;
+  at(0).component_count = 1;
+  EXPECT_TRUE(w.current_vehicle_has_elements());
+  EXPECT_TRUE(w.current_vehicle_has_components());
+  // The vehicle code's calls land in the scene.
+  at(0).size = 4;
+  add({"car"});
+  place(1, {0, 0, 0});
+  place(0, {0, 0, 0});
+  w.clear_vehicle_overlap(0);
+  EXPECT_LT(at(0).mass_frame->get_z(), 0);
+  at(0).element_count = at(0).component_count = 0;
+}
+
+}  // namespace
