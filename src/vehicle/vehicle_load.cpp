@@ -28,7 +28,6 @@
 
 vehicle_load_steps g_vehicle_load_steps = [] {
   vehicle_load_steps steps;
-  steps.create_panel = [](vehicle& v, float x, float y, float z) { v.create_panel(x, y, z); };
   return steps;
 }();
 
