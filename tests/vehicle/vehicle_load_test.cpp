@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -97,6 +98,15 @@ class VehicleLoad : public vehicle_files_test {
   bool load(const char* folder = "tug") {
     g_app.log_text.clear();
     return v->load(folder, 3);
+  }
+  // An empty folder "vehicles/tug" that `make` fills, and a fresh record to load it into.
+  void fresh_folder(const std::function<void()>& make) {
+    fs::remove_all(fs::path(tree().root()) / "vehicles" / "tug");
+    tree().folder("vehicles/tug");
+    platform::forget_listings();
+    make();
+    v = std::make_unique<vehicle>();
+    steps.clear();
   }
   bool log_has(const std::string& text) const { return g_app.log_text.find(text) != std::string::npos; }
   int managed_children() const {
@@ -274,12 +284,7 @@ TEST_F(VehicleLoad, AFolderItCannotBuildFailsWithALogLineAndLeavesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(fs::path(tree().root()) / "vehicles" / "tug");
-    tree().folder("vehicles/tug");
-    platform::forget_listings();
-    c.make();
-    v = std::make_unique<vehicle>();
-    steps.clear();
+    fresh_folder(c.make);
     EXPECT_FALSE(load(c.folder));
     for (const auto& text : c.logged) EXPECT_TRUE(log_has(text)) << text << " in: " << g_app.log_text;
     EXPECT_EQ(v->mass_frame, nullptr);
@@ -333,12 +338,7 @@ TEST_F(VehicleLoad, ABadFileLosesOnlyItsOwnPart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(fs::path(tree().root()) / "vehicles" / "tug");
-    tree().folder("vehicles/tug");
-    platform::forget_listings();
-    c.make();
-    v = std::make_unique<vehicle>();
-    steps.clear();
+    fresh_folder(c.make);
     EXPECT_TRUE(load());
     EXPECT_TRUE(log_has(c.logged)) << g_app.log_text;
     EXPECT_FALSE(log_has("Failed to load tug\n") || g_app.log_text.ends_with("Failed to load tug")) << g_app.log_text;
