@@ -28,7 +28,6 @@
 
 vehicle_load_steps g_vehicle_load_steps = [] {
   vehicle_load_steps steps;
-  steps.create_panel = [](vehicle& v, float x, float y, float z) { v.create_panel(x, y, z); };
   return steps;
 }();
 
@@ -278,7 +277,7 @@ void vehicle::load_models() {
   run(g_vehicle_load_steps.create_water_effects, *this);
   run(g_vehicle_load_steps.load_pilot_figure, *this, 0.0f, 0.0f, 0.0f);
   run(g_vehicle_load_steps.load_crew, *this);
-  run(g_vehicle_load_steps.create_panel, *this, 0.0f, 0.0f, 0.0f);
+  create_panel(0, 0, 0);
   read_lights_cfg();
   read_stores_cfg();
   read_views_cfg();

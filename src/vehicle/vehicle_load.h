@@ -1,5 +1,5 @@
 // What loading and drawing a vehicle ask of the pieces that come with later modules: the part
-// table, the cached hull pictures, the water effects, the crew, the panel, the sounds, and the
+// table, the cached hull pictures, the water effects, the crew, the sounds, and the
 // drawings of lights, deck, cables, tracks and editor overlays. Those modules fill these at
 // start-up; an empty step does nothing and the vehicle loads and draws without that piece. Tests
 // install recorders to see the order.
@@ -22,8 +22,6 @@ struct vehicle_load_steps {
   // The pilot figure at its configured place shifted by (x, y, z), and the crew figures.
   std::function<void(vehicle&, float x, float y, float z)> load_pilot_figure;
   std::function<void(vehicle&)> load_crew;
-  // The cockpit panel at its configured place shifted by (x, y, z).
-  std::function<void(vehicle&, float x, float y, float z)> create_panel;
   std::function<void(vehicle&)> load_sounds;
 };
 extern vehicle_load_steps g_vehicle_load_steps;

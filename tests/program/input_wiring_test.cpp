@@ -71,6 +71,34 @@ TEST_F(InputWiring, AMainWindowKeyRunsTheProgramSceneCommand) {
   EXPECT_NE(g_app.wireframe, before);
 }
 
+// The program's scene drives its vehicles from the main window's keys: Tab takes the camera into
+// the next vehicle's cockpit, Shift+Up opens the current vehicle's throttle.
+TEST_F(InputWiring, TabAndShiftUpReachTheProgramScenesVehicles) {
+  const scene::vehicle_module_links saved_links = g_scene.vehicle_links;
+  g_scene.vehicle_links.load = [](vehicle& v, const char* folder, int) {
+    std::snprintf(v.name, sizeof v.name, "%s", folder);
+    v.type = vehicle_type::boat;
+    v.has_engine = 1;
+    v.throttle = 0.5f;
+    give_frames(v);
+    return true;
+  };
+  ASSERT_TRUE(g_scene.add_vehicle("launch"));
+  ASSERT_TRUE(g_scene.add_vehicle("sloop"));
+  g_scene.attach_camera_to_vehicle(0, 0);
+  main_wnd_proc(nullptr, msg::key_down, 9, 0);  // Tab
+  ASSERT_NE(g_scene.current_vehicle, nullptr);
+  EXPECT_STREQ(g_scene.current_vehicle->name, "sloop");
+  EXPECT_EQ(g_scene.main_camera.parent, g_scene.current_vehicle->view_frame);
+  shift_key(true);
+  main_wnd_proc(nullptr, msg::key_down, 38, 0);  // Shift+Up
+  shift_key(false);
+  EXPECT_GT(g_scene.current_vehicle->throttle, 0.5f);
+  g_scene.remove_all_vehicles();
+  g_scene.main_camera.detach();
+  g_scene.vehicle_links = saved_links;
+}
+
 // The vehicle keys of the main window reach the program's current vehicle: Shift+Up opens the
 // throttle, Left turns the helm, Shift+Tab (the Shift query of the running program) moves the eye
 // to the next view point; without a current vehicle the keys do nothing.
@@ -109,33 +137,6 @@ TEST_F(InputWiring, TheVehicleKeysDriveTheProgramsCurrentVehicle) {
   g_scene.vehicles[0] = nullptr;
   g_scene.vehicle_count = 0;
   g_scene_proxie.status_text = saved_status;
-}
-
-// The program's scene drives its vehicles from the main window's keys: Tab takes the camera into
-// the next vehicle's cockpit, Shift+Up opens the current vehicle's throttle.
-TEST_F(InputWiring, TabAndShiftUpReachTheProgramScenesVehicles) {
-  const scene::vehicle_module_links saved_links = g_scene.vehicle_links;
-  g_scene.vehicle_links.load = [](vehicle& v, const char* folder, int) {
-    std::snprintf(v.name, sizeof v.name, "%s", folder);
-    v.type = vehicle_type::boat;
-    v.has_engine = 1;
-    v.throttle = 0.5f;
-    give_frames(v);
-    return true;
-  };
-  ASSERT_TRUE(g_scene.add_vehicle("launch"));
-  ASSERT_TRUE(g_scene.add_vehicle("sloop"));
-  g_scene.attach_camera_to_vehicle(0, 0);
-  main_wnd_proc(nullptr, msg::key_down, 9, 0);  // Tab
-  ASSERT_NE(g_scene.current_vehicle, nullptr);
-  EXPECT_STREQ(g_scene.current_vehicle->name, "sloop");
-  EXPECT_EQ(g_scene.main_camera.parent, g_scene.current_vehicle->view_frame);
-  shift_key(true);
-  main_wnd_proc(nullptr, msg::key_down, 38, 0);  // Shift+Up
-  EXPECT_GT(g_scene.current_vehicle->throttle, 0.5f);
-  g_scene.remove_all_vehicles();
-  g_scene.main_camera.detach();
-  g_scene.vehicle_links = saved_links;
 }
 
 }  // namespace

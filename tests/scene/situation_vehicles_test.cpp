@@ -6,11 +6,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/d3d_app.h"
+#include "platform/files.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_table_fixture.h"
 #include "vehicle/element.h"
@@ -246,6 +248,95 @@ TEST_F(SituationVehicles, TheLiveSceneIsWrittenAndReadBackWithItsVehicles) {
   EXPECT_EQ(s().current_vehicle, &at(0));
   EXPECT_NEAR(at(2).mass_frame->get_y(), 300, 0.01);
   EXPECT_FLOAT_EQ(at(0).throttle, 0.8f);
+}
+
+// The bundled situation with the bundled vehicles: the user starts in the launch's cockpit with
+// its engine running; it settles afloat, the throttle carries it ahead along its heading and the
+// helm turns it (the frame update on a clock the test moves, 60 frames a second).
+TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
+  namespace fs = std::filesystem;
+  const fs::path runtime = QUELMAR_RUNTIME_DIR;
+  const fs::path root = tree.root();
+  std::error_code ec;
+  fs::copy(runtime / "vehicles", root / "vehicles", fs::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  fs::create_directories(root / "situations", ec);
+  fs::copy_file(runtime / "situations" / "Kestrel Bay.txt", root / "situations" / "Kestrel Bay.txt", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  platform::forget_listings();
+  s().vehicle_links.load = [](vehicle& v, const char* folder, int slot) { return v.load(folder, slot); };
+  s().vehicle_links.set_user_controlled = [](vehicle& v, bool on) { v.set_user_controlled(on); };
+  s().vehicle_links.set_lights = [](vehicle& v, bool all) { v.set_lights(all); };
+  const auto saved_steps = s().frame_steps;
+  const auto saved_clock = g_scene_proxie.clock_source;
+  const bool saved_scan = g_app.use_scenery_scan, saved_auto_save = g_app.auto_save;
+  s().frame_steps = {};  // no terrain and no sky: still water at the water level
+  g_app.use_scenery_scan = g_app.auto_save = false;
+  // The clock's memory goes back afterwards: a later test's clock starts lower.
+  scene_proxie& w = g_scene_proxie;
+  const auto saved_tick = w.last_tick;
+  const auto saved_now = w.now_ms;
+  const float saved_frame_ms = w.frame_ms, saved_frame_seconds = w.frame_seconds, saved_sim = w.sim_seconds;
+  const int saved_fps = w.fps, saved_sub_steps = w.sub_steps;
+  const float saved_sub_seconds = w.sub_step_seconds;
+  std::int32_t now = 100000;
+  g_scene_proxie.clock_source = [&now] { return now; };
+  w.last_tick = now;  // a clock that went backwards would end the program's loop
+  // The bay near the grid's middle, and the floating origin moving this scene's world.
+  g_scene_proxie.geo_to_world_query = [](float east, float north, float* x, float* z) {
+    *x = (east + 40.05f) * 91000;
+    *z = (north - 35.045f) * 111120;
+  };
+  const auto saved_shift = g_scene_proxie.shift_scene;
+  g_scene_proxie.shift_scene = [](float dx, float dy, float dz) { s().shift_origin(dx, dy, dz); };
+  auto run = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      now += i % 3 == 0 ? 16 : 17;
+      s().frame_move();
+    }
+  };
+
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  ASSERT_EQ(s().vehicle_count, 6) << g_app.log_text;
+  EXPECT_FALSE(logged("Failed to load")) << g_app.log_text;
+  vehicle* launch = s().current_vehicle;
+  ASSERT_NE(launch, nullptr);
+  EXPECT_STREQ(launch->name, "launch");
+  EXPECT_EQ(s().main_camera.parent, launch->view_frame);
+  EXPECT_EQ(launch->engine_on, 1);
+
+  run(300);  // 5 s to settle
+  const float water = g_scene_proxie.water_level - g_scene_proxie.origin_y;
+  EXPECT_NEAR(launch->mass_frame->get_y(), water, 2) << "afloat";
+  const vec3 start = launch->mass_frame->get_position();
+  const float heading = launch->mass_frame->get_heading();
+  for (int i = 0; i < 8; ++i) g_vehicle_operations.key_action(*launch, 36);  // throttle up
+  EXPECT_GT(launch->throttle, 0.8f);
+  run(1200);  // 20 s
+  const vec3 moved = launch->mass_frame->get_position() - start;
+  const vec3 ahead{std::sin(heading), 0, std::cos(heading)};
+  EXPECT_GT(dot(moved, ahead), 20) << moved.x << " " << moved.z;
+  EXPECT_LT(std::fabs(cross(moved, ahead).y), 0.5f * dot(moved, ahead));
+  const float before_turn = launch->mass_frame->get_heading();
+  for (int i = 0; i < 10; ++i) g_vehicle_operations.key_action(*launch, 45);  // helm to port
+  run(600);
+  const float turned = std::remainder(launch->mass_frame->get_heading() - before_turn, 6.2831853f);
+  EXPECT_GT(std::fabs(turned), 0.2f) << turned;
+
+  s().clear(true);
+  s().frame_steps = saved_steps;
+  g_scene_proxie.clock_source = saved_clock;
+  g_scene_proxie.shift_scene = saved_shift;
+  w.last_tick = saved_tick;
+  w.now_ms = saved_now;
+  w.frame_ms = saved_frame_ms;
+  w.frame_seconds = saved_frame_seconds;
+  w.sim_seconds = saved_sim;
+  w.fps = saved_fps;
+  w.sub_steps = saved_sub_steps;
+  w.sub_step_seconds = saved_sub_seconds;
+  g_app.use_scenery_scan = saved_scan;
+  g_app.auto_save = saved_auto_save;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_build.h"
 #include "vehicle/vehicle_load.h"
+#include "vehicle/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -63,7 +65,13 @@ class VehicleLoad : public vehicle_files_test {
     s.create_water_effects = say("create_water_effects");
     s.load_pilot_figure = say_at("load_pilot_figure");
     s.load_crew = say("load_crew");
-    s.create_panel = say_at("create_panel");
+    saved_panels_ = g_panel_factory;
+    g_panel_factory = {};
+    g_panel_factory.make = [this](const panel_placement& at) -> panel* {
+      steps.push_back(std::string("create_panel ") + at.name);
+      return nullptr;
+    };
+    g_panel_factory.load = [](panel&, frame*) {};
     s.load_sounds = say("load_sounds");
     v = std::make_unique<vehicle>();  // no frames: the load makes them
     // The program's default rope and light pictures.
@@ -78,6 +86,7 @@ class VehicleLoad : public vehicle_files_test {
   void TearDown() override {
     v.reset();
     g_vehicle_load_steps = saved_steps_;
+    g_panel_factory = saved_panels_;
     g_scene_proxie.managed_group = saved_managed_;
     delete_frame(managed);
     g_scene_proxie.vehicle_folder.clear();
@@ -89,6 +98,15 @@ class VehicleLoad : public vehicle_files_test {
   bool load(const char* folder = "tug") {
     g_app.log_text.clear();
     return v->load(folder, 3);
+  }
+  // An empty folder "vehicles/tug" that `make` fills, and a fresh record to load it into.
+  void fresh_folder(const std::function<void()>& make) {
+    fs::remove_all(fs::path(tree().root()) / "vehicles" / "tug");
+    tree().folder("vehicles/tug");
+    platform::forget_listings();
+    make();
+    v = std::make_unique<vehicle>();
+    steps.clear();
   }
   bool log_has(const std::string& text) const { return g_app.log_text.find(text) != std::string::npos; }
   int managed_children() const {
@@ -103,20 +121,21 @@ class VehicleLoad : public vehicle_files_test {
 
  private:
   vehicle_load_steps saved_steps_;
+  panel_factory saved_panels_;
   frame** saved_managed_ = nullptr;
 };
 
 const vec3 hull_low{-2, -1, -6}, hull_high{2, 2, 6};
 
 TEST_F(VehicleLoad, AFolderLoadsInItsOrderAndEndsWithTheCameraAndTheSounds) {
-  cfg("boat\t[type]\n1\t[is_full_color]\n");
+  cfg("boat\t[type]\n1\t[is_full_color]\ndash\t[panel_name]\n");
   file("vehicle.x", box_model(hull_low, hull_high));
   file("gear.x", box_model({-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}));
   ASSERT_TRUE(load()) << g_app.log_text;
   EXPECT_EQ(g_app.log_text, "");
   const std::vector<std::string> order{"gather_parts", "init_part_frames", "load_profile_texture", "load_deck_texture",
                                        "create_water_effects", "load_pilot_figure 0.000000", "load_crew",
-                                       "create_panel 0.000000", "load_sounds"};
+                                       "create_panel dash", "load_sounds"};
   EXPECT_EQ(steps, order);
   // The build ran with the folder set and the vehicle's full colour; the colour is put back before
   // the sounds, and both after.
@@ -265,12 +284,7 @@ TEST_F(VehicleLoad, AFolderItCannotBuildFailsWithALogLineAndLeavesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(fs::path(tree().root()) / "vehicles" / "tug");
-    tree().folder("vehicles/tug");
-    platform::forget_listings();
-    c.make();
-    v = std::make_unique<vehicle>();
-    steps.clear();
+    fresh_folder(c.make);
     EXPECT_FALSE(load(c.folder));
     for (const auto& text : c.logged) EXPECT_TRUE(log_has(text)) << text << " in: " << g_app.log_text;
     EXPECT_EQ(v->mass_frame, nullptr);
@@ -324,12 +338,7 @@ TEST_F(VehicleLoad, ABadFileLosesOnlyItsOwnPart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(fs::path(tree().root()) / "vehicles" / "tug");
-    tree().folder("vehicles/tug");
-    platform::forget_listings();
-    c.make();
-    v = std::make_unique<vehicle>();
-    steps.clear();
+    fresh_folder(c.make);
     EXPECT_TRUE(load());
     EXPECT_TRUE(log_has(c.logged)) << g_app.log_text;
     EXPECT_FALSE(log_has("Failed to load tug\n") || g_app.log_text.ends_with("Failed to load tug")) << g_app.log_text;
