@@ -61,10 +61,17 @@ void show(const char* format, Values... values) {
 void vehicle::on_key_action(int action) {
   const vehicle_key_services& services = g_vehicle_key_services;
   auto play = [this](int slot) { g_sound_manager.play_once(sounds[slot]); };
-  // Inverts a flag and shows the text of its new state.
-  auto toggle = [](std::uint8_t& flag, const char* on_text, const char* off_text) {
+  // Inverts a flag, shows the text of its new state and plays the sound (none: -1).
+  auto toggle = [&](std::uint8_t& flag, const char* on_text, const char* off_text, int sound = -1) {
     flag = flag ? 0 : 1;
     show("%s", flag ? on_text : off_text);
+    if (sound >= 0) play(sound);
+  };
+  // A notched lever one notch on, within 0 .. last, shown as ten degrees a notch.
+  auto step_notch = [&](std::int32_t& notch, int step, int last, const char* format) {
+    notch = std::clamp(notch + step, 0, last);
+    show(format, notch * 10);
+    play(change_sound);
   };
   // A control stepped, then shown as a percentage.
   auto step_shown = [](float& control, float step, float lo, float hi, const char* format) {
@@ -94,25 +101,19 @@ void vehicle::on_key_action(int action) {
       break;
     case 17:  // TOGGLE ENGINE
       if (!has_engine) break;
-      toggle(engine_on, "Engine ON", "Engine OFF");
-      play(check_sound);
+      toggle(engine_on, "Engine ON", "Engine OFF", check_sound);
       break;
     case 18:  // TOGGLE REVERSE
       if (!has_engine) break;
-      toggle(engine_reverse, "Engine Reverse", "Engine Forward");
-      play(check_sound);
+      toggle(engine_reverse, "Engine Reverse", "Engine Forward", check_sound);
       break;
     case 19:  // FLAPS DOWN
     case 20:  // FLAPS UP
-      if (!has_flaps) break;
-      flaps = std::clamp(flaps + (action == 19 ? 1 : -1), 0, 4);
-      show("Flaps %d~", flaps * 10);
-      play(change_sound);
+      if (has_flaps) step_notch(flaps, action == 19 ? 1 : -1, 4, "Flaps %d~");
       break;
     case 21:  // TOGGLE GEAR
       if (!has_gear) break;
-      toggle(gear_down, "Gear Down", "Gear Up");
-      play(change_sound);
+      toggle(gear_down, "Gear Down", "Gear Up", change_sound);
       break;
     case 22:  // PLAY HORN
       if (!is_surface_type()) break;
@@ -122,14 +123,11 @@ void vehicle::on_key_action(int action) {
     case 23:  // TOGGLE LIGHTS: every light follows the cockpit light
       play(click_sound);
       toggle(cockpit_light, "Cockpit light ON", "Cockpit light OFF");
-      if (services.set_lights) services.set_lights(*this, true);
+      set_lights(true);
       break;
     case 24:  // SPOILERS DOWN
     case 25:  // SPOILERS UP
-      if (!has_brakes) break;
-      spoilers = std::clamp(spoilers + (action == 24 ? 1 : -1), 0, 6);
-      show("Spoilers %d~", spoilers * 10);
-      play(change_sound);
+      if (has_brakes) step_notch(spoilers, action == 24 ? 1 : -1, 6, "Spoilers %d~");
       break;
     case 26:  // TOGGLE WEAPON
       if (services.cycle_weapon_station) services.cycle_weapon_station(*this);
@@ -257,7 +255,7 @@ void vehicle::on_key_action(int action) {
       break;
     case 114:  // TOGGLE AUTO PILOT: it takes over at the present heading, and at 10 m/s on the
                // surface or the present altitude above sea level in the air
-      toggle(auto_pilot, "Auto Pilot ON", "Auto Pilot OFF");
+      toggle(auto_pilot, "Auto Pilot ON", "Auto Pilot OFF", click_sound);
       if (auto_pilot) {
         ap_heading = heading;
         if (is_surface_type())
@@ -266,31 +264,25 @@ void vehicle::on_key_action(int action) {
           ap_speed = mass_frame->get_y() + g_scene_proxie.origin_y;
       }
       clear_control_state();
-      play(click_sound);
       break;
     case 115:  // TOGGLE AUTO SAIL
-      toggle(auto_sail_road, "Auto Sail ON", "Auto Sail OFF");
-      play(click_sound);
+      toggle(auto_sail_road, "Auto Sail ON", "Auto Sail OFF", click_sound);
       break;
     case 116:  // TOGGLE DOCK
-      toggle(docked, "Boat is docked", "Boat is free");
+      toggle(docked, "Boat is docked", "Boat is free", check_sound);
       if (services.reapply_dock_state) services.reapply_dock_state(*this);
-      play(check_sound);
       break;
     case 117:  // TOGGLE DOORS: the slide doors go with the swing doors
-      toggle(doors_open, "Doors are open", "Doors are closed");
+      toggle(doors_open, "Doors are open", "Doors are closed", change_sound);
       pdoors_open = doors_open;
-      play(change_sound);
       break;
     case 118:  // TOGGLE ANIMATION
-      toggle(animation_on, "Animation ON", "Animation OFF");
+      toggle(animation_on, "Animation ON", "Animation OFF", change_sound);
       g_app.animation_on = animation_on != 0;
-      play(change_sound);
       break;
     case 119:  // TOGGLE FOLDING: the sweep doors go with the folding parts
-      toggle(folding_on, "Folding ON", "Folding OFF");
+      toggle(folding_on, "Folding ON", "Folding OFF", change_sound);
       sweeps_open = folding_on;
-      play(change_sound);
       break;
     default: break;
   }

@@ -1,5 +1,5 @@
 // The operations the keyboard actions of a vehicle hand on to other modules: the moorings' dock and
-// hook key and dock state, the weapon stations, the lights, the spinnaker and the sail trim. Each
+// hook key and dock state, the weapon stations, the spinnaker and the sail trim. Each
 // owner fills its entry when it exists; an empty entry does nothing.
 #pragma once
 #include <functional>
@@ -11,7 +11,6 @@ struct vehicle_key_services {
   std::function<void(vehicle&)> reapply_dock_state;   // the dock lines follow `docked`
   std::function<void(vehicle&)> cycle_weapon_station;
   std::function<void(vehicle&, bool free_shot)> fire_weapon;
-  std::function<void(vehicle&, bool all)> set_lights;
   std::function<void(vehicle&)> toggle_spinnaker;  // applies `spinnaker`
   std::function<void(vehicle&)> update_sails;
 };

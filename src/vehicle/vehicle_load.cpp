@@ -26,7 +26,10 @@
 #include "vehicle/vehicle_files.h"
 #include "world/scene_proxie.h"
 
-vehicle_load_steps g_vehicle_load_steps;
+vehicle_load_steps g_vehicle_load_steps = [] {
+  vehicle_load_steps steps;
+  return steps;
+}();
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "app/input_manager.h"
 #include "program/program.h"
 #include "scene/scene.h"
+#include "support/app_fixture.h"
 #include "support/vehicle_frames.h"
 #include "vehicle/vehicle.h"
-#include "support/app_fixture.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;
@@ -54,13 +54,18 @@ TEST_F(InputWiring, ExtraWindowMessagesReachTheMouseWithTheirOriginFlag) {
   EXPECT_EQ(seen, (std::vector<std::string>{"down 10,20 map", "up radar"}));
 }
 
-TEST_F(InputWiring, AMainWindowKeyRunsTheProgramSceneCommand) {
+// The left Shift key pressed or let go.
+void shift_key(bool down) {
   SDL_Event shift;
   std::memset(&shift, 0, sizeof shift);
-  shift.type = SDL_KEYDOWN;
+  shift.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   shift.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
   shift.key.keysym.sym = SDLK_LSHIFT;
   translate_event(shift);
+}
+
+TEST_F(InputWiring, AMainWindowKeyRunsTheProgramSceneCommand) {
+  shift_key(true);
   const bool before = g_app.wireframe;
   main_wnd_proc(nullptr, msg::key_down, 'W', 0);
   EXPECT_NE(g_app.wireframe, before);
@@ -85,17 +90,53 @@ TEST_F(InputWiring, TabAndShiftUpReachTheProgramScenesVehicles) {
   ASSERT_NE(g_scene.current_vehicle, nullptr);
   EXPECT_STREQ(g_scene.current_vehicle->name, "sloop");
   EXPECT_EQ(g_scene.main_camera.parent, g_scene.current_vehicle->view_frame);
-  SDL_Event shift;
-  std::memset(&shift, 0, sizeof shift);
-  shift.type = SDL_KEYDOWN;
-  shift.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
-  shift.key.keysym.sym = SDLK_LSHIFT;
-  translate_event(shift);
+  shift_key(true);
   main_wnd_proc(nullptr, msg::key_down, 38, 0);  // Shift+Up
+  shift_key(false);
   EXPECT_GT(g_scene.current_vehicle->throttle, 0.5f);
   g_scene.remove_all_vehicles();
   g_scene.main_camera.detach();
   g_scene.vehicle_links = saved_links;
+}
+
+// The vehicle keys of the main window reach the program's current vehicle: Shift+Up opens the
+// throttle, Left turns the helm, Shift+Tab (the Shift query of the running program) moves the eye
+// to the next view point; without a current vehicle the keys do nothing.
+TEST_F(InputWiring, TheVehicleKeysDriveTheProgramsCurrentVehicle) {
+  const std::string saved_status = g_scene_proxie.status_text;
+  vehicle v;
+  std::snprintf(v.name, sizeof v.name, "%s", "launch");
+  give_frames(v);
+  v.type = vehicle_type::boat;
+  v.throttle = v.throttle1 = v.throttle2 = 0.5f;
+  v.view_count = 2;
+  v.views[1] = {0, 2, 1};
+
+  main_wnd_proc(nullptr, msg::key_down, vk::left, 0);  // no vehicle yet
+  g_scene.vehicles[0] = &v;
+  g_scene.vehicle_count = 1;
+  g_scene.current_vehicle = &v;
+
+  shift_key(true);
+  main_wnd_proc(nullptr, msg::key_down, vk::up, 0);
+  EXPECT_FLOAT_EQ(v.throttle, 0.55f);
+  EXPECT_FLOAT_EQ(v.throttle1, 0.55f);
+  EXPECT_EQ(v.selected_control, 2);
+  EXPECT_EQ(g_scene_proxie.status_text, "Throttle 55%");
+  main_wnd_proc(nullptr, msg::key_down, vk::tab, 0);
+  EXPECT_EQ(v.current_view, 1);
+  EXPECT_FLOAT_EQ(v.view_frame->get_local_y(), 2);
+
+  shift_key(false);
+  main_wnd_proc(nullptr, msg::key_down, vk::left, 0);
+  main_wnd_proc(nullptr, msg::key_down, vk::left, 0);
+  EXPECT_FLOAT_EQ(v.stick_x, -0.1f);
+  EXPECT_EQ(v.selected_control, 1);
+
+  g_scene.current_vehicle = nullptr;
+  g_scene.vehicles[0] = nullptr;
+  g_scene.vehicle_count = 0;
+  g_scene_proxie.status_text = saved_status;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/d3d_app.h"
 #include "scene_graph/hierarchy.h"
 #include "scene_graph/skinned_mesh.h"
+#include "support/panel_factory_recorder.h"
 #include "support/vehicle_fixture.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
@@ -167,6 +168,35 @@ TEST_F(Components, RemovingTheComponentOfThePilotFigureRemovesTheFigure) {
   v->selected_component = 5;
   v->remove_component();
   EXPECT_EQ(v->selected_component, 5);
+}
+
+TEST_F(Components, TheComponentThatNamesAPanelCarriesItAtItsPlaceAndTakesItAway) {
+  panel_factory_recorder panels;
+  component("hull", "");
+  component("bridge", "helm [panel_name]\n0.5 [panel_y]\n");
+  file("components.cfg", "hull\nbridge 1 3 -2\n");
+  v->read_components_cfg();
+  ASSERT_EQ(panels.made.size(), 1u);
+  ASSERT_NE(v->panel, nullptr);
+  const recorded_panel& p = panel_factory_recorder::of(v->panel);
+  EXPECT_EQ(p.name, "helm");
+  EXPECT_FLOAT_EQ(p.at.position.x, 1);
+  EXPECT_FLOAT_EQ(p.at.position.y, 3.5f);
+  EXPECT_FLOAT_EQ(p.at.position.z, -2);
+  EXPECT_EQ(p.parent, v->body_frame);
+  EXPECT_EQ(v->panel_component, 2);
+  EXPECT_EQ(v->panel_name[0], '\0');
+
+  // The hull goes first: the bridge, and its panel, become number 1; then the bridge goes.
+  v->selected_component = 1;
+  v->remove_component();
+  EXPECT_EQ(v->panel_component, 1);
+  EXPECT_FALSE(p.destroyed);
+  v->selected_component = 1;
+  v->remove_component();
+  EXPECT_TRUE(p.destroyed);
+  EXPECT_EQ(v->panel, nullptr);
+  EXPECT_EQ(v->panel_component, 0);
 }
 
 TEST_F(Components, RemovingAllComponentsEmptiesElementsFlamesAndSmokes) {
