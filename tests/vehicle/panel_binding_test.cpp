@@ -47,7 +47,7 @@ constexpr real_slot real_slots[] = {
     {14, &vehicle::heading},
     {15, &vehicle::pitch},
     {16, &vehicle::sideslip},
-    {17, &vehicle::roll},
+    {17, &vehicle::bank},
     {18, &vehicle::speed},
     {19, &vehicle::altitude},
     {20, &vehicle::vertical_speed},
