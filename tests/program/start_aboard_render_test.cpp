@@ -1,0 +1,345 @@
+// The program's first start on the GL device with the bundled content: the start-up resumes the
+// bundled situation aboard the launch on the sea; the keys of the main window drive it, switch to
+// the chase and the free camera and move to the next vehicle; what is drawn is read back.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "app/input_manager.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "program/program.h"
+#include "scene/scene.h"
+#include "scene_graph/camera.h"
+#include "scene_graph/mesh.h"
+#include "support/app_fixture.h"
+#include "support/temp_tree.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small window, so that llvmpipe draws a frame in reasonable time on a loaded machine; the
+// back buffer is its client area.
+constexpr int window_width = 320, window_height = 240;
+int W = 0, H = 0;
+
+void press(int key) { main_wnd_proc(g_app.main_window, msg::key_down, static_cast<std::uintptr_t>(key), 0); }
+
+// Every mesh of a model's subtree.
+void meshes_of(frame* f, std::vector<mesh*>& out) {
+  if (!f) return;
+  if (auto* m = dynamic_cast<mesh*>(f); m && m->model) out.push_back(m);
+  for (int i = 0; i < f->child_count; ++i) meshes_of(f->children[static_cast<std::size_t>(i)], out);
+}
+
+// A drawn colour "is" a material when it is the material's diffuse colour scaled by one factor
+// (the light's strength) with a residue under 15 % of its length: the sun's tint, the specular
+// highlight and the thin fog at a few metres move it that little, while the sea's blue and the
+// sky stand far off every hull colour.
+bool is_material(std::uint32_t c, const color_value& d) {
+  const float p[3] = {static_cast<float>(c >> 16 & 255) / 255, static_cast<float>(c >> 8 & 255) / 255,
+                      static_cast<float>(c & 255) / 255};
+  const float m[3] = {d.r, d.g, d.b};
+  const float pm = p[0] * m[0] + p[1] * m[1] + p[2] * m[2], mm = m[0] * m[0] + m[1] * m[1] + m[2] * m[2];
+  const float pp = p[0] * p[0] + p[1] * p[1] + p[2] * p[2];
+  if (mm <= 0 || pp <= 0.0004f) return false;
+  const float k = pm / mm;
+  float residue = 0;
+  for (int i = 0; i < 3; ++i) residue += (p[i] - k * m[i]) * (p[i] - k * m[i]);
+  return k > 0.2f && std::sqrt(residue) < 0.15f * std::sqrt(pp);
+}
+
+class StartAboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The laid-out runtime folder is the program's folder, copied: the run writes its settings
+    // and last position there.
+    tree_ = std::make_unique<temp_tree>();
+    const fs::path content = QUELMAR_RUNTIME_DIR, root = tree_->root();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(content, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "quelmar" || name == "Logfile.txt" || name == "qmr.ini" || name == "situations") continue;
+      fs::copy(entry.path(), root / name, fs::copy_options::recursive, ec);
+      ASSERT_FALSE(ec) << name << ": " << ec.message();
+    }
+    fs::create_directories(root / "situations", ec);
+    fs::copy_file(content / "situations" / "Kestrel Bay.txt", root / "situations" / "Kestrel Bay.txt", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    forget_listings();
+
+    shutdown_windows();
+    if (!init_windows(window_backend::sdl)) GTEST_SKIP() << "no X display";
+    g_app.backend = gfx::backend::gl;
+    register_window_class("Quelmar", main_wnd_proc, program_icon_id);
+    g_app.main_window = create_window("Quelmar", "Quelmar", style_overlapped_window, 0, 0, window_width,
+                                      window_height);
+    ASSERT_NE(g_app.main_window, nullptr);
+    show_window(g_app.main_window, show_command::show);
+    client_size(g_app.main_window, W, H);
+
+    // The injected clock: 20 frames a second, whatever the machine manages.
+    scene_proxie& w = g_scene_proxie;
+    saved_clock_ = w.clock_source;
+    saved_tick_ = w.last_tick;
+    now_ = w.last_tick + 1000;
+    w.clock_source = [this] { return now_; };
+    started_ = g_scene.start();
+    ASSERT_TRUE(started_) << g_app.log_text;
+    g_input_manager.init_keyboard_actions();
+    g_scene.resume_last_position();
+    // The instruments drawn over the view (ribbons, scale and the information box in the
+    // middle) would cover the boat the pixel checks look at.
+    saved_see_controls_ = g_app.see_controls;
+    g_app.see_controls = false;
+  }
+  void TearDown() override {
+    shift_key(false);
+    reset_input_state();
+    g_app.see_controls = saved_see_controls_;
+    if (started_) g_scene.shutdown();
+    shutdown_windows();
+    g_app.main_window = nullptr;
+    if (saved_clock_) {
+      g_scene_proxie.clock_source = saved_clock_;
+      g_scene_proxie.last_tick = saved_tick_;
+    }
+    tree_.reset();
+  }
+
+  // Frame updates without drawing, 50 ms apart: the rate of a software-drawn frame, and the
+  // frames on which the sea and the water pictures are refreshed, a third of them at 60 a second.
+  void step(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      now_ += frame_ms;
+      g_scene.frame_move();
+    }
+  }
+  // One drawn frame, read back.
+  std::vector<std::uint32_t> draw() {
+    now_ += frame_ms;
+    g_scene.frame_move();
+    g_scene.render();
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    EXPECT_EQ(g_app.device->read_back_buffer(px, w, h), gfx::ok);
+    EXPECT_EQ(w, W);
+    EXPECT_EQ(h, H);
+    px.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
+    return px;
+  }
+  // Throttle steps with Shift+Up.
+  void throttle_up(int presses) {
+    shift_key(true);
+    for (int i = 0; i < presses; ++i) press(vk::up);
+    shift_key(false);
+  }
+  static constexpr int frame_ms = 50;
+  static constexpr int per_second = 1000 / frame_ms;
+
+  // Where a world point was drawn, from the main camera's matrices of the last frame; false when
+  // it is behind the camera or off the screen.
+  static bool pixel_of(const vec3& p, int& x, int& y) {
+    camera& c = g_scene.main_camera;
+    const vec4 clip = transform(p, c.view_matrix(true) * c.projection);
+    if (clip.w <= 0) return false;
+    x = static_cast<int>(std::floor((clip.x / clip.w * 0.5f + 0.5f) * W));
+    y = static_cast<int>(std::floor((0.5f - clip.y / clip.w * 0.5f) * H));
+    return x >= 0 && x < W && y >= 0 && y < H;
+  }
+  // How many pixels of the square of side 2 r + 1 around (x, y) show one of the model's opaque
+  // materials, and of how many.
+  static std::pair<int, int> hull_pixels(const std::vector<std::uint32_t>& px, const std::vector<mesh*>& model,
+                                         int x, int y, int r, std::string* seen = nullptr) {
+    int hull = 0, all = 0;
+    for (int j = std::max(0, y - r); j <= std::min(H - 1, y + r); ++j)
+      for (int i = std::max(0, x - r); i <= std::min(W - 1, x + r); ++i) {
+        const std::uint32_t c = px[static_cast<std::size_t>(j * W + i)];
+        bool match = false;
+        for (const mesh* m : model)
+          for (const gfx::mesh_material& mat : m->material_buffer)
+            if (mat.mat.diffuse.a > 0.9f && is_material(c, mat.mat.diffuse)) match = true;
+        hull += match ? 1 : 0;
+        ++all;
+        if (seen) {
+          std::ostringstream o;
+          o << std::hex << (c & 0xFFFFFF) << ' ';
+          *seen += o.str();
+        }
+      }
+    return {hull, all};
+  }
+
+  std::int32_t now_ = 0;
+
+ private:
+  std::unique_ptr<temp_tree> tree_;
+  std::function<std::int32_t()> saved_clock_;
+  std::int32_t saved_tick_ = 0;
+  bool started_ = false;
+  bool saved_see_controls_ = false;
+};
+
+// Each suite starts the program once: the cameras need no long run before them.
+class StartAboardCameras : public StartAboard {};
+
+vehicle* started_launch(std::vector<mesh*>& model) {
+  vehicle* launch = g_scene.current_vehicle;
+  if (!launch) return nullptr;
+  meshes_of(launch->model, model);
+  return launch;
+}
+
+TEST_F(StartAboard, TheLaunchFloatsIsSeenFromItsCockpitAndDrivesFromTheKeys) {
+  std::vector<mesh*> model;
+  vehicle* launch = started_launch(model);
+  ASSERT_NE(launch, nullptr) << g_app.log_text;
+  EXPECT_STREQ(launch->name, "launch");
+  EXPECT_EQ(g_scene.main_camera.parent, launch->view_frame);
+  EXPECT_EQ(g_app.log_text.find("Failed to load"), std::string::npos) << g_app.log_text;
+  ASSERT_FALSE(model.empty());
+
+  // ---- Afloat, heaving with the sea under it.
+  step(5 * per_second);  // to settle
+  std::vector<float> boat, sea;
+  for (int i = 0; i < 6 * per_second; ++i) {
+    step(1);
+    const vec3 p = launch->mass_frame->get_position();
+    float h = 0;
+    g_scene_proxie.water_height(p.x, p.z, h);
+    boat.push_back(p.y);
+    sea.push_back(h);
+  }
+  auto mean = [](const std::vector<float>& v) {
+    double s = 0;
+    for (float x : v) s += x;
+    return static_cast<float>(s / static_cast<double>(v.size()));
+  };
+  const float boat_mean = mean(boat), sea_mean = mean(sea);
+  // The mass frame rides within a metre of the surface (its draft and the boat's own length
+  // smoothing waves of about a metre).
+  EXPECT_NEAR(boat_mean, sea_mean, 1.0f);
+  float sea_range = 0, covariance = 0, boat_var = 0, sea_var = 0;
+  for (std::size_t i = 0; i < boat.size(); ++i) {
+    const float b = boat[i] - boat_mean, s = sea[i] - sea_mean;
+    covariance += b * s;
+    boat_var += b * b;
+    sea_var += s * s;
+    sea_range = std::max(sea_range, std::fabs(s));
+  }
+  // The bay's waves lift and drop the sea under the boat by a few decimetres; the boat follows:
+  // its height goes with the sea's (a correlation over one half, the hull's length and inertia
+  // lagging and smoothing the shorter waves).
+  ASSERT_GT(sea_range, 0.02f) << "a sea without waves under the launch";
+  EXPECT_GT(covariance / std::sqrt(boat_var * sea_var + 1e-12f), 0.5f) << boat_var << " " << sea_var;
+
+  // ---- The cockpit view: the bow drawn in the hull's colours.
+  {
+    std::vector<std::uint32_t> px = draw();
+    // The bow: the model's vertex farthest ahead.
+    const float heading = launch->mass_frame->get_heading();
+    const vec3 ahead{std::sin(heading), 0, std::cos(heading)};
+    vec3 bow{};
+    float farthest = -1e9f;
+    for (mesh* m : model) {
+      const gfx::mesh_data& data = m->model->data();
+      for (std::uint32_t v = 0; v < data.vertex_count(); ++v) {
+        vec3 world{};
+        m->local_to_world(world, data.position(v));
+        if (dot(world, ahead) > farthest) farthest = dot(world, ahead), bow = world;
+      }
+    }
+    int x = 0, y = 0;
+    ASSERT_TRUE(pixel_of(bow, x, y)) << "the bow is out of the cockpit's view";
+    // Just below the stem's top the foredeck and the bow's sides are drawn (nearer the eye, so
+    // lower on the screen): 3 to 7 rows below, 2 columns either side.
+    std::string seen;
+    const auto [hull, all] = hull_pixels(px, model, x, y + 5, 2, &seen);
+    EXPECT_GT(hull * 3, all * 2) << "at " << x << "," << y << ": " << seen;
+  }
+
+  // ---- Throttle steps, then 20 s: ahead along its heading; the helm turns it.
+  const vec3 start = launch->mass_frame->get_position();
+  const float heading = launch->mass_frame->get_heading();
+  const float throttle = launch->throttle;
+  throttle_up(8);
+  EXPECT_GT(launch->throttle, throttle);
+  step(20 * per_second);
+  const vec3 moved = launch->mass_frame->get_position() - start;
+  const vec3 ahead{std::sin(heading), 0, std::cos(heading)};
+  // About 2.6 m/s at this throttle: well over 20 m, and far more ahead than aside (the wind and
+  // the waves set it off a little).
+  EXPECT_GT(dot(moved, ahead), 20) << moved.x << " " << moved.z;
+  EXPECT_LT(std::fabs(cross(moved, ahead).y), 0.5f * dot(moved, ahead));
+  const float before_turn = launch->mass_frame->get_heading();
+  for (int i = 0; i < 10; ++i) press(vk::left);
+  step(8 * per_second);
+  const float turned = std::remainder(launch->mass_frame->get_heading() - before_turn, 6.2831853f);
+  EXPECT_GT(std::fabs(turned), 0.2f) << turned;
+}
+
+TEST_F(StartAboardCameras, TheChaseViewShowsTheHullTheFreeCameraStaysAndTabMovesOn) {
+  std::vector<mesh*> model;
+  vehicle* launch = started_launch(model);
+  ASSERT_NE(launch, nullptr) << g_app.log_text;
+  ASSERT_FALSE(model.empty());
+  throttle_up(8);
+  step(3 * per_second);
+
+  // ---- F2: the chase view. The camera aims at the cockpit's eye, 2 m above the deck, so the
+  // middle of the screen is the air over the boat: the hull is drawn around the boat's own centre,
+  // in the middle eighth of the width and below the centre line.
+  press(vk::f1 + 1);
+  EXPECT_EQ(g_scene.main_camera.parent, nullptr);
+  EXPECT_TRUE(g_scene.main_camera.is_chasing());
+  step(per_second);
+  {
+    std::vector<std::uint32_t> px = draw();
+    int x = 0, y = 0;
+    ASSERT_TRUE(pixel_of(launch->mass_frame->get_position(), x, y)) << "the boat is out of the chase view";
+    EXPECT_NEAR(x, W / 2, W / 16);
+    EXPECT_GE(y, H / 2);
+    std::string seen;
+    const auto [hull, all] = hull_pixels(px, model, x, y, 2, &seen);
+    EXPECT_GT(hull * 3, all * 2) << "at " << x << "," << y << ": " << seen;
+  }
+
+  // ---- F2 again: the free camera stays where it is while the boat goes on.
+  press(vk::f1 + 1);
+  EXPECT_FALSE(g_scene.main_camera.is_chasing());
+  EXPECT_EQ(g_scene.main_camera.parent, nullptr);
+  auto world_of = [](const vec3& p) {
+    const scene_proxie& w = g_scene_proxie;
+    return vec3{p.x + w.origin_x, p.y + w.origin_y, p.z + w.origin_z};
+  };
+  const vec3 camera_at = world_of(g_scene.main_camera.get_position());
+  const float apart = length(launch->mass_frame->get_position() - g_scene.main_camera.get_position());
+  step(5 * per_second);
+  EXPECT_LT(length(world_of(g_scene.main_camera.get_position()) - camera_at), 0.01f);
+  EXPECT_GT(length(launch->mass_frame->get_position() - g_scene.main_camera.get_position()), apart + 5);
+
+  // ---- Tab: from the free camera into the first vehicle's cockpit, then on to the next one.
+  press(vk::tab);
+  ASSERT_EQ(g_scene.current_vehicle, launch);
+  EXPECT_EQ(g_scene.main_camera.parent, launch->view_frame);
+  press(vk::tab);
+  ASSERT_NE(g_scene.current_vehicle, nullptr);
+  EXPECT_EQ(g_scene.current_vehicle, g_scene.vehicles[launch->vehicle_index + 1]);
+  EXPECT_EQ(g_scene.main_camera.parent, g_scene.current_vehicle->view_frame);
+}
+
+}  // namespace
