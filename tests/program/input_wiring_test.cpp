@@ -148,6 +148,9 @@ class InputEndToEnd : public null_window_test {
     g_app.in_menu = g_app.paused = g_app.use_joystick = g_app.auto_save = false;
     g_app.use_scenery_scan = g_app.hide_mouse = g_app.wireframe = false;
     g_scene.frame_steps = {};
+    // The clock goes on from where an earlier test of this process left the world's last tick:
+    // a first tick behind it would read as a backwards step.
+    now_ = w.last_tick + 1000;
     w.clock_source = [this] { return now_; };
     w.status_mode = 1;
     g_input_manager.init_keyboard_actions();
