@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -194,8 +195,9 @@ class StartAboard : public ::testing::Test {
   bool saved_see_controls_ = false;
 };
 
-// Each suite starts the program once: the cameras need no long run before them.
+// Each suite starts the program once: the cameras and the pause need no long run before them.
 class StartAboardCameras : public StartAboard {};
+class StartAboardPaused : public StartAboard {};
 
 vehicle* started_launch(std::vector<mesh*>& model) {
   vehicle* launch = g_scene.current_vehicle;
@@ -340,6 +342,72 @@ TEST_F(StartAboardCameras, TheChaseViewShowsTheHullTheFreeCameraStaysAndTabMoves
   ASSERT_NE(g_scene.current_vehicle, nullptr);
   EXPECT_EQ(g_scene.current_vehicle, g_scene.vehicles[launch->vehicle_index + 1]);
   EXPECT_EQ(g_scene.main_camera.parent, g_scene.current_vehicle->view_frame);
+}
+
+// The menu key pauses the program; paused, a frame draws no off-screen picture again but the
+// height maps, which follow the camera by themselves, unless what the pictures show changed: the
+// time of day goes on while paused, in steps a second apart, and the sun moves with it. Restored,
+// they all come back.
+TEST_F(StartAboardPaused, APausedFrameDrawsNoOffScreenPassAgain) {
+  ASSERT_NE(g_scene.current_vehicle, nullptr) << g_app.log_text;
+  scene_proxie& w = g_scene_proxie;
+  struct counted {
+    const char* name;
+    std::function<void()>& hook;
+    std::function<void()> original = hook;
+  };
+  std::vector<std::string> ran;
+  std::vector<counted> passes = {{"reflection", w.render_reflection_texture},
+                                 {"refraction", w.render_refraction_texture},
+                                 {"height maps", w.update_height_maps},
+                                 {"shadow cascades", w.render_shadow_cascades},
+                                 {"shore wake", w.render_shore_wake_texture},
+                                 {"shadow map", w.refresh_shadow_map}};
+  for (counted& p : passes) {
+    ASSERT_TRUE(p.original) << p.name << " is not wired";
+    p.hook = [&ran, &p] {
+      ran.emplace_back(p.name);
+      p.original();
+    };
+  }
+  struct restored {
+    std::vector<counted>& passes;
+    ~restored() {
+      for (counted& p : passes) p.hook = p.original;
+      g_app.paused = false;
+    }
+  } restore{passes};
+  auto frame = [&] {
+    ran.clear();
+    draw();
+    return ran;
+  };
+
+  step(per_second);
+  const std::vector<std::string> running = frame();
+  EXPECT_NE(std::find(running.begin(), running.end(), "reflection"), running.end()) << "a running frame";
+  EXPECT_NE(std::find(running.begin(), running.end(), "shore wake"), running.end());
+
+  main_wnd_proc(g_app.main_window, msg::sys_command, sys_command_key_menu, 0);
+  ASSERT_TRUE(g_app.paused);
+  EXPECT_EQ(g_scene_proxie.status_text, std::string("Simulation is paused"));
+  frame();  // the frame the pause began in may still see the last step's camera move
+  // The sun follows the time of day a frame later, so a frame after a step sees it move.
+  int quiet = 0;
+  bool stepped_before = true;  // the frame the pause began in
+  for (int i = 0; i < 2 * per_second; ++i) {
+    const float hour = w.time_of_day;
+    const std::vector<std::string> paused = frame();
+    const bool stepped = w.time_of_day != hour;
+    if (std::exchange(stepped_before, stepped) || stepped) continue;
+    ++quiet;
+    for (const std::string& name : paused) EXPECT_EQ(name, "height maps") << "paused frame " << i;
+  }
+  EXPECT_GE(quiet, per_second) << "the time of day steps once a second";
+
+  main_wnd_proc(g_app.main_window, msg::sys_command, sys_command_key_menu, 0);
+  ASSERT_FALSE(g_app.paused);
+  EXPECT_EQ(frame(), running) << "restored: the passes come back";
 }
 
 }  // namespace
