@@ -1,5 +1,7 @@
 #include "platform/file_io.h"
 
+#include "platform/large_buffer.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,12 +19,16 @@
 
 namespace platform {
 
-bool read_file(const std::string& path, std::string& out) {
+namespace {
+
+// The file appended piece by piece to `out`, whose type is a string or a byte vector.
+template <class Buffer>
+bool read_whole(const std::string& path, Buffer& out) {
+  out.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  out.clear();
   // Room for the size the file has now, left unwritten: the pieces are appended as they come.
   // (Sizing the text first would write every byte twice, the first time with zeros.) A file that
   // grew, or a stream of unknown size, simply takes more room.
@@ -36,13 +42,18 @@ bool read_file(const std::string& path, std::string& out) {
     } else if (n == 0) {
       break;
     } else {
-      out.append(piece.get(), static_cast<std::size_t>(n));
+      out.insert(out.end(), piece.get(), piece.get() + n);
     }
   }
   ::close(fd);
   if (!ok) out.clear();
   return ok;
 }
+
+}  // namespace
+
+bool read_file(const std::string& path, std::string& out) { return read_whole(path, out); }
+bool read_file(const std::string& path, large_bytes& out) { return read_whole(path, out); }
 
 read_extent read_file_prefix(const std::string& path, std::size_t limit, std::string& out) {
   out.clear();

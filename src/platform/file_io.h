@@ -7,6 +7,7 @@
 
 namespace platform {
 
+// The whole file; false (out empty) when it cannot be opened or read, or is a folder.
 bool read_file(const std::string& path, std::string& out);
 
 // How far a bounded read went.

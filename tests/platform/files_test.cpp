@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "platform/file_io.h"
+#include "platform/large_buffer.h"
 
 #include "support/temp_tree.h"
 
@@ -241,6 +242,43 @@ TEST(Files, ABoundedReadOfAStreamStopsAtItsLimit) {
   std::string out;
   EXPECT_EQ(platform::read_file_prefix("/dev/zero", 10000, out), platform::read_extent::cut);
   EXPECT_EQ(out, std::string(10000, '\0'));
+}
+
+// The byte vector of a big load holds what the text read holds, for files on either side of the
+// huge-page size and over many read pieces; a failed read leaves it empty.
+TEST(Files, AWholeReadIntoLargeBytesHoldsWhatTheTextReadHolds) {
+  temp_tree tree;
+  std::string big(5u << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4099);
+  tree.file("big.bin", big);
+  tree.file("small.txt", "abc");
+  tree.file("empty.txt", "");
+  tree.folder("folder");
+  struct row {
+    const char* name;
+    bool ok;
+  } rows[] = {{"big.bin", true}, {"small.txt", true}, {"empty.txt", true}, {"missing.txt", false}, {"folder", false}};
+  for (const row& r : rows) {
+    const std::string path = tree.root() + "/" + r.name;
+    platform::large_bytes bytes = {1, 2, 3};
+    std::string text = "stale";
+    EXPECT_EQ(platform::read_file(path, bytes), r.ok) << r.name;
+    EXPECT_EQ(platform::read_file(path, text), r.ok) << r.name;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text) << r.name;
+    if (!r.ok) EXPECT_EQ(text, "") << r.name;
+  }
+}
+
+TEST(Files, LargeBlocksAreAlignedToTheHugePageAndSmallOnesAreUsable) {
+  for (std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, (std::size_t{2} << 20) - 1,
+                            std::size_t{2} << 20, (std::size_t{3} << 20) + 5}) {
+    auto* p = static_cast<unsigned char*>(platform::allocate_large(bytes));
+    ASSERT_NE(p, nullptr) << bytes;
+    if (bytes >= (std::size_t{2} << 20)) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (std::size_t{2} << 20), 0u);
+    for (std::size_t i = 0; i < bytes; i += 4096) p[i] = 1;  // every page writable
+    if (bytes) p[bytes - 1] = 1;
+    platform::free_large(p);
+  }
 }
 
 }  // namespace

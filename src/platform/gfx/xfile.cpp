@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/file_io.h"
+#include "platform/large_buffer.h"
 #include "platform/gfx/xfile_internal.h"
 
 namespace gfx {
@@ -370,14 +371,13 @@ bool read_x(std::span<const std::uint8_t> bytes, x_document& out, std::string& e
 }
 
 bool read_x_file(const std::string& path, x_document& out, std::string& error) {
-  std::string data;
+  platform::large_bytes data;
   if (!platform::read_file(path, data)) {
     out = x_document();
     error = "cannot read " + path;
     return false;
   }
-  return read_x(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
-                out, error);
+  return read_x(std::span<const std::uint8_t>(data.data(), data.size()), out, error);
 }
 
 }  // namespace gfx

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/large_buffer.h"
+
 namespace gfx {
 
 struct x_guid {
@@ -130,7 +132,7 @@ class x_object {
   x_guid guid_;
   bool has_guid_ = false;
   x_object* parent_ = nullptr;
-  std::vector<double> numbers_;
+  std::vector<double, platform::large_allocator<double>> numbers_;  // a big model's numbers run to megabytes
   std::vector<std::string> strings_;
   std::vector<x_field> fields_;
   std::size_t data_size_ = 0;

@@ -21,7 +21,7 @@ struct x_reader_access {
   static x_guid& guid(x_object& o) { return o.guid_; }
   static bool& has_guid(x_object& o) { return o.has_guid_; }
   static x_object*& parent(x_object& o) { return o.parent_; }
-  static std::vector<double>& numbers(x_object& o) { return o.numbers_; }
+  static auto& numbers(x_object& o) { return o.numbers_; }
   static std::vector<std::string>& strings(x_object& o) { return o.strings_; }
   static std::vector<x_field>& fields(x_object& o) { return o.fields_; }
   static std::size_t& data_size(x_object& o) { return o.data_size_; }
@@ -151,7 +151,7 @@ inline std::uint16_t read_u16(const std::uint8_t* p) { return static_cast<std::u
 
 struct object_sink {
   x_object& obj;
-  std::vector<double>& numbers;
+  std::vector<double, platform::large_allocator<double>>& numbers;
   std::vector<std::string>& strings;
   std::size_t& size;
   explicit object_sink(x_object& o)
