@@ -13,6 +13,7 @@
 #include "gui/gui_mouse_link.h"
 #include "scene/scene.h"
 #include "scene/scene_overlay.h"
+#include "vehicle/cockpit_links.h"
 #include "vehicle/scene_physics_world.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
@@ -83,6 +84,10 @@ status_line_state g_status_line;
   g_input_manager.targets.camera_key_action = [](int action) { g_scene.main_camera.apply_key_action(action); };
   g_input_manager.targets.scene_key_command = [](int action) { g_scene.handle_key_command(action); };
   g_scene_proxie.scene_nav_window = [](int kind, bool open) { g_scene.open_nav_window(kind, open); };
+  g_cockpit_links.toggle_autopilot_window = [](bool marine) {
+    const scene::window_table& win = g_scene.windows;
+    if (gui_window_proc proc = marine ? win.marine_autopilot : win.aviation_autopilot) g_gui.toggle_child(proc);
+  };
   g_scene_proxie.scene_exit_to_menu = [] { g_scene.exit_to_menu(); };
   g_scene_proxie.fetch_web_weather = [](float latitude, float longitude) {
     g_scene.sky.fetch_web_weather(latitude, longitude);

@@ -410,6 +410,11 @@ class vehicle {
   // lacks the equipment for, change nothing.
   void on_key_action(int action);
 
+  // ---- joystick buttons (vehicle_joystick_actions.cpp)
+  // One joystick button action (0 to 63): its keyboard twin's row, or the button's own where it
+  // differs; the runner's own actions and other numbers change nothing.
+  void on_joystick_action(int action);
+
   // ---- placement (vehicle_placement.cpp)
   bool is_surface_type() const { return is_surface_type(type); }
   // After the caller put mass_frame at the wanted x and z (and height when airborne): the
