@@ -16,6 +16,7 @@
 #include "vehicle/cockpit_links.h"
 #include "vehicle/scene_physics_world.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_panel.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
 
@@ -125,6 +126,25 @@ status_line_state g_status_line;
   };
   current.center_selected_control = [](bool centre) {
     if (vehicle* v = g_scene.current_vehicle) v->center_selected_control(centre);
+  };
+  // Its cockpit controls: picked by a press, moved by the drag, a switch stepped by a click.
+  current.pick_control = [](int x, int y, std::uint32_t buttons) {
+    vehicle* v = g_scene.current_vehicle;
+    return v && v->pick_control(x, y, buttons);
+  };
+  current.drag_control = [](int x, int y, std::uint32_t buttons, float vertical, float horizontal) {
+    if (vehicle* v = g_scene.current_vehicle) v->drag_control(x, y, buttons, vertical, horizontal);
+  };
+  current.click_control = [] {
+    const vehicle* v = g_scene.current_vehicle;
+    return v && v->control_is_switch != 0;
+  };
+  current.set_last_drag_input = [](float input) {
+    if (vehicle* v = g_scene.current_vehicle) v->drag_value = input;
+  };
+  current.hover_cockpit_panel = [](int x, int y) {
+    vehicle* v = g_scene.current_vehicle;
+    if (v && v->panel && g_panel_factory.hover_windows) g_panel_factory.hover_windows(*v->panel, x, y);
   };
   return true;
 }();

@@ -1,7 +1,9 @@
 // The program's own links to the current vehicle's cockpit: a joystick button reaches its vehicle
-// action through the input manager's runner (and "AP SETTINGS" the scene's window table).
+// action through the input manager's runner (and "AP SETTINGS" the scene's window table), and the
+// main window's mouse takes, drags and lets go of a cockpit control through the world's routing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -22,6 +24,16 @@ using namespace platform;
 namespace {
 
 void autopilot_window(gui_window*, int) {}
+
+// A part that every ray meets.
+class always_hit : public frame {
+ public:
+  bool hit_ray(const vec3&, const vec3&, frame*& hit, float& distance) override {
+    hit = this;
+    distance = 1;
+    return true;
+  }
+};
 
 class CockpitInputWiring : public null_window_test {
  protected:
@@ -69,6 +81,9 @@ class CockpitInputWiring : public null_window_test {
   std::int32_t saved_now_ = 0;
 };
 
+void mouse(std::uint32_t message, std::uintptr_t buttons, int x, int y) {
+  main_wnd_proc(nullptr, message, buttons, static_cast<std::intptr_t>((y << 16) | x));
+}
 
 TEST_F(CockpitInputWiring, AJoystickButtonRunsTheCurrentVehiclesAction) {
   input_manager& in = g_input_manager;
@@ -94,6 +109,63 @@ TEST_F(CockpitInputWiring, AJoystickButtonRunsTheCurrentVehiclesAction) {
 
   std::copy(saved_assign.begin(), saved_assign.end(), in.button_assign);
   std::copy(saved_repeat.begin(), saved_repeat.end(), in.button_repeat_ms);
+}
+
+TEST_F(CockpitInputWiring, TheMainWindowsMouseTakesDragsAndLetsGoOfACockpitControl) {
+  always_hit lever;
+  boat.part_frames[48] = &lever;  // a throttle lever
+  boat.throttle = 0.5f;
+  g_scene_proxie.now_ms += 1000;  // no double click, which would centre the lever on release
+  mouse(msg::left_down, mouse_flag_left, 100, 120);
+  EXPECT_TRUE(g_scene_proxie.control_picked);
+  EXPECT_EQ(boat.selected_control, 2);
+  mouse(msg::mouse_move, mouse_flag_left, 100, 90);  // 30 pixels up
+  EXPECT_FLOAT_EQ(boat.throttle, 0.6f);
+  mouse(msg::left_up, 0, 100, 90);
+  EXPECT_FALSE(g_scene_proxie.control_picked);
+  EXPECT_EQ(boat.selected_control, 0);
+
+  // Nothing under the cursor: nothing taken, and the drag moves nothing.
+  boat.part_frames[48] = nullptr;
+  g_scene_proxie.now_ms += 1000;
+  mouse(msg::left_down, mouse_flag_left, 100, 120);
+  EXPECT_FALSE(g_scene_proxie.control_picked);
+  mouse(msg::mouse_move, mouse_flag_left, 100, 20);
+  EXPECT_FLOAT_EQ(boat.throttle, 0.6f);
+  mouse(msg::left_up, 0, 100, 20);
+}
+
+// The cockpit panel of the vehicle: its instrument is picked first, a switch steps on each click
+// (the drag input nudged up, then down), and the pointer without a button hovers its windows.
+TEST_F(CockpitInputWiring, TheVehiclesPanelTakesThePressAndAClickStepsItsSwitch) {
+  int stand_in = 0;
+  boat.panel = reinterpret_cast<panel*>(&stand_in);
+  std::string seen;
+  g_panel_factory.pick = [&](panel&, int x, int y, std::uint32_t) {
+    seen += "pick " + std::to_string(x) + "," + std::to_string(y) + "; ";
+    return true;
+  };
+  g_panel_factory.picked_command = [](panel&) { return 80; };  // the engine switch
+  g_panel_factory.has_pick = [](panel&) { return true; };
+  g_panel_factory.turn_knob = [&](panel&, int, int, std::uint32_t, float vertical, float) {
+    seen += "knob " + std::to_string(static_cast<int>(std::lround(vertical * 10))) + "; ";
+  };
+  g_panel_factory.hover_windows = [&](panel&, int x, int y) {
+    seen += "hover " + std::to_string(x) + "," + std::to_string(y) + "; ";
+  };
+  g_scene_proxie.control_click_nudge = 0.1f;
+  g_scene_proxie.now_ms += 1000;
+
+  mouse(msg::left_down, mouse_flag_left, 40, 50);
+  EXPECT_EQ(boat.engine_on, 1);
+  EXPECT_STREQ(boat.control_name, "Engine");
+  mouse(msg::left_up, 0, 40, 50);
+  mouse(msg::mouse_move, 0, 41, 52);
+  g_scene_proxie.now_ms += 1000;
+  mouse(msg::left_down, mouse_flag_left, 40, 50);
+  EXPECT_EQ(boat.engine_on, 0);
+  mouse(msg::left_up, 0, 40, 50);
+  EXPECT_EQ(seen, "pick 40,50; knob 1; hover 41,52; pick 40,50; knob -1; ");
 }
 
 }  // namespace
