@@ -10,11 +10,11 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
+#include "vehicle/cockpit_links.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_files.h"
-#include "vehicle/cockpit_links.h"
 #include "vehicle/vehicle_keys.h"
 
 element_flame_settings g_element_flame_settings;
