@@ -420,6 +420,11 @@ TEST_F(ControlPicking, SheetsHaulOnEveryMoveAndCrossWithTheChuter) {
        {chuter, winch}},
       {"jib hauled twice on its side, to the stop", 32, set([](vehicle& r) { r.has_sails = 1, r.jib_angle = -1; }),
        {{0, 0.6f}, {0, 0.6f}}, expect([](const vehicle& r) { EXPECT_FLOAT_EQ(r.jib_angle, -1.5f); }), {winch, winch}},
+      {"a sheet that is not a number hauls from the middle", 31,
+       set([](vehicle& r) { r.has_sails = 1, r.main_sail_angle = std::nanf(""); }), {{0, 0.2f}},
+       expect([](const vehicle& r) { EXPECT_FLOAT_EQ(r.main_sail_angle, -0.1f); }), {chuter, winch}},
+      {"a wheel brake that is not a number brakes from off", 41, set([](vehicle& r) { r.brake = std::nanf(""); }),
+       {{0.2f, 0}}, expect([](const vehicle& r) { EXPECT_FLOAT_EQ(r.brake, 0.2f); })},
       {"no sails", 31, set([](vehicle& r) { r.main_sail_angle = 0.05f; }), {{0, 0.2f}},
        expect([](const vehicle& r) {
          EXPECT_FLOAT_EQ(r.main_sail_angle, 0.05f);

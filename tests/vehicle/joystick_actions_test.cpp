@@ -2,6 +2,7 @@
 // twin (the same record, sound and text as the key) and where it differs from the key.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -159,6 +160,9 @@ TEST_F(JoystickActions, TheButtonsOfTheirOwnAndWhereTheyDifferFromTheKeys) {
       {"TRIM PLANE of a weight-shift wing trims the other way", 3,
        set([](vehicle& r) { r.stick_y = 0.5f, r.wing_alm = 0.25f, r.weight_shift = 1; }),
        expect([](const vehicle& r) { EXPECT_FLOAT_EQ(r.trim, -0.03125f); }), change, "Trim -1.8 ~"},
+      {"TRIM PLANE from a trim that is not a number starts from level", 3,
+       set([](vehicle& r) { r.stick_y = 0.5f, r.wing_alm = 0.25f, r.trim = std::nanf(""); }),
+       expect([](const vehicle& r) { EXPECT_FLOAT_EQ(r.trim, 0.03125f); }), change, "Trim 1.8 ~"},
       {"BRAKES leave a scripted take-off push running (the key stops it)", 6,
        set([](vehicle& r) { r.parking_brake = r.takeoff_push = 1, r.gear_max_kf = 0.6f; }),
        expect([](const vehicle& r) {
