@@ -13,8 +13,10 @@
 #include "gui/gui_mouse_link.h"
 #include "scene/scene.h"
 #include "scene/scene_overlay.h"
+#include "vehicle/cockpit_links.h"
 #include "vehicle/scene_physics_world.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_panel.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
 
@@ -83,6 +85,10 @@ status_line_state g_status_line;
   g_input_manager.targets.camera_key_action = [](int action) { g_scene.main_camera.apply_key_action(action); };
   g_input_manager.targets.scene_key_command = [](int action) { g_scene.handle_key_command(action); };
   g_scene_proxie.scene_nav_window = [](int kind, bool open) { g_scene.open_nav_window(kind, open); };
+  g_cockpit_links.toggle_autopilot_window = [](bool marine) {
+    const scene::window_table& win = g_scene.windows;
+    if (gui_window_proc proc = marine ? win.marine_autopilot : win.aviation_autopilot) g_gui.toggle_child(proc);
+  };
   g_scene_proxie.scene_exit_to_menu = [] { g_scene.exit_to_menu(); };
   g_scene_proxie.fetch_web_weather = [](float latitude, float longitude) {
     g_scene.sky.fetch_web_weather(latitude, longitude);
@@ -120,6 +126,25 @@ status_line_state g_status_line;
   };
   current.center_selected_control = [](bool centre) {
     if (vehicle* v = g_scene.current_vehicle) v->center_selected_control(centre);
+  };
+  // Its cockpit controls: picked by a press, moved by the drag, a switch stepped by a click.
+  current.pick_control = [](int x, int y, std::uint32_t buttons) {
+    vehicle* v = g_scene.current_vehicle;
+    return v && v->pick_control(x, y, buttons);
+  };
+  current.drag_control = [](int x, int y, std::uint32_t buttons, float vertical, float horizontal) {
+    if (vehicle* v = g_scene.current_vehicle) v->drag_control(x, y, buttons, vertical, horizontal);
+  };
+  current.click_control = [] {
+    const vehicle* v = g_scene.current_vehicle;
+    return v && v->control_is_switch != 0;
+  };
+  current.set_last_drag_input = [](float input) {
+    if (vehicle* v = g_scene.current_vehicle) v->drag_value = input;
+  };
+  current.hover_cockpit_panel = [](int x, int y) {
+    vehicle* v = g_scene.current_vehicle;
+    if (v && v->panel && g_panel_factory.hover_windows) g_panel_factory.hover_windows(*v->panel, x, y);
   };
   return true;
 }();

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
+#include "vehicle/cockpit_links.h"
 #include "vehicle/element.h"
 #include "vehicle/panel_bindings.h"
 #include "vehicle/vehicle.h"
@@ -92,6 +93,8 @@ static void forget_vehicle(scene& s, vehicle& gone, int index) {
   if (w.ray_vehicle == index + 1) w.ray_vehicle = 0;
   if (root && w.hit_element && w.hit_element->get_root() == root) w.hit_element = nullptr;
   if (root && w.ray_hit_element && w.ray_hit_element->get_root() == root) w.ray_hit_element = nullptr;
+  element*& picked = g_cockpit_links.picked_element;  // the element editor's pick
+  if (root && picked && picked->get_root() == root) picked = nullptr;
   if (!top) return;
   for (frame** f : {&w.marked_frame, &w.hit_vehicle_frame, &w.telescope_target, &w.design_frame})
     if (within(*f, top)) *f = nullptr;

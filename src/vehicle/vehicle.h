@@ -410,6 +410,22 @@ class vehicle {
   // lacks the equipment for, change nothing.
   void on_key_action(int action);
 
+  // ---- joystick buttons (vehicle_joystick_actions.cpp)
+  // One joystick button action (0 to 63): its keyboard twin's row, or the button's own where it
+  // differs; the runner's own actions and other numbers change nothing.
+  void on_joystick_action(int action);
+
+  // ---- the mouse on the cockpit's controls (control_picking.cpp)
+  // A left press at client pixel (x, y) with the button flags: the panel's instrument, the element
+  // editor's element or the part under the cursor. True when a control is selected afterwards.
+  bool pick_control(int x, int y, std::uint32_t flags);
+  // A move with the button held: `dv` and `dh` are the drag since the press (0.002 a pixel, up and
+  // right positive); the picked panel instrument turns, then the selected control follows its rule.
+  void drag_control(int x, int y, std::uint32_t flags, float dv, float dh);
+  // The selected component (its model, elements, panel, pilot figure and flames) moved by a vector
+  // in model units; nothing without a selection inside the component count.
+  void move_component(float dx, float dy, float dz);
+
   // ---- placement (vehicle_placement.cpp)
   bool is_surface_type() const { return is_surface_type(type); }
   // After the caller put mass_frame at the wanted x and z (and height when airborne): the

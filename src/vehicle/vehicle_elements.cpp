@@ -10,6 +10,7 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
+#include "vehicle/cockpit_links.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_effects.h"
@@ -594,9 +595,13 @@ void vehicle::forget_element(const element* e) {
   for_each_element_reference(*this, [e](element*& ref) {
     if (ref == e) ref = nullptr;
   });
+  if (g_cockpit_links.picked_element == e) g_cockpit_links.picked_element = nullptr;
 }
 
 void vehicle::delete_elements() {
+  // The element editor's pick must not outlive the tree.
+  element*& picked = g_cockpit_links.picked_element;
+  if (picked && root_element && picked->get_root() == root_element) picked = nullptr;
   delete root_element;  // with its whole tree
   for_each_element_reference(*this, [](element*& ref) { ref = nullptr; });
   selected_element = element_count = 0;

@@ -8,6 +8,7 @@
 #include "app/d3d_app.h"
 #include "app/sound_manager.h"
 #include "scene_graph/frame.h"
+#include "vehicle/control_steps.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_key_actions.h"
@@ -17,16 +18,8 @@ vehicle_key_services g_vehicle_key_services;
 
 namespace {
 
-constexpr int click_sound = 27, check_sound = 28, change_sound = 29;
-constexpr float radians_to_degrees = 57.29578f;
+using namespace control_steps;
 constexpr std::int32_t horn_ms = 1000;
-
-// A control stepped and kept in its range; a value that is not a number (a situation, a peer or
-// a script may leave one) steps from its rest value 0.
-float stepped(float value, float step, float lo, float hi) {
-  if (!std::isfinite(value)) value = 0;
-  return std::clamp(value + step, lo, hi);
-}
 
 // A sheet eases out on its side (a centred sheet counts as on the right) or hauls in towards the
 // other side.
@@ -38,22 +31,6 @@ float sheet_stepped(float sheet, float step) {
 float azipod_stepped(float angle, float step) {
   if (!std::isfinite(angle)) angle = 0;
   return wrap_angle(angle + step);
-}
-
-// 100 x the value, towards zero. Steps of 0.05 add up to a hair below the round figure (0.7 is
-// 0.6999999), which would read one percent short; a hundred-thousandth of the value absorbs that.
-int percent(float value) {
-  if (!std::isfinite(value)) return 0;
-  const double p = 100.0 * value;
-  return static_cast<int>(p + (p < 0 ? -1e-3 : 1e-3));
-}
-
-// The status line takes the text on its next frame; a second text in the same frame replaces it.
-template <class... Values>
-void show(const char* format, Values... values) {
-  char text[scene_proxie::message_width];
-  std::snprintf(text, sizeof text, format, values...);
-  g_scene_proxie.status_text = text;
 }
 
 }  // namespace
@@ -253,16 +230,9 @@ void vehicle::on_key_action(int action) {
                  action <= 111 ? "Bow Thruster %d%%" : "Stern Thruster %d%%");
       thrusters_set = 1;
       break;
-    case 114:  // TOGGLE AUTO PILOT: it takes over at the present heading, and at 10 m/s on the
-               // surface or the present altitude above sea level in the air
+    case 114:  // TOGGLE AUTO PILOT
       toggle(auto_pilot, "Auto Pilot ON", "Auto Pilot OFF", click_sound);
-      if (auto_pilot) {
-        ap_heading = heading;
-        if (is_surface_type())
-          ap_speed = 10;
-        else if (mass_frame)
-          ap_speed = mass_frame->get_y() + g_scene_proxie.origin_y;
-      }
+      if (auto_pilot) take_autopilot_set_points(*this);
       clear_control_state();
       break;
     case 115:  // TOGGLE AUTO SAIL

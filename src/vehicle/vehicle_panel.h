@@ -1,7 +1,9 @@
-// What a vehicle asks of the cockpit panel module: make, load, bind and delete a panel. The panel
-// module fills g_panel_factory at start-up; until it does the entries are empty, no panel is made
-// and a vehicle with a [panel_name] simply has none (its step skips the panel).
+// What a vehicle asks of the cockpit panel module: make, load, bind and delete a panel, and pick
+// and turn its instruments with the mouse. The panel module fills g_panel_factory at start-up;
+// until it does the entries are empty, no panel is made and a vehicle with a [panel_name] simply
+// has none (its step skips the panel).
 #pragma once
+#include <cstdint>
 #include <functional>
 
 #include "platform/math.h"
@@ -29,5 +31,16 @@ struct panel_factory {
   std::function<panel_bindings&(panel&)> bindings;
   // Unloads and deletes a panel that `make` made.
   std::function<void(panel*)> destroy;
+  // The pointer at client pixel (x, y) with the mouse's button flags: true when it picked one of
+  // the panel's instrument windows or instrument frames.
+  std::function<bool(panel&, int x, int y, std::uint32_t flags)> pick;
+  // The command code of the instrument picked last.
+  std::function<int(panel&)> picked_command;
+  // An instrument frame or an instrument window is picked.
+  std::function<bool(panel&)> has_pick;
+  // The picked window follows the pointer, or the picked instrument's knob turns by the drag.
+  std::function<void(panel&, int x, int y, std::uint32_t flags, float vertical, float horizontal)> turn_knob;
+  // The pointer over the panel without a button: its instrument windows hover.
+  std::function<void(panel&, int x, int y)> hover_windows;
 };
 extern panel_factory g_panel_factory;

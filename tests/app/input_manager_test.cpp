@@ -180,7 +180,7 @@ TEST_F(KeyDispatch, ViewKeysStepTheMouseAndOtherMessagesDoNothing) {
   EXPECT_FLOAT_EQ(view->view_pitch, 0.0f);
 }
 
-TEST(JoystickActions, FirstMatchingActionOutsideItsRepeatTimeRuns) {
+TEST(JoystickActionRunner, FirstMatchingActionOutsideItsRepeatTimeRuns) {
   auto im = std::make_unique<input_manager>();
   std::vector<int> vehicle, world;
   im->targets.vehicle_joystick_action = [&](int a) { vehicle.push_back(a); };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/gfx/image.h"
+#include "support/program_folder.h"
 
 extern char** environ;
 
@@ -421,16 +422,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd, ::testing::ValuesIn(end_cases),
 // Bay. Closed, the program keeps a picture of its view: the launch's foredeck and hull fill the
 // lower middle of it, and the log names no file that failed and no key it did not know.
 TEST_F(ProgramRun, TheFirstStartIsAboardTheLaunchWithItsHullInView) {
-  const fs::path content = QUELMAR_RUNTIME_DIR;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(content, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name == "quelmar" || name == "Logfile.txt" || name == "qmr.ini" || name == "situations") continue;
-    fs::copy(entry.path(), folder_ / name, fs::copy_options::recursive, ec);
-    ASSERT_FALSE(ec) << name << ": " << ec.message();
-  }
-  for (const char* file : {"Kestrel Bay.txt", "Kestrel Bay.jpg"})
-    fs::copy_file(content / "situations" / file, folder_ / "situations" / file, ec);
+  ASSERT_EQ(copy_program_folder(folder_, {"Kestrel Bay.txt", "Kestrel Bay.jpg"}), "");
   start({no_leak_check});
   ASSERT_TRUE(running()) << terminal();
   // The situation is applied after the sea's worker starts; then the launch settles.

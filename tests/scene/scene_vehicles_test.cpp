@@ -11,6 +11,7 @@
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_table_fixture.h"
+#include "vehicle/cockpit_links.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
@@ -74,6 +75,7 @@ TEST_F(SceneVehicles, RemovalLetsGoOfEveryReferenceIntoTheVehicle) {
   scene_proxie& w = g_scene_proxie;
   w.deck_vehicle = 1;  // stands on the removed vehicle's deck
   w.hit_element = gone.root_element;
+  g_cockpit_links.picked_element = gone.hook_element;  // the element editor's pick
   w.telescope_target = gone.model;
   w.selection[0] = gone.pilot_frame;
   w.selection[1] = s().objects;
@@ -95,6 +97,7 @@ TEST_F(SceneVehicles, RemovalLetsGoOfEveryReferenceIntoTheVehicle) {
   EXPECT_FALSE(bumper->bumper_hit);
   EXPECT_EQ(w.deck_vehicle, 0);
   EXPECT_EQ(w.hit_element, nullptr);
+  EXPECT_EQ(g_cockpit_links.picked_element, nullptr);
   EXPECT_EQ(w.marked_frame, nullptr);
   EXPECT_EQ(w.telescope_target, nullptr);
   EXPECT_EQ(w.selection_count, 1);
