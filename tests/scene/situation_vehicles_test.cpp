@@ -352,8 +352,9 @@ TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
 }
 
 // The launch's parts move in the running scene: the helm wheel and the rudder turn with the helm,
-// the propeller spins faster with the throttle, the throttle lever follows it; after the floating
-// origin moves, the root element stands where the launch is.
+// the propeller spins faster with the throttle, the throttle lever follows it; the sloop beside it
+// has trimmed its sheets to the wind; after the floating origin moves, the root element stands
+// where the launch is.
 TEST_F(SituationVehicles, TheBundledLaunchsHelmRudderAndPropellerMoveWithItsControls) {
   bundled_bay bay(s(), tree.root());
   s().apply_situation("situations\\Kestrel Bay.txt", *record_);
@@ -386,6 +387,15 @@ TEST_F(SituationVehicles, TheBundledLaunchsHelmRudderAndPropellerMoveWithItsCont
   float prop_moved = 0;
   for (int c = 0; c < 2; ++c) prop_moved = std::max(prop_moved, std::fabs(prop->local.m[0][c] - spun.m[0][c]));
   EXPECT_GT(prop_moved, 1e-3f);
+
+  // The sloop trims its own sheets to the wind: on the side away from it.
+  vehicle* sloop = named("sloop");
+  ASSERT_NE(sloop, nullptr);
+  EXPECT_EQ(sloop->has_sails, 1);
+  EXPECT_EQ(sloop->auto_sail, 1);
+  EXPECT_NE(sloop->main_sail_angle, 0);
+  EXPECT_LE(sloop->main_sail_angle * sloop->wind_angle, 0) << sloop->main_sail_angle << " " << sloop->wind_angle;
+  EXPECT_NE(sloop->part_frames[101], nullptr) << "the main sail part";
 
   s().shift_origin(250, 0, -120);
   const vec3 root = launch->root_element->world.position();
