@@ -22,34 +22,7 @@
 
 namespace {
 
-// The laid-out program folder as the working folder, with the record device and the managed
-// group the vehicles hang their frames in; everything put back at the end.
-struct runtime_world {
-  std::filesystem::path saved_folder = std::filesystem::current_path();
-  std::error_code ec;
-  frame* managed = nullptr;
-  frame** saved_managed = g_scene_proxie.managed_group;
-  bool ok = false;
-
-  explicit runtime_world(benchmark::State& state) {
-    if (!bench::record_device(state)) return;
-    std::filesystem::current_path(QUELMAR_RUNTIME_DIR, ec);
-    platform::forget_listings();
-    create_frame(nullptr, managed, "managed");
-    g_scene_proxie.managed_group = &managed;
-    ok = !ec;
-    if (!ok) state.SkipWithError(("no program folder at " + std::string(QUELMAR_RUNTIME_DIR)).c_str());
-  }
-  ~runtime_world() {
-    g_scene_proxie.managed_group = saved_managed;
-    delete_frame(managed);
-    g_app.log_text.clear();
-    std::filesystem::current_path(saved_folder, ec);
-    platform::forget_listings();
-    g_app.clear_texture_cache();
-    g_app.device.reset();
-  }
-};
+using bench::runtime_world;
 
 void BM_LoadTheLaunch(benchmark::State& state) {
   runtime_world world(state);

@@ -57,7 +57,7 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
   // Each vehicle's physics takes its moved body frame.
   origin_steps.sync_vehicles = [this] {
     for (int i = 0; i < std::clamp(vehicle_count, 0, max_vehicles); ++i)
-      if (vehicle* v = vehicles[static_cast<std::size_t>(i)]) v->sync_root_element();
+      if (vehicle* v = vehicles[static_cast<std::size_t>(i)]) v->sync_element_frames();
   };
   // The cascades keep their place in the world as the origin moves under them.
   origin_steps.shadow_cascades = [this](float dx, float dy, float dz) {

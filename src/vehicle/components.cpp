@@ -90,6 +90,9 @@ bool vehicle::load_component(const char* component_name, float x, float y, float
     return false;
   }
   if (!body_frame) return false;
+  // The parts are gathered again before the next frame, from their unanimated poses.
+  restore_part_matrices();
+  parts_stale = 1;
 
   const int elements_before = element_count, flames_before = flame_count;
   read_elements_cfg(element_file.c_str());
@@ -132,6 +135,8 @@ bool vehicle::load_component(const char* component_name, float x, float y, float
 void vehicle::remove_component() {
   const int s = selected_component;
   if (s < 1 || s > component_count) return;
+  restore_part_matrices();
+  parts_stale = 1;
   forget_parts_under(components[s - 1], part_frames);
   delete_frame(components[s - 1]);
   std::copy(components + s, components + component_count, components + s - 1);
@@ -184,6 +189,8 @@ void vehicle::remove_component() {
 }
 
 void vehicle::remove_all_components() {
+  restore_part_matrices();
+  parts_stale = 1;
   for (int i = 0; i < component_count; ++i) {
     forget_parts_under(components[i], part_frames);
     delete_frame(components[i]);

@@ -325,6 +325,56 @@ class vehicle {
   static constexpr int first_wheel_part = 93, wheel_parts = 8;
   element* wheel_part_elements[wheel_parts] = {};  // the wheel that turns each road-wheel part
 
+  // ---- the part slot table (part_slots.cpp)
+  // Every still-empty slot looked up by its name in the model.
+  void find_part_frames(hierarchy& model_tree);
+  // The whole table from the components in load order (a duplicate spills into its group), or
+  // from the vehicle's model without components.
+  void gather_parts();
+  // Rest matrices, flame-part visibility, the capability flags the parts give, furled sails hidden.
+  void init_part_frames();
+  // Found again (with the bounds and the element slots) when the model or its components changed
+  // since the last gathering: the table never keeps a node that went.
+  void refresh_parts();
+  // Shows or hides the part of a slot (no world-matrix update); nothing for an empty slot.
+  void set_part_enabled(int slot, bool on);
+  // Bit i set while mooring cable i exists.
+  std::int32_t get_cable_mask() const;
+  // The root element takes mass_frame's place after the world origin moved.
+  void sync_element_frames();
+
+  // ---- part animation (part_animation.cpp)
+  // The part frames posed from the controls and the state, at most once every 30 ms of world time.
+  void animate_parts();
+  // Every present part frame back at its rest matrix (no world-matrix update).
+  void restore_part_matrices();
+  // The part transforms: each builds the slot's new local matrix (from the rest matrix R, or from
+  // the present one L where it accumulates) and updates the part's world matrices; nothing for an
+  // empty slot. Row-vector order: the first factor applies first.
+  void rotate_part_x(int slot, float a);                     // Rx(-a) R
+  void rotate_part_y(int slot, float a);                     // Ry(a) R
+  void rotate_part_z(int slot, float a);                     // Rz(a) R
+  void rotate_part_x_signed(int slot, float a);              // Rx(a s) R, s the side of the parent
+  void rotate_part_pitch_roll(int slot, float a, float b);   // YPR(0, -a, b) R
+  void orient_part(int slot, float a, float b, float yaw);   // Ry(yaw) YPR(0, -a, b) R, shown
+  void rotate_part_jittered(int slot, float a, float b);     // YPR(b + j1, -(a + j2), 0) R
+  void rotate_scale_part_y(int slot, float a, float s);      // S(1, s, 1) Ry(a) R
+  void rotate_stretch_part_z(int slot, float a, float s);    // S(1, 1, s) Ry(a) R
+  void scale_part(int slot, float sx, float sy, float sz);   // S R
+  void translate_part(int slot, float x, float y, float z, bool from_current);  // T L or T R
+  void turn_part_z_further(int slot, float a);               // Rz(a) L
+  void tilt_part_x_and_lift(int slot, float a, float h);     // L Rx(a), at R's place + h up, shown
+  void rotate_part_axis(int slot, const vec3& axis, float a, float h);  // L Raxis, at R's place + h, shown
+
+  // ---- sails (vehicle_sails.cpp)
+  // The set fractions and the spinnaker onto the sail elements, and which sail parts show.
+  void update_sails();
+  // Once a frame: the sheets trimmed to the wind (automatically or held to the user's limits),
+  // the spinnaker steered, the drive shares and the luffing sound.
+  void trim_sails(bool automatic);
+  // The sail parts turned, set and swung across at an animation tick.
+  void animate_sails();
+
   // ---- state operations (vehicle_state.cpp)
   // A crash at the world clock, or at `now` (ms). Nothing at all within 1000 ms of the last one;
   // otherwise the effects, the broken tree, `crashed`, and the pilots and weapons let go.
@@ -351,6 +401,12 @@ class vehicle {
   void set_lights(bool all);
   // The user's own vehicle (or no longer): its weapon stations and its lights follow.
   void set_user_controlled(bool flag);
+  // Applies `spinnaker` (the caller flips it): the part, the sound, the jib struck or set again.
+  void toggle_spinnaker();
+  // The next weapon station, through none; the status line names it.
+  void cycle_weapon_station();
+  // The selected station fires (its whole group when it has one); `free_shot` needs no ammunition.
+  void fire_weapon(bool free_shot);
 
   // ---- step checks (vehicle_environment.cpp)
   // Before the pilots and the physics: the surroundings under the vehicle, the air, the attitude
@@ -452,6 +508,7 @@ class vehicle {
 
   // ---- part animation: the named part frames by slot and their rest matrices
   std::int32_t anim_clock = 0;
+  std::uint8_t parts_stale = 0;  // the model or its components changed since the parts were gathered
   frame* part_frames[part_slots] = {};
   mat4 part_rest[part_slots] = {};
 

@@ -50,6 +50,12 @@ struct weapon_request {
 class weapon_station {
  public:
   virtual ~weapon_station() = default;
+  // What the vehicle's selection and firing ask of a station; the weapons module answers.
+  virtual const char* weapon_name() const { return ""; }
+  virtual bool is_empty() const { return true; }
+  virtual int group() const { return 0; }  // stations of one group other than 0 fire together
+  virtual bool is_destroyed() const { return false; }
+  virtual void fire() {}
   bool user_controlled = false;  // a station of the user's own vehicle
   frame* model = nullptr;        // the station's own model node, when it has one
 };

@@ -14,7 +14,14 @@
 #include "vehicle/vehicle_key_actions.h"
 #include "world/scene_proxie.h"
 
-vehicle_key_services g_vehicle_key_services;
+vehicle_key_services g_vehicle_key_services = [] {
+  vehicle_key_services s;
+  s.cycle_weapon_station = [](vehicle& v) { v.cycle_weapon_station(); };
+  s.fire_weapon = [](vehicle& v, bool free_shot) { v.fire_weapon(free_shot); };
+  s.toggle_spinnaker = [](vehicle& v) { v.toggle_spinnaker(); };
+  s.update_sails = [](vehicle& v) { v.update_sails(); };
+  return s;
+}();
 
 namespace {
 

@@ -28,6 +28,8 @@
 
 vehicle_load_steps g_vehicle_load_steps = [] {
   vehicle_load_steps steps;
+  steps.gather_parts = [](vehicle& v) { v.gather_parts(); };
+  steps.init_part_frames = [](vehicle& v) { v.init_part_frames(); };
   return steps;
 }();
 
@@ -328,6 +330,7 @@ void vehicle::reload_elements() {
 }
 
 void vehicle::reload_parts() {
+  parts_stale = 0;
   std::fill(std::begin(part_frames), std::end(part_frames), nullptr);
   std::fill(std::begin(part_rest), std::end(part_rest), mat4{});
   compute_body_bounds(*this);

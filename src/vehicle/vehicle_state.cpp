@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "app/d3d_app.h"
 #include "app/sound_manager.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -24,6 +25,7 @@ constexpr int break_sound = 5, explode_sound = 10, splash_sound = 15;
 // The scene's beep.
 constexpr int beep_scene_sound = 7;
 constexpr std::int32_t crash_gate_ms = 1000;
+constexpr int click_sound = 27;
 
 }  // namespace
 
@@ -270,4 +272,39 @@ void vehicle::set_user_controlled(bool flag) {
   for (int i = 0; i < station_count && i < max_effects; ++i)
     if (stations[i]) stations[i]->user_controlled = flag;
   set_lights(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Weapon stations
+
+void vehicle::cycle_weapon_station() {
+  g_sound_manager.play_once(sounds[click_sound]);
+  const int count = std::clamp(station_count, 0, max_effects);
+  station_selected = (std::clamp(station_selected, 0, count) + 1) % (count + 1);
+  char text[scene_proxie::message_width];
+  const weapon_station* s = station_selected > 0 ? stations[station_selected - 1] : nullptr;
+  if (station_selected == 0)
+    std::snprintf(text, sizeof text, "No weapon selected");
+  else if (!s || s->is_empty())
+    std::snprintf(text, sizeof text, "Empty station %d selected", station_selected);
+  else
+    std::snprintf(text, sizeof text, "%.60s station %d selected", s->weapon_name(), station_selected);
+  g_scene_proxie.status_text = text;
+}
+
+void vehicle::fire_weapon(bool free_shot) {
+  const int count = std::clamp(station_count, 0, max_effects);
+  if (station_selected < 1 || station_selected > count) return;
+  weapon_station* selected = stations[station_selected - 1];
+  // A free shot needs no ammunition; the setting comes back after it.
+  const bool limited = g_app.limited_ammo;
+  if (free_shot) g_app.limited_ammo = false;
+  if (selected && selected->group() != 0) {
+    for (int i = 0; i < count; ++i)
+      if (stations[i] && stations[i]->group() == selected->group()) stations[i]->fire();
+  } else if (selected && !selected->is_destroyed()) {
+    selected->fire();
+  }
+  firing = 1;
+  g_app.limited_ammo = limited;
 }

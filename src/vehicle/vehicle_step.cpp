@@ -40,7 +40,8 @@ void visual_and_sound_tail(vehicle& v, const vehicle_step_operations& ops,
       const frame* f = ops.panel_frame(*v.panel);
       if (f && f->in_view) ops.panel_frame_move(*v.panel);
     }
-    run(ops.update_visual, v);
+    // Until a visual state chooses the model, the full model is the one shown.
+    run(ops.update_visual ? ops.update_visual : ops.animate_parts, v);
     run(sound_step, v);
   } else if (v.mass_frame && g_scene_proxie.max_objects_dist > v.mass_frame->camera_distance) {
     run(sound_step, v);
@@ -87,6 +88,8 @@ vehicle_step_operations default_step_operations() {
   ops.autopilot[autopilot_law::automobile] = law(&vehicle::autopilot_auto);
   ops.autopilot[autopilot_law::boat] = law(&vehicle::autopilot_boat);
   ops.autopilot[autopilot_law::sub] = law(&vehicle::autopilot_sub);
+  ops.trim_sails = [](vehicle& v, bool automatic) { v.trim_sails(automatic); };
+  ops.animate_parts = [](vehicle& v) { v.animate_parts(); };
   return ops;
 }
 
@@ -98,6 +101,8 @@ int autopilot_law_of(int type) {
 
 void vehicle::step() {
   const vehicle_step_operations& ops = g_vehicle_step_operations;
+  // A model or component changed since the parts were found: they are found again first.
+  refresh_parts();
 
   // The water drawn inside an open hull is hidden unless the camera sits in this cockpit.
   water_hidden = in_water && !cockpit_view && (g_app.hide_water || hide_water != 0);

@@ -19,53 +19,11 @@
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/skinned_mesh.h"
 #include "support/animated_model_fixture.h"
+#include "vehicle/part_slots.h"
 
 using namespace content_test;
 
 namespace {
-
-// The part slots in slot order, as the vehicle looks them up: a name and the text it excludes.
-struct slot_name {
-  const char* name;
-  const char* excluded;
-};
-const slot_name part_slots[140] = {
-    {"elevatorl", nullptr}, {"elevatorr", nullptr}, {"elevatorm", nullptr}, {"elevatort", nullptr},
-    {"rudderl", nullptr},   {"rudderr", nullptr},   {"rudderm", nullptr},   {"ruddert", nullptr},
-    {"aileronl", nullptr},  {"aileronr", nullptr},  {"ailerontl", nullptr}, {"ailerontr", nullptr},
-    {"elevonl", nullptr},   {"elevonr", nullptr},   {"stickl", nullptr},    {"stickr", nullptr},
-    {"wheell", nullptr},    {"wheelr", nullptr},    {"yokel", nullptr},     {"yoker", nullptr},
-    {"yokepl", nullptr},    {"yokepr", nullptr},    {"stwheel", nullptr},   {"stwheer", nullptr},
-    {"spropl", nullptr},    {"spropr", nullptr},    {"sproptl", nullptr},   {"sproptr", nullptr},
-    {"fpropl", nullptr},    {"fpropr", nullptr},    {"fproptl", nullptr},   {"fproptr", nullptr},
-    {"srotorl", nullptr},   {"frotorl", nullptr},   {"strotorl", nullptr},  {"ftrotorl", nullptr},
-    {"srotorr", nullptr},   {"frotorr", nullptr},   {"strotorr", nullptr},  {"ftrotorr", nullptr},
-    {"srotor", nullptr},    {"frotor", nullptr},    {"strotor", nullptr},   {"ftrotor", nullptr},
-    {"pedalr", nullptr},    {"pedall", nullptr},    {"pedaltr", nullptr},   {"pedaltl", nullptr},
-    {"thrott", nullptr},    {"throt1", nullptr},    {"throt2", nullptr},    {"pthrot", nullptr},
-    {"flexwing", nullptr},  {"parawing", nullptr},  {"handlel", nullptr},   {"handler", nullptr},
-    {"brakel", nullptr},    {"braker", nullptr},    {"brakeh", nullptr},    {"cableh", nullptr},
-    {"flapl", nullptr},     {"flapr", nullptr},     {"flaptl", nullptr},    {"flaptr", nullptr},
-    {"spoill", nullptr},    {"spoilr", nullptr},    {"spoiltl", nullptr},   {"spoiltr", nullptr},
-    {"string", nullptr},    {"radarl", nullptr},    {"radarr", nullptr},    {"vtaill", nullptr},
-    {"vtailr", nullptr},    {"collect", nullptr},   {"flamel", nullptr},    {"flamer", nullptr},
-    {"flamem", nullptr},    {"flameu", nullptr},    {"flamed", nullptr},    {"burnerh", nullptr},
-    {"canopyh", nullptr},   {"flapsh", nullptr},    {"trimh", nullptr},     {"gearh", nullptr},
-    {"pcable", nullptr},    {"ppitch", nullptr},    {"pitch", "ppitch"},    {"pmixt", nullptr},
-    {"mixt", "pmixt"},      {"steer", nullptr},     {"steer1", nullptr},    {"steer2", nullptr},
-    {"steer3", nullptr},    {"wheel1", nullptr},    {"wheel2", nullptr},    {"wheel3", nullptr},
-    {"wheel4", nullptr},    {"wheel5", nullptr},    {"wheel6", nullptr},    {"wheel7", nullptr},
-    {"wheel8", nullptr},    {"sailb", nullptr},     {"sailb2", nullptr},    {"sailb3", nullptr},
-    {"sailbl", nullptr},    {"sailb2l", nullptr},   {"sailb3l", nullptr},   {"sailbr", nullptr},
-    {"sailb2r", nullptr},   {"sailb3r", nullptr},   {"sailbf", nullptr},    {"sailb2f", nullptr},
-    {"sailb3f", nullptr},   {"sails", nullptr},     {"sails2", nullptr},    {"sails3", nullptr},
-    {"sailsl", nullptr},    {"sailsl2", nullptr},   {"sailsl3", nullptr},   {"sailsr", nullptr},
-    {"sailsr2", nullptr},   {"sailsr3", nullptr},   {"sailsf", nullptr},    {"sailsf2", nullptr},
-    {"sailsf3", nullptr},   {"spin", nullptr},      {"doorl", "pdoor"},     {"doorr", "pdoor"},
-    {"pdoorl", nullptr},    {"pdoorr", nullptr},    {"sweepl", nullptr},    {"sweepr", nullptr},
-    {"foldl", nullptr},     {"foldr", nullptr},     {"reversel", nullptr},  {"reverser", nullptr},
-    {"lightsl", nullptr},   {"lightsr", nullptr},   {"lightsm", nullptr},   {"lightst", nullptr},
-};
 
 // Loads models from the runtime folder, as the program finds them from its working folder.
 class ContentVehicleModels : public animated_model_test {
@@ -177,10 +135,10 @@ TEST_F(ContentVehicleModels, PartFramesAreTheOnesTheSlotTableFinds) {
     ASSERT_TRUE(model.load(program_path(std::string("vehicles/") + r.folder + "/vehicle.x"))) << g_app.log_text;
     model.update_world();
     std::set<std::string> found;
-    for (const slot_name& s : part_slots)
-      if (mesh* m = model.find_mesh(s.name, s.excluded)) {
-        found.insert(s.name);
-        EXPECT_GT(m->material_count, 0u) << s.name << " has no mesh of its own";
+    for (const part_slot::slot_name& s : part_slot::names)
+      if (mesh* m = model.find_mesh(s.text, s.excluded)) {
+        found.insert(s.text);
+        EXPECT_GT(m->material_count, 0u) << s.text << " has no mesh of its own";
       }
     EXPECT_EQ(found, r.parts);
     const vec3 mid = middle(model);

@@ -250,52 +250,79 @@ TEST_F(SituationVehicles, TheLiveSceneIsWrittenAndReadBackWithItsVehicles) {
   EXPECT_FLOAT_EQ(at(0).throttle, 0.8f);
 }
 
+// The bundled vehicles and "Kestrel Bay" in a scene without terrain or sky (still water at the
+// water level), the floating origin moving this scene's world, the frame update on a clock the
+// test moves at 60 frames a second; everything the run changes is put back at its end.
+class bundled_bay {
+ public:
+  bundled_bay(scene& sc, const std::filesystem::path& root) : sc_(sc), steps_(sc.frame_steps) {
+    namespace fs = std::filesystem;
+    const fs::path runtime = QUELMAR_RUNTIME_DIR;
+    std::error_code ec;
+    fs::copy(runtime / "vehicles", root / "vehicles", fs::copy_options::recursive, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    fs::create_directories(root / "situations", ec);
+    fs::copy_file(runtime / "situations" / "Kestrel Bay.txt", root / "situations" / "Kestrel Bay.txt", ec);
+    EXPECT_FALSE(ec) << ec.message();
+    platform::forget_listings();
+    sc_.vehicle_links.load = [](vehicle& v, const char* folder, int slot) { return v.load(folder, slot); };
+    sc_.vehicle_links.set_user_controlled = [](vehicle& v, bool on) { v.set_user_controlled(on); };
+    sc_.vehicle_links.set_lights = [](vehicle& v, bool all) { v.set_lights(all); };
+    sc_.frame_steps = {};
+    g_app.use_scenery_scan = g_app.auto_save = false;
+    g_scene_proxie.clock_source = [this] { return now_; };
+    g_scene_proxie.last_tick = now_;  // a clock that went backwards would end the program's loop
+    // The bay near the grid's middle.
+    g_scene_proxie.geo_to_world_query = [](float east, float north, float* x, float* z) {
+      *x = (east + 40.05f) * 91000;
+      *z = (north - 35.045f) * 111120;
+    };
+    g_scene_proxie.shift_scene = [this](float dx, float dy, float dz) { sc_.shift_origin(dx, dy, dz); };
+  }
+  ~bundled_bay() {
+    sc_.clear(true);
+    sc_.frame_steps = steps_;
+    scene_proxie& w = g_scene_proxie;
+    w.clock_source = clock_;
+    w.shift_scene = shift_;
+    w.last_tick = tick_;
+    w.now_ms = now_ms_;
+    w.frame_ms = frame_ms_;
+    w.frame_seconds = frame_seconds_;
+    w.sim_seconds = sim_;
+    w.fps = fps_;
+    w.sub_steps = sub_steps_;
+    w.sub_step_seconds = sub_seconds_;
+    g_app.use_scenery_scan = scan_;
+    g_app.auto_save = auto_save_;
+  }
+  void run(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      now_ += i % 3 == 0 ? 16 : 17;
+      sc_.frame_move();
+    }
+  }
+
+ private:
+  scene& sc_;
+  // The clock's memory goes back afterwards: a later test's clock starts lower.
+  const scene::frame_move_steps steps_;
+  const std::function<std::int32_t()> clock_ = g_scene_proxie.clock_source;
+  const decltype(scene_proxie::shift_scene) shift_ = g_scene_proxie.shift_scene;
+  const bool scan_ = g_app.use_scenery_scan, auto_save_ = g_app.auto_save;
+  const std::int32_t tick_ = g_scene_proxie.last_tick, now_ms_ = g_scene_proxie.now_ms;
+  const float frame_ms_ = g_scene_proxie.frame_ms, frame_seconds_ = g_scene_proxie.frame_seconds,
+              sim_ = g_scene_proxie.sim_seconds;
+  const int fps_ = g_scene_proxie.fps, sub_steps_ = g_scene_proxie.sub_steps;
+  const float sub_seconds_ = g_scene_proxie.sub_step_seconds;
+  std::int32_t now_ = 100000;
+};
+
 // The bundled situation with the bundled vehicles: the user starts in the launch's cockpit with
 // its engine running; it settles afloat, the throttle carries it ahead along its heading and the
 // helm turns it (the frame update on a clock the test moves, 60 frames a second).
 TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
-  namespace fs = std::filesystem;
-  const fs::path runtime = QUELMAR_RUNTIME_DIR;
-  const fs::path root = tree.root();
-  std::error_code ec;
-  fs::copy(runtime / "vehicles", root / "vehicles", fs::copy_options::recursive, ec);
-  ASSERT_FALSE(ec) << ec.message();
-  fs::create_directories(root / "situations", ec);
-  fs::copy_file(runtime / "situations" / "Kestrel Bay.txt", root / "situations" / "Kestrel Bay.txt", ec);
-  ASSERT_FALSE(ec) << ec.message();
-  platform::forget_listings();
-  s().vehicle_links.load = [](vehicle& v, const char* folder, int slot) { return v.load(folder, slot); };
-  s().vehicle_links.set_user_controlled = [](vehicle& v, bool on) { v.set_user_controlled(on); };
-  s().vehicle_links.set_lights = [](vehicle& v, bool all) { v.set_lights(all); };
-  const auto saved_steps = s().frame_steps;
-  const auto saved_clock = g_scene_proxie.clock_source;
-  const bool saved_scan = g_app.use_scenery_scan, saved_auto_save = g_app.auto_save;
-  s().frame_steps = {};  // no terrain and no sky: still water at the water level
-  g_app.use_scenery_scan = g_app.auto_save = false;
-  // The clock's memory goes back afterwards: a later test's clock starts lower.
-  scene_proxie& w = g_scene_proxie;
-  const auto saved_tick = w.last_tick;
-  const auto saved_now = w.now_ms;
-  const float saved_frame_ms = w.frame_ms, saved_frame_seconds = w.frame_seconds, saved_sim = w.sim_seconds;
-  const int saved_fps = w.fps, saved_sub_steps = w.sub_steps;
-  const float saved_sub_seconds = w.sub_step_seconds;
-  std::int32_t now = 100000;
-  g_scene_proxie.clock_source = [&now] { return now; };
-  w.last_tick = now;  // a clock that went backwards would end the program's loop
-  // The bay near the grid's middle, and the floating origin moving this scene's world.
-  g_scene_proxie.geo_to_world_query = [](float east, float north, float* x, float* z) {
-    *x = (east + 40.05f) * 91000;
-    *z = (north - 35.045f) * 111120;
-  };
-  const auto saved_shift = g_scene_proxie.shift_scene;
-  g_scene_proxie.shift_scene = [](float dx, float dy, float dz) { s().shift_origin(dx, dy, dz); };
-  auto run = [&](int frames) {
-    for (int i = 0; i < frames; ++i) {
-      now += i % 3 == 0 ? 16 : 17;
-      s().frame_move();
-    }
-  };
-
+  bundled_bay bay(s(), tree.root());
   s().apply_situation("situations\\Kestrel Bay.txt", *record_);
   ASSERT_EQ(s().vehicle_count, 6) << g_app.log_text;
   EXPECT_FALSE(logged("Failed to load")) << g_app.log_text;
@@ -305,38 +332,76 @@ TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
   EXPECT_EQ(s().main_camera.parent, launch->view_frame);
   EXPECT_EQ(launch->engine_on, 1);
 
-  run(300);  // 5 s to settle
+  bay.run(300);  // 5 s to settle
   const float water = g_scene_proxie.water_level - g_scene_proxie.origin_y;
   EXPECT_NEAR(launch->mass_frame->get_y(), water, 2) << "afloat";
   const vec3 start = launch->mass_frame->get_position();
   const float heading = launch->mass_frame->get_heading();
   for (int i = 0; i < 8; ++i) g_vehicle_operations.key_action(*launch, 36);  // throttle up
   EXPECT_GT(launch->throttle, 0.8f);
-  run(1200);  // 20 s
+  bay.run(1200);  // 20 s
   const vec3 moved = launch->mass_frame->get_position() - start;
   const vec3 ahead{std::sin(heading), 0, std::cos(heading)};
   EXPECT_GT(dot(moved, ahead), 20) << moved.x << " " << moved.z;
   EXPECT_LT(std::fabs(cross(moved, ahead).y), 0.5f * dot(moved, ahead));
   const float before_turn = launch->mass_frame->get_heading();
   for (int i = 0; i < 10; ++i) g_vehicle_operations.key_action(*launch, 45);  // helm to port
-  run(600);
+  bay.run(600);
   const float turned = std::remainder(launch->mass_frame->get_heading() - before_turn, 6.2831853f);
   EXPECT_GT(std::fabs(turned), 0.2f) << turned;
+}
 
-  s().clear(true);
-  s().frame_steps = saved_steps;
-  g_scene_proxie.clock_source = saved_clock;
-  g_scene_proxie.shift_scene = saved_shift;
-  w.last_tick = saved_tick;
-  w.now_ms = saved_now;
-  w.frame_ms = saved_frame_ms;
-  w.frame_seconds = saved_frame_seconds;
-  w.sim_seconds = saved_sim;
-  w.fps = saved_fps;
-  w.sub_steps = saved_sub_steps;
-  w.sub_step_seconds = saved_sub_seconds;
-  g_app.use_scenery_scan = saved_scan;
-  g_app.auto_save = saved_auto_save;
+// The launch's parts move in the running scene: the helm wheel and the rudder turn with the helm,
+// the propeller spins faster with the throttle, the throttle lever follows it; the sloop beside it
+// has trimmed its sheets to the wind; after the floating origin moves, the root element stands
+// where the launch is.
+TEST_F(SituationVehicles, TheBundledLaunchsHelmRudderAndPropellerMoveWithItsControls) {
+  bundled_bay bay(s(), tree.root());
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  vehicle* launch = s().current_vehicle;
+  ASSERT_NE(launch, nullptr);
+  ASSERT_STREQ(launch->name, "launch");
+  const frame* rudder = launch->part_frames[4];
+  const frame* prop = launch->part_frames[25];
+  const frame* helm = launch->part_frames[22];
+  const frame* lever = launch->part_frames[48];
+  ASSERT_TRUE(rudder && prop && helm && lever) << "rudder.x and prop.x of parts.cfg, stwheel and thrott in the model";
+  bay.run(60);
+  EXPECT_NEAR(rudder->local.m[0][2], launch->part_rest[4].m[0][2], 1e-4f) << "the helm is centred";
+  const float lever_before = lever->local.m[1][2];
+
+  for (int i = 0; i < 10; ++i) g_vehicle_operations.key_action(*launch, 45);  // helm to port
+  for (int i = 0; i < 4; ++i) g_vehicle_operations.key_action(*launch, 36);   // throttle up
+  bay.run(120);
+  // Rudder and helm turned from their rest (about y and z): a turn shows in the axis rows.
+  EXPECT_GT(std::fabs(rudder->local.m[0][2] - launch->part_rest[4].m[0][2]), 0.05f);
+  const mat4& helm_rest = launch->part_rest[22];
+  float helm_moved = 0;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) helm_moved = std::max(helm_moved, std::fabs(helm->local.m[r][c] - helm_rest.m[r][c]));
+  EXPECT_GT(helm_moved, 0.05f);
+  EXPECT_NE(lever->local.m[1][2], lever_before) << "the lever follows the throttle";
+  // The propeller turns between two ticks.
+  const mat4 spun = prop->local;
+  bay.run(6);
+  float prop_moved = 0;
+  for (int c = 0; c < 2; ++c) prop_moved = std::max(prop_moved, std::fabs(prop->local.m[0][c] - spun.m[0][c]));
+  EXPECT_GT(prop_moved, 1e-3f);
+
+  // The sloop trims its own sheets to the wind: on the side away from it.
+  vehicle* sloop = named("sloop");
+  ASSERT_NE(sloop, nullptr);
+  EXPECT_EQ(sloop->has_sails, 1);
+  EXPECT_EQ(sloop->auto_sail, 1);
+  EXPECT_NE(sloop->main_sail_angle, 0);
+  EXPECT_LE(sloop->main_sail_angle * sloop->wind_angle, 0) << sloop->main_sail_angle << " " << sloop->wind_angle;
+  EXPECT_NE(sloop->part_frames[101], nullptr) << "the main sail part";
+
+  s().shift_origin(250, 0, -120);
+  const vec3 root = launch->root_element->world.position();
+  const vec3 body = launch->mass_frame->world.position();
+  EXPECT_NEAR(root.x, body.x, 1e-3f);
+  EXPECT_NEAR(root.z, body.z, 1e-3f);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ class VehicleStep : public ::testing::Test {
     ops.panel_frame = [this](panel&) { return &panel_node; };
     ops.panel_frame_move = [this](panel&) { seen.push_back("panel"); };
     ops.update_visual = recorder("visual");
+    ops.animate_parts = recorder("parts");
     ops.update_sounds = recorder("sounds");
     ops.update_remote_sounds = recorder("remote sounds");
     ops.stop_sounds = recorder("stop sounds");
@@ -269,6 +270,16 @@ TEST_F(VehicleStep, EmptyEntriesAreSkippedInEveryBranch) {
   }
 }
 
+// The visual state animates the parts of the full model; until it exists, the step does so itself.
+TEST_F(VehicleStep, AVehicleInViewHasItsPartsAnimatedOnce) {
+  v.visible = 1;
+  EXPECT_EQ(step(), joined(own_head, {"visual", "sounds", "weapons", "record"}));
+  g_vehicle_step_operations.update_visual = nullptr;
+  EXPECT_EQ(step(), joined(own_head, {"parts", "sounds", "weapons", "record"}));
+  v.visible = 0;
+  EXPECT_EQ(step(), joined(own_head, {"sounds", "weapons", "record"}));
+}
+
 // The operations that exist are in the program's table; those of later modules are empty until
 // their modules fill them.
 TEST_F(VehicleStep, TheTableStartsWithTheBuiltOperationsAndTheLaterOnesEmpty) {
@@ -283,7 +294,8 @@ TEST_F(VehicleStep, TheTableStartsWithTheBuiltOperationsAndTheLaterOnesEmpty) {
                             &ops.update_remote_sounds, &ops.stop_sounds, &ops.step_weapons, &ops.record})
     EXPECT_FALSE(*later);
   for (const auto& law : ops.autopilot) EXPECT_TRUE(law);
-  EXPECT_FALSE(ops.trim_sails);
+  EXPECT_TRUE(ops.trim_sails);
+  EXPECT_TRUE(ops.animate_parts);
   EXPECT_FALSE(ops.panel_frame);
   EXPECT_FALSE(ops.panel_frame_move);
 }
