@@ -1,7 +1,7 @@
 // The mouse on the launch's cockpit controls, end to end: the program starts on the GL device
 // with the bundled content aboard the launch, the view is turned down to the throttle lever with
-// the view keys, and the main window's mouse messages take the lever, drag it and let it go; a
-// press on the open sea takes nothing.
+// the view keys, and the main window's mouse messages take the lever, drag it (it turns in the
+// picture) and let it go; a press on the open sea takes nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,6 +115,64 @@ class CockpitControlsEndToEnd : public ::testing::Test {
       if (length(p - pivot) > 0.75f * reach) sum = sum + p, ++n;
     return n ? sum * (1.0f / static_cast<float>(n)) : pivot;
   }
+  // One drawn frame, read back.
+  std::vector<std::uint32_t> draw() {
+    now_ += 17;
+    g_scene.frame_move();
+    g_scene.render();
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    EXPECT_EQ(g_app.device->read_back_buffer(px, w, h), gfx::ok);
+    EXPECT_EQ(w, W);
+    EXPECT_EQ(h, H);
+    px.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
+    return px;
+  }
+  // A rectangle of the screen, clipped to it.
+  struct screen_box {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive
+    int pixels() const { return x1 < x0 || y1 < y0 ? 0 : (x1 - x0 + 1) * (y1 - y0 + 1); }
+    // The same size on the wider side of the screen, a box's width away.
+    screen_box beside(int width) const {
+      const int w = x1 - x0 + 1;
+      screen_box b = *this;
+      if (x0 > width - 1 - x1) b.x0 = x0 - 2 * w, b.x1 = x0 - w - 1;
+      else b.x0 = x1 + w + 1, b.x1 = x1 + 2 * w;
+      b.x0 = std::max(b.x0, 0);
+      b.x1 = std::min(b.x1, width - 1);
+      return b;
+    }
+  };
+  // Where a mesh is drawn: the box around its projected vertices.
+  screen_box box_of(mesh& m) const {
+    const gfx::mesh_data& data = m.model->data();
+    screen_box b{W, H, -1, -1};
+    camera& c = g_scene.main_camera;
+    const mat4 to_clip = c.view_matrix(true) * c.projection;
+    for (std::uint32_t i = 0; i < data.vertex_count(); ++i) {
+      vec3 p{};
+      m.local_to_world(p, data.position(i));
+      const vec4 clip = transform(p, to_clip);
+      if (clip.w <= 0) continue;
+      const int x = static_cast<int>(std::floor((clip.x / clip.w * 0.5f + 0.5f) * W));
+      const int y = static_cast<int>(std::floor((0.5f - clip.y / clip.w * 0.5f) * H));
+      b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+    }
+    b.x0 = std::max(b.x0, 0), b.y0 = std::max(b.y0, 0), b.x1 = std::min(b.x1, W - 1), b.y1 = std::min(b.y1, H - 1);
+    return b;
+  }
+  // Pixels of the box whose colour moved by more than 24 over the three channels.
+  int changed(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, const screen_box& box) const {
+    int n = 0;
+    for (int y = box.y0; y <= box.y1; ++y)
+      for (int x = box.x0; x <= box.x1; ++x) {
+        const std::uint32_t p = a[static_cast<std::size_t>(y * W + x)], q = b[static_cast<std::size_t>(y * W + x)];
+        int d = 0;
+        for (int s = 0; s < 24; s += 8) d += std::abs(static_cast<int>(p >> s & 255) - static_cast<int>(q >> s & 255));
+        n += d > 24 ? 1 : 0;
+      }
+    return n;
+  }
   // The view keys turn the cockpit's view until the point is drawn near the middle of the screen.
   void look_at(const vec3& p) {
     for (int round = 0; round < 3; ++round) {
@@ -147,14 +205,11 @@ TEST_F(CockpitControlsEndToEnd, ThePressTakesTheThrottleLeverTheDragStepsItAndTh
   ASSERT_NE(launch, nullptr) << g_app.log_text;
   ASSERT_STREQ(launch->name, "launch");
   ASSERT_EQ(g_scene.main_camera.parent, launch->view_frame);
-  // The model's named parts go into their slots when the vehicle loads; until the part frames
-  // are gathered there, the test finds the launch's helm and lever by their names.
-  if (!launch->part_frames[throttle_slot]) {
-    auto* model = dynamic_cast<hierarchy*>(launch->model);
-    ASSERT_NE(model, nullptr);
-    launch->part_frames[throttle_slot] = model->find_mesh("thrott");
-    launch->part_frames[helm_slot] = model->find_mesh("stwheel");
-  }
+  // The model's named parts went into their slots when the vehicle loaded.
+  auto* model = dynamic_cast<hierarchy*>(launch->model);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(launch->part_frames[throttle_slot], model->find_mesh("thrott"));
+  EXPECT_EQ(launch->part_frames[helm_slot], model->find_mesh("stwheel"));
   auto* lever = dynamic_cast<mesh*>(launch->part_frames[throttle_slot]);
   ASSERT_NE(lever, nullptr);
   ASSERT_NE(lever->model, nullptr);
@@ -165,6 +220,9 @@ TEST_F(CockpitControlsEndToEnd, ThePressTakesTheThrottleLeverTheDragStepsItAndTh
   int x = 0, y = 0;
   ASSERT_TRUE(pixel_of(knob_of(*lever), x, y)) << "the lever is out of the cockpit's view";
   ASSERT_GE(y, 30);
+  const std::vector<std::uint32_t> still = draw();
+  const screen_box lever_box = box_of(*lever);
+  ASSERT_GT(lever_box.pixels(), 0) << "the lever is not drawn in the cockpit's view";
   const float before = launch->throttle;
   ASSERT_LE(before, 0.9f);
   mouse(msg::left_down, mouse_flag_left, x, y);
@@ -176,6 +234,18 @@ TEST_F(CockpitControlsEndToEnd, ThePressTakesTheThrottleLeverTheDragStepsItAndTh
   EXPECT_EQ(launch->throttle_set, 1);
   mouse(msg::mouse_move, mouse_flag_left, x, y - 33);  // 3 pixels more: no second step
   EXPECT_FLOAT_EQ(launch->throttle, before + 0.1f);
+
+  // ---- Drawn again after the parts' next tick (30 ms): the lever has turned, so the picture
+  // inside its box changed; a box of the same size beside it, over the dashboard and the boat
+  // around it, barely did in those two frames.
+  step(2);
+  const std::vector<std::uint32_t> moved = draw();
+  const screen_box beside = lever_box.beside(W);
+  ASSERT_GT(beside.pixels(), 0);
+  const int lever_changed = changed(still, moved, lever_box), beside_changed = changed(still, moved, beside);
+  EXPECT_GE(lever_changed * 10, lever_box.pixels()) << lever_changed << " of " << lever_box.pixels();
+  EXPECT_GE(lever_changed, 20);
+  EXPECT_LE(beside_changed * 20, beside.pixels()) << beside_changed << " of " << beside.pixels();
 
   // ---- The release ends the selection; the throttle stays where the drag left it.
   mouse(msg::left_up, 0, x, y - 33);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -151,6 +152,31 @@ class ProgramRun : public ::testing::Test {
       if (comm == name) return true;
     }
     return false;
+  }
+
+  // The times the sea's worker went to sleep waiting for work: it is handed a wave frame each
+  // drawn frame, so this counts the program's frames, however slowly a loaded machine runs them.
+  long wave_worker_waits() const {
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+      std::string comm = read_text(task.path() / "comm");
+      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+      if (comm != "sea waves") continue;
+      std::ifstream f(task.path() / "status");
+      std::string line;
+      while (std::getline(f, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return -1;
+  }
+  // Lets the program run for at least `seconds` and at least `frames` frames (five minutes at most).
+  void run_for(int seconds, long frames) const {
+    const auto start = std::chrono::steady_clock::now();
+    const long first = std::max(wave_worker_waits(), 0L);
+    while (std::chrono::steady_clock::now() < start + std::chrono::minutes(5) &&
+           (std::chrono::steady_clock::now() < start + std::chrono::seconds(seconds) ||
+            wave_worker_waits() - first < frames))
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 
   // Waits until the program is running: the sea's worker starts late in the start-up.
@@ -426,7 +452,7 @@ TEST_F(ProgramRun, TheFirstStartIsAboardTheLaunchWithItsHullInView) {
   start({no_leak_check});
   ASSERT_TRUE(running()) << terminal();
   // The situation is applied after the sea's worker starts; then the launch settles.
-  std::this_thread::sleep_for(std::chrono::seconds(20));
+  run_for(20, 60);
   ASSERT_EQ(::kill(pid_, SIGTERM), 0);
   int status = 0;
   ASSERT_TRUE(wait_for_end(status));
