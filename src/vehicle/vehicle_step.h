@@ -40,6 +40,8 @@ struct vehicle_step_operations {
   std::function<frame*(panel&)> panel_frame;  // the node the panel is drawn in
   std::function<void(panel&)> panel_frame_move;
   operation update_visual;
+  operation animate_parts;  // called by the visual state while the full model shows
+  operation animate_crew;
   operation update_sounds;         // of the own simulation
   operation update_remote_sounds;  // of a played-back vehicle
   operation stop_sounds;
