@@ -28,6 +28,7 @@
 
 vehicle_load_steps g_vehicle_load_steps = [] {
   vehicle_load_steps steps;
+  steps.create_water_effects = [](vehicle& v) { v.create_water_effects(); };
   return steps;
 }();
 
