@@ -93,20 +93,21 @@ class VisualState : public ::testing::Test {
     create_frame(v.smoke_frame, slot, name);
     return slot;
   }
-  frame* smoke(const smoke_setup& set, float local_x = 0) {
-    frame* f = nullptr;
-    create_frame(v.smoke_frame, f, "smoke");
+  // An effect node on smoke_frame at a local x, counted in the vehicle's slots.
+  frame* counted(frame* (&slots)[vehicle::max_effects], std::int32_t& count, const char* name, float local_x) {
+    frame*& f = slots[count++];
+    create_frame(v.smoke_frame, f, name);
     f->local.m[3][0] = local_x;
+    return f;
+  }
+  frame* smoke(const smoke_setup& set, float local_x = 0) {
+    frame* f = counted(v.smokes, v.smoke_count, "smoke", local_x);
     setups[f] = set;
-    v.smokes[v.smoke_count++] = f;
     return f;
   }
   frame* flame(float size, float local_x) {
-    frame* f = nullptr;
-    create_frame(v.smoke_frame, f, "flame");
-    f->local.m[3][0] = local_x;
+    frame* f = counted(v.flames, v.flame_count, "flame", local_x);
     flame_sizes[f] = size;
-    v.flames[v.flame_count++] = f;
     return f;
   }
 
