@@ -22,12 +22,15 @@
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_build.h"
+#include "vehicle/vehicle_deck_profile.h"
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_files.h"
 #include "world/scene_proxie.h"
 
 vehicle_load_steps g_vehicle_load_steps = [] {
   vehicle_load_steps steps;
+  steps.load_profile_texture = load_profile_texture;
+  steps.load_deck_texture = load_deck_texture;
   steps.create_water_effects = [](vehicle& v) { v.create_water_effects(); };
   return steps;
 }();
