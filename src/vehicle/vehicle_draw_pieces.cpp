@@ -247,7 +247,8 @@ void build_cable_mesh(const vec3& start, const vec3& end, const vec3& up, const 
   if (!d) return;
   cable_vertex piece[12];
   cable_piece(start, end, up, right, repeat, along, piece);
-  d->set_fvf(textured_fvf);
+  // Set once for the ten pieces of a cable.
+  if (d->get_fvf() != textured_fvf) d->set_fvf(textured_fvf);
   d->draw_primitive_from_memory(gfx::primitive::triangle_list, 4, piece, sizeof(cable_vertex));
 }
 

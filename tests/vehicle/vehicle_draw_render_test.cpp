@@ -4,6 +4,7 @@
 // open hull whose floor lies below the water.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -326,6 +327,46 @@ TEST_F(VehicleDrawRender, TheCockpitIsDrawnOverTheTerrainAndItsBeamIsLit) {
   g_scene_proxie.camera_height_above_surface = saved_height;
   g_scene_proxie.camera_projection_far = nullptr;
   g_scene_proxie.camera_projection = nullptr;
+}
+
+// A box hull half a metre high, loaded on the GL device without a profile.dds: the loader draws
+// its side view and scans it. The box reaches its highest z in every row it covers; the rows
+// above and below it (the body counts as 1 m high) keep their 0.
+TEST_F(VehicleDrawRender, ABoxHullsProfileHoldsItsHighestZInItsRowsAndZeroElsewhere) {
+  box_model hull;
+  hull.low = {-1, 0, -2};
+  hull.high = {1, 0.5f, 2};
+  hull.winding = box_winding::both;
+  hull.diffuse = {0, 0, 0};
+  hull.emissive = {1, 1, 1};
+  tree_->file("vehicles/barge/vehicle.cfg", "boat\t[type]\n");
+  tree_->file("vehicles/barge/vehicle.x", box_x(hull));
+  v_ = std::make_unique<vehicle>();
+  ASSERT_TRUE(v_->load("barge", 0)) << g_app.log_text;
+  EXPECT_TRUE(tree_->exists("vehicles/barge/profile.dds"));
+  // The cache not made yet is no error.
+  EXPECT_EQ(g_app.log_text.find("profile.dds"), std::string::npos) << g_app.log_text;
+  const vec3 lo = v_->body_frame->box_min, hi = v_->body_frame->box_max;
+  const float height = std::max(1.0f, hi.y - lo.y), middle = (lo.y + hi.y) / 2;
+  // Profile entry k is image row 255 - k, which holds the normalised height 0.5 - (row + 0.5) / 256.
+  auto height_of_entry = [&](int k) { return middle + height * ((static_cast<float>(k) + 0.5f) / 256 - 0.5f); };
+  // The hull's heights in the body's axes (the model hangs in the body frame).
+  ASSERT_EQ(v_->model->parent, v_->body_frame);
+  const float bottom = hull.low.y + v_->model->local.position().y, top = hull.high.y + v_->model->local.position().y;
+  int hull_rows = 0, empty_rows = 0;
+  for (int k = 0; k < 256; ++k) {
+    const float y = height_of_entry(k);
+    // A few rows of margin at each edge of the hull for the rasteriser.
+    if (y > bottom + 0.02f && y < top - 0.02f) {
+      EXPECT_NEAR(v_->profile[k], hi.z, 1e-4f) << k;
+      ++hull_rows;
+    } else if (y < bottom - 0.02f || y > top + 0.02f) {
+      EXPECT_EQ(v_->profile[k], 0.0f) << k;
+      ++empty_rows;
+    }
+  }
+  EXPECT_GT(hull_rows, 100);
+  EXPECT_GT(empty_rows, 100);
 }
 
 }  // namespace
