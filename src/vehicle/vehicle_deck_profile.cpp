@@ -35,8 +35,13 @@ gfx::texture_ptr load_cached(const std::string& path) {
 }
 
 // Writes the pixels as a DDS file of A8R8G8B8 texels, whole or not at all; false (logged) when
-// the folder cannot be written.
+// the folder cannot be written. A picture with nothing of the model in it (a device that draws
+// nothing, a failed draw) is not kept: it would stand for the hull at every later load.
 bool save_picture(const std::string& path, const std::vector<std::uint32_t>& argb, int width, int height) {
+  if (std::all_of(argb.begin(), argb.end(), [](std::uint32_t texel) { return texel == 0; })) {
+    g_app.log_message("The picture %.200s drawn from the model is empty: not kept", path.c_str());
+    return false;
+  }
   std::vector<std::uint8_t> bytes;
   const std::optional<std::string> native = g_file_util.resolve_for_writing(path);
   const bool saved = native && gfx::encode_image(gfx::image_file::dds, argb.data(), width, height, bytes) &&

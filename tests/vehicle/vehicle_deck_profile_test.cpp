@@ -79,7 +79,9 @@ TEST_F(DeckAndProfileCache, AProfileInTheFolderIsScannedThenTheCatamaranTestRuns
   EXPECT_FALSE(failed_to_load()) << g_app.log_text;
 }
 
-TEST_F(DeckAndProfileCache, AMissingOrMisshapenProfileIsMadeAgainAndWrittenWhole) {
+// The record device draws nothing: the pictures it makes are empty and never kept in the folder,
+// where they would stand for the hull at every later load. (The GL tests see them written.)
+TEST_F(DeckAndProfileCache, AMissingOrMisshapenProfileIsMadeAgainButAnEmptyOneIsNotKept) {
   struct profile_case {
     const char* name;
     std::string content;  // empty: no file
@@ -100,12 +102,14 @@ TEST_F(DeckAndProfileCache, AMissingOrMisshapenProfileIsMadeAgainAndWrittenWhole
     tree().folder("vehicles/tug");
     if (!c.content.empty()) file("profile.dds", c.content);
     for (float& p : v->profile) p = 3;
+    clear_device_log();
     load_profile_texture(*v);
     EXPECT_EQ(failed_to_load(), c.logs_failed_load) << g_app.log_text;
     EXPECT_EQ(lines_with("made again"), c.logs_made_again ? 1 : 0) << g_app.log_text;
-    ASSERT_TRUE(folder_has("profile.dds"));
-    EXPECT_EQ(folder_text("profile.dds").size(), dds_bytes(side, side));
-    // The record device draws nothing: every row is empty and keeps its entry.
+    EXPECT_EQ(count_calls("create_render_target 256x256"), 1);  // drawn from the model
+    EXPECT_EQ(lines_with("vehicles\\tug\\profile.dds drawn from the model is empty"), 1) << g_app.log_text;
+    EXPECT_EQ(folder_has("profile.dds") ? folder_text("profile.dds") : std::string(), c.content);
+    // Every row is empty and keeps its entry.
     EXPECT_FLOAT_EQ(v->profile[0], 3);
     EXPECT_FLOAT_EQ(v->profile[255], 3);
   }
@@ -113,58 +117,45 @@ TEST_F(DeckAndProfileCache, AMissingOrMisshapenProfileIsMadeAgainAndWrittenWhole
 
 TEST_F(DeckAndProfileCache, OnlyBoatsAndSubmarinesHaveAProfile) {
   v->type = vehicle_type::land;
+  v->has_sails = 1;
   load_profile_texture(*v);
-  EXPECT_FALSE(folder_has("profile.dds"));
+  EXPECT_EQ(count_calls("create_render_target"), 0);
+  EXPECT_EQ(v->has_catamaran, 0);
   v->type = vehicle_type::sub;
   load_profile_texture(*v);
-  EXPECT_TRUE(folder_has("profile.dds"));
+  EXPECT_EQ(count_calls("create_render_target 256x256"), 1);
+  EXPECT_EQ(v->has_catamaran, 1);
 }
 
 TEST_F(DeckAndProfileCache, TheDeckIsMadeOnlyWhenTheWaterIsHiddenAndReadOnceMade) {
   ASSERT_TRUE(g_vehicle_load_steps.load_deck_texture);
   g_vehicle_load_steps.load_deck_texture(*v);
   EXPECT_FALSE(v->deck_texture);
-  EXPECT_FALSE(folder_has("deck.dds"));
+  EXPECT_EQ(count_calls("create_texture 256x256"), 0);
 
   for (bool by_settings : {false, true}) {
     SCOPED_TRACE(by_settings);
     g_app.hide_water = by_settings;
     v->hide_water = by_settings ? 0 : 1;
     g_app.log_text.clear();
-    delete_deck_texture(*v);
-    EXPECT_FALSE(folder_has("deck.dds"));
+    clear_device_log();
     load_deck_texture(*v);
+    // Drawn from the model; empty on this device, so used for this run only.
     ASSERT_TRUE(v->deck_texture);
     EXPECT_EQ(v->deck_texture->width(), side);
+    EXPECT_GE(count_calls("create_texture 256x256"), 1);
     EXPECT_FALSE(failed_to_load()) << g_app.log_text;
-    ASSERT_TRUE(folder_has("deck.dds"));
-    EXPECT_EQ(folder_text("deck.dds").size(), dds_bytes(side, side));
+    EXPECT_FALSE(folder_has("deck.dds"));
   }
-  // Once made it is read, not drawn again: a picture put there by hand is the one used.
+  // A picture in the folder is read, not drawn again.
   const std::vector<std::uint32_t> four(16, 0xFF00FF00);
   picture("deck.dds", four, 4, 4);
+  clear_device_log();
   load_deck_texture(*v);
   ASSERT_TRUE(v->deck_texture);
   EXPECT_EQ(v->deck_texture->width(), 4);
+  EXPECT_EQ(count_calls("create_texture 256x256"), 0);
   EXPECT_EQ(folder_text("deck.dds").size(), dds_bytes(4, 4));
-}
-
-TEST_F(DeckAndProfileCache, AFolderThatCannotBeWrittenKeepsThePicturesInMemory) {
-  // A folder in the way of each file: neither can be written over it.
-  tree().file("vehicles/tug/deck.dds/keep", "x");
-  tree().file("vehicles/tug/profile.dds/keep", "x");
-  v->hide_water = 1;
-  g_app.log_text.clear();
-  load_deck_texture(*v);
-  ASSERT_TRUE(v->deck_texture);
-  EXPECT_EQ(v->deck_texture->width(), side);
-  EXPECT_EQ(lines_with("Cannot write vehicles\\tug\\deck.dds"), 1) << g_app.log_text;
-
-  for (float& p : v->profile) p = 3;
-  v->has_sails = 1;
-  load_profile_texture(*v);
-  EXPECT_EQ(lines_with("Cannot write vehicles\\tug\\profile.dds"), 1) << g_app.log_text;
-  EXPECT_EQ(v->has_catamaran, 1);  // the picture in memory served the scan and the test ran
 }
 
 TEST_F(DeckAndProfileCache, DeletingTheDeckStaysInsideTheVehiclesFolder) {

@@ -33,6 +33,9 @@ const char* hull_x =
     "  Material { 0;0;0;1;; 0; 0;0;0;; 1;0;0;; }\n"
     " }\n}\n";
 
+// A DDS file of 256 x 256 texels of 32 bits: the header and the texels.
+constexpr std::size_t whole_picture_file = 128 + 256 * 256 * 4;
+
 class VehicleDrawRender : public gl_device_test {
  protected:
   void SetUp() override {
@@ -239,9 +242,9 @@ TEST_F(VehicleDrawRender, TheDeckKeepsTheSeaOutOfAnOpenHull) {
   tree_->file("vehicles/launch/vehicle.x", box_x(floor));
   v_ = std::make_unique<vehicle>();
   ASSERT_TRUE(v_->load("launch", 0)) << g_app.log_text;
-  // The loader made the deck picture from the model and keeps it in the folder.
+  // The loader made the deck picture from the model and keeps it in the folder, whole.
   ASSERT_TRUE(v_->deck_texture);
-  EXPECT_TRUE(tree_->exists("vehicles/launch/deck.dds"));
+  EXPECT_EQ(tree_->read("vehicles/launch/deck.dds").size(), whole_picture_file);
   v_->visible = 1;
   v_->mass_frame->set_position(0, 0, 12);
 
@@ -329,6 +332,34 @@ TEST_F(VehicleDrawRender, TheCockpitIsDrawnOverTheTerrainAndItsBeamIsLit) {
   g_scene_proxie.camera_projection = nullptr;
 }
 
+// A folder that cannot take the pictures (a folder in the way of each file): the pictures drawn
+// from the model serve this run, each with one line in the log.
+TEST_F(VehicleDrawRender, AFolderThatCannotBeWrittenKeepsThePicturesInMemory) {
+  box_model hull;
+  hull.low = {-1, -1, -2};
+  hull.high = {1, 0.5f, 2};
+  hull.winding = box_winding::both;
+  hull.emissive = {1, 1, 1};
+  tree_->file("vehicles/skiff/vehicle.cfg", "boat\t[type]\n");
+  tree_->file("vehicles/skiff/vehicle.x", box_x(hull));
+  tree_->file("vehicles/skiff/deck.dds/keep", "x");
+  tree_->file("vehicles/skiff/profile.dds/keep", "x");
+  const bool saved_hide = g_app.hide_water;
+  g_app.hide_water = true;
+  v_ = std::make_unique<vehicle>();
+  ASSERT_TRUE(v_->load("skiff", 0)) << g_app.log_text;
+  g_app.hide_water = saved_hide;
+  ASSERT_TRUE(v_->deck_texture);
+  EXPECT_EQ(v_->deck_texture->width(), 256);
+  for (const char* file : {"Cannot write vehicles\\skiff\\deck.dds", "Cannot write vehicles\\skiff\\profile.dds"}) {
+    const std::size_t first = g_app.log_text.find(file);
+    EXPECT_NE(first, std::string::npos) << file << "\n" << g_app.log_text;
+    EXPECT_EQ(g_app.log_text.find(file, first + 1), std::string::npos) << file;
+  }
+  // The scan read the picture in memory: the box reaches its bow in the middle rows.
+  EXPECT_NEAR(v_->profile[128], v_->body_frame->box_max.z, 1e-4f);
+}
+
 // A box hull half a metre high, loaded on the GL device without a profile.dds: the loader draws
 // its side view and scans it. The box reaches its highest z in every row it covers; the rows
 // above and below it (the body counts as 1 m high) keep their 0.
@@ -343,9 +374,9 @@ TEST_F(VehicleDrawRender, ABoxHullsProfileHoldsItsHighestZInItsRowsAndZeroElsewh
   tree_->file("vehicles/barge/vehicle.x", box_x(hull));
   v_ = std::make_unique<vehicle>();
   ASSERT_TRUE(v_->load("barge", 0)) << g_app.log_text;
-  EXPECT_TRUE(tree_->exists("vehicles/barge/profile.dds"));
+  EXPECT_EQ(tree_->read("vehicles/barge/profile.dds").size(), whole_picture_file);
   // The cache not made yet is no error.
-  EXPECT_EQ(g_app.log_text.find("profile.dds"), std::string::npos) << g_app.log_text;
+  EXPECT_EQ(g_app.log_text.find("vehicles\\barge\\profile.dds"), std::string::npos) << g_app.log_text;
   const vec3 lo = v_->body_frame->box_min, hi = v_->body_frame->box_max;
   const float height = std::max(1.0f, hi.y - lo.y), middle = (lo.y + hi.y) / 2;
   // Profile entry k is image row 255 - k, which holds the normalised height 0.5 - (row + 0.5) / 256.
