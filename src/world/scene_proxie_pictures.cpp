@@ -129,20 +129,29 @@ void draw_fitted(frame& node, const mat4& fitting, bool detach) {
   node.update_world();
 }
 
-// A one-level render-target texture and the render-to-surface object that draws into it.
-bool make_target(gfx::device& d, int width, int height, gfx::texture_ptr& texture, gfx::render_to_surface_ptr& rts,
-                 gfx::surface_ptr& level) {
-  const gfx::format fmt = gfx::format::a8r8g8b8;
-  if (!check(d.create_texture(width, height, 1, gfx::usage::render_target, fmt, gfx::pool::default_pool, texture)) ||
-      !check(d.create_render_to_surface(width, height, fmt, gfx::format::d16, rts)) ||
-      !check(texture->surface_level(0, level))) {
+// A one-level render-target texture and the render-to-surface object that draws into it, its
+// scene begun; nothing when either cannot be made or the scene does not begin.
+struct picture_target {
+  gfx::texture_ptr texture;
+  gfx::render_to_surface_ptr rts;
+
+  bool begin(gfx::device& d, int width, int height) {
+    const gfx::format fmt = gfx::format::a8r8g8b8;
+    gfx::surface_ptr level;
+    if (check(d.create_texture(width, height, 1, gfx::usage::render_target, fmt, gfx::pool::default_pool, texture)) &&
+        check(d.create_render_to_surface(width, height, fmt, gfx::format::d16, rts)) &&
+        check(texture->surface_level(0, level)) && check(rts->begin_scene(level)))
+      return true;
     texture.reset();
     rts.reset();
-    level.reset();
     return false;
   }
-  return true;
-}
+  // Ends the scene and hands the picture over.
+  gfx::texture_ptr end() {
+    rts->end_scene(gfx::filter::none);
+    return std::move(texture);
+  }
+};
 
 }  // namespace
 
@@ -154,24 +163,19 @@ bool render_model_thumbnail(std::string_view model_file, gfx::texture_ptr& textu
   if (create_mesh(nullptr, model) != gfx::ok || !model) return false;
   bool drawn = false;
   if (model->load(model_file)) {
-    gfx::texture_ptr target;
-    gfx::render_to_surface_ptr rts;
-    gfx::surface_ptr level;
+    picture_target target;
     device_state saved(d);
-    if (make_target(d, side, side, target, rts, level)) {
-      if (check(rts->begin_scene(level))) {
-        set_camera(d, 1, 1, 1, 0x00000000);
-        const vec3 e = extents(model->local_box_min, model->local_box_max);
-        const float v = zoom * std::max({e.x, e.y, e.z});
-        const vec3 ctr = (model->local_box_min + model->local_box_max) * 0.25f;
-        const mat4 fitting = mat4::scaling(0.5f / v, 0.5f / v, 0.5f / v) * mat4::rotation_y(0.75f) *
-                             mat4::rotation_x(-0.5f) * mat4::translation(-ctr.x / v, -ctr.y / v, 2 - ctr.z / v);
-        set_picture_light(d);
-        draw_fitted(*model, fitting, false);
-        rts->end_scene(gfx::filter::none);
-        texture = std::move(target);
-        drawn = true;
-      }
+    if (target.begin(d, side, side)) {
+      set_camera(d, 1, 1, 1, 0x00000000);
+      const vec3 e = extents(model->local_box_min, model->local_box_max);
+      const float v = zoom * std::max({e.x, e.y, e.z});
+      const vec3 ctr = (model->local_box_min + model->local_box_max) * 0.25f;
+      const mat4 fitting = mat4::scaling(0.5f / v, 0.5f / v, 0.5f / v) * mat4::rotation_y(0.75f) *
+                           mat4::rotation_x(-0.5f) * mat4::translation(-ctr.x / v, -ctr.y / v, 2 - ctr.z / v);
+      set_picture_light(d);
+      draw_fitted(*model, fitting, false);
+      texture = target.end();
+      drawn = true;
     }
   }
   delete_frame(model);
@@ -181,12 +185,11 @@ bool render_model_thumbnail(std::string_view model_file, gfx::texture_ptr& textu
 bool render_model_picture(frame& node, const std::string& file_name, int width, int height) {
   if (!g_app.device || width <= 0 || height <= 0) return false;
   gfx::device& d = *g_app.device;
-  gfx::texture_ptr target;
-  gfx::render_to_surface_ptr rts;
-  gfx::surface_ptr level;
+  picture_target target;
+  gfx::texture_ptr picture;
   {
     device_state saved(d);
-    if (!make_target(d, width, height, target, rts, level) || !check(rts->begin_scene(level))) return false;
+    if (!target.begin(d, width, height)) return false;
     set_camera(d, 1.1f, 1.1f, 1.1f, 0xFF4080FF);
     node.compute_box();
     node.compute_radius();
@@ -198,11 +201,11 @@ bool render_model_picture(frame& node, const std::string& file_name, int width, 
                          mat4::translation(0, 0, model_distance);
     set_picture_light(d);
     draw_fitted(node, fitting, false);
-    rts->end_scene(gfx::filter::none);
+    picture = target.end();
   }
   const std::optional<std::string> path = g_file_util.resolve_for_writing(file_name);
   if (!path) return false;
-  if (gfx::save_texture_to_file(*target, gfx::image_file::jpg, *path) != gfx::ok) {
+  if (gfx::save_texture_to_file(*picture, gfx::image_file::jpg, *path) != gfx::ok) {
     g_app.log_message("Cannot write %.200s", file_name.c_str());
     return false;
   }
@@ -226,11 +229,9 @@ bool render_model_top_view(frame& node, gfx::texture_ptr& texture, float cut) {
   texture.reset();
   if (!g_app.device) return false;
   gfx::device& d = *g_app.device;
-  gfx::texture_ptr target;
-  gfx::render_to_surface_ptr rts;
-  gfx::surface_ptr level;
+  picture_target target;
   device_state saved(d);
-  if (!make_target(d, side, side, target, rts, level) || !check(rts->begin_scene(level))) return false;
+  if (!target.begin(d, side, side)) return false;
   set_camera(d, 1.02f, 1.02f, 1.02f, 0x00000000);
   // Turned a quarter about x the model's height runs along the view: the plane keeps what lies
   // at or below the cut.
@@ -239,8 +240,7 @@ bool render_model_top_view(frame& node, gfx::texture_ptr& texture, float cut) {
   d.set_render_state(gfx::rs::clip_plane_enable, 1);
   draw_fitted(node, fitted_to_box(node, mat4::rotation_x(quarter_turn)), true);
   d.set_render_state(gfx::rs::clip_plane_enable, 0);
-  rts->end_scene(gfx::filter::none);
-  texture = std::move(target);
+  texture = target.end();
   return true;
 }
 
