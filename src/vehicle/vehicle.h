@@ -492,6 +492,26 @@ class vehicle {
   bool seek_replay_from_start(float distance);
   // Offers the bow (or, going astern, the stern) to the scene's bow spray while afloat in view.
   void report_bow_point();
+
+  // ---- water effects and hull profile (vehicle_water_effects.cpp)
+  // Wakes, bow spray, splash and propeller wash under smoke_frame, by the vehicle's type.
+  void create_water_effects();
+  // Fills `profile` from a side view of the body (rows from its top down, columns from its
+  // lowest z up): each row's forward-most hull texel. False, the profile unchanged, for a
+  // picture that is not 256 x 256.
+  bool scan_profile(const std::uint32_t* texels, int width, int height);
+  // A sailing hull wider than 0.4 of its length is a catamaran.
+  void check_catamaran();
+
+  // ---- visual state (vehicle_visual.cpp); they change no physics
+  // Main, simple or wreck model, then the part and crew animation and the effect emitters.
+  void update_visual();
+  // Water effects and smoke emitters from the state of this frame.
+  void update_effect_emitters();
+  // The heating glow, the engine flames and the trails.
+  void update_engine_flames();
+  // The load-factor lags and the cockpit eye point's sway.
+  void sway_view_frame();
   // Puts these operations in the table the scene calls (g_vehicle_operations starts with them):
   // crash, repair and the placement in the program's physics world.
   static void fill_operations(vehicle_operations& ops);

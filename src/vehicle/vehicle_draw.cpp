@@ -1,18 +1,28 @@
 // The vehicle's draw passes, as the scene's render calls them: the opaque subsets of the frame
 // tree, the translucent ones with the lights and the editor overlays, the vehicle the camera sits
 // in drawn over everything before it, and the clipped water passes. Lights, deck, cables, tracks
-// and overlays are drawn by the steps of vehicle_load.h.
+// and overlays are drawn by the steps of vehicle_load.h (vehicle_draw_pieces.cpp and
+// vehicle_draw_overlays.cpp fill all but the navaid beams).
 #include <cstdint>
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/graph_world.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_draw_pieces.h"
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_load.h"
 #include "world/scene_proxie.h"
 
-vehicle_draw_steps g_vehicle_draw_steps;
+vehicle_draw_steps g_vehicle_draw_steps = [] {
+  vehicle_draw_steps steps;
+  steps.render_lights = render_lights;
+  steps.render_deck = render_deck;
+  steps.render_cables = render_cables;
+  steps.draw_path = draw_path;
+  steps.render_overlays = render_overlays;
+  return steps;
+}();
 
 namespace {
 

@@ -8,6 +8,7 @@
 // through delete_frame. A weapon station is owned through the interface below.
 #pragma once
 #include <functional>
+#include <string>
 
 #include "platform/math.h"
 
@@ -31,6 +32,27 @@ struct smoke_request {
   float size = 0;                    // particle size
   float growth = 0;                  // growth rate
   float speed = 0;                   // emission speed
+  bool under_water = false;          // drawn only below the water level (a propeller's wash)
+  bool wash_drift = false;           // drifts with the propeller's lever
+};
+
+// A wake strip: a bow wake ("graphics\wakeb.jpg") or a stern wake ("graphics\wakes.jpg").
+struct wake_request {
+  bool stern = false;
+  float length = 0;  // the strip's length measure, m
+  float width = 0;
+};
+
+// A burst of spray: kind 3 a bow spray from two points `spacing` apart, kind 1 a splash.
+struct sprinkle_request {
+  int kind = 3;
+  std::string texture;
+  float size = 0;  // particle size
+  float spacing = 0;
+  int particles = 0;  // 0: the sprinkle's own count
+  float energy = 0;   // 0: the sprinkle's own
+  vec3 tint{1, 1, 1};
+  bool delete_after_burst = true;  // the splash stays for the next burst
 };
 
 // A smoke trail: set up, one update at intensity 0, then given the colour.
@@ -64,6 +86,8 @@ struct vehicle_effect_factories {
   std::function<frame*(frame& parent, const flame_request&)> make_flame;
   std::function<frame*(frame& parent, const smoke_request&)> make_smoke;
   std::function<frame*(frame& parent, const trail_request&)> make_trail;
+  std::function<frame*(frame& parent, const wake_request&)> make_wake;
+  std::function<frame*(frame& parent, const sprinkle_request&)> make_sprinkle;
   // A trail's present diameter, which the trails.cfg writer writes.
   std::function<float(const frame& trail)> trail_diameter;
   // Null when the weapon does not load (missing folder, unreadable configuration).
@@ -74,3 +98,35 @@ struct vehicle_effect_factories {
   std::function<float(const frame& bow_spray)> bow_spray_reach;
 };
 extern vehicle_effect_factories g_vehicle_effects;
+
+// What a smoke emitter was set up with, as the visual state reads it back.
+struct smoke_setup {
+  int particles = 0;      // the configured count
+  float size = 0;         // particle size
+  float interval = 1;     // seconds between particles
+  bool horn = false;      // shows while the horn sounds
+  bool idle = false;      // full strength whenever the engine runs
+  bool wash_drift = false;  // a propeller's wash: drifts with the lever
+};
+
+// How the visual state drives the effect nodes every frame. The effect modules fill these with
+// their node classes; an empty entry leaves the node as it is. Tests install recorders.
+struct vehicle_effect_controls {
+  // Wakes and sprinkles: whether they emit, and a wake's flow velocity (m/s, world axes).
+  std::function<void(frame& effect, bool emitting)> set_emitting;
+  std::function<void(frame& wake, const vec3& flow)> set_flow;
+  // Smokes: the set-up, then this frame's particle count, start age of new particles (s) and,
+  // when not null, the drift velocity.
+  std::function<smoke_setup(const frame& smoke)> smoke_setup_of;
+  std::function<void(frame& smoke, int particles, float start_age, const vec3* drift)> drive_smoke;
+  // Flames: the configured size; the colour level and the sprites made from it; the cross sizes
+  // and length (x, y, z); one step.
+  std::function<float(const frame& flame)> flame_size;
+  std::function<void(frame& flame, float level)> build_flame_sprites;
+  std::function<void(frame& flame, const vec3& sizes)> set_flame_sizes;
+  std::function<void(frame& flame)> update_flame;
+  // Trails: the configured strength, and one step at an intensity.
+  std::function<float(const frame& trail)> trail_strength;
+  std::function<void(frame& trail, float intensity)> update_trail;
+};
+extern vehicle_effect_controls g_vehicle_effect_controls;

@@ -22,6 +22,7 @@
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_build.h"
+#include "vehicle/vehicle_deck_profile.h"
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_files.h"
 #include "world/scene_proxie.h"
@@ -30,6 +31,9 @@ vehicle_load_steps g_vehicle_load_steps = [] {
   vehicle_load_steps steps;
   steps.gather_parts = [](vehicle& v) { v.gather_parts(); };
   steps.init_part_frames = [](vehicle& v) { v.init_part_frames(); };
+  steps.load_profile_texture = load_profile_texture;
+  steps.load_deck_texture = load_deck_texture;
+  steps.create_water_effects = [](vehicle& v) { v.create_water_effects(); };
   return steps;
 }();
 

@@ -39,5 +39,10 @@ struct vehicle_draw_steps {
   std::function<void(vehicle&)> draw_navaid_beams;
   // The editor overlays of the user's vehicle seen from outside (boxes, crosses, markers).
   std::function<void(vehicle&)> render_overlays;
+  // The Instant Replay window's path switch: the recorded track is drawn in the scene.
+  bool show_path = false;
+  // Which vehicle editor window is open: each has its overlay on the user's vehicle.
+  bool box_window_open = false, views_window_open = false, components_window_open = false,
+       elements_window_open = false;
 };
 extern vehicle_draw_steps g_vehicle_draw_steps;

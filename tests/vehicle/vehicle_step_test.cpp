@@ -289,9 +289,11 @@ TEST_F(VehicleStep, TheTableStartsWithTheBuiltOperationsAndTheLaterOnesEmpty) {
   EXPECT_TRUE(ops.map_controls);
   EXPECT_TRUE(ops.check_crash);
   EXPECT_TRUE(ops.report_bow_point);
-  for (const auto* later : {&ops.play_network, &ops.play_replay, &ops.script_step, &ops.sway_view_frame,
-                            &ops.update_engine_flames, &ops.update_visual, &ops.update_sounds,
-                            &ops.update_remote_sounds, &ops.stop_sounds, &ops.step_weapons, &ops.record})
+  EXPECT_TRUE(ops.sway_view_frame);
+  EXPECT_TRUE(ops.update_engine_flames);
+  EXPECT_TRUE(ops.update_visual);
+  for (const auto* later : {&ops.play_network, &ops.play_replay, &ops.script_step, &ops.animate_parts,
+                            &ops.animate_crew, &ops.update_sounds, &ops.update_remote_sounds, &ops.stop_sounds, &ops.step_weapons, &ops.record})
     EXPECT_FALSE(*later);
   for (const auto& law : ops.autopilot) EXPECT_TRUE(law);
   EXPECT_TRUE(ops.trim_sails);
