@@ -24,9 +24,12 @@ smoke::smoke() {
 smoke::~smoke() { smoke::release_children(); }
 
 void smoke::set_color(float r, float g, float b) {
-  red = static_cast<std::int32_t>(r);
-  green = static_cast<std::int32_t>(g);
-  blue = static_cast<std::int32_t>(b);
+  // Truncated as given; only what no integer holds (not a number, beyond 1e9) is bounded, the
+  // drawing clamps to 0..255 anyway.
+  auto whole = [](float v) { return std::isfinite(v) ? static_cast<std::int32_t>(std::clamp(v, -1e9f, 1e9f)) : 0; };
+  red = whole(r);
+  green = whole(g);
+  blue = whole(b);
 }
 
 void smoke::reset_particles() {

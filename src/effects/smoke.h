@@ -35,7 +35,7 @@ class smoke : public frame {
   // Once, after the owner has set the members: parks the particles, names the node, loads the
   // texture (cached, alpha from brightness) and sets the bounds. Always true.
   bool setup(const char* texture_path);
-  // Each value truncated to an integer, not clamped.
+  // Each value truncated to an integer, not clamped to 0..255 (not a number gives 0).
   void set_color(float r, float g, float b);
   // Ages every record past any life, so that none is drawn until it is replaced.
   void reset_particles();

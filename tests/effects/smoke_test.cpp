@@ -116,6 +116,10 @@ TEST_F(SmokeStep, ConstructionAndSetupFollowTheMembers) {
   EXPECT_EQ(s.red, 300);
   EXPECT_EQ(s.green, -4);
   EXPECT_EQ(s.blue, 12);
+  s.set_color(NAN, 1e30f, -1e30f);  // what no integer holds
+  EXPECT_EQ(s.red, 0);
+  EXPECT_EQ(s.green, 1000000000);
+  EXPECT_EQ(s.blue, -1000000000);
 
   auto fire = make({0, 0, 0}, true);
   EXPECT_EQ(fire->name, "[Fire]");
