@@ -1,12 +1,16 @@
-// The program's links to the effect nodes: the vehicle files' smoke factory and the world's
-// spawned smokes, as the globals install them.
+// The program's links to the effect nodes: the vehicle files' smoke, flame and trail factories,
+// the builders' wake width and the world's spawned smokes, as the program installs them.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "effects/flame.h"
 #include "effects/smoke.h"
+#include "effects/trail.h"
+#include "effects/wake.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
+#include "vehicle/vehicle_build.h"
 #include "vehicle/vehicle_effects.h"
 #include "world/scene_proxie.h"
 
@@ -49,6 +53,49 @@ TEST(EffectLinks, VehicleSmokesAreMadeAsTheFileAsks) {
   s->count = 0;
   g_vehicle_effects.relight_smoke(*s);
   EXPECT_FALSE(s->emitting);
+}
+
+TEST(EffectLinks, VehicleFlamesAndTrailsAreMadeAsTheFilesAsk) {
+  ASSERT_TRUE(g_vehicle_effects.make_flame);
+  frame parent;
+  flame_request r;
+  r.diameter = 0.8f;
+  r.trail = true;
+  r.level = 0.5f * 2898 / 2000;  // 2000 K
+  r.offset = 1.5f;
+  auto* f = dynamic_cast<flame*>(g_vehicle_effects.make_flame(parent, r));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->parent, &parent);
+  EXPECT_TRUE(f->owned);
+  EXPECT_FLOAT_EQ(f->wavelength, r.level);
+  EXPECT_FLOAT_EQ(f->offset, 1.5f);
+  EXPECT_FLOAT_EQ(f->diameter, 0.8f);
+  EXPECT_FLOAT_EQ(f->scale_x, 0.8f);  // full size until the vehicle scales it
+  EXPECT_FLOAT_EQ(f->scale_z, 3.2f);
+  EXPECT_EQ(f->vertex_count, flame::mesh_vertices);
+  EXPECT_EQ(f->vertices[0].color, f->color_ramp()[0]);  // coloured
+  EXPECT_NE(f->live_trail(), nullptr);
+
+  ASSERT_TRUE(g_vehicle_effects.make_trail);
+  ASSERT_TRUE(g_vehicle_effects.trail_diameter);
+  trail_request t;
+  t.diameter = 2.5f;
+  auto* tr = dynamic_cast<trail*>(g_vehicle_effects.make_trail(parent, t));
+  ASSERT_NE(tr, nullptr);
+  EXPECT_EQ(tr->vertex_count, 512);
+  EXPECT_FLOAT_EQ(tr->width, 0);  // nothing laid until the vehicle's control sets a width
+  EXPECT_FLOAT_EQ(tr->material.diffuse.r, 0.75f);
+  EXPECT_FLOAT_EQ(g_vehicle_effects.trail_diameter(*tr), 2.5f);
+  EXPECT_FLOAT_EQ(g_vehicle_effects.trail_diameter(*f), 0);
+}
+
+TEST(EffectLinks, TheBuildersSetTheBowWakesWidth) {
+  ASSERT_TRUE(g_vehicle_build_services.set_wake_width);
+  wake w;
+  g_vehicle_build_services.set_wake_width(w, 2.1f);
+  EXPECT_FLOAT_EQ(w.half_width, 2.1f);
+  frame other;
+  g_vehicle_build_services.set_wake_width(other, 2.1f);  // not a wake: nothing
 }
 
 TEST(EffectLinks, TheWorldSpawnsBurningOutSmokes) {

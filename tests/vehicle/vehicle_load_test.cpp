@@ -170,6 +170,7 @@ TEST_F(VehicleLoad, AFolderLoadsInItsOrderAndEndsWithTheCameraAndTheSounds) {
   EXPECT_TRUE(flames_made.back().trail);
   ASSERT_NE(v->engine_flame, nullptr);
   EXPECT_EQ(v->engine_flame->parent, v->smoke_frame);
+  EXPECT_FALSE(v->engine_flame->enabled);  // until the heating glow shows it
   ASSERT_NE(v->cockpit_lamp, nullptr);
   EXPECT_EQ(v->cockpit_lamp->parent, v->view_frame);
   EXPECT_EQ(v->burner_lamp, nullptr);
