@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/d3d_app.h"
+#include "effects/effect_node.h"
 #include "platform/random.h"
 #include "world/scene_proxie.h"
 
@@ -145,15 +146,6 @@ void flame::release_children() {
   frame::release_children();
 }
 
-bool create_flame_unattached(flame*& out) {
-  out = new (std::nothrow) flame;
-  if (!out) return false;
-  out->owned = true;
-  return true;
-}
+bool create_flame_unattached(flame*& out) { return create_owned_node(nullptr, out); }
 
-bool create_flame(frame* parent, flame*& out) {
-  if (!create_flame_unattached(out)) return false;
-  if (parent) parent->attach(out);
-  return true;
-}
+bool create_flame(frame* parent, flame*& out) { return create_owned_node(parent, out); }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
+#include "effects/effect_node.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -186,10 +186,4 @@ void floater::frame_move() {
   if (child_count > 0 && children[0]) children[0]->show_box = show_box;
 }
 
-bool create_floater(frame* parent, floater*& out) {
-  out = new (std::nothrow) floater;
-  if (!out) return false;
-  if (parent) parent->attach(out);
-  out->owned = true;
-  return true;
-}
+bool create_floater(frame* parent, floater*& out) { return create_owned_node(parent, out); }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "app/d3d_app.h"
+#include "effects/effect_node.h"
 #include "platform/random.h"
 #include "world/scene_proxie.h"
 
@@ -159,15 +159,6 @@ void smoke::release_children() {
   if (texture) g_app.release_texture(texture);
 }
 
-bool create_smoke_unattached(smoke*& out) {
-  out = new (std::nothrow) smoke;
-  if (!out) return false;
-  out->owned = true;
-  return true;
-}
+bool create_smoke_unattached(smoke*& out) { return create_owned_node(nullptr, out); }
 
-bool create_smoke(frame* parent, smoke*& out) {
-  if (!create_smoke_unattached(out)) return false;
-  if (parent) parent->attach(out);
-  return true;
-}
+bool create_smoke(frame* parent, smoke*& out) { return create_owned_node(parent, out); }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "app/d3d_app.h"
+#include "effects/effect_node.h"
 #include "world/scene_proxie.h"
 
 trail::trail() {
@@ -140,15 +140,6 @@ void trail::release_children() {
   if (texture) g_app.release_texture(texture);
 }
 
-bool create_trail_unattached(trail*& out) {
-  out = new (std::nothrow) trail;
-  if (!out) return false;
-  out->owned = true;
-  return true;
-}
+bool create_trail_unattached(trail*& out) { return create_owned_node(nullptr, out); }
 
-bool create_trail(frame* parent, trail*& out) {
-  if (!create_trail_unattached(out)) return false;
-  if (parent) parent->attach(out);
-  return true;
-}
+bool create_trail(frame* parent, trail*& out) { return create_owned_node(parent, out); }

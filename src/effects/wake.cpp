@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "app/d3d_app.h"
+#include "effects/effect_node.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -252,15 +252,6 @@ void wake::release_children() {
   if (texture) g_app.release_texture(texture);
 }
 
-bool create_wake_unattached(wake*& out) {
-  out = new (std::nothrow) wake;
-  if (!out) return false;
-  out->owned = true;
-  return true;
-}
+bool create_wake_unattached(wake*& out) { return create_owned_node(nullptr, out); }
 
-bool create_wake(frame* parent, wake*& out) {
-  if (!create_wake_unattached(out)) return false;
-  if (parent) parent->attach(out);
-  return true;
-}
+bool create_wake(frame* parent, wake*& out) { return create_owned_node(parent, out); }
