@@ -280,12 +280,31 @@ TEST_F(VehicleStep, TheTableStartsWithTheBuiltOperationsAndTheLaterOnesEmpty) {
   EXPECT_TRUE(ops.report_bow_point);
   for (const auto* later : {&ops.play_network, &ops.play_replay, &ops.script_step, &ops.sway_view_frame,
                             &ops.update_engine_flames, &ops.update_visual, &ops.update_sounds,
-                            &ops.update_remote_sounds, &ops.stop_sounds, &ops.step_weapons, &ops.record})
+                            &ops.update_remote_sounds, &ops.stop_sounds, &ops.record})
     EXPECT_FALSE(*later);
   for (const auto& law : ops.autopilot) EXPECT_TRUE(law);
+  EXPECT_TRUE(ops.step_weapons);
   EXPECT_FALSE(ops.trim_sails);
   EXPECT_FALSE(ops.panel_frame);
   EXPECT_FALSE(ops.panel_frame_move);
+}
+
+// The weapons step moves the vehicle's smokes, flames and trails: smoke_frame's frame step.
+TEST_F(VehicleStep, TheWeaponsStepMovesTheEffectNodesUnderTheSmokeFrame) {
+  struct counted : frame {
+    int steps = 0;
+    void frame_move() override { ++steps; }
+  };
+  vehicle v;
+  give_frames(v);
+  auto* node = new counted;
+  node->owned = true;
+  v.smoke_frame->attach(node);
+  const vehicle_step_operations ops = default_step_operations();
+  ops.step_weapons(v);
+  EXPECT_EQ(node->steps, 1);
+  vehicle bare;  // without frames nothing happens
+  ops.step_weapons(bare);
 }
 
 }  // namespace
