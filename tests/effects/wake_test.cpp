@@ -130,6 +130,23 @@ TEST_F(WakeRows, AtRestRowsOnlyDriftWithTheCurrentAndFade) {
   EXPECT_GT(moved.x, 0.05f * 1 - 0.05f * std::fabs(w->rows[2].spread_x) / (1 - 5 * 0.05f / 2) - 1e-4f);
 }
 
+TEST_F(WakeRows, ALongFrameFadesTheRowsWithoutTurningThemInsideOut) {
+  for (bool stern : {true, false}) {
+    SCOPED_TRACE(stern);
+    auto w = make(stern, 1);
+    for (int f = 0; f < 40; ++f) step(*w, 5);
+    ASSERT_GE(w->row_count, 3);
+    const float outward = w->rows[2].spread_x;  // the edges' sideways speed keeps its sign
+    ASSERT_NE(outward, 0.0f);
+    w->emitting = false;
+    step(*w, 5, 2.0f);  // k = 2: the Part's factors 1 - 5k, 1 - 2k and 1 - k would be negative
+    EXPECT_EQ(w->rows[2].spread_x, 0.0f);
+    EXPECT_EQ(w->rows[2].opacity, 0.0f);
+    step(*w, 5, 0.05f);
+    EXPECT_EQ(w->vertex_data()[stern ? 4 : 8].color >> 24, 0u);
+  }
+}
+
 TEST_F(WakeRows, OutOfViewThenBackWithOneRowThatDrawsNothing) {
   auto w = make(true);
   for (int f = 0; f < 40; ++f) step(*w, 5);
