@@ -7,6 +7,7 @@ set(QUELMAR_LAYERS
   scene_graph  # frame and every node class, camera, light; what it asks of the world (graph_world)
   world        # the world context (scene_proxie)
   gui          # the GUI toolkit: overlay drawing, fonts, windows and rects
+  effects      # smoke, flame, trail, wake, floater: the continuous effect nodes
   environment  # terrain, sea, sky, clouds, stars, rain, globe
   vehicle      # the vehicle record and its operations
   scene        # the scene: start-up, frame update, render sequence

@@ -5,6 +5,7 @@
 #pragma once
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -55,6 +56,54 @@ inline void exercise_terrain_files(terrain& t, const std::uint8_t* data, std::si
   t.texture_map.reset();
   t.flatten_map.reset();
   t.read_texture_map();
+}
+
+// The input as one scenery object type of the effect kinds ("[Fire]", "[Smoke]", "float"): its
+// name (the first word) and five numbers (strtof, so
+// "nan", "inf" and 1e30 pass), placed once in a cell of four fresh frames and stepped for ten
+// frames. Returns whether every node built kept finite positions.
+inline bool exercise_scenery_object(scene& s, const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::size_t at = text.find_first_not_of(" \t\r\n");
+  if (at == std::string::npos) return true;
+  std::size_t end = text.find_first_of(" \t\r\n", at);
+  if (end == std::string::npos) end = text.size();
+  const std::string name = text.substr(at, end - at);
+  // The kinds built of continuous effect nodes; the shared models are the object file's target.
+  if (name.find("[Fire]") == std::string::npos && name.find("[Smoke]") == std::string::npos &&
+      name.find("float") == std::string::npos)
+    return true;
+  float p[5] = {0, 1, 1, 1, 1};
+  const char* cursor = text.c_str() + end;
+  for (float& v : p) {
+    char* next = nullptr;
+    const float read = std::strtof(cursor, &next);
+    if (next == cursor) break;
+    v = read;
+    cursor = next;
+  }
+  s.model_count = 1;
+  s.model_names[0] = name;
+  for (int i = 0; i < 5; ++i) s.model_params[0][static_cast<std::size_t>(i)] = p[i];
+  s.model_params[0][scene::type_available] = 1;
+  s.instance_count = 1;
+  s.file_instance_count = 1;
+  s.instance_types[0] = 0;
+  frame anchor, transps, roads, runways;
+  anchor.set_position(1000, 0, 2000);
+  s.create_object_instance(&anchor, &transps, &roads, &runways, 0, 10, 20, 0);
+  bool finite = true;
+  for (frame* holder : {&anchor, &transps, &roads, &runways})
+    for (int step = 0; step < 10; ++step) holder->frame_move();
+  for (frame* holder : {&anchor, &transps, &roads, &runways})
+    for (int i = 0; i < holder->child_count; ++i)
+      if (const frame* c = holder->children[static_cast<std::size_t>(i)]) {
+        const vec3 q = c->get_position();
+        finite = finite && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+      }
+  s.instance_frames[0] = nullptr;
+  for (frame* holder : {&anchor, &transps, &roads, &runways}) holder->release_children();
+  return finite;
 }
 
 inline void reset() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "effects/sprite_vertex.h"
 #include "environment/sun_moon.h"
 #include "platform/background_task.h"
 #include "platform/gfx/device.h"
@@ -32,13 +33,7 @@ struct sky_vertex {
 };
 static_assert(sizeof(sky_vertex) == 16);
 
-// Sun and bolt vertex: position, colour and one texture pair.
-struct sprite_vertex {
-  float x, y, z;
-  std::uint32_t color;
-  float u, v;
-};
-static_assert(sizeof(sprite_vertex) == 24);
+// Sun and bolt vertex: the effects' sprite_vertex (position, colour and one texture pair).
 
 // Moon vertex: position, normal and one texture pair.
 struct moon_vertex {

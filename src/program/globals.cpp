@@ -74,6 +74,7 @@ status_line_state g_status_line;
     g_scene.blast_vehicles(x, y, z, strength);
   };
   g_scene.link_vehicle_services(g_scene_proxie);
+  link_effect_services(g_scene_proxie);
   g_scene_proxie.current_vehicle_surface = [](float& ground, float& water) {
     const vehicle* v = g_scene.current_vehicle;
     if (!v) return false;

@@ -679,3 +679,10 @@ class scene : public shared_mesh_table {
 };
 
 extern scene g_scene;
+
+// The world's spawned effect nodes.
+class smoke;
+void link_effect_services(scene_proxie& world);
+// A burning-out white smoke of this strength under the node (crashes, hits); null for a strength
+// that is not a positive number up to 1000.
+smoke* spawn_smoke_under(frame& parent, float strength);

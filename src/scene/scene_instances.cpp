@@ -2,6 +2,7 @@
 // cell. The type name picks the builder by the first keyword it holds; any other name is a model
 // file loaded once per type and linked into every instance's own frame.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <new>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
+#include "effects/floater.h"
+#include "effects/smoke.h"
 #include "platform/random.h"
 #include "scene/scene.h"
 #include "scene_graph/hierarchy.h"
@@ -74,9 +77,6 @@ kind kind_of(std::string_view name) {
 // Kinds whose node classes are not part of the program yet.
 const char* unbuilt_kind_name(kind k) {
   switch (k) {
-    case kind::fire:
-    case kind::smoke:
-      return "smoke";
     case kind::path:
     case kind::light_array:
     case kind::line_array:
@@ -88,13 +88,67 @@ const char* unbuilt_kind_name(kind k) {
       return "decal";
     case kind::blinker:
       return "blinker";
-    case kind::floater:
-      return "floater";
     case kind::sound:
       return "sound";
     default:
       return nullptr;
   }
+}
+
+// Largest smoke or fire object size, metres: the half-width of its new particles.
+constexpr float max_smoke_size = 1000;
+
+// A burning or smoking scenery object of size p[1] (colour p[2..4] for smoke), named by its
+// type. Null, with a log line, for a size that is not a positive number up to max_smoke_size.
+smoke* make_scenery_smoke(frame* parent, const std::string& name, bool fire, const float* p) {
+  const float size = p[1];
+  if (!(size > 0 && size <= max_smoke_size)) {
+    g_app.log_message("Object %.120s is not shown: its size %g is out of range", name.c_str(),
+                      static_cast<double>(size));
+    return nullptr;
+  }
+  smoke* s = nullptr;
+  if (!parent || !create_smoke(parent, s)) return nullptr;
+  s->rise = 5 * size;
+  s->start_size = size;
+  s->growth = 0.5f * size;
+  s->interval = 0.1f * size;
+  s->is_fire = fire;
+  if (!fire) s->set_color(p[2], p[3], p[4]);
+  s->setup("graphics\\smoke.dds");
+  s->set_name(name.c_str());
+  return s;
+}
+
+// Largest scale of a floating object, and its draught with it.
+constexpr float max_floater_scale = 1000;
+
+// A floating object: a floater carrying the type's model, scaled by p[2..4], at the water
+// surface, with the vertical scale as its rest depth and the given-mass flag, turned by p[1].
+// Null, with a log line, when a scale is not a positive number up to max_floater_scale or the
+// heading is not a number.
+floater* make_scenery_floater(frame* parent, const std::string& name, const float* p) {
+  const bool scales_ok = p[2] > 0 && p[2] <= max_floater_scale && p[3] > 0 && p[3] <= max_floater_scale &&
+                         p[4] > 0 && p[4] <= max_floater_scale;
+  if (!scales_ok || !std::isfinite(p[1])) {
+    g_app.log_message("Object %.120s is not shown: its heading %g or scales %g %g %g are out of range", name.c_str(),
+                      static_cast<double>(p[1]), static_cast<double>(p[2]), static_cast<double>(p[3]),
+                      static_cast<double>(p[4]));
+    return nullptr;
+  }
+  floater* f = nullptr;
+  if (!parent || !create_floater(parent, f)) return nullptr;
+  mesh* m = nullptr;
+  if (create_mesh(f, m) == gfx::ok) {
+    m->load(name.c_str());
+    m->scale(p[2], p[3], p[4]);
+  }
+  f->set_name(name.c_str());
+  f->rest_depth = p[3];
+  f->compute_box();
+  f->compute_radius();
+  f->use_mass = true;
+  return f;
 }
 
 bool designer_active() { return g_scene_proxie.design_object != 0; }
@@ -208,6 +262,22 @@ void scene::create_object_instance(frame* anchor, frame* transps, frame* roads, 
     return;
   }
   switch (what) {
+    case kind::fire:
+    case kind::smoke: {
+      smoke* sm = make_scenery_smoke(transps, name, what == kind::fire, p);
+      if (!sm) return;
+      sm->set_position(x, y, z);
+      instance_frames[k] = sm;
+      return;
+    }
+    case kind::floater: {
+      floater* f = make_scenery_floater(anchor, name, p);
+      if (!f) return;
+      f->set_position(x, g_scene_proxie.water_level - g_scene_proxie.origin_y - a.y, z);
+      f->set_orientation(p[1], 0, 0);
+      instance_frames[k] = f;
+      return;
+    }
     case kind::light: {
       light* l = nullptr;
       if (create_light(anchor, l) != gfx::ok) return;

@@ -2,6 +2,7 @@
 // passes they draw (the world clipped at the water plane, and the sea bottom with caustics), and
 // the shore and wake picture of the sea.
 #include <initializer_list>
+#include <utility>
 
 #include "app/d3d_app.h"
 #include "scene/scene.h"
@@ -122,9 +123,11 @@ void scene::render_shore_wake_texture() {
     // The wakes lie flat on the water: drawn whatever the culling says, and without fog.
     g_app.no_culling = true;
     d.set_render_state(gfx::rs::fog_enable, 0);
+    const bool offscreen = std::exchange(g_app.offscreen_pass, true);  // the wakes draw only here then
     for (int i = 0; i < vehicle_count && i < max_vehicles; ++i)
       if (vehicle* v = vehicles[static_cast<std::size_t>(i)]; v && v->wake_frame)
         v->wake_frame->render_type(frame::type_wake);
+    g_app.offscreen_pass = offscreen;
     d.set_render_state(gfx::rs::fog_enable, 1);
   });
 }

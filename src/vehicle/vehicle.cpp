@@ -35,7 +35,7 @@ vehicle_operations g_vehicle_operations = [] {
   ops.render_for_water = [](vehicle& v) { v.render_for_water(); };
   return ops;
 }();
-vehicle_effect_factories g_vehicle_effects;
+vehicle_effect_factories g_vehicle_effects = effect_node_factories();
 
 vehicle::vehicle()
     : track(std::make_unique<vec3[]>(history_size)),

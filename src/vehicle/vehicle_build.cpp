@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 
+#include "effects/wake.h"
 #include "scene_graph/frame.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
@@ -15,6 +16,9 @@
 vehicle_build_services g_vehicle_build_services = [] {
   vehicle_build_services s;
   s.load_models = [](vehicle& v) { v.load_models(); };
+  s.set_wake_width = [](frame& node, float width) {
+    if (node.type == frame::type_wake) static_cast<wake&>(node).half_width = width;
+  };
   return s;
 }();
 

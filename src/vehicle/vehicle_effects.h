@@ -1,7 +1,7 @@
 // What a vehicle's files ask of the effect objects and the weapons: exhaust flames, smoke
-// emitters, smoke trails and weapon stations. Those modules fill these factories at start-up;
-// until one is filled its objects are not made (a reader then makes nothing and counts nothing).
-// Tests install recorders.
+// emitters, smoke trails and weapon stations. The effect nodes' factories are there from the
+// start (effect_node_factories); until a factory is filled its objects are not made (a reader
+// then makes nothing and counts nothing). Tests install recorders.
 //
 // Flames, smokes and trails are scene nodes (frame types 17, 11 and 18): a factory attaches its
 // node under the parent as an owned child, set up, and the vehicle places it and deletes it
@@ -97,6 +97,8 @@ struct vehicle_effect_factories {
   // The bow spray's size plus its forward offset, metres.
   std::function<float(const frame& bow_spray)> bow_spray_reach;
 };
+// The factories of the effect nodes built so far; g_vehicle_effects starts with them.
+vehicle_effect_factories effect_node_factories();
 extern vehicle_effect_factories g_vehicle_effects;
 
 // What a smoke emitter was set up with, as the visual state reads it back.

@@ -294,6 +294,8 @@ void vehicle::load_models() {
     flame_request r;
     r.trail = true;
     engine_flame = g_vehicle_effects.make_flame(*smoke_frame, r);
+    // Hidden until the heating glow of the visual state shows it.
+    if (engine_flame) engine_flame->enabled = false;
   }
 
   if (view_frame) {

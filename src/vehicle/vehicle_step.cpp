@@ -63,6 +63,11 @@ void playback_tail(vehicle& v, const vehicle_step_operations& ops) {
 
 vehicle_step_operations default_step_operations() {
   vehicle_step_operations ops;
+  // The weapons step ends with smoke_frame's frame step, which moves the vehicle's smokes, flames
+  // and trails; the stations' own steps come with the weapons.
+  ops.step_weapons = [](vehicle& v) {
+    if (v.smoke_frame) v.smoke_frame->frame_move();
+  };
   ops.follow_waypoints = [](vehicle& v) { v.follow_waypoints(); };
   ops.sample_environment = [](vehicle& v) {
     if (g_physics_world) v.sample_environment(*g_physics_world);

@@ -159,6 +159,7 @@ TEST(ContentModels, MeshesAreWholeAndFaceOutwards) {
       {"scenery/kestrel_island/lighthouse.x", {3, 15, 3}, {10, 40, 10}},
       {"scenery/kestrel_island/house.x", {4, 3, 4}, {15, 10, 15}},
       {"scenery/kestrel_island/pier.x", {2, 1, 40}, {10, 20, 80}},
+      {"scenery/kestrel_island/float_buoy.x", {1, 2.5, 1}, {2, 4, 2}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.file);

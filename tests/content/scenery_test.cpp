@@ -217,7 +217,10 @@ TEST(ContentScenery, ObjectsAreInTheBoxAndTheirModelsExist) {
     } else {
       ++models;
       EXPECT_TRUE(exists(scenery + name)) << name;
-      EXPECT_GT(e.at(east, north), 0) << name << " stands on land";
+      if (std::string(name).find("float") != std::string::npos)
+        EXPECT_LT(e.at(east, north), -2) << name << " floats on the sea";
+      else
+        EXPECT_GT(e.at(east, north), 0) << name << " stands on land";
     }
   }
   EXPECT_GE(models, 3);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "effects/floater.h"
+#include "effects/smoke.h"
 #include "platform/random.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/light.h"
@@ -39,6 +41,7 @@ class object_instancing_test : public scene_test {
   void SetUp() override {
     scene_test::SetUp();
     saved_design_ = g_scene_proxie.design_object;
+    saved_water_level_ = g_scene_proxie.water_level;
     g_scene_proxie.design_object = 0;
     s().model_count = 0;
     s().instance_count = 0;
@@ -49,6 +52,7 @@ class object_instancing_test : public scene_test {
   void TearDown() override {
     for (frame* f : cell()) f->release_children();
     g_scene_proxie.design_object = saved_design_;
+    g_scene_proxie.water_level = saved_water_level_;
     s().imported_scenery = false;
     scene_test::TearDown();
   }
@@ -80,6 +84,7 @@ class object_instancing_test : public scene_test {
 
  private:
   int saved_design_ = 0;
+  float saved_water_level_ = 0;
 };
 
 using ObjectInstancing = object_instancing_test;
@@ -105,10 +110,8 @@ TEST_F(ObjectInstancing, TheFirstKeywordOfTheNameChoosesTheNodeAndItsFrame) {
       {"crane_anim.x", "crane_anim.x", 0, frame::type_shierarchy, nullptr},
       // The "array" test comes before "road", "float" before ".wav".
       {"roadside_tree_array.x", nullptr, -1, 0, "array"},
-      {"float_buoy.wav", nullptr, -1, 0, "floater"},
+      {"float_buoy.wav", nullptr, 0, frame::type_floater, nullptr},
       {"horn.wav", nullptr, -1, 0, "sound"},
-      {"[Fire]", nullptr, -1, 0, "smoke"},
-      {"[Smoke] grey", nullptr, -1, 0, "smoke"},
       {"[Path Red]", nullptr, -1, 0, "array"},
       {"[LightArray]", nullptr, -1, 0, "array"},
       {"[Blink]", nullptr, -1, 0, "decal"},
@@ -140,6 +143,81 @@ TEST_F(ObjectInstancing, TheFirstKeywordOfTheNameChoosesTheNodeAndItsFrame) {
     EXPECT_EQ(node->type, c.node_type);
     for (frame* f : cell()) f->release_children();
   }
+}
+
+TEST_F(ObjectInstancing, FireAndSmokeObjectsBecomeSmokesUnderTheTransparentFrame) {
+  const int fire = add_type("[Fire] beach", {0, 2, 300, 300, 300});
+  const int grey = add_type("[Smoke] grey", {0, 4, 90.7f, 90.7f, 90.7f});
+  auto* f = dynamic_cast<smoke*>(place(fire, 0));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->parent, &transps);
+  EXPECT_EQ(f->name, "[Fire] beach");  // the type's name replaces the one setup gave
+  EXPECT_TRUE(f->is_fire);
+  EXPECT_FLOAT_EQ(f->rise, 10);
+  EXPECT_FLOAT_EQ(f->start_size, 2);
+  EXPECT_FLOAT_EQ(f->growth, 1);
+  EXPECT_FLOAT_EQ(f->interval, 0.2f);
+  EXPECT_EQ(f->red, 127);  // a fire keeps the default colour: its ramp does not use it
+  EXPECT_FLOAT_EQ(f->get_local_x(), 10);
+
+  auto* g = dynamic_cast<smoke*>(place(grey, 1));
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(g->is_fire);
+  EXPECT_EQ(g->name, "[Smoke] grey");
+  EXPECT_EQ(g->red, 90);
+  EXPECT_EQ(g->blue, 90);
+  EXPECT_FLOAT_EQ(g->rise, 20);
+
+  // Sizes that make no smoke: nothing is built, one line says why; colours that are not
+  // numbers do not reach the integer colour.
+  struct bad_case {
+    float size;
+    const char* logged;
+  };
+  int instance = 2;
+  for (const bad_case& c : {bad_case{0, "size 0 "}, bad_case{-1, "size -1 "}, bad_case{NAN, "size nan "},
+                            bad_case{1e30f, "size 1e+30 "}}) {
+    SCOPED_TRACE(c.logged);
+    const int t = add_type("[Smoke] bad", {0, c.size, 1, 1, 1});
+    EXPECT_EQ(place(t, instance++), nullptr);
+    EXPECT_EQ(log_count(c.logged), 1) << g_app.log_text;
+  }
+  const int odd = add_type("[Smoke] odd", {0, 1, NAN, 1e30f, -1e30f});
+  auto* o = dynamic_cast<smoke*>(place(odd, instance++));
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->red, 0);
+  EXPECT_EQ(o->green, 1000000000);
+  EXPECT_EQ(transps.child_count, 3);
+}
+
+TEST_F(ObjectInstancing, FloatingObjectsRideOnFloatersAtTheWaterSurface) {
+  tree.file("buoy_float.x", tiny_model());
+  g_scene_proxie.water_level = 0.5f;
+  const int buoy = add_type("buoy_float.x", {7, 0.5f, 2, 3, 4});
+  auto* f = dynamic_cast<floater*>(place(buoy, 0));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->parent, &anchor);
+  EXPECT_EQ(f->name, "buoy_float.x");
+  EXPECT_FLOAT_EQ(f->rest_depth, 3);  // the vertical scale
+  EXPECT_TRUE(f->use_mass);
+  EXPECT_NEAR(f->get_y(), 0.5f - g_scene_proxie.origin_y, 1e-4f);  // the sea level, not the ground
+  EXPECT_NEAR(f->get_heading(), 0.5f, 1e-5f);
+  ASSERT_EQ(f->child_count, 1);
+  EXPECT_EQ(f->children[0]->type, frame::type_mesh);
+  EXPECT_FLOAT_EQ(f->children[0]->get_scale_y(), 3);
+  EXPECT_GT(f->box_max.x - f->box_min.x, 1.5f);  // the scaled model's box
+
+  // Scales and headings that make no floater: nothing is built, one line says why.
+  int instance = 1;
+  for (const std::array<float, 5>& p : {std::array<float, 5>{0, 0, 1, 0, 1}, std::array<float, 5>{0, 0, 1, -1, 1},
+                                         std::array<float, 5>{0, 0, 1, NAN, 1}, std::array<float, 5>{0, 0, 1e30f, 1, 1},
+                                         std::array<float, 5>{0, NAN, 1, 1, 1}}) {
+    g_app.log_text.clear();
+    const int t = add_type("bad_float.x", p);
+    EXPECT_EQ(place(t, instance++), nullptr);
+    EXPECT_TRUE(logged("bad_float.x is not shown")) << g_app.log_text;
+  }
+  EXPECT_EQ(anchor.child_count, 1);
 }
 
 TEST_F(ObjectInstancing, StripsCarryTheirMarkAndLightsShowOnlyAtNight) {

@@ -211,3 +211,23 @@ TEST_F(ReaderCorpus, WeatherAnswersReachTheWorldWithinTheirRanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The effect kinds of scenery objects: every seed keeps finite positions; the bad ones build
+// nothing and say so, the others build their node.
+TEST_F(ReaderCorpus, SceneryObjectsOfEffectKindsBuildOrRefuse) {
+  for (const seed& input : seeds_of("scenery_object")) {
+    SCOPED_TRACE(input.name);
+    g_app.log_text.clear();
+    EXPECT_TRUE(scenery_fuzz::exercise_scenery_object(s(), input.data(), input.bytes.size()));
+    if (starts_with(input.name, "bad_")) {
+      EXPECT_TRUE(logged("is not shown")) << g_app.log_text;
+    } else {
+      EXPECT_FALSE(logged("is not shown")) << g_app.log_text;
+    }
+    scenery_fuzz::reset();
+  }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "effects/smoke.h"
 #include "gui/draw_2d.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
@@ -196,18 +197,26 @@ TEST_F(SceneryLoad, TheBundledIslandStandsAroundACameraInTheBay) {
 
   std::vector<std::string> placed;
   std::vector<frame*> houses;
+  int fires = 0, smokes = 0;
   for (int i = 0; i < s().instance_count; ++i) {
     frame* f = s().instance_frames[static_cast<std::size_t>(i)];
     const int type = s().instance_types[static_cast<std::size_t>(i)];
     if (!f || type < 0) continue;
     const std::string& name = s().model_names[static_cast<std::size_t>(type)];
+    // The beach fire and the chimney's smoke burn under the transparent objects.
+    if (f->type == frame::type_smoke) (static_cast<smoke*>(f)->is_fire ? fires : smokes) += 1;
     if (name.find(".x") == std::string::npos) continue;
+    // The buoys ride on floaters.
+    if (name.find("float") != std::string::npos) EXPECT_EQ(f->type, frame::type_floater) << name;
     EXPECT_EQ(f->parent->name, "anchor") << name;
     placed.push_back(name.substr(name.find_last_of("\\") + 1));
     if (placed.back() == "house.x") houses.push_back(f);
   }
   std::sort(placed.begin(), placed.end());
-  EXPECT_EQ(placed, (std::vector<std::string>{"house.x", "house.x", "house.x", "lighthouse.x", "pier.x"}));
+  EXPECT_EQ(placed, (std::vector<std::string>{"float_buoy.x", "float_buoy.x", "house.x", "house.x", "house.x",
+                                              "lighthouse.x", "pier.x"}));
+  EXPECT_EQ(fires, 1);
+  EXPECT_EQ(smokes, 1);
   ASSERT_EQ(houses.size(), 3u);
   ASSERT_GT(houses[0]->child_count, 0);
   frame* shared = houses[0]->children[0];

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "effects/flame.h"
+#include "effects/smoke.h"
 #include "platform/files.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/frame.h"
@@ -24,6 +26,7 @@
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_build.h"
+#include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_load.h"
 #include "vehicle/vehicle_panel.h"
 #include "world/scene_proxie.h"
@@ -170,6 +173,7 @@ TEST_F(VehicleLoad, AFolderLoadsInItsOrderAndEndsWithTheCameraAndTheSounds) {
   EXPECT_TRUE(flames_made.back().trail);
   ASSERT_NE(v->engine_flame, nullptr);
   EXPECT_EQ(v->engine_flame->parent, v->smoke_frame);
+  EXPECT_FALSE(v->engine_flame->enabled);  // until the heating glow shows it
   ASSERT_NE(v->cockpit_lamp, nullptr);
   EXPECT_EQ(v->cockpit_lamp->parent, v->view_frame);
   EXPECT_EQ(v->burner_lamp, nullptr);
@@ -550,6 +554,39 @@ TEST_F(VehicleLoad, EveryBundledSampleVehicleLoadsWithoutAFailure) {
     EXPECT_GT(v->size, 0);
     EXPECT_LE(v->size, 1000);
   }
+}
+
+// With the program's own factories the bundled trainer's exhaust flames and the launch's funnel
+// smoke are effect nodes under the smoke frame, as their files ask.
+TEST_F(VehicleLoad, TheBundledVehiclesFilesMakeTheirEffectNodes) {
+  g_vehicle_load_steps = {};
+  g_vehicle_effects = effect_node_factories();  // the fixture puts its recorders back afterwards
+  const fs::path runtime = fs::path(QUELMAR_RUNTIME_DIR) / "vehicles";
+  copy_vehicle_folder((runtime / "trainer").string(), "trainer");
+  v = std::make_unique<vehicle>();
+  ASSERT_TRUE(load("trainer"));
+  ASSERT_EQ(v->flame_count, 2);
+  for (int i = 0; i < 2; ++i) {
+    auto* f = dynamic_cast<flame*>(v->flames[i]);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->parent, v->smoke_frame);
+    EXPECT_FLOAT_EQ(f->wavelength, 0.5f * 2898 / 1300);  // 1300 K
+    EXPECT_FLOAT_EQ(f->scale_x, 0.07f);
+    EXPECT_EQ(f->live_trail(), nullptr);  // flames.cfg's trail flag is 0
+  }
+  auto* glow = dynamic_cast<flame*>(v->engine_flame);
+  ASSERT_NE(glow, nullptr);
+  EXPECT_FALSE(glow->enabled);
+  EXPECT_NE(glow->live_trail(), nullptr);
+
+  copy_vehicle_folder((runtime / "launch").string(), "launch");
+  v = std::make_unique<vehicle>();
+  ASSERT_TRUE(load("launch"));
+  ASSERT_GE(v->smoke_count, 1);
+  auto* s = dynamic_cast<smoke*>(v->smokes[0]);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->parent, v->smoke_frame);
+  EXPECT_GT(s->count, 0);
 }
 
 }  // namespace

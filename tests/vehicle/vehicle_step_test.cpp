@@ -292,14 +292,33 @@ TEST_F(VehicleStep, TheTableStartsWithTheBuiltOperationsAndTheLaterOnesEmpty) {
   EXPECT_TRUE(ops.sway_view_frame);
   EXPECT_TRUE(ops.update_engine_flames);
   EXPECT_TRUE(ops.update_visual);
-  for (const auto* later : {&ops.play_network, &ops.play_replay, &ops.script_step, &ops.animate_parts,
-                            &ops.animate_crew, &ops.update_sounds, &ops.update_remote_sounds, &ops.stop_sounds, &ops.step_weapons, &ops.record})
+  for (const auto* later : {&ops.play_network, &ops.play_replay, &ops.script_step, &ops.animate_crew,
+                            &ops.update_sounds, &ops.update_remote_sounds, &ops.stop_sounds, &ops.record})
     EXPECT_FALSE(*later);
   for (const auto& law : ops.autopilot) EXPECT_TRUE(law);
+  EXPECT_TRUE(ops.step_weapons);
   EXPECT_TRUE(ops.trim_sails);
   EXPECT_TRUE(ops.animate_parts);
   EXPECT_FALSE(ops.panel_frame);
   EXPECT_FALSE(ops.panel_frame_move);
+}
+
+// The weapons step moves the vehicle's smokes, flames and trails: smoke_frame's frame step.
+TEST_F(VehicleStep, TheWeaponsStepMovesTheEffectNodesUnderTheSmokeFrame) {
+  struct counted : frame {
+    int steps = 0;
+    void frame_move() override { ++steps; }
+  };
+  vehicle v;
+  give_frames(v);
+  auto* node = new counted;
+  node->owned = true;
+  v.smoke_frame->attach(node);
+  const vehicle_step_operations ops = default_step_operations();
+  ops.step_weapons(v);
+  EXPECT_EQ(node->steps, 1);
+  vehicle bare;  // without frames nothing happens
+  ops.step_weapons(bare);
 }
 
 }  // namespace

@@ -246,6 +246,21 @@ mesh_builder lighthouse() {
   return m;
 }
 
+mesh_builder float_buoy() {
+  // A red can buoy that floats: the origin at its bottom, the waterline 1 m up (the rest depth
+  // its scenery line gives), a topmark pole and can above.
+  mesh_builder m;
+  int body = m.add_material(colour(0.8, 0.12, 0.1));
+  int band = m.add_material(colour(0.95, 0.95, 0.92));
+  int dark = m.add_material(colour(0.15, 0.15, 0.15));
+  m.add_lathe({0, 0, 0}, {{0.0, 0.0}, {0.55, 0.05}, {0.6, 0.3}, {0.6, 1.3}}, 16, body);
+  m.add_lathe({0, 1.3, 0}, {{0.6, 0.0}, {0.6, 0.25}}, 16, band);
+  m.add_lathe({0, 1.55, 0}, {{0.6, 0.0}, {0.6, 0.45}, {0.0, 0.5}}, 16, body);
+  m.add_lathe({0, 2.0, 0}, {{0.04, 0}, {0.04, 1.0}}, 8, dark);
+  m.add_lathe({0, 2.8, 0}, {{0.0, 0.0}, {0.2, 0.02}, {0.2, 0.4}, {0.0, 0.42}}, 12, body);
+  return m;
+}
+
 mesh_builder house() {
   // A small cottage, 8 x 6 m, with a gable roof whose ridge runs east-west.
   mesh_builder m;
@@ -399,6 +414,7 @@ int main(int argc, char** argv) {
     if (!save(dir + "lighthouse.x", lighthouse(), "Lighthouse")) return fail("lighthouse.x");
     if (!save(dir + "house.x", house(), "House")) return fail("house.x");
     if (!save(dir + "pier.x", pier(), "Pier")) return fail("pier.x");
+    if (!save(dir + "float_buoy.x", float_buoy(), "FloatBuoy")) return fail("float_buoy.x");
     return scenery_textures(dir);
   }
   std::fprintf(stderr, "gen_models: unknown item %s\n", item.c_str());
