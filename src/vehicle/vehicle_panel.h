@@ -1,6 +1,6 @@
-// What a vehicle asks of the cockpit panel module: make, load, bind and delete a panel. The panel
-// module fills g_panel_factory at start-up; until it does the entries are empty, no panel is made
-// and a vehicle with a [panel_name] simply has none (its step skips the panel).
+// What a vehicle asks of the cockpit panel module: make, load, bind and delete a panel. The
+// entries hold the panels layer's own operations; tests put stand-ins in their place, and with an
+// entry emptied no panel is made and a vehicle with a [panel_name] simply has none.
 #pragma once
 #include <functional>
 
