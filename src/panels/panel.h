@@ -50,7 +50,9 @@ class panel {
   bool read_cfg(std::string_view folder);
   // The same over the file's text (the instruments already held are deleted first).
   void read_cfg_text(std::string_view text, std::string_view file_name);
-  // Writes "<folder>\panel.cfg" whole or not at all; false (logged "Failed to save %s").
+  // Writes "<folder>\panel.cfg" whole or not at all; false (logged "Failed to save %s"), also
+  // when the file this panel was read from was not taken whole (cut at its size bound, or a
+  // refused instrument name): saving would drop what the read left out of the user's file.
   bool save_cfg(std::string_view folder) const;
   // The text save_cfg writes.
   std::string cfg_text() const;
@@ -80,6 +82,7 @@ class panel {
   std::int32_t window_instrument[max_instruments] = {};
   gui_window* windows[max_instruments] = {};
   visual* readout_visual = nullptr;  // in the panel frame's tree
+  bool cfg_read_whole = true;        // the last panel.cfg read took every entry of the file
 };
 static_assert(std::is_standard_layout_v<panel>);
 static_assert(offsetof(panel, bindings) == 0 && sizeof(panel_bindings) == 323 * 8);

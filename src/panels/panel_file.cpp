@@ -46,16 +46,22 @@ bool panel::read_cfg(std::string_view folder) {
   const std::string path = std::string(folder) + "\\panel.cfg";
   std::string text;
   const auto native = g_file_util.resolve(path);
-  if (!native || !read_file_bounded(*native, max_panel_file, text)) {
+  const platform::read_extent read =
+      native ? platform::read_file_prefix(*native, max_panel_file, text) : platform::read_extent::failed;
+  if (read == platform::read_extent::failed) {
     g_app.log_message("Failed to load %s", path.c_str());
     return false;
   }
+  if (read == platform::read_extent::cut)
+    g_app.log_message("%s is longer than %zu bytes; only those are read", path.c_str(), max_panel_file);
   read_cfg_text(text, path);
+  if (read == platform::read_extent::cut) cfg_read_whole = false;
   return true;
 }
 
 void panel::read_cfg_text(std::string_view text, std::string_view file_name) {
   delete_instruments();
+  cfg_read_whole = true;
   const std::string source(file_name);
   range_tally tally(source.c_str());
   cfg_words words(text);
@@ -101,6 +107,7 @@ void panel::read_cfg_text(std::string_view text, std::string_view file_name) {
       if (!plain_component(value_word)) {
         g_app.log_message("%s names no plain instrument folder: %.63s", source.c_str(),
                           std::string(value_word).c_str());
+        cfg_read_whole = false;
         continue;
       }
       current = new instrument;
@@ -170,6 +177,10 @@ std::string panel::cfg_text() const {
 
 bool panel::save_cfg(std::string_view folder) const {
   const std::string path = std::string(folder) + "\\panel.cfg";
+  if (!cfg_read_whole) {
+    g_app.log_message("Failed to save %s: the panel file it came from was not read whole", path.c_str());
+    return false;
+  }
   const auto native = g_file_util.resolve_for_writing(path);
   if (!native || !platform::write_file_atomic(*native, cfg_text())) {
     g_app.log_message("Failed to save %s", path.c_str());

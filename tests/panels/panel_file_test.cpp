@@ -200,6 +200,30 @@ TEST_F(PanelFile, HostileFilesLoadWhatFitsAndLogTheRest) {
   EXPECT_TRUE(logged("hostile.cfg: 3 numbers outside their ranges were held to them (the first: the offset 1e+30)"));
 }
 
+TEST_F(PanelFile, APanelNotReadWholeIsNotSavedOverItsFile) {
+  temp_tree tree;
+  const std::string kept = "1 [instruments] ..\\x [name] 1 [xpos]";
+  tree.file("panels/cockpit/panel.cfg", kept);
+  panel p;
+  ASSERT_TRUE(p.read_cfg("panels\\cockpit"));
+  EXPECT_FALSE(p.save_cfg("panels\\cockpit"));
+  EXPECT_TRUE(logged("Failed to save panels\\cockpit\\panel.cfg: the panel file it came from was not read whole"));
+  EXPECT_EQ(tree.read("panels/cockpit/panel.cfg"), kept);
+
+  // A file beyond the size bound is read up to it, and not written back either.
+  std::string huge = "0 [instruments] ";
+  while (huge.size() <= 256 * 1024) huge += "0.5 [unknown_key]\n";
+  tree.file("panels/cockpit/panel.cfg", huge);
+  ASSERT_TRUE(p.read_cfg("panels\\cockpit"));
+  EXPECT_FALSE(p.save_cfg("panels\\cockpit"));
+  EXPECT_EQ(tree.read("panels/cockpit/panel.cfg"), huge);
+
+  // A whole read may be saved again.
+  tree.file("panels/cockpit/panel.cfg", "1 [instruments] speed [name]");
+  ASSERT_TRUE(p.read_cfg("panels\\cockpit"));
+  EXPECT_TRUE(p.save_cfg("panels\\cockpit"));
+}
+
 TEST_F(PanelFile, ANewPanelReadsItsDummiesInEverySlot) {
   panel p;
   for (int s = 0; s < panel_bindings::slot_count; ++s) {
