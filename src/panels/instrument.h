@@ -24,6 +24,26 @@ class needle {
   // "<folder>\needle<index>.x" into a mesh scaled by `scale`, and places the frame at x, y, z.
   void load(frame* instrument_frame, int index, std::string_view folder);
 
+  // ---- The steps the needle laws are made of
+  // The value held to [min_value, max_value]; min_value wins when the range is reversed.
+  float clamp_value(float v) const;
+  // The angle held to [min_angle, max_angle] likewise.
+  float clamp_angle(float a) const;
+  // min_angle + gain (v - min_value).
+  float lin(float v) const;
+  // The same from the four calibration values each time; an empty value range takes gain 1,
+  // as lin does, so no division by zero reaches the needle's matrix.
+  float span(float v) const;
+  // The needle frame's rotation replaced by one about its own z, x or y axis; position and
+  // scale stay.
+  void roll(float a);
+  void pitch(float a);
+  void yaw(float a);
+  // The needle frame at its configured place moved by `distance` along x (0), y (1) or z (2).
+  void slide(int axis, float distance);
+  // The needle drawn and hit-tested only while `on`; its world follows a change.
+  void show(bool on);
+
   frame* needle_frame = nullptr;
   float x = 0, y = 0, z = 0;  // in the instrument frame, scaled
   float scale = 0;            // of the needle model, scaled
