@@ -88,6 +88,25 @@ class instrument {
   // The same over the file's text: needle block for types up to 100, readout block above.
   void read_cfg_text(std::string_view text);
 
+  // ---- Needle laws (panel_laws.cpp, panel_navaids.cpp)
+  // Moves every needle by the law of the type, reading the owning panel's bindings; types
+  // without a law, and an instrument without a panel, do nothing.
+  void update();
+  // Distance, bearing and elevation of the tuned navaid from the instrument frame, whether it is
+  // received, and the world's received-navaid record for the beams.
+  void track_navaid();
+  // The attitude and radio instruments, one needle each call.
+  void update_horizon(int index);
+  void update_turn(int index);
+  void update_gyro(int index);
+  void update_adf(int index);
+  void update_rmi(int index);
+  void update_vor(int index);
+  void update_ils(int index);
+  void update_nsd(int index);
+  void update_adi(int index);
+  void update_hsi(int index);
+
   class panel* panel = nullptr;  // the owning panel, set by load
   frame* instrument_frame = nullptr;
   char name[name_size] = {};
@@ -107,6 +126,9 @@ class instrument {
   float navaid_distance = 0;
   float navaid_elevation = 0, navaid_bearing = 0, navaid_course = 0;
   bool receiving = false;
+  // The surface-panel flag the instrument was loaded with: the laws of the throttles follow the
+  // needle chain load made, whatever panel loaded since.
+  bool marine = false;
 
  private:
   void delete_needles();

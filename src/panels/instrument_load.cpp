@@ -39,6 +39,7 @@ void needle::load(frame* instrument_frame, int index, std::string_view folder) {
 void instrument::load(frame* parent, class panel* owner, bool marine) {
   release();
   panel = owner;
+  this->marine = marine;
   if (!parent) return;
   const std::string_view own(name, strnlen(name, name_size));
   if (!plain_component(own)) {

@@ -29,6 +29,12 @@ class panel {
   // Every slot back on the dummy of its type.
   void unbind_values() { bindings.unbind_values(); }
 
+  // At most once per 30 ms of the world clock (either way): clears the world's received
+  // navaids, then, while the panel frame was in view, moves the needles of the instruments in
+  // view and ticks the instrument windows.
+  void frame_move();
+  static constexpr std::int32_t update_interval_ms = 30;
+
   // Loads "panels\<name>" (or the vehicle folder's own) under the parent frame, which may be
   // null (the scene's panel). The caller sets the name, the placement and the scale first, and
   // binds the values afterwards; `marine` is the world's surface-panel flag.

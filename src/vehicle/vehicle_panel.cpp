@@ -32,6 +32,8 @@ panel_factory g_panel_factory{
     [](::panel& p) -> panel_bindings& { return p.bindings; },
     // Deleting unloads, which unbinds first.
     [](::panel* p) { delete p; },
+    [](::panel& p) { return p.panel_frame; },
+    [](::panel& p) { p.frame_move(); },
 };
 
 void vehicle::create_panel(float dx, float dy, float dz) {

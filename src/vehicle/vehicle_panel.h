@@ -29,5 +29,9 @@ struct panel_factory {
   std::function<panel_bindings&(panel&)> bindings;
   // Unloads and deletes a panel that `make` made.
   std::function<void(panel*)> destroy;
+  // The panel's own frame, which is drawn and culled (null before a load).
+  std::function<frame*(panel&)> frame_of;
+  // The paced needle update of a panel in view.
+  std::function<void(panel&)> frame_move;
 };
 extern panel_factory g_panel_factory;

@@ -7,6 +7,7 @@
 #include "scene_graph/frame.h"
 #include "vehicle/physics_world.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -70,6 +71,11 @@ vehicle_step_operations default_step_operations() {
     if (g_physics_world) v.check_crash(*g_physics_world);
   };
   ops.report_bow_point = [](vehicle& v) { v.report_bow_point(); };
+  // Through the panel module's entries, which tests replace with stand-ins.
+  ops.panel_frame = [](panel& p) -> frame* { return g_panel_factory.frame_of ? g_panel_factory.frame_of(p) : nullptr; };
+  ops.panel_frame_move = [](panel& p) {
+    if (g_panel_factory.frame_move) g_panel_factory.frame_move(p);
+  };
   ops.map_controls = [](vehicle& v) {
     if (g_physics_world) v.map_controls(*g_physics_world);
   };

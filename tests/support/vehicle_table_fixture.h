@@ -79,6 +79,8 @@ class vehicle_table_test : public scene_test {
     g_panel_factory.load = [this](panel&, frame*) { ++panel_loads; };
     g_panel_factory.bindings = [](panel& p) -> panel_bindings& { return reinterpret_cast<fake_panel*>(&p)->table; };
     g_panel_factory.destroy = [](panel* p) { delete reinterpret_cast<fake_panel*>(p); };
+    g_panel_factory.frame_of = nullptr;  // a stand-in has no frame and no needles
+    g_panel_factory.frame_move = nullptr;
     s().reset_frame_lists(true);
     s().main_camera.detach();
     s().main_camera.reset_transform();  // at the origin, looking north

@@ -4,6 +4,7 @@
 // its place, in its marine variant for the surface types, replaced and deleted with the vehicle.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "panels/panel.h"
 #include "panels/panel_bindings.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_step.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -360,4 +362,26 @@ TEST_F(PanelBinding, TheVehicleLoadsARealPanelInItsBodyFrameAndBindsIt) {
   // The vehicle's unload deletes the panel with its frames before the body frame goes.
   v->unload();
   EXPECT_EQ(v->panel, nullptr);
+}
+
+// The step's panel entries reach the real panel: its frame is the one the step gates on, and its
+// paced update moves the needles from the vehicle's values.
+TEST_F(PanelBinding, TheStepsPanelEntriesMoveTheRealPanelsNeedles) {
+  temp_tree tree;
+  tree.file("panels/bridge/panel.cfg", "1 [scale] 1 [instruments] speed [name] 0.1 [xpos]");
+  tree.file("instruments/speed/instrument.cfg", "1 n 0 x 0 y 0 z 1 s 0 a 100 b 0 c -4.7 d");
+  name_panel("bridge");
+  v->create_panel(0, 0, 0);
+  ASSERT_NE(v->panel, nullptr);
+  ::panel& p = *v->panel;
+  const vehicle_step_operations ops = default_step_operations();
+  EXPECT_EQ(ops.panel_frame(p), p.panel_frame);
+  const std::int32_t saved_now = g_scene_proxie.now_ms;
+  g_scene_proxie.now_ms = p.last_update_ms + 100;
+  v->speed = 50;
+  ops.panel_frame_move(p);
+  EXPECT_FLOAT_EQ(p.instruments[0]->needles[0]->value, 50);
+  EXPECT_NEAR(p.instruments[0]->needles[0]->angle, -2.35f, 1e-5f);
+  g_scene_proxie.now_ms = saved_now;
+  v->unload();
 }

@@ -284,8 +284,9 @@ TEST_F(VehicleStep, TheTableStartsWithTheBuiltOperationsAndTheLaterOnesEmpty) {
     EXPECT_FALSE(*later);
   for (const auto& law : ops.autopilot) EXPECT_TRUE(law);
   EXPECT_FALSE(ops.trim_sails);
-  EXPECT_FALSE(ops.panel_frame);
-  EXPECT_FALSE(ops.panel_frame_move);
+  // The panel entries go through the panel module's factory.
+  EXPECT_TRUE(ops.panel_frame);
+  EXPECT_TRUE(ops.panel_frame_move);
 }
 
 }  // namespace
