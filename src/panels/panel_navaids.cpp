@@ -167,25 +167,25 @@ void instrument::update_gyro(int index) {
   s.roll(knob + read(bindings_of(*this), panel_slot::heading));
 }
 
-void instrument::update_adf(int index) {
-  needle* n = needle_at(*this, index);
+namespace {
+
+// The ADF and the RMI: a card set by the knob (turning with the heading on the RMI) and the
+// pointer to the received station.
+void bearing_pointer(instrument& in, int index, bool card_follows_heading) {
+  needle* n = needle_at(in, index);
   if (!n) return;
-  track_navaid();
-  step s{*n, slide_scale};
-  const float heading = read(bindings_of(*this), panel_slot::heading);
-  if (index == 0) s.roll(knob);
-  if (index == 1) s.roll(receiving ? heading - navaid_bearing : 0);
+  in.track_navaid();
+  step s{*n, in.slide_scale};
+  const float heading = read(bindings_of(in), panel_slot::heading);
+  if (index == 0) s.roll(card_follows_heading ? in.knob + heading : in.knob);
+  if (index == 1) s.roll(in.receiving ? heading - in.navaid_bearing : 0);
 }
 
-void instrument::update_rmi(int index) {
-  needle* n = needle_at(*this, index);
-  if (!n) return;
-  track_navaid();
-  step s{*n, slide_scale};
-  const float heading = read(bindings_of(*this), panel_slot::heading);
-  if (index == 0) s.roll(knob + heading);
-  if (index == 1) s.roll(receiving ? heading - navaid_bearing : 0);
-}
+}  // namespace
+
+void instrument::update_adf(int index) { bearing_pointer(*this, index, false); }
+
+void instrument::update_rmi(int index) { bearing_pointer(*this, index, true); }
 
 void instrument::update_vor(int index) {
   needle* n = needle_at(*this, index);

@@ -195,7 +195,7 @@ TEST_F(PanelNavaids, TheIlsNeedlesCentreOnTheGlidePathAndRestWithoutSignal) {
   EXPECT_FLOAT_EQ(ils.needles[4]->value, 4.21f);
 }
 
-TEST_F(PanelNavaids, TheAdfPointsAtTheStationAndTellsTheWorld) {
+TEST_F(PanelNavaids, TheAdfAndTheRmiPointAtTheStation) {
   station(0, 1, 1000, 0, 10000);  // due east
   instrument& adf = b.add(23, 2, wide);
   adf.tuned_navaid = 0;
@@ -205,6 +205,13 @@ TEST_F(PanelNavaids, TheAdfPointsAtTheStationAndTellsTheWorld) {
   EXPECT_FLOAT_EQ(adf.needles[0]->value, 0.25f);
   EXPECT_NEAR(adf.needles[1]->value, 0.5f - pi / 2, 1e-5f);
   EXPECT_EQ(g_scene_proxie.tracked_adf, 0);
+  // The RMI's card turns with the heading as well.
+  instrument& rmi = b.add(24, 2, wide);
+  rmi.tuned_navaid = 0;
+  rmi.knob = 0.25f;
+  rmi.update();
+  EXPECT_FLOAT_EQ(rmi.needles[0]->value, 0.75f);
+  EXPECT_NEAR(rmi.needles[1]->value, 0.5f - pi / 2, 1e-5f);
 }
 
 TEST_F(PanelNavaids, TheHsiWaypointPointerTurnsWithTheHeadingWithoutAWaypoint) {
