@@ -3,11 +3,13 @@
 // camera.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "app/d3d_app.h"
 #include "panels/instrument.h"
 #include "panels/panel.h"
+#include "platform/math.h"
 #include "scene_graph/frame.h"
 #include "support/scene_fixture.h"
 #include "world/scene_proxie.h"
@@ -28,7 +30,7 @@ class SceneCockpitPanel : public scene_test {
   void TearDown() override {
     s().release_cockpit_panel();
     s().last_panel_file.clear();
-    s().main_camera.heading = 0;
+    s().main_camera.reset_transform();
     g_app.show_panel = saved_show_panel_;
     g_scene_proxie.now_ms = saved_now_;
     scene_test::TearDown();
@@ -54,24 +56,41 @@ TEST_F(SceneCockpitPanel, TheFreeCamerasCompassCardTurnsWithTheCamera) {
   const needle& speed = *p.instruments[1]->needles[0];
   EXPECT_TRUE(g_scene_proxie.surface_panel);  // no vehicle: the marine forms
 
+  // The card shows the heading the camera looks along: 0 north, growing towards east. Rolled by
+  // that angle (counter-clockwise as the pilot sees it), the card brings the heading's mark,
+  // drawn that far clockwise from its top, under the lubber line.
   g_scene_proxie.now_ms = 100000;
+  camera& c = s().main_camera;
   for (float heading : {0.5f, -1.0f, 2.0f}) {
     SCOPED_TRACE(heading);
-    s().main_camera.heading = heading;
+    c.set_orientation(heading, 0, 0);
+    c.update_world();
     g_scene_proxie.now_ms += 40;
     s().update_free_camera_instruments();
-    const float shown = s().free_camera_values[scene::fc_heading];
-    EXPECT_FLOAT_EQ(card.value, shown);
-    EXPECT_NEAR(card.angle, shown, 1e-5f);
-    EXPECT_NE(card.value, 0);
-    // No speed gauge reading of a vehicle: the camera's own speed, still.
+    EXPECT_NEAR(s().free_camera_values[scene::fc_heading], heading, 1e-5f);
+    EXPECT_NEAR(card.value, heading, 1e-5f);
+    EXPECT_NEAR(card.angle, heading, 1e-5f);
+    // The camera stands still: the speed gauge rests.
     EXPECT_FLOAT_EQ(speed.value, 0);
   }
+
+  // A camera standing still in a north wind, looking north: the wind comes from straight ahead.
+  scene_proxie& w = g_scene_proxie;
+  const float saved_speed = w.wind_speed.load(), saved_beta = w.wind_beta.load();
+  w.set_wind(5, pi);  // the air moves south
+  c.set_orientation(0, 0, 0);
+  c.update_world();
+  g_scene_proxie.now_ms += 40;
+  s().update_free_camera_instruments();
+  EXPECT_NEAR(std::fabs(s().free_camera_values[scene::fc_wind_angle]), pi, 0.5f);  // gusts aside
+  EXPECT_NEAR(s().free_camera_values[scene::fc_wind_speed], 5, 2.5f);
+  w.set_wind(saved_speed, saved_beta);
 
   // With the panel hidden the step leaves the needles where they are.
   g_app.show_panel = false;
   const float before = card.value;
-  s().main_camera.heading = 0.1f;
+  c.set_orientation(0.1f, 0, 0);
+  c.update_world();
   g_scene_proxie.now_ms += 40;
   s().update_free_camera_instruments();
   EXPECT_EQ(card.value, before);
