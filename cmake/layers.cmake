@@ -9,6 +9,7 @@ set(QUELMAR_LAYERS
   gui          # the GUI toolkit: overlay drawing, fonts, windows and rects
   effects      # smoke, flame, trail, wake, floater: the continuous effect nodes
   environment  # terrain, sea, sky, clouds, stars, rain, globe
+  panels       # cockpit panels, instruments, value bindings
   vehicle      # the vehicle record and its operations
   scene        # the scene: start-up, frame update, render sequence
   program      # entry, main loop, window procedures, the globals in their order

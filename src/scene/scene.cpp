@@ -44,6 +44,9 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
     earth.frame_move();
   };
   frame_steps.shadow_light = [this] { update_shadow_light(); };
+  frame_steps.panel = [this] {
+    if (cockpit_panel && g_panel_factory.frame_move) g_panel_factory.frame_move(*cockpit_panel);
+  };
   // The forecast and the real weather set the waves of this scene's sea.
   sky.sea = &terrain;
   link_draw_steps();

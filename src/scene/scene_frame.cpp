@@ -425,14 +425,18 @@ void scene::update_free_camera_instruments() {
       const float speed = main_camera.rate_z / seconds;
       f[fc_speed] = speed;
       f[fc_vertical_speed] = 0.9f * f[fc_vertical_speed] + 0.1f * (w.camera_altitude - f[fc_last_altitude]) / seconds;
-      f[fc_heading] = -main_camera.heading;
+      // The heading the instruments read is the world's: 0 north, growing towards east, as the
+      // camera's forward axis points (its look angle runs the other way).
+      const float heading = main_camera.get_heading();
+      f[fc_heading] = heading;
       f[fc_last_altitude] = w.camera_altitude;
       const vec3 velocity = main_camera.get_forward() * speed;
       vec3 wind{0, 0, 0};
       const vec3 p = main_camera.get_position();
       w.wind_at(wind, p.x, p.y, p.z);
       const vec3 apparent = wind - velocity;
-      f[fc_wind_angle] = (half_turn - main_camera.heading) - std::atan2(apparent.x, apparent.z);
+      // Heading less where the apparent air flow goes: +-pi is wind from straight ahead.
+      f[fc_wind_angle] = wrap(heading - std::atan2(apparent.x, apparent.z));
       f[fc_wind_speed] = length(apparent);
     }
     if (frame_steps.panel) frame_steps.panel();

@@ -295,9 +295,16 @@ void scene::render_cockpit_panel() {
   panel_light.range = 100;
   d.set_light(0, panel_light);
   d.light_enable(0, true);
+  // The panel stands before an eye at the origin, wherever the world's camera is: its distance
+  // window and its in-view flags, which pace the needles, are measured from there.
+  scene_proxie& w = g_scene_proxie;
+  mat4 eye = mat4::identity();
+  mat4* world_camera = w.camera_world;
+  w.camera_world = &eye;
   g_app.no_culling = true;
   panel_model->render();
   g_app.no_culling = false;
+  w.camera_world = world_camera;
   d.light_enable(0, false);
   d.set_light(0, saved);
   // The sun light was on before the panel took its slot.

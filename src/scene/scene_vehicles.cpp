@@ -11,13 +11,14 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
+#include "app/plain_name.h"
 #include "gui/draw_2d.h"
 #include "platform/files.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "vehicle/cockpit_links.h"
 #include "vehicle/element.h"
-#include "vehicle/panel_bindings.h"
+#include "panels/panel_bindings.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_panel.h"
 #include "vehicle/vehicle_step.h"
@@ -38,13 +39,6 @@ bool within(const frame* node, const frame* ancestor) {
     if (node == ancestor) return true;
   return false;
 }
-
-// A panel name from a file is a folder under "panels": one plain path component.
-bool plain_component(std::string_view s) {
-  if (s.empty() || s == "." || s == "..") return false;
-  return s.find_first_of("\\/:") == std::string_view::npos;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the table

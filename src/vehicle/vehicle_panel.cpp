@@ -2,12 +2,39 @@
 // in body_frame, and its binding table pointed at the vehicle's values.
 #include <cstring>
 
-#include "vehicle/panel_bindings.h"
+#include "panels/panel.h"
+#include "panels/panel_bindings.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
-panel_factory g_panel_factory;
+namespace {
+
+::panel* make_panel(const panel_placement& at) {
+  auto* p = new ::panel;
+  std::strncpy(p->name, at.name, sizeof p->name - 1);
+  p->x = at.position.x;
+  p->y = at.position.y;
+  p->z = at.position.z;
+  p->alfa = at.alfa;
+  p->beta = at.beta;
+  p->gama = at.gama;
+  p->scale = at.scale;
+  return p;
+}
+
+}  // namespace
+
+// The cockpit panel module; tests put stand-ins here.
+panel_factory g_panel_factory{
+    make_panel,
+    [](::panel& p, frame* parent) { p.load(parent, g_scene_proxie.surface_panel); },
+    [](::panel& p) -> panel_bindings& { return p.bindings; },
+    // Deleting unloads, which unbinds first.
+    [](::panel* p) { delete p; },
+    [](::panel& p) { return p.panel_frame; },
+    [](::panel& p) { p.frame_move(); },
+};
 
 void vehicle::create_panel(float dx, float dy, float dz) {
   if (panel_name[0] == '\0') return;

@@ -1,7 +1,7 @@
 // What a vehicle asks of the cockpit panel module: make, load, bind and delete a panel, and pick
-// and turn its instruments with the mouse. The panel module fills g_panel_factory at start-up;
-// until it does the entries are empty, no panel is made and a vehicle with a [panel_name] simply
-// has none (its step skips the panel).
+// and turn its instruments with the mouse. The entries hold the panels layer's own operations;
+// tests put stand-ins in their place, and with an entry emptied no panel is made and a vehicle
+// with a [panel_name] simply has none (its step skips the panel).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -42,5 +42,9 @@ struct panel_factory {
   std::function<void(panel&, int x, int y, std::uint32_t flags, float vertical, float horizontal)> turn_knob;
   // The pointer over the panel without a button: its instrument windows hover.
   std::function<void(panel&, int x, int y)> hover_windows;
+  // The panel's own frame, which is drawn and culled (null before a load).
+  std::function<frame*(panel&)> frame_of;
+  // The paced needle update of a panel in view.
+  std::function<void(panel&)> frame_move;
 };
 extern panel_factory g_panel_factory;

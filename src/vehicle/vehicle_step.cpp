@@ -7,6 +7,7 @@
 #include "scene_graph/frame.h"
 #include "vehicle/physics_world.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -79,6 +80,11 @@ vehicle_step_operations default_step_operations() {
   ops.sway_view_frame = [](vehicle& v) { v.sway_view_frame(); };
   ops.update_engine_flames = [](vehicle& v) { v.update_engine_flames(); };
   ops.update_visual = [](vehicle& v) { v.update_visual(); };
+  // Through the panel module's entries, which tests replace with stand-ins.
+  ops.panel_frame = [](panel& p) -> frame* { return g_panel_factory.frame_of ? g_panel_factory.frame_of(p) : nullptr; };
+  ops.panel_frame_move = [](panel& p) {
+    if (g_panel_factory.frame_move) g_panel_factory.frame_move(p);
+  };
   ops.map_controls = [](vehicle& v) {
     if (g_physics_world) v.map_controls(*g_physics_world);
   };

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -10,9 +11,12 @@
 #include <vector>
 
 #include "app/input_manager.h"
+#include "panels/instrument.h"
+#include "panels/panel.h"
 #include "program/program.h"
 #include "scene/scene.h"
 #include "support/app_fixture.h"
+#include "support/temp_tree.h"
 #include "support/vehicle_frames.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
@@ -87,6 +91,41 @@ TEST_F(InputWiring, TabAndShiftUpReachTheProgramScenesVehicles) {
   g_scene.remove_all_vehicles();
   g_scene.main_camera.detach();
   g_scene.vehicle_links = saved_links;
+}
+
+// The panel key in free camera shows the program scene's compass panel, made by the panel module
+// from its files, and the frame update's instrument step turns its card with the camera.
+TEST_F(InputWiring, ThePanelKeyShowsTheCompassPanelWhoseCardTurnsWithTheCamera) {
+  temp_tree tree;
+  tree.file("panels/compass.cfg", "compass [panel_name] 1 [panel_scale] 0.8 [panel_z] 0 [panel_gama]\n");
+  tree.file("panels/compass/panel.cfg", "1 [scale] 1 [instruments] hcomp [name] 0 [xpos]\n");
+  tree.file("instruments/hcomp/instrument.cfg", "1 n 0 x 0 y 0 z 1 s 0 a 6.2832 b 0 c 6.2832 d\n");
+  const bool saved_show = g_app.show_panel;
+  const std::int32_t saved_now = g_scene_proxie.now_ms;
+  g_scene.release_cockpit_panel();
+  g_scene.last_panel_file.clear();
+  g_app.show_panel = false;
+  ASSERT_EQ(g_scene.current_vehicle, nullptr);
+  main_wnd_proc(nullptr, msg::key_down, 'P', 0);
+  EXPECT_TRUE(g_app.show_panel);
+  ASSERT_NE(g_scene.cockpit_panel, nullptr);
+  EXPECT_EQ(g_scene.last_panel_file, "panels\\compass.cfg");
+  ASSERT_EQ(g_scene.cockpit_panel->instrument_count, 1);
+  const needle& card = *g_scene.cockpit_panel->instruments[0]->needles[0];
+  for (float heading : {0.7f, -2.0f}) {
+    g_scene.main_camera.set_orientation(heading, 0, 0);
+    g_scene.main_camera.update_world();
+    g_scene_proxie.now_ms += 40;
+    g_scene.update_free_camera_instruments();
+    EXPECT_NEAR(card.value, heading, 1e-5f);
+  }
+  main_wnd_proc(nullptr, msg::key_down, 'P', 0);
+  EXPECT_FALSE(g_app.show_panel);
+  g_scene.release_cockpit_panel();
+  g_scene.last_panel_file.clear();
+  g_scene.main_camera.reset_transform();
+  g_app.show_panel = saved_show;
+  g_scene_proxie.now_ms = saved_now;
 }
 
 // The vehicle keys of the main window reach the program's current vehicle: Shift+Up opens the

@@ -21,6 +21,9 @@ panel_factory_recorder::panel_factory_recorder() : saved_(g_panel_factory) {
     of(p).bindings.unbind_values();
     of(p).destroyed = true;
   };
+  // Stand-ins have no frame and no needles.
+  g_panel_factory.frame_of = nullptr;
+  g_panel_factory.frame_move = nullptr;
 }
 
 panel_factory_recorder::~panel_factory_recorder() { g_panel_factory = saved_; }

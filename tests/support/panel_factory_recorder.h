@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vehicle/panel_bindings.h"
+#include "panels/panel_bindings.h"
 #include "vehicle/vehicle_panel.h"
 
 struct recorded_panel {

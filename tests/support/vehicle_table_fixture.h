@@ -14,7 +14,7 @@
 #include "support/scene_fixture.h"
 #include "support/vehicle_frames.h"
 #include "vehicle/element.h"
-#include "vehicle/panel_bindings.h"
+#include "panels/panel_bindings.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_panel.h"
 #include "world/scene_proxie.h"
@@ -65,6 +65,8 @@ class vehicle_table_test : public scene_test {
       return true;
     };
     s().vehicle_links.set_user_controlled = [](vehicle& v, bool on) { v.user_controlled = on ? 1 : 0; };
+    // A panel an earlier test left goes through the factory that made it.
+    s().release_cockpit_panel();
     saved_factory_ = g_panel_factory;
     panel_loads = 0;
     g_panel_factory.make = [](const panel_placement& place) {
@@ -77,7 +79,8 @@ class vehicle_table_test : public scene_test {
     g_panel_factory.load = [this](panel&, frame*) { ++panel_loads; };
     g_panel_factory.bindings = [](panel& p) -> panel_bindings& { return reinterpret_cast<fake_panel*>(&p)->table; };
     g_panel_factory.destroy = [](panel* p) { delete reinterpret_cast<fake_panel*>(p); };
-    s().release_cockpit_panel();
+    g_panel_factory.frame_of = nullptr;  // a stand-in has no frame and no needles
+    g_panel_factory.frame_move = nullptr;
     s().reset_frame_lists(true);
     s().main_camera.detach();
     s().main_camera.reset_transform();  // at the origin, looking north

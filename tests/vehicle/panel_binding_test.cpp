@@ -4,14 +4,19 @@
 // its place, in its marine variant for the surface types, replaced and deleted with the vehicle.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "support/panel_factory_recorder.h"
+#include "support/temp_tree.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/panel_bindings.h"
+#include "panels/instrument.h"
+#include "panels/panel.h"
+#include "panels/panel_bindings.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_step.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -106,6 +111,9 @@ class PanelBinding : public ::testing::Test {
     give_frames(*v);
   }
   void TearDown() override {
+    // A panel still held here is a recorder's stand-in, gone with the recorder: the panel
+    // module's own factory is back and must not delete it.
+    v->panel = nullptr;
     v.reset();
     scene_proxie& w = g_scene_proxie;
     w.surface_panel = saved_surface_;
@@ -328,3 +336,52 @@ TEST_F(PanelBinding, WithoutThePanelModuleNoPanelIsMadeAndNothingBreaks) {
 }
 
 }  // namespace
+
+// The panel module's own factory: the vehicle's panel is a real panel, loaded from its folder in
+// the body frame, in the marine variant for a boat, and bound to the vehicle.
+TEST_F(PanelBinding, TheVehicleLoadsARealPanelInItsBodyFrameAndBindsIt) {
+  temp_tree tree;
+  tree.file("panels/bridge/panel.cfg", "1 [scale] 2 [instruments] speed [name] 0.1 [xpos] comp [name] -0.1 [xpos]");
+  tree.file("instruments/speed/instrument.cfg", "1 n 0 x 0 y 0 z 1 s 0 a 100 b 0 c -4.7 d");
+  tree.file("instruments/comp/instrument.cfg", "1 n 0 x 0 y 0 z 1 s 0 a 6.2832 b 0 c 6.2832 d");
+  v->type = vehicle_type::boat;
+  v->panel_x = 0.5f;
+  name_panel("bridge");
+  v->create_panel(0, 0, 0);
+  ASSERT_NE(v->panel, nullptr);
+  const ::panel& p = *v->panel;
+  ASSERT_NE(p.panel_frame, nullptr);
+  EXPECT_EQ(p.panel_frame->parent, v->body_frame);
+  EXPECT_FLOAT_EQ(p.panel_frame->local.m[3][0], 0.5f);
+  ASSERT_EQ(p.instrument_count, 2);
+  EXPECT_EQ(p.instruments[0]->needle_count, 1);
+  EXPECT_EQ(p.instruments[1]->type, 12);  // a compass on a boat reads as the heading compass
+  EXPECT_EQ(p.bindings.slots[18], &v->speed);
+  v->speed = 12.5f;
+  EXPECT_EQ(p.bindings.real(18), 12.5f);
+  // The vehicle's unload deletes the panel with its frames before the body frame goes.
+  v->unload();
+  EXPECT_EQ(v->panel, nullptr);
+}
+
+// The step's panel entries reach the real panel: its frame is the one the step gates on, and its
+// paced update moves the needles from the vehicle's values.
+TEST_F(PanelBinding, TheStepsPanelEntriesMoveTheRealPanelsNeedles) {
+  temp_tree tree;
+  tree.file("panels/bridge/panel.cfg", "1 [scale] 1 [instruments] speed [name] 0.1 [xpos]");
+  tree.file("instruments/speed/instrument.cfg", "1 n 0 x 0 y 0 z 1 s 0 a 100 b 0 c -4.7 d");
+  name_panel("bridge");
+  v->create_panel(0, 0, 0);
+  ASSERT_NE(v->panel, nullptr);
+  ::panel& p = *v->panel;
+  const vehicle_step_operations ops = default_step_operations();
+  EXPECT_EQ(ops.panel_frame(p), p.panel_frame);
+  const std::int32_t saved_now = g_scene_proxie.now_ms;
+  g_scene_proxie.now_ms = p.last_update_ms + 100;
+  v->speed = 50;
+  ops.panel_frame_move(p);
+  EXPECT_FLOAT_EQ(p.instruments[0]->needles[0]->value, 50);
+  EXPECT_NEAR(p.instruments[0]->needles[0]->angle, -2.35f, 1e-5f);
+  g_scene_proxie.now_ms = saved_now;
+  v->unload();
+}

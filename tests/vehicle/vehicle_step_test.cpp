@@ -299,8 +299,9 @@ TEST_F(VehicleStep, TheTableStartsWithTheBuiltOperationsAndTheLaterOnesEmpty) {
   EXPECT_TRUE(ops.step_weapons);
   EXPECT_TRUE(ops.trim_sails);
   EXPECT_TRUE(ops.animate_parts);
-  EXPECT_FALSE(ops.panel_frame);
-  EXPECT_FALSE(ops.panel_frame_move);
+  // The panel entries go through the panel module's factory.
+  EXPECT_TRUE(ops.panel_frame);
+  EXPECT_TRUE(ops.panel_frame_move);
 }
 
 // The weapons step moves the vehicle's smokes, flames and trails: smoke_frame's frame step.

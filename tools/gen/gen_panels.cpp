@@ -49,7 +49,7 @@ std::vector<panel_layout> layouts() {
   {
     panel_layout p{"plane", 0.64, 0.27, {}};
     row(p, 0.05, {"rpm", "speed", "horiz", "alt", "adf"}, big);
-    row(p, -0.045, {"clock", "turn", "gyro", "vsi"}, big, -0.0475);
+    row(p, -0.045, {"vor", "turn", "gyro", "vsi"}, big, -0.0475);
     row(p, 0.06, {"fuel"}, small, -0.28);
     row(p, -0.01, {"manpr"}, small, -0.28);
     row(p, 0.06, {"flaps"}, small, 0.28);
@@ -62,7 +62,7 @@ std::vector<panel_layout> layouts() {
   {
     panel_layout p{"twin", 0.64, 0.27, {}};
     row(p, 0.05, {"rpm_dual", "speed", "horiz", "alt", "adf"}, big);
-    row(p, -0.045, {"clock", "turn", "gyro", "vsi"}, big, -0.0475);
+    row(p, -0.045, {"ils", "turn", "hsi", "vsi"}, big, -0.0475);
     row(p, 0.06, {"fuel"}, small, -0.28);
     row(p, 0.06, {"flaps"}, small, 0.28);
     row(p, -0.025, {"gear"}, small, 0.28);

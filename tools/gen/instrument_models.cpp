@@ -285,6 +285,86 @@ instrument_spec compass_card(const std::string& name, bool bug, bool bearing_poi
   return s;
 }
 
+// ---- Radio navigation: course cards, deviation bars and flags
+
+// A flag plate standing before the pilot while its value is 4.21 (signal valid, "to"); it tips
+// away at 2.26 (no signal) and lies flat at 0 ("from").
+constexpr double flag_valid = 4.21;
+needle_spec flag(pt at, double z, const x_material& paint) {
+  mesh_builder m;
+  int p = m.add_material(paint);
+  flat_rect(m, -0.005, 0, 0.005, 0.004, 0, p);
+  return needle({at.x, at.y, z}, {0, flag_valid, -1.5, 0}, std::move(m));
+}
+
+// A bar of length `length` from its pivot along +x (`across`) or along -y.
+mesh_builder bar(double length, const x_material& paint, bool across) {
+  mesh_builder m;
+  int p = m.add_material(paint);
+  const double w = 0.0012;
+  if (across)
+    flat_rect(m, 0, -w, length, w, 0, p);
+  else
+    flat_rect(m, -w, -length, w, 0, 0, p);
+  return m;
+}
+
+// Full-scale deviations: the localiser or VOR course, and the glide slope, in radians.
+constexpr double course_full_scale = 0.175, glide_full_scale = 0.0125;
+
+// VOR (needles: course card, deviation bar, to-from flag) or ILS (course card, localiser bar,
+// glide bar, signal flag, to-from flag). The bars hang from pivots off the dial's middle and
+// swing through the centre.
+instrument_spec nav_indicator(const std::string& name, bool ils) {
+  instrument_spec s = named(name);
+  round_face(s.dial, std_r);
+  const calib turn{0, 2 * pi, 0, 2 * pi};
+  s.needles.push_back(needle({0, 0, z_needle}, turn, card(0.88 * std_r)));
+  s.needles.push_back(needle({0, 0.032, z_needle + 2 * z_step}, {-course_full_scale, course_full_scale, -0.3, 0.3},
+                             bar(0.058, needle_white, false)));
+  if (ils)
+    s.needles.push_back(needle({-0.032, 0, z_needle + 3 * z_step}, {-glide_full_scale, glide_full_scale, -0.3, 0.3},
+                               bar(0.058, needle_white, true)));
+  if (ils) s.needles.push_back(flag({-0.018, -0.022}, z_needle + 4 * z_step, lit(1.0, 0.2, 0.15)));
+  s.needles.push_back(flag({0.018, -0.022}, z_needle + 4 * z_step, lit(0.95, 0.95, 0.9)));
+  return s;
+}
+
+// The HSI: the compass card, the course arrow riding on it, the deviation bar riding on the arrow
+// (hung under each other when loaded, so their places are relative), the glide pointer, the
+// signal and to-from flags, and the pointer to the route's waypoint.
+instrument_spec hsi() {
+  instrument_spec s = named("hsi");
+  round_face(s.dial, std_r);
+  const calib turn{0, 2 * pi, 0, 2 * pi};
+  s.needles.push_back(needle({0, 0, z_needle}, turn, card(0.88 * std_r)));
+  {
+    mesh_builder arrow;
+    int p = arrow.add_material(colour(1.0, 0.85, 0.2, 0.2));
+    flat_rect(arrow, -0.0012, 0.014, 0.0012, 0.03, 0, p);
+    flat_quad(arrow, {-0.004, 0.03}, {0.004, 0.03}, {0.0, 0.036}, {0.0, 0.036}, 0, p);
+    flat_rect(arrow, -0.0012, -0.03, 0.0012, -0.014, 0, p);
+    s.needles.push_back(needle({0, 0, z_step}, turn, std::move(arrow)));
+  }
+  {
+    mesh_builder dev;
+    int p = dev.add_material(colour(1.0, 0.85, 0.2, 0.2));
+    flat_rect(dev, -0.0012, -0.013, 0.0012, 0.013, 0, p);
+    s.needles.push_back(needle({0, 0, z_step}, {-course_full_scale, course_full_scale, -0.012, 0.012}, std::move(dev)));
+  }
+  {
+    mesh_builder glide;
+    int p = glide.add_material(needle_white);
+    flat_quad(glide, {0, 0}, {0.004, -0.003}, {0.004, 0.003}, {0, 0}, 0, p);
+    s.needles.push_back(
+        needle({0.031, 0, z_needle + 4 * z_step}, {-glide_full_scale, glide_full_scale, -0.015, 0.015}, std::move(glide)));
+  }
+  s.needles.push_back(flag({-0.02, -0.024}, z_needle + 4 * z_step, lit(1.0, 0.2, 0.15)));
+  s.needles.push_back(flag({0.02, -0.024}, z_needle + 4 * z_step, lit(0.95, 0.95, 0.9)));
+  s.needles.push_back(needle({0, 0, z_needle + 5 * z_step}, turn, pointer(0.8 * std_r, lit(0.9, 0.3, 0.9), 0.05)));
+  return s;
+}
+
 instrument_spec horizon() {
   instrument_spec s = named("horiz");
   round_face(s.dial, std_r);
@@ -493,6 +573,9 @@ std::vector<instrument_spec> instrument_catalogue() {
   add(compass_card("gyro", false, false));
   add(compass_card("hcomp", true, false));
   add(compass_card("adf", false, true));
+  add(nav_indicator("vor", false));
+  add(nav_indicator("ils", true));
+  add(hsi());
   // Engines (the rpm dials get a value range of at least 500, as the loader would force).
   add(arc_gauge("rpm", std_r, 0, 3500, arc270, 100, 500, scaled(100), -arc270 / 2));
   add(arc_gauge("rpm_rotax", std_r, 0, 7000, arc270, 250, 1000, scaled(1000), -arc270 / 2));

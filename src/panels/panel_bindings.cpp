@@ -1,5 +1,5 @@
 // The binding table's dummies, its reset and its typed binders and readers.
-#include "vehicle/panel_bindings.h"
+#include "panels/panel_bindings.h"
 
 const std::uint8_t panel_bindings::dummy_flag = 0;
 const std::int32_t panel_bindings::dummy_integer = 0;
