@@ -294,10 +294,6 @@ class scene_proxie : public graph_world {
   // Ties a vehicle that touched down with its hook lowered to the tow cable of the deck vehicle
   // that the deck search holds; the moorings fill it in (nothing happens until then).
   std::function<void(vehicle& v)> attach_hook;
-  // Road following of a land vehicle: steers `stick_x` (and sets `stick_x_set`) toward the next
-  // point of a nearby road and answers whether it found one; the roads fill it in (until they
-  // exist no road is found).
-  std::function<bool(vehicle& v)> follow_road;
   std::int32_t cursor_hold_until = 0;
   vec3 deck_velocity{0, 0, 0};
   frame* telescope_target = nullptr;
@@ -356,6 +352,12 @@ class scene_proxie : public graph_world {
   }
   void blast_vehicles(float x, float y, float z, float strength) {
     if (vehicle_blast_query) vehicle_blast_query(x, y, z, strength);
+  }
+  // The velocity of the deck that the last deck search found, at world (x, z); the scene fills
+  // it (graph_world's deck_query is the search). Zero while empty or no deck is held.
+  std::function<vec3(float x, float z)> deck_velocity_query;
+  vec3 deck_velocity_at(float x, float z) const {
+    return deck_vehicle != 0 && deck_velocity_query ? deck_velocity_query(x, z) : vec3{0, 0, 0};
   }
   // Each height map's absolute x, origin y, absolute z and half-width at its last draw; a
   // half-width of 0: not drawn since its grid was made.
