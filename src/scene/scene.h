@@ -178,6 +178,16 @@ class scene : public shared_mesh_table {
   // Crashes (2.5) every vehicle nearer than `strength` to the point when the strength is above 50.
   void blast_vehicles(float x, float y, float z, float strength);
 
+  // ---- decks (scene_decks.cpp)
+  // Whether the deck of a vehicle with one, other than the stepping vehicle, lies under world
+  // (x, z): inside its body box in plan, edges excluded. The first in table order raises
+  // `height` to its deck and is left in the world context (deck_vehicle, 1-based, and the
+  // velocity of the deck point in deck_velocity); none leaves 0 and zero.
+  bool find_deck_under(float x, float z, float& height);
+  // The velocity of the found deck at world (x, z): the vehicle's velocity plus its turn about
+  // its root; a loaded replay moves it only while it plays. Zero without a found vehicle.
+  vec3 deck_velocity_at(float x, float z) const;
+
   // ---- sounds
   bool apply_sound_volumes();
   void stop_all_sounds();
@@ -606,6 +616,8 @@ class scene : public shared_mesh_table {
   // scene at start-up; a test's scene while it runs).
   void link_vehicle_operations();
   void link_vehicle_services(scene_proxie& world);
+  // The deck search and the deck velocity (part of the vehicle services).
+  void link_deck_queries(scene_proxie& world);
 
   // ---- vehicle services (scene_vehicle_services.cpp)
   // Steers a land vehicle toward the best road point ahead (stick_x, road_steering); false and
