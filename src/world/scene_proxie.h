@@ -527,8 +527,6 @@ class scene_proxie : public graph_world {
   std::function<void(vehicle& v)> detach_camera_if_current;
   // Lets go of what the tow cable holds (true), or with nothing on it and the flag, the hook.
   std::function<bool(vehicle& v, bool release_hook)> release_cable;
-  // Steers a land vehicle toward the best road point ahead; false without one.
-  std::function<bool(vehicle& v)> follow_road;
   // Every vehicle's tracks and replay emptied.
   std::function<void()> clear_all_tracks;
 

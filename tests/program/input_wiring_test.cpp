@@ -54,16 +54,6 @@ TEST_F(InputWiring, ExtraWindowMessagesReachTheMouseWithTheirOriginFlag) {
   EXPECT_EQ(seen, (std::vector<std::string>{"down 10,20 map", "up radar"}));
 }
 
-// The left Shift key pressed or let go.
-void shift_key(bool down) {
-  SDL_Event shift;
-  std::memset(&shift, 0, sizeof shift);
-  shift.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  shift.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
-  shift.key.keysym.sym = SDLK_LSHIFT;
-  translate_event(shift);
-}
-
 TEST_F(InputWiring, AMainWindowKeyRunsTheProgramSceneCommand) {
   shift_key(true);
   const bool before = g_app.wireframe;

@@ -1,5 +1,9 @@
 #include "support/app_fixture.h"
 
+#include <SDL.h>
+
+#include <cstring>
+
 #include "world/scene_proxie.h"
 
 void null_window_test::SetUp() {
@@ -19,4 +23,13 @@ void null_window_test::TearDown() {
   g_app.windowed = true;
   g_app.backend = gfx::backend::gl;
   g_scene_proxie.status_text.clear();
+}
+
+void shift_key(bool down) {
+  SDL_Event shift;
+  std::memset(&shift, 0, sizeof shift);
+  shift.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  shift.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
+  shift.key.keysym.sym = SDLK_LSHIFT;
+  platform::translate_event(shift);
 }

@@ -12,3 +12,6 @@ class null_window_test : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 };
+
+// The left Shift key pressed or let go, as the window system reports it.
+void shift_key(bool down);
