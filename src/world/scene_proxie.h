@@ -294,6 +294,10 @@ class scene_proxie : public graph_world {
   // Ties a vehicle that touched down with its hook lowered to the tow cable of the deck vehicle
   // that the deck search holds; the moorings fill it in (nothing happens until then).
   std::function<void(vehicle& v)> attach_hook;
+  // Road following of a land vehicle: steers `stick_x` (and sets `stick_x_set`) toward the next
+  // point of a nearby road and answers whether it found one; the roads fill it in (until they
+  // exist no road is found).
+  std::function<bool(vehicle& v)> follow_road;
   std::int32_t cursor_hold_until = 0;
   vec3 deck_velocity{0, 0, 0};
   frame* telescope_target = nullptr;
