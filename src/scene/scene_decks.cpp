@@ -1,7 +1,9 @@
 // The decks of the scene's vehicles: which one lies under a point, its height there and how the
-// deck point moves. The physics asks every sub-step, placing a vehicle and the camera once.
+// deck point moves (the physics asks every sub-step, placing a vehicle and the camera once); and
+// the moorings' ties to the vehicle table: the hook taking the found deck vehicle's cable.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
@@ -63,4 +65,21 @@ vec3 scene::deck_velocity_at(float x, float z) const {
   if (v->replay_loaded) return replay_velocity(*v);
   const float a = x - v->mass_frame->get_x(), b = z - v->mass_frame->get_z();
   return v->velocity + v->turn_rate * vec3{b, 0, -a};
+}
+
+// ---------------------------------------------------------------- moorings
+
+void scene::attach_hook_to_deck_vehicle(vehicle& v) {
+  const int index = g_scene_proxie.deck_vehicle - 1;
+  // The deck number outlives the search; a vehicle removed since then takes no hook.
+  if (index < 0 || index >= std::clamp(vehicle_count, 0, max_vehicles)) return;
+  if (vehicle* towing = vehicles[static_cast<std::size_t>(index)]) v.attach_hook(*towing);
+}
+
+void scene::link_mooring_services(scene_proxie& w) {
+  w.vehicle_table = [this] {
+    return std::span<vehicle* const>(vehicles.data(), static_cast<std::size_t>(std::clamp(vehicle_count, 0, max_vehicles)));
+  };
+  w.release_cable = [](vehicle& v, bool also_hook) { return v.release_cable(also_hook); };
+  w.attach_hook = [this](vehicle& v) { attach_hook_to_deck_vehicle(v); };
 }

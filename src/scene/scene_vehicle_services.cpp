@@ -156,6 +156,8 @@ void scene::link_vehicle_services(scene_proxie& w) {
   w.follow_road = [this](vehicle& v) { return follow_road(v); };
   w.clear_all_tracks = [this] { clear_all_tracks(); };
   link_deck_queries(w);
+  link_mooring_services(w);
+  link_route_operations(w);
   w.has_current_vehicle = [this] { return current_vehicle != nullptr; };
   w.current_vehicle_has_components = [this] { return current_vehicle_has_components(); };
   w.current_vehicle_has_elements = [this] { return current_vehicle_has_elements(); };

@@ -13,7 +13,14 @@
 #include "vehicle/vehicle_key_actions.h"
 #include "world/scene_proxie.h"
 
-vehicle_key_services g_vehicle_key_services;
+// The moorings are the vehicle's own; the other modules fill their entries when they exist.
+static vehicle_key_services with_moorings() {
+  vehicle_key_services s;
+  s.toggle_dock_or_hook = [](vehicle& v) { v.toggle_dock_or_hook(); };
+  s.reapply_dock_state = [](vehicle& v) { v.reapply_dock_state(); };
+  return s;
+}
+vehicle_key_services g_vehicle_key_services = with_moorings();
 
 namespace {
 

@@ -250,6 +250,47 @@ TEST_F(SituationVehicles, TheLiveSceneIsWrittenAndReadBackWithItsVehicles) {
   EXPECT_FLOAT_EQ(at(0).throttle, 0.8f);
 }
 
+// A boat moored with its dock word and the place of a line that lies on the ground: applied, the
+// line's anchor lies there (the line measured to it), the sails are furled, and the live scene
+// writes the same word and place back; floating lines are placed again and not written.
+TEST_F(SituationVehicles, AMooredVehicleWritesAndReadsBackItsWordAndItsLinesPlaces) {
+  struct effects_link {
+    frame** saved = g_scene_proxie.effects_group;
+    explicit effects_link(frame** group) { g_scene_proxie.effects_group = group; }
+    ~effects_link() { g_scene_proxie.effects_group = saved; }
+  } link(&s().effects);
+  vehicle_at(0, "launch", 0.1f, 0.2f, 0);
+  record_->vehicle_dock_flags[0] = 15;
+  record_->vehicle_docks_pos[0][1] = {3, -1, 8};
+  apply();
+  ASSERT_EQ(s().vehicle_count, 1);
+  vehicle& v = at(0);
+  EXPECT_EQ(v.dock_word, 15);
+  EXPECT_TRUE(v.docked);
+  for (int i = 0; i < 4; ++i) ASSERT_NE(v.dock_markers[i], nullptr) << i;
+  const vec3 anchor = v.dock_markers[1]->get_position();
+  const vec3 at_vehicle = v.mass_frame->get_position();
+  EXPECT_NEAR(anchor.x - at_vehicle.x, 3, 1e-3);
+  EXPECT_NEAR(anchor.y - at_vehicle.y, -1, 1e-3);
+  EXPECT_NEAR(anchor.z - at_vehicle.z, 8, 1e-3);
+  EXPECT_FALSE(v.dock_markers[1]->float_on_water);
+  EXPECT_EQ(v.dock_markers[1]->parent, s().effects);
+  ASSERT_NE(v.dock_cables[1], nullptr);
+  EXPECT_NEAR(v.dock_cables[1]->cable_rest_length, length(anchor - v.dock_cables[1]->position), 1e-3);
+  EXPECT_TRUE(v.dock_markers[0]->float_on_water);  // no place stored: it floats
+  EXPECT_FLOAT_EQ(v.main_sail, 0);
+  EXPECT_FLOAT_EQ(v.jib_sail, 0);
+
+  const std::string text = s().situation_text(nullptr);
+  auto back = std::make_unique<situation>();
+  back->read_text("situations\\Back.txt", text, g_scene_proxie);
+  EXPECT_EQ(back->vehicle_dock_flags[0], 15) << text;
+  EXPECT_NEAR(back->vehicle_docks_pos[0][1].x, 3, 0.01);
+  EXPECT_NEAR(back->vehicle_docks_pos[0][1].y, -1, 0.01);
+  EXPECT_NEAR(back->vehicle_docks_pos[0][1].z, 8, 0.01);
+  for (int i : {0, 2, 3}) EXPECT_EQ(length(back->vehicle_docks_pos[0][i]), 0) << i;
+}
+
 // The bundled situation with the bundled vehicles: the user starts in the launch's cockpit with
 // its engine running; it settles afloat, the throttle carries it ahead along its heading and the
 // helm turns it (the frame update on a clock the test moves, 60 frames a second).
