@@ -291,15 +291,19 @@ TEST_F(SituationVehicles, AMooredVehicleWritesAndReadsBackItsWordAndItsLinesPlac
   for (int i : {0, 2, 3}) EXPECT_EQ(length(back->vehicle_docks_pos[0][i]), 0) << i;
 }
 
-// The bundled situation with the bundled vehicles: the user starts in the launch's cockpit with
-// its engine running; it settles afloat, the throttle carries it ahead along its heading and the
-// helm turns it (the frame update on a clock the test moves, 60 frames a second).
+// The bundled situation with the bundled vehicles: the submarine moored at the pier and a second
+// launch towing the sloop; the user starts in the launch's cockpit with its engine running; it
+// settles afloat, the throttle carries it ahead along its heading and the helm turns it (the
+// frame update on a clock the test moves, 60 frames a second).
 TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
   namespace fs = std::filesystem;
   const fs::path runtime = QUELMAR_RUNTIME_DIR;
   const fs::path root = tree.root();
   std::error_code ec;
   fs::copy(runtime / "vehicles", root / "vehicles", fs::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  fs::create_directories(root / "common", ec);
+  fs::copy_file(runtime / "common" / "anchor.x", root / "common" / "anchor.x", ec);  // the mooring buoys
   ASSERT_FALSE(ec) << ec.message();
   fs::create_directories(root / "situations", ec);
   fs::copy_file(runtime / "situations" / "Kestrel Bay.txt", root / "situations" / "Kestrel Bay.txt", ec);
@@ -337,9 +341,28 @@ TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
     }
   };
 
+  const auto saved_effects = w.effects_group;
+  w.effects_group = &s().effects;
   s().apply_situation("situations\\Kestrel Bay.txt", *record_);
-  ASSERT_EQ(s().vehicle_count, 6) << g_app.log_text;
+  ASSERT_EQ(s().vehicle_count, 7) << g_app.log_text;
   EXPECT_FALSE(logged("Failed to load")) << g_app.log_text;
+  // The submarine lies at the pier on four lines with their buoys; the second launch has the
+  // sloop's bow eye on its tow line.
+  const vehicle* sub = named("submarine");
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->dock_word, 15);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(sub->dock_cables[i], nullptr) << i;
+    ASSERT_NE(sub->dock_markers[i], nullptr) << i;
+    EXPECT_EQ(sub->dock_markers[i]->parent, s().effects) << i;
+    EXPECT_EQ(sub->dock_cables[i]->attached_frame, sub->dock_markers[i]) << i;
+  }
+  const vehicle* sloop = named("sloop");
+  ASSERT_NE(sloop, nullptr);
+  ASSERT_NE(sloop->hook_element, nullptr);
+  const vehicle& tug = at(6);
+  ASSERT_NE(tug.tow_element, nullptr);
+  EXPECT_EQ(tug.tow_element->attached_element, sloop->hook_element);
   vehicle* launch = s().current_vehicle;
   ASSERT_NE(launch, nullptr);
   EXPECT_STREQ(launch->name, "launch");
@@ -365,6 +388,7 @@ TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
   EXPECT_GT(std::fabs(turned), 0.2f) << turned;
 
   s().clear(true);
+  w.effects_group = saved_effects;
   s().frame_steps = saved_steps;
   g_scene_proxie.clock_source = saved_clock;
   g_scene_proxie.shift_scene = saved_shift;
