@@ -369,7 +369,11 @@ TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
   EXPECT_EQ(s().main_camera.parent, launch->view_frame);
   EXPECT_EQ(launch->engine_on, 1);
 
+  const vec3 sub_at = sub->mass_frame->get_position();
   run(300);  // 5 s to settle
+  // The moored submarine settles on its lines and lies still.
+  EXPECT_LT(length(sub->mass_frame->get_position() - sub_at), 3);
+  EXPECT_LT(length(sub->velocity), 0.5f);
   const float water = g_scene_proxie.water_level - g_scene_proxie.origin_y;
   EXPECT_NEAR(launch->mass_frame->get_y(), water, 2) << "afloat";
   const vec3 start = launch->mass_frame->get_position();
