@@ -357,6 +357,7 @@ TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
     EXPECT_EQ(sub->dock_markers[i]->parent, s().effects) << i;
     EXPECT_EQ(sub->dock_cables[i]->attached_frame, sub->dock_markers[i]) << i;
   }
+  EXPECT_FALSE(sub->dock_markers[0]->float_on_water) << "the bow line's anchor lies on the pier";
   const vehicle* sloop = named("sloop");
   ASSERT_NE(sloop, nullptr);
   ASSERT_NE(sloop->hook_element, nullptr);
