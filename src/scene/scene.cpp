@@ -15,6 +15,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
 #include "scene_graph/shared_meshes.h"
+#include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_panel.h"
 #include "world/scene_proxie.h"
@@ -55,6 +56,7 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
   vehicle_links.load = [](vehicle& v, const char* folder, int slot) { return v.load(folder, slot); };
   vehicle_links.set_user_controlled = [](vehicle& v, bool on) { v.set_user_controlled(on); };
   vehicle_links.set_lights = [](vehicle& v, bool all) { v.set_lights(all); };
+  vehicle_links.reapply_dock_state = [](vehicle& v) { v.reapply_dock_state(); };
   // Above the high altitude the globe stands in for the world: its cap follows the viewer.
   origin_steps.build_globe_cap = [this] { earth.build_cap(); };
   // Each vehicle's physics takes its moved body frame.
@@ -178,6 +180,17 @@ void scene::clear(bool all) {
     release_step("managed");
     delete_frame(managed);
     earth.release_textures();
+  } else {
+    // The vehicles stay, undocked and untowed; no line may hold a marker of the groups below.
+    release_step("moorings");
+    for (int i = 0; i < std::clamp(vehicle_count, 0, max_vehicles); ++i)
+      if (vehicle* v = vehicles[static_cast<std::size_t>(i)]) {
+        release_vehicle_holds(*v);
+        // A carried object of the scenery goes with its group.
+        if (v->root_element)
+          for (frame* group : {objects, effects, anchors, transps, roads, runways})
+            if (group) v->root_element->release_attachments(nullptr, group);
+      }
   }
   release_step("terrain data");
   terrain.clear_data();

@@ -178,6 +178,16 @@ class scene : public shared_mesh_table {
   // Crashes (2.5) every vehicle nearer than `strength` to the point when the strength is above 50.
   void blast_vehicles(float x, float y, float z, float strength);
 
+  // ---- decks (scene_decks.cpp)
+  // Whether the deck of a vehicle with one, other than the stepping vehicle, lies under world
+  // (x, z): inside its body box in plan, edges excluded. The first in table order raises
+  // `height` to its deck and is left in the world context (deck_vehicle, 1-based, and the
+  // velocity of the deck point in deck_velocity); none leaves 0 and zero.
+  bool find_deck_under(float x, float z, float& height);
+  // The velocity of the found deck at world (x, z): the vehicle's velocity plus its turn about
+  // its root; a loaded replay moves it only while it plays. Zero without a found vehicle.
+  vec3 deck_velocity_at(float x, float z) const;
+
   // ---- sounds
   bool apply_sound_volumes();
   void stop_all_sounds();
@@ -574,7 +584,8 @@ class scene : public shared_mesh_table {
   // The panel file (the current vehicle's own, its type's, or the compass without one) read and
   // the panel loaded; the same file twice is not reloaded. False when it cannot be read.
   bool load_vehicle_panel(const char* file);
-  // The world route takes the current vehicle's waypoints (none in free camera).
+  // The world route takes the current vehicle's whole route (emptied in free camera); then the
+  // waypoint marks.
   void load_route_from_vehicle();
   // The default panel file of a vehicle: its folder's panel.cfg when there is one, else its
   // type's (the name stays the folder's panel.cfg for an unknown type).
@@ -606,6 +617,30 @@ class scene : public shared_mesh_table {
   // scene at start-up; a test's scene while it runs).
   void link_vehicle_operations();
   void link_vehicle_services(scene_proxie& world);
+  // The deck search and the deck velocity (part of the vehicle services).
+  void link_deck_queries(scene_proxie& world);
+  // The moorings' world services (the vehicle table, the cable release, the hook taking the
+  // found deck vehicle's cable) and the route operations.
+  void link_mooring_services(scene_proxie& world);
+  void link_route_operations(scene_proxie& world);
+  // The vehicle undocked, its tow cable and hook let go and every mooring line dropped with its
+  // marker (before the effects group or the vehicle goes, so that no cable holds a lost node).
+  void release_vehicle_holds(vehicle& v);
+  // The cable of the vehicle found by the last deck search onto v's hook; nothing when that
+  // number no longer names a vehicle of the table.
+  void attach_hook_to_deck_vehicle(vehicle& v);
+
+  // ---- route and waypoint marks (scene_routes.cpp); `vehicle` is 1-based, 0 the current one
+  // (without one, every vehicle and the world route). A vehicle number outside the table does
+  // nothing.
+  void add_waypoint(float east, float north, int vehicle);
+  void remove_last_waypoint(int vehicle);
+  void reverse_route();
+  void set_goto_waypoint(int waypoint, int vehicle);
+  void update_waypoint_marks(int peer);
+  // Refused (logged) for a position that is not finite, beyond 180 / 90 degrees or 100 km high.
+  void go_to_geo_position(float east, float north, float altitude);
+  static constexpr int max_world_waypoints = 63;  // the world route refuses adds from here
 
   // ---- vehicle services (scene_vehicle_services.cpp)
   // Steers a land vehicle toward the best road point ahead (stick_x, road_steering); false and

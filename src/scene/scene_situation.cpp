@@ -21,6 +21,7 @@
 #include "scene_graph/frame.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_key_actions.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
 #include "world/situation_text.h"
@@ -373,6 +374,25 @@ void place_vehicle(const situation& r, int i, vehicle& v, const scene::vehicle_m
 
   if (r.vehicle_is_broken[k] != 0 && v.root_element)
     v.root_element->set_broken(true, static_cast<float>(r.vehicle_is_broken[k]));
+  if (const int word = r.vehicle_dock_flags[k]; word != 0) {
+    v.set_dock_flags(word);
+    // A line the file placed lies where it was, on the ground or an object, whatever the line
+    // found now (the objects' height maps are not drawn yet).
+    const vec3 at = body ? body->get_position() : vec3{0, 0, 0};
+    for (int m = 0; m < std::min(situation::max_docks, static_cast<int>(vehicle::mooring_points)); ++m) {
+      element* cable = v.dock_cables[m];
+      frame* marker = v.dock_markers[m];
+      const vec3& offset = r.vehicle_docks_pos[k][static_cast<std::size_t>(m)];
+      if (!cable || !marker || (offset.x == 0 && offset.y == 0 && offset.z == 0)) continue;
+      const vec3 point = offset + at;
+      marker->enabled = true;
+      marker->set_position(point.x, point.y, point.z);
+      marker->float_on_water = false;
+      cable->cable_rest_length = cable->cable_length = length(point - cable->position);
+    }
+    v.main_sail = v.jib_sail = 0;
+    if (g_vehicle_key_services.update_sails) g_vehicle_key_services.update_sails(v);
+  }
   if (r.vehicle_speed[k] != 0) {
     v.speed = r.vehicle_speed[k];
     set_velocity(forward * v.speed);

@@ -155,7 +155,15 @@ void scene::link_vehicle_services(scene_proxie& w) {
   w.detach_camera_if_current = [this](vehicle& v) { detach_camera_if_current(v); };
   w.follow_road = [this](vehicle& v) { return follow_road(v); };
   w.clear_all_tracks = [this] { clear_all_tracks(); };
+  link_deck_queries(w);
+  link_mooring_services(w);
+  link_route_operations(w);
   w.has_current_vehicle = [this] { return current_vehicle != nullptr; };
   w.current_vehicle_has_components = [this] { return current_vehicle_has_components(); };
   w.current_vehicle_has_elements = [this] { return current_vehicle_has_elements(); };
+}
+
+void scene::link_deck_queries(scene_proxie& w) {
+  w.deck_query = [this](float x, float z, float& ground, std::uint8_t) { return find_deck_under(x, z, ground); };
+  w.deck_velocity_query = [this](float x, float z) { return deck_velocity_at(x, z); };
 }

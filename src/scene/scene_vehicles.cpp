@@ -104,11 +104,17 @@ static void forget_vehicle(scene& s, vehicle& gone, int index) {
   drop(w.ignored, w.ignored_count);
 }
 
-// The vehicle lets go of its moorings, tow cable and hook before it goes.
-static void release_holds(scene& s, vehicle& v) {
+void scene::release_vehicle_holds(vehicle& v) {
   v.docked = 0;
-  if (s.vehicle_links.reapply_dock_state) s.vehicle_links.reapply_dock_state(v);
+  if (vehicle_links.reapply_dock_state) vehicle_links.reapply_dock_state(v);
   if (g_scene_proxie.release_cable) g_scene_proxie.release_cable(v, true);
+  // A release that let go of a cable keeps the hook lines and the bow anchor: those go too.
+  const bool any_line = std::any_of(std::begin(v.dock_markers), std::end(v.dock_markers), [](frame* f) { return f; }) ||
+                        std::any_of(std::begin(v.dock_cables), std::end(v.dock_cables), [](element* e) { return e; });
+  if (!any_line) return;
+  const std::uint8_t hook_down = v.hook_down;
+  v.set_dock_flags(0);
+  v.hook_down = hook_down;
 }
 
 void scene::remove_vehicle(int index) {
@@ -120,7 +126,7 @@ void scene::remove_vehicle(int index) {
   if (v == current_vehicle) detach_camera(false);
   // A camera chasing or watching it is left without a target rather than with a stale one.
   if (main_camera.target && within(main_camera.target, v->mass_frame)) main_camera.target = nullptr;
-  release_holds(*this, *v);
+  release_vehicle_holds(*v);
   forget_vehicle(*this, *v, index);
   delete v;
   const int last = vehicle_count - 1;
@@ -143,7 +149,7 @@ void scene::remove_all_vehicles() {
   if (current_vehicle && std::find(first, last, current_vehicle) != last) detach_camera(false);
   current_vehicle = nullptr;
   for (int i = 0; i < count; ++i)
-    if (vehicle* v = vehicles[static_cast<std::size_t>(i)]) release_holds(*this, *v);
+    if (vehicle* v = vehicles[static_cast<std::size_t>(i)]) release_vehicle_holds(*v);
   for (int i = 0; i < count; ++i)
     if (vehicle* v = vehicles[static_cast<std::size_t>(i)]) forget_vehicle(*this, *v, i);
   for (int i = 0; i < count; ++i) {
@@ -261,18 +267,6 @@ void scene::detach_camera(bool keep_chasing) {
   c.fov = c.fov_value;
   c.upright = false;
   let_go();
-}
-
-void scene::load_route_from_vehicle() {
-  scene_proxie& w = g_scene_proxie;
-  const vehicle* v = current_vehicle;
-  const int count = v ? std::clamp(v->wpt_count, 0, std::min(vehicle::max_route, scene_proxie::route_capacity)) : 0;
-  for (int i = 0; i < count; ++i) {
-    w.route_east[i] = v->wpt_east[i];
-    w.route_north[i] = v->wpt_north[i];
-    w.route_alt[i] = v->wpt_alt[i];
-  }
-  w.route_count = count;
 }
 
 // ---------------------------------------------------------------- the panel

@@ -50,10 +50,7 @@ bool scene_physics_world::find_deck_under(float x, float z, float& height, bool 
   return world_.find_deck_under(x, z, height, mark ? 1 : 0);
 }
 
-// The deck search leaves the found deck's velocity; none while no deck is held.
-vec3 scene_physics_world::deck_velocity_at(float, float) const {
-  return world_.deck_vehicle != 0 ? world_.deck_velocity : vec3{0, 0, 0};
-}
+vec3 scene_physics_world::deck_velocity_at(float x, float z) const { return world_.deck_velocity_at(x, z); }
 
 bool scene_physics_world::ray_hit_vehicles(const vec3& direction, const vec3& origin, float& distance) {
   return world_.ray_hit_vehicles(direction, origin, distance);

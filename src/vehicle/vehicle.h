@@ -482,6 +482,26 @@ class vehicle {
   // in model units; nothing without a selection inside the component count.
   void move_component(float dx, float dy, float dz);
 
+  // ---- moorings, tow cable and hook (vehicle_moorings.cpp)
+  // Bits 0..13 of `word` select the mooring points that have a line (0..3 dock, 4..7 hook, 8 the
+  // bow anchor); each line added or removed has its anchor marker in the effects group, its
+  // "dock_cable" element (with a rigid body) and one "check" sound. Sets docked, hook_down and
+  // dock_word.
+  void set_dock_flags(std::int32_t word);
+  // The dock lines follow `docked`; the hook lines stay.
+  void reapply_dock_state();
+  // Only the bow anchor line, on the bottom; the pilot lets go.
+  void drop_anchor();
+  // The tow cable of `towing` (the deck vehicle found under this one) takes this vehicle's hook.
+  // Nothing without a hook here or a cable there, or when `towing` is this vehicle.
+  void attach_hook(vehicle& towing);
+  // Lets go of what the cable holds, or of what holds or rides the hook; with nothing to let go,
+  // every mooring line goes and false.
+  bool release_cable(bool also_hook);
+  bool release_hook();
+  // The dock and hook key: undock, let go, or lower and raise the hook.
+  void toggle_dock_or_hook();
+
   // ---- placement (vehicle_placement.cpp)
   bool is_surface_type() const { return is_surface_type(type); }
   // After the caller put mass_frame at the wanted x and z (and height when airborne): the
@@ -589,8 +609,11 @@ class vehicle {
   std::int32_t lock_message_time = 0;
   weapon_station* stations[max_effects] = {};  // owned, in file order, only those that loaded
 
-  // ---- docking: the mooring cable of each point
+  // ---- docking: the mooring cable of each point, and the last line placed
   element* dock_cables[mooring_points] = {};
+  frame* dock_markers[mooring_points] = {};  // each line's anchor marker (a node of the effects group)
+  vec3 anchor_position{0, 0, 0}, anchor_direction{0, 0, 0};
+  float anchor_scale = 1;
 
   // ---- animated figures and extra models (owned)
   figure_animation pilot_anim;

@@ -353,7 +353,8 @@ bool vehicle::parse_elements_cfg(std::string_view text, const char* source) {
   // The points an earlier file of this vehicle added are found again (they are not in the list),
   // so that each component file does not add another pair.
   for (element* e = root_element->first_child; e && (!tow_element || !hook_element); e = e->next_sibling) {
-    if (std::find(elements, elements + element_count, e) != elements + element_count) continue;
+    // Mooring lines are cables too, but never the tow point.
+    if (e->generated || std::find(elements, elements + element_count, e) != elements + element_count) continue;
     if (!tow_element && e->kind == element_kind::cable) tow_element = e;
     if (!hook_element && e->kind == element_kind::hook) hook_element = e;
   }

@@ -20,6 +20,9 @@ vehicle_key_services g_vehicle_key_services = [] {
   s.fire_weapon = [](vehicle& v, bool free_shot) { v.fire_weapon(free_shot); };
   s.toggle_spinnaker = [](vehicle& v) { v.toggle_spinnaker(); };
   s.update_sails = [](vehicle& v) { v.update_sails(); };
+  s.toggle_dock_or_hook = [](vehicle& v) { v.toggle_dock_or_hook(); };
+  s.reapply_dock_state = [](vehicle& v) { v.reapply_dock_state(); };
+  s.drop_anchor = [](vehicle& v) { v.drop_anchor(); };
   return s;
 }();
 

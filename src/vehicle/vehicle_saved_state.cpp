@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "scene_graph/frame.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 
@@ -20,6 +21,11 @@ void fill_saved_state(const vehicle& v, vehicle_saved_state& out) {
     out.sink_level = root->get_sink_level();
   }
   out.dock_word = v.dock_word;
+  // A line on the ground or on an object keeps where its anchor lies; a floating one is placed
+  // again on the water when the situation is applied.
+  for (int i = 0; i < vehicle::mooring_points && v.mass_frame; ++i)
+    if (const frame* marker = v.dock_markers[i]; marker && !marker->float_on_water)
+      out.moorings.push_back({i, marker->get_position() - v.mass_frame->get_position()});
   out.autopilot_on = v.auto_pilot != 0;
   out.autopilot_mode = v.ap_flags;
   out.engine_running = v.engine_on != 0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -127,6 +128,21 @@ class scene_proxie : public graph_world {
   float route_east[route_capacity] = {};
   float route_north[route_capacity] = {};
   float route_alt[route_capacity] = {};
+  // The route operations act on the scene's vehicles and the current one: the scene fills them
+  // (each does nothing while empty). `vehicle` is a 1-based vehicle index, 0 for the current
+  // vehicle or, without one, every vehicle and the world route.
+  std::function<void(float east, float north, int vehicle)> add_waypoint;
+  std::function<void(int vehicle)> remove_last_waypoint;
+  std::function<void()> load_route_from_vehicle;  // the world route from the current vehicle
+  std::function<void()> reverse_route;            // reversed, and given to the current vehicle
+  std::function<void(int waypoint, int vehicle)> set_goto_waypoint;
+  // The route given to the vehicles the peer drives (peer non-zero), then the marks placed.
+  std::function<void(int peer)> update_waypoint_marks;
+  // The current vehicle, or the camera without one, to a position (degrees, absolute metres).
+  std::function<void(float east, float north, float altitude)> go_to_geo_position;
+  // Makes a waypoint mark (a blinker of "common\blink_wpt.def" at scale 1) as a child of the
+  // group; null when it cannot. The scenery objects fill it; until then no mark is made.
+  std::function<frame*(frame& group)> make_waypoint_mark;
   // Empties the table and reads "scenery\<scenery_name>\navaids.txt"; false (table empty) when
   // the file cannot be opened. Each station's altitude is the terrain height under it.
   bool load_navaids();
@@ -357,6 +373,12 @@ class scene_proxie : public graph_world {
   void blast_vehicles(float x, float y, float z, float strength) {
     if (vehicle_blast_query) vehicle_blast_query(x, y, z, strength);
   }
+  // The velocity of the deck that the last deck search found, at world (x, z); the scene fills
+  // it (graph_world's deck_query is the search). Zero while empty or no deck is held.
+  std::function<vec3(float x, float z)> deck_velocity_query;
+  vec3 deck_velocity_at(float x, float z) const {
+    return deck_vehicle != 0 && deck_velocity_query ? deck_velocity_query(x, z) : vec3{0, 0, 0};
+  }
   // Each height map's absolute x, origin y, absolute z and half-width at its last draw; a
   // half-width of 0: not drawn since its grid was made.
   vec4 height_map_frame[2] = {};
@@ -525,6 +547,11 @@ class scene_proxie : public graph_world {
   std::function<void(vehicle& v)> detach_camera_if_current;
   // Lets go of what the tow cable holds (true), or with nothing on it and the flag, the hook.
   std::function<bool(vehicle& v, bool release_hook)> release_cable;
+  // The scene's vehicles in table order; none while empty.
+  std::function<std::span<vehicle* const>()> vehicle_table;
+  std::span<vehicle* const> scene_vehicles() const {
+    return vehicle_table ? vehicle_table() : std::span<vehicle* const>{};
+  }
   // Every vehicle's tracks and replay emptied.
   std::function<void()> clear_all_tracks;
 

@@ -325,7 +325,7 @@ TEST(ContentScenery, TheBundledSituationsVehiclesStandWhereTheyBelong) {
     if (key == "[vehicle_north]") vehicles.back().lat = std::atof(value.c_str());
     if (key == "[vehicle_alt]") vehicles.back().alt = std::atof(value.c_str());
   }
-  ASSERT_EQ(vehicles.size(), 6u);
+  ASSERT_EQ(vehicles.size(), 7u);  // two launches, one towing the sloop
   for (const vehicle_place& v : vehicles) {
     ASSERT_TRUE(e.contains(v.lon, v.lat)) << v.name;
     const int ground = e.at(v.lon, v.lat);

@@ -110,4 +110,35 @@ TEST_F(VehicleWiring, APanelInstrumentSelectsTheControlAndTheReleaseLetsGo) {
   EXPECT_EQ(v_.stick_x_set, 0);
 }
 
+// The dock and hook key and the dock key of the program's vehicle reach its moorings, and the
+// world's route operations reach the program's scene and its vehicles.
+TEST_F(VehicleWiring, TheMooringKeysAndTheRouteOperationsReachTheProgramsVehicle) {
+  scene_proxie& w = g_scene_proxie;
+  v_.on_key_action(16);  // TOGGLE CABLE
+  EXPECT_EQ(w.status_text, "Hook Down");
+  EXPECT_TRUE(v_.hook_down);
+  v_.on_key_action(116);  // TOGGLE DOCK
+  EXPECT_TRUE(v_.docked);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(v_.dock_cables[i], nullptr) << i;
+    EXPECT_EQ(v_.dock_cables[i]->attached_frame, v_.dock_markers[i]) << i;
+  }
+  v_.set_dock_flags(0);
+
+  ASSERT_TRUE(w.add_waypoint);
+  w.add_waypoint(0.001f, 0.002f, 1);
+  ASSERT_EQ(v_.wpt_count, 1);
+  EXPECT_FLOAT_EQ(v_.wpt_north[0], 0.002f);
+  EXPECT_EQ(v_.wpt_index, 1);
+  ASSERT_TRUE(w.set_goto_waypoint);
+  w.set_goto_waypoint(0, 1);
+  EXPECT_EQ(v_.wpt_index, 0);
+  ASSERT_TRUE(w.remove_last_waypoint);
+  w.remove_last_waypoint(1);
+  EXPECT_EQ(v_.wpt_count, 0);
+  for (const auto* op : {&w.load_route_from_vehicle, &w.reverse_route}) EXPECT_TRUE(*op);
+  EXPECT_TRUE(w.update_waypoint_marks);
+  EXPECT_TRUE(w.go_to_geo_position);
+}
+
 }  // namespace

@@ -250,6 +250,47 @@ TEST_F(SituationVehicles, TheLiveSceneIsWrittenAndReadBackWithItsVehicles) {
   EXPECT_FLOAT_EQ(at(0).throttle, 0.8f);
 }
 
+// A boat moored with its dock word and the place of a line that lies on the ground: applied, the
+// line's anchor lies there (the line measured to it), the sails are furled, and the live scene
+// writes the same word and place back; floating lines are placed again and not written.
+TEST_F(SituationVehicles, AMooredVehicleWritesAndReadsBackItsWordAndItsLinesPlaces) {
+  struct effects_link {
+    frame** saved = g_scene_proxie.effects_group;
+    explicit effects_link(frame** group) { g_scene_proxie.effects_group = group; }
+    ~effects_link() { g_scene_proxie.effects_group = saved; }
+  } link(&s().effects);
+  vehicle_at(0, "launch", 0.1f, 0.2f, 0);
+  record_->vehicle_dock_flags[0] = 15;
+  record_->vehicle_docks_pos[0][1] = {3, -1, 8};
+  apply();
+  ASSERT_EQ(s().vehicle_count, 1);
+  vehicle& v = at(0);
+  EXPECT_EQ(v.dock_word, 15);
+  EXPECT_TRUE(v.docked);
+  for (int i = 0; i < 4; ++i) ASSERT_NE(v.dock_markers[i], nullptr) << i;
+  const vec3 anchor = v.dock_markers[1]->get_position();
+  const vec3 at_vehicle = v.mass_frame->get_position();
+  EXPECT_NEAR(anchor.x - at_vehicle.x, 3, 1e-3);
+  EXPECT_NEAR(anchor.y - at_vehicle.y, -1, 1e-3);
+  EXPECT_NEAR(anchor.z - at_vehicle.z, 8, 1e-3);
+  EXPECT_FALSE(v.dock_markers[1]->float_on_water);
+  EXPECT_EQ(v.dock_markers[1]->parent, s().effects);
+  ASSERT_NE(v.dock_cables[1], nullptr);
+  EXPECT_NEAR(v.dock_cables[1]->cable_rest_length, length(anchor - v.dock_cables[1]->position), 1e-3);
+  EXPECT_TRUE(v.dock_markers[0]->float_on_water);  // no place stored: it floats
+  EXPECT_FLOAT_EQ(v.main_sail, 0);
+  EXPECT_FLOAT_EQ(v.jib_sail, 0);
+
+  const std::string text = s().situation_text(nullptr);
+  auto back = std::make_unique<situation>();
+  back->read_text("situations\\Back.txt", text, g_scene_proxie);
+  EXPECT_EQ(back->vehicle_dock_flags[0], 15) << text;
+  EXPECT_NEAR(back->vehicle_docks_pos[0][1].x, 3, 0.01);
+  EXPECT_NEAR(back->vehicle_docks_pos[0][1].y, -1, 0.01);
+  EXPECT_NEAR(back->vehicle_docks_pos[0][1].z, 8, 0.01);
+  for (int i : {0, 2, 3}) EXPECT_EQ(length(back->vehicle_docks_pos[0][i]), 0) << i;
+}
+
 // The bundled vehicles and "Kestrel Bay" in a scene without terrain or sky (still water at the
 // water level), the floating origin moving this scene's world, the frame update on a clock the
 // test moves at 60 frames a second; everything the run changes is put back at its end.
@@ -261,10 +302,14 @@ class bundled_bay {
     std::error_code ec;
     fs::copy(runtime / "vehicles", root / "vehicles", fs::copy_options::recursive, ec);
     EXPECT_FALSE(ec) << ec.message();
+    fs::create_directories(root / "common", ec);
+    fs::copy_file(runtime / "common" / "anchor.x", root / "common" / "anchor.x", ec);  // the mooring buoys
+    EXPECT_FALSE(ec) << ec.message();
     fs::create_directories(root / "situations", ec);
     fs::copy_file(runtime / "situations" / "Kestrel Bay.txt", root / "situations" / "Kestrel Bay.txt", ec);
     EXPECT_FALSE(ec) << ec.message();
     platform::forget_listings();
+    g_scene_proxie.effects_group = &sc_.effects;
     sc_.vehicle_links.load = [](vehicle& v, const char* folder, int slot) { return v.load(folder, slot); };
     sc_.vehicle_links.set_user_controlled = [](vehicle& v, bool on) { v.set_user_controlled(on); };
     sc_.vehicle_links.set_lights = [](vehicle& v, bool all) { v.set_lights(all); };
@@ -283,6 +328,7 @@ class bundled_bay {
     sc_.clear(true);
     sc_.frame_steps = steps_;
     scene_proxie& w = g_scene_proxie;
+    w.effects_group = effects_;
     w.clock_source = clock_;
     w.shift_scene = shift_;
     w.last_tick = tick_;
@@ -309,6 +355,7 @@ class bundled_bay {
   const scene::frame_move_steps steps_;
   const std::function<std::int32_t()> clock_ = g_scene_proxie.clock_source;
   const decltype(scene_proxie::shift_scene) shift_ = g_scene_proxie.shift_scene;
+  frame** const effects_ = g_scene_proxie.effects_group;
   const bool scan_ = g_app.use_scenery_scan, auto_save_ = g_app.auto_save;
   const std::int32_t tick_ = g_scene_proxie.last_tick, now_ms_ = g_scene_proxie.now_ms;
   const float frame_ms_ = g_scene_proxie.frame_ms, frame_seconds_ = g_scene_proxie.frame_seconds,
@@ -318,21 +365,44 @@ class bundled_bay {
   std::int32_t now_ = 100000;
 };
 
-// The bundled situation with the bundled vehicles: the user starts in the launch's cockpit with
-// its engine running; it settles afloat, the throttle carries it ahead along its heading and the
-// helm turns it (the frame update on a clock the test moves, 60 frames a second).
+// The bundled situation with the bundled vehicles: the submarine moored at the pier and a second
+// launch towing the sloop; the user starts in the launch's cockpit with its engine running; it
+// settles afloat, the throttle carries it ahead along its heading and the helm turns it (the
+// frame update on a clock the test moves, 60 frames a second).
 TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
   bundled_bay bay(s(), tree.root());
   s().apply_situation("situations\\Kestrel Bay.txt", *record_);
-  ASSERT_EQ(s().vehicle_count, 6) << g_app.log_text;
+  ASSERT_EQ(s().vehicle_count, 7) << g_app.log_text;
   EXPECT_FALSE(logged("Failed to load")) << g_app.log_text;
+  // The submarine lies at the pier on four lines with their buoys; the second launch has the
+  // sloop's bow eye on its tow line.
+  const vehicle* sub = named("submarine");
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->dock_word, 15);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(sub->dock_cables[i], nullptr) << i;
+    ASSERT_NE(sub->dock_markers[i], nullptr) << i;
+    EXPECT_EQ(sub->dock_markers[i]->parent, s().effects) << i;
+    EXPECT_EQ(sub->dock_cables[i]->attached_frame, sub->dock_markers[i]) << i;
+  }
+  EXPECT_FALSE(sub->dock_markers[0]->float_on_water) << "the bow line's anchor lies on the pier";
+  const vehicle* sloop = named("sloop");
+  ASSERT_NE(sloop, nullptr);
+  ASSERT_NE(sloop->hook_element, nullptr);
+  const vehicle& tug = at(6);
+  ASSERT_NE(tug.tow_element, nullptr);
+  EXPECT_EQ(tug.tow_element->attached_element, sloop->hook_element);
   vehicle* launch = s().current_vehicle;
   ASSERT_NE(launch, nullptr);
   EXPECT_STREQ(launch->name, "launch");
   EXPECT_EQ(s().main_camera.parent, launch->view_frame);
   EXPECT_EQ(launch->engine_on, 1);
 
+  const vec3 sub_at = sub->mass_frame->get_position();
   bay.run(300);  // 5 s to settle
+  // The moored submarine settles on its lines and lies still.
+  EXPECT_LT(length(sub->mass_frame->get_position() - sub_at), 3);
+  EXPECT_LT(length(sub->velocity), 0.5f);
   const float water = g_scene_proxie.water_level - g_scene_proxie.origin_y;
   EXPECT_NEAR(launch->mass_frame->get_y(), water, 2) << "afloat";
   const vec3 start = launch->mass_frame->get_position();

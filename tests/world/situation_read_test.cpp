@@ -459,9 +459,15 @@ TEST(SituationFile, TheBundledSituationReads) {
   EXPECT_EQ(s->scenery_index, 1);
   EXPECT_STREQ(s->display_name, "Kestrel Bay");
   // The user starts aboard the launch, among the sample vehicles, with animals about.
-  ASSERT_EQ(s->vehicle_count, 6);
+  ASSERT_EQ(s->vehicle_count, 7);
   EXPECT_EQ(s->own_index, 0);
   EXPECT_STREQ(s->vehicle_name[0], "launch");
+  // The submarine is moored on its four dock lines; the second launch tows the sloop.
+  EXPECT_STREQ(s->vehicle_name[2], "submarine");
+  EXPECT_EQ(s->vehicle_dock_flags[2], 15);
+  EXPECT_STREQ(s->vehicle_name[6], "launch");
+  EXPECT_EQ(s->tows[0].tow_index, 6);
+  EXPECT_EQ(s->tows[0].index_tow, 1);
   EXPECT_EQ(s->vehicle_other_flags[0] & 1, 1);  // engine running
   EXPECT_GE(s->animal_count, 1);
   EXPECT_EQ(s->sea_g, 104);

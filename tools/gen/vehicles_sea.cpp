@@ -240,6 +240,8 @@ int make_launch(const std::string& root) {
   c.set("has_engine", 1).set("engine_type", "boat").set("motor_hp", 150).set("rpm_max", 3200).set("rpm_min", 700);
   c.set("prop_diam", 2 * d.prop_radius).set("num_props", 1).set("fuel_time", 18000).blank();
   c.set("hide_water", 1).set("deck_alt", 0.05).blank();
+  // A towing eye on the transom.
+  c.set("cable_x", 0).set("cable_y", 0.9).set("cable_z", -0.5 * d.length + 0.1).blank();
   c.set("camera_x", d.eye.x).set("camera_y", d.eye.y).set("camera_z", d.eye.z);
   f.text("vehicle.cfg", c.text());
 
@@ -454,6 +456,8 @@ int make_sloop(const std::string& root) {
   c.set("has_sails", 1).set("sur_sailb", 21).set("sur_sails", 16).set("sur_spin", 45);
   c.set("clmax_sailb", 1.4).set("clmax_sails", 1.5).set("almax_sailb", 1.4).set("almin_sailb", 0.05);
   c.set("almax_sails", 1.3).set("almin_sails", 0.1).set("upwind_angle", 0.75).blank();
+  // A bow eye that a tow line takes.
+  c.set("hook_x", 0).set("hook_y", d.sheer).set("hook_z", 0.5 * d.length - 0.1).blank();
   c.set("has_engine", 1).set("engine_type", "boat").set("motor_hp", 20).set("rpm_max", 3200).set("rpm_min", 800);
   c.set("prop_diam", 0.38).set("num_props", 1).set("fuel_time", 36000).blank();
   c.set("camera_x", d.helmsman.x).set("camera_y", d.helmsman.y + 0.75).set("camera_z", d.helmsman.z - 0.1);
