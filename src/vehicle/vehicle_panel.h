@@ -31,6 +31,10 @@ struct panel_factory {
   std::function<panel_bindings&(panel&)> bindings;
   // Unloads and deletes a panel that `make` made.
   std::function<void(panel*)> destroy;
+  // The panel's own frame, which is drawn and culled (null before a load).
+  std::function<frame*(panel&)> frame_of;
+  // The paced needle update of a panel in view.
+  std::function<void(panel&)> frame_move;
   // The pointer at client pixel (x, y) with the mouse's button flags: true when it picked one of
   // the panel's instrument windows or instrument frames.
   std::function<bool(panel&, int x, int y, std::uint32_t flags)> pick;
@@ -42,9 +46,5 @@ struct panel_factory {
   std::function<void(panel&, int x, int y, std::uint32_t flags, float vertical, float horizontal)> turn_knob;
   // The pointer over the panel without a button: its instrument windows hover.
   std::function<void(panel&, int x, int y)> hover_windows;
-  // The panel's own frame, which is drawn and culled (null before a load).
-  std::function<frame*(panel&)> frame_of;
-  // The paced needle update of a panel in view.
-  std::function<void(panel&)> frame_move;
 };
 extern panel_factory g_panel_factory;

@@ -110,8 +110,8 @@ TEST_F(VehicleWiring, APanelInstrumentSelectsTheControlAndTheReleaseLetsGo) {
   EXPECT_EQ(v_.stick_x_set, 0);
 }
 
-// The dock and hook key and the dock key of the program's vehicle reach its moorings, and the
-// world's route operations reach the program's scene and its vehicles.
+// The dock and hook key, the dock key and the anchor button of the program's vehicle reach its
+// moorings, and the world's route operations reach the program's scene and its vehicles.
 TEST_F(VehicleWiring, TheMooringKeysAndTheRouteOperationsReachTheProgramsVehicle) {
   scene_proxie& w = g_scene_proxie;
   v_.on_key_action(16);  // TOGGLE CABLE
@@ -123,6 +123,12 @@ TEST_F(VehicleWiring, TheMooringKeysAndTheRouteOperationsReachTheProgramsVehicle
     ASSERT_NE(v_.dock_cables[i], nullptr) << i;
     EXPECT_EQ(v_.dock_cables[i]->attached_frame, v_.dock_markers[i]) << i;
   }
+  v_.set_dock_flags(0);
+  // The joystick's ANCHOR button lets the bow anchor go on its one line.
+  v_.on_joystick_action(32);
+  EXPECT_EQ(w.status_text, "Anchor Attached");
+  EXPECT_EQ(v_.dock_word, 1 << 8);
+  EXPECT_NE(v_.dock_cables[8], nullptr);
   v_.set_dock_flags(0);
 
   ASSERT_TRUE(w.add_waypoint);
