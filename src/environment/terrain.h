@@ -356,7 +356,8 @@ class terrain : public sea {
   void run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float lowest_top = -1e30f,
                        const std::function<bool(const terrain_tile&)>& take = {});
   // The same with the current technique for the tiles within the effect's dense_alt of the
-  // camera, then its "Far" form (when the effect has one) for the others.
+  // camera, then its "Far" form (when the effect has one) for the others; the technique set
+  // stays.
   void run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)());
   void set_bottom_parameters();
 

@@ -235,9 +235,11 @@ void terrain::run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)()) {
   }
   const vec4 eye = view_position();
   auto beyond = [&](const terrain_tile& tile) { return tile.beyond({eye.x, eye.y, eye.z}, reach); };
+  const gfx::effect_handle near = fx->current_technique();
   run_effect_pass(far_ring, draw, -1e30f, [&](const terrain_tile& tile) { return !beyond(tile); });
   fx->set_technique(far);
   run_effect_pass(far_ring, draw, -1e30f, beyond);
+  fx->set_technique(near);
 }
 
 void terrain::render_shores() {

@@ -604,18 +604,34 @@ TEST_F(TerrainDraw, TilesBeyondTheDenseReachAreThoseWhoseWholeBoxIsFarther) {
   for (const eye_case& c : cases) EXPECT_EQ(tile.beyond(c.eye, c.distance), c.beyond) << c.name;
 }
 
-TEST_F(TerrainDraw, LandAndBottomEndWithTheProgramsWithoutTheDenseDetail) {
+// The far programs read no dense detail: after the dense volumes were last bound, only the
+// tiles beyond the reach are drawn; the technique set stays.
+TEST_F(TerrainDraw, TilesBeyondTheReachAreDrawnWithoutTheDenseVolumes) {
   scene_proxie& w = g_scene_proxie;
   w.dense_alt = 100;
+  const vec3 eye{camera.m[3][0], camera.m[3][1], camera.m[3][2]};
+  auto counts = [&](const terrain_tile& tile) {
+    return tile.vertex_buffer && tile.land_indices && tile.land_index_count >= 3 && tile.beyond(eye, 100);
+  };
+  std::size_t beyond_near = 0, beyond_all = 0;
+  for (int k = 0; k < 256; ++k) beyond_near += counts(t().near_tiles[k]);
+  beyond_all = beyond_near;
+  for (int k = 0; k < 25; ++k) beyond_all += k != 12 && counts(t().far_tiles[k]);
+  ASSERT_GT(beyond_near, 0u);
+  const std::string dense = " #" + std::to_string(t().dense_volume->id());
   for (bool shadows : {true, false}) {
     w.shadows_on = w.below_shadow_altitude = shadows;
+    record_app_test::clear_device_log();
     t().render_shaded();
-    EXPECT_EQ(technique(), shadows ? "ShadedFarScene" : "SimpleFarScene");
-    t().set_shaded_technique();
     EXPECT_EQ(technique(), shadows ? "ShadedScene" : "SimpleScene");
+    const auto& log = record_app_test::device_log();
+    std::size_t last_dense = 0, draws_after = 0;
+    for (std::size_t i = 0; i < log.size(); ++i)
+      if (log[i].rfind("set_texture", 0) == 0 && log[i].ends_with(dense)) last_dense = i;
+    for (std::size_t i = last_dense; i < log.size(); ++i) draws_after += log[i].rfind("draw_indexed_primitive", 0) == 0;
+    EXPECT_GT(last_dense, 0u);
+    EXPECT_EQ(draws_after, beyond_all) << shadows;
   }
-  t().render_bottom();
-  EXPECT_EQ(technique(), "BottomFarScene");
 }
 
 // ---------------------------------------------------------------- placements
