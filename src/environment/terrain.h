@@ -113,6 +113,8 @@ class terrain_tile {
   bool in_view(float low, float high) const;
   // The same for the tile's own heights.
   bool land_in_view() const;
+  // True when the tile's box (land heights) lies wholly farther than distance from eye.
+  bool beyond(const vec3& eye, float distance) const;
 
  private:
   // Whether the list can be drawn at all.
@@ -304,7 +306,8 @@ class terrain : public sea {
 
   // ---- drawing passes (into whatever target and view the caller set). Tile order wherever
   // both sets are drawn: the far ring row by row without its centre, then the near grid.
-  // Through the terrain effect (nothing without it):
+  // Through the terrain effect (nothing without it); the bottom and shaded passes draw the tiles
+  // wholly beyond dense_alt last, with their technique's "Far" form:
   void render_bottom();      // near grid, water lists, "BottomScene"
   void render_bottom_map();  // whole grid, water lists, "BottomSceneMap"
   void render_shaded();      // whole grid, land lists, "ShadedScene" or "SimpleScene"
@@ -349,7 +352,13 @@ class terrain : public sea {
   void visit_near_tiles(bool finest_only, const std::function<void(terrain_tile&)>& draw);
   // Begin, one pass per effect pass over the tiles with g_VolumeTexture by level, End.
   // Tiles whose highest vertex lies below lowest_top are left out.
-  void run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float lowest_top = -1e30f);
+  // take, when set, picks the tiles drawn.
+  void run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float lowest_top = -1e30f,
+                       const std::function<bool(const terrain_tile&)>& take = {});
+  // The same with the current technique for the tiles within the effect's dense_alt of the
+  // camera, then its "Far" form (when the effect has one) for the others; the technique set
+  // stays.
+  void run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)());
   void set_bottom_parameters();
 
   void free_grids();

@@ -1,6 +1,7 @@
 // The terrain's drawing: the passes through the terrain effect with their technique set-ups, the
 // fixed-function and sonar passes, and the tile draws they share.
 #include <algorithm>
+#include <string>
 
 #include "app/d3d_app.h"
 #include "environment/terrain.h"
@@ -70,6 +71,18 @@ bool terrain_tile::in_view(float low, float high) const {
   const float side = static_cast<float>(quads) * quad_size;
   return box_in_view({x, low, z}, {x + side, high, z + side},
                      dev.transform(gfx::ts::view) * dev.transform(gfx::ts::projection));
+}
+
+bool terrain_tile::beyond(const vec3& eye, float distance) const {
+  const float x = owner->origin_offset.x + offset_x, z = owner->origin_offset.z + offset_z;
+  const float side = static_cast<float>(quads) * quad_size;
+  const float y = -g_scene_proxie.origin_y;
+  const float dx = std::max({x - eye.x, eye.x - (x + side), 0.0f});
+  const float dy = std::max({y + min_height - eye.y, eye.y - (y + top_height), 0.0f});
+  const float dz = std::max({z - eye.z, eye.z - (z + side), 0.0f});
+  // A metre and a thousandth to spare: the shader measures its own distances in floats.
+  const float margin = 1.0f + 0.001f * distance;
+  return dx * dx + dy * dy + dz * dz > (distance + margin) * (distance + margin);
 }
 
 bool terrain_tile::land_in_view() const {
@@ -171,7 +184,8 @@ void terrain::visit_tiles(bool far_ring, bool finest_only, const std::function<v
 
 // ---------------------------------------------------------------- effect passes
 
-void terrain::run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float lowest_top) {
+void terrain::run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float lowest_top,
+                              const std::function<bool(const terrain_tile&)>& take) {
   terrain_effect& h = g_scene_proxie.terrain_effect;
   gfx::effect* fx = h.effect.get();
   if (!fx) return;
@@ -180,7 +194,7 @@ void terrain::run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float
   for (unsigned p = 0; p < passes; ++p) {
     fx->begin_pass(p);
     visit_tiles(far_ring, false, [&](terrain_tile& tile) {
-      if (tile.top_height < lowest_top) return;
+      if (tile.top_height < lowest_top || (take && !take(tile))) return;
       fx->set_texture(h.g_VolumeTexture, level_volume(*this, tile));
       (tile.*draw)();
     });
@@ -191,7 +205,7 @@ void terrain::run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float
 
 void terrain::render_bottom() {
   set_bottom_technique();
-  run_effect_pass(false, &terrain_tile::draw_effect);
+  run_by_dense_reach(false, &terrain_tile::draw_effect);
 }
 
 void terrain::render_bottom_map() {
@@ -201,7 +215,31 @@ void terrain::render_bottom_map() {
 
 void terrain::render_shaded() {
   set_shaded_technique();
-  run_effect_pass(true, &terrain_tile::draw_shaded);
+  run_by_dense_reach(true, &terrain_tile::draw_shaded);
+}
+
+void terrain::run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)()) {
+  gfx::effect* fx = g_scene_proxie.terrain_effect.effect.get();
+  if (!fx) return;
+  // The software rasteriser runs both sides of a shader's branch, so the dense reads cost every
+  // pixel. Tiles wholly beyond the reach the effect holds take the technique's "Far" form, which
+  // leaves them out: what they draw is the same, as the detail is read only within the reach.
+  std::string name(fx->technique_name(fx->current_technique()));
+  const bool scene = name.ends_with("Scene");
+  const gfx::effect_handle far =
+      scene ? fx->technique_by_name(name.insert(name.size() - 5, "Far")) : gfx::effect_handle{};
+  float reach = 0;
+  if (!far || fx->get_float(g_scene_proxie.terrain_effect.dense_alt, reach) != gfx::ok) {
+    run_effect_pass(far_ring, draw);
+    return;
+  }
+  const vec4 eye = view_position();
+  auto beyond = [&](const terrain_tile& tile) { return tile.beyond({eye.x, eye.y, eye.z}, reach); };
+  const gfx::effect_handle near = fx->current_technique();
+  run_effect_pass(far_ring, draw, -1e30f, [&](const terrain_tile& tile) { return !beyond(tile); });
+  fx->set_technique(far);
+  run_effect_pass(far_ring, draw, -1e30f, beyond);
+  fx->set_technique(near);
 }
 
 void terrain::render_shores() {

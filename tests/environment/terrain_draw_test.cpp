@@ -229,6 +229,8 @@ struct pass_case {
   std::function<void(terrain&)> run;
   bool far_ring, finest_only, land;
   stage0 texture;
+  // The tiles within dense_alt of the camera first, then the others, each set in the usual order.
+  bool reach_first = false;
 };
 void PrintTo(const pass_case& c, std::ostream* os) { *os << c.name; }
 
@@ -247,7 +249,9 @@ TEST_P(TerrainPassTiles, DrawsItsTileSetInOrderSkippingTilesWithNothingToDraw) {
   tr.far_tiles[3].release_buffers();
   ASSERT_GT(tr.near_tiles[17].land_index_count, 0);
 
-  std::vector<drawn> expected;
+  std::vector<drawn> expected, expected_beyond;
+  const vec3 eye{camera.m[3][0], camera.m[3][1], camera.m[3][2]};
+  fx->set_float(g_scene_proxie.terrain_effect.dense_alt, g_scene_proxie.dense_alt);
   auto expect_tile = [&](const terrain_tile& tile) {
     const auto& list = c.land ? tile.land_indices : tile.water_indices;
     const std::int32_t count = c.land ? tile.land_index_count : tile.water_index_count;
@@ -255,7 +259,9 @@ TEST_P(TerrainPassTiles, DrawsItsTileSetInOrderSkippingTilesWithNothingToDraw) {
     std::uint32_t tex = tr.texture_volumes[tile.level]->id();
     if (c.texture == stage0::dense) tex = tr.dense_volume->id();
     if (c.texture == stage0::white) tex = g_scene_proxie.global_textures[texture_slot::white]->id();
-    expected.push_back({tile.vertex_buffer->id(), list->id(), tex, tile.vertex_count, static_cast<std::uint32_t>(count / 3)});
+    const bool later = c.reach_first && tile.beyond(eye, g_scene_proxie.dense_alt);
+    (later ? expected_beyond : expected)
+        .push_back({tile.vertex_buffer->id(), list->id(), tex, tile.vertex_count, static_cast<std::uint32_t>(count / 3)});
   };
   if (c.far_ring)
     for (int i = 0; i < 5; ++i)
@@ -263,6 +269,11 @@ TEST_P(TerrainPassTiles, DrawsItsTileSetInOrderSkippingTilesWithNothingToDraw) {
         if (i != 2 || j != 2) expect_tile(tr.far_tiles[i * 5 + j]);
   for (int k = 0; k < 256; ++k)
     if (!c.finest_only || tr.near_tiles[k].step == 1) expect_tile(tr.near_tiles[k]);
+  if (c.reach_first) {
+    EXPECT_FALSE(expected.empty());
+    EXPECT_FALSE(expected_beyond.empty());
+  }
+  expected.insert(expected.end(), expected_beyond.begin(), expected_beyond.end());
   ASSERT_GT(expected.size(), 50u);
 
   record_app_test::clear_device_log();
@@ -276,8 +287,8 @@ TEST_P(TerrainPassTiles, DrawsItsTileSetInOrderSkippingTilesWithNothingToDraw) {
 INSTANTIATE_TEST_SUITE_P(
     Passes, TerrainPassTiles,
     ::testing::Values(
-        pass_case{"Shaded", [](terrain& t) { t.render_shaded(); }, true, false, true, stage0::level},
-        pass_case{"Bottom", [](terrain& t) { t.render_bottom(); }, false, false, false, stage0::level},
+        pass_case{"Shaded", [](terrain& t) { t.render_shaded(); }, true, false, true, stage0::level, true},
+        pass_case{"Bottom", [](terrain& t) { t.render_bottom(); }, false, false, false, stage0::level, true},
         pass_case{"BottomMap", [](terrain& t) { t.render_bottom_map(); }, true, false, false, stage0::level},
         pass_case{"Shores", [](terrain& t) { t.render_shores(); }, false, false, false, stage0::level},
         pass_case{"SimpleAll", [](terrain& t) { t.draw_tiles_simple(true); }, true, false, true, stage0::level},
@@ -566,6 +577,61 @@ TEST_F(TerrainDraw, WithoutTheEffectTheEffectPassesDrawNothing) {
   t().render_bottom_map();
   t().render_shores();
   EXPECT_TRUE(draws().empty());
+}
+
+// The land beyond the dense detail's reach is drawn by programs without its reads: a tile is
+// beyond only when every point of its box is farther than dense_alt with a margin to spare.
+TEST_F(TerrainDraw, TilesBeyondTheDenseReachAreThoseWhoseWholeBoxIsFarther) {
+  const terrain_tile& tile = t().near_tiles[0];
+  const float side = static_cast<float>(tile.quads) * tile.quad_size;
+  const float x0 = t().origin_offset.x + tile.offset_x, z0 = t().origin_offset.z + tile.offset_z;
+  const float y0 = -g_scene_proxie.origin_y + tile.min_height, y1 = -g_scene_proxie.origin_y + tile.top_height;
+  struct eye_case {
+    const char* name;
+    vec3 eye;
+    float distance;
+    bool beyond;
+  } cases[] = {
+      {"inside the box", {x0 + 0.5f * side, 0.5f * (y0 + y1), z0 + 0.5f * side}, 100, false},
+      {"just within along x", {x0 - 100, 0.5f * (y0 + y1), z0 + 0.5f * side}, 100, false},
+      {"inside the margin", {x0 - 101.0f, 0.5f * (y0 + y1), z0 + 0.5f * side}, 100, false},
+      {"past the margin", {x0 - 102, 0.5f * (y0 + y1), z0 + 0.5f * side}, 100, true},
+      {"far above the top", {x0 + 0.5f * side, y1 + 300, z0 + 0.5f * side}, 100, true},
+      {"diagonal within", {x0 + side + 60, y1 + 60, z0 + side + 60}, 110, false},
+      {"diagonal beyond", {x0 + side + 70, y1 + 70, z0 + side + 70}, 110, true},
+      {"no dense detail", {x0 + side + 2, 0.5f * (y0 + y1), z0}, 0, true},
+  };
+  for (const eye_case& c : cases) EXPECT_EQ(tile.beyond(c.eye, c.distance), c.beyond) << c.name;
+}
+
+// The far programs read no dense detail: after the dense volumes were last bound, only the
+// tiles beyond the reach are drawn; the technique set stays.
+TEST_F(TerrainDraw, TilesBeyondTheReachAreDrawnWithoutTheDenseVolumes) {
+  scene_proxie& w = g_scene_proxie;
+  w.dense_alt = 100;
+  const vec3 eye{camera.m[3][0], camera.m[3][1], camera.m[3][2]};
+  auto counts = [&](const terrain_tile& tile) {
+    return tile.vertex_buffer && tile.land_indices && tile.land_index_count >= 3 && tile.beyond(eye, 100);
+  };
+  std::size_t beyond_near = 0, beyond_all = 0;
+  for (int k = 0; k < 256; ++k) beyond_near += counts(t().near_tiles[k]);
+  beyond_all = beyond_near;
+  for (int k = 0; k < 25; ++k) beyond_all += k != 12 && counts(t().far_tiles[k]);
+  ASSERT_GT(beyond_near, 0u);
+  const std::string dense = " #" + std::to_string(t().dense_volume->id());
+  for (bool shadows : {true, false}) {
+    w.shadows_on = w.below_shadow_altitude = shadows;
+    record_app_test::clear_device_log();
+    t().render_shaded();
+    EXPECT_EQ(technique(), shadows ? "ShadedScene" : "SimpleScene");
+    const auto& log = record_app_test::device_log();
+    std::size_t last_dense = 0, draws_after = 0;
+    for (std::size_t i = 0; i < log.size(); ++i)
+      if (log[i].rfind("set_texture", 0) == 0 && log[i].ends_with(dense)) last_dense = i;
+    for (std::size_t i = last_dense; i < log.size(); ++i) draws_after += log[i].rfind("draw_indexed_primitive", 0) == 0;
+    EXPECT_GT(last_dense, 0u);
+    EXPECT_EQ(draws_after, beyond_all) << shadows;
+  }
 }
 
 // ---------------------------------------------------------------- placements
