@@ -61,6 +61,7 @@ class smoke : public frame {
   bool underwater = false;  // bubbles: not drawn while the emitter is above the water
   bool horn = false;        // read by the vehicle's control of its smokes
   bool idle = false;        // read by the vehicle's control of its smokes
+  bool wash_drift = false;  // a propeller's wash; read by the vehicle's control of its smokes
   std::int32_t red = 127, green = 127, blue = 127;
   std::int32_t alpha = 127;  // opacity of a new plain-smoke particle
   std::int32_t count = 25;   // live particles, at most capacity

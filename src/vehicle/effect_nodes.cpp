@@ -1,7 +1,10 @@
 // The effect nodes a vehicle's files ask for, made by the effects layer below.
+#include <cstdint>
+
 #include "effects/flame.h"
 #include "effects/smoke.h"
 #include "effects/trail.h"
+#include "effects/wake.h"
 #include "vehicle/vehicle_effects.h"
 
 namespace {
@@ -14,12 +17,15 @@ frame* make_vehicle_smoke(frame& parent, const smoke_request& r) {
   s->use_shaders = r.fire;
   s->horn = r.horn;
   s->idle = r.idle;
+  s->underwater = r.under_water;
+  s->wash_drift = r.wash_drift;
   s->set_color(static_cast<float>(r.red), static_cast<float>(r.green), static_cast<float>(r.blue));
   s->rise = r.speed;
   s->start_size = r.size;
   s->growth = r.growth;
-  s->configured_count = r.particles;
-  s->count = r.particles;
+  // A request without a count (a propeller's wash) keeps the smoke's own; with 0 particles it
+  // would never show.
+  if (r.particles > 0) s->configured_count = s->count = r.particles;
   s->setup("graphics\\smoke.dds");
   return s;
 }
@@ -54,6 +60,27 @@ frame* make_vehicle_trail(frame& parent, const trail_request& r) {
   return t;
 }
 
+// A wake strip of the water-effect setup: its kind, its row spacing from the length measure and
+// its half-width. A wake whose buffers cannot be made stays in the tree and does nothing.
+frame* make_vehicle_wake(frame& parent, const wake_request& r) {
+  wake* w = nullptr;
+  if (!create_wake(&parent, w)) return nullptr;
+  w->setup(r.stern);
+  w->row_spacing = r.length;
+  w->half_width = r.width;
+  return w;
+}
+
+// The controls reach only nodes of their own class: a recorder's or another module's node passes.
+template <class node_class>
+node_class* as(frame& f, std::int32_t type) {
+  return f.type == type ? static_cast<node_class*>(&f) : nullptr;
+}
+template <class node_class>
+const node_class* as(const frame& f, std::int32_t type) {
+  return f.type == type ? static_cast<const node_class*>(&f) : nullptr;
+}
+
 }  // namespace
 
 vehicle_effect_factories effect_node_factories() {
@@ -61,6 +88,7 @@ vehicle_effect_factories effect_node_factories() {
   f.make_smoke = make_vehicle_smoke;
   f.make_flame = make_vehicle_flame;
   f.make_trail = make_vehicle_trail;
+  f.make_wake = make_vehicle_wake;
   f.trail_diameter = [](const frame& node) {
     return node.type == frame::type_trail ? static_cast<const trail&>(node).diameter : 0.0f;
   };
@@ -70,4 +98,51 @@ vehicle_effect_factories effect_node_factories() {
     if (s.count != 0) s.emitting = true;
   };
   return f;
+}
+
+vehicle_effect_controls effect_node_controls() {
+  vehicle_effect_controls c;
+  c.set_emitting = [](frame& node, bool on) {
+    if (wake* w = as<wake>(node, frame::type_wake)) w->emitting = on;
+  };
+  c.set_flow = [](frame& node, const vec3& flow) {
+    if (wake* w = as<wake>(node, frame::type_wake)) w->drift = flow;
+  };
+  c.smoke_setup_of = [](const frame& node) {
+    smoke_setup set;
+    if (const smoke* s = as<smoke>(node, frame::type_smoke))
+      set = {s->configured_count, s->start_size, s->interval, s->horn, s->idle, s->wash_drift};
+    return set;
+  };
+  c.drive_smoke = [](frame& node, int particles, float start_age, const vec3* drift) {
+    smoke* s = as<smoke>(node, frame::type_smoke);
+    if (!s) return;
+    s->count = particles;  // the smoke's own step keeps it within its capacity
+    s->start_age = start_age;
+    if (drift) s->eject_velocity = *drift;
+  };
+  c.flame_size = [](const frame& node) {
+    const flame* f = as<flame>(node, frame::type_flame);
+    return f ? f->diameter : 0.0f;
+  };
+  c.build_flame_sprites = [](frame& node, float level) {
+    flame* f = as<flame>(node, frame::type_flame);
+    if (!f || f->wavelength == level) return;  // the colours are made again only when it changes
+    f->wavelength = level;
+    f->build_colors();
+  };
+  c.set_flame_sizes = [](frame& node, const vec3& sizes) {
+    if (flame* f = as<flame>(node, frame::type_flame)) f->scale_x = sizes.x, f->scale_y = sizes.y, f->scale_z = sizes.z;
+  };
+  // Flames and trails are stepped once a frame by the frame step of smoke_frame, where they hang;
+  // stepping them here as well would scroll the flames and age the trails twice a frame. So the
+  // flames' step stays empty and a trail is only handed the width its own step lays.
+  c.trail_strength = [](const frame& node) {
+    const trail* t = as<trail>(node, frame::type_trail);
+    return t ? t->diameter : 0.0f;
+  };
+  c.update_trail = [](frame& node, float intensity) {
+    if (trail* t = as<trail>(node, frame::type_trail)) t->width = intensity;
+  };
+  return c;
 }

@@ -131,4 +131,6 @@ struct vehicle_effect_controls {
   std::function<float(const frame& trail)> trail_strength;
   std::function<void(frame& trail, float intensity)> update_trail;
 };
+// The controls of the effect nodes built so far; g_vehicle_effect_controls starts with them.
+vehicle_effect_controls effect_node_controls();
 extern vehicle_effect_controls g_vehicle_effect_controls;

@@ -27,13 +27,13 @@ namespace {
 
 // The cockpit panel module; tests put stand-ins here.
 panel_factory g_panel_factory{
-    make_panel,
-    [](::panel& p, frame* parent) { p.load(parent, g_scene_proxie.surface_panel); },
-    [](::panel& p) -> panel_bindings& { return p.bindings; },
+    .make = make_panel,
+    .load = [](::panel& p, frame* parent) { p.load(parent, g_scene_proxie.surface_panel); },
+    .bindings = [](::panel& p) -> panel_bindings& { return p.bindings; },
     // Deleting unloads, which unbinds first.
-    [](::panel* p) { delete p; },
-    [](::panel& p) { return p.panel_frame; },
-    [](::panel& p) { p.frame_move(); },
+    .destroy = [](::panel* p) { delete p; },
+    .frame_of = [](::panel& p) { return p.panel_frame; },
+    .frame_move = [](::panel& p) { p.frame_move(); },
 };
 
 void vehicle::create_panel(float dx, float dy, float dz) {

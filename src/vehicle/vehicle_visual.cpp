@@ -14,7 +14,7 @@
 #include "vehicle/vehicle_step.h"
 #include "world/scene_proxie.h"
 
-vehicle_effect_controls g_vehicle_effect_controls;
+vehicle_effect_controls g_vehicle_effect_controls = effect_node_controls();
 
 namespace {
 

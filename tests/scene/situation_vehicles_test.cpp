@@ -12,6 +12,8 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "effects/smoke.h"
+#include "effects/wake.h"
 #include "platform/files.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_table_fixture.h"
@@ -472,6 +474,46 @@ TEST_F(SituationVehicles, TheBundledLaunchsHelmRudderAndPropellerMoveWithItsCont
   const vec3 body = launch->mass_frame->world.position();
   EXPECT_NEAR(root.x, body.x, 1e-3f);
   EXPECT_NEAR(root.z, body.z, 1e-3f);
+}
+
+// The launch's water effects in the running scene: lying at its stop throttle the hull wake is
+// still and the propeller's wash barely stirs; under way the hull wake emits, the stern wake's
+// flow runs astern of the hull, and the wash grows with the throttle and drifts astern with it.
+TEST_F(SituationVehicles, TheBundledLaunchUnderWayLeavesAWakeAndAWashDrivenByItsThrottle) {
+  bundled_bay bay(s(), tree.root());
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  vehicle* launch = s().current_vehicle;
+  ASSERT_NE(launch, nullptr);
+  ASSERT_STREQ(launch->name, "launch");
+  auto* hull = dynamic_cast<wake*>(launch->wake1);
+  auto* stern = dynamic_cast<wake*>(launch->wake2);
+  ASSERT_TRUE(hull && stern) << "the water effects' wakes";
+  EXPECT_TRUE(stern->stern);
+  smoke* wash = nullptr;
+  for (int i = 0; i < launch->smoke_count; ++i)
+    if (auto* sm = dynamic_cast<smoke*>(launch->smokes[i]); sm && sm->wash_drift) wash = sm;
+  ASSERT_NE(wash, nullptr) << "the propeller's wash";
+  EXPECT_TRUE(wash->underwater);
+
+  bay.run(300);  // 5 s at the stop throttle
+  EXPECT_LT(launch->speed, 1);
+  EXPECT_FALSE(hull->emitting) << "at rest";
+  EXPECT_LT(length(stern->drift), 0.5f);
+  const int wash_at_rest = wash->count;
+  EXPECT_GT(launch->engine_on, 0);
+
+  for (int i = 0; i < 8; ++i) g_vehicle_operations.key_action(*launch, 36);  // throttle up
+  ASSERT_GT(launch->throttle, 0.8f);
+  bay.run(900);  // 15 s
+  EXPECT_GT(launch->speed, 1);
+  EXPECT_TRUE(hull->emitting) << "under way";
+  EXPECT_TRUE(stern->emitting);
+  const vec3 ahead = launch->mass_frame->get_forward();
+  const vec3 flow = stern->drift;
+  EXPECT_GT(length(flow), 2);
+  EXPECT_LT(dot(flow, ahead), -0.9f * length(flow)) << "astern: " << flow.x << " " << flow.z;
+  EXPECT_GT(wash->count, wash_at_rest) << "the wash grows with the throttle";
+  EXPECT_LT(dot(wash->eject_velocity, ahead), -0.9f * length(flow)) << "and drifts astern";
 }
 
 }  // namespace

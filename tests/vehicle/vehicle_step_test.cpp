@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "effects/flame.h"
+#include "effects/trail.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_frames.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_step.h"
 #include "world/scene_proxie.h"
 
@@ -320,6 +323,48 @@ TEST_F(VehicleStep, TheWeaponsStepMovesTheEffectNodesUnderTheSmokeFrame) {
   EXPECT_EQ(node->steps, 1);
   vehicle bare;  // without frames nothing happens
   ops.step_weapons(bare);
+}
+
+// The visual state hands the flames their sizes and the trails their widths, and smoke_frame's
+// frame step moves them: one step a frame in all, or flames scroll and trails age twice as fast.
+TEST_F(VehicleStep, TheProgramsStepMovesFlamesAndTrailsOnceAFrame) {
+  g_vehicle_step_operations = default_step_operations();
+  scene_proxie& w = g_scene_proxie;
+  const float saved_seconds = w.frame_seconds;
+  const std::int32_t saved_now = w.now_ms;
+  w.frame_seconds = 0.1f;
+
+  vehicle boat;
+  give_frames(boat);
+  boat.type = vehicle_type::boat;
+  boat.has_engine = 1;
+  boat.engine_on = 1;
+  boat.throttle = 1;  // full ahead: the flame at its configured size
+  boat.sweeps_pos = 0.5f;  // the trails' intensity
+  flame_request fr;
+  fr.diameter = 0.8f;
+  auto* f = dynamic_cast<flame*>(g_vehicle_effects.make_flame(*boat.smoke_frame, fr));
+  trail_request tr;
+  tr.diameter = 2;
+  auto* t = dynamic_cast<trail*>(g_vehicle_effects.make_trail(*boat.smoke_frame, tr));
+  ASSERT_TRUE(f && t);
+  boat.flames[0] = f, boat.flame_count = 1;
+  boat.trails[0] = t, boat.trail_count = 1;
+  f->in_view = true;
+  const float v_before = f->vertices[0].v;
+  t->level[1] = 700;  // fading in: loses dt x level a step
+  t->last_shift_ms = w.now_ms;  // no section shift this frame
+
+  boat.step();
+  EXPECT_FLOAT_EQ(f->scale_x, 0.8f);
+  EXPECT_FLOAT_EQ(f->scale_z, 3.2f);
+  EXPECT_NEAR(f->vertices[0].v - v_before, f->scroll_speed * 0.1f, 1e-5f) << "one scroll";
+  EXPECT_FLOAT_EQ(t->width, 1) << "intensity x configured diameter";
+  EXPECT_FLOAT_EQ(t->level[0], 688.5f) << "the head laid at that width, then one decay step";
+  EXPECT_NEAR(t->level[1], 630, 1e-3f) << "one decay step";
+
+  w.frame_seconds = saved_seconds;
+  w.now_ms = saved_now;
 }
 
 }  // namespace
