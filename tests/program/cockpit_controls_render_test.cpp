@@ -21,81 +21,25 @@
 #include "scene_graph/camera.h"
 #include "scene_graph/hierarchy.h"
 #include "support/app_fixture.h"
-#include "support/program_folder.h"
-#include "support/temp_tree.h"
+#include "support/program_start.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;
 namespace {
 
-constexpr int window_width = 320, window_height = 240;
 constexpr int throttle_slot = 48, helm_slot = 22;
 
-class CockpitControlsEndToEnd : public ::testing::Test {
+class CockpitControlsEndToEnd : public program_start {
  protected:
-  void SetUp() override {
-    // The laid-out runtime folder, copied: the run writes its settings and last position there.
-    tree_ = std::make_unique<temp_tree>();
-    ASSERT_EQ(copy_program_folder(tree_->root(), {"Kestrel Bay.txt"}), "");
-    forget_listings();
+  CockpitControlsEndToEnd() { windowed_mouse_ = true; }
 
-    shutdown_windows();
-    if (!init_windows(window_backend::sdl)) GTEST_SKIP() << "no X display";
-    g_app.backend = gfx::backend::gl;
-    saved_windowed_ = g_app.windowed;
-    g_app.windowed = true;  // the mouse reads its position from the messages
-    register_window_class("Quelmar", main_wnd_proc, program_icon_id);
-    g_app.main_window = create_window("Quelmar", "Quelmar", style_overlapped_window, 0, 0, window_width,
-                                      window_height);
-    ASSERT_NE(g_app.main_window, nullptr);
-    show_window(g_app.main_window, show_command::show);
-    client_size(g_app.main_window, W, H);
+  // 60 frames a second.
+  std::int32_t frame_interval(int i) const override { return i % 3 == 0 ? 16 : 17; }
+  std::int32_t draw_interval() const override { return 17; }
 
-    // The injected clock: 60 frames a second, whatever the machine manages.
-    scene_proxie& w = g_scene_proxie;
-    saved_clock_ = w.clock_source;
-    saved_tick_ = w.last_tick;
-    now_ = w.last_tick + 1000;
-    w.clock_source = [this] { return now_; };
-    started_ = g_scene.start();
-    ASSERT_TRUE(started_) << g_app.log_text;
-    g_input_manager.init_keyboard_actions();
-    g_scene.resume_last_position();
-  }
-  void TearDown() override {
-    reset_input_state();
-    if (started_) g_scene.shutdown();
-    shutdown_windows();
-    g_app.main_window = nullptr;
-    g_app.windowed = saved_windowed_;
-    if (saved_clock_) {
-      g_scene_proxie.clock_source = saved_clock_;
-      g_scene_proxie.last_tick = saved_tick_;
-    }
-    tree_.reset();
-  }
-
-  // Frame updates without drawing, 16 or 17 ms apart.
-  void step(int frames) {
-    for (int i = 0; i < frames; ++i) {
-      now_ += i % 3 == 0 ? 16 : 17;
-      g_scene.frame_move();
-    }
-  }
-  static void key(int code) { main_wnd_proc(g_app.main_window, msg::key_down, static_cast<std::uintptr_t>(code), 0); }
   static void mouse(std::uint32_t message, std::uintptr_t buttons, int x, int y) {
     main_wnd_proc(g_app.main_window, message, buttons, static_cast<std::intptr_t>((y << 16) | x));
-  }
-  // Where a world point is drawn with the main camera's matrices; false behind the camera or off
-  // the screen.
-  bool pixel_of(const vec3& p, int& x, int& y) const {
-    camera& c = g_scene.main_camera;
-    const vec4 clip = transform(p, c.view_matrix(true) * c.projection);
-    if (clip.w <= 0) return false;
-    x = static_cast<int>(std::floor((clip.x / clip.w * 0.5f + 0.5f) * W));
-    y = static_cast<int>(std::floor((0.5f - clip.y / clip.w * 0.5f) * H));
-    return x >= 0 && x < W && y >= 0 && y < H;
   }
   // The middle of the lever's knob: the vertices farthest from its pivot.
   static vec3 knob_of(mesh& lever) {
@@ -114,19 +58,6 @@ class CockpitControlsEndToEnd : public ::testing::Test {
     for (const vec3& p : points)
       if (length(p - pivot) > 0.75f * reach) sum = sum + p, ++n;
     return n ? sum * (1.0f / static_cast<float>(n)) : pivot;
-  }
-  // One drawn frame, read back.
-  std::vector<std::uint32_t> draw() {
-    now_ += 17;
-    g_scene.frame_move();
-    g_scene.render();
-    std::vector<std::uint32_t> px;
-    int w = 0, h = 0;
-    EXPECT_EQ(g_app.device->read_back_buffer(px, w, h), gfx::ok);
-    EXPECT_EQ(w, W);
-    EXPECT_EQ(h, H);
-    px.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
-    return px;
   }
   // A rectangle of the screen, clipped to it.
   struct screen_box {
@@ -188,16 +119,6 @@ class CockpitControlsEndToEnd : public ::testing::Test {
       step(25);  // the view eases a quarter of the way a frame
     }
   }
-
-  int W = 0, H = 0;
-  std::int32_t now_ = 0;
-
- private:
-  std::unique_ptr<temp_tree> tree_;
-  std::function<std::int32_t()> saved_clock_;
-  std::int32_t saved_tick_ = 0;
-  bool started_ = false;
-  bool saved_windowed_ = true;
 };
 
 TEST_F(CockpitControlsEndToEnd, ThePressTakesTheThrottleLeverTheDragStepsItAndTheSeaTakesNothing) {

@@ -24,7 +24,7 @@
 #include "scene_graph/camera.h"
 #include "scene_graph/mesh.h"
 #include "support/app_fixture.h"
-#include "support/temp_tree.h"
+#include "support/program_start.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -32,13 +32,6 @@ using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A small window, so that llvmpipe draws a frame in reasonable time on a loaded machine; the
-// back buffer is its client area.
-constexpr int window_width = 320, window_height = 240;
-int W = 0, H = 0;
-
-void press(int key) { main_wnd_proc(g_app.main_window, msg::key_down, static_cast<std::uintptr_t>(key), 0); }
 
 // Every mesh of a model's subtree.
 void meshes_of(frame* f, std::vector<mesh*>& out) {
@@ -64,108 +57,39 @@ bool is_material(std::uint32_t c, const color_value& d) {
   return k > 0.2f && std::sqrt(residue) < 0.15f * std::sqrt(pp);
 }
 
-class StartAboard : public ::testing::Test {
+class StartAboard : public program_start {
  protected:
   void SetUp() override {
-    // The laid-out runtime folder is the program's folder, copied: the run writes its settings
-    // and last position there.
-    tree_ = std::make_unique<temp_tree>();
-    const fs::path content = QUELMAR_RUNTIME_DIR, root = tree_->root();
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(content, ec)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "quelmar" || name == "Logfile.txt" || name == "qmr.ini" || name == "situations") continue;
-      fs::copy(entry.path(), root / name, fs::copy_options::recursive, ec);
-      ASSERT_FALSE(ec) << name << ": " << ec.message();
-    }
-    fs::create_directories(root / "situations", ec);
-    fs::copy_file(content / "situations" / "Kestrel Bay.txt", root / "situations" / "Kestrel Bay.txt", ec);
-    ASSERT_FALSE(ec) << ec.message();
-    forget_listings();
-
-    shutdown_windows();
-    if (!init_windows(window_backend::sdl)) GTEST_SKIP() << "no X display";
-    g_app.backend = gfx::backend::gl;
-    register_window_class("Quelmar", main_wnd_proc, program_icon_id);
-    g_app.main_window = create_window("Quelmar", "Quelmar", style_overlapped_window, 0, 0, window_width,
-                                      window_height);
-    ASSERT_NE(g_app.main_window, nullptr);
-    show_window(g_app.main_window, show_command::show);
-    client_size(g_app.main_window, W, H);
-
-    // The injected clock: 20 frames a second, whatever the machine manages.
-    scene_proxie& w = g_scene_proxie;
-    saved_clock_ = w.clock_source;
-    saved_tick_ = w.last_tick;
-    now_ = w.last_tick + 1000;
-    w.clock_source = [this] { return now_; };
-    started_ = g_scene.start();
-    ASSERT_TRUE(started_) << g_app.log_text;
-    g_input_manager.init_keyboard_actions();
-    g_scene.resume_last_position();
+    program_start::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The instruments drawn over the view (ribbons, scale and the information box in the
     // middle) would cover the boat the pixel checks look at.
     saved_see_controls_ = g_app.see_controls;
     g_app.see_controls = false;
   }
   void TearDown() override {
-    shift_key(false);
-    reset_input_state();
     g_app.see_controls = saved_see_controls_;
-    if (started_) g_scene.shutdown();
-    shutdown_windows();
-    g_app.main_window = nullptr;
-    if (saved_clock_) {
-      g_scene_proxie.clock_source = saved_clock_;
-      g_scene_proxie.last_tick = saved_tick_;
-    }
-    tree_.reset();
+    program_start::TearDown();
   }
 
-  // Frame updates without drawing, 50 ms apart: the rate of a software-drawn frame, and the
-  // frames on which the sea and the water pictures are refreshed, a third of them at 60 a second.
-  void step(int frames) {
-    for (int i = 0; i < frames; ++i) {
-      now_ += frame_ms;
-      g_scene.frame_move();
-    }
-  }
-  // One drawn frame, read back.
-  std::vector<std::uint32_t> draw() {
-    now_ += frame_ms;
-    g_scene.frame_move();
-    g_scene.render();
-    std::vector<std::uint32_t> px;
-    int w = 0, h = 0;
-    EXPECT_EQ(g_app.device->read_back_buffer(px, w, h), gfx::ok);
-    EXPECT_EQ(w, W);
-    EXPECT_EQ(h, H);
-    px.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
-    return px;
-  }
+  // 50 ms apart: the rate of a software-drawn frame, and the frames on which the sea and the
+  // water pictures are refreshed, a third of them at 60 a second.
+  std::int32_t frame_interval(int) const override { return frame_ms; }
+  std::int32_t draw_interval() const override { return frame_ms; }
+
   // Throttle steps with Shift+Up.
   void throttle_up(int presses) {
     shift_key(true);
-    for (int i = 0; i < presses; ++i) press(vk::up);
+    for (int i = 0; i < presses; ++i) key(vk::up);
     shift_key(false);
   }
   static constexpr int frame_ms = 50;
   static constexpr int per_second = 1000 / frame_ms;
 
-  // Where a world point was drawn, from the main camera's matrices of the last frame; false when
-  // it is behind the camera or off the screen.
-  static bool pixel_of(const vec3& p, int& x, int& y) {
-    camera& c = g_scene.main_camera;
-    const vec4 clip = transform(p, c.view_matrix(true) * c.projection);
-    if (clip.w <= 0) return false;
-    x = static_cast<int>(std::floor((clip.x / clip.w * 0.5f + 0.5f) * W));
-    y = static_cast<int>(std::floor((0.5f - clip.y / clip.w * 0.5f) * H));
-    return x >= 0 && x < W && y >= 0 && y < H;
-  }
   // How many pixels of the square of side 2 r + 1 around (x, y) show one of the model's opaque
   // materials, and of how many.
-  static std::pair<int, int> hull_pixels(const std::vector<std::uint32_t>& px, const std::vector<mesh*>& model,
-                                         int x, int y, int r, std::string* seen = nullptr) {
+  std::pair<int, int> hull_pixels(const std::vector<std::uint32_t>& px, const std::vector<mesh*>& model,
+                                  int x, int y, int r, std::string* seen = nullptr) const {
     int hull = 0, all = 0;
     for (int j = std::max(0, y - r); j <= std::min(H - 1, y + r); ++j)
       for (int i = std::max(0, x - r); i <= std::min(W - 1, x + r); ++i) {
@@ -185,14 +109,9 @@ class StartAboard : public ::testing::Test {
     return {hull, all};
   }
 
-  std::int32_t now_ = 0;
 
  private:
-  std::unique_ptr<temp_tree> tree_;
-  std::function<std::int32_t()> saved_clock_;
-  std::int32_t saved_tick_ = 0;
-  bool started_ = false;
-  bool saved_see_controls_ = false;
+  bool saved_see_controls_ = g_app.see_controls;
 };
 
 // Each suite starts the program once: the cameras and the pause need no long run before them.
@@ -288,7 +207,7 @@ TEST_F(StartAboard, TheLaunchFloatsIsSeenFromItsCockpitAndDrivesFromTheKeys) {
   EXPECT_GT(dot(moved, ahead), 20) << moved.x << " " << moved.z;
   EXPECT_LT(std::fabs(cross(moved, ahead).y), 0.5f * dot(moved, ahead));
   const float before_turn = launch->mass_frame->get_heading();
-  for (int i = 0; i < 10; ++i) press(vk::left);
+  for (int i = 0; i < 10; ++i) key(vk::left);
   step(8 * per_second);
   const float turned = std::remainder(launch->mass_frame->get_heading() - before_turn, 6.2831853f);
   EXPECT_GT(std::fabs(turned), 0.2f) << turned;
@@ -305,7 +224,7 @@ TEST_F(StartAboardCameras, TheChaseViewShowsTheHullTheFreeCameraStaysAndTabMoves
   // ---- F2: the chase view. The camera aims at the cockpit's eye, 2 m above the deck, so the
   // middle of the screen is the air over the boat: the hull is drawn around the boat's own centre,
   // in the middle eighth of the width and below the centre line.
-  press(vk::f1 + 1);
+  key(vk::f1 + 1);
   EXPECT_EQ(g_scene.main_camera.parent, nullptr);
   EXPECT_TRUE(g_scene.main_camera.is_chasing());
   step(per_second);
@@ -321,7 +240,7 @@ TEST_F(StartAboardCameras, TheChaseViewShowsTheHullTheFreeCameraStaysAndTabMoves
   }
 
   // ---- F2 again: the free camera stays where it is while the boat goes on.
-  press(vk::f1 + 1);
+  key(vk::f1 + 1);
   EXPECT_FALSE(g_scene.main_camera.is_chasing());
   EXPECT_EQ(g_scene.main_camera.parent, nullptr);
   auto world_of = [](const vec3& p) {
@@ -335,10 +254,10 @@ TEST_F(StartAboardCameras, TheChaseViewShowsTheHullTheFreeCameraStaysAndTabMoves
   EXPECT_GT(length(launch->mass_frame->get_position() - g_scene.main_camera.get_position()), apart + 5);
 
   // ---- Tab: from the free camera into the first vehicle's cockpit, then on to the next one.
-  press(vk::tab);
+  key(vk::tab);
   ASSERT_EQ(g_scene.current_vehicle, launch);
   EXPECT_EQ(g_scene.main_camera.parent, launch->view_frame);
-  press(vk::tab);
+  key(vk::tab);
   ASSERT_NE(g_scene.current_vehicle, nullptr);
   EXPECT_EQ(g_scene.current_vehicle, g_scene.vehicles[launch->vehicle_index + 1]);
   EXPECT_EQ(g_scene.main_camera.parent, g_scene.current_vehicle->view_frame);

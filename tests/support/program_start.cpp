@@ -1,0 +1,93 @@
+#include "support/program_start.h"
+
+#include <cmath>
+
+#include "app/d3d_app.h"
+#include "app/input_manager.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "program/program.h"
+#include "scene/scene.h"
+#include "scene_graph/camera.h"
+#include "support/app_fixture.h"
+#include "support/program_folder.h"
+#include "world/scene_proxie.h"
+
+using namespace platform;
+
+void program_start::SetUp() {
+  // The laid-out runtime folder, copied: the run writes its settings and last position there.
+  tree_ = std::make_unique<temp_tree>();
+  ASSERT_EQ(copy_program_folder(tree_->root(), {"Kestrel Bay.txt"}), "");
+  forget_listings();
+
+  shutdown_windows();
+  if (!init_windows(window_backend::sdl)) GTEST_SKIP() << "no X display";
+  g_app.backend = gfx::backend::gl;
+  saved_windowed_ = g_app.windowed;
+  if (windowed_mouse_) g_app.windowed = true;
+  register_window_class("Quelmar", main_wnd_proc, program_icon_id);
+  g_app.main_window = create_window("Quelmar", "Quelmar", style_overlapped_window, 0, 0, window_width,
+                                    window_height);
+  ASSERT_NE(g_app.main_window, nullptr);
+  show_window(g_app.main_window, show_command::show);
+  client_size(g_app.main_window, W, H);
+
+  // The injected clock, whatever the machine manages.
+  scene_proxie& w = g_scene_proxie;
+  saved_clock_ = w.clock_source;
+  saved_tick_ = w.last_tick;
+  now_ = w.last_tick + 1000;
+  w.clock_source = [this] { return now_; };
+  started_ = g_scene.start();
+  ASSERT_TRUE(started_) << g_app.log_text;
+  g_input_manager.init_keyboard_actions();
+  g_scene.resume_last_position();
+}
+
+void program_start::TearDown() {
+  shift_key(false);
+  reset_input_state();
+  if (started_) g_scene.shutdown();
+  shutdown_windows();
+  g_app.main_window = nullptr;
+  g_app.windowed = saved_windowed_;
+  if (saved_clock_) {
+    g_scene_proxie.clock_source = saved_clock_;
+    g_scene_proxie.last_tick = saved_tick_;
+  }
+  tree_.reset();
+}
+
+void program_start::step(int frames) {
+  for (int i = 0; i < frames; ++i) {
+    now_ += frame_interval(i);
+    g_scene.frame_move();
+  }
+}
+
+std::vector<std::uint32_t> program_start::draw() {
+  now_ += draw_interval();
+  g_scene.frame_move();
+  g_scene.render();
+  std::vector<std::uint32_t> px;
+  int w = 0, h = 0;
+  EXPECT_EQ(g_app.device->read_back_buffer(px, w, h), gfx::ok);
+  EXPECT_EQ(w, W);
+  EXPECT_EQ(h, H);
+  px.resize(static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
+  return px;
+}
+
+bool program_start::pixel_of(const vec3& p, int& x, int& y) const {
+  camera& c = g_scene.main_camera;
+  const vec4 clip = transform(p, c.view_matrix(true) * c.projection);
+  if (clip.w <= 0) return false;
+  x = static_cast<int>(std::floor((clip.x / clip.w * 0.5f + 0.5f) * W));
+  y = static_cast<int>(std::floor((0.5f - clip.y / clip.w * 0.5f) * H));
+  return x >= 0 && x < W && y >= 0 && y < H;
+}
+
+void program_start::key(int code) {
+  main_wnd_proc(g_app.main_window, msg::key_down, static_cast<std::uintptr_t>(code), 0);
+}

@@ -1,0 +1,46 @@
+// The program's own start-up on the GL device in a small window, from a copy of the laid-out
+// program folder with the bundled situation, on a clock the test moves; keys and the mouse go
+// through the main window procedure, and drawn frames are read back.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/math.h"
+#include "support/temp_tree.h"
+
+class program_start : public ::testing::Test {
+ protected:
+  // A small window, so that llvmpipe draws a frame in reasonable time on a loaded machine; the
+  // back buffer is its client area.
+  static constexpr int window_width = 320, window_height = 240;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // The clock's step before frame i of a run of frame updates, and before a drawn frame.
+  virtual std::int32_t frame_interval(int i) const = 0;
+  virtual std::int32_t draw_interval() const = 0;
+  // Frame updates without drawing.
+  void step(int frames);
+  // One more frame, drawn and read back (W x H, ARGB, top row first).
+  std::vector<std::uint32_t> draw();
+  // Where a world point is drawn with the main camera's matrices of the last frame; false behind
+  // the camera or off the screen.
+  bool pixel_of(const vec3& p, int& x, int& y) const;
+  static void key(int code);
+
+  bool windowed_mouse_ = false;  // set before SetUp: the mouse reads its position from the messages
+  int W = 0, H = 0;
+  std::int32_t now_ = 0;
+
+ private:
+  std::unique_ptr<temp_tree> tree_;
+  std::function<std::int32_t()> saved_clock_;
+  std::int32_t saved_tick_ = 0;
+  bool started_ = false;
+  bool saved_windowed_ = true;
+};
