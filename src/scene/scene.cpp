@@ -15,6 +15,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
 #include "scene_graph/shared_meshes.h"
+#include "vehicle/ejector.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_panel.h"
@@ -57,6 +58,7 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
   vehicle_links.set_user_controlled = [](vehicle& v, bool on) { v.set_user_controlled(on); };
   vehicle_links.set_lights = [](vehicle& v, bool all) { v.set_lights(all); };
   vehicle_links.reapply_dock_state = [](vehicle& v) { v.reapply_dock_state(); };
+  vehicle_links.ejector_node = [](vehicle& v) -> frame* { return v.ejector; };
   // Above the high altitude the globe stands in for the world: its cap follows the viewer.
   origin_steps.build_globe_cap = [this] { earth.build_cap(); };
   // Each vehicle's physics takes its moved body frame.

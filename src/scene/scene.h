@@ -655,6 +655,11 @@ class scene : public shared_mesh_table {
   bool on_collision_course(int n) const;
   // The camera chasing the vehicle keeps chasing from where it is when it leaves the cockpit.
   void detach_camera_if_current(vehicle& v);
+  // The user's camera hands over to the vehicle's ejected pilot (chasing it), or, with null, is
+  // left free where it looks with no current vehicle.
+  void ejection_camera(vehicle& v, frame* ejected);
+  // A camera chasing, watching or sitting on the node lets go of it.
+  void forget_camera_target(frame* node);
   // Every vehicle's track and replay forgotten.
   void clear_all_tracks();
   bool current_vehicle_has_components() const;

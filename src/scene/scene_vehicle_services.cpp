@@ -20,6 +20,12 @@ constexpr float no_score = 1000000;
 constexpr float road_reach = 500;   // m beyond a road line's radius
 constexpr float min_road_point = 10;  // m: a nearer point is passed, never chosen
 
+bool is_under(const frame* node, const frame* ancestor) {
+  for (; node; node = node->parent)
+    if (node == ancestor) return true;
+  return false;
+}
+
 }  // namespace
 
 float scene::vehicle_radius(const vehicle& v) { return std::isfinite(v.size) ? std::max(v.size, 0.0f) : 0.0f; }
@@ -128,6 +134,48 @@ void scene::detach_camera_if_current(vehicle& v) {
   if (main_camera.parent && current_vehicle == &v) detach_camera(true);
 }
 
+void scene::ejection_camera(vehicle& v, frame* ejected) {
+  camera& c = main_camera;
+  if (ejected) {
+    if (c.parent) {
+      const vec3 p = c.get_position();
+      c.parent->detach_child(&c);
+      c.set_position(p.x, p.y, p.z);
+    }
+    v.cockpit_view = 0;
+    c.fov = c.fov_value;
+    c.target = ejected;
+    c.chase_distance = 20;
+    c.look_at_target = false;
+    return;
+  }
+  if (vehicle_links.set_user_controlled) vehicle_links.set_user_controlled(v, false);
+  if (current_vehicle == &v) current_vehicle = nullptr;
+  // The free camera keeps looking where it looked.
+  c.look_pitch = mouse.view_pitch = c.get_pitch();
+  c.look_heading = mouse.view_heading = -c.get_heading();
+  c.target = nullptr;
+  c.look_at_target = false;
+  c.upright = false;
+  c.fov = c.fov_value;
+  bind_instruments();
+  load_route_from_vehicle();
+}
+
+void scene::forget_camera_target(frame* node) {
+  if (!node) return;
+  camera& c = main_camera;
+  if (c.parent && is_under(c.parent, node)) {
+    const vec3 p = c.get_position();
+    c.parent->detach_child(&c);
+    c.set_position(p.x, p.y, p.z);
+  }
+  if (c.target && is_under(c.target, node)) {
+    c.target = nullptr;
+    c.look_at_target = false;
+  }
+}
+
 void scene::clear_all_tracks() {
   for (int i = 0; i < std::clamp(vehicle_count, 0, max_vehicles); ++i) {
     vehicle* v = vehicles[static_cast<std::size_t>(i)];
@@ -153,6 +201,8 @@ void scene::link_vehicle_services(scene_proxie& w) {
   w.clear_vehicle_overlap = [this](int n) { clear_vehicle_overlap(n); };
   w.on_collision_course = [this](int n) { return on_collision_course(n); };
   w.detach_camera_if_current = [this](vehicle& v) { detach_camera_if_current(v); };
+  w.ejection_camera = [this](vehicle& v, frame* ejected) { ejection_camera(v, ejected); };
+  w.forget_camera_target = [this](frame* node) { forget_camera_target(node); };
   w.follow_road = [this](vehicle& v) { return follow_road(v); };
   w.clear_all_tracks = [this] { clear_all_tracks(); };
   link_deck_queries(w);

@@ -105,6 +105,8 @@ static void forget_vehicle(scene& s, vehicle& gone, int index) {
 }
 
 void scene::release_vehicle_holds(vehicle& v) {
+  // The ejected pilot flies in the effects group, which goes with the scenery.
+  v.delete_ejector();
   v.docked = 0;
   if (vehicle_links.reapply_dock_state) vehicle_links.reapply_dock_state(v);
   if (g_scene_proxie.release_cable) g_scene_proxie.release_cable(v, true);

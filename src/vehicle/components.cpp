@@ -14,6 +14,7 @@
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_files.h"
+#include "vehicle/vehicle_load.h"
 
 namespace {
 
@@ -122,7 +123,10 @@ bool vehicle::load_component(const char* component_name, float x, float y, float
   }
   // The component that named the pilot figure or the panel owns it; they are made at the
   // configured place shifted by the component's position (the pilot figure by its module).
-  if (pilot_name_pending) pilot_component = component_count;
+  if (pilot_name_pending) {
+    if (g_vehicle_load_steps.load_pilot_figure) g_vehicle_load_steps.load_pilot_figure(*this, x, y, z);
+    pilot_component = component_count;
+  }
   if (panel_name_pending) {
     create_panel(x, y, z);
     panel_component = component_count;

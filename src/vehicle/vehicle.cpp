@@ -14,6 +14,8 @@
 #include "scene_graph/light.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/skinned_mesh.h"
+#include "vehicle/crew.h"
+#include "vehicle/ejector.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_files.h"
@@ -47,8 +49,12 @@ vehicle::vehicle()
 vehicle::~vehicle() { unload(); }
 
 void vehicle::unload() {
-  // Crew figures and the ejector are released by their own modules' part of this.
   crew_count = 0;
+  for (crew_figure*& c : crew) {
+    delete c;
+    c = nullptr;
+  }
+  delete_ejector();
 
   station_count = 0;
   station_selected = 0;

@@ -89,10 +89,15 @@ enum : std::int32_t {
 };
 }  // namespace vehicle_type
 
-// An animated figure's state (pilot and wing): its state code and time.
+// An animated figure's state (pilot and wing): its state code and time, and the (index, period)
+// pairs of its named animation sets (crew.h numbers them); both 0 for a set the model lacks.
 struct figure_animation {
+  static constexpr int pair_count = 12;
   std::int32_t state = 1;
   float time = 0;
+  float sets[pair_count][2] = {};
+  int index(int pair) const { return static_cast<int>(sets[pair][0]); }
+  float period(int pair) const { return sets[pair][1]; }
 };
 
 // The flame settings of the element file reader ("[flame_diam]", "[flame_temp]", "[flame_smoke]",
@@ -532,6 +537,29 @@ class vehicle {
   void update_engine_flames();
   // The load-factor lags and the cockpit eye point's sway.
   void sway_view_frame();
+  // ---- crew, pilot figure, parachute and ejection (crew.cpp, crew_animation.cpp, ejector.cpp)
+  // The crew figures of pilot0.cfg, pilot1.cfg ... (numbered without gaps) under body_frame.
+  void load_crew();
+  // The pilot figure of `pilot_name` (consumed) on pilot_frame, which goes to the configured
+  // place shifted by (dx, dy, dz) and takes `pilot_scale`.
+  void load_pilot_figure(float dx, float dy, float dz);
+  // The (index, period) pairs of the pilot's and the wing's named sets; false without a model or
+  // without animation sets.
+  bool find_pilot_animation_sets();
+  bool find_model_animation_sets();
+  // Once a frame while the full model shows: the pilot, the wing and every crew figure posed.
+  void animate_crew();
+  void animate_hang_glider_pilot();
+  void animate_para_glider_wing();
+  void animate_pilot();
+  // The vehicle's own parachute made or taken away by `parachute_deployed`.
+  void deploy_parachute();
+  // The first call ejects the pilot (the user's camera chases the ejector), the next lands it
+  // (the user's camera goes free) and deletes the ejector.
+  void eject_pilot();
+  // Deletes the ejector; a camera that follows it lets go first.
+  void delete_ejector();
+
   // Puts these operations in the table the scene calls (g_vehicle_operations starts with them):
   // crash, repair and the placement in the program's physics world.
   static void fill_operations(vehicle_operations& ops);

@@ -34,6 +34,9 @@ vehicle_load_steps g_vehicle_load_steps = [] {
   steps.load_profile_texture = load_profile_texture;
   steps.load_deck_texture = load_deck_texture;
   steps.create_water_effects = [](vehicle& v) { v.create_water_effects(); };
+  steps.find_wing_sets = [](vehicle& v) { return v.find_model_animation_sets(); };
+  steps.load_pilot_figure = [](vehicle& v, float x, float y, float z) { v.load_pilot_figure(x, y, z); };
+  steps.load_crew = [](vehicle& v) { v.load_crew(); };
   return steps;
 }();
 
@@ -273,7 +276,10 @@ void vehicle::load_models() {
       if (wing->load(*path) == gfx::ok) {
         wing_model = wing;
         scale_model(wing_model, scale_factor);
-        if (g_vehicle_load_steps.find_wing_sets && g_vehicle_load_steps.find_wing_sets(*this)) wing_anim.state = 8;
+        if (g_vehicle_load_steps.find_wing_sets && g_vehicle_load_steps.find_wing_sets(*this)) {
+          wing_model->select_animation_set(wing_anim.index(8));
+          wing_anim.state = 8;
+        }
       } else {
         delete_frame(wing);
       }

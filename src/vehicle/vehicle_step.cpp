@@ -5,6 +5,7 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
+#include "vehicle/ejector.h"
 #include "vehicle/physics_world.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_panel.h"
@@ -67,6 +68,8 @@ vehicle_step_operations default_step_operations() {
   // The weapons step ends with smoke_frame's frame step, which moves the vehicle's smokes, flames
   // and trails; the stations' own steps come with the weapons.
   ops.step_weapons = [](vehicle& v) {
+    // The ejected pilot is down and its landing has played: the vehicle takes it back.
+    if (v.ejector && v.ejector->finished) v.eject_pilot();
     if (v.smoke_frame) v.smoke_frame->frame_move();
   };
   ops.follow_waypoints = [](vehicle& v) { v.follow_waypoints(); };
@@ -104,6 +107,7 @@ vehicle_step_operations default_step_operations() {
   ops.autopilot[autopilot_law::sub] = law(&vehicle::autopilot_sub);
   ops.trim_sails = [](vehicle& v, bool automatic) { v.trim_sails(automatic); };
   ops.animate_parts = [](vehicle& v) { v.animate_parts(); };
+  ops.animate_crew = [](vehicle& v) { v.animate_crew(); };
   return ops;
 }
 

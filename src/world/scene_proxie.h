@@ -545,6 +545,11 @@ class scene_proxie : public graph_world {
   std::function<bool(int vehicle_index)> on_collision_course;
   // The camera chasing the vehicle detaches where it is.
   std::function<void(vehicle& v)> detach_camera_if_current;
+  // The user's camera chases the vehicle's ejected pilot (a node), or, with null, goes free where
+  // it looks and the vehicle is no longer current.
+  std::function<void(vehicle& v, frame* ejected)> ejection_camera;
+  // A camera that chases or sits on the node (or a node under it) lets go before the node goes.
+  std::function<void(frame* node)> forget_camera_target;
   // Lets go of what the tow cable holds (true), or with nothing on it and the flag, the hook.
   std::function<bool(vehicle& v, bool release_hook)> release_cable;
   // The scene's vehicles in table order; none while empty.
