@@ -55,12 +55,13 @@ TEST_F(PilotFigureRender, TheChaseCameraShowsTheSkinnedPilotAndItsHandFollowsThe
   ASSERT_NE(v.pilot_model, nullptr) << g_app.log_text;
   ASSERT_NE(v.pilot_model->anim_controller, nullptr);
   EXPECT_GT(v.pilot_anim.period(pilot_set::pull), 0);
+  g_scene.detach_camera(false);  // out of the launch's cockpit
   g_scene.attach_camera_to_vehicle(index, 1);
   step(30);
 
   // ---- Drawn: the pixels around the pilot change when the pilot is hidden.
   int x = 0, y = 0;
-  ASSERT_TRUE(g_scene.main_camera.target != nullptr);
+  ASSERT_EQ(g_scene.main_camera.target, v.view_frame);
   const std::vector<std::uint32_t> with_pilot = draw();
   ASSERT_TRUE(pixel_of(v.pilot_model->get_position(), x, y));
   v.pilot_model->enabled = false;

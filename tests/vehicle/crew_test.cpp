@@ -23,6 +23,7 @@
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_load.h"
+#include "vehicle/vehicle_step.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -801,6 +802,18 @@ TEST_F(Ejection, ThePilotFallsUnderTheOpeningCanopyLandsAndTheNodeFollowsTheTree
   EXPECT_NEAR(e.get_y(), e.root->local.m[3][1], 1e-4f);
   EXPECT_LT(e.get_y(), 2);
   EXPECT_FLOAT_EQ(e.canopy->wing_sur, 0.1f);
+}
+
+TEST_F(Ejection, TheWeaponsStepTakesTheEjectorBackOnceItsLandingHasPlayed) {
+  const vehicle_step_operations ops = default_step_operations();
+  v->eject_pilot();
+  ASSERT_NE(v->ejector, nullptr);
+  v->ejector->landed = true;
+  ops.step_weapons(*v);
+  ASSERT_NE(v->ejector, nullptr);
+  v->ejector->finished = true;
+  ops.step_weapons(*v);
+  EXPECT_EQ(v->ejector, nullptr);
 }
 
 TEST_F(Ejection, TheParachuteElementIsMadeAndRemovedAndNeverWritten) {
