@@ -64,6 +64,10 @@ TEST_F(PilotFigureRender, TheChaseCameraShowsTheSkinnedPilotAndItsHandFollowsThe
   ASSERT_EQ(g_scene.main_camera.target, v.view_frame);
   const std::vector<std::uint32_t> with_pilot = draw();
   ASSERT_TRUE(pixel_of(v.pilot_model->get_position(), x, y));
+  // Under the wing: the hang point (the body frame's origin) is drawn above the pilot.
+  int wing_x = 0, wing_y = 0;
+  ASSERT_TRUE(pixel_of(v.body_frame->get_position(), wing_x, wing_y));
+  EXPECT_LT(wing_y, y);
   v.pilot_model->enabled = false;
   const std::vector<std::uint32_t> without_pilot = draw();
   v.pilot_model->enabled = true;

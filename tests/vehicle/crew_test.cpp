@@ -105,6 +105,15 @@ class crew_test : public vehicle_files_test {
     v->load_pilot_figure(0, 0, 0);
     ASSERT_NE(v->pilot_model, nullptr);
   }
+  // A para glider's wing of those sets on a wing frame of the body.
+  void give_wing(const std::vector<std::pair<std::string, double>>& sets) {
+    tree().file("wing.x", skinned_figure(sets));
+    frame* wing_frame = nullptr;
+    create_frame(v->body_frame, wing_frame, "wing_frame");
+    v->wing_frame = wing_frame;
+    ASSERT_EQ(create_CSkinnedMesh(wing_frame, v->wing_model), gfx::ok);
+    ASSERT_EQ(v->wing_model->load("wing.x"), gfx::ok);
+  }
   int track_set(CSkinnedMesh* m, int track) const { return m->anim_controller->track_state(track).set; }
   std::string track_name(CSkinnedMesh* m, int track) const {
     const int s = track_set(m, track);
@@ -306,12 +315,7 @@ TEST_F(CrewFigures, APilotWithoutModelOrWithoutSetsLeavesThePairsAtZero) {
 }
 
 TEST_F(CrewFigures, TheWingFindsItsPullLeftAndCloseSets) {
-  tree().file("wing.x", skinned_figure({{"Close", 2}, {"pull", 1}, {"left", 1}}));
-  frame* wing_frame = nullptr;
-  create_frame(v->body_frame, wing_frame, "wing_frame");
-  v->wing_frame = wing_frame;
-  ASSERT_EQ(create_CSkinnedMesh(wing_frame, v->wing_model), gfx::ok);
-  ASSERT_EQ(v->wing_model->load("wing.x"), gfx::ok);
+  give_wing({{"Close", 2}, {"pull", 1}, {"left", 1}});
   EXPECT_TRUE(v->find_model_animation_sets());
   const gfx::animation_controller& sets = *v->wing_model->anim_controller;
   EXPECT_EQ(v->wing_anim.index(wing_set::close), sets.find_set("Close"));
@@ -507,12 +511,7 @@ TEST_F(CrewAnimation, TheHangGliderFramesFollowTheBar) {
 }
 
 TEST_F(CrewAnimation, TheWingFoldsBelowTheLimitAndOpensAgainAfterPlayingItBack) {
-  tree().file("wing.x", skinned_figure({{"close", 1}, {"pull", 1}, {"left", 1}}));
-  frame* wing_frame = nullptr;
-  create_frame(v->body_frame, wing_frame, "wing_frame");
-  v->wing_frame = wing_frame;
-  ASSERT_EQ(create_CSkinnedMesh(wing_frame, v->wing_model), gfx::ok);
-  ASSERT_EQ(v->wing_model->load("wing.x"), gfx::ok);
+  give_wing({{"close", 1}, {"pull", 1}, {"left", 1}});
   ASSERT_TRUE(v->find_model_animation_sets());
   v->visible = 1;
   v->wing_anim.state = 3;
