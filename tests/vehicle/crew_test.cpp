@@ -593,6 +593,28 @@ TEST_F(CrewAnimation, SteeringGoesBeforeTheSheetAndFollowsTheRange) {
   EXPECT_FLOAT_EQ(c.sailb_last, 1);
 }
 
+TEST_F(CrewAnimation, SheetsWindRoundTheirRangeUntilTheWinchHasTurnedOnce) {
+  ranges(crew_figure::sailb, 50, 74);
+  ranges(crew_figure::sails, 50, 74);
+  c.fps = 24;  // 2.4 key units a frame
+  c.anim_pos = 55;
+  main_sheet = 0.5f;
+  animate();
+  EXPECT_FLOAT_EQ(c.anim_pos, 52.6f);  // winding back while hauling in
+  EXPECT_FLOAT_EQ(c.sailb_last, 0);
+  animate();
+  animate();
+  EXPECT_FLOAT_EQ(c.anim_pos, 74);  // wrapped: one turn done
+  EXPECT_FLOAT_EQ(c.sailb_last, 0.5f);
+  // The jib sheet winds round even without the loop, the other way when easing out.
+  c.auto_loop = false;
+  c.anim_pos = 73;
+  jib_sheet = -0.5f;
+  animate();
+  EXPECT_FLOAT_EQ(c.anim_pos, 50);
+  EXPECT_FLOAT_EQ(c.sails_last, -0.5f);
+}
+
 TEST_F(CrewAnimation, WithTheLoopASteerOfOneAndAHalfActsAsAHalf) {
   ranges(crew_figure::steer, 50, 90);
   c.auto_loop = true;
