@@ -1,6 +1,6 @@
 // The camera through an ejection of the user's vehicle: chasing the ejected pilot, then free with
 // no current vehicle and an empty route; and a vehicle removed while the camera chases its ejected
-// pilot leaves the camera no target that outlives its node.
+// pilot, or the scenery switched under it, leaves the camera no target that outlives its node.
 #include <gtest/gtest.h>
 
 #include "scene_graph/camera.h"
@@ -77,6 +77,17 @@ TEST_F(EjectionCamera, RemovingTheVehicleLetsGoOfItsEjectedPilotFirst) {
     const frame* node = s().effects->children[static_cast<std::size_t>(i)];
     EXPECT_TRUE(!node || node->type != frame::type_ejector);
   }
+}
+
+TEST_F(EjectionCamera, AScenerySwitchTakesTheEjectedPilotBackBeforeItsGroupGoes) {
+  add({"launch", "trainer"});
+  s().attach_camera_to_vehicle(1, 0);
+  at(1).eject_pilot();
+  ASSERT_NE(at(1).ejector, nullptr);
+  s().clear(false);
+  ASSERT_EQ(s().vehicle_count, 2);
+  EXPECT_EQ(at(1).ejector, nullptr);
+  EXPECT_EQ(s().main_camera.target, nullptr);
 }
 
 }  // namespace
