@@ -470,6 +470,24 @@ TEST_F(CrewAnimation, OneSecondWithoutContactKeepsTheStandButStartsNoRun) {
   EXPECT_EQ(v->pilot_anim.state, 1);
 }
 
+TEST_F(CrewAnimation, NearButWithoutContactTheProneSetEndsStanding) {
+  hang_glider();
+  v->pilot_anim.state = 3;
+  v->height_above_surface = 1;
+  v->last_ground_contact = g_scene_proxie.now_ms - 5000;
+  v->animate_hang_glider_pilot();  // touch-down pose without a touch
+  ASSERT_EQ(v->pilot_anim.state, 2);
+  for (int i = 0; i < 11 && v->pilot_anim.state == 2; ++i) {
+    tick();
+    v->animate_hang_glider_pilot();
+  }
+  EXPECT_EQ(v->pilot_anim.state, 6);
+  EXPECT_EQ(track_name(v->pilot_model, 0), "push");
+  EXPECT_EQ(track_name(v->pilot_model, 1), "right");
+  EXPECT_DOUBLE_EQ(track_time(v->pilot_model, 0), 0);
+  EXPECT_DOUBLE_EQ(track_time(v->pilot_model, 1), 0);
+}
+
 TEST_F(CrewAnimation, TakeOffGoesProneAndFliesOnTheBar) {
   hang_glider();
   v->pilot_anim.state = 6;
