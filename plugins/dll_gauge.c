@@ -64,7 +64,7 @@ void update_instrument_ex(void* user_data, const quelmar_canvas* c) {
   }
   snprintf(text, sizeof text, show_kmh ? "%.0f km/h" : "%.1f kt", show_kmh ? knots * 1.852 : knots);
   c->measure(c->context, text, 40, 1, &w, &h);
-  c->text(c->context, CX - w / 2, CY + 70, text, 40, 1, band_colour(knots));
+  c->text(c->context, CX - w / 2, CY + 115, text, 40, 1, band_colour(knots));
   {
     double a = angle_of(knots);
     int needle[8];
