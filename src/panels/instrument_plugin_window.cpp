@@ -58,6 +58,14 @@ void refresh_texture(plugin_window_state& s) {
 
 }  // namespace
 
+void open_plugin_window(gui_window* window, std::string_view instrument_name, const panel_bindings* table) {
+  plugin_handover h;
+  h.set(instrument_name, table);
+  window->user_object[0] = &h;
+  window->set_callback(plugin_instrument_window_proc);
+  window->user_object[0] = nullptr;
+}
+
 instrument_plugin* plugin_of_window(const gui_window* window) {
   plugin_window_state* s = state_of(window);
   return s ? &s->record : nullptr;

@@ -6,11 +6,18 @@
 // callback; its first build makes the plug-in record (kept in user_object[1]) and loads it. The
 // handover is read during that call only.
 #pragma once
+#include <string_view>
 
 class gui_window;
 class instrument_plugin;
+struct panel_bindings;
 
 void plugin_instrument_window_proc(gui_window* window, int event);
+
+// Makes a window the plug-in window of a panel's instrument: hands the name (cut to 39
+// characters) and the panel's value table over and installs the callback, which loads the
+// plug-in now.
+void open_plugin_window(gui_window* window, std::string_view instrument_name, const panel_bindings* table);
 
 // The plug-in record of a window built by the callback; null before, after its close, or for
 // another window.

@@ -90,10 +90,7 @@ std::unique_ptr<gfx::device> PluginWindowRender::device_;
 TEST_F(PluginWindowRender, TheSampleGaugeShowsTheBoundSpeedInItsBandsColour) {
   g_app.log_text.clear();
   gui_window w;
-  plugin_handover h;
-  h.set("dll_gauge", &bindings);
-  w.user_object[0] = &h;
-  w.set_callback(plugin_instrument_window_proc);
+  open_plugin_window(&w, "dll_gauge", &bindings);
   ASSERT_NE(plugin_of_window(&w), nullptr);
   ASSERT_TRUE(plugin_of_window(&w)->running()) << g_app.log_text;
 

@@ -234,14 +234,12 @@ TEST_F(InstrumentPlugin, TheWindowForwardsItsPadAndPacesOnTheWorldClock) {
   const std::int32_t saved_now = g_scene_proxie.now_ms;
   {
     gui_window w;
-    plugin_handover h;
-    h.set("dll_recorder", &bindings);
-    w.user_object[0] = &h;
-    w.set_callback(plugin_instrument_window_proc);
+    EXPECT_EQ(plugin_of_window(&w), nullptr);
+    open_plugin_window(&w, "dll_recorder", &bindings);
     instrument_plugin* p = plugin_of_window(&w);
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->running());
-    EXPECT_EQ(w.user_object[0], nullptr);  // the handover is read once
+    EXPECT_EQ(p->name(), "dll_recorder");
     // The pad spans the window's -0.5 .. 0.5 each way, (0, 0) at its lower-left corner; a drag
     // beyond it reports the nearest edge.
     EXPECT_TRUE(w.press(-0.49f, -0.4f));
@@ -261,6 +259,16 @@ TEST_F(InstrumentPlugin, TheWindowForwardsItsPadAndPacesOnTheWorldClock) {
   EXPECT_EQ(calls(), "create\npick 0.010 0.100\nmove 0.750 0.500\nmove 1.000 1.000\nmove 0.000 0.000\nunpick\nupdate_ex\n"
             "update_ex\ndelete\n");
   EXPECT_EQ(g_app.log_text, "");
+}
+
+TEST_F(InstrumentPlugin, AWindowReceivesANameOf45CharactersCutTo39) {
+  const std::string name = "dll" + std::string(42, 'x');
+  install("recorder", name.substr(0, 39));
+  gui_window w;
+  open_plugin_window(&w, name, &bindings);
+  ASSERT_NE(plugin_of_window(&w), nullptr);
+  EXPECT_EQ(plugin_of_window(&w)->name(), name.substr(0, 39));
+  EXPECT_TRUE(plugin_of_window(&w)->running()) << g_app.log_text;
 }
 
 TEST(PluginHandover, ANameOf40CharactersOrMoreIsCutTo39) {
