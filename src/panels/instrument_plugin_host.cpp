@@ -154,6 +154,8 @@ void instrument_plugin::unpick() { call({plugin_channel::request_code::unpick}, 
 
 void instrument_plugin::unload() {
   if (!helper_) return;
-  call({plugin_channel::request_code::close}, call_timeout_ms);
+  // A helper that answered the close is ending: it gets the time of a call to finish (and, in
+  // the sanitizer builds, to check itself for leaks) before it is killed.
+  if (call({plugin_channel::request_code::close}, call_timeout_ms)) helper_->stop(call_timeout_ms);
   helper_.reset();
 }
