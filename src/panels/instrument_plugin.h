@@ -1,4 +1,6 @@
 /* The interface of an instrument plug-in: a shared library that paints one cockpit instrument.
+ * An instrument is a plug-in when its name contains "dll" (as in "dll_gauge"); a panel.cfg places
+ * it like any other instrument, its scale giving the width of its 4:3 picture.
  *
  * The library lies in "instruments\<name>\instrument64.so" (<name> is the instrument's folder,
  * one plain path component; the file must resolve, links followed, inside the program folder).
