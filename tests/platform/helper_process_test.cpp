@@ -51,7 +51,7 @@ TEST(HelperProcess, AReadSaysHowTheHelperEndedOrThatItDidNotAnswer) {
   const ending endings[] = {
       {"exit 3", 10000, "ended with code 3"},
       {"kill -SEGV $$", 10000, "ended by signal 11 (Segmentation fault)"},
-      {"sleep 30", 100, "no answer within 100 ms"},
+      {"exec sleep 30", 100, "no answer within 100 ms"},
   };
   for (const ending& e : endings) {
     SCOPED_TRACE(e.script);
