@@ -1,7 +1,8 @@
 # ThreadSanitizer build of the program's threaded modules alone, each with its tests: the sea's
 # wave module (it depends on FFTW, the standard library, the header-only platform maths and the
-# platform clock, which names the worker thread) and the background task that fetches the web
-# weather off the main thread.
+# platform clock, which names the worker thread), the background task that fetches the web
+# weather off the main thread, and the helper processes (instrument plug-ins) that a threaded
+# program starts.
 add_compile_options(-O1 -g -fno-omit-frame-pointer -fsanitize=thread)
 add_link_options(-fsanitize=thread)
 find_package(Threads REQUIRED)
@@ -21,3 +22,9 @@ add_executable(background_task_tsan_tests ${CMAKE_SOURCE_DIR}/src/platform/backg
 target_include_directories(background_task_tsan_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(background_task_tsan_tests PRIVATE GTest::gtest_main Threads::Threads)
 add_test(NAME background_task_tsan_tests COMMAND background_task_tsan_tests)
+
+add_executable(helper_process_tsan_tests ${CMAKE_SOURCE_DIR}/src/platform/helper_process.cpp
+  ${CMAKE_SOURCE_DIR}/tests/platform/helper_process_test.cpp)
+target_include_directories(helper_process_tsan_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(helper_process_tsan_tests PRIVATE GTest::gtest_main Threads::Threads)
+add_test(NAME helper_process_tsan_tests COMMAND helper_process_tsan_tests)

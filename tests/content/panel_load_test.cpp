@@ -12,6 +12,7 @@
 #include "app/d3d_app.h"
 #include "content/content_files.h"
 #include "panels/instrument.h"
+#include "panels/instrument_plugin_host.h"
 #include "panels/panel.h"
 #include "platform/files.h"
 #include "scene_graph/frame.h"
@@ -91,6 +92,38 @@ TEST_F(ContentPanelLoad, EveryBundledPanelLoadsWithItsInstrumentsAndModels) {
     delete_frame(body);
   }
   EXPECT_EQ(g_app.log_text.find("Failed"), std::string::npos) << g_app.log_text;
+}
+
+TEST_F(ContentPanelLoad, TheBoatPanelCarriesTheSampleGaugeWhoseLibraryLoadsFromTheRuntimeFolder) {
+  frame* body = nullptr;
+  ASSERT_TRUE(create_frame(nullptr, body, "body"));
+  panel p;
+  std::snprintf(p.name, sizeof p.name, "boat");
+  p.load(body, true);
+  int gauges = 0;
+  for (int i = 0; i < p.instrument_count; ++i)
+    if (std::string(p.instruments[i]->name) == "dll_gauge") {
+      ++gauges;
+      EXPECT_EQ(p.instruments[i]->type, instrument::plugin_type);
+    }
+  EXPECT_EQ(gauges, 1);
+
+  instrument_plugin::host_program = QUELMAR_RUNTIME_DIR "/quelmar-instrument-host";
+  {
+    float speed = 9;
+    p.bindings.bind(18, &speed);
+    plugin_handover h;
+    h.set("dll_gauge", &p.bindings);
+    instrument_plugin gauge;
+    ASSERT_TRUE(gauge.load(h)) << g_app.log_text;
+    gauge.update();
+    // The gauge's ring: grey round a dark face.
+    EXPECT_EQ(gauge.picture()[40 * instrument_plugin::width + 320] & 0xFFFFFF, 0x969696u);
+  }
+  instrument_plugin::host_program.clear();
+  p.unload();
+  delete_frame(body);
+  EXPECT_EQ(g_app.log_text, "");
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ bool has_needle_law(int t) {
          (t >= 80 && t <= 95);
 }
 bool is_readout(int t) { return t >= 101 && t <= 122; }
+// Drawn by its own library, which lies in its folder.
+bool is_plugin(int t) { return t == 250; }
 
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -157,10 +159,12 @@ TEST(ContentPanels, PanelsNameInstrumentsThatExist) {
     for (const panel_entry& i : p.instruments) {
       SCOPED_TRACE(i.name);
       EXPECT_TRUE(fs::is_directory(runtime_path("instruments/" + i.name)));
-      EXPECT_TRUE(has_needle_law(type_of(i.name)) || is_readout(type_of(i.name)));
+      const int type = type_of(i.name);
+      EXPECT_TRUE(has_needle_law(type) || is_readout(type) || is_plugin(type));
       EXPECT_TRUE(i.x > b.lo.x && i.x < b.hi.x && i.y > b.lo.y && i.y < b.hi.y) << "on the board";
       EXPECT_TRUE(i.z < 0 && i.z > -0.05) << "just in front of the board's face";
-      EXPECT_GT(i.scale, 0.25) << "slides would be scaled tenfold";
+      // A plug-in's scale is its picture's width, and it has no slides.
+      if (!is_plugin(type)) EXPECT_GT(i.scale, 0.25) << "slides would be scaled tenfold";
     }
   }
   EXPECT_EQ(panels, 18);
@@ -172,8 +176,13 @@ TEST(ContentPanels, InstrumentsHoldTheirNeedlesOrReadout) {
   for (const std::string& name : instrument_folders()) {
     SCOPED_TRACE(name);
     const int type = type_of(name);
-    ASSERT_TRUE(has_needle_law(type) || is_readout(type)) << "type " << type;
+    ASSERT_TRUE(has_needle_law(type) || is_readout(type) || is_plugin(type)) << "type " << type;
     const std::string dir = "instruments/" + name + "/";
+    if (is_plugin(type)) {
+      EXPECT_TRUE(fs::is_regular_file(runtime_path(dir + "instrument64.so")));
+      EXPECT_FALSE(fs::exists(runtime_path(dir + "needle0.x")));
+      continue;
+    }
     gfx::mesh_data dial;
     load_model(dir + "dial.x", dial);
     std::string text = read_text(dir + "instrument.cfg");

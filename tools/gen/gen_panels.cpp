@@ -141,9 +141,11 @@ std::vector<panel_layout> layouts() {
     add(p);
   }
   {
-    panel_layout p{"boat", 0.6, 0.24, {}};
+    panel_layout p{"boat", 0.76, 0.24, {}};
     row(p, 0.045, {"rpm_rel", "hcomp", "speed_boat", "depth"}, big, -0.0475);
     row(p, 0.05, {"throt_boat"}, small, 0.25);
+    // The sample plug-in gauge: its picture is 4:3, one unit wide at scale 1.
+    row(p, 0.0, {"dll_gauge"}, small, 0.32, 0.09);
     row(p, -0.045, {"rudder", "fuel"}, small, -0.21);
     row(p, -0.06, {"dgcomp", "dgspeed", "dgdepth"}, 0.085, 0.01);
     row(p, -0.045, {"horn"}, small, 0.25);

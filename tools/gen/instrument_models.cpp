@@ -691,6 +691,13 @@ std::vector<instrument_spec> instrument_catalogue() {
                         "dgazipod1", "dgazipod2", "dgfuel"})
     add(readout(n, 0.07, 0.022));
   add(readout("dgwind", 0.06, 0.036));
+
+  // The sample plug-in gauge: a bezel round its 4:3 picture, which its window draws in front.
+  {
+    instrument_spec g = named("dll_gauge");
+    plate(g.dial, -0.53, -0.405, 0.53, 0.405);
+    add(std::move(g));
+  }
   return all;
 }
 

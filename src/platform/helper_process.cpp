@@ -1,0 +1,192 @@
+#include "platform/helper_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// Moves a descriptor above the numbers the helper's ends take, closed on exec.
+int raised(int fd) {
+  if (fd < 0) return fd;
+  int high = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  close(fd);
+  return high;
+}
+
+std::string describe_status(int status) {
+  if (WIFEXITED(status)) return "ended with code " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    int sig = WTERMSIG(status);
+    const char* name = strsignal(sig);
+    return "ended by signal " + std::to_string(sig) + (name ? std::string(" (") + name + ")" : std::string());
+  }
+  return "ended";
+}
+
+}  // namespace
+
+std::unique_ptr<helper_process> helper_process::start(const std::string& program,
+                                                      const std::vector<std::string>& arguments,
+                                                      std::size_t shared_bytes, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what + ": " + std::strerror(errno);
+    return nullptr;
+  };
+  std::unique_ptr<helper_process> p(new helper_process);
+  int memory = raised(memfd_create("quelmar-helper", MFD_CLOEXEC));
+  if (memory < 0) return fail("no shared memory");
+  if (ftruncate(memory, static_cast<off_t>(shared_bytes)) != 0) {
+    close(memory);
+    return fail("no shared memory");
+  }
+  void* block = mmap(nullptr, shared_bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+  if (block == MAP_FAILED) {
+    close(memory);
+    return fail("no shared memory");
+  }
+  p->shared_ = block;
+  p->shared_bytes_ = shared_bytes;
+
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    close(memory);
+    return fail("no channel");
+  }
+  p->socket_ = raised(pair[0]);
+  int theirs = raised(pair[1]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, theirs, channel_fd);
+  posix_spawn_file_actions_adddup2(&actions, memory, shared_fd);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(theirs);
+  close(memory);
+  if (rc != 0) {
+    errno = rc;
+    return fail("cannot start " + program);
+  }
+  p->pid_ = pid;
+  return p;
+}
+
+helper_process::~helper_process() {
+  stop();
+  if (shared_) munmap(shared_, shared_bytes_);
+}
+
+bool helper_process::send(const void* data, std::size_t size) {
+  if (socket_ < 0) return false;
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::send(socket_, at, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool helper_process::receive(void* data, std::size_t size, int timeout_ms, std::string* why) {
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+  char* at = static_cast<char*>(data);
+  while (size > 0) {
+    if (socket_ < 0) {
+      if (why) *why = "the helper is not running";
+      return false;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+    pollfd pfd{socket_, POLLIN, 0};
+    int ready = left > 0 ? poll(&pfd, 1, static_cast<int>(left)) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      if (why) *why = "no answer within " + std::to_string(timeout_ms) + " ms";
+      return false;
+    }
+    ssize_t n = recv(socket_, at, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // The helper closed its end: it has ended, or is about to.
+      if (why) *why = exit_reason(1000);
+      return false;
+    }
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string helper_process::exit_reason(int grace_ms) {
+  if (pid_ <= 0) return "ended";
+  for (int waited = 0;; waited += 5) {
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_ || (r < 0 && errno != EINTR)) {
+      pid_ = -1;
+      return r == -1 ? std::string("ended") : describe_status(status);
+    }
+    if (waited >= grace_ms) return "closed its channel";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void helper_process::stop(int grace_ms) {
+  if (socket_ >= 0) {
+    close(socket_);
+    socket_ = -1;
+  }
+  if (pid_ <= 0) return;
+  exit_reason(grace_ms);
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+}
+
+std::string path_beside_this_program(const std::string& file) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return file;
+  return (self.parent_path() / file).string();
+}
+
+void end_with_parent() {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+void* map_helper_shared_block(std::size_t size) {
+  struct stat st;
+  if (fstat(helper_process::shared_fd, &st) != 0 || static_cast<std::size_t>(st.st_size) != size) return nullptr;
+  void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, helper_process::shared_fd, 0);
+  return block == MAP_FAILED ? nullptr : block;
+}
+
+}  // namespace platform
