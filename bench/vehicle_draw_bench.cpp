@@ -17,6 +17,7 @@
 #include "app/d3d_app.h"
 #include "bench_support.h"
 #include "platform/files.h"
+#include "platform/gfx/record_device.h"
 #include "scene_graph/frame.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
@@ -135,17 +136,17 @@ struct fleet {
   }
 };
 
-// Runs `draw` for every iteration; the record device's log of the calls is emptied outside the
-// timing, and its length per iteration is reported.
+// Runs `draw` for every iteration; the record device's log of the calls is counted and emptied
+// outside the timing, its lines never written.
 template <typename Draw>
 void time_draws(benchmark::State& state, fleet& f, Draw draw) {
-  auto* log = dynamic_cast<gfx::record_log*>(g_app.device.get());
+  auto* log = dynamic_cast<gfx::record_device*>(g_app.device.get());
   std::size_t calls = 0;
   for (auto _ : state) {
     draw();
     state.PauseTiming();
     if (log) {
-      calls = log->log().size();
+      calls = log->call_count();
       log->clear_log();
     }
     state.ResumeTiming();

@@ -59,16 +59,15 @@ void vehicle::update_visual() {
     update_effect_emitters();
     run(ops.animate_crew, *this);
   };
-  if (broken_model) {
-    set_enabled(broken_model, crashed != 0);
-    set_enabled(model, crashed == 0);
-    if (crashed) {
-      update_effect_emitters();  // a wreck's parts and crew stay still
-    } else {
-      full_model();
-    }
+  if (broken_model) set_enabled(broken_model, crashed != 0);
+  if (broken_model && crashed) {
+    // A wreck's parts and crew stay still.
+    if (simple_model) set_enabled(simple_model, false);
+    set_enabled(model, false);
+    update_effect_emitters();
   } else if (simple_model) {
-    // The simple model takes over once the vehicle spans a fifth of the field of view or less.
+    // The simple model takes over once the vehicle spans a fifth of the field of view or less;
+    // a vehicle that also has a wreck uses it too while whole.
     const bool full = size > 0.2f * camera_distance(*this) * camera_fov();
     set_enabled(simple_model, !full);
     set_enabled(model, full);
@@ -78,6 +77,7 @@ void vehicle::update_visual() {
       update_effect_emitters();
     }
   } else {
+    if (broken_model) set_enabled(model, true);
     full_model();
   }
 }

@@ -33,30 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every mesh of a model's subtree.
-void meshes_of(frame* f, std::vector<mesh*>& out) {
-  if (!f) return;
-  if (auto* m = dynamic_cast<mesh*>(f); m && m->model) out.push_back(m);
-  for (int i = 0; i < f->child_count; ++i) meshes_of(f->children[static_cast<std::size_t>(i)], out);
-}
-
-// A drawn colour "is" a material when it is the material's diffuse colour scaled by one factor
-// (the light's strength) with a residue under 15 % of its length: the sun's tint, the specular
-// highlight and the thin fog at a few metres move it that little, while the sea's blue and the
-// sky stand far off every hull colour.
-bool is_material(std::uint32_t c, const color_value& d) {
-  const float p[3] = {static_cast<float>(c >> 16 & 255) / 255, static_cast<float>(c >> 8 & 255) / 255,
-                      static_cast<float>(c & 255) / 255};
-  const float m[3] = {d.r, d.g, d.b};
-  const float pm = p[0] * m[0] + p[1] * m[1] + p[2] * m[2], mm = m[0] * m[0] + m[1] * m[1] + m[2] * m[2];
-  const float pp = p[0] * p[0] + p[1] * p[1] + p[2] * p[2];
-  if (mm <= 0 || pp <= 0.0004f) return false;
-  const float k = pm / mm;
-  float residue = 0;
-  for (int i = 0; i < 3; ++i) residue += (p[i] - k * m[i]) * (p[i] - k * m[i]);
-  return k > 0.2f && std::sqrt(residue) < 0.15f * std::sqrt(pp);
-}
-
 class StartAboard : public program_start {
  protected:
   void SetUp() override {

@@ -9,16 +9,37 @@
 #include "program/program.h"
 #include "scene/scene.h"
 #include "scene_graph/camera.h"
+#include "scene_graph/mesh.h"
 #include "support/app_fixture.h"
 #include "support/program_folder.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;
 
+void meshes_of(frame* f, std::vector<mesh*>& out) {
+  if (!f) return;
+  if (auto* m = dynamic_cast<mesh*>(f); m && m->model) out.push_back(m);
+  for (int i = 0; i < f->child_count; ++i) meshes_of(f->children[static_cast<std::size_t>(i)], out);
+}
+
+bool is_material(std::uint32_t c, const color_value& d) {
+  const float p[3] = {static_cast<float>(c >> 16 & 255) / 255, static_cast<float>(c >> 8 & 255) / 255,
+                      static_cast<float>(c & 255) / 255};
+  const float m[3] = {d.r, d.g, d.b};
+  const float pm = p[0] * m[0] + p[1] * m[1] + p[2] * m[2], mm = m[0] * m[0] + m[1] * m[1] + m[2] * m[2];
+  const float pp = p[0] * p[0] + p[1] * p[1] + p[2] * p[2];
+  if (mm <= 0 || pp <= 0.0004f) return false;
+  const float k = pm / mm;
+  float residue = 0;
+  for (int i = 0; i < 3; ++i) residue += (p[i] - k * m[i]) * (p[i] - k * m[i]);
+  return k > 0.2f && std::sqrt(residue) < 0.15f * std::sqrt(pp);
+}
+
 void program_start::SetUp() {
   // The laid-out runtime folder, copied: the run writes its settings and last position there.
   tree_ = std::make_unique<temp_tree>();
   ASSERT_EQ(copy_program_folder(tree_->root(), {"Kestrel Bay.txt"}), "");
+  prepare_folder(tree_->root());
   forget_listings();
 
   shutdown_windows();

@@ -5,12 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/math.h"
 #include "support/temp_tree.h"
+
+class frame;
+class mesh;
+
+// Every mesh with a model in a node's subtree.
+void meshes_of(frame* f, std::vector<mesh*>& out);
+// A drawn colour "is" a material when it is the material's diffuse colour scaled by one factor
+// (the light's strength) with a residue under 15 % of its length: the sun's tint, the specular
+// highlight and the thin fog at a few metres move it that little, while the sea's blue and the
+// sky stand far off every hull colour.
+bool is_material(std::uint32_t argb, const color_value& diffuse);
 
 class program_start : public ::testing::Test {
  protected:
@@ -21,6 +33,8 @@ class program_start : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Called with the copied program folder before the program starts (to change its situation).
+  virtual void prepare_folder(const std::filesystem::path& /*root*/) {}
   // The clock's step before frame i of a run of frame updates, and before a drawn frame.
   virtual std::int32_t frame_interval(int i) const = 0;
   virtual std::int32_t draw_interval() const = 0;

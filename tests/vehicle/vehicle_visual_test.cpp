@@ -174,6 +174,29 @@ TEST_F(VisualState, TheSimpleModelTakesOverAtAFifthOfTheFieldOfView) {
   }
 }
 
+// A vehicle with both: whole, the distance picks the full or the simple model; wrecked, only the
+// wreck shows, near or far.
+TEST_F(VisualState, AVehicleWithAWreckAndASimpleModelShowsOneOfThreeByStateAndDistance) {
+  create_frame(v.body_frame, v.broken_model, "broken");
+  create_frame(v.body_frame, v.simple_model, "simple");
+  struct step {
+    int crashed;
+    float distance;
+    bool full, simple, broken;
+  };
+  for (const step s : {step{0, 20, true, false, false}, step{0, 200, false, true, false},
+                       step{1, 200, false, false, true}, step{1, 20, false, false, true},
+                       step{0, 20, true, false, false}}) {
+    SCOPED_TRACE(testing::Message() << s.crashed << " at " << s.distance);
+    v.crashed = s.crashed;
+    v.mass_frame->camera_distance = s.distance;
+    v.update_visual();
+    EXPECT_EQ(v.model->enabled, s.full);
+    EXPECT_EQ(v.simple_model->enabled, s.simple);
+    EXPECT_EQ(v.broken_model->enabled, s.broken);
+  }
+}
+
 TEST_F(VisualState, WithoutOtherModelsTheMainModelAnimatesAndStays) {
   v.crashed = 1;
   v.update_visual();

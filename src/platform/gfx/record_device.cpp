@@ -1,10 +1,15 @@
 // The record back end: no GPU. Keeps a back buffer in memory and logs every call, so draw
 // sequences can be tested headless by comparing logs.
-#include <cstdio>
-
 #include "platform/gfx/record_device.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace gfx {
 
@@ -67,7 +72,7 @@ record_device::record_device(const present_params& params, std::uint32_t behavio
   unlockable_ = c.unlockable_format;
   size_back_buffer();
   reset_states();
-  log_.push_back("create_device");
+  trace("create_device");
 }
 
 std::shared_ptr<texture> record_device::make_texture(const texture_desc& desc) {
@@ -83,13 +88,203 @@ void record_device::size_back_buffer() {
   make_back_buffer_surfaces(width_, height_, params_.depth_format, params_.auto_depth_stencil);
 }
 
+// ---- the call log, written when read
+
+namespace {
+
+constexpr std::size_t max_line = 511;  // a line is cut there, as it always was
+
+// One conversion of a printf format, as written after its '%'.
+struct conversion {
+  std::string_view flags, width, precision;  // width and precision: digits, "*" or empty
+  bool has_precision = false;
+  char length = 0;                           // 0, 'h' (h, hh), 'l', 'q' (ll), 'z', 'j', 't', 'L'
+  char kind = 0;                             // the conversion letter; '%' for a plain percent
+};
+
+bool is_flag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\''; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_length(char c) { return c == 'h' || c == 'l' || c == 'z' || c == 'j' || c == 't' || c == 'L'; }
+
+// Reads the conversion after the '%' at p and moves p past it. Every call of the device walks its
+// format once, so this is kept to plain character tests.
+conversion read_conversion(const char*& p) {
+  conversion c;
+  auto span = [&p](bool (*in)(char)) {
+    const char* start = p;
+    while (in(*p)) ++p;
+    return std::string_view(start, static_cast<std::size_t>(p - start));
+  };
+  c.flags = span(is_flag);
+  c.width = *p == '*' ? std::string_view(p++, 1) : span(is_digit);
+  if (*p == '.') {
+    ++p;
+    c.has_precision = true;
+    c.precision = *p == '*' ? std::string_view(p++, 1) : span(is_digit);
+  }
+  const std::string_view length = span(is_length);
+  if (!length.empty()) c.length = length == "ll" ? 'q' : length[0];
+  c.kind = *p ? *p++ : 0;
+  return c;
+}
+
+bool is_signed(char kind) { return kind == 'd' || kind == 'i' || kind == 'c'; }
+bool is_unsigned(char kind) { return kind == 'u' || kind == 'x' || kind == 'X' || kind == 'o'; }
+bool is_floating(char kind) {
+  switch (kind) {
+    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': return true;
+    default: return false;
+  }
+}
+
+template <typename T>
+void put(std::string& out, const T& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+T take(const std::string& in, std::size_t& at) {
+  T value;
+  std::memcpy(&value, in.data() + at, sizeof value);
+  at += sizeof value;
+  return value;
+}
+
+long long signed_argument(char length, va_list& args) {
+  switch (length) {
+    case 'l': return va_arg(args, long);
+    case 'q': return va_arg(args, long long);
+    case 'z': return va_arg(args, std::make_signed_t<std::size_t>);
+    case 'j': return va_arg(args, std::intmax_t);
+    case 't': return va_arg(args, std::ptrdiff_t);
+    default: return va_arg(args, int);  // int, and the promoted short and char
+  }
+}
+
+unsigned long long unsigned_argument(char length, va_list& args) {
+  switch (length) {
+    case 'l': return va_arg(args, unsigned long);
+    case 'q': return va_arg(args, unsigned long long);
+    case 'z': return va_arg(args, std::size_t);
+    case 'j': return va_arg(args, std::uintmax_t);
+    case 't': return static_cast<unsigned long long>(va_arg(args, std::ptrdiff_t));
+    default: return va_arg(args, unsigned);
+  }
+}
+
+// A conversion's text from its stored argument; the star width and precision were stored before it.
+void write_conversion(std::string& line, const conversion& c, const std::string& in,
+                      std::size_t& at) {
+  std::string spec = "%";
+  spec += c.flags;
+  if (c.width == "*")
+    spec += std::to_string(take<int>(in, at));
+  else
+    spec += c.width;
+  if (c.has_precision) {
+    const int precision = c.precision == "*" ? take<int>(in, at) : std::atoi(std::string(c.precision).c_str());
+    // A negative precision counts as none; a string's was applied when it was stored.
+    if (precision >= 0 && c.kind != 's') spec += "." + std::to_string(precision);
+  }
+  char piece[max_line + 1];
+  if (is_signed(c.kind)) {
+    const long long v = take<long long>(in, at);
+    if (c.kind == 'c') {
+      spec += 'c';
+      std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<int>(v));
+    } else {
+      spec += "ll";
+      spec += c.kind;
+      std::snprintf(piece, sizeof piece, spec.c_str(), v);
+    }
+  } else if (is_unsigned(c.kind)) {
+    spec += "ll";
+    spec += c.kind;
+    std::snprintf(piece, sizeof piece, spec.c_str(), take<unsigned long long>(in, at));
+  } else if (is_floating(c.kind)) {
+    spec += c.kind;
+    std::snprintf(piece, sizeof piece, spec.c_str(), take<double>(in, at));
+  } else if (c.kind == 's') {
+    const auto size = take<std::size_t>(in, at);
+    const std::string text = in.substr(at, size);
+    at += size;
+    spec += 's';
+    std::snprintf(piece, sizeof piece, spec.c_str(), text.c_str());
+  } else if (c.kind == 'p') {
+    spec += 'p';
+    std::snprintf(piece, sizeof piece, spec.c_str(), reinterpret_cast<void*>(take<std::uintptr_t>(in, at)));
+  } else {
+    return;
+  }
+  line += piece;
+}
+
+}  // namespace
+
 void record_device::trace(const char* fmt, ...) {
-  char line[512];
+  pending_.push_back({fmt, arguments_.size()});
   va_list args;
   va_start(args, fmt);
-  std::vsnprintf(line, sizeof line, fmt, args);
+  for (const char* p = fmt; *p;) {
+    if (*p++ != '%') continue;
+    const conversion c = read_conversion(p);
+    if (c.width == "*") put(arguments_, va_arg(args, int));
+    int precision = -1;
+    if (c.precision == "*") {
+      precision = va_arg(args, int);
+      put(arguments_, precision);
+    } else if (c.has_precision) {
+      precision = std::atoi(std::string(c.precision).c_str());
+    }
+    if (is_signed(c.kind)) {
+      put(arguments_, signed_argument(c.length, args));
+    } else if (is_unsigned(c.kind)) {
+      put(arguments_, unsigned_argument(c.length, args));
+    } else if (is_floating(c.kind)) {
+      put(arguments_, c.length == 'L' ? static_cast<double>(va_arg(args, long double)) : va_arg(args, double));
+    } else if (c.kind == 's') {
+      const char* text = va_arg(args, const char*);
+      if (!text) text = "(null)";
+      const std::size_t size = precision >= 0 ? strnlen(text, static_cast<std::size_t>(precision)) : std::strlen(text);
+      put(arguments_, size);
+      arguments_.append(text, size);
+    } else if (c.kind == 'p') {
+      put(arguments_, reinterpret_cast<std::uintptr_t>(va_arg(args, void*)));
+    } else if (c.kind == 'n') {
+      (void)va_arg(args, void*);  // writes nothing back here
+    }
+  }
   va_end(args);
-  log_.emplace_back(line);
+}
+
+const std::vector<std::string>& record_device::log() const {
+  for (const pending_line& pending : pending_) {
+    std::string line;
+    std::size_t at = pending.start;
+    for (const char* p = pending.fmt; *p;) {
+      const char* text = p;
+      while (*p && *p != '%') ++p;
+      line.append(text, static_cast<std::size_t>(p - text));
+      if (!*p) break;
+      ++p;
+      const conversion c = read_conversion(p);
+      if (c.kind == '%')
+        line += '%';
+      else
+        write_conversion(line, c, arguments_, at);
+    }
+    if (line.size() > max_line) line.resize(max_line);
+    log_.push_back(std::move(line));
+  }
+  pending_.clear();
+  arguments_.clear();
+  return log_;
+}
+
+void record_device::clear_log() {
+  log_.clear();
+  pending_.clear();
+  arguments_.clear();
 }
 
 result record_device::do_reset() {

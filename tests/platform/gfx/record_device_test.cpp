@@ -2,8 +2,12 @@
 // all without a display.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/gfx/record_device.h"
 #include "support/device_checks.h"
@@ -66,6 +70,34 @@ TEST_F(RecordDevice, LogsASmallDrawSequence) {
   ASSERT_EQ(d.read_back_buffer(px, w, h), gfx::ok);
   EXPECT_EQ(w, 320);
   EXPECT_EQ(px[w * h - 1], 0xFF336699u);
+}
+
+// The lines are written when the log is read, from the arguments as they were at the call: a
+// name cut out of a longer text, negative and huge numbers, a line over the length limit, lines
+// read in two parts, and calls dropped by a clear before they were read.
+TEST_F(RecordDevice, WritesEachLineAsTheCallLeftIt) {
+  gfx::device& d = *dev;
+  std::string names = "colourXYZ";
+  d.set_uniform_int(std::string_view(names).substr(0, 6), -7);
+  const float values[] = {0.1f, 1e30f, -2.5f};
+  d.set_uniform_floats("wave", values, 3);
+  names = "changed";  // after the call, before the read
+  char expected_floats[128];
+  std::snprintf(expected_floats, sizeof expected_floats, "set_uniform wave 3 %g %g %g", values[0], values[1], values[2]);
+  EXPECT_EQ(log->log(), (std::vector<std::string>{"set_uniform_int colour -7", expected_floats}));
+
+  const std::string long_name(600, 'n');
+  d.set_uniform_int(long_name, 1);
+  d.set_clip_plane(2, std::array<float, 4>{1, -0.5f, 0, 1e-7f}.data());
+  ASSERT_EQ(log->log().size(), 4u);
+  EXPECT_EQ(log->log()[0], "set_uniform_int colour -7") << "the lines read before stay";
+  EXPECT_EQ(log->log()[2], ("set_uniform_int " + long_name).substr(0, 511));
+  EXPECT_EQ(log->log()[3], "set_clip_plane 2 1 -0.5 0 1e-07");
+
+  d.begin_scene();
+  log->clear_log();
+  d.end_scene();
+  EXPECT_EQ(log->log(), std::vector<std::string>{"end_scene"});
 }
 
 TEST_F(RecordDevice, RefusesInvalidCalls) { expect_invalid_calls_refused(*dev); }
