@@ -25,6 +25,7 @@
 #include "vehicle/vehicle_deck_profile.h"
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_files.h"
+#include "vehicle/vehicle_sounds.h"
 #include "world/scene_proxie.h"
 
 vehicle_load_steps g_vehicle_load_steps = [] {
@@ -34,6 +35,7 @@ vehicle_load_steps g_vehicle_load_steps = [] {
   steps.load_profile_texture = load_profile_texture;
   steps.load_deck_texture = load_deck_texture;
   steps.create_water_effects = [](vehicle& v) { v.create_water_effects(); };
+  steps.load_sounds = vehicle_sounds::load_sounds;
   return steps;
 }();
 

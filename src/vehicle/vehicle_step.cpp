@@ -8,6 +8,7 @@
 #include "vehicle/physics_world.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_panel.h"
+#include "vehicle/vehicle_sounds.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -104,6 +105,9 @@ vehicle_step_operations default_step_operations() {
   ops.autopilot[autopilot_law::sub] = law(&vehicle::autopilot_sub);
   ops.trim_sails = [](vehicle& v, bool automatic) { v.trim_sails(automatic); };
   ops.animate_parts = [](vehicle& v) { v.animate_parts(); };
+  ops.update_sounds = vehicle_sounds::update_sounds;
+  ops.update_remote_sounds = vehicle_sounds::update_remote_sounds;
+  ops.stop_sounds = vehicle_sounds::stop_sounds;
   return ops;
 }
 
