@@ -15,6 +15,7 @@
 #include "vehicle/physics_world.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_controls.h"
+#include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_sounds.h"
 #include "world/scene_proxie.h"
 
@@ -165,6 +166,8 @@ void apply_volume(vehicle& v) {
   m.set_volume(v.sounds[slot::wind], m.volume_wind);
   m.set_volume(v.sounds[slot::wave], m.volume_wave);
   for (int s : {slot::engine, slot::start, slot::stop}) m.set_volume(v.sounds[s], m.volume_engine);
+  for (weapon_station* s : v.stations)
+    if (s) s->apply_sound_volume();
 }
 
 void stop_sounds(vehicle& v) {

@@ -17,8 +17,8 @@ constexpr int slot_count = 33;
 bool load_sound(vehicle& v, const char* file, int slot, float min_distance);
 // Every slot while a sound device is ready, then the volumes in any case.
 void load_sounds(vehicle& v);
-// The volume settings on the slots: "[volume_sounds]" on all, then wind, wave and the engine's
-// three their own.
+// The volume settings on the slots ("[volume_sounds]" on all, then wind, wave and the engine's
+// three their own), then on each weapon station's sounds.
 void apply_volume(vehicle& v);
 // Stops every playing slot.
 void stop_sounds(vehicle& v);

@@ -21,10 +21,17 @@
 #include "vehicle/element.h"
 #include "vehicle/physics_world.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_sounds.h"
 #include "world/scene_proxie.h"
 
 namespace {
+
+// Counts the volume calls it is handed.
+struct counted_station : weapon_station {
+  void apply_sound_volume() override { ++volumes; }
+  int volumes = 0;
+};
 
 namespace slot {
 constexpr int wind = 0, wave = 1, walk = 2, engine = 3, stall = 4, breaking = 5, beep = 6, turf = 9, explode = 10,
@@ -67,7 +74,10 @@ class VehicleSounds : public ::testing::Test {
     v->mass = 400;
   }
   void TearDown() override {
-    if (v) v->engine1 = v->engine2 = v->main_rotor = nullptr;
+    if (v) {
+      v->engine1 = v->engine2 = v->main_rotor = nullptr;
+      for (weapon_station*& s : v->stations) s = nullptr;  // the test's own
+    }
     v.reset();
     sound_manager& m = g_sound_manager;
     m.release();
@@ -249,13 +259,16 @@ TEST_F(VehicleSounds, MinimumDistancesFollowTheSlotTable) {
   }
 }
 
-TEST_F(VehicleSounds, VolumesPerSlot) {
+TEST_F(VehicleSounds, VolumesPerSlotAndTheStationsOwn) {
   sound_manager& m = g_sound_manager;
   m.volume_sounds = -100;
   m.volume_wind = -200;
   m.volume_wave = -300;
   m.volume_engine = -400;
   give_all_sounds();
+  counted_station a, b;
+  v->stations[0] = &a;
+  v->stations[3] = &b;
   vehicle_sounds::apply_volume(*v);
   for (int i = 0; i < vehicle::sound_slots; ++i) {
     const int expected = i == slot::wind ? -200
@@ -264,6 +277,8 @@ TEST_F(VehicleSounds, VolumesPerSlot) {
                                                                                          : -100;
     EXPECT_FLOAT_EQ(v->sounds[i]->buffer->gain(), platform::gain_from_volume(expected)) << i;
   }
+  EXPECT_EQ(a.volumes, 1);
+  EXPECT_EQ(b.volumes, 1);
 }
 
 TEST_F(VehicleSounds, StopSoundsStopsWhatPlays) {
