@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/file_io.h"
 #include "platform/gfx/result.h"
@@ -274,8 +275,12 @@ void sound_manager::set_volume(sound_buffer* b, std::int32_t hundredths_db) {
   if (b) b->set_volume(hundredths_db);
 }
 
-void sound_manager::set_frequency(sound_buffer* b, std::int32_t hz) {
-  if (b) b->set_frequency(hz);
+void sound_manager::set_frequency(sound_buffer* b, double hz) {
+  // Converting such a value to an integer is undefined; the output's own range clamps the rest.
+  constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+  constexpr double highest = std::numeric_limits<std::int32_t>::max();
+  if (!b || !(hz > lowest - 1.0 && hz < highest + 1.0)) return;
+  b->set_frequency(static_cast<std::int32_t>(hz));
 }
 
 // ------------------------------------------------------------------ music

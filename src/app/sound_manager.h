@@ -92,7 +92,9 @@ class sound_manager {
   void restart_sound(sound_buffer* b);
   void stop_sound(sound_buffer* b);
   void set_volume(sound_buffer* b, std::int32_t hundredths_db);
-  void set_frequency(sound_buffer* b, std::int32_t hz);
+  // The frequency truncated to whole hertz; one that is not a number or lies outside the integer
+  // range is skipped (the buffer keeps the frequency it has).
+  void set_frequency(sound_buffer* b, double hz);
 
   // ---- music player: one track at a time
   void open_music(const std::string& path);

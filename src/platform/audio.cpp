@@ -144,9 +144,14 @@ class null_source final : public source_base {
 
  private:
   bool note(std::string text) {
+    // Sources that get commands every frame would grow it without end: past the limit the older
+    // half goes.
+    if (log_.size() >= max_log)
+      log_.erase(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(max_log / 2));
     log_.push_back(std::move(text));
     return true;
   }
+  static constexpr std::size_t max_log = 4096;
   std::vector<std::string> log_;
   bool playing_ = false;
   std::uint32_t position_ = 0;  // nothing plays here, so it stays where it was put

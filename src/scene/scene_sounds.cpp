@@ -1,8 +1,10 @@
 // The scene's own sounds: eleven fixed slots loaded at start, slot 11 for the last sound file
-// played; their volumes and the stop of every sound of the world.
+// played; their volumes and the stop of every sound of the world, the vehicles' included.
 #include "app/sound_manager.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
+#include "vehicle/vehicle.h"
+#include "vehicle/vehicle_sounds.h"
 
 namespace {
 
@@ -10,6 +12,13 @@ const char* const sound_files[scene::loaded_sounds] = {
     "sounds\\wind.wav",  "sounds\\thunder.wav", "sounds\\rain.wav", "sounds\\wave.wav",
     "sounds\\click.wav", "sounds\\check.wav",   "sounds\\change.wav", "sounds\\beep.wav",
     "sounds\\mark.wav",  "sounds\\rocket_stop.wav", "sounds\\bwave.wav"};
+
+// The operation on every loaded vehicle of the scene.
+template <class F>
+void each_vehicle(scene& s, const F& op) {
+  for (int i = 0; i < s.vehicle_count && i < scene::max_vehicles; ++i)
+    if (vehicle* v = s.vehicles[static_cast<std::size_t>(i)]) op(*v);
+}
 
 }  // namespace
 
@@ -28,6 +37,7 @@ bool scene::apply_sound_volumes() {
   // Change, rocket_stop and bwave keep the volume they have.
   for (int i : {1, 4, 5, 7, 8}) m.set_volume(sounds[static_cast<std::size_t>(i)], m.volume_sounds);
   m.set_music_volume(m.volume_music);
+  if (g_vehicle_operations.apply_sound_volume) each_vehicle(*this, g_vehicle_operations.apply_sound_volume);
   for (frame* g : {effects, objects, managed, anchors, transps, roads, runways})
     if (g) g->apply_sound_volume();
   m.set_music_volume(m.volume_music);
@@ -36,6 +46,7 @@ bool scene::apply_sound_volumes() {
 
 void scene::stop_all_sounds() {
   for (sound_buffer* s : sounds) g_sound_manager.stop_sound(s);
+  each_vehicle(*this, vehicle_sounds::stop_sounds);
   for (frame* g : {effects, objects, managed, anchors, transps, roads, runways})
     if (g) g->stop_sounds();
 }

@@ -20,6 +20,7 @@
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_files.h"
 #include "vehicle/vehicle_load.h"
+#include "vehicle/vehicle_sounds.h"
 
 // The scene's operations: those of the vehicle's state, the vehicle's own step and its draw
 // passes.
@@ -27,6 +28,7 @@ vehicle_operations g_vehicle_operations = [] {
   vehicle_operations ops;
   vehicle::fill_operations(ops);
   ops.step = [](vehicle& v) { v.step(); };
+  ops.apply_sound_volume = vehicle_sounds::apply_volume;
   ops.render_body = [](vehicle& v, bool shadowed) { v.render_body(shadowed); };
   ops.render_deck = [](vehicle& v) {
     if (g_vehicle_draw_steps.render_deck && v.visible && v.hide_water) g_vehicle_draw_steps.render_deck(v);

@@ -78,6 +78,8 @@ class weapon_station {
   virtual int group() const { return 0; }  // stations of one group other than 0 fire together
   virtual bool is_destroyed() const { return false; }
   virtual void fire() {}
+  // The sound manager's volume settings on the station's own sounds.
+  virtual void apply_sound_volume() {}
   bool user_controlled = false;  // a station of the user's own vehicle
   frame* model = nullptr;        // the station's own model node, when it has one
 };

@@ -25,6 +25,7 @@
 #include "vehicle/vehicle_deck_profile.h"
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_files.h"
+#include "vehicle/vehicle_sounds.h"
 #include "world/scene_proxie.h"
 
 vehicle_load_steps g_vehicle_load_steps = [] {
@@ -37,6 +38,7 @@ vehicle_load_steps g_vehicle_load_steps = [] {
   steps.find_wing_sets = [](vehicle& v) { return v.find_model_animation_sets(); };
   steps.load_pilot_figure = [](vehicle& v, float x, float y, float z) { v.load_pilot_figure(x, y, z); };
   steps.load_crew = [](vehicle& v) { v.load_crew(); };
+  steps.load_sounds = vehicle_sounds::load_sounds;
   return steps;
 }();
 

@@ -9,6 +9,7 @@
 #include "vehicle/physics_world.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_panel.h"
+#include "vehicle/vehicle_sounds.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -108,6 +109,9 @@ vehicle_step_operations default_step_operations() {
   ops.trim_sails = [](vehicle& v, bool automatic) { v.trim_sails(automatic); };
   ops.animate_parts = [](vehicle& v) { v.animate_parts(); };
   ops.animate_crew = [](vehicle& v) { v.animate_crew(); };
+  ops.update_sounds = vehicle_sounds::update_sounds;
+  ops.update_remote_sounds = vehicle_sounds::update_remote_sounds;
+  ops.stop_sounds = vehicle_sounds::stop_sounds;
   return ops;
 }
 

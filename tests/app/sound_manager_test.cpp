@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -248,6 +249,31 @@ TEST_F(Sound, FrequencyIsClampedToWhatTheOutputTakes) {
   }
   EXPECT_EQ(b->set_volume(-2000), 0);
   EXPECT_NEAR(b->buffer->gain(), 0.1f, 1e-6f);
+}
+
+// Laws that divide by a setting hand on infinities and NaNs; converting those (or numbers past the
+// integer range) to whole hertz is undefined, so the buffer keeps its frequency.
+TEST_F(Sound, FrequenciesThatAreNoIntegerAreSkipped) {
+  sound_buffer* b = load(wave(16, std::string(8, '\0'), 8, 22050));
+  ASSERT_TRUE(b);
+  sm.set_frequency(b, 11025.9);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double hz : {std::nan(""), inf, -inf, 3e9, -3e9, 2147483648.0}) sm.set_frequency(b, hz);
+  sm.set_frequency(b, 2147483647.5);  // still an integer when truncated: clamped by the output
+  EXPECT_EQ(log_of(b), (std::vector<std::string>{"unlock", "position 0", "frequency 11025", "frequency 2147483647"}));
+}
+
+// Vehicles send their sounds commands every frame: the null output keeps a recent window only.
+TEST_F(Sound, TheNullOutputKeepsItsRecentCommands) {
+  sound_buffer* b = load(wave(16, std::string(8, '\0'), 8));
+  ASSERT_TRUE(b);
+  constexpr int sent = 100000;
+  for (int i = 0; i < sent; ++i) sm.set_volume(b, -(i % 10000));
+  const std::vector<std::string> log = log_of(b);
+  EXPECT_LT(log.size(), 10000u);
+  ASSERT_GE(log.size(), 1000u);
+  for (std::size_t k = 1; k <= 1000; ++k)
+    ASSERT_EQ(log[log.size() - k], "volume -" + std::to_string((sent - static_cast<int>(k)) % 10000)) << k;
 }
 
 TEST_F(Sound, DeferredPlacementWaitsForTheListenersCommit) {

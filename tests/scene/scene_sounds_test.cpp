@@ -8,6 +8,7 @@
 #include "platform/music.h"
 #include "platform/window.h"
 #include "support/scene_fixture.h"
+#include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -106,6 +107,30 @@ TEST_F(SceneSounds, StopAllSoundsStopsThePlayingOnes) {
   EXPECT_EQ(commands(0), std::vector<std::string>{"stop"});
   EXPECT_EQ(commands(4), std::vector<std::string>{"stop"});
   EXPECT_TRUE(commands(7).empty());  // never played
+}
+
+// The scene's volume settings and its stop reach every slot of every loaded vehicle.
+TEST_F(SceneSounds, VolumesAndTheStopReachTheVehiclesSlots) {
+  vehicle boat;
+  for (int i : {0, 3, 12}) {
+    boat.sounds[i] = new sound_buffer;
+    boat.sounds[i]->buffer = platform::audio_source::create(platform::wave_format{}, 64);
+  }
+  s().vehicles[0] = &boat;
+  s().vehicle_count = 1;
+  sound_manager& m = g_sound_manager;
+  m.volume_wind = -1100, m.volume_engine = -1400, m.volume_sounds = -1300;
+  s().apply_sound_volumes();
+  g_sound_manager.play_looping(boat.sounds[3]);
+  s().stop_all_sounds();
+  s().vehicles[0] = nullptr;
+  s().vehicle_count = 0;
+  auto log = [&](int i) { return *boat.sounds[i]->buffer->command_log(); };
+  // The sounds volume first, then the slot's own.
+  EXPECT_EQ(log(0), (std::vector<std::string>{"volume -1300", "volume -1100"}));
+  EXPECT_EQ(log(3), (std::vector<std::string>{"volume -1300", "volume -1400", "play loop", "stop"}));
+  EXPECT_EQ(log(12), std::vector<std::string>{"volume -1300"});
+  m.volume_wind = -1500, m.volume_engine = -500, m.volume_sounds = 0;
 }
 
 TEST_F(SceneSounds, SoundFilesShareSlotElevenOneAfterTheOther) {

@@ -12,36 +12,12 @@
 #include "platform/music.h"
 #include "platform/resources.h"
 #include "platform/speech.h"
+#include "support/wave_file.h"
 #include "world/scene_proxie.h"
 
 scene* scene_test::scene_ = nullptr;
 
-namespace {
-void put16(std::string& s, unsigned v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& s, unsigned v) {
-  put16(s, v & 0xFFFF);
-  put16(s, v >> 16);
-}
-}  // namespace
-
-std::string silent_wave() {
-  std::string fmt, data(16, '\0'), out = "RIFF";
-  put16(fmt, 1);
-  put16(fmt, 1);
-  put32(fmt, 22050);
-  put32(fmt, 44100);
-  put16(fmt, 2);
-  put16(fmt, 16);
-  put32(out, static_cast<unsigned>(4 + 8 + fmt.size() + 8 + data.size()));
-  out += "WAVEfmt ";
-  put32(out, static_cast<unsigned>(fmt.size()));
-  out += fmt + "data";
-  put32(out, static_cast<unsigned>(data.size()));
-  return out + data;
-}
+std::string silent_wave() { return wave_file(16); }
 
 void scene_test::SetUpTestSuite() { scene_ = std::make_unique<scene>().release(); }
 

@@ -296,7 +296,10 @@ TEST_F(VehicleStep, TheTableStartsWithTheBuiltOperationsAndTheLaterOnesEmpty) {
   EXPECT_TRUE(ops.update_engine_flames);
   EXPECT_TRUE(ops.update_visual);
   EXPECT_TRUE(ops.animate_crew);
-  for (const auto* later : {&ops.play_network, &ops.play_replay, &ops.script_step, &ops.update_sounds, &ops.update_remote_sounds, &ops.stop_sounds, &ops.record})
+  EXPECT_TRUE(ops.update_sounds);
+  EXPECT_TRUE(ops.update_remote_sounds);
+  EXPECT_TRUE(ops.stop_sounds);
+  for (const auto* later : {&ops.play_network, &ops.play_replay, &ops.script_step, &ops.record})
     EXPECT_FALSE(*later);
   for (const auto& law : ops.autopilot) EXPECT_TRUE(law);
   EXPECT_TRUE(ops.step_weapons);
