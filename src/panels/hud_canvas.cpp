@@ -21,10 +21,9 @@ void hud_canvas::prepare(bool attitude) {
     c_.set_background_opaque(true);
     c_.set_background_color(platform::rgb(255, 255, 255));
     c_.set_text_color(platform::rgb(0, 0, 0));
-    if (auto* b = dynamic_cast<platform::brush*>(t_.white_brush.get()))
-      c_.fill_rect(0, 0, c_.width(), c_.height(), *b);
-    else
-      c_.fill(platform::rgb(255, 255, 255));
+    // The whole picture in the white brush's colour, without a trip through the path filler.
+    const auto* b = dynamic_cast<const platform::brush*>(t_.white_brush.get());
+    c_.fill(b && !b->hollow() ? b->colour() : platform::rgb(255, 255, 255));
   }
 }
 
