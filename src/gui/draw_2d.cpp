@@ -259,6 +259,15 @@ void gdi_path(platform::canvas& dc, const color_vertex* v, int n) {
   for (int i = 1; i < n; ++i) dc.line_to(draw_2d::x_to_pixel(v[i].x), draw_2d::y_to_pixel(v[i].y));
 }
 
+// A closed shape through the points (the last one repeats the first), filled with the canvas's
+// brush and outlined with its pen.
+void gdi_polygon(platform::canvas& dc, const color_vertex* v, int n) {
+  platform::point p[8];
+  n = n > 8 ? 8 : n;
+  for (int i = 0; i < n; ++i) p[i] = {draw_2d::x_to_pixel(v[i].x), draw_2d::y_to_pixel(v[i].y)};
+  dc.polygon(p, n);
+}
+
 }  // namespace
 
 void draw_2d::draw_rect_gdi(float x1, float y1, float x2, float y2, platform::canvas& dc) {
@@ -276,13 +285,13 @@ void draw_2d::draw_chevron_gdi(float x, float y, float s, float k, float a, plat
   color_vertex v[6];
   chevron(v, x, y, s, k, a, 0);
   const color_vertex path[5] = {v[0], v[1], v[2], v[4], v[5]};
-  gdi_path(dc, path, 5);
+  gdi_polygon(dc, path, 5);
 }
 
 void draw_2d::draw_arrow_gdi(float x, float y, float s, float a, platform::canvas& dc) {
   color_vertex v[4];
   wedge(v, x, y, s, a, 0, 2.88f, 0);
-  gdi_path(dc, v, 4);
+  gdi_polygon(dc, v, 4);
 }
 
 // ---------------------------------------------------------------- panels and lines

@@ -168,11 +168,23 @@ void canvas::stroke_with_pen(void* context) {
 
 namespace {
 
-cairo_t* begin(void* surface) {
+cairo_t* begin(void* surface, const world_transform& t) {
   auto* s = static_cast<cairo_surface_t*>(surface);
   cairo_surface_mark_dirty(s);
   cairo_t* cr = cairo_create(s);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  if (!t.is_identity()) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.m11, t.m12, t.m21, t.m22, t.dx, t.dy);
+    // A transform that folds the plane flat would leave cairo in an error state: draw nothing.
+    if (cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS) {
+      cairo_matrix_init(&m, t.m11, t.m12, t.m21, t.m22, t.dx, t.dy);
+      cairo_set_matrix(cr, &m);
+    } else {
+      cairo_rectangle(cr, 0, 0, 0, 0);
+      cairo_clip(cr);
+    }
+  }
   return cr;
 }
 
@@ -183,9 +195,11 @@ void end(void* surface, cairo_t* cr) {
 
 }  // namespace
 
+void* canvas::begin_drawing() { return begin(surface_, transform_); }
+
 void canvas::line_to(int x, int y) {
   if (pen_->style() != pen_style::none) {
-    cairo_t* cr = begin(surface_);
+    auto* cr = static_cast<cairo_t*>(begin_drawing());
     // One-pixel lines run through pixel centres and stop half a pixel short, leaving out the
     // last pixel as GDI does.
     double o = pen_->width() % 2 ? 0.5 : 0.0;
@@ -206,7 +220,7 @@ void canvas::line_to(int x, int y) {
 
 void canvas::fill_rect(int left, int top, int right, int bottom, const brush& b) {
   if (b.hollow() || right <= left || bottom <= top) return;
-  cairo_t* cr = begin(surface_);
+  auto* cr = static_cast<cairo_t*>(begin_drawing());
   cairo_rectangle(cr, left, top, right - left, bottom - top);
   set_colour(cr, b.colour());
   cairo_fill(cr);
@@ -217,7 +231,7 @@ void canvas::rectangle(int left, int top, int right, int bottom) {
   if (right <= left || bottom <= top) return;
   fill_rect(left, top, right, bottom, *brush_);
   if (pen_->style() == pen_style::none) return;
-  cairo_t* cr = begin(surface_);
+  auto* cr = static_cast<cairo_t*>(begin_drawing());
   double w = pen_->width();
   cairo_rectangle(cr, left + w / 2, top + w / 2, std::max(0.0, right - left - w), std::max(0.0, bottom - top - w));
   stroke_with_pen(cr);
@@ -226,7 +240,7 @@ void canvas::rectangle(int left, int top, int right, int bottom) {
 
 void canvas::ellipse(int left, int top, int right, int bottom) {
   if (right <= left || bottom <= top) return;
-  cairo_t* cr = begin(surface_);
+  auto* cr = static_cast<cairo_t*>(begin_drawing());
   double w = pen_->style() == pen_style::none ? 0.0 : pen_->width();
   double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
   double rx = std::max(0.5, (right - left - w) / 2.0), ry = std::max(0.5, (bottom - top - w) / 2.0);
@@ -246,6 +260,25 @@ void canvas::ellipse(int left, int top, int right, int bottom) {
   end(surface_, cr);
 }
 
+void canvas::polygon(const point* points, int count) {
+  if (!points || count < 2) return;
+  auto* cr = static_cast<cairo_t*>(begin_drawing());
+  const double o = pen_->style() != pen_style::none && pen_->width() % 2 ? 0.5 : 0.0;
+  cairo_move_to(cr, points[0].x + o, points[0].y + o);
+  for (int i = 1; i < count; ++i) cairo_line_to(cr, points[i].x + o, points[i].y + o);
+  cairo_close_path(cr);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  if (!brush_->hollow()) {
+    set_colour(cr, brush_->colour());
+    cairo_fill_preserve(cr);
+  }
+  if (pen_->style() != pen_style::none)
+    stroke_with_pen(cr);
+  else
+    cairo_new_path(cr);
+  end(surface_, cr);
+}
+
 void canvas::measure_text(std::string_view text, int& width, int& height) const {
   width = height = 0;
   if (font_) font_->measure(text, width, height);
@@ -256,6 +289,10 @@ void canvas::text_out(int x, int y, std::string_view text) {
   int tw = 0, th = 0;
   font_->measure(text, tw, th);
   if (opaque_) fill_rect(x, y, x + tw, y + th, brush(background_colour_));
+  if (!transform_.is_identity()) {
+    glyphs_through_transform(x, y + font_->ascent(), text);
+    return;
+  }
   auto face = static_cast<FT_Face>(font_->face_);
   int r = red_of(text_colour_), g = green_of(text_colour_), b = blue_of(text_colour_);
   int pen_x = x, baseline = y + font_->ascent();
@@ -289,6 +326,37 @@ void canvas::text_out(int x, int y, std::string_view text) {
     for (int px = x; px < x + tw; ++px) set_pixel(px, baseline + 1, text_colour_);
   }
   cairo_surface_mark_dirty(static_cast<cairo_surface_t*>(surface_));
+}
+
+// Each glyph's coverage as a mask placed in logical coordinates, so that text turns with the
+// world transform as GDI's does in its advanced mode.
+void canvas::glyphs_through_transform(int x, int baseline, std::string_view text) {
+  auto face = static_cast<FT_Face>(font_->face_);
+  auto* cr = static_cast<cairo_t*>(begin_drawing());
+  set_colour(cr, text_colour_);
+  int pen_x = x;
+  std::vector<unsigned char> cover;
+  for (unsigned char c : text) {
+    if (FT_Load_Char(face, unicode_from_cp1252(c), FT_LOAD_RENDER) != 0) continue;
+    FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
+    if (w > 0 && h > 0) {
+      const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+      cover.assign(static_cast<std::size_t>(stride) * h, 0);
+      for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col)
+          cover[static_cast<std::size_t>(row) * stride + col] =
+              bm.pixel_mode == FT_PIXEL_MODE_MONO
+                  ? static_cast<unsigned char>(((bm.buffer[row * bm.pitch + col / 8] >> (7 - col % 8)) & 1) * 255)
+                  : bm.buffer[row * bm.pitch + col];
+      cairo_surface_t* mask = cairo_image_surface_create_for_data(cover.data(), CAIRO_FORMAT_A8, w, h, stride);
+      cairo_mask_surface(cr, mask, pen_x + slot->bitmap_left, baseline - slot->bitmap_top);
+      cairo_surface_destroy(mask);
+    }
+    pen_x += static_cast<int>((slot->advance.x + 32) >> 6);
+  }
+  end(surface_, cr);
 }
 
 }  // namespace platform

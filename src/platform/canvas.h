@@ -87,6 +87,17 @@ class font final : public gdi_object {
   int ascent_ = 0, descent_ = 0;
 };
 
+// GDI's world transform: a logical point (x, y) lands on the picture at
+// (x m11 + y m21 + dx, x m12 + y m22 + dy).
+struct world_transform {
+  float m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+  bool is_identity() const { return m11 == 1 && m12 == 0 && m21 == 0 && m22 == 1 && dx == 0 && dy == 0; }
+};
+
+struct point {
+  int x, y;
+};
+
 class canvas {
  public:
   canvas(int width, int height);
@@ -117,6 +128,11 @@ class canvas {
   void rectangle(int left, int top, int right, int bottom);
   void ellipse(int left, int top, int right, int bottom);
   void fill_rect(int left, int top, int right, int bottom, const brush& b);
+  // A closed polygon: filled with the current brush (alternate rule), outlined with the pen.
+  void polygon(const point* points, int count);
+  // Every later drawing (lines, shapes, fills and text) goes through this transform.
+  void set_world_transform(const world_transform& t) { transform_ = t; }
+  const world_transform& get_world_transform() const { return transform_; }
   // Windows-1252 text with its cell's top-left corner at (x, y), in the current font.
   void text_out(int x, int y, std::string_view text);
   // Size of the text in the current font (0 x 0 without one).
@@ -124,6 +140,8 @@ class canvas {
 
  private:
   void stroke_with_pen(void* cr);
+  void* begin_drawing();  // a cairo context over the picture with the world transform applied
+  void glyphs_through_transform(int x, int baseline, std::string_view text);
   int width_, height_;
   std::vector<std::uint32_t> pixels_;
   void* surface_ = nullptr;  // cairo_surface_t over pixels_
@@ -134,6 +152,7 @@ class canvas {
   colorref background_colour_ = rgb(255, 255, 255);
   bool opaque_ = true;
   int cursor_x_ = 0, cursor_y_ = 0;
+  world_transform transform_;
 };
 
 // Unicode code point of a Windows-1252 character.

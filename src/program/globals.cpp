@@ -12,13 +12,16 @@
 #include "gui/gui.h"
 #include "gui/gui_mouse_link.h"
 #include "scene/scene.h"
+#include "scene/scene_hud.h"
 #include "scene/scene_overlay.h"
+#include "scene/view_labels.h"
 #include "vehicle/cockpit_links.h"
 #include "vehicle/scene_physics_world.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_panel.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
+#include "world/status_pictures.h"
 
 d3d_app g_app;
 // Its windows are closed and cleared by the scene's shut-down, before main returns.
@@ -27,6 +30,7 @@ input_manager g_input_manager;
 sound_manager g_sound_manager;
 speech g_speech;
 scene_proxie g_scene_proxie;
+status_picture_painters g_status_pictures;
 [[maybe_unused]] const bool world_linked = [] {
   g_input_world = &g_scene_proxie;
   g_graph_world = &g_scene_proxie;
@@ -96,6 +100,9 @@ status_line_state g_status_line;
   };
   g_scene_proxie.draw_camera_info = [] { draw_scene_camera_info(g_scene, g_scene_proxie, g_draw_2d); };
   g_scene_proxie.draw_g_force_tint = [] { draw_scene_g_force_tint(g_scene, g_scene_proxie, g_draw_2d); };
+  g_scene_proxie.draw_view_labels = [] { draw_view_labels(g_scene, g_scene_proxie, g_draw_2d); };
+  g_status_pictures.draw_hud_status = [] { paint_scene_hud(g_scene, g_scene_proxie, false); };
+  g_status_pictures.draw_attitude_status = [] { paint_scene_hud(g_scene, g_scene_proxie, true); };
   g_scene_proxie.draw_status_line = [](gui_window*) {
     draw_scene_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
   };

@@ -2,10 +2,11 @@
 // tree, the translucent ones with the lights and the editor overlays, the vehicle the camera sits
 // in drawn over everything before it, and the clipped water passes. Lights, deck, cables, tracks
 // and overlays are drawn by the steps of vehicle_load.h (vehicle_draw_pieces.cpp and
-// vehicle_draw_overlays.cpp fill all but the navaid beams).
+// vehicle_draw_overlays.cpp fill them; the beams are the panels' own).
 #include <cstdint>
 
 #include "app/d3d_app.h"
+#include "panels/navaid_beams.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/graph_world.h"
 #include "vehicle/vehicle.h"
@@ -21,6 +22,7 @@ vehicle_draw_steps g_vehicle_draw_steps = [] {
   steps.render_cables = render_cables;
   steps.draw_path = draw_path;
   steps.render_overlays = render_overlays;
+  steps.draw_navaid_beams = [](vehicle&) { draw_navaid_beams(g_scene_proxie); };
   return steps;
 }();
 

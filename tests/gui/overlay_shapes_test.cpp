@@ -243,6 +243,7 @@ TEST(OverlayPixels, GdiPathsThroughMappedPoints) {
   platform::canvas dc(640, 480);
   dc.fill(platform::rgb(0, 0, 0));
   dc.select(std::make_shared<platform::pen>(platform::pen_style::solid, 1, platform::rgb(255, 255, 255)));
+  dc.select(std::make_shared<platform::brush>(platform::rgb(0, 0, 255)));
   draw_2d::draw_arrow_gdi(0, 0, 0.1f, 0, dc);
   const platform::colorref lit = platform::rgb(255, 255, 255);
   // The canvas's pen may leave a path's very corner pixel out: a corner is lit within a pixel.
@@ -257,7 +258,7 @@ TEST(OverlayPixels, GdiPathsThroughMappedPoints) {
   EXPECT_TRUE(lit_near(311, 270));
   EXPECT_FALSE(lit_near(330, 240));
   EXPECT_FALSE(lit_near(311, 274));
-  EXPECT_NE(dc.get_pixel(320, 255), lit);  // inside the narrow triangle
+  EXPECT_EQ(dc.get_pixel(320, 255), platform::rgb(0, 0, 255));  // inside: the brush fills the triangle
   EXPECT_NE(dc.get_pixel(320, 225), lit);  // the arrow points up: nothing above its tip
   dc.fill(platform::rgb(0, 0, 0));
   draw_2d::draw_rect_gdi(-0.5f, -0.5f, 0.5f, 0.5f, dc);

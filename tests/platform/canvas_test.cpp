@@ -49,6 +49,70 @@ TEST(Canvas, LinesLeaveOutTheirLastPixel) {
   EXPECT_EQ(at(c, 8, 12), argb_green);
 }
 
+TEST(Canvas, PolygonIsFilledByTheBrushAndOutlinedByThePen) {
+  platform::canvas c(20, 20);
+  c.select(std::make_shared<platform::pen>(platform::pen_style::solid, 1, rgb(255, 0, 0)));
+  c.select(std::make_shared<platform::brush>(rgb(0, 0, 255)));
+  const platform::point square[4] = {{2, 2}, {12, 2}, {12, 12}, {2, 12}};
+  c.polygon(square, 4);
+  EXPECT_EQ(at(c, 7, 7), argb_blue);
+  EXPECT_EQ(at(c, 2, 7), argb_red);
+  EXPECT_EQ(at(c, 12, 7), argb_red);
+  EXPECT_EQ(at(c, 15, 7), argb_black);
+  // Too few points draw nothing.
+  c.fill(rgb(0, 0, 0));
+  c.polygon(square, 1);
+  c.polygon(nullptr, 4);
+  EXPECT_EQ(at(c, 7, 7), argb_black);
+}
+
+// A quarter turn about (50, 50): logical (x, y) lands at (50 - y, 50 + x).
+TEST(Canvas, TheWorldTransformTurnsLinesFillsAndText) {
+  platform::canvas c(100, 100);
+  platform::world_transform quarter;
+  quarter.m11 = 0;
+  quarter.m12 = 1;
+  quarter.m21 = -1;
+  quarter.m22 = 0;
+  quarter.dx = 50;
+  quarter.dy = 50;
+  c.set_world_transform(quarter);
+  EXPECT_FALSE(c.get_world_transform().is_identity());
+  c.select(std::make_shared<platform::pen>(platform::pen_style::solid, 1, rgb(0, 255, 0)));
+  c.move_to(10, 0);
+  c.line_to(30, 0);  // lands beside the column x = 50 from y = 60 to 80 (pixel centres turn too)
+  EXPECT_TRUE(at(c, 49, 70) == argb_green || at(c, 50, 70) == argb_green);
+  EXPECT_EQ(at(c, 70, 50), argb_black);
+  c.fill_rect(-20, -40, -10, -30, platform::brush(rgb(255, 0, 0)));  // lands on x 80..90, y 30..40
+  EXPECT_EQ(at(c, 85, 35), argb_red);
+  EXPECT_EQ(at(c, 15, 65), argb_black);
+
+  // Text runs down the picture instead of across it.
+  platform::font_desc d;
+  d.height = 16;
+  auto f = platform::font::create(d);
+  ASSERT_TRUE(f);
+  c.fill(rgb(0, 0, 0));
+  c.select(f);
+  c.set_text_color(rgb(255, 255, 255));
+  c.set_background_opaque(false);
+  c.text_out(0, -16, "MMMM");
+  // Logical x 0..~56 and y -16..0 land on columns 50..66 and rows 50 on.
+  int inside = 0, outside = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (at(c, x, y) != argb_black) ++(x >= 48 && x <= 68 && y >= 48 ? inside : outside);
+  EXPECT_GT(inside, 30);
+  EXPECT_EQ(outside, 0);
+
+  // Back to the identity: no turn.
+  c.set_world_transform({});
+  c.fill(rgb(0, 0, 0));
+  c.move_to(10, 0);
+  c.line_to(30, 0);
+  EXPECT_EQ(at(c, 20, 0), argb_green);
+}
+
 TEST(Canvas, EllipseFillsItsMiddleNotItsCorners) {
   platform::canvas c(30, 20);
   c.select(std::make_shared<platform::pen>(platform::pen_style::none, 1, 0));

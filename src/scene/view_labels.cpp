@@ -1,0 +1,219 @@
+#include "scene/view_labels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/d3d_app.h"
+#include "gui/camera_overlay.h"
+#include "gui/draw_2d.h"
+#include "scene/scene.h"
+#include "scene_graph/frame.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+
+namespace view_labels {
+
+namespace {
+
+constexpr float metres_per_nautical_mile = 1852;
+// The status row: each box 0.25 wide and 0.07 high, the next one 0.28 further left; the notes
+// with numbers reach 0.1 further left and move on by 0.38.
+constexpr float word_step = 0.28f, note_step = 0.38f, note_extra = 0.1f;
+
+class row {
+ public:
+  row(const status_view& in, std::span<tip> out)
+      : out_(out), x0_(in.half_width - 0.28f), x1_(in.half_width - 0.03f), y0_(in.half_height - 0.1f),
+        y1_(in.half_height - 0.03f) {}
+  void word(std::string text, float widen = 0) { add(std::move(text), widen, word_step); }
+  void note(std::string text) { add(std::move(text), note_extra, note_step); }
+  int count() const { return n_; }
+
+ private:
+  void add(std::string text, float widen, float step) {
+    if (n_ < static_cast<int>(out_.size())) out_[static_cast<std::size_t>(n_++)] = {x0_ - widen, y0_, x1_, y1_, std::move(text)};
+    x0_ -= step;
+    x1_ -= step;
+  }
+  std::span<tip> out_;
+  float x0_, x1_, y0_, y1_;
+  int n_ = 0;
+};
+
+}  // namespace
+
+vehicle_status status_of(const vehicle& v) {
+  vehicle_status s;
+  s.height_above_surface = v.height_above_surface;
+  s.retractable_gear = v.has_gear != 0;
+  s.gear_down = v.gear_down != 0;
+  s.parking_brake = v.parking_brake != 0;
+  s.has_engine = v.has_engine != 0;
+  s.engine_running = v.engine_on != 0;
+  s.reverse = v.engine_reverse != 0;
+  s.cable = v.towing != 0;
+  s.hook = v.hook_attached != 0;
+  s.docked = v.docked != 0;
+  s.autopilot = v.auto_pilot != 0;
+  s.broken = v.crashed != 0;
+  s.stall = v.stalled != 0;
+  s.folder = std::string_view(v.name, strnlen(v.name, sizeof v.name));
+  s.replay_playing = v.replay_playing != 0;
+  s.replay_position = v.replay_index;
+  s.replay_length = v.replay_count;
+  s.remote = v.net_peer != 0;
+  s.controller = std::string_view(v.net_player, strnlen(v.net_player, sizeof v.net_player));
+  return s;
+}
+
+int status_tips(const status_view& in, std::span<tip> out) {
+  row r(in, out);
+  if (const vehicle_status* v = in.vehicle) {
+    // Comparisons stay false for a height that is not a number: no gear or brake warning then.
+    if (v->height_above_surface < low_height) {
+      if (v->retractable_gear && !v->gear_down) r.word("Gear Up");
+      if (v->parking_brake) r.word("Brakes");
+    }
+    if (v->has_engine && !v->engine_running) r.word("Engine OFF");
+    if (v->reverse) r.word("Reverse");
+    if (v->cable) r.word("Cable");
+    if (v->hook) r.word("Hook");
+    if (v->docked) r.word("Docked");
+    if (v->autopilot) r.word("Auto Pilot");
+    if (v->broken) r.word("Broken");
+    if (v->stall) r.word("Stall");
+    if (in.night_vision) r.word("Night Vis");
+    r.word(std::string(v->folder), 0.01f * static_cast<float>(v->folder.size()));
+    char text[96];
+    if (v->replay_playing) {
+      std::snprintf(text, sizeof text, "Replay [ %d / %d ]", static_cast<int>(v->replay_position * 0.2f),
+                    static_cast<int>(v->replay_length * 0.2f));
+      r.note(text);
+    }
+    if (v->remote) {
+      std::snprintf(text, sizeof text, "Controlled [ %.*s ]", static_cast<int>(v->controller.size()),
+                    v->controller.data());
+      r.note(text);
+    }
+  }
+  if (in.paused) {
+    r.word("Paused");
+  } else if (in.rate != 1.0f) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Rate x %4.2f", static_cast<double>(in.rate));
+    r.note(text);
+  }
+  return r.count();
+}
+
+bool screen_place(const vec3& p, const mat4& m, float half_width, float half_height, float& x, float& y) {
+  const vec4 t = transform(p, m);
+  if (!(t.z > 1.0f)) return false;
+  x = half_width * t.x / t.z;
+  y = half_height * t.y / t.z;
+  return std::isfinite(x) && std::isfinite(y);
+}
+
+std::string vehicle_label(std::string_view name, int number, float metres) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%.*s - %d\n%4.2f nm", static_cast<int>(std::min<std::size_t>(name.size(), 63)),
+                name.data(), number, static_cast<double>(metres / metres_per_nautical_mile));
+  return text;
+}
+
+std::string waypoint_label(int index, float metres) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%c\n%4.2f nm", static_cast<char>('A' + index),
+                static_cast<double>(metres / metres_per_nautical_mile));
+  return text;
+}
+
+}  // namespace view_labels
+
+namespace {
+
+using namespace view_labels;
+
+void draw_design_aids(const scene& s, const scene_proxie& w, draw_2d& d, float W, float H) {
+  if (w.design_mode == 0) return;
+  d.draw_cross(0, 0, 0.25f, 0.25f, yellow);
+  if (!w.selection_pending) return;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  w.pixel_to_ndc(s.mouse.drag_x, s.mouse.drag_y, x0, y0);
+  w.pixel_to_ndc(s.mouse.x, s.mouse.y, x1, y1);
+  d.draw_rect(x0 * W, y0 * H, x1 * W, y1 * H, yellow);
+}
+
+void draw_labels(const scene& s, const scene_proxie& w, draw_2d& d, float W, float H) {
+  if (!w.camera_view || !w.camera_projection) return;
+  const mat4 m = *w.camera_view * *w.camera_projection;
+  const vec3 eye = w.camera_world ? vec3{w.camera_world->m[3][0], w.camera_world->m[3][1], w.camera_world->m[3][2]}
+                                   : vec3{0, 0, 0};
+  d.begin_text(0);
+  const int count = std::clamp(s.vehicle_count, 0, scene::max_vehicles);
+  for (int i = 0; i < count; ++i) {
+    const vehicle* v = s.vehicles[static_cast<std::size_t>(i)];
+    if (!v || !v->mass_frame) continue;
+    const mat4& f = v->mass_frame->world;
+    const vec3 p{f.m[3][0], f.m[3][1], f.m[3][2]};
+    float x = 0, y = 0;
+    if (!screen_place(p, m, W, H, x, y)) continue;
+    const float dx = p.x - eye.x, dy = p.y - eye.y, dz = p.z - eye.z;
+    const char* name = v->net_peer != 0 && v->net_player[0] ? v->net_player : v->name;
+    const std::string text = vehicle_label(std::string_view(name, strnlen(name, vehicle::name_size)), i + 1,
+                                           std::sqrt(dx * dx + dy * dy + dz * dz));
+    d.draw_text_at(x - 0.1f, y - 0.1f, text.c_str(), yellow, 1, 1, 0);
+  }
+  if (g_app.see_waypoints) {
+    const int n = std::clamp(w.route_count, 0, scene_proxie::route_capacity);
+    for (int i = 0; i < n; ++i) {
+      vec3 p{0, w.route_alt[i] - w.origin_y, 0};
+      w.geo_to_world(w.route_east[i], w.route_north[i], p.x, p.z);
+      float x = 0, y = 0;
+      if (!screen_place(p, m, W, H, x, y)) continue;
+      const std::string text = waypoint_label(i, std::hypot(p.x - eye.x, p.z - eye.z));
+      d.draw_text_at(x - 0.015f, y - 0.03f, text.c_str(), yellow, 1, 1, 0);
+      d.fill_circle(x, y, 0.05f, waypoint_fill, 18, 0, 0.75f);
+    }
+  }
+  d.end_text(0);
+}
+
+// The name of the control under a cockpit pick, beside the pointer. (The picked instrument's
+// name joins it once the panels answer picks.)
+void draw_picked_name(const scene& s, const scene_proxie& w, draw_2d& d) {
+  const vehicle* v = s.current_vehicle;
+  if (!v || !(w.panel_has_pick || w.control_picked) || v->selected_control == 0 || !v->control_name[0]) return;
+  const float sx = w.overlay_scale.m[0][0], sy = w.overlay_scale.m[1][1];
+  const float mx = sx != 0 ? d.pointer_x / sx : d.pointer_x, my = sy != 0 ? d.pointer_y / sy : d.pointer_y;
+  d.draw_tooltip(mx + 0.04f, my + 0.04f, mx + 0.3f, my + 0.12f, v->control_name, false);
+}
+
+}  // namespace
+
+void draw_view_labels(const scene& s, const scene_proxie& w, draw_2d& d) {
+  const float W = d.screen_scale_x, H = d.screen_scale_y;
+  draw_design_aids(s, w, d, W, H);
+  if (w.grid_visible && g_app.device && w.camera_view && w.camera_projection)
+    camera_overlay::draw_reference_grid(*g_app.device, w.grid_height, w.origin_y, *w.camera_view,
+                                        *w.camera_projection);
+  if (g_app.see_labels) draw_labels(s, w, d, W, H);
+  if (!g_app.see_tips) return;
+  draw_picked_name(s, w, d);
+  vehicle_status current;
+  status_view in;
+  in.half_width = W;
+  in.half_height = H;
+  if (s.current_vehicle) {
+    current = status_of(*s.current_vehicle);
+    in.vehicle = &current;
+  }
+  in.night_vision = g_app.night_vision;
+  in.paused = g_app.paused;
+  in.rate = w.sim_rate;
+  tip tips[tip_capacity];
+  const int n = status_tips(in, tips);
+  for (int i = 0; i < n; ++i) d.draw_tooltip(tips[i].x0, tips[i].y0, tips[i].x1, tips[i].y1, tips[i].text.c_str(), false);
+}

@@ -1,0 +1,139 @@
+// The main view's notes: the status words and their boxes, the pause and rate notes, the replay
+// note, the labels' screen places and texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scene/view_labels.h"
+
+namespace {
+
+using view_labels::status_tips;
+using view_labels::status_view;
+using view_labels::tip;
+using view_labels::vehicle_status;
+
+std::vector<std::string> texts(const status_view& in) {
+  tip out[view_labels::tip_capacity];
+  const int n = status_tips(in, out);
+  std::vector<std::string> t;
+  for (int i = 0; i < n; ++i) t.push_back(out[i].text);
+  return t;
+}
+
+vehicle_status everything_on(float height) {
+  vehicle_status v;
+  v.height_above_surface = height;
+  v.retractable_gear = true;
+  v.gear_down = false;
+  v.parking_brake = true;
+  v.has_engine = true;
+  v.engine_running = false;
+  v.reverse = v.cable = v.hook = v.docked = v.autopilot = v.broken = v.stall = true;
+  v.folder = "launch";
+  return v;
+}
+
+TEST(ViewLabelStatus, WordsComeInTheirOrderAndGearAndBrakesOnlyBelow1000Feet) {
+  const struct {
+    float height;
+    std::vector<std::string> words;
+  } cases[] = {
+      {304.7f,
+       {"Gear Up", "Brakes", "Engine OFF", "Reverse", "Cable", "Hook", "Docked", "Auto Pilot", "Broken", "Stall",
+        "Night Vis", "launch"}},
+      {304.8f,
+       {"Engine OFF", "Reverse", "Cable", "Hook", "Docked", "Auto Pilot", "Broken", "Stall", "Night Vis", "launch"}},
+  };
+  for (const auto& c : cases) {
+    const vehicle_status v = everything_on(c.height);
+    status_view in;
+    in.vehicle = &v;
+    in.night_vision = true;
+    EXPECT_EQ(texts(in), c.words) << c.height;
+  }
+}
+
+TEST(ViewLabelStatus, EachWordMovesLeftAndTheNameAndNotesWiden) {
+  vehicle_status v;
+  v.has_engine = true;
+  v.engine_running = true;
+  v.folder = "sloop";
+  v.reverse = true;
+  v.replay_playing = true;
+  v.replay_position = 300;
+  v.replay_length = 600;
+  v.remote = true;
+  v.controller = "kim";
+  status_view in;
+  in.half_width = 1.6f;
+  in.half_height = 1.2f;
+  in.vehicle = &v;
+  in.rate = 2;
+  tip t[view_labels::tip_capacity];
+  ASSERT_EQ(status_tips(in, t), 5);
+  const struct {
+    const char* text;
+    float x0, x1;
+  } want[] = {{"Reverse", 1.32f, 1.57f},
+              {"sloop", 1.04f - 0.05f, 1.29f},
+              {"Replay [ 60 / 120 ]", 0.76f - 0.1f, 1.01f},
+              {"Controlled [ kim ]", 0.38f - 0.1f, 0.63f},
+              {"Rate x 2.00", 0.0f - 0.1f, 0.25f}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(t[i].text, want[i].text);
+    EXPECT_NEAR(t[i].x0, want[i].x0, 1e-5f) << want[i].text;
+    EXPECT_NEAR(t[i].x1, want[i].x1, 1e-5f) << want[i].text;
+    EXPECT_NEAR(t[i].y0, 1.1f, 1e-5f);
+    EXPECT_NEAR(t[i].y1, 1.17f, 1e-5f);
+  }
+}
+
+TEST(ViewLabelStatus, PauseAndRateNotes) {
+  const struct {
+    bool paused;
+    float rate;
+    std::vector<std::string> words;
+  } cases[] = {
+      {false, 1.0f, {}},
+      {true, 4.0f, {"Paused"}},
+      {true, 1.0f, {"Paused"}},
+      {false, 0.5f, {"Rate x 0.50"}},
+  };
+  for (const auto& c : cases) {
+    status_view in;  // free camera: no vehicle, no words of its own
+    in.paused = c.paused;
+    in.rate = c.rate;
+    EXPECT_EQ(texts(in), c.words) << c.paused << " " << c.rate;
+  }
+}
+
+TEST(ViewLabelPlaces, OnlyPointsBeyondTheDepthPlaneGetAPlace) {
+  mat4 m = mat4::identity();
+  const struct {
+    vec3 p;
+    bool placed;
+    float x, y;
+  } cases[] = {{{0.5f, 0.25f, 1.0f}, false, 0, 0},
+               {{0.5f, 0.25f, -4.0f}, false, 0, 0},
+               {{1.0f, 0.5f, 2.0f}, true, 0.8f, 0.3f},
+               {{0, 0, std::nanf("")}, false, 0, 0}};
+  for (const auto& c : cases) {
+    float x = 0, y = 0;
+    EXPECT_EQ(view_labels::screen_place(c.p, m, 1.6f, 1.2f, x, y), c.placed) << c.p.z;
+    if (c.placed) {
+      EXPECT_NEAR(x, c.x, 1e-6f);
+      EXPECT_NEAR(y, c.y, 1e-6f);
+    }
+  }
+}
+
+TEST(ViewLabelPlaces, LabelTexts) {
+  EXPECT_EQ(view_labels::vehicle_label("launch", 1, 1852), "launch - 1\n1.00 nm");
+  EXPECT_EQ(view_labels::vehicle_label("sloop", 12, 926), "sloop - 12\n0.50 nm");
+  EXPECT_EQ(view_labels::waypoint_label(0, 3704), "A\n2.00 nm");
+  EXPECT_EQ(view_labels::waypoint_label(2, 0), "C\n0.00 nm");
+}
+
+}  // namespace
