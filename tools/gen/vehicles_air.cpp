@@ -51,6 +51,38 @@ std::string element_block(const std::string& name, const std::vector<std::pair<s
   return c.blank().text();
 }
 
+// Retractable tricycle gear: the legs hang down at time 0 and fold by time 10, the main legs
+// inward (about z) into the wing roots or under the fuselage, the nose leg back into the nose.
+struct gear_legs {
+  vec3 left, nose;  // pivots: the left main leg's (the right one mirrors it) and the nose leg's
+  double main_contact, nose_contact, main_wheel, nose_wheel;  // contact heights, wheel radii
+  double strut, tyre_width;
+};
+
+x_model retractable_gear(const gear_legs& g) {
+  x_model x;
+  x_frame& gear = x.add("gear");
+  auto leg = [&](const char* name, vec3 pivot, double contact, double radius) {
+    mesh_builder& m = gear.add(name, translation(pivot)).geometry();
+    int steel = m.add_material(colour(0.7, 0.7, 0.72)), tyre = m.add_material(colour(0.08, 0.08, 0.08)),
+        hub = m.add_material(colour(0.8, 0.8, 0.8));
+    double centre = contact + radius - pivot.y;
+    add_tube(m, {0, 0, 0}, {0, centre, 0}, g.strut, 8, steel);
+    add_wheel(m, {0, centre, 0}, {1, 0, 0}, radius, g.tyre_width, tyre, hub);
+  };
+  leg("leg_left", g.left, g.main_contact, g.main_wheel);
+  leg("leg_right", {-g.left.x, g.left.y, g.left.z}, g.main_contact, g.main_wheel);
+  leg("leg_nose", g.nose, g.nose_contact, g.nose_wheel);
+  x_animation_set& retract = x.add_set("retract");
+  for (std::uint32_t t : {0u, 5u, 10u}) {
+    double a = 0.5 * pi * t / 10.0;
+    retract.animate("leg_left").rotations.push_back({t, rotation_of(rotation_z(a))});
+    retract.animate("leg_right").rotations.push_back({t, rotation_of(rotation_z(-a))});
+    retract.animate("leg_nose").rotations.push_back({t, rotation_of(rotation_x(a))});
+  }
+  return x;
+}
+
 // ---- The car ----
 
 struct car_desc {
@@ -304,32 +336,10 @@ x_model trainer_vehicle(const trainer_desc& d) {
   return x;
 }
 
-// Retractable gear: legs hang down at time 0 and fold into the wing and nose by time 10.
 x_model trainer_gear(const trainer_desc& d) {
-  x_model x;
-  x_frame& gear = x.add("gear");
-  auto leg = [&](const char* name, vec3 pivot, double contact, double radius) -> x_frame& {
-    x_frame& f = gear.add(name, translation(pivot));
-    mesh_builder& m = f.geometry();
-    int steel = m.add_material(colour(0.7, 0.7, 0.72)), tyre = m.add_material(colour(0.08, 0.08, 0.08)),
-        hub = m.add_material(colour(0.8, 0.8, 0.8));
-    double centre = contact + radius - pivot.y;
-    add_tube(m, {0, 0, 0}, {0, centre, 0}, 0.04, 8, steel);
-    add_wheel(m, {0, centre, 0}, {1, 0, 0}, radius, 0.14, tyre, hub);
-    return f;
-  };
-  vec3 left{-d.main_gear.x, wing_y_at(d, d.main_gear.x) - 0.07, d.main_gear.z};
-  leg("leg_left", left, d.main_gear.y, d.main_wheel);
-  leg("leg_right", {-left.x, left.y, left.z}, d.main_gear.y, d.main_wheel);
-  leg("leg_nose", {0, d.fuselage_y - 0.5, d.nose_gear.z}, d.nose_gear.y, d.nose_wheel);
-  x_animation_set& retract = x.add_set("retract");
-  for (std::uint32_t t : {0u, 5u, 10u}) {
-    double a = 0.5 * pi * t / 10.0;
-    retract.animate("leg_left").rotations.push_back({t, rotation_of(rotation_z(a))});
-    retract.animate("leg_right").rotations.push_back({t, rotation_of(rotation_z(-a))});
-    retract.animate("leg_nose").rotations.push_back({t, rotation_of(rotation_x(a))});
-  }
-  return x;
+  const vec3 left{-d.main_gear.x, wing_y_at(d, d.main_gear.x) - 0.07, d.main_gear.z};
+  return retractable_gear({left, {0, d.fuselage_y - 0.5, d.nose_gear.z}, d.main_gear.y, d.nose_gear.y, d.main_wheel,
+                           d.nose_wheel, 0.04, 0.14});
 }
 
 }  // namespace
@@ -478,30 +488,10 @@ x_model jet_vehicle(const jet_desc& d) {
   return x;
 }
 
-// Legs hang down at time 0 and fold by time 10: the main legs inward under the fuselage, the
-// nose leg back into the nose.
+// The main legs fold inward under the fuselage, the nose leg back into the nose.
 x_model jet_gear(const jet_desc& d) {
-  x_model x;
-  x_frame& gear = x.add("gear");
-  auto leg = [&](const char* name, vec3 pivot, double contact, double radius) {
-    mesh_builder& m = gear.add(name, translation(pivot)).geometry();
-    int steel = m.add_material(colour(0.7, 0.7, 0.72)), tyre = m.add_material(colour(0.08, 0.08, 0.08)),
-        hub = m.add_material(colour(0.8, 0.8, 0.8));
-    double centre = contact + radius - pivot.y;
-    add_tube(m, {0, 0, 0}, {0, centre, 0}, 0.06, 8, steel);
-    add_wheel(m, {0, centre, 0}, {1, 0, 0}, radius, 0.2, tyre, hub);
-  };
-  leg("leg_left", {-d.main_gear.x, jet_wing_y(d, d.main_gear.x) - 0.05, d.main_gear.z}, d.main_gear.y, d.main_wheel);
-  leg("leg_right", {d.main_gear.x, jet_wing_y(d, d.main_gear.x) - 0.05, d.main_gear.z}, d.main_gear.y, d.main_wheel);
-  leg("leg_nose", {0, -0.2, d.nose_gear.z}, d.nose_gear.y, d.nose_wheel);
-  x_animation_set& retract = x.add_set("retract");
-  for (std::uint32_t t : {0u, 5u, 10u}) {
-    double a = 0.5 * pi * t / 10.0;
-    retract.animate("leg_left").rotations.push_back({t, rotation_of(rotation_z(a))});
-    retract.animate("leg_right").rotations.push_back({t, rotation_of(rotation_z(-a))});
-    retract.animate("leg_nose").rotations.push_back({t, rotation_of(rotation_x(a))});
-  }
-  return x;
+  return retractable_gear({{-d.main_gear.x, jet_wing_y(d, d.main_gear.x) - 0.05, d.main_gear.z},
+                           {0, -0.2, d.nose_gear.z}, d.main_gear.y, d.nose_gear.y, d.main_wheel, d.nose_wheel, 0.06, 0.2});
 }
 
 }  // namespace
