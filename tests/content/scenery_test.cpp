@@ -305,8 +305,8 @@ TEST(ContentScenery, TerrainTexturesAreSquarePowerOfTwoTiles) {
   }
 }
 
-// The bundled situation's boats float in the bay and its land vehicles and aircraft stand ashore,
-// a little above the ground they drop onto.
+// The bundled situation's boats float in the bay, its land vehicles and aircraft stand ashore,
+// a little above the ground they drop onto, and the jet flies well clear of the hills.
 TEST(ContentScenery, TheBundledSituationsVehiclesStandWhereTheyBelong) {
   elevations e;
   ASSERT_TRUE(load_elevations(e));
@@ -325,12 +325,14 @@ TEST(ContentScenery, TheBundledSituationsVehiclesStandWhereTheyBelong) {
     if (key == "[vehicle_north]") vehicles.back().lat = std::atof(value.c_str());
     if (key == "[vehicle_alt]") vehicles.back().alt = std::atof(value.c_str());
   }
-  ASSERT_EQ(vehicles.size(), 7u);  // two launches, one towing the sloop
+  ASSERT_EQ(vehicles.size(), 9u);  // two launches, one towing the sloop
   for (const vehicle_place& v : vehicles) {
     ASSERT_TRUE(e.contains(v.lon, v.lat)) << v.name;
     const int ground = e.at(v.lon, v.lat);
-    const bool afloat = v.name == "launch" || v.name == "sloop" || v.name == "submarine";
-    if (afloat) {
+    const bool afloat = v.name == "launch" || v.name == "sloop" || v.name == "submarine" || v.name == "ship";
+    if (v.name == "jet") {
+      EXPECT_GT(v.alt, ground + 300) << v.name << ": flying";
+    } else if (afloat) {
       EXPECT_LT(ground, -5) << v.name << ": deep enough to float";
       EXPECT_EQ(v.alt, 0) << v.name;
     } else {

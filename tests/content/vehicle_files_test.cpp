@@ -1,8 +1,9 @@
 // The generated vehicle folders' configuration files, read as the vehicle's readers read them:
 // vehicle.cfg (its type first, every key one the reader knows), the vehicle index, lights.cfg,
 // stores.cfg, both forms of parts.cfg (the car's wheel records agreeing with its gear keys),
-// the autogyro's elements.cfg, smokes.cfg and flames.cfg; and every position they give lies on
-// the model it belongs to.
+// the autogyro's elements.cfg, smokes.cfg and flames.cfg, the ship's flat deck at its [deck_alt],
+// the jet's hot exhausts with their trails; and every position they give lies on the model it
+// belongs to.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,8 +23,8 @@ using namespace content_test;
 
 namespace {
 
-const char* const vehicle_folders[] = {"launch",     "sloop",    "submarine", "car",         "trainer",
-                                       "helicopter", "autogyro", "balloon",   "hang_glider", "para_glider"};
+const char* const vehicle_folders[] = {"launch",   "sloop",    "submarine", "ship",    "car",         "trainer",
+                                       "jet",      "helicopter", "autogyro", "balloon", "hang_glider", "para_glider"};
 
 // The keys of vehicle.cfg.
 const std::set<std::string> vehicle_keys = {
@@ -110,6 +111,7 @@ TEST(ContentVehicleFiles, VehicleCfgStartsWithItsTypeAndUsesKnownKeys) {
     int index_code;  // the vehicle index's code for that word
   };
   const row rows[] = {{"launch", "boat", 11},       {"sloop", "boat", 11},          {"submarine", "sub", 12},
+                      {"ship", "boat", 11},         {"jet", "airplane", 5},
                       {"car", "auto", 10},          {"trainer", "airplane", 5},     {"helicopter", "helicopter", 9},
                       {"autogyro", "autogyro", 8},  {"balloon", "balloon", 13},     {"hang_glider", "hang_glider", 1},
                       {"para_glider", "para_glider", 2}};
@@ -153,6 +155,7 @@ TEST(ContentVehicleFiles, IndexListsEachFolderWithItsType) {
   std::filesystem::current_path(previous);
   platform::forget_listings();
   const std::map<std::string, int> types = {{"launch", 11},   {"sloop", 11},     {"submarine", 12}, {"car", 10},
+                                            {"ship", 11},     {"jet", 5},
                                             {"trainer", 5},   {"helicopter", 9}, {"autogyro", 8},   {"balloon", 13},
                                             {"hang_glider", 1}, {"para_glider", 2}};
   int found = 0;
@@ -164,6 +167,7 @@ TEST(ContentVehicleFiles, IndexListsEachFolderWithItsType) {
     EXPECT_EQ(world->vehicle_index_type[i], t->second);
     EXPECT_GT(world->vehicle_index_size[i], 1.0f);
     EXPECT_EQ((world->vehicle_index_flags[i] & scene_proxie::vehicle_flag_sails) != 0, t->first == "sloop");
+    EXPECT_EQ((world->vehicle_index_flags[i] & scene_proxie::vehicle_flag_jet) != 0, t->first == "jet");
   }
   EXPECT_EQ(found, int(types.size()));
 }
@@ -179,6 +183,8 @@ TEST(ContentVehicleFiles, LightsDeclareWhatEachKindCarries) {
   const row rows[] = {{"launch", boat},
                       {"sloop", boat},
                       {"submarine", boat},
+                      {"ship", boat},
+                      {"jet", {"Red", "Green", "WhiteBack", "WhiteStrobe", "RedStrobe", "WhiteBeam"}},
                       {"car", {"WhiteBeam", "Brakes", "Blinker", "Reverse"}},
                       {"trainer", {"Red", "Green", "WhiteBack", "WhiteStrobe", "RedStrobe", "WhiteBeam"}},
                       {"helicopter", {"Red", "Green", "WhiteBack", "RedStrobe", "WhiteBeam"}},
@@ -461,6 +467,69 @@ TEST(ContentVehicleFiles, PositionsLieOnTheirModels) {
       }
     }
   }
+}
+
+TEST(ContentVehicleFiles, TheShipsDeckIsAFlatPlaneAtItsDeckHeight) {
+  // [deck_alt] is the deck's height in the hull's own axes (the keel at 0): the deck search puts
+  // every vehicle over the hull's plan at that height, so the model's deck must be one flat
+  // plane there, over most of the length and the beam, with the wheelhouse standing on it.
+  std::map<std::string, double> cfg = numbers_of(cfg_lines("vehicles/ship/vehicle.cfg"));
+  EXPECT_EQ(cfg["has_deck"], 1);
+  const double deck = cfg["deck_alt"];
+  box hull = model_box("vehicles/ship/vehicle.x");
+  EXPECT_GT(deck, cfg["boat_alt"] + 1) << "above the waterline, which lies [boat_alt] above the keel";
+  EXPECT_LT(deck, hull.hi.y);
+  gfx::mesh_data m;
+  std::string error;
+  ASSERT_TRUE(gfx::load_mesh_file(runtime_path("vehicles/ship/vehicle.x"), m, error)) << error;
+  box on_deck;
+  for (std::uint32_t i = 0; i < m.vertex_count(); ++i) {
+    vec3 p = m.read3(i, gfx::vertex_usage::position);
+    if (std::fabs(p.y - deck) > 0.02) continue;
+    on_deck.lo = {std::min(on_deck.lo.x, p.x), p.y, std::min(on_deck.lo.z, p.z)};
+    on_deck.hi = {std::max(on_deck.hi.x, p.x), p.y, std::max(on_deck.hi.z, p.z)};
+  }
+  EXPECT_GT(on_deck.hi.z - on_deck.lo.z, 0.9 * (hull.hi.z - hull.lo.z));
+  EXPECT_GT(on_deck.hi.x - on_deck.lo.x, 0.9 * (hull.hi.x - hull.lo.x));
+  // Nothing of the hull rises above the deck abaft the wheelhouse: the landing area is clear.
+  for (std::uint32_t i = 0; i < m.vertex_count(); ++i) {
+    vec3 p = m.read3(i, gfx::vertex_usage::position);
+    if (p.z < -2) {
+      EXPECT_LT(p.y, deck + 0.05) << p.x << " " << p.z;
+    }
+  }
+}
+
+TEST(ContentVehicleFiles, TheJetsExhaustsGlowAndTrailSmoke) {
+  // A jet engine: every smoke would be a hot exhaust; flames.cfg's two flames sit at the nozzles,
+  // hot enough for their colour level (half of Wien's peak wavelength, 2898 / T) to lay a trail
+  // (the flame feeds its trail only at a level of 1 or less), and each asks for one.
+  std::vector<cfg_line> lines = cfg_lines("vehicles/jet/vehicle.cfg");
+  std::map<std::string, double> cfg = numbers_of(lines);
+  std::string engine;
+  for (const cfg_line& l : lines)
+    if (l.key == "engine_type") engine = l.value;
+  EXPECT_EQ(engine, "jet");
+  EXPECT_GT(cfg["max_thrust"], 0.3 * 9.81 * cfg["mass"]) << "thrust to weight";
+  std::vector<std::string> t = tokens("vehicles/jet/flames.cfg");
+  ASSERT_EQ(t.size(), 2u + 12 * 2);
+  ASSERT_EQ(std::atoi(t[0].c_str()), 2);
+  box b = model_box("vehicles/jet/vehicle.x");
+  double x_sum = 0;
+  for (std::size_t at = 2; at < t.size(); at += 12) {
+    const double x = std::atof(t[at].c_str()), z = std::atof(t[at + 4].c_str());
+    x_sum += x;
+    EXPECT_LT(z, b.lo.z + 0.5) << "at the tail";
+    EXPECT_LE(0.5 * 2898 / std::atof(t[at + 8].c_str()), 1.0) << "hot enough to trail";
+    EXPECT_GT(std::atof(t[at + 10].c_str()), 0) << "a trail asked for";
+  }
+  EXPECT_NEAR(x_sum, 0, 1e-6) << "one each side";
+  // trails.cfg as its writer lays it out: two wing-tip trails.
+  std::vector<std::string> tr = tokens("vehicles/jet/trails.cfg");
+  ASSERT_EQ(tr.size(), 2u + 8 * 2);
+  EXPECT_EQ(tr[1], "[trails_num]");
+  EXPECT_NEAR(std::atof(tr[2].c_str()), b.lo.x, 0.1);
+  EXPECT_NEAR(std::atof(tr[10].c_str()), b.hi.x, 0.1);
 }
 
 TEST(ContentVehicleFiles, SloopCrewFilesBindTheirRanges) {

@@ -1,6 +1,8 @@
 // A situation's vehicles made live: each placed with its state, flying or standing by its height,
 // the own vehicle with the camera, a vehicle that fails skipped with its tows while the others
-// keep their places, the tow pairs, and the live scene written and read back with its vehicles.
+// keep their places, the tow pairs, and the live scene written and read back with its vehicles;
+// the bundled vehicles in the bundled bay: the launch under way, a helicopter on the patrol
+// ship's deck, the jet's exhausts and trails.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,7 +14,9 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "effects/flame.h"
 #include "effects/smoke.h"
+#include "effects/trail.h"
 #include "effects/wake.h"
 #include "platform/files.h"
 #include "scene_graph/frame.h"
@@ -374,7 +378,7 @@ class bundled_bay {
 TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
   bundled_bay bay(s(), tree.root());
   s().apply_situation("situations\\Kestrel Bay.txt", *record_);
-  ASSERT_EQ(s().vehicle_count, 7) << g_app.log_text;
+  ASSERT_EQ(s().vehicle_count, 9) << g_app.log_text;
   EXPECT_FALSE(logged("Failed to load")) << g_app.log_text;
   // The submarine lies at the pier on four lines with their buoys; the second launch has the
   // sloop's bow eye on its tow line.
@@ -514,6 +518,135 @@ TEST_F(SituationVehicles, TheBundledLaunchUnderWayLeavesAWakeAndAWashDrivenByIts
   EXPECT_LT(dot(flow, ahead), -0.9f * length(flow)) << "astern: " << flow.x << " " << flow.z;
   EXPECT_GT(wash->count, wash_at_rest) << "the wash grows with the throttle";
   EXPECT_LT(dot(wash->eject_velocity, ahead), -0.9f * length(flow)) << "and drifts astern";
+}
+
+// The patrol ship's deck carries what is set down on it: a helicopter placed at rest over the
+// landing circle of the ship lying in the bay stands on the deck (not on the water under the
+// hull), and when the ship gets under way it goes along, keeping its place on the deck.
+TEST_F(SituationVehicles, AHelicopterSetDownOnTheShipsDeckStandsOnItAndSailsWithIt) {
+  bundled_bay bay(s(), tree.root());
+  // The physics asks the world for decks: here this scene answers (the program links its own).
+  s().link_deck_queries(g_scene_proxie);
+  struct relink {
+    ~relink() { g_scene.link_deck_queries(g_scene_proxie); }
+  } relink_after;
+  vehicle_at(0, "ship", -40.05f, 35.045f, 0, 0);
+  record_->vehicle_other_flags[0] = 1;  // the engine running
+  apply();
+  ASSERT_EQ(s().vehicle_count, 1) << g_app.log_text;
+  vehicle& ship = at(0);
+  ASSERT_STREQ(ship.name, "ship");
+  ASSERT_EQ(ship.has_deck, 1);
+  ASSERT_TRUE(ship.body_frame);
+  bay.run(300);  // 5 s to settle afloat
+
+  // The helicopter set down at rest 10 m abaft the ship's middle, as the program places a vehicle.
+  ASSERT_TRUE(s().add_vehicle("helicopter")) << g_app.log_text;
+  vehicle& heli = at(1);
+  ASSERT_TRUE(heli.mass_frame && heli.root_element);
+  vec3 over;
+  ship.body_frame->local_to_world(over, vec3{0, 0, -10});  // the landing circle, in the hull's axes
+  heli.mass_frame->set_position(over.x, 20, over.z);
+  g_vehicle_operations.set_attitude(heli, 0, 0, 0, false);
+
+  // The deck's height under the helicopter, as the physics asks for it while the helicopter steps.
+  auto deck_under = [&] {
+    const int stepping = g_scene_proxie.stepping_vehicle;
+    g_scene_proxie.stepping_vehicle = 1;
+    float height = -1e9f;
+    const vec3 at = heli.mass_frame->get_position();
+    const bool found = s().find_deck_under(at.x, at.z, height);
+    g_scene_proxie.stepping_vehicle = stepping;
+    return found ? height : -1e9f;
+  };
+  // The helicopter's place in the ship's own axes.
+  auto on_ship = [&] {
+    vec3 p = heli.mass_frame->get_position();
+    ship.body_frame->world_to_local(p);
+    return p;
+  };
+  const float water = g_scene_proxie.water_level - g_scene_proxie.origin_y;
+  EXPECT_GT(deck_under(), water + 1) << "the deck stands above the water";
+  EXPECT_NEAR(heli.mass_frame->get_y() + heli.main_gear_y, deck_under(), 0.05f) << "placed on its skids on the deck";
+
+  bay.run(120);  // 2 s
+  EXPECT_EQ(heli.on_deck, 1);
+  EXPECT_FALSE(heli.root_element->broken);
+  EXPECT_NEAR(heli.mass_frame->get_y() + heli.main_gear_y, deck_under(), 0.3f) << "standing on the deck";
+  EXPECT_LT(std::fabs(heli.velocity.y), 0.3f);
+  const vec3 place = on_ship();
+  const vec3 ship_at = ship.mass_frame->get_position();
+
+  for (int i = 0; i < 8; ++i) g_vehicle_operations.key_action(ship, 36);  // throttle up
+  ASSERT_GT(ship.throttle, 0.8f);
+  bay.run(1200);  // 20 s
+  const vec3 moved = ship.mass_frame->get_position() - ship_at;
+  EXPECT_GT(length(vec3{moved.x, 0, moved.z}), 15) << "the ship is under way";
+  EXPECT_GT(ship.speed, 1);
+  const vec3 now = on_ship();
+  EXPECT_LT(length(vec3{now.x - place.x, 0, now.z - place.z}), 1) << "the helicopter keeps its place on the deck";
+  EXPECT_NEAR(heli.mass_frame->get_y() + heli.main_gear_y, deck_under(), 0.3f);
+  EXPECT_NEAR(length(heli.velocity), ship.speed, 0.5f) << "it moves with the ship";
+}
+
+// The bundled jet circles the island on its automatic pilot. Each exhaust flame is sized by the
+// throttle and feeds its own trail, which streams out behind the jet; with the throttle closed
+// the flames shrink and the trails' new sections narrow with them.
+TEST_F(SituationVehicles, TheBundledJetsExhaustsGlowWithItsThrottleAndStreamTheirTrails) {
+  bundled_bay bay(s(), tree.root());
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  vehicle* jet = named("jet");
+  ASSERT_NE(jet, nullptr) << g_app.log_text;
+  ASSERT_EQ(jet->flame_count, 2);
+  std::array<flame*, 2> flames{};
+  for (int i = 0; i < 2; ++i) {
+    flames[i] = dynamic_cast<flame*>(jet->flames[i]);
+    ASSERT_NE(flames[i], nullptr) << i;
+    ASSERT_NE(flames[i]->live_trail(), nullptr) << "flames.cfg asks for a trail";
+    EXPECT_LE(flames[i]->wavelength, 1) << "hot enough to lay it";
+  }
+  EXPECT_EQ(jet->trail_count, 2) << "the wing-tip trails of trails.cfg";
+  EXPECT_EQ(jet->engine_on, 1);
+  EXPECT_EQ(jet->auto_pilot, 1);
+
+  bay.run(1500);  // 25 s
+  // Flying its circuit: from waypoint to waypoint near the pilot's altitude, at speed, the engine
+  // driven by the pilot.
+  EXPECT_GE(jet->wpt_index, 3);
+  EXPECT_NEAR(jet->altitude, 600, 150);
+  EXPECT_GT(jet->speed, 80);
+  EXPECT_GT(jet->throttle, 0.2f);
+  const vec3 ahead = jet->mass_frame->get_forward();
+  for (flame* f : flames) {
+    EXPECT_NEAR(f->scale_x, jet->throttle * f->diameter, 0.05f * f->diameter);
+    EXPECT_FLOAT_EQ(f->scale_z, 4 * f->scale_x);
+    const trail& t = *f->live_trail();
+    // The head section is as wide as the flame; the section laid 5 s ago (20 shifts) lies far
+    // behind the jet.
+    const vec3 head{0.5f * (t.vertices[0].x + t.vertices[1].x), 0.5f * (t.vertices[0].y + t.vertices[1].y),
+                    0.5f * (t.vertices[0].z + t.vertices[1].z)};
+    const vec3 old{0.5f * (t.vertices[40].x + t.vertices[41].x), 0.5f * (t.vertices[40].y + t.vertices[41].y),
+                   0.5f * (t.vertices[40].z + t.vertices[41].z)};
+    const vec3 edge{t.vertices[0].x - t.vertices[1].x, t.vertices[0].y - t.vertices[1].y,
+                    t.vertices[0].z - t.vertices[1].z};
+    EXPECT_NEAR(length(edge), 2 * 1.5f * f->scale_x, 0.05f);
+    EXPECT_GT(length(head - old), 200) << "the trail streams out";
+    EXPECT_LT(dot(old - head, ahead), 0) << "behind the jet";
+    EXPECT_GT(t.level[0], 0);
+  }
+
+  // The pilot off, the throttle closed: the flames shrink to nothing.
+  const float open_scale = flames[0]->scale_x;
+  jet->auto_pilot = 0;
+  for (int i = 0; i < 30; ++i) g_vehicle_operations.key_action(*jet, 35);  // throttle down
+  ASSERT_LT(jet->throttle, 0.01f);
+  bay.run(30);
+  for (flame* f : flames) {
+    EXPECT_LT(f->scale_x, 0.01f * f->diameter);
+    EXPECT_LT(f->scale_x, open_scale);
+    const trail& t = *f->live_trail();
+    EXPECT_LT(std::fabs(t.vertices[0].x - t.vertices[1].x) + std::fabs(t.vertices[0].z - t.vertices[1].z), 0.05f);
+  }
 }
 
 }  // namespace

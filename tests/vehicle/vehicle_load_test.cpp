@@ -549,6 +549,7 @@ TEST_F(VehicleLoad, EveryBundledSampleVehicleLoadsWithoutAFailure) {
     EXPECT_TRUE(load(name.c_str()));
     EXPECT_FALSE(log_has("Failed to load")) << g_app.log_text;
     EXPECT_FALSE(log_has("Paramter not recognized")) << g_app.log_text;
+    EXPECT_EQ(g_app.log_text, "") << "every bundled vehicle reads without a log line";
     EXPECT_NE(v->model, nullptr);
     EXPECT_NE(v->root_element, nullptr);
     EXPECT_GT(v->size, 0);

@@ -459,7 +459,7 @@ TEST(SituationFile, TheBundledSituationReads) {
   EXPECT_EQ(s->scenery_index, 1);
   EXPECT_STREQ(s->display_name, "Kestrel Bay");
   // The user starts aboard the launch, among the sample vehicles, with animals about.
-  ASSERT_EQ(s->vehicle_count, 7);
+  ASSERT_EQ(s->vehicle_count, 9);
   EXPECT_EQ(s->own_index, 0);
   EXPECT_STREQ(s->vehicle_name[0], "launch");
   // The submarine is moored on its four dock lines; the second launch tows the sloop.
@@ -469,6 +469,15 @@ TEST(SituationFile, TheBundledSituationReads) {
   EXPECT_EQ(s->tows[0].tow_index, 6);
   EXPECT_EQ(s->tows[0].index_tow, 1);
   EXPECT_EQ(s->vehicle_other_flags[0] & 1, 1);  // engine running
+  // The patrol ship lies in the bay; the jet circles the island on its automatic pilot, holding
+  // its altitude along a route of four laps.
+  EXPECT_STREQ(s->vehicle_name[7], "ship");
+  EXPECT_STREQ(s->vehicle_name[8], "jet");
+  EXPECT_EQ(s->vehicle_auto_flags[8], 15);
+  EXPECT_EQ(s->waypoint_count[8], 64);
+  EXPECT_EQ(s->vehicle_next_waypoint[8], 1);
+  EXPECT_FLOAT_EQ(s->vehicle_apspeed[8], 600);
+  EXPECT_EQ(s->vehicle_other_flags[8] & 1, 1);
   EXPECT_GE(s->animal_count, 1);
   EXPECT_EQ(s->sea_g, 104);
   EXPECT_TRUE(situation::is_set(s->camera_east) && situation::is_set(s->camera_north));

@@ -10,8 +10,10 @@ namespace tool {
 int make_launch(const std::string& root);
 int make_sloop(const std::string& root);
 int make_submarine(const std::string& root);
+int make_ship(const std::string& root);
 int make_car(const std::string& root);
 int make_trainer(const std::string& root);
+int make_jet(const std::string& root);
 int make_helicopter(const std::string& root);
 int make_autogyro(const std::string& root);
 int make_balloon(const std::string& root);

@@ -1,5 +1,6 @@
 // The sample car (land form of parts.cfg, four road wheels, the front pair steered), the
-// trainer aeroplane with retractable gear, the helicopter and the autogyro, whose elements.cfg
+// trainer aeroplane with retractable gear, a single-seat attack jet whose two exhausts glow and
+// trail smoke, the helicopter and the autogyro, whose elements.cfg
 // gives it its own element tree. Each folder is made from one description, so that its model
 // and the positions in its configuration files agree. Model coordinates: metres, y up, the nose
 // towards +z; the aircraft's origin is their centre of gravity.
@@ -48,6 +49,38 @@ std::string element_block(const std::string& name, const std::vector<std::pair<s
   for (const auto& [k, v] : keys) c.set(k, v);
   if (!control.empty()) c.set("control", control);
   return c.blank().text();
+}
+
+// Retractable tricycle gear: the legs hang down at time 0 and fold by time 10, the main legs
+// inward (about z) into the wing roots or under the fuselage, the nose leg back into the nose.
+struct gear_legs {
+  vec3 left, nose;  // pivots: the left main leg's (the right one mirrors it) and the nose leg's
+  double main_contact, nose_contact, main_wheel, nose_wheel;  // contact heights, wheel radii
+  double strut, tyre_width;
+};
+
+x_model retractable_gear(const gear_legs& g) {
+  x_model x;
+  x_frame& gear = x.add("gear");
+  auto leg = [&](const char* name, vec3 pivot, double contact, double radius) {
+    mesh_builder& m = gear.add(name, translation(pivot)).geometry();
+    int steel = m.add_material(colour(0.7, 0.7, 0.72)), tyre = m.add_material(colour(0.08, 0.08, 0.08)),
+        hub = m.add_material(colour(0.8, 0.8, 0.8));
+    double centre = contact + radius - pivot.y;
+    add_tube(m, {0, 0, 0}, {0, centre, 0}, g.strut, 8, steel);
+    add_wheel(m, {0, centre, 0}, {1, 0, 0}, radius, g.tyre_width, tyre, hub);
+  };
+  leg("leg_left", g.left, g.main_contact, g.main_wheel);
+  leg("leg_right", {-g.left.x, g.left.y, g.left.z}, g.main_contact, g.main_wheel);
+  leg("leg_nose", g.nose, g.nose_contact, g.nose_wheel);
+  x_animation_set& retract = x.add_set("retract");
+  for (std::uint32_t t : {0u, 5u, 10u}) {
+    double a = 0.5 * pi * t / 10.0;
+    retract.animate("leg_left").rotations.push_back({t, rotation_of(rotation_z(a))});
+    retract.animate("leg_right").rotations.push_back({t, rotation_of(rotation_z(-a))});
+    retract.animate("leg_nose").rotations.push_back({t, rotation_of(rotation_x(a))});
+  }
+  return x;
 }
 
 // ---- The car ----
@@ -303,32 +336,10 @@ x_model trainer_vehicle(const trainer_desc& d) {
   return x;
 }
 
-// Retractable gear: legs hang down at time 0 and fold into the wing and nose by time 10.
 x_model trainer_gear(const trainer_desc& d) {
-  x_model x;
-  x_frame& gear = x.add("gear");
-  auto leg = [&](const char* name, vec3 pivot, double contact, double radius) -> x_frame& {
-    x_frame& f = gear.add(name, translation(pivot));
-    mesh_builder& m = f.geometry();
-    int steel = m.add_material(colour(0.7, 0.7, 0.72)), tyre = m.add_material(colour(0.08, 0.08, 0.08)),
-        hub = m.add_material(colour(0.8, 0.8, 0.8));
-    double centre = contact + radius - pivot.y;
-    add_tube(m, {0, 0, 0}, {0, centre, 0}, 0.04, 8, steel);
-    add_wheel(m, {0, centre, 0}, {1, 0, 0}, radius, 0.14, tyre, hub);
-    return f;
-  };
-  vec3 left{-d.main_gear.x, wing_y_at(d, d.main_gear.x) - 0.07, d.main_gear.z};
-  leg("leg_left", left, d.main_gear.y, d.main_wheel);
-  leg("leg_right", {-left.x, left.y, left.z}, d.main_gear.y, d.main_wheel);
-  leg("leg_nose", {0, d.fuselage_y - 0.5, d.nose_gear.z}, d.nose_gear.y, d.nose_wheel);
-  x_animation_set& retract = x.add_set("retract");
-  for (std::uint32_t t : {0u, 5u, 10u}) {
-    double a = 0.5 * pi * t / 10.0;
-    retract.animate("leg_left").rotations.push_back({t, rotation_of(rotation_z(a))});
-    retract.animate("leg_right").rotations.push_back({t, rotation_of(rotation_z(-a))});
-    retract.animate("leg_nose").rotations.push_back({t, rotation_of(rotation_x(a))});
-  }
-  return x;
+  const vec3 left{-d.main_gear.x, wing_y_at(d, d.main_gear.x) - 0.07, d.main_gear.z};
+  return retractable_gear({left, {0, d.fuselage_y - 0.5, d.nose_gear.z}, d.main_gear.y, d.nose_gear.y, d.main_wheel,
+                           d.nose_wheel, 0.04, 0.14});
 }
 
 }  // namespace
@@ -378,6 +389,161 @@ int make_trainer(const std::string& root) {
     fl.set("flame_x", side * 0.42).set("flame_y", d.fuselage_y - 0.25).set("flame_z", 2.0).set("flame_diam", 0.07).set(
         "flame_temp", 1300).set("flame_trail", 0);
   f.text("flames.cfg", fl.text());
+  return f.result();
+}
+
+// ---- The jet ----
+
+namespace {
+
+// A single-seat attack jet: a swept wing low on the fuselage, two engines side by side in the
+// tail, each with its exhaust flame and smoke trail (one engine element drives both).
+struct jet_desc {
+  double span = 9.6, root_x = 0.8, root_chord = 3.6, tip_chord = 1.4, root_le_z = 1.4, tip_le_z = -1.2;
+  double wing_y = -0.35, dihedral = -0.03;
+  double tail_z = -6.6, nose_z = 6.4;
+  double nozzle_x = 0.55, nozzle_y = 0.05, nozzle_z = -6.7, nozzle_radius = 0.38;
+  vec3 seat{0, 0.35, 3.3};
+  vec3 main_gear{1.5, -1.9, -0.9};  // x half track, contact height, z
+  vec3 nose_gear{0, -1.9, 4.2};
+  double main_wheel = 0.35, nose_wheel = 0.28;
+  double wing_area() const { return 2 * (0.5 * span - root_x) * 0.5 * (root_chord + tip_chord) + 2 * root_x * root_chord; }
+};
+
+double jet_share(const jet_desc& d, double x) { return (std::fabs(x) - d.root_x) / (0.5 * d.span - d.root_x); }
+double jet_le_z(const jet_desc& d, double x) { return d.root_le_z + (d.tip_le_z - d.root_le_z) * jet_share(d, x); }
+double jet_chord(const jet_desc& d, double x) { return d.root_chord + (d.tip_chord - d.root_chord) * jet_share(d, x); }
+double jet_wing_y(const jet_desc& d, double x) { return d.wing_y + (std::fabs(x) - d.root_x) * d.dihedral; }
+
+mesh_builder jet_airframe(const jet_desc& d) {
+  mesh_builder m;
+  int paint = m.add_material(colour(0.45, 0.5, 0.52));
+  int light = m.add_material(colour(0.7, 0.73, 0.75));
+  int dark = m.add_material(colour(0.12, 0.12, 0.14));
+  add_body(m, {{d.tail_z, 0.45}, {-4.0, 0.8}, {-1.0, 0.85}, {2.0, 0.8}, {4.0, 0.62}, {5.5, 0.4}, {d.nose_z, 0.05}},
+           0.0, 16, paint, 1.0, 1.0);
+  // The engines' nacelles and their nozzles, dark inside.
+  for (double side : {-1.0, 1.0}) {
+    const std::size_t first = m.vertex_count();
+    add_body(m, {{d.nozzle_z, d.nozzle_radius + 0.05}, {-3.0, 0.62}, {-0.8, 0.62}, {0.0, 0.5}}, d.nozzle_y, 14, paint);
+    m.apply(translation({side * d.nozzle_x, 0, 0}), first);
+  }
+  m.add_lathe_along({-d.nozzle_x, d.nozzle_y, d.nozzle_z + 0.02}, {0, 0, -1}, {{0.2, 0}, {d.nozzle_radius, 0.01}}, 12, dark);
+  m.add_lathe_along({d.nozzle_x, d.nozzle_y, d.nozzle_z + 0.02}, {0, 0, -1}, {{0.2, 0}, {d.nozzle_radius, 0.01}}, 12, dark);
+  const double h = 0.5 * d.span;
+  for (double side : {-1.0, 1.0}) {
+    add_wing(m, {side * d.root_x, d.wing_y, d.root_le_z}, d.root_chord, {side * h, jet_wing_y(d, h), d.tip_le_z},
+             d.tip_chord, 0.08, light);
+    add_wing(m, {side * 0.3, 0.35, -4.6}, 1.8, {side * 2.6, 0.45, -6.0}, 0.8, 0.06, light);  // stabiliser
+  }
+  add_wing(m, {0, 0.6, -3.9}, 2.4, {0, 2.7, -6.2}, 1.0, 0.06, light, {1, 0, 0});  // fin
+  m.add_box({-0.35, -0.3, 2.6}, {0.35, -0.25, 4.3}, dark);  // cockpit floor
+  m.add_box({-0.32, -0.25, 2.55}, {0.32, 0.6, 2.75}, dark);  // seat back
+  m.add_box({-0.4, 0.4, 4.15}, {0.4, 0.7, 4.25}, dark);      // instrument panel
+  return m;
+}
+
+x_model jet_vehicle(const jet_desc& d) {
+  x_model x;
+  x_frame& body = x.add("jet");
+  body.mesh = jet_airframe(d);
+  const x_material surface = colour(0.6, 0.63, 0.65);
+  auto wing_surface = [&](const char* name, double side, double x0, double x1) {
+    vec3 at{side * x0, jet_wing_y(d, x0) - 0.01, jet_le_z(d, x0) - 0.75 * jet_chord(d, x0)};
+    mesh_builder& m = body.add(name, oriented(at, {0, 0, 1}, {-side * d.dihedral, 1, 0})).geometry();
+    double c = 0.25 * jet_chord(d, 0.5 * (x0 + x1));
+    add_box(m, {side < 0 ? -(x1 - x0) : 0, -0.012, -c}, {side < 0 ? 0 : x1 - x0, 0.012, 0}, surface);
+  };
+  wing_surface("aileronl", -1, 3.0, 4.6);
+  wing_surface("aileronr", 1, 3.0, 4.6);
+  wing_surface("flapl", -1, 1.0, 2.9);
+  wing_surface("flapr", 1, 1.0, 2.9);
+  for (double side : {-1.0, 1.0}) {
+    x_frame& f = body.add(side < 0 ? "elevatorl" : "elevatorr", translation({side * 0.3, 0.38, -6.4}));
+    add_box(f.geometry(), {side < 0 ? -2.3 : 0, -0.02, -0.5}, {side < 0 ? 0 : 2.3, 0.02, 0}, surface);
+  }
+  add_box(body.add("rudderl", translation({0, 0.7, -6.1})).geometry(), {-0.025, 0, -0.6}, {0.025, 1.9, 0}, surface);
+  {
+    // The canopy, hinged at its rear.
+    mesh_builder& m = body.add("doorl", translation({0, 0.62, 2.4})).geometry();
+    std::size_t first = m.face_count();
+    std::vector<std::vector<vec3>> rings;
+    for (int i = 0; i <= 6; ++i) {
+      double z = 2.0 * i / 6, r = 0.42 * std::sin(pi * (0.12 + 0.8 * i / 6));
+      std::vector<vec3> ring;
+      for (int k = 0; k <= 8; ++k) {
+        double a = pi * k / 8;
+        ring.push_back({-r * std::cos(a), r * std::sin(a) * 1.3, z});
+      }
+      rings.push_back(ring);
+    }
+    m.add_loft(rings, false, m.add_material(colour(0.45, 0.6, 0.7, 0.35)));
+    m.make_double_sided(first);
+  }
+  const x_material black_knob = colour(0.1, 0.1, 0.1);
+  add_lever(body.add("stickl", translation({0, -0.25, 3.6})).geometry(), 0.5, black_knob);
+  add_lever(body.add("thrott", translation({-0.36, 0.05, 3.3})).geometry(), 0.2, black_knob);
+  add_pedal(body.add("pedall", translation({-0.15, -0.25, 4.1})).geometry());
+  add_pedal(body.add("pedalr", translation({0.15, -0.25, 4.1})).geometry());
+  return x;
+}
+
+// The main legs fold inward under the fuselage, the nose leg back into the nose.
+x_model jet_gear(const jet_desc& d) {
+  return retractable_gear({{-d.main_gear.x, jet_wing_y(d, d.main_gear.x) - 0.05, d.main_gear.z},
+                           {0, -0.2, d.nose_gear.z}, d.main_gear.y, d.nose_gear.y, d.main_wheel, d.nose_wheel, 0.06, 0.2});
+}
+
+}  // namespace
+
+int make_jet(const std::string& root) {
+  const jet_desc d;
+  content_folder f(root, "vehicles/jet");
+  f.model("vehicle.x", jet_vehicle(d));
+  f.model("gear.x", jet_gear(d));
+
+  cfg_text c;
+  c.set("type", "airplane").blank();
+  c.set("mass", 9000).set("crew_mass", 100).set("wing_sur", d.wing_area()).set("wing_span", d.span);
+  c.set("wing_dihedral", d.dihedral).set("wing_al0", 0.02).set("wing_alm", 0.3).set("wing_cla", 4.5);
+  c.set("wing_cd0", 0.018).set("wing_cdi", 0.06).set("cd_flaps", 0.08).set("al_flaps", 0.15).set("cd_gear", 0.03);
+  c.set("body_area", 2.0).set("body_cd", 0.2).set("cockpit_size", 3).blank();
+  // Two engines of 20 kN in one element: the spool runs from idle at 60 % to 100 %.
+  c.set("has_engine", 1).set("engine_type", "jet").set("max_thrust", 40000).set("rpm_max", 100).set("rpm_min", 60);
+  c.set("num_props", 1).set("fuel_time", 5400).set("max_altitude", 13000).blank();
+  c.set("has_gear", 1).set("has_flaps", 1).set("has_brakes", 1);
+  c.set("main_gear_x", d.main_gear.x).set("main_gear_y", d.main_gear.y).set("main_gear_z", d.main_gear.z);
+  c.set("nose_gear_y", d.nose_gear.y).set("nose_gear_z", d.nose_gear.z);
+  c.set("gear_min_kf", 0.02).set("gear_max_kf", 0.8).set("steer_angle", 0.4).blank();
+  c.set("max_g", 7.5).set("min_g", -3).set("sink_max", -5).blank();
+  c.set("pilot_name", seated_pilot).set("pilot_x", d.seat.x).set("pilot_y", d.seat.y).set("pilot_z", d.seat.z);
+  c.set("pilot_scale", 1).set("camera_x", d.seat.x).set("camera_y", d.seat.y + 0.8).set("camera_z", d.seat.z + 0.05);
+  c.set("parachute_scale", 2.5).set("parachute_x", 0).set("parachute_y", 0.8).set("parachute_z", 2.0);
+  f.text("vehicle.cfg", c.text());
+
+  const double tip = 0.5 * d.span + 0.05, tip_y = jet_wing_y(d, 0.5 * d.span) + 0.02;
+  const double tip_z = d.tip_le_z - 0.3 * d.tip_chord;
+  f.text("lights.cfg", lights_cfg({{"Red", {-tip, tip_y, tip_z}, 0.25},
+                                   {"Green", {tip, tip_y, tip_z}, 0.25},
+                                   {"WhiteStrobe", {-tip, tip_y, tip_z - 0.5}, 0.3},
+                                   {"WhiteStrobe", {tip, tip_y, tip_z - 0.5}, 0.3},
+                                   {"WhiteBack", {0, 2.0, -6.55}, 0.25},
+                                   {"RedStrobe", {0, 2.75, -6.0}, 0.3},
+                                   {"WhiteBeam", {0, -0.7, 4.3}, 0.4},
+                                   {"Source", {0, 0.8, 3.6}, 0.4}}));
+  // The exhausts: hot flames at both nozzles, each streaming its smoke trail.
+  cfg_text fl;
+  fl.set("flames_num", 2);
+  for (double side : {-1.0, 1.0})
+    fl.set("flame_x", side * d.nozzle_x).set("flame_y", d.nozzle_y).set("flame_z", d.nozzle_z).set(
+        "flame_diam", 2 * d.nozzle_radius).set("flame_temp", 2000).set("flame_trail", 1);
+  f.text("flames.cfg", fl.text());
+  // Condensation trails off the wing tips, as the trail reader would derive them from the lamps.
+  std::string trails = "2\t[trails_num]\n";
+  for (double side : {-1.0, 1.0})
+    trails += "\n" + cfg_number(side * tip) + "\t[trail_x]\n" + cfg_number(tip_y) + "\t[trail_y]\n" + cfg_number(tip_z) +
+              "\t[trail_z]\n" + cfg_number(0.5) + "\t[diameter]\n";
+  f.text("trails.cfg", trails);
   return f.result();
 }
 

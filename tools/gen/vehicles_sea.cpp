@@ -1,5 +1,6 @@
 // The sample boats: an open motor launch with one screw, a sloop with main sail, jib and
-// spinnaker and two crew, and a small submarine. Each folder is made from one description, so
+// spinnaker and two crew, a small submarine, and a patrol ship whose flat after deck carries
+// other vehicles. Each folder is made from one description, so
 // that its model and the positions in its configuration files agree. Model coordinates: metres,
 // y up, bow towards +z, the keel's lowest line at y = 0 (the base line the boat builder assumes).
 #include <cmath>
@@ -579,6 +580,134 @@ int make_submarine(const std::string& root) {
   // Each torpedo's tube runs 6.7 m forward from its station: the stations lie 7 m aft of the bow.
   f.text("stores.cfg", stores_cfg({{"torpedo", {-0.45, d.radius, 0.5 * d.length - 7}},
                                    {"torpedo", {0.45, d.radius, 0.5 * d.length - 7}}}));
+  return f.result();
+}
+
+// ---- The patrol ship ----
+
+namespace {
+
+// A flush-decked hull: the deck is one flat plane from stern to stem, so that [deck_alt] holds
+// over the whole length, and a helicopter can land on the open after part.
+struct ship_desc {
+  double length = 36, half_beam = 4.2, deck = 3.6, draught = 1.8;
+  double bridge_from = 1.0, bridge_to = 9.5, bridge_top = 7.4, bridge_half = 3.0;
+  vec3 funnel{0, 7.4, 0.2};  // base of the funnel on the bridge roof, aft end
+  double funnel_top = 10.2;
+  vec3 mast_top{0, 13.5, 6.5};
+  double pad_z = -10.0, pad_radius = 5.5;  // the landing circle on the after deck
+  vec3 rudder{0, 0.3, -17.4};
+  vec3 prop{0, 0.45, -16.2};
+  double prop_radius = 0.8;
+  vec3 eye{0, 8.9, 7.5};  // the open bridge on the wheelhouse roof
+};
+
+hull_lines ship_lines(const ship_desc& d) {
+  hull_lines h;
+  h.z_stern = -0.5 * d.length;
+  h.z_bow = 0.5 * d.length;
+  h.chine_share = 0.85;
+  double hb = d.half_beam, deck = d.deck;
+  h.half_beam = [hb](double t) {
+    if (t < 0.5) return hb * (0.9 + 0.1 * std::sin(t / 0.5 * pi / 2));
+    return hb * std::pow(std::max(0.0, std::cos((t - 0.5) / 0.5 * pi / 2)), 0.7);
+  };
+  h.keel = [](double t) { return t < 0.7 ? 0.1 * (1 - t / 0.7) : 2.0 * std::pow((t - 0.7) / 0.3, 2.0); };
+  h.chine = [h](double t) { return h.keel(t) + 1.1 + 0.4 * t; };
+  h.sheer = [deck](double) { return deck; };
+  return h;
+}
+
+mesh_builder ship_hull(const ship_desc& d) {
+  mesh_builder m;
+  int grey = m.add_material(colour(0.58, 0.62, 0.66));
+  int bottom = m.add_material(colour(0.5, 0.12, 0.1));
+  int deck = m.add_material(colour(0.3, 0.32, 0.34));
+  int white = m.add_material(colour(0.92, 0.93, 0.94));
+  int yellow = m.add_material(colour(0.95, 0.8, 0.1));
+  int black = m.add_material(colour(0.08, 0.08, 0.1));
+  int glass = m.add_material(colour(0.15, 0.22, 0.28, 0.6));
+  hull_lines h = ship_lines(d);
+  add_hull(m, h, 24, grey, false);
+  hull_lines low = h;
+  low.sheer = [h](double t) { return h.keel(t) + 1.2; };  // the boot top, a little above the waterline
+  low.chine = [h](double t) { return h.keel(t) + 0.6; };
+  low.half_beam = [h](double t) { return h.half_beam(t) * 1.005; };
+  low.keel = [h](double t) { return h.keel(t) - 0.01; };
+  add_hull(m, low, 24, bottom, false);
+  add_floor(m, h, 0.0, 0.995, d.deck, 0.0, deck);
+  // The landing circle and its letter, a hand's breadth above the deck.
+  const double y = d.deck + 0.01;
+  const int n = 32;
+  for (int k = 0; k < n; ++k) {
+    double a0 = 2 * pi * k / n, a1 = 2 * pi * (k + 1) / n;
+    auto at = [&](double r, double a) { return vec3{r * std::sin(a), y, d.pad_z + r * std::cos(a)}; };
+    m.add_quad(at(d.pad_radius - 0.3, a0), at(d.pad_radius, a0), at(d.pad_radius, a1), at(d.pad_radius - 0.3, a1),
+               {0, 1, 0}, yellow);
+  }
+  m.add_box({-1.5, d.deck, d.pad_z - 2}, {-1.0, y + 0.01, d.pad_z + 2}, white);
+  m.add_box({1.0, d.deck, d.pad_z - 2}, {1.5, y + 0.01, d.pad_z + 2}, white);
+  m.add_box({-1.0, d.deck, d.pad_z - 0.25}, {1.0, y + 0.01, d.pad_z + 0.25}, white);
+  // The wheelhouse with its windows, the funnel, the mast and the bow's winch.
+  m.add_box({-d.bridge_half, d.deck, d.bridge_from}, {d.bridge_half, d.bridge_top, d.bridge_to}, white);
+  m.add_quad({-d.bridge_half + 0.3, d.bridge_top - 1.3, d.bridge_to + 0.01},
+             {d.bridge_half - 0.3, d.bridge_top - 1.3, d.bridge_to + 0.01},
+             {d.bridge_half - 0.3, d.bridge_top - 0.4, d.bridge_to + 0.01},
+             {-d.bridge_half + 0.3, d.bridge_top - 0.4, d.bridge_to + 0.01}, {0, 0, 1}, glass);
+  m.add_lathe(d.funnel + vec3{0, 0, 1.2}, {{1.0, 0}, {0.9, d.funnel_top - d.funnel.y - 0.6}}, 12, grey);
+  m.add_lathe(d.funnel + vec3{0, d.funnel_top - d.funnel.y - 0.6, 1.2}, {{0.9, 0}, {0.9, 0.6}}, 12, black);
+  add_tube(m, {d.mast_top.x, d.bridge_top, d.mast_top.z}, d.mast_top, 0.12, 8, grey);
+  add_tube(m, {-1.6, d.mast_top.y - 2.5, d.mast_top.z}, {1.6, d.mast_top.y - 2.5, d.mast_top.z}, 0.07, 6, grey);
+  m.add_box({-0.7, d.deck, 12.5}, {0.7, d.deck + 0.8, 13.5}, black);
+  return m;
+}
+
+x_model ship_vehicle(const ship_desc& d) {
+  x_model x;
+  x_frame& body = x.add("ship");
+  body.mesh = ship_hull(d);
+  {
+    mesh_builder& m = body.add("rudderl", translation(d.rudder)).geometry();
+    add_wing(m, {0, 0, 0.2}, 1.4, {0, -1.6, 0.1}, 1.1, 0.12, m.add_material(colour(0.5, 0.12, 0.1)), {1, 0, 0});
+  }
+  {
+    mesh_builder& m = body.add("spropl", translation(d.prop)).geometry();
+    add_blades(m, 4, d.prop_radius, 0.4, 0.6, m.add_material(colour(0.8, 0.6, 0.25)));
+  }
+  return x;
+}
+
+}  // namespace
+
+int make_ship(const std::string& root) {
+  const ship_desc d;
+  content_folder f(root, "vehicles/ship");
+  f.model("vehicle.x", ship_vehicle(d));
+
+  cfg_text c;
+  c.set("type", "boat").blank();
+  c.set("mass", 150000).set("crew_mass", 1500).set("wing_span", d.length).blank();
+  // The hull floats with its waterline [boat_alt] above the keel: the deck has 1.8 m of freeboard.
+  c.set("boat_length", d.length).set("boat_alt", d.draught).set("boat_cgy", 1.6).set("body_area", 60).set("body_cd", 0.3);
+  c.set("wave_scale", 1).set("max_tilt", 0.6).blank();
+  c.set("has_engine", 1).set("engine_type", "boat").set("motor_hp", 3000).set("rpm_max", 1800).set("rpm_min", 300);
+  c.set("prop_diam", 2 * d.prop_radius).set("num_props", 1).set("fuel_time", 86400).blank();
+  // The deck other vehicles stand on, in the hull's own heights (the keel at 0).
+  c.set("has_deck", 1).set("deck_alt", d.deck).blank();
+  c.set("cable_x", 0).set("cable_y", d.deck).set("cable_z", -0.5 * d.length + 0.3).blank();
+  c.set("camera_x", d.eye.x).set("camera_y", d.eye.y).set("camera_z", d.eye.z);
+  f.text("vehicle.cfg", c.text());
+
+  f.text("lights.cfg", lights_cfg({{"Red", {-d.bridge_half - 0.05, d.bridge_top - 0.3, d.bridge_to - 1}, 0.4},
+                                   {"Green", {d.bridge_half + 0.05, d.bridge_top - 0.3, d.bridge_to - 1}, 0.4},
+                                   {"WhiteBack", {0, d.deck + 0.5, -0.5 * d.length + 0.1}, 0.4},
+                                   {"White", d.mast_top + vec3{0, 0.1, 0}, 0.5},
+                                   {"WhiteBeam", {0, d.bridge_top - 0.5, d.bridge_from - 0.05}, 0.6},
+                                   {"Source", {0, d.bridge_top + 0.5, 4.0}, 1.0}}));
+  cfg_text s;
+  s.set("smokes_num", 1).set("is_idle", 1).set("smoke_x", d.funnel.x).set("smoke_y", d.funnel_top);
+  s.set("smoke_z", d.funnel.z + 1.2).set("smoke_r", 70).set("smoke_g", 70).set("smoke_b", 75).set("smoke_s", 0.8);
+  f.text("smokes.cfg", s.text());
   return f.result();
 }
 
