@@ -17,6 +17,7 @@ struct instrument_window_callbacks {
   // is installed (the callback's event 0 builds the plug-in from them).
   std::function<void(panel& owner, const char* instrument_name)> hand_over_plugin;
 };
+// Defined with the program's globals, before the scene that fills it.
 extern instrument_window_callbacks g_instrument_window_callbacks;
 
 // Whether an instrument type gets a cockpit window.

@@ -6,8 +6,6 @@
 #include "panels/panel.h"
 #include "world/scene_proxie.h"
 
-instrument_window_callbacks g_instrument_window_callbacks;
-
 void panel::setup_instrument(int index) {
   if (index < 0 || index >= max_instruments || !instruments[index]) return;
   instrument& in = *instruments[index];
