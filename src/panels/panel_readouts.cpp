@@ -117,8 +117,9 @@ void panel::draw_readouts(void* data) {
       } else if (readout_text(in->type, p->bindings, g_scene_proxie.time_of_day, text)) {
         // The wind's two lines sit a little lower in their box.
         const float low = in->type == wind_type ? 0.06f : 0.05f, high = in->type == wind_type ? 0.04f : 0.05f;
+        // Seen at any size and slant on the panel: filtered, not point-sampled.
         d2.draw_text_small(x - 0.1f, y - low, x + 0.1f, y + high, text, in->display_color, in->display_size,
-                           in->display_bold, text_flag::centre);
+                           in->display_bold, text_flag::centre | text_flag::linear_filter);
       }
     }
     d->set_transform(gfx::ts::world, w0);
