@@ -188,4 +188,49 @@ TEST_F(PanelReadoutRender, WindowsArePlacedOnThePanelAtTheirScaleAndTheHudIsNotS
   g_instrument_window_callbacks = saved;
 }
 
+TEST_F(PanelReadoutRender, AVehiclePanelsWindowOutOfSightIsClosedAndNotDrawn) {
+  const instrument_window_callbacks saved = g_instrument_window_callbacks;
+  g_instrument_window_callbacks.of_type = [](int, bool) { return &noting_window_proc; };
+  scene_proxie& w = g_scene_proxie;
+  mat4* saved_view = w.camera_view;
+  float* saved_fov = w.camera_fov;
+  frame* body = nullptr;
+  create_frame(nullptr, body, "body");
+  panel p;
+  create_frame(body, p.panel_frame, "panel");
+  auto* in = new instrument;
+  in->type = 202;
+  in->panel = &p;
+  in->z = 10;  // 10 m ahead of the body, which stands at the eye
+  create_frame(p.panel_frame, in->instrument_frame, "gps");
+  p.instruments[p.instrument_count++] = in;
+  p.rebuild_instrument_windows();
+  ASSERT_EQ(p.window_count, 1);
+  g_app.device->set_transform(gfx::ts::world, mat4::identity());
+
+  mat4 looking_north = mat4::identity();
+  mat4 looking_south = mat4::rotation_y(3.14159265f);
+  float fov = 0.5f;
+  w.camera_fov = &fov;
+  struct view_case {
+    const char* what;
+    mat4* view;
+    bool shown;
+  };
+  for (const view_case& c : {view_case{"ahead", &looking_north, true}, view_case{"behind", &looking_south, false}}) {
+    SCOPED_TRACE(c.what);
+    w.camera_view = c.view;
+    g_drawn.clear();
+    panel::draw_readouts(&p);
+    EXPECT_EQ(g_drawn.size(), c.shown ? 1u : 0u);
+    EXPECT_EQ(p.windows[0]->open, c.shown) << "a closed window takes no input";
+  }
+
+  w.camera_view = saved_view;
+  w.camera_fov = saved_fov;
+  p.unload();
+  delete_frame(body);
+  g_instrument_window_callbacks = saved;
+}
+
 }  // namespace
