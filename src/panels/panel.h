@@ -47,10 +47,45 @@ class panel {
   void add_instrument(std::string_view instrument_name, bool marine);
   // Deletes one instrument; an index outside the list is ignored.
   void remove_instrument(int index);
-  // The radio slot and the readout count of one instrument.
+  // The radio slot, the readout count and, for the window and plug-in types, the cockpit window
+  // of one instrument (its callback from g_instrument_window_callbacks, sent event 0 now).
   void setup_instrument(int index);
-  // Radio slots and readout count again for the instruments in their new order.
+  // Closes and deletes the instrument windows, then sets up every instrument again in its new
+  // order (radio slots, readout count, windows). Returns the instrument count.
   int rebuild_instrument_windows();
+
+  // ---- The nav radios (panel_radios.cpp). Radio 1 is the ADF, 2 NAV1, 3 NAV2.
+  // Tunes the instrument serving the radio to a navaid of the world's table; false, and nothing
+  // changed, for an index outside the table or a kind the radio's instrument cannot take.
+  bool tune_radio(int navaid_index, int radio);
+  // The navaid the radio's instrument is tuned to; false when none.
+  bool get_tuned_navaid(int radio, int& index) const;
+  // The distance to the radio's navaid; false when not tuned (or, for the ADF, not received).
+  bool get_navaid_distance(int radio, float& metres) const;
+  // Every knob to 0 and every tuned navaid to none.
+  void reset_radios();
+  // Gyros to knob 0, ADFs to the bound heading.
+  void calibrate_gyro_adf();
+
+  // ---- Picking with the mouse (panel_picking.cpp); points are client pixels.
+  // Presses at a point: an instrument window takes it first, then the first instrument in panel
+  // order whose frame the pick ray meets (not the nearest). True when something was picked.
+  bool pick(int x, int y);
+  // The pointer moves without a pick: the instrument windows hover.
+  void hover_windows(int x, int y);
+  // The pointer moves while the button is held: the picked window is dragged, or the picked
+  // instrument's knob turns by pi x amount x the frame time and the label shows its reading.
+  void turn_knob(int x, int y, float amount);
+  // The text shown for the pick: the knob label, else the picked window's or instrument's name
+  // in capitals (" - N1" / " - N2" on a nav radio). `text` stays as it was with no pick.
+  bool get_picked_name(std::string& text) const;
+  // Ends the pick, and any drag inside an instrument window.
+  void release_pick();
+
+  // ---- Drawing (panel_readouts.cpp)
+  // The readout visual's draw callback (`data` is the panel): readout texts on their instruments'
+  // faces and the instrument windows on the panel, in the main pass only.
+  static void draw_readouts(void* data);
 
   // Reads "<folder>\panel.cfg"; false (logged "Failed to load %s") when it cannot be read.
   bool read_cfg(std::string_view folder);
@@ -65,6 +100,8 @@ class panel {
 
   // Deletes every instrument and nulls its entry; the count becomes 0.
   void delete_instruments();
+  // Sends each instrument window its close event once and deletes it; the count becomes 0.
+  void delete_windows();
 
   // The plug-in interface: the table is the record's first member, slot n at byte 8 n.
   panel_bindings bindings;

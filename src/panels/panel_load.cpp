@@ -44,6 +44,7 @@ void panel::load(frame* parent, bool marine) {
   if (create_visual(panel_frame, readout_visual) == gfx::ok && readout_visual) {
     readout_visual->set_position(0, 0, -0.01f * scale);
     readout_visual->user_data = this;
+    readout_visual->draw_callback = &panel::draw_readouts;
   }
   panel_frame->compute_radius();
   if (readout_visual) readout_visual->radius = 25;
@@ -53,15 +54,13 @@ void panel::load(frame* parent, bool marine) {
 
 void panel::unload() {
   unbind_values();
+  delete_windows();
   delete_instruments();
-  for (gui_window*& w : windows) {
-    delete w;
-    w = nullptr;
-  }
   readout_visual = nullptr;  // deleted with the panel frame's tree
   delete_frame(panel_frame);
-  window_count = readout_count = 0;
+  readout_count = 0;
   picked_instrument = picked_window = picked_type = 0;
+  label[0] = '\0';
   std::fill(std::begin(window_instrument), std::end(window_instrument), 0);
 }
 
@@ -86,41 +85,6 @@ void panel::load_effects(std::string_view folder) {
   }
 }
 
-void panel::setup_instrument(int index) {
-  if (index < 0 || index >= max_instruments || !instruments[index]) return;
-  const int t = instruments[index]->type;
-  auto take = [index](std::int32_t& slot) {
-    if (slot == -1) slot = index;
-  };
-  if (t == 23 || t == 24) take(adf_slot);
-  if (t == 28) take(ils_slot);
-  if (t == 26 || t == 27 || t == 29) {
-    take(ils_slot);
-    if (nav1_slot == -1)
-      nav1_slot = index;
-    else
-      take(nav2_slot);
-  }
-  if (t == 25) {
-    if (nav1_slot == -1 && ils_slot == -1)
-      take(nav1_slot);
-    else
-      take(nav2_slot);
-  }
-  if (t > 100 && t < 200) ++readout_count;
-}
-
-int panel::rebuild_instrument_windows() {
-  adf_slot = ils_slot = nav1_slot = nav2_slot = -1;
-  for (gui_window*& w : windows) {
-    delete w;
-    w = nullptr;
-  }
-  window_count = readout_count = 0;
-  for (int i = 0; i < instrument_count; ++i) setup_instrument(i);
-  return instrument_count;
-}
-
 void panel::add_instrument(std::string_view instrument_name, bool marine) {
   if (instrument_count >= max_instruments) return;
   auto* in = new instrument;
@@ -139,6 +103,7 @@ void panel::remove_instrument(int index) {
   delete instruments[index];
   std::move(instruments + index + 1, instruments + instrument_count, instruments + index);
   instruments[--instrument_count] = nullptr;
-  picked_instrument = picked_window = 0;
+  // The pick's indexes would name other instruments and windows now.
+  release_pick();
   rebuild_instrument_windows();
 }

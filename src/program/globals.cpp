@@ -11,14 +11,17 @@
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "gui/gui_mouse_link.h"
+#include "panels/instrument_windows.h"
 #include "scene/scene.h"
 #include "scene/scene_hud.h"
 #include "scene/scene_overlay.h"
+#include "scene/scene_panel_links.h"
 #include "scene/view_labels.h"
 #include "vehicle/cockpit_links.h"
 #include "vehicle/scene_physics_world.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_panel.h"
+#include "world/radio_panels.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
 #include "world/status_pictures.h"
@@ -49,6 +52,10 @@ draw_2d g_draw_2d;
   return true;
 }();
 file_util g_file_util(g_scene_proxie.scenery_name, g_scene_proxie.vehicle_folder);
+// What the scene links for the panels: the panels its radio forwarders reach and the callbacks of
+// the cockpit window instruments.
+radio_panel_links g_radio_panels;
+instrument_window_callbacks g_instrument_window_callbacks;
 scene g_scene;
 situation g_situation;
 // What the status line shows from frame to frame.
@@ -78,6 +85,7 @@ status_line_state g_status_line;
     g_scene.blast_vehicles(x, y, z, strength);
   };
   g_scene.link_vehicle_services(g_scene_proxie);
+  link_panel_services(g_scene, g_scene_proxie);
   link_effect_services(g_scene_proxie);
   g_scene_proxie.current_vehicle_surface = [](float& ground, float& water) {
     const vehicle* v = g_scene.current_vehicle;

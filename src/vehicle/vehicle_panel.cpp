@@ -34,6 +34,18 @@ panel_factory g_panel_factory{
     .destroy = [](::panel* p) { delete p; },
     .frame_of = [](::panel& p) { return p.panel_frame; },
     .frame_move = [](::panel& p) { p.frame_move(); },
+    .pick = [](::panel& p, int x, int y, std::uint32_t) { return p.pick(x, y); },
+    .picked_command = [](::panel& p) { return p.picked_type; },
+    .has_pick = [](::panel& p) { return p.picked_instrument != 0 || p.picked_window != 0; },
+    // The drag's vertical amount turns a knob; a window follows the pointer itself.
+    .turn_knob = [](::panel& p, int x, int y, std::uint32_t, float vertical, float) { p.turn_knob(x, y, vertical); },
+    .hover_windows = [](::panel& p, int x, int y) { p.hover_windows(x, y); },
+    .release_pick = [](::panel& p) { p.release_pick(); },
+    .tune_radio = [](::panel& p, int navaid_index, int radio) { return p.tune_radio(navaid_index, radio); },
+    .tuned_navaid = [](::panel& p, int radio, int& index) { return p.get_tuned_navaid(radio, index); },
+    .navaid_distance = [](::panel& p, int radio, float& metres) { return p.get_navaid_distance(radio, metres); },
+    .reset_radios = [](::panel& p) { p.reset_radios(); },
+    .calibrate_gyro_adf = [](::panel& p) { p.calibrate_gyro_adf(); },
 };
 
 void vehicle::create_panel(float dx, float dy, float dz) {

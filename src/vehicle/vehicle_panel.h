@@ -46,5 +46,14 @@ struct panel_factory {
   std::function<void(panel&, int x, int y, std::uint32_t flags, float vertical, float horizontal)> turn_knob;
   // The pointer over the panel without a button: its instrument windows hover.
   std::function<void(panel&, int x, int y)> hover_windows;
+  // The button let go: the pick ends, and any drag inside an instrument window.
+  std::function<void(panel&)> release_pick;
+  // The nav radios (1 ADF, 2 NAV1, 3 NAV2): tune to a navaid of the world's table, the navaid
+  // tuned, its distance, every radio reset, the gyros and ADFs calibrated.
+  std::function<bool(panel&, int navaid_index, int radio)> tune_radio;
+  std::function<bool(panel&, int radio, int& index)> tuned_navaid;
+  std::function<bool(panel&, int radio, float& metres)> navaid_distance;
+  std::function<void(panel&)> reset_radios;
+  std::function<void(panel&)> calibrate_gyro_adf;
 };
 extern panel_factory g_panel_factory;

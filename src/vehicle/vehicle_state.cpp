@@ -16,6 +16,7 @@
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_effects.h"
+#include "vehicle/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -197,6 +198,8 @@ void vehicle::select_control(std::int32_t instrument_type) {
 }
 
 void vehicle::center_selected_control(bool centre) {
+  // The button is up: the panel's pick ends whatever the control does.
+  if (panel && g_panel_factory.release_pick) g_panel_factory.release_pick(*panel);
   if (shift_held && shift_held()) return;
   if (centre) {
     g_scene_proxie.play_scene_sound(beep_scene_sound, 0);

@@ -146,8 +146,9 @@ class scene_proxie : public graph_world {
   // Empties the table and reads "scenery\<scenery_name>\navaids.txt"; false (table empty) when
   // the file cannot be opened. Each station's altitude is the terrain height under it.
   bool load_navaids();
-  // The radio operations ask the current vehicle's panel, then the scene's shown panel; neither
-  // exists yet, so nothing is tuned. Radio 1 is the ADF, 2 NAV1, 3 NAV2.
+  // The radio operations reach the panels through g_radio_panels (radio_panels.h): tuning,
+  // resetting and calibrating act on the current vehicle's panel and on the scene's while it is
+  // shown; the queries ask the vehicle's panel first. Radio 1 is the ADF, 2 NAV1, 3 NAV2.
   bool get_tuned_navaid(int& index, int radio) const;
   bool get_navaid_distance(float& metres, int radio) const;
   bool tune_radio(int navaid_index, int radio);

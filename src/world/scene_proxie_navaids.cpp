@@ -1,5 +1,6 @@
 // The scenery's radio navigation aids ("navaids.txt") and the radio operations of the panels.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/file_util.h"
 #include "app/text_stream.h"
 #include "platform/files.h"
+#include "world/radio_panels.h"
 #include "world/scene_proxie.h"
 #include "world/value_range.h"
 
@@ -75,13 +77,46 @@ bool scene_proxie::load_navaids() {
   return true;
 }
 
-// Neither the vehicles' cockpit panels nor the scene's own panel exist yet: no panel answers.
-bool scene_proxie::get_tuned_navaid(int&, int) const { return false; }
+namespace {
 
-bool scene_proxie::get_navaid_distance(float&, int) const { return false; }
+// The panels a radio operation reaches, the vehicle's first; empty places are null.
+std::array<panel*, 2> radio_panels_of(const radio_panel_links& links) {
+  return {links.vehicle_panel ? links.vehicle_panel() : nullptr,
+          links.shown_scene_panel ? links.shown_scene_panel() : nullptr};
+}
 
-bool scene_proxie::tune_radio(int, int) { return false; }
+}  // namespace
 
-void scene_proxie::reset_radios() {}
+bool scene_proxie::get_tuned_navaid(int& index, int radio) const {
+  if (!g_radio_panels.tuned_navaid) return false;
+  for (panel* p : radio_panels_of(g_radio_panels))
+    if (p && g_radio_panels.tuned_navaid(*p, radio, index)) return true;
+  return false;
+}
 
-void scene_proxie::calibrate_gyro_adf() {}
+bool scene_proxie::get_navaid_distance(float& metres, int radio) const {
+  if (!g_radio_panels.navaid_distance) return false;
+  for (panel* p : radio_panels_of(g_radio_panels))
+    if (p && g_radio_panels.navaid_distance(*p, radio, metres)) return true;
+  return false;
+}
+
+bool scene_proxie::tune_radio(int navaid_index, int radio) {
+  if (!g_radio_panels.tune) return false;
+  bool tuned = false;
+  for (panel* p : radio_panels_of(g_radio_panels))
+    if (p && g_radio_panels.tune(*p, navaid_index, radio)) tuned = true;
+  return tuned;
+}
+
+void scene_proxie::reset_radios() {
+  if (!g_radio_panels.reset) return;
+  for (panel* p : radio_panels_of(g_radio_panels))
+    if (p) g_radio_panels.reset(*p);
+}
+
+void scene_proxie::calibrate_gyro_adf() {
+  if (!g_radio_panels.calibrate) return;
+  for (panel* p : radio_panels_of(g_radio_panels))
+    if (p) g_radio_panels.calibrate(*p);
+}

@@ -13,6 +13,7 @@
 #include "gui/gui.h"
 #include "program/program.h"
 #include "scene/scene.h"
+#include "support/always_hit.h"
 #include "support/app_fixture.h"
 #include "support/vehicle_frames.h"
 #include "vehicle/vehicle.h"
@@ -25,16 +26,6 @@ namespace {
 
 void autopilot_window(gui_window*, int) {}
 
-// A part that every ray meets.
-class always_hit : public frame {
- public:
-  bool hit_ray(const vec3&, const vec3&, frame*& hit, float& distance) override {
-    hit = this;
-    distance = 1;
-    return true;
-  }
-};
-
 class CockpitInputWiring : public null_window_test {
  protected:
   void SetUp() override {
@@ -44,6 +35,8 @@ class CockpitInputWiring : public null_window_test {
     saved_windows_ = g_scene.windows;
     saved_style_ = g_gui.style;
     saved_panels_ = g_panel_factory;
+    // The tests' panels are stand-ins: only the entries a test fills reach them.
+    g_panel_factory = {};
     saved_nudge_ = g_scene_proxie.control_click_nudge;
     saved_now_ = g_scene_proxie.now_ms;
     std::snprintf(boat.name, sizeof boat.name, "%s", "launch");
@@ -153,6 +146,7 @@ TEST_F(CockpitInputWiring, TheVehiclesPanelTakesThePressAndAClickStepsItsSwitch)
   g_panel_factory.hover_windows = [&](panel&, int x, int y) {
     seen += "hover " + std::to_string(x) + "," + std::to_string(y) + "; ";
   };
+  g_panel_factory.release_pick = [&](panel&) { seen += "release; "; };
   g_scene_proxie.control_click_nudge = 0.1f;
   g_scene_proxie.now_ms += 1000;
 
@@ -165,7 +159,9 @@ TEST_F(CockpitInputWiring, TheVehiclesPanelTakesThePressAndAClickStepsItsSwitch)
   mouse(msg::left_down, mouse_flag_left, 40, 50);
   EXPECT_EQ(boat.engine_on, 0);
   mouse(msg::left_up, 0, 40, 50);
-  EXPECT_EQ(seen, "pick 40,50; knob 1; hover 41,52; pick 40,50; knob -1; ");
+  // A press first lets the last pick go, as the button's release does.
+  EXPECT_EQ(seen,
+            "release; pick 40,50; knob 1; release; hover 41,52; release; pick 40,50; knob -1; release; ");
 }
 
 }  // namespace

@@ -68,20 +68,7 @@ class CockpitPanelRender : public gl_scene_test {
     gl_scene_test::TearDown();
   }
 
-  std::vector<std::uint32_t> draw_panel() {
-    gfx::device& d = *g_app.device;
-    g_app.set_default_render_states(true);
-    EXPECT_EQ(d.begin_scene(), gfx::ok);
-    d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1, 0);
-    s().render_cockpit_panel();
-    d.end_scene();
-    std::vector<std::uint32_t> px;
-    int w = 0, h = 0;
-    EXPECT_EQ(d.read_back_buffer(px, w, h), gfx::ok);
-    EXPECT_EQ(w, W);
-    EXPECT_EQ(h, H);
-    return px;
-  }
+  static std::vector<std::uint32_t> draw_panel() { return draw_cockpit_panel(W, H); }
 
   bool saved_show_panel_ = false;
   std::int32_t saved_now_ = 0;

@@ -32,3 +32,18 @@ void gl_scene_test::TearDown() {
   if (g_app.device->in_scene()) g_app.device->end_scene();
   device_ = std::move(g_app.device);
 }
+
+std::vector<std::uint32_t> gl_scene_test::draw_cockpit_panel(int width, int height) {
+  gfx::device& d = *g_app.device;
+  g_app.set_default_render_states(true);
+  EXPECT_EQ(d.begin_scene(), gfx::ok);
+  d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1, 0);
+  s().render_cockpit_panel();
+  d.end_scene();
+  std::vector<std::uint32_t> px;
+  int w = 0, h = 0;
+  EXPECT_EQ(d.read_back_buffer(px, w, h), gfx::ok);
+  EXPECT_EQ(w, width);
+  EXPECT_EQ(h, height);
+  return px;
+}

@@ -5,7 +5,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/gfx/device.h"
 #include "scene/scene.h"
@@ -24,6 +26,9 @@ class gl_scene_test : public ::testing::Test {
   void TearDown() override;
 
   static scene& s() { return *scene_; }
+  // The back buffer after the scene's cockpit panel alone is drawn on black from the program's
+  // default states (top row first; the size is checked against the suite's).
+  static std::vector<std::uint32_t> draw_cockpit_panel(int width, int height);
 
  private:
   static std::unique_ptr<gfx::device> device_;

@@ -3,6 +3,8 @@
 #include "world/scene_proxie.h"
 
 panel_factory_recorder::panel_factory_recorder() : saved_(g_panel_factory) {
+  // Stand-ins are no panels: no frame, no needles, no picking.
+  g_panel_factory = {};
   g_panel_factory.make = [this](const panel_placement& at) {
     auto p = std::make_unique<recorded_panel>();
     p->name = at.name;
@@ -21,9 +23,6 @@ panel_factory_recorder::panel_factory_recorder() : saved_(g_panel_factory) {
     of(p).bindings.unbind_values();
     of(p).destroyed = true;
   };
-  // Stand-ins have no frame and no needles.
-  g_panel_factory.frame_of = nullptr;
-  g_panel_factory.frame_move = nullptr;
 }
 
 panel_factory_recorder::~panel_factory_recorder() { g_panel_factory = saved_; }

@@ -12,6 +12,7 @@
 #include "platform/music.h"
 #include "platform/resources.h"
 #include "platform/speech.h"
+#include "scene/scene_panel_links.h"
 #include "support/wave_file.h"
 #include "world/scene_proxie.h"
 
@@ -34,6 +35,7 @@ void relink_program_scene() {
   g_scene_proxie.mouse_view_pitch = &g_scene.mouse.view_pitch;
   g_scene_proxie.mouse_view_heading = &g_scene.mouse.view_heading;
   g_scene_proxie.mouse_double_click = &g_scene.mouse.double_click;
+  link_panel_services(g_scene, g_scene_proxie);
 }
 
 void create_program_mesh_effect() {

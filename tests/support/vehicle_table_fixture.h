@@ -68,6 +68,8 @@ class vehicle_table_test : public scene_test {
     // A panel an earlier test left goes through the factory that made it.
     s().release_cockpit_panel();
     saved_factory_ = g_panel_factory;
+    // A stand-in is no panel: every entry this fixture does not fill stays empty.
+    g_panel_factory = {};
     panel_loads = 0;
     g_panel_factory.make = [](const panel_placement& place) {
       auto* p = new fake_panel;
@@ -79,8 +81,6 @@ class vehicle_table_test : public scene_test {
     g_panel_factory.load = [this](panel&, frame*) { ++panel_loads; };
     g_panel_factory.bindings = [](panel& p) -> panel_bindings& { return reinterpret_cast<fake_panel*>(&p)->table; };
     g_panel_factory.destroy = [](panel* p) { delete reinterpret_cast<fake_panel*>(p); };
-    g_panel_factory.frame_of = nullptr;  // a stand-in has no frame and no needles
-    g_panel_factory.frame_move = nullptr;
     s().reset_frame_lists(true);
     s().main_camera.detach();
     s().main_camera.reset_transform();  // at the origin, looking north

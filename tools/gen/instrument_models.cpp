@@ -458,7 +458,8 @@ instrument_spec readout(const std::string& name, double w, double h) {
   plate(s.dial, -w / 2 - 0.004, -h / 2 - 0.004, w / 2 + 0.004, h / 2 + 0.004);
   int glass = s.dial.add_material(colour(0.03, 0.08, 0.05));
   flat_rect(s.dial, -w / 2, -h / 2, w / 2, h / 2, -0.0003, glass);
-  s.block.size = 0.35 * h / 0.02;
+  // The text fills about half the window's height.
+  s.block.size = 0.7 * h / 0.02;
   return s;
 }
 
