@@ -6,16 +6,13 @@
 
 #include "gui/gui.h"
 
-class panel;
-
 struct instrument_window_callbacks {
   // The callback of an instrument window by type code (201..213, 250); `marine` is the world's
   // surface-panel flag, which chooses the marine radar and autopilot. Null, or the entry empty,
   // makes an empty window.
+  // A plug-in instrument's window (250) finds a plugin_handover (its name and the panel's values)
+  // in user_object[0] while event 0 is sent.
   std::function<gui_window_proc(int type, bool marine)> of_type;
-  // A plug-in instrument's name and panel, handed to its window before the window's callback
-  // is installed (the callback's event 0 builds the plug-in from them).
-  std::function<void(panel& owner, const char* instrument_name)> hand_over_plugin;
 };
 // Defined with the program's globals, before the scene that fills it.
 extern instrument_window_callbacks g_instrument_window_callbacks;

@@ -2,6 +2,7 @@
 // cockpit windows of the window and plug-in instruments.
 #include "gui/gui.h"
 #include "panels/instrument.h"
+#include "panels/instrument_plugin_host.h"
 #include "panels/instrument_windows.h"
 #include "panels/panel.h"
 #include "world/scene_proxie.h"
@@ -37,9 +38,16 @@ void panel::setup_instrument(int index) {
   windows[window_count] = w;
   window_instrument[window_count] = index;
   ++window_count;
-  if (t == instrument::plugin_type && links.hand_over_plugin) links.hand_over_plugin(*this, in.name);
   const gui_window_proc proc = links.of_type ? links.of_type(t, g_scene_proxie.surface_panel) : nullptr;
+  // A plug-in's window reads its instrument's name and this panel's values while it is built
+  // (event 0), so the hand-over lives through set_callback only.
+  plugin_handover handover;
+  if (t == instrument::plugin_type) {
+    handover.set(in.name, &bindings);
+    w->user_object[0] = &handover;
+  }
   w->set_callback(proc);
+  if (w->user_object[0] == &handover) w->user_object[0] = nullptr;
   // The plug-in window keeps its frame; the others are bare faces on the panel.
   if (t != instrument::plugin_type) w->hide_frame_controls();
 }

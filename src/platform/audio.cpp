@@ -306,7 +306,10 @@ bool open_openal() {
   quiet_sound_system();
   s.device = alcOpenDevice(nullptr);
   if (!s.device) return false;
-  s.context = alcCreateContext(s.device, nullptr);
+  // Every vehicle keeps 33 sounds of its own, so a harbour of them passes OpenAL Soft's default of
+  // 256 sources; ask for room for the largest scene.
+  const ALCint attributes[] = {ALC_MONO_SOURCES, max_mono_sources, ALC_STEREO_SOURCES, 64, 0};
+  s.context = alcCreateContext(s.device, attributes);
   if (!s.context || !alcMakeContextCurrent(s.context)) {
     if (s.context) alcDestroyContext(s.context);
     alcCloseDevice(s.device);

@@ -37,6 +37,8 @@ struct wave_format {
 constexpr int volume_min = -10000, volume_max = 0;
 constexpr int frequency_min = 100, frequency_max = 200000;
 constexpr std::uint32_t source_bytes_min = 4, source_bytes_max = 0x0FFFFFFF;
+// Sources the output opens room for: every vehicle of a full scene with all its sounds, and more.
+constexpr int max_mono_sources = 2048;
 
 // Linear gain of a volume in hundredths of a decibel, the volume first clamped to the range.
 float gain_from_volume(int hundredths_db);

@@ -1,6 +1,7 @@
 // What the panels ask of the scene and what the scene offers of its own panel: the world's radio
 // forwarders, the mouse receivers of the scene's panel and the instrument windows' callbacks.
 #include "app/d3d_app.h"
+#include "panels/instrument_plugin_window.h"
 #include "panels/instrument_windows.h"
 #include "scene/scene.h"
 #include "scene/scene_panel_links.h"
@@ -24,7 +25,8 @@ gui_window_proc instrument_window_proc(const scene& s, int type, bool marine) {
     case 210: return w.lights_panel;
     case 211: return w.sonar;
     case 213: return w.external_camera;
-    // 212, the attitude indicator, and 250, the plug-in host, have no entry in the table yet.
+    case 250: return plugin_instrument_window_proc;
+    // 212, the attitude indicator, has no entry in the table yet.
     default: return nullptr;
   }
 }

@@ -189,6 +189,8 @@ void render_lights(vehicle& v) {
 void render_deck(vehicle& v) {
   gfx::device* d = device();
   if (!d || !v.visible || v.hide_water == 0 || !v.body_frame || !v.model) return;
+  // A wreck lies low and broken: the whole hull's deck would cut a boat-shaped hole in the sea.
+  if (v.broken_model && v.broken_model->enabled) return;
   const float h = v.boat_alt + v.deck_alt;
   const vec3 lo = v.model->box_min, hi = v.model->box_max;
   // Near-transparent black: the quad keeps the water out through the depth buffer.

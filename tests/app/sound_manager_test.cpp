@@ -326,6 +326,19 @@ TEST_F(Sound, OpenAlOutputPlaysLoadedSamples) {
   EXPECT_FALSE(sm.load_wave(file("x.wav", wave(24, std::string(12, '\0'), 12)), none));
 }
 
+// A harbour of vehicles keeps more sounds than OpenAL Soft's default 256 sources.
+TEST_F(Sound, TheOpenAlOutputHoldsTheSoundsOfAFullScene) {
+  sm.release();
+  sm.audio_backend = platform::audio_backend::openal;  // the test environment's null OpenAL driver
+  ASSERT_TRUE(sm.init());
+  const std::string path = file("s.wav", wave(16, std::string(64, '\x10'), 64));
+  for (int i = 0; i < 24 * 33 + 64; ++i) {
+    sound_buffer* b = nullptr;
+    ASSERT_TRUE(sm.load_wave(path, b)) << "sound " << i;
+    made.push_back(b);
+  }
+}
+
 // The output it stands in for plays on when a playing sound is played again: the sounds the vehicles
 // ask for every frame would otherwise start over each frame and stutter.
 TEST_F(Sound, PlayingAPlayingSoundPlaysOnAndTakesOnlyTheLoop) {

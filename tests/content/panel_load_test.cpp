@@ -13,6 +13,7 @@
 #include "content/content_files.h"
 #include "panels/instrument.h"
 #include "panels/instrument_plugin_host.h"
+#include "panels/instrument_plugin_window.h"
 #include "panels/panel.h"
 #include "platform/files.h"
 #include "scene_graph/frame.h"
@@ -97,6 +98,7 @@ TEST_F(ContentPanelLoad, EveryBundledPanelLoadsWithItsInstrumentsAndModels) {
 TEST_F(ContentPanelLoad, TheBoatPanelCarriesTheSampleGaugeWhoseLibraryLoadsFromTheRuntimeFolder) {
   frame* body = nullptr;
   ASSERT_TRUE(create_frame(nullptr, body, "body"));
+  instrument_plugin::host_program = QUELMAR_RUNTIME_DIR "/quelmar-instrument-host";
   panel p;
   std::snprintf(p.name, sizeof p.name, "boat");
   p.load(body, true);
@@ -107,8 +109,12 @@ TEST_F(ContentPanelLoad, TheBoatPanelCarriesTheSampleGaugeWhoseLibraryLoadsFromT
       EXPECT_EQ(p.instruments[i]->type, instrument::plugin_type);
     }
   EXPECT_EQ(gauges, 1);
+  // The program's window table gives the gauge its plug-in window, which has started the library.
+  int running = 0;
+  for (int k = 0; k < p.window_count; ++k)
+    if (const instrument_plugin* in_window = plugin_of_window(p.windows[k])) running += in_window->running();
+  EXPECT_EQ(running, 1);
 
-  instrument_plugin::host_program = QUELMAR_RUNTIME_DIR "/quelmar-instrument-host";
   {
     float speed = 9;
     p.bindings.bind(18, &speed);
@@ -120,7 +126,6 @@ TEST_F(ContentPanelLoad, TheBoatPanelCarriesTheSampleGaugeWhoseLibraryLoadsFromT
     // The gauge's ring: grey round a dark face.
     EXPECT_EQ(gauge.picture()[40 * instrument_plugin::width + 320] & 0xFFFFFF, 0x969696u);
   }
-  instrument_plugin::host_program.clear();
   p.unload();
   delete_frame(body);
   EXPECT_EQ(g_app.log_text, "");

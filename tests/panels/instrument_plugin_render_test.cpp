@@ -42,7 +42,6 @@ class PluginWindowRender : public ::testing::Test {
   }
   void TearDown() override {
     g_scene_proxie.now_ms = saved_now_;
-    instrument_plugin::host_program.clear();
     if (!g_app.device) return;
     if (g_app.device->in_scene()) g_app.device->end_scene();
     device_ = std::move(g_app.device);

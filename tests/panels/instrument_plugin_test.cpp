@@ -33,7 +33,6 @@ class InstrumentPlugin : public ::testing::Test {
     bindings.bind(panel_slot::throttle.index, &throttle);
   }
   void TearDown() override {
-    instrument_plugin::host_program.clear();
     g_app.log_text.clear();
   }
   // The fixture library as instruments/<folder>/instrument64.so of the program folder.

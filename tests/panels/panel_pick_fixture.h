@@ -67,7 +67,6 @@ class panel_pick_test : public ::testing::Test {
     w.camera_projection = nullptr;
     w.camera_world = nullptr;
     g_instrument_window_callbacks.of_type = [](int, bool) { return &pad_window_proc; };
-    g_instrument_window_callbacks.hand_over_plugin = nullptr;
     g_heard_events.clear();
   }
   void TearDown() override {

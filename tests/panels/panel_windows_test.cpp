@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "panels/instrument_plugin_host.h"
 #include "panels/panel_pick_fixture.h"
 
 namespace {
@@ -62,21 +63,24 @@ TEST_F(PanelWindows, AnEmptyCallbackEntryMakesAnEmptyWindow) {
 
 std::vector<std::string> g_order;
 
-TEST_F(PanelWindows, APluginsNameAndPanelAreHandedOverBeforeItsWindowOpens) {
+TEST_F(PanelWindows, APluginsNameAndPanelAreHandedToItsWindowWhileItIsBuilt) {
   g_order.clear();
-  static panel* handed_panel = nullptr;
-  g_instrument_window_callbacks.hand_over_plugin = [](panel& p, const char* name) {
-    handed_panel = &p;
-    g_order.push_back(std::string("hand over ") + name);
-  };
+  static const panel_bindings* handed_values = nullptr;
   g_instrument_window_callbacks.of_type = [](int, bool) -> gui_window_proc {
-    return [](gui_window*, int event) { g_order.push_back("event " + std::to_string(event)); };
+    return [](gui_window* w, int event) {
+      const auto* h = static_cast<const plugin_handover*>(w->user_object[0]);
+      if (h) handed_values = h->bindings;
+      g_order.push_back("event " + std::to_string(event) + (h ? std::string(" ") + h->name : std::string()));
+    };
   };
   add_plate(250, "dll_gauge", 0, 0, 1).type = 250;
   add_plate(212, "dgatti", 0, 0, 1).type = 212;
   b.p.rebuild_instrument_windows();
-  EXPECT_EQ(g_order, (std::vector<std::string>{"hand over dll_gauge", "event 0", "event 0"}));
-  EXPECT_EQ(handed_panel, &b.p);
+  // Only the plug-in's window gets the hand-over, and only while it is built.
+  EXPECT_EQ(g_order, (std::vector<std::string>{"event 0 dll_gauge", "event 0"}));
+  EXPECT_EQ(handed_values, &b.p.bindings);
+  ASSERT_EQ(b.p.window_count, 2);
+  EXPECT_EQ(b.p.windows[0]->user_object[0], nullptr);
 }
 
 TEST_F(PanelWindows, RebuildingClosesEachWindowOnceAndMakesThemAgainInTheNewOrder) {

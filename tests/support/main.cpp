@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/d3d_app.h"
+#include "panels/instrument_plugin_host.h"
 
 // The GL dispatch library unloads the Mesa driver, and SDL unloads D-Bus, before the leak checker
 // runs: what they leave behind then has no module name to suppress by (lsan.supp). So system
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 0);
   // The program writes its log at exit; tests must not leave one behind.
   g_app.log_file_name.clear();
+  // Test programs do not live beside the plug-in helper; the panels that carry a plug-in start it.
+  instrument_plugin::host_program = QUELMAR_RUNTIME_DIR "/quelmar-instrument-host";
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
