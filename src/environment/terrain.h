@@ -115,6 +115,9 @@ class terrain_tile {
   bool land_in_view() const;
   // True when the tile's box (land heights) lies wholly farther than distance from eye.
   bool beyond(const vec3& eye, float distance) const;
+  // True when every point of the tile's box (land heights), taken by world_to_map (a shadow
+  // map's view and projection), lies off the map's square, with a margin to spare.
+  bool off_map(const mat4& world_to_map) const;
 
  private:
   // Whether the list can be drawn at all.
@@ -307,7 +310,8 @@ class terrain : public sea {
   // ---- drawing passes (into whatever target and view the caller set). Tile order wherever
   // both sets are drawn: the far ring row by row without its centre, then the near grid.
   // Through the terrain effect (nothing without it); the bottom and shaded passes draw the tiles
-  // wholly beyond dense_alt last, with their technique's "Far" form:
+  // wholly beyond dense_alt last, with their technique's "Far" form, and the shaded pass the
+  // tiles off every cascade's map (in each of those two sets) with its "Sunlit" form:
   void render_bottom();      // near grid, water lists, "BottomScene"
   void render_bottom_map();  // whole grid, water lists, "BottomSceneMap"
   void render_shaded();      // whole grid, land lists, "ShadedScene" or "SimpleScene"
@@ -356,8 +360,9 @@ class terrain : public sea {
   void run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float lowest_top = -1e30f,
                        const std::function<bool(const terrain_tile&)>& take = {});
   // The same with the current technique for the tiles within the effect's dense_alt of the
-  // camera, then its "Far" form (when the effect has one) for the others; the technique set
-  // stays.
+  // camera, then its "Far" form (when the effect has one) for the others; within each set, the
+  // tiles off every cascade's map come last with the "Sunlit" form of that technique (when the
+  // effect has one: "ShadedSunlitScene", "ShadedFarSunlitScene"). The technique set stays.
   void run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)());
   void set_bottom_parameters();
 
