@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -310,8 +311,9 @@ class terrain : public sea {
   // ---- drawing passes (into whatever target and view the caller set). Tile order wherever
   // both sets are drawn: the far ring row by row without its centre, then the near grid.
   // Through the terrain effect (nothing without it); the bottom and shaded passes draw the tiles
-  // wholly beyond dense_alt last, with their technique's "Far" form, and the shaded pass the
-  // tiles off every cascade's map (in each of those two sets) with its "Sunlit" form:
+  // wholly beyond dense_alt last, with their technique's "Far" form, and within each of those
+  // two sets the tiles off every shadow map they read (the cascades, the single map) last, with
+  // its "Sunlit" form:
   void render_bottom();      // near grid, water lists, "BottomScene"
   void render_bottom_map();  // whole grid, water lists, "BottomSceneMap"
   void render_shaded();      // whole grid, land lists, "ShadedScene" or "SimpleScene"
@@ -361,9 +363,10 @@ class terrain : public sea {
                        const std::function<bool(const terrain_tile&)>& take = {});
   // The same with the current technique for the tiles within the effect's dense_alt of the
   // camera, then its "Far" form (when the effect has one) for the others; within each set, the
-  // tiles off every cascade's map come last with the "Sunlit" form of that technique (when the
-  // effect has one: "ShadedSunlitScene", "ShadedFarSunlitScene"). The technique set stays.
-  void run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)());
+  // tiles off every shadow map in maps_read (0 to 2 the cascades, 3 the single map) come last
+  // with the "Sunlit" form of that technique, when the effect has one ("ShadedSunlitScene",
+  // "BottomFarSunlitScene"). The technique set stays.
+  void run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)(), std::initializer_list<int> maps_read);
   void set_bottom_parameters();
 
   void free_grids();

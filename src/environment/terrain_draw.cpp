@@ -1,7 +1,9 @@
 // The terrain's drawing: the passes through the terrain effect with their technique set-ups, the
 // fixed-function and sonar passes, and the tile draws they share.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "environment/terrain.h"
@@ -228,7 +230,7 @@ void terrain::run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float
 
 void terrain::render_bottom() {
   set_bottom_technique();
-  run_by_dense_reach(false, &terrain_tile::draw_effect);
+  run_by_dense_reach(false, &terrain_tile::draw_effect, {3});
 }
 
 void terrain::render_bottom_map() {
@@ -238,18 +240,18 @@ void terrain::render_bottom_map() {
 
 void terrain::render_shaded() {
   set_shaded_technique();
-  run_by_dense_reach(true, &terrain_tile::draw_shaded);
+  run_by_dense_reach(true, &terrain_tile::draw_shaded, {0, 1, 2});
 }
 
-void terrain::run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)()) {
+void terrain::run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)(), std::initializer_list<int> maps_read) {
   const scene_proxie& w = g_scene_proxie;
   gfx::effect* fx = w.terrain_effect.effect.get();
   if (!fx) return;
   // The software rasteriser runs both sides of a shader's branch, so the reads behind one cost
   // every pixel. Tiles wholly beyond the reach the effect holds take the technique's "Far" form,
-  // which leaves the dense detail out, and tiles that no cascade's map holds its "Sunlit" form,
-  // which leaves the shadow reads out: what they draw is the same, as those reads answer
-  // nothing there.
+  // which leaves the dense detail out, and tiles off every shadow map its program reads take its
+  // "Sunlit" form, which leaves the shadow reads out: what they draw is the same, as those reads
+  // answer nothing there.
   const gfx::effect_handle own = fx->current_technique();
   const std::string name(fx->technique_name(own));
   auto form = [&](bool far, bool sunlit) -> gfx::effect_handle {
@@ -268,11 +270,12 @@ void terrain::run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)()) {
     return;
   }
   const vec4 eye = view_position();
-  mat4 maps[3];
-  for (int i = 0; i < 3; ++i) maps[i] = w.shadow_view[i] * w.shadow_view_projection[i];
+  std::vector<mat4> maps;
+  for (int i : maps_read)
+    if (i >= 0 && i < 4) maps.push_back(w.shadow_view[i] * w.shadow_view_projection[i]);
   auto beyond = [&](const terrain_tile& tile) { return by_reach && tile.beyond({eye.x, eye.y, eye.z}, reach); };
   auto sunlit = [&](const terrain_tile& tile) {
-    return by_sun && tile.off_map(maps[0]) && tile.off_map(maps[1]) && tile.off_map(maps[2]);
+    return by_sun && std::all_of(maps.begin(), maps.end(), [&](const mat4& m) { return tile.off_map(m); });
   };
   for (bool far : {false, true}) {
     for (bool sun : {false, true}) {

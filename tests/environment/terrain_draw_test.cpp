@@ -684,26 +684,41 @@ TEST_F(TerrainDraw, TilesOffAMapAreThoseWhoseWholeBoxLiesOutsideItsSquare) {
   for (const map_case& c : cases) EXPECT_EQ(tile.off_map(c.map), c.off) << c.name;
 }
 
-// Each draw of the shaded pass goes through the form of its tile: "Far" for a tile beyond the
-// dense reach, "Sunlit" for a tile off all three cascade maps; within reach and on a map, the
-// technique set, which stays set. Without shadows no tile takes a sunlit form.
-TEST_F(TerrainDraw, TilesOffEveryCascadeMapAreDrawnWithoutTheShadowReads) {
+struct form_case {
+  const char* name;
+  std::function<void(terrain&)> run;
+  bool shadows;
+  const char* own;  // the technique the pass sets, which stays set
+  std::vector<int> maps;  // the shadow maps its program reads
+  std::vector<std::string> seen;  // forms that must have tiles to draw
+};
+void PrintTo(const form_case& c, std::ostream* os) { *os << c.name; }
+
+class TerrainForms : public TerrainDraw, public ::testing::WithParamInterface<form_case> {};
+
+// Each draw goes through the form of its tile: "Far" for a tile beyond the dense reach,
+// "Sunlit" for a tile off every shadow map the program reads; within the reach and on a map,
+// the technique set, which stays set. Without shadows the land takes no sunlit form.
+TEST_P(TerrainForms, TilesOffTheShadowMapsTheyReadAreDrawnWithoutTheShadowReads) {
+  const form_case& c = GetParam();
   scene_proxie& w = g_scene_proxie;
   w.dense_alt = 100;
+  w.shadows_on = w.below_shadow_altitude = c.shadows;
   fx->set_float(w.terrain_effect.dense_alt, w.dense_alt);
   const vec3 eye{camera.m[3][0], camera.m[3][1], camera.m[3][2]};
   // The maps' squares start 100 m past the camera along x: the edge runs through the tiles
   // within the reach.
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     const float extent = 600 + 50 * static_cast<float>(i);
     w.shadow_view[i] = mat4::identity();
     w.shadow_view_projection[i] = map_above(eye.x + 100 + 0.5f * extent, eye.z, extent);
   }
-  // The pixel program of each technique, as its pass sets it on the device.
+  // The pixel program of each form, as its pass sets it on the device.
   std::map<std::uint32_t, std::string> program_of;
-  for (const char* name : {"ShadedScene", "ShadedFarScene", "ShadedSunlitScene", "ShadedFarSunlitScene", "SimpleScene",
-                           "SimpleFarScene"}) {
-    ASSERT_EQ(fx->set_technique(name), gfx::ok) << name;
+  for (const char* form : {"", "Far", "Sunlit", "FarSunlit"}) {
+    std::string name = c.own;
+    name.insert(name.size() - 5, form);
+    if (fx->set_technique(name.c_str()) != gfx::ok) continue;
     record_app_test::clear_device_log();
     unsigned passes = 0;
     ASSERT_EQ(fx->begin(passes), gfx::ok);
@@ -717,8 +732,6 @@ TEST_F(TerrainDraw, TilesOffEveryCascadeMapAreDrawnWithoutTheShadowReads) {
     ASSERT_EQ(std::sscanf(line.c_str(), "set_pixel_shader #%u", &id), 1);
     program_of[id] = name;
   }
-  ASSERT_EQ(program_of.size(), 6u);
-
   std::map<std::uint32_t, const terrain_tile*> tile_of;
   auto note = [&](const terrain_tile& tile) {
     if (tile.vertex_buffer) tile_of[tile.vertex_buffer->id()] = &tile;
@@ -726,37 +739,41 @@ TEST_F(TerrainDraw, TilesOffEveryCascadeMapAreDrawnWithoutTheShadowReads) {
   for (int k = 0; k < 256; ++k) note(t().near_tiles[k]);
   for (int k = 0; k < 25; ++k) note(t().far_tiles[k]);
 
-  for (bool shadows : {true, false}) {
-    w.shadows_on = w.below_shadow_altitude = shadows;
-    record_app_test::clear_device_log();
-    t().render_shaded();
-    const std::string own = shadows ? "ShadedScene" : "SimpleScene";
-    EXPECT_EQ(technique(), own);
-    std::uint32_t program = 0, stream = 0;
-    std::map<std::string, int> count;
-    for (const std::string& line : record_app_test::device_log()) {
-      unsigned v = 0;
-      if (std::sscanf(line.c_str(), "set_pixel_shader #%u", &v) == 1) program = v;
-      if (std::sscanf(line.c_str(), "set_stream_source 0 #%u", &v) == 1) stream = v;
-      if (line.rfind("draw_indexed_primitive", 0) != 0) continue;
-      ASSERT_TRUE(tile_of.count(stream));
-      const terrain_tile& tile = *tile_of[stream];
-      const bool far = tile.beyond(eye, w.dense_alt);
-      bool sunlit = shadows;
-      for (int i = 0; i < 3; ++i) sunlit = sunlit && tile.off_map(w.shadow_view[i] * w.shadow_view_projection[i]);
-      std::string expected = own;
-      if (far) expected.insert(expected.size() - 5, "Far");
-      if (sunlit) expected.insert(expected.size() - 5, "Sunlit");
-      EXPECT_EQ(program_of[program], expected) << "vb #" << stream;
-      ++count[expected];
-    }
-    // Tiles on and off the maps within the reach, and off them beyond it.
-    if (shadows)
-      for (const char* form : {"ShadedScene", "ShadedSunlitScene", "ShadedFarSunlitScene"}) EXPECT_GT(count[form], 0) << form;
-    else
-      EXPECT_EQ(count.size(), 2u);
+  record_app_test::clear_device_log();
+  c.run(t());
+  EXPECT_EQ(technique(), c.own);
+  std::uint32_t program = 0, stream = 0;
+  std::map<std::string, int> count;
+  for (const std::string& line : record_app_test::device_log()) {
+    unsigned v = 0;
+    if (std::sscanf(line.c_str(), "set_pixel_shader #%u", &v) == 1) program = v;
+    if (std::sscanf(line.c_str(), "set_stream_source 0 #%u", &v) == 1) stream = v;
+    if (line.rfind("draw_indexed_primitive", 0) != 0) continue;
+    ASSERT_TRUE(tile_of.count(stream));
+    const terrain_tile& tile = *tile_of[stream];
+    bool sunlit = !c.maps.empty();
+    for (int i : c.maps) sunlit = sunlit && tile.off_map(w.shadow_view[i] * w.shadow_view_projection[i]);
+    std::string expected = c.own;
+    if (tile.beyond(eye, w.dense_alt)) expected.insert(expected.size() - 5, "Far");
+    if (sunlit) expected.insert(expected.size() - 5, "Sunlit");
+    EXPECT_EQ(program_of[program], expected) << "vb #" << stream;
+    ++count[expected];
   }
+  // Tiles on and off the maps within the reach, and off them beyond it.
+  for (const std::string& form : c.seen) EXPECT_GT(count[form], 0) << form;
+  EXPECT_EQ(count.size(), c.seen.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, TerrainForms,
+    ::testing::Values(
+        form_case{"Shaded", [](terrain& t) { t.render_shaded(); }, true, "ShadedScene", {0, 1, 2},
+                  {"ShadedScene", "ShadedSunlitScene", "ShadedFarSunlitScene"}},
+        form_case{"Simple", [](terrain& t) { t.render_shaded(); }, false, "SimpleScene", {},
+                  {"SimpleScene", "SimpleFarScene"}},
+        form_case{"Bottom", [](terrain& t) { t.render_bottom(); }, true, "BottomScene", {3},
+                  {"BottomScene", "BottomSunlitScene", "BottomFarSunlitScene"}}),
+    [](const ::testing::TestParamInfo<form_case>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- placements
 
