@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -115,6 +116,9 @@ class terrain_tile {
   bool land_in_view() const;
   // True when the tile's box (land heights) lies wholly farther than distance from eye.
   bool beyond(const vec3& eye, float distance) const;
+  // True when every point of the tile's box (land heights), taken by world_to_map (a shadow
+  // map's view and projection), lies off the map's square, with a margin to spare.
+  bool off_map(const mat4& world_to_map) const;
 
  private:
   // Whether the list can be drawn at all.
@@ -307,7 +311,9 @@ class terrain : public sea {
   // ---- drawing passes (into whatever target and view the caller set). Tile order wherever
   // both sets are drawn: the far ring row by row without its centre, then the near grid.
   // Through the terrain effect (nothing without it); the bottom and shaded passes draw the tiles
-  // wholly beyond dense_alt last, with their technique's "Far" form:
+  // wholly beyond dense_alt last, with their technique's "Far" form, and within each of those
+  // two sets the tiles off every shadow map they read (the cascades, the single map) last, with
+  // its "Sunlit" form:
   void render_bottom();      // near grid, water lists, "BottomScene"
   void render_bottom_map();  // whole grid, water lists, "BottomSceneMap"
   void render_shaded();      // whole grid, land lists, "ShadedScene" or "SimpleScene"
@@ -356,9 +362,11 @@ class terrain : public sea {
   void run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float lowest_top = -1e30f,
                        const std::function<bool(const terrain_tile&)>& take = {});
   // The same with the current technique for the tiles within the effect's dense_alt of the
-  // camera, then its "Far" form (when the effect has one) for the others; the technique set
-  // stays.
-  void run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)());
+  // camera, then its "Far" form (when the effect has one) for the others; within each set, the
+  // tiles off every shadow map in maps_read (0 to 2 the cascades, 3 the single map) come last
+  // with the "Sunlit" form of that technique, when the effect has one ("ShadedSunlitScene",
+  // "BottomFarSunlitScene"). The technique set stays.
+  void run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)(), std::initializer_list<int> maps_read);
   void set_bottom_parameters();
 
   void free_grids();

@@ -1,7 +1,9 @@
 // The terrain's drawing: the passes through the terrain effect with their technique set-ups, the
 // fixed-function and sonar passes, and the tile draws they share.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "environment/terrain.h"
@@ -83,6 +85,29 @@ bool terrain_tile::beyond(const vec3& eye, float distance) const {
   // A metre and a thousandth to spare: the shader measures its own distances in floats.
   const float margin = 1.0f + 0.001f * distance;
   return dx * dx + dy * dy + dz * dz > (distance + margin) * (distance + margin);
+}
+
+bool terrain_tile::off_map(const mat4& world_to_map) const {
+  const float x = owner->origin_offset.x + offset_x, z = owner->origin_offset.z + offset_z;
+  const float side = static_cast<float>(quads) * quad_size;
+  const float y = -g_scene_proxie.origin_y;
+  // The shader's test (x and y over w within -1 to 1) in floats, from the tile's own
+  // coordinates: a hundredth of the map to spare.
+  constexpr float edge = 1.01f;
+  bool left = true, right = true, below = true, above = true;
+  for (int k = 0; k < 8; ++k) {
+    const vec3 corner{x + ((k & 1) ? side : 0.0f), y + ((k & 2) ? top_height : min_height),
+                      z + ((k & 4) ? side : 0.0f)};
+    const vec4 p = transform(corner, world_to_map);
+    // A corner at or behind the projection's eye (or no number) proves nothing.
+    if (!(p.w > 0)) return false;
+    const float u = p.x / p.w, v = p.y / p.w;
+    left = left && u < -edge;
+    right = right && u > edge;
+    below = below && v < -edge;
+    above = above && v > edge;
+  }
+  return left || right || below || above;
 }
 
 bool terrain_tile::land_in_view() const {
@@ -205,7 +230,7 @@ void terrain::run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float
 
 void terrain::render_bottom() {
   set_bottom_technique();
-  run_by_dense_reach(false, &terrain_tile::draw_effect);
+  run_by_dense_reach(false, &terrain_tile::draw_effect, {3});
 }
 
 void terrain::render_bottom_map() {
@@ -215,31 +240,52 @@ void terrain::render_bottom_map() {
 
 void terrain::render_shaded() {
   set_shaded_technique();
-  run_by_dense_reach(true, &terrain_tile::draw_shaded);
+  run_by_dense_reach(true, &terrain_tile::draw_shaded, {0, 1, 2});
 }
 
-void terrain::run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)()) {
-  gfx::effect* fx = g_scene_proxie.terrain_effect.effect.get();
+void terrain::run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)(), std::initializer_list<int> maps_read) {
+  const scene_proxie& w = g_scene_proxie;
+  gfx::effect* fx = w.terrain_effect.effect.get();
   if (!fx) return;
-  // The software rasteriser runs both sides of a shader's branch, so the dense reads cost every
-  // pixel. Tiles wholly beyond the reach the effect holds take the technique's "Far" form, which
-  // leaves them out: what they draw is the same, as the detail is read only within the reach.
-  std::string name(fx->technique_name(fx->current_technique()));
-  const bool scene = name.ends_with("Scene");
-  const gfx::effect_handle far =
-      scene ? fx->technique_by_name(name.insert(name.size() - 5, "Far")) : gfx::effect_handle{};
+  // The software rasteriser runs both sides of a shader's branch, so the reads behind one cost
+  // every pixel. Tiles wholly beyond the reach the effect holds take the technique's "Far" form,
+  // which leaves the dense detail out, and tiles off every shadow map its program reads take its
+  // "Sunlit" form, which leaves the shadow reads out: what they draw is the same, as those reads
+  // answer nothing there.
+  const gfx::effect_handle own = fx->current_technique();
+  const std::string name(fx->technique_name(own));
+  auto form = [&](bool far, bool sunlit) -> gfx::effect_handle {
+    if (!far && !sunlit) return own;
+    if (!name.ends_with("Scene")) return {};
+    std::string n = name;
+    if (far) n.insert(n.size() - 5, "Far");
+    if (sunlit) n.insert(n.size() - 5, "Sunlit");
+    return fx->technique_by_name(n);
+  };
   float reach = 0;
-  if (!far || fx->get_float(g_scene_proxie.terrain_effect.dense_alt, reach) != gfx::ok) {
+  const bool by_reach = form(true, false) && fx->get_float(w.terrain_effect.dense_alt, reach) == gfx::ok;
+  const bool by_sun = form(false, true) && (!by_reach || form(true, true));
+  if (!by_reach && !by_sun) {
     run_effect_pass(far_ring, draw);
     return;
   }
   const vec4 eye = view_position();
-  auto beyond = [&](const terrain_tile& tile) { return tile.beyond({eye.x, eye.y, eye.z}, reach); };
-  const gfx::effect_handle near = fx->current_technique();
-  run_effect_pass(far_ring, draw, -1e30f, [&](const terrain_tile& tile) { return !beyond(tile); });
-  fx->set_technique(far);
-  run_effect_pass(far_ring, draw, -1e30f, beyond);
-  fx->set_technique(near);
+  std::vector<mat4> maps;
+  for (int i : maps_read)
+    if (i >= 0 && i < 4) maps.push_back(w.shadow_view[i] * w.shadow_view_projection[i]);
+  auto beyond = [&](const terrain_tile& tile) { return by_reach && tile.beyond({eye.x, eye.y, eye.z}, reach); };
+  auto sunlit = [&](const terrain_tile& tile) {
+    return by_sun && std::all_of(maps.begin(), maps.end(), [&](const mat4& m) { return tile.off_map(m); });
+  };
+  for (bool far : {false, true}) {
+    for (bool sun : {false, true}) {
+      if ((far && !by_reach) || (sun && !by_sun)) continue;
+      fx->set_technique(form(far, sun));
+      run_effect_pass(far_ring, draw, -1e30f,
+                      [&](const terrain_tile& tile) { return beyond(tile) == far && sunlit(tile) == sun; });
+    }
+  }
+  fx->set_technique(own);
 }
 
 void terrain::render_shores() {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -633,6 +635,145 @@ TEST_F(TerrainDraw, TilesBeyondTheReachAreDrawnWithoutTheDenseVolumes) {
     EXPECT_EQ(draws_after, beyond_all) << shadows;
   }
 }
+
+// A shadow map seen from straight above: map x from world x, map y from world z, a square
+// `extent` wide about (cx, cz), as an orthographic cascade places it.
+mat4 map_above(float cx, float cz, float extent) {
+  mat4 m = mat4::identity();
+  const float s = 2 / extent;
+  m.m[0][0] = s;
+  m.m[1][1] = 0;
+  m.m[1][2] = 1;
+  m.m[2][1] = s;
+  m.m[2][2] = 0;
+  m.m[3][0] = -cx * s;
+  m.m[3][1] = -cz * s;
+  return m;
+}
+
+// The land off every cascade's map is drawn by programs without the shadow reads: a tile is off
+// a map only when every point of its box lies outside the map's square with a margin to spare.
+TEST_F(TerrainDraw, TilesOffAMapAreThoseWhoseWholeBoxLiesOutsideItsSquare) {
+  const terrain_tile& tile = t().near_tiles[0];
+  const float side = static_cast<float>(tile.quads) * tile.quad_size;
+  const float x0 = t().origin_offset.x + tile.offset_x, z0 = t().origin_offset.z + tile.offset_z;
+  const float xm = x0 + 0.5f * side, zm = z0 + 0.5f * side;
+  mat4 behind = map_above(xm, zm, 10);
+  behind.m[3][3] = -1;  // every corner at or behind the projection's eye
+  mat4 not_a_number = map_above(x0 - 1000, zm, 10);
+  not_a_number.m[3][0] = std::numeric_limits<float>::quiet_NaN();
+  struct map_case {
+    const char* name;
+    mat4 map;
+    bool off;
+  } cases[] = {
+      {"map over the tile", map_above(xm, zm, 2 * side), false},
+      {"map inside the tile", map_above(xm, zm, 0.1f * side), false},
+      {"map across the low x edge", map_above(x0, zm, 20), false},
+      {"map wholly below x", map_above(x0 - 100, zm, 20), true},
+      {"map wholly past x", map_above(x0 + side + 100, zm, 20), true},
+      {"map wholly below z", map_above(xm, z0 - 100, 20), true},
+      {"map wholly past z", map_above(xm, z0 + side + 100, 20), true},
+      {"map edge on the tile's edge", map_above(x0 - 10, zm, 20), false},
+      {"within the margin", map_above(x0 - 10.05f, zm, 20), false},
+      {"past the margin", map_above(x0 - 10.2f, zm, 20), true},
+      {"map over the tile's corner", map_above(x0 - 8, z0 - 8, 20), false},
+      {"behind the eye", behind, false},
+      {"no number", not_a_number, false},
+  };
+  for (const map_case& c : cases) EXPECT_EQ(tile.off_map(c.map), c.off) << c.name;
+}
+
+struct form_case {
+  const char* name;
+  std::function<void(terrain&)> run;
+  bool shadows;
+  const char* own;  // the technique the pass sets, which stays set
+  std::vector<int> maps;  // the shadow maps its program reads
+  std::vector<std::string> seen;  // forms that must have tiles to draw
+};
+void PrintTo(const form_case& c, std::ostream* os) { *os << c.name; }
+
+class TerrainForms : public TerrainDraw, public ::testing::WithParamInterface<form_case> {};
+
+// Each draw goes through the form of its tile: "Far" for a tile beyond the dense reach,
+// "Sunlit" for a tile off every shadow map the program reads; within the reach and on a map,
+// the technique set, which stays set. Without shadows the land takes no sunlit form.
+TEST_P(TerrainForms, TilesOffTheShadowMapsTheyReadAreDrawnWithoutTheShadowReads) {
+  const form_case& c = GetParam();
+  scene_proxie& w = g_scene_proxie;
+  w.dense_alt = 100;
+  w.shadows_on = w.below_shadow_altitude = c.shadows;
+  fx->set_float(w.terrain_effect.dense_alt, w.dense_alt);
+  const vec3 eye{camera.m[3][0], camera.m[3][1], camera.m[3][2]};
+  // The maps' squares start 100 m past the camera along x: the edge runs through the tiles
+  // within the reach.
+  for (int i = 0; i < 4; ++i) {
+    const float extent = 600 + 50 * static_cast<float>(i);
+    w.shadow_view[i] = mat4::identity();
+    w.shadow_view_projection[i] = map_above(eye.x + 100 + 0.5f * extent, eye.z, extent);
+  }
+  // The pixel program of each form, as its pass sets it on the device.
+  std::map<std::uint32_t, std::string> program_of;
+  for (const char* form : {"", "Far", "Sunlit", "FarSunlit"}) {
+    std::string name = c.own;
+    name.insert(name.size() - 5, form);
+    if (fx->set_technique(name.c_str()) != gfx::ok) continue;
+    record_app_test::clear_device_log();
+    unsigned passes = 0;
+    ASSERT_EQ(fx->begin(passes), gfx::ok);
+    fx->begin_pass(0);
+    fx->end_pass();
+    fx->end();
+    const int at = first_line("set_pixel_shader #");  // End puts the one before back
+    ASSERT_GE(at, 0) << name;
+    unsigned id = 0;
+    const std::string line = record_app_test::device_log()[static_cast<std::size_t>(at)];
+    ASSERT_EQ(std::sscanf(line.c_str(), "set_pixel_shader #%u", &id), 1);
+    program_of[id] = name;
+  }
+  std::map<std::uint32_t, const terrain_tile*> tile_of;
+  auto note = [&](const terrain_tile& tile) {
+    if (tile.vertex_buffer) tile_of[tile.vertex_buffer->id()] = &tile;
+  };
+  for (int k = 0; k < 256; ++k) note(t().near_tiles[k]);
+  for (int k = 0; k < 25; ++k) note(t().far_tiles[k]);
+
+  record_app_test::clear_device_log();
+  c.run(t());
+  EXPECT_EQ(technique(), c.own);
+  std::uint32_t program = 0, stream = 0;
+  std::map<std::string, int> count;
+  for (const std::string& line : record_app_test::device_log()) {
+    unsigned v = 0;
+    if (std::sscanf(line.c_str(), "set_pixel_shader #%u", &v) == 1) program = v;
+    if (std::sscanf(line.c_str(), "set_stream_source 0 #%u", &v) == 1) stream = v;
+    if (line.rfind("draw_indexed_primitive", 0) != 0) continue;
+    ASSERT_TRUE(tile_of.count(stream));
+    const terrain_tile& tile = *tile_of[stream];
+    bool sunlit = !c.maps.empty();
+    for (int i : c.maps) sunlit = sunlit && tile.off_map(w.shadow_view[i] * w.shadow_view_projection[i]);
+    std::string expected = c.own;
+    if (tile.beyond(eye, w.dense_alt)) expected.insert(expected.size() - 5, "Far");
+    if (sunlit) expected.insert(expected.size() - 5, "Sunlit");
+    EXPECT_EQ(program_of[program], expected) << "vb #" << stream;
+    ++count[expected];
+  }
+  // Tiles on and off the maps within the reach, and off them beyond it.
+  for (const std::string& form : c.seen) EXPECT_GT(count[form], 0) << form;
+  EXPECT_EQ(count.size(), c.seen.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, TerrainForms,
+    ::testing::Values(
+        form_case{"Shaded", [](terrain& t) { t.render_shaded(); }, true, "ShadedScene", {0, 1, 2},
+                  {"ShadedScene", "ShadedSunlitScene", "ShadedFarSunlitScene"}},
+        form_case{"Simple", [](terrain& t) { t.render_shaded(); }, false, "SimpleScene", {},
+                  {"SimpleScene", "SimpleFarScene"}},
+        form_case{"Bottom", [](terrain& t) { t.render_bottom(); }, true, "BottomScene", {3},
+                  {"BottomScene", "BottomSunlitScene", "BottomFarSunlitScene"}}),
+    [](const ::testing::TestParamInfo<form_case>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- placements
 

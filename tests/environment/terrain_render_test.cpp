@@ -2,7 +2,9 @@
 // straight above, is lit land where the grid rises above the water and nothing where it does not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -24,9 +26,14 @@ constexpr int island_hi = 47;
 constexpr std::uint32_t clear_colour = 0xFF336699;
 constexpr std::uint32_t land_texel = 0xFF40C080;
 
+// Where the cascades' maps lie: as the world left them, over the whole grid, or far off it.
+enum class maps { untouched, over_grid, off_grid };
+
 struct shaded_case {
   const char* name;
   bool shadows;
+  maps placed = maps::untouched;
+  float shadow = 0;  // the value every map holds: 0 shadows nothing, 1 shadows fully
 };
 void PrintTo(const shaded_case& c, std::ostream* os) { *os << c.name; }
 
@@ -84,7 +91,26 @@ class TerrainRender : public gl_device_test, public ::testing::WithParamInterfac
     t.dense_bump_volume = volume(0xFF8080FF);
     t.build_tile_grid();
     t.update_level_of_detail();
-    for (int i = 0; i < 3; ++i) w.render_targets[18 + i].texture = unshadowed();
+    for (int i = 0; i < 3; ++i) w.render_targets[18 + i].texture = shadow_map(GetParam().shadow);
+    std::copy(std::begin(w.shadow_view), std::end(w.shadow_view), saved_views_);
+    std::copy(std::begin(w.shadow_view_projection), std::end(w.shadow_view_projection), saved_projections_);
+    if (GetParam().placed != maps::untouched) {
+      // Looking straight down: map x from world x, map y from world z, about the grid's centre
+      // (2 km wide) or 5 km off it (100 m wide).
+      const bool over = GetParam().placed == maps::over_grid;
+      const float centre = over ? 320 : 5000, s = 2 / (over ? 2000.0f : 100.0f);
+      for (int i = 0; i < 3; ++i) {
+        mat4 m = mat4::identity();
+        m.m[0][0] = s;
+        m.m[1][1] = 0;
+        m.m[1][2] = 0.001f;
+        m.m[2][1] = s;
+        m.m[2][2] = 0;
+        m.m[3][0] = m.m[3][1] = -centre * s;
+        w.shadow_view[i] = mat4::identity();
+        w.shadow_view_projection[i] = m;
+      }
+    }
     d.clear(gfx::clear_target | gfx::clear_zbuffer, clear_colour, 1.0f, 0);
   }
   void TearDown() override {
@@ -93,6 +119,8 @@ class TerrainRender : public gl_device_test, public ::testing::WithParamInterfac
       land_.reset();
       w.terrain_effect = ::terrain_effect{};
       for (int i = 0; i < 3; ++i) w.render_targets[18 + i].reset();
+      std::copy(std::begin(saved_views_), std::end(saved_views_), w.shadow_view);
+      std::copy(std::begin(saved_projections_), std::end(saved_projections_), w.shadow_view_projection);
       const saved_world& s = saved_;
       w.water_level = s.water_level;
       w.outside_depth = s.outside_depth;
@@ -123,13 +151,13 @@ class TerrainRender : public gl_device_test, public ::testing::WithParamInterfac
     }
     return t;
   }
-  // A shadow map that shadows nothing.
-  gfx::texture_ptr unshadowed() {
+  // A shadow map holding one value everywhere.
+  gfx::texture_ptr shadow_map(float value) {
     gfx::texture_ptr t;
     EXPECT_EQ(g_app.device->create_texture(1, 1, 1, 0, gfx::format::r32f, gfx::pool::managed, t), gfx::ok);
     gfx::locked_rect lr;
     if (t && t->lock_rect(0, lr) == gfx::ok) {
-      std::memset(lr.bits, 0, 4);
+      std::memcpy(lr.bits, &value, 4);
       t->unlock_rect(0);
     }
     return t;
@@ -152,6 +180,7 @@ class TerrainRender : public gl_device_test, public ::testing::WithParamInterfac
     gfx::light* sky_light;
     mat4* camera_world;
   } saved_{};
+  mat4 saved_views_[4], saved_projections_[4];
 };
 
 TEST_P(TerrainRender, AnIslandIsLitLandAboveTheWaterAndClearColourBelowIt) {
@@ -159,8 +188,12 @@ TEST_P(TerrainRender, AnIslandIsLitLandAboveTheWaterAndClearColourBelowIt) {
   w.shadows_on = w.below_shadow_altitude = GetParam().shadows;
   land_->render_shaded();
 
-  // Flat land facing the sun: the texel times (diffuse + ambient) = 0.75.
-  const std::uint32_t lit = 0xFF000000u | (0x40 * 3 / 4) << 16 | (0xC0 * 3 / 4) << 8 | (0x80 * 3 / 4);
+  // Flat land facing the sun: the texel times (diffuse + ambient) = 0.75; in the shadow of a map
+  // that holds it, times the ambient alone (0.25). Land off every map is in the sun whatever the
+  // maps hold.
+  const bool shadowed = GetParam().placed == maps::over_grid && GetParam().shadow > 0;
+  const std::uint32_t lit = shadowed ? 0xFF000000u | (0x40 / 4) << 16 | (0xC0 / 4) << 8 | (0x80 / 4)
+                                     : 0xFF000000u | (0x40 * 3 / 4) << 16 | (0xC0 * 3 / 4) << 8 | (0x80 * 3 / 4);
   // Pixel (i, j) shows cell column i, row 64 - j: the island spans pixels 17 to 48 down.
   for (auto [x, y] : {std::pair{32, 32}, {20, 22}, {44, 44}, {44, 22}, {20, 44}})
     EXPECT_TRUE(colour_near(at(x, y), lit, 3)) << x << "," << y;
@@ -169,7 +202,9 @@ TEST_P(TerrainRender, AnIslandIsLitLandAboveTheWaterAndClearColourBelowIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Techniques, TerrainRender,
-                         ::testing::Values(shaded_case{"SimpleScene", false}, shaded_case{"ShadedScene", true}),
+                         ::testing::Values(shaded_case{"SimpleScene", false}, shaded_case{"ShadedScene", true},
+                                           shaded_case{"ShadowedUnderTheMaps", true, maps::over_grid, 1},
+                                           shaded_case{"SunlitOffTheMaps", true, maps::off_grid, 1}),
                          [](const ::testing::TestParamInfo<shaded_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
