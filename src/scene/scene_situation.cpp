@@ -431,6 +431,12 @@ void place_vehicle(const situation& r, int i, vehicle& v, const scene::vehicle_m
     v.wpt_north[n] = p.y;
     v.wpt_alt[n] = p.z;
   }
+
+  // A running script goes first; else the replay it was playing, from where it stood (a position
+  // past its records stands on the last).
+  const std::string replay(r.vehicle_replay[k], strnlen(r.vehicle_replay[k], situation::name_size - 1));
+  if (r.vehicle_script[k][0] == 0 && !replay.empty() && v.load_replay(replay))
+    v.replay_index = std::clamp(r.vehicle_replay_pos[k], 0, std::max(v.replay_count - 1, 0));
 }
 
 }  // namespace

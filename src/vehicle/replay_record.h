@@ -45,3 +45,13 @@ static_assert(offsetof(replay_record, engine_on) == 104);
 static_assert(offsetof(replay_record, fired) == 114);
 static_assert(offsetof(replay_record, flaps) == 116);
 static_assert(offsetof(replay_record, station_selected) == 128);
+
+// The record's size in the buffer, the replay file and the message.
+constexpr std::size_t replay_record_bytes = 132;
+
+// The 132 bytes of a record, field by field, little-endian; byte 115 is written 0.
+void encode_replay_record(const replay_record& r, std::uint8_t* out);
+// A record from its 132 bytes; byte 115 is not read. Nothing is checked: see replay_record_finite.
+replay_record decode_replay_record(const std::uint8_t* in);
+// False when a float of the record is not a finite number.
+bool replay_record_finite(const replay_record& r);

@@ -13,6 +13,7 @@
 //   cables_box_views.cpp  cables.cfg, box.cfg, views.cfg and the eye-point moves
 //   vehicle_step.cpp      the per-frame step and the table of what it calls (vehicle_step.h)
 //   vehicle_waypoints.cpp waypoint following
+//   vehicle_replay.cpp    the replay file, clearing and trimming the histories
 //
 // The record is allocated once per vehicle (the scene keeps it on the heap) with every table at
 // its full capacity; the three 9600-entry histories are allocated by the constructor. Nothing in
@@ -515,6 +516,18 @@ class vehicle {
   // The first replay record farther than `distance` from the first becomes the current one;
   // false when none is.
   bool seek_replay_from_start(float distance);
+
+  // ---- replay file and histories (vehicle_replay.cpp)
+  // Writes the replay and both tracks, whole or not at all; false (logged) when it can't.
+  bool save_replay(const std::string& path);
+  // Reads a replay file made for this vehicle and plays it from its first record, looping. The
+  // whole file is checked first: a missing, foreign or malformed one is refused (false, logged
+  // with the file and the reason) and the vehicle keeps what it had.
+  bool load_replay(const std::string& path);
+  // Empties the three histories and stops playback; `replay_file` stays.
+  void clear_replay();
+  // Drops what lies before (`before`) or after the current playback position.
+  void trim_replay(bool before);
   // Offers the bow (or, going astern, the stern) to the scene's bow spray while afloat in view.
   void report_bow_point();
 

@@ -36,4 +36,8 @@ void fill_saved_state(const vehicle& v, vehicle_saved_state& out) {
     if (v.light_on[133 - bit]) out.light_bits |= 1 << bit;
   out.cable_holds = v.tow_element ? v.tow_element->attached_element : nullptr;
   out.hook = v.hook_element;
+  if (v.replay_file[0]) {
+    out.replay = v.replay_file;
+    out.replay_pos = v.replay_index;
+  }
 }

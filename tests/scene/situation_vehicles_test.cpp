@@ -18,6 +18,7 @@
 #include "effects/smoke.h"
 #include "effects/trail.h"
 #include "effects/wake.h"
+#include "platform/byte_order.h"
 #include "platform/files.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_table_fixture.h"
@@ -254,6 +255,52 @@ TEST_F(SituationVehicles, TheLiveSceneIsWrittenAndReadBackWithItsVehicles) {
   EXPECT_EQ(s().current_vehicle, &at(0));
   EXPECT_NEAR(at(2).mass_frame->get_y(), 300, 0.01);
   EXPECT_FLOAT_EQ(at(0).throttle, 0.8f);
+}
+
+// A situation's replay is loaded into its vehicle and stands where the file says (a position past
+// its records on the last); a replay of another vehicle is refused with a line; the live scene
+// writes the replay and its position back.
+TEST_F(SituationVehicles, AVehiclesReplayResumesAtItsPositionAndIsWrittenBack) {
+  std::string file("launch");
+  file.resize(40, '\0');
+  const auto count = [&file](std::int32_t n) {
+    std::uint8_t b[4];
+    platform::store_le_i32(b, n);
+    file.append(reinterpret_cast<const char*>(b), 4);
+  };
+  count(3);
+  for (int i = 0; i < 3; ++i) {
+    replay_record rec;
+    rec.time = 1000 + 200 * i;
+    rec.position = {10.0f * i, 0, 0};
+    std::uint8_t b[replay_record_bytes];
+    encode_replay_record(rec, b);
+    file.append(reinterpret_cast<const char*>(b), sizeof b);
+  }
+  count(0);
+  count(0);
+  tree.file("replays/run.rep", file);
+  const char* path = "replays\\run.rep";
+  vehicle_at(0, "launch", 0.1f, 0.2f, 0);
+  vehicle_at(1, "launch", 0.3f, 0.2f, 0);
+  vehicle_at(2, "sloop", 0.5f, 0.2f, 0);
+  for (int i = 0; i < 3; ++i) std::snprintf(record_->vehicle_replay[i], sizeof record_->vehicle_replay[i], "%s", path);
+  record_->vehicle_replay_pos[0] = 1;
+  record_->vehicle_replay_pos[1] = 9;
+  g_app.log_text.clear();
+  apply();
+  ASSERT_EQ(s().vehicle_count, 3);
+  EXPECT_EQ(at(0).replay_count, 3);
+  EXPECT_EQ(at(0).replay_playing, 1);
+  EXPECT_EQ(at(0).replay_index, 1);
+  EXPECT_EQ(at(1).replay_index, 2);
+  EXPECT_EQ(at(2).replay_count, 0);
+  EXPECT_NE(g_app.log_text.find("run.rep not loaded: it was recorded for another vehicle"), std::string::npos)
+      << g_app.log_text;
+
+  const std::string text = s().situation_text(nullptr);
+  EXPECT_NE(text.find(std::string(path) + "\t[vehicle_replay]\r\n1\t[vehicle_replay_pos]"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string(path) + "\t[vehicle_replay]\r\n2\t[vehicle_replay_pos]"), std::string::npos) << text;
 }
 
 // A boat moored with its dock word and the place of a line that lies on the ground: applied, the
