@@ -32,6 +32,7 @@ constexpr value_range count{"count", 0, 1e6f};
 constexpr value_range fraction{"fuel fraction", 0, 1};
 constexpr value_range flag{"engage flag", 0, 1};
 constexpr value_range thruster{"thruster", -1, 1};
+constexpr value_range unused{"value", -1e6f, 1e6f};  // an until value without a condition sets nothing
 }  // namespace held
 
 enum class words {
@@ -106,7 +107,7 @@ const value_range* until_range(float condition) {
   static constexpr std::array<const value_range*, 6> table{&held::nautical_miles, &held::minutes, &held::feet,
                                                            &held::count, &held::fraction, &held::flag};
   const int c = static_cast<int>(condition);
-  return c >= 1 && c <= 6 ? table[c - 1] : nullptr;
+  return c >= 1 && c <= 6 ? table[c - 1] : &held::unused;
 }
 
 // Reads one file's words into the script.

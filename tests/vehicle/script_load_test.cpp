@@ -3,12 +3,15 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "../../fuzz/script_exercise.h"
 #include "app/d3d_app.h"
 #include "app/text_stream.h"
+#include "support/fuzz_seeds.h"
 #include "support/temp_tree.h"
 #include "vehicle/script.h"
 
@@ -261,6 +264,21 @@ TEST_F(ScriptLoad, LoadsByNameFromTheScriptsFolderAndRefusesNamesThatCouldLeaveI
   EXPECT_STREQ(s->name, "");
   EXPECT_EQ(s->command_count, 0);
   EXPECT_TRUE(s->first_step);
+}
+
+TEST_F(ScriptLoad, TheFuzzSeedsLoadSoundAndTogetherHoldEveryCommand) {
+  const auto seeds = fuzz_seeds("vehicle_script");
+  ASSERT_FALSE(seeds.empty());
+  std::set<std::uint32_t> opcodes;
+  for (const auto& seed : seeds) {
+    SCOPED_TRACE(seed.name);
+    script_fuzz::exercise(seed.bytes);
+    s->load_text(seed.name, std::string(seed.bytes.begin(), seed.bytes.end()));
+    EXPECT_GT(s->command_count, 0);
+    opcodes.insert(s->opcodes, s->opcodes + s->command_count);
+  }
+  EXPECT_EQ(opcodes.size(), script::last_opcode);
+  script_fuzz::exercise({});
 }
 
 }  // namespace
