@@ -8,6 +8,7 @@
 #include <string_view>
 
 class text_stream;
+class vehicle;
 
 struct script {
   static constexpr int max_commands = 1024;
@@ -76,4 +77,21 @@ struct script {
   // for a word that does not begin with one. "nan", "inf", hexadecimal and a value beyond a
   // float read 0 with a log line.
   float number(std::string_view word) const;
+
+  // Replays the commands that set the script's state (engage, disengage, until, done, verbal)
+  // up to the command index, passing over the others: the script goes on from there with what
+  // the passed part had set, and nothing moves, fires or prints. An index at or below `current`
+  // changes nothing.
+  void fast_forward(vehicle& v, int position);
+
+  // The commands that set state and advance in the same frame.
+  void do_engage(vehicle& v);
+  void do_disengage(vehicle& v);
+  void do_until(vehicle& v);
+  void do_done(vehicle& v);
+  void do_verbal(vehicle& v);
+
+ private:
+  const float* current_params() const { return params[current]; }
+  void clear_counters() { elapsed = distance = 0, kills = shots = 0; }
 };

@@ -1,0 +1,75 @@
+// The script commands that set the script's state and advance at once, and the fast-forward that
+// replays them when a saved situation puts a script back at its command.
+#include <algorithm>
+
+#include "vehicle/script.h"
+#include "vehicle/vehicle.h"
+
+namespace {
+
+constexpr float metres_per_nautical_mile = 1852;
+constexpr float seconds_per_minute = 60;
+constexpr float feet_per_metre = 3.28084f;
+
+}  // namespace
+
+void script::do_engage(vehicle& v) {
+  const float* p = current_params();
+  v.engage_mode = 0;
+  engage_on = true;
+  engage_who = static_cast<std::int32_t>(p[0]);
+  engage_kind = static_cast<std::int32_t>(p[1]);
+  engage_range = p[2] * metres_per_nautical_mile;
+  fire_range = p[3] * metres_per_nautical_mile;
+  ++current;
+}
+
+void script::do_disengage(vehicle& v) {
+  v.station_selected = 0;
+  v.engage_mode = 0;
+  engage_on = false;
+  engage_who = engage_kind = 0;
+  engage_range = fire_range = 0;
+  ++current;
+}
+
+void script::do_until(vehicle&) {
+  const float* p = current_params();
+  switch (static_cast<int>(p[0])) {
+    case 1: until_distance = p[1] * metres_per_nautical_mile; break;
+    case 2: until_time = p[1] * seconds_per_minute; break;
+    case 3: until_altitude = p[1] / feet_per_metre; break;
+    case 4: until_kills = p[1]; break;
+    case 5: until_fuel = p[1]; break;
+    case 6: until_engage = p[1]; break;
+    default: break;
+  }
+  clear_counters();
+  ++current;
+}
+
+void script::do_done(vehicle& v) {
+  v.engage_mode = 0;
+  until_distance = until_time = until_altitude = until_kills = until_fuel = until_engage = 0;
+  clear_counters();
+  ++current;
+}
+
+void script::do_verbal(vehicle&) {
+  verbal = current_params()[0] == 1;
+  ++current;
+}
+
+void script::fast_forward(vehicle& v, int position) {
+  const int end = std::min(position, command_count);
+  while (current < end) {
+    switch (opcodes[current]) {
+      case op_engage: do_engage(v); break;
+      case op_disengage: do_disengage(v); break;
+      case op_until: do_until(v); break;
+      case op_done: do_done(v); break;
+      case op_verbal: do_verbal(v); break;
+      default: ++current; break;
+    }
+  }
+}
