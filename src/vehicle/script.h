@@ -3,7 +3,9 @@
 // commands, each an opcode with six numbers in the units written in the file; the executor runs
 // one step of it each frame.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -90,6 +92,17 @@ struct script {
   void do_until(vehicle& v);
   void do_done(vehicle& v);
   void do_verbal(vehicle& v);
+
+  // A runway as the scene's table holds it: east and north in degrees, heading in radians,
+  // half-length in metres.
+  using runway = std::array<float, 4>;
+  // The index of the runway nearest to the place (east distances shrink with the cosine of the
+  // latitude), the first of equals; -1 when there is none.
+  static int nearest_runway(float east, float north, std::span<const runway> runways);
+  // From the vehicle's place in degrees: the target becomes the nearest runway's point and
+  // `runway_heading` its direction negated; without runways, the start point and the vehicle's
+  // heading.
+  void find_nearest_airport(const vehicle& v, float east, float north, std::span<const runway> runways);
 
  private:
   const float* current_params() const { return params[current]; }
