@@ -92,6 +92,12 @@ struct script {
   void do_until(vehicle& v);
   void do_done(vehicle& v);
   void do_verbal(vehicle& v);
+  // Shows its print text on the status line exactly as stored, and speaks it, verbal or not.
+  void do_print(vehicle& v);
+
+  // With `verbal` on, a changed status goes to the status line as "<vehicle> : <status>" and is
+  // spoken.
+  void print_status(const vehicle& v);
 
   // A runway as the scene's table holds it: east and north in degrees, heading in radians,
   // half-length in metres.

@@ -1,9 +1,13 @@
 // The script commands that set the script's state and advance at once, and the fast-forward that
 // replays them when a saved situation puts a script back at its command.
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
+#include "app/speech.h"
 #include "vehicle/script.h"
 #include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
 
 namespace {
 
@@ -58,6 +62,26 @@ void script::do_done(vehicle& v) {
 void script::do_verbal(vehicle&) {
   verbal = current_params()[0] == 1;
   ++current;
+}
+
+void script::do_print(vehicle&) {
+  // The text is the user's own: shown as it stands, never used as a format.
+  const int slot = static_cast<int>(current_params()[0]);
+  const char* text = slot >= 0 && slot < print_count ? print_texts[slot] : "";
+  g_scene_proxie.status_text = text;
+  g_speech.speak(text);
+  ++current;
+}
+
+void script::print_status(const vehicle& v) {
+  if (!verbal || std::strncmp(status, shown_status, text_size) == 0) return;
+  char line[scene_proxie::message_width];
+  // Cut to the status line's width.
+  if (std::snprintf(line, sizeof line, "%.*s : %.*s", static_cast<int>(sizeof v.name), v.name, text_size, status) < 0)
+    line[0] = 0;
+  g_scene_proxie.status_text = line;
+  g_speech.speak(line);
+  std::memcpy(shown_status, status, text_size);
 }
 
 void script::fast_forward(vehicle& v, int position) {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/speech.h"
+#include "platform/speech.h"
 #include "vehicle/script.h"
 #include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
 
 namespace {
 
@@ -158,6 +163,73 @@ TEST_F(ScriptCommands, FastForwardReplaysOnlyTheCommandsThatSetState) {
   EXPECT_FALSE(s->engage_on);
   EXPECT_EQ(v->station_selected, 0);
   EXPECT_EQ(s->until_time, 0);
+}
+
+// The status line and the voice: a null voice records what is spoken.
+class ScriptStatus : public ScriptCommands {
+ protected:
+  void SetUp() override {
+    platform::set_null_voices({{"en", "English"}});
+    saved_backend_ = g_speech.backend;
+    g_speech.backend = platform::speech_backend::null;
+    ASSERT_TRUE(g_speech.init());
+    platform::clear_null_speech_log();
+    saved_status_ = g_scene_proxie.status_text;
+    g_scene_proxie.status_text.clear();
+    std::strcpy(v->name, "Sloop");
+  }
+  void TearDown() override {
+    g_scene_proxie.status_text = saved_status_;
+    g_speech.release();
+    g_speech.backend = saved_backend_;
+    platform::set_null_voices({});
+    platform::clear_null_speech_log();
+  }
+  static std::vector<std::string> spoken() {
+    std::vector<std::string> out;
+    for (const std::string& entry : platform::null_speech_log())
+      if (entry.starts_with("speak ")) out.push_back(entry.substr(6));
+    return out;
+  }
+
+ private:
+  std::string saved_status_;
+  platform::speech_backend saved_backend_{};
+};
+
+TEST_F(ScriptStatus, PrintShowsItsTextAsStoredWhateverVerbalIs) {
+  s->load_text("test.txt", "print 100%s done %n %d\nprint second");
+  s->do_print(*v);
+  EXPECT_EQ(g_scene_proxie.status_text, " 100%s done %n %d");
+  s->do_print(*v);
+  EXPECT_EQ(g_scene_proxie.status_text, " second");
+  EXPECT_EQ(s->current, 2);
+  EXPECT_EQ(spoken(), (std::vector<std::string>{" 100%s done %n %d", " second"}));
+  EXPECT_FALSE(s->verbal);
+}
+
+TEST_F(ScriptStatus, AVerbalScriptShowsAndSpeaksEachNewStatusOnce) {
+  std::strcpy(s->status, "Downwind");
+  s->print_status(*v);
+  EXPECT_EQ(g_scene_proxie.status_text, "");  // not verbal
+  EXPECT_TRUE(spoken().empty());
+
+  s->verbal = true;
+  s->print_status(*v);
+  s->print_status(*v);
+  EXPECT_EQ(g_scene_proxie.status_text, "Sloop : Downwind");
+  std::strcpy(s->status, "Base %s%n");
+  s->print_status(*v);
+  EXPECT_EQ(g_scene_proxie.status_text, "Sloop : Base %s%n");
+  EXPECT_EQ(spoken(), (std::vector<std::string>{"Sloop : Downwind", "Sloop : Base %s%n"}));
+  EXPECT_STREQ(s->shown_status, "Base %s%n");
+
+  // A long name and status are cut to the status line's 127 characters.
+  std::memset(v->name, 'n', sizeof v->name - 1);
+  std::memset(s->status, 's', sizeof s->status - 1);
+  s->print_status(*v);
+  EXPECT_EQ(g_scene_proxie.status_text.size(), 127u);
+  EXPECT_EQ(g_scene_proxie.status_text.substr(0, sizeof v->name + 3), std::string(sizeof v->name - 1, 'n') + " : s");
 }
 
 }  // namespace
