@@ -92,6 +92,14 @@ struct script {
   void do_until(vehicle& v);
   void do_done(vehicle& v);
   void do_verbal(vehicle& v);
+  void do_horn(vehicle& v);
+  void do_engine(vehicle& v);
+  void do_gear(vehicle& v);
+  void do_door(vehicle& v);
+  void do_fold(vehicle& v);
+  // Back to the first command with the engagement, the limits and the counters cleared; the
+  // start pose, `first_step`, `verbal` and `turned` stay.
+  void do_restart(vehicle& v);
   // Shows its print text on the status line exactly as stored, and speaks it, verbal or not.
   void do_print(vehicle& v);
 
@@ -113,4 +121,7 @@ struct script {
  private:
   const float* current_params() const { return params[current]; }
   void clear_counters() { elapsed = distance = 0, kills = shots = 0; }
+  void clear_limits() { until_distance = until_time = until_altitude = until_kills = until_fuel = until_engage = 0; }
+  // A switch word: "on" stored 1; "off" (2) and any other word (0) are off.
+  bool switch_on() const { return current_params()[0] == 1; }
 };

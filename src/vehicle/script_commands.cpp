@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/speech.h"
+#include "platform/clock.h"
 #include "vehicle/script.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
@@ -54,14 +55,52 @@ void script::do_until(vehicle&) {
 
 void script::do_done(vehicle& v) {
   v.engage_mode = 0;
-  until_distance = until_time = until_altitude = until_kills = until_fuel = until_engage = 0;
+  clear_limits();
   clear_counters();
   ++current;
 }
 
 void script::do_verbal(vehicle&) {
-  verbal = current_params()[0] == 1;
+  verbal = switch_on();
   ++current;
+}
+
+void script::do_horn(vehicle& v) {
+  v.horn_until = platform::tick_after(g_scene_proxie.now_ms, 1000);
+  v.horn_on = 1;
+  ++current;
+}
+
+void script::do_engine(vehicle& v) {
+  v.engine_on = switch_on();
+  ++current;
+}
+
+void script::do_gear(vehicle& v) {
+  v.gear_down = switch_on();
+  ++current;
+}
+
+void script::do_door(vehicle& v) {
+  v.doors_open = v.pdoors_open = switch_on();
+  ++current;
+}
+
+void script::do_fold(vehicle& v) {
+  v.folding_on = v.sweeps_open = switch_on();
+  ++current;
+}
+
+void script::do_restart(vehicle&) {
+  state = current = 0;
+  start_lon = start_lat = 0;
+  engage_on = false;
+  engage_who = engage_kind = 0;
+  engage_range = fire_range = 0;
+  clear_limits();
+  nav_mode = kills = shots = 0;
+  held_heading = set_point = distance = elapsed = 0;
+  target_lon = target_lat = 0;
 }
 
 void script::do_print(vehicle&) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/speech.h"
+#include "platform/clock.h"
 #include "platform/speech.h"
 #include "vehicle/script.h"
 #include "vehicle/vehicle.h"
@@ -130,6 +131,75 @@ TEST_F(ScriptCommands, VerbalIsOnOnlyForOn) {
     run_first(text);
     EXPECT_EQ(s->verbal, on) << text;
   }
+}
+
+TEST_F(ScriptCommands, SwitchCommandsSetTheirSwitchesOnlyForOn) {
+  struct row {
+    const char* text;
+    void (script::*handler)(vehicle&);
+    std::vector<std::uint8_t vehicle::*> switches;
+  };
+  const row rows[] = {
+      {"engine", &script::do_engine, {&vehicle::engine_on}},
+      {"gear", &script::do_gear, {&vehicle::gear_down}},
+      {"door", &script::do_door, {&vehicle::doors_open, &vehicle::pdoors_open}},
+      {"fold", &script::do_fold, {&vehicle::folding_on, &vehicle::sweeps_open}},
+  };
+  for (const row& r : rows) {
+    for (const auto& [word, on] : {std::pair{"on", 1}, {"off", 0}, {"none", 1}, {"maybe", 0}}) {
+      const std::string text = std::string(r.text) + " " + word;
+      s->load_text("test.txt", text);
+      for (auto field : r.switches) v.get()->*field = static_cast<std::uint8_t>(1 - on);
+      (s.get()->*r.handler)(*v);
+      EXPECT_EQ(s->current, 1) << text;
+      for (auto field : r.switches) EXPECT_EQ(v.get()->*field, on) << text;
+    }
+  }
+}
+
+TEST_F(ScriptCommands, HornSoundsForASecondAcrossTheClocksWrap) {
+  const std::int32_t saved = g_scene_proxie.now_ms;
+  for (const std::int32_t now : {5000, 0x7FFFFFFF - 400}) {
+    g_scene_proxie.now_ms = now;
+    s->load_text("test.txt", "horn");
+    v->horn_on = 0;
+    s->do_horn(*v);
+    EXPECT_EQ(v->horn_on, 1);
+    EXPECT_EQ(platform::ticks_between(now, v->horn_until), 1000) << now;
+    EXPECT_GE(v->horn_until, 0) << now;
+  }
+  g_scene_proxie.now_ms = saved;
+}
+
+TEST_F(ScriptCommands, RestartGoesBackToTheFirstCommandAndKeepsTheStartPose) {
+  s->load_text("test.txt", "engage all range 2\nuntil time 2\nverbal on\nhorn\nrestart");
+  s->fast_forward(*v, 4);
+  s->start_lon = 5;
+  s->start_lat = 43;
+  s->start_x = 100;
+  s->start_heading = 1;
+  s->first_step = false;
+  s->turned = 3;
+  s->target_lon = 6;
+  s->held_heading = 2;
+  s->kills = 2;
+  s->state = 1;
+  s->do_restart(*v);
+  EXPECT_EQ(s->current, 0);
+  EXPECT_EQ(s->state, 0);
+  EXPECT_EQ(s->start_lon, 0);
+  EXPECT_EQ(s->start_lat, 0);
+  EXPECT_EQ(s->start_x, 100);
+  EXPECT_EQ(s->start_heading, 1);
+  EXPECT_FALSE(s->first_step);
+  EXPECT_TRUE(s->verbal);
+  EXPECT_EQ(s->turned, 3);
+  EXPECT_FALSE(s->engage_on);
+  EXPECT_EQ(s->engage_range, 0);
+  EXPECT_EQ(s->until_time, 0);
+  EXPECT_EQ(s->target_lon, 0);
+  EXPECT_EQ(s->held_heading, 0);
+  EXPECT_EQ(s->kills, 0);
 }
 
 TEST_F(ScriptCommands, FastForwardReplaysOnlyTheCommandsThatSetState) {
