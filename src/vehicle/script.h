@@ -107,6 +107,9 @@ struct script {
   // spoken.
   void print_status(const vehicle& v);
 
+  // False only when both sides are set and the same: side 0 fights everyone, side 0 included.
+  static bool ids_differ(std::int32_t a, std::int32_t b);
+
   // A runway as the scene's table holds it: east and north in degrees, heading in radians,
   // half-length in metres.
   using runway = std::array<float, 4>;
