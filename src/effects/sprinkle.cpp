@@ -293,6 +293,8 @@ void sprinkle::frame_move() {
   switch (kind) {
     case sprinkle_kind::smoke_burst:
     case sprinkle_kind::splash: update_smoke_splash(); break;
+    case sprinkle_kind::bow_spray:
+    case sprinkle_kind::side_spray: update_spray(); break;
     default: break;
   }
   frame::frame_move();

@@ -63,6 +63,10 @@ class sprinkle : public frame {
   // The burst step of kinds 0 and 1: fade, move, colour, and the ending.
   void update_smoke_splash();
 
+  // The hull-spray step of kinds 3 and 4: move, fade, and while emitting above 2.5 m/s through
+  // the water, a pair of particles a sub-step from the water at the bow (3) or beside the hull (4).
+  void update_spray();
+
   // The colour of smoke group j (0..3) at an intensity.
   static std::uint32_t smoke_color(float intensity, int group);
   // The splash colour at an intensity under a light whose green component is `green`.

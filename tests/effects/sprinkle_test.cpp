@@ -63,6 +63,7 @@ class sprinkle_test : public record_app_test {
 
 using SprinkleSetup = sprinkle_test;
 using SprinkleBurst = sprinkle_test;
+using SprinkleSpray = sprinkle_test;
 
 // ---- setup
 
@@ -403,6 +404,91 @@ TEST_F(SprinkleBurst, CreatedOwnedUnderItsParentAndReleasedWithIt) {
   EXPECT_EQ(alone->parent, nullptr);
   EXPECT_TRUE(delete_frame(alone));
   parent.release_children();  // deletes the owned sprinkle, its light and its resources
+}
+
+// ---- hull sprays
+
+// A set-up hull spray at the origin, facing north, moving north at `speed` through still water
+// over a frame of `seconds`.
+std::unique_ptr<sprinkle> spray(sprinkle_kind kind, float speed, float seconds, float size = 0.5f) {
+  auto s = std::make_unique<sprinkle>();
+  s->size = size;
+  EXPECT_TRUE(s->setup(nullptr, kind));
+  s->emitting = true;
+  s->world = mat4::identity();
+  s->displacement = {0, 0, speed * seconds};
+  g_scene_proxie.sim_seconds = seconds;
+  return s;
+}
+
+TEST_F(SprinkleSpray, NothingIsThrownAtOrBelowTwoAndAHalfMetresASecond) {
+  struct row {
+    float speed;
+    bool throws;
+  };
+  for (const row& r : {row{2.5f, false}, row{2.6f, true}, row{0, false}}) {
+    SCOPED_TRACE(r.speed);
+    auto s = spray(sprinkle_kind::bow_spray, r.speed, 0.5f);
+    s->update_spray();
+    EXPECT_FLOAT_EQ(s->speed, r.speed);
+    EXPECT_EQ(s->radius[0] > 0, r.throws);
+    s->emitting = false;  // nor when the owner stops it, at any speed
+    s->radius[0] = 0;
+    s->update_spray();
+    EXPECT_EQ(s->radius[0], 0.0f);
+  }
+}
+
+TEST_F(SprinkleSpray, ThePairStartsAtTheWaterAndTheBowSprayThrowsItOutwards) {
+  g_scene_proxie.water_level = 1.5f;
+  for (sprinkle_kind kind : {sprinkle_kind::bow_spray, sprinkle_kind::side_spray}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    auto s = spray(kind, 10, 0.001f);  // one sub-step
+    s->update_spray();
+    const bool bow = kind == sprinkle_kind::bow_spray;
+    EXPECT_EQ(s->position2[0], s->position2[1]);  // no gap: one point
+    const float base = bow ? 1.5f : 1.5f - 0.25f;
+    EXPECT_GE(s->position2[0].y, base); EXPECT_LE(s->position2[0].y, base + 0.25f);
+    EXPECT_FLOAT_EQ(s->velocity[0].x, bow ? 10 : 0);
+    EXPECT_FLOAT_EQ(s->velocity[1].x, bow ? -10 : 0);
+    EXPECT_FLOAT_EQ(s->velocity[0].y, s->radius[0]);  // bigger particles go higher
+    EXPECT_GE(s->radius[1], 0.25f); EXPECT_LE(s->radius[1], 0.75f);
+    EXPECT_FLOAT_EQ(s->life[0], 256);  // fade_rate x alpha_gain: drawn with alpha 0 until it moves
+  }
+  auto s = spray(sprinkle_kind::bow_spray, 10, 0.001f);
+  s->emitter_gap = 2;
+  s->update_spray();
+  EXPECT_NEAR(s->position2[0].x - s->position2[1].x, 2, 1e-5f);
+}
+
+TEST_F(SprinkleSpray, SubStepsAreBoundedAndTheCountStaysWithinItsPool) {
+  auto s = spray(sprinkle_kind::bow_spray, 40, 0.1f);
+  s->spacing = 0;  // every frame takes the most sub-steps
+  for (int frame = 0; frame < 60; ++frame) {
+    s->update_spray();
+    ASSERT_LE(s->count, sprinkle::spray_capacity);
+    ASSERT_GE(s->count, 0);
+  }
+  for (int i = 0; i < s->count; ++i) ASSERT_TRUE(finite(s->position2[static_cast<std::size_t>(i)]));
+  EXPECT_GT(s->count, 50);
+  s->emitting = false;  // the particles die out
+  for (int frame = 0; frame < 200; ++frame) s->update_spray();
+  EXPECT_LE(s->count, 1);
+  s->in_view = false;  // leaving the view empties it at once
+  s->emitting = true;
+  s->update_spray();
+  EXPECT_EQ(s->count, 0);
+}
+
+TEST_F(SprinkleSpray, ASprayWithoutSizeThrowsNothing) {
+  for (float size : {0.0f, -1.0f, NAN}) {
+    SCOPED_TRACE(size);
+    auto s = spray(sprinkle_kind::side_spray, 10, 0.1f, size);
+    s->count = 20;
+    s->update_spray();
+    EXPECT_EQ(s->count, 0);
+    EXPECT_EQ(s->radius[0], 0.0f);
+  }
 }
 
 }  // namespace
