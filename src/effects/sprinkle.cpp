@@ -295,6 +295,9 @@ void sprinkle::frame_move() {
     case sprinkle_kind::splash: update_smoke_splash(); break;
     case sprinkle_kind::bow_spray:
     case sprinkle_kind::side_spray: update_spray(); break;
+    case sprinkle_kind::flame_spray: update_flame(); break;
+    case sprinkle_kind::water_drop: update_water_drop(); break;
+    case sprinkle_kind::water_cannon: update_water_cannon(); break;
     default: break;
   }
   frame::frame_move();

@@ -67,6 +67,15 @@ class sprinkle : public frame {
   // the water, a pair of particles a sub-step from the water at the bow (3) or beside the hull (4).
   void update_spray();
 
+  // The weapon streams: flame blobs (2), water drops (5) and the water-cannon jet (6), emitted one
+  // per interval along the node's forward axis; the leading drop or point meets the ground or the
+  // water and throws a splash drop.
+  void update_flame();
+  void update_water_drop();
+  void update_water_cannon();
+  // The radius of the drop last consumed at the surface (kind 5).
+  float last_drop_radius = 0;
+
   // The colour of smoke group j (0..3) at an intensity.
   static std::uint32_t smoke_color(float intensity, int group);
   // The splash colour at an intensity under a light whose green component is `green`.
@@ -113,6 +122,9 @@ class sprinkle : public frame {
  private:
   // What the emitters share: the energy and size checked, the count kept in range, and the
   // particles placed at the node with velocities from `direction_of` (elevation, azimuth, speed).
+  // The stream's shared law over its points (positions from `at`, written through `put`).
+  template <class stream>
+  void step_stream(stream& p, bool move_primary);
   template <class direction_fn>
   bool start(const char* emitter, direction_fn direction_of);
   // The flash light's range follows the intensity; off (and drawn once to take it down) at the end.

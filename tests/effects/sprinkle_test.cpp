@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,24 @@ class sprinkle_test : public record_app_test {
 using SprinkleSetup = sprinkle_test;
 using SprinkleBurst = sprinkle_test;
 using SprinkleSpray = sprinkle_test;
+
+// Streams over a ground of a chosen height, put back afterwards.
+class SprinkleStream : public sprinkle_test {
+ protected:
+  void SetUp() override {
+    sprinkle_test::SetUp();
+    saved_query_ = g_scene_proxie.terrain_query;
+    g_scene_proxie.terrain_query = [this](float, float) { return ground; };
+  }
+  void TearDown() override {
+    g_scene_proxie.terrain_query = saved_query_;
+    sprinkle_test::TearDown();
+  }
+  float ground = -20;
+
+ private:
+  std::function<float(float, float)> saved_query_;
+};
 
 // ---- setup
 
@@ -489,6 +508,131 @@ TEST_F(SprinkleSpray, ASprayWithoutSizeThrowsNothing) {
     EXPECT_EQ(s->count, 0);
     EXPECT_EQ(s->radius[0], 0.0f);
   }
+}
+
+// ---- weapon streams
+
+TEST_F(SprinkleStream, TheLeadingDropMeetsTheHigherOfTheGroundAndTheWater) {
+  struct row {
+    float ground, water, origin_y, lead_y;
+    bool hits;
+    float surface;
+  };
+  for (const row& r : {row{5, 0, 0, 4.9f, true, 5}, row{5, 0, 0, 5.1f, false, 0}, row{-20, 3, 1, 1.9f, true, 2},
+                       row{-20, 3, 1, 2.1f, false, 0}, row{1, 3, 0, 2.5f, true, 3}}) {
+    SCOPED_TRACE(testing::Message() << r.ground << " " << r.water << " " << r.origin_y << " " << r.lead_y);
+    ground = r.ground;
+    g_scene_proxie.water_level = r.water, g_scene_proxie.origin_y = r.origin_y;
+    g_scene_proxie.sim_seconds = 1e-6f;
+    for (sprinkle_kind kind : {sprinkle_kind::water_drop, sprinkle_kind::water_cannon}) {
+      sprinkle s;
+      s.size = 0.5f;
+      ASSERT_TRUE(s.setup(nullptr, kind));
+      s.count = 3;  // all three below or above: only the leading one is tested and consumed
+      for (std::size_t i = 0; i < 3; ++i) s.position[i] = {7, r.lead_y, 9}, s.radius[i] = 0.1f * static_cast<float>(i + 1);
+      if (kind == sprinkle_kind::water_cannon) {
+        void* bits = nullptr;
+        ASSERT_GE(s.vertex_buffer->lock(0, 0, bits), 0);
+        for (int i = 0; i < 3; ++i) static_cast<color_vertex*>(bits)[i] = {7, r.lead_y, 9, ~0u};
+        s.vertex_buffer->unlock();
+      }
+      s.frame_move();
+      EXPECT_EQ(s.hit, r.hits);
+      EXPECT_EQ(s.count, r.hits ? 2 : 3);
+      EXPECT_EQ(s.drop_count, r.hits ? 1 : 0);
+      if (!r.hits) continue;
+      EXPECT_FLOAT_EQ(s.hit_point.y, r.surface);
+      EXPECT_FLOAT_EQ(s.hit_point.x, 7);
+      EXPECT_NEAR(s.position2[0].y, r.surface + 0.5f, 1e-3f);  // the splash drop starts a size above
+      EXPECT_GE(s.velocity2[0].y, 0.0f);
+      if (kind == sprinkle_kind::water_drop) EXPECT_NEAR(s.last_drop_radius, 0.3f, 1e-5f);
+    }
+  }
+}
+
+TEST_F(SprinkleStream, AFullSplashKeepsItsCountAndReplacesItsOldestDrop) {
+  sprinkle s;
+  ASSERT_TRUE(s.setup(nullptr, sprinkle_kind::water_drop));
+  g_scene_proxie.sim_seconds = 1e-6f;
+  s.count = 1, s.position[0] = {0, -1, 0};
+  s.drop_count = sprinkle::stream_capacity;
+  for (std::size_t j = 0; j < 512; ++j) s.position2[j] = {0, 100 + static_cast<float>(j), 0};
+  s.frame_move();
+  EXPECT_TRUE(s.hit);
+  EXPECT_EQ(s.drop_count, sprinkle::stream_capacity);
+  EXPECT_NEAR(s.position2[1].y, 100, 1e-3f);  // the others moved up one place
+}
+
+TEST_F(SprinkleStream, StreamsEmitOnePerIntervalAndKeepTheirLimits) {
+  struct row {
+    sprinkle_kind kind;
+    int most;
+  };
+  for (const row& r : {row{sprinkle_kind::flame_spray, 63}, row{sprinkle_kind::water_drop, 511},
+                       row{sprinkle_kind::water_cannon, 511}}) {
+    SCOPED_TRACE(static_cast<int>(r.kind));
+    sprinkle s;
+    s.size = 0.1f;
+    ASSERT_TRUE(s.setup(nullptr, r.kind));
+    s.world = mat4::translation({0, 1000, 0});  // far above anything: nothing lands
+    s.speed = 0, s.interval_ms = 10, s.emitting = true;
+    g_scene_proxie.sim_seconds = 1e-4f, g_scene_proxie.frame_seconds = 1e-4f;
+    for (int t = 1; t <= 700; ++t) {
+      g_scene_proxie.now_ms = 11 * t;  // strictly after the interval
+      s.emitted = false;
+      s.frame_move();
+      ASSERT_TRUE(s.emitted);
+    }
+    EXPECT_EQ(s.count, r.most);
+    g_scene_proxie.now_ms += 10;  // not after the next interval
+    s.emitted = false;
+    s.frame_move();
+    EXPECT_FALSE(s.emitted);
+  }
+}
+
+TEST_F(SprinkleStream, AFlameOutOfViewNeitherMovesNorEmits) {
+  sprinkle s;
+  ASSERT_TRUE(s.setup(nullptr, sprinkle_kind::flame_spray));
+  s.count = 2, s.velocity[0] = {0, 0, 30}, s.state[1] = 1;
+  s.in_view = false, s.emitting = true;
+  g_scene_proxie.now_ms = 1000;
+  s.update_flame();
+  EXPECT_EQ(s.count, 2);
+  EXPECT_EQ(s.position2[0].z, 0.0f);
+  s.in_view = true;
+  g_scene_proxie.frame_seconds = 0.5f, g_scene_proxie.sim_seconds = 0.1f;
+  s.update_flame();
+  EXPECT_EQ(s.count, 3);
+  EXPECT_FLOAT_EQ(s.position2[1].z, 3);   // the blob flew and moved up one place
+  EXPECT_FLOAT_EQ(s.velocity[2].y, 12);   // the impact's clock: 24 frames a second
+}
+
+TEST_F(SprinkleStream, AJetPointLandsWhereLinearDragUnderGravityPutsIt) {
+  sprinkle s;
+  s.size = 1e-4f;
+  ASSERT_TRUE(s.setup(nullptr, sprinkle_kind::water_cannon));
+  const float c = std::sqrt(0.5f);
+  s.world = mat4::identity();
+  s.world.m[1][1] = c, s.world.m[1][2] = -c, s.world.m[2][1] = c, s.world.m[2][2] = c;  // 45 degrees up
+  s.speed = 30, s.emitting = true;
+  g_scene_proxie.water_level = 0, g_scene_proxie.origin_y = 0;
+  const float h = 1e-4f;
+  g_scene_proxie.sim_seconds = h, g_scene_proxie.frame_seconds = h;
+  g_scene_proxie.now_ms = 1;
+  s.frame_move();
+  s.emitting = false;
+  int frames = 0;
+  while (!s.hit && frames < 100000) s.frame_move(), ++frames;
+  ASSERT_TRUE(s.hit);
+  // v(t) = (v0 + g/k) e^(-kt) - g/k: the landing time solves y(t) = 0, then the range is x(t).
+  const double k = 0.1, g = 9.81, v = 30 * std::sqrt(0.5);
+  auto y = [&](double t) { return (v + g / k) / k * (1 - std::exp(-k * t)) - g / k * t; };
+  double lo = 1, hi = 10;
+  for (int i = 0; i < 100; ++i) (y(0.5 * (lo + hi)) > 0 ? lo : hi) = 0.5 * (lo + hi);
+  const double range = v / k * (1 - std::exp(-k * lo));
+  EXPECT_NEAR(s.hit_point.z, range, 0.01 * range);
+  EXPECT_NEAR(s.hit_point.x, 0, 1e-3);
 }
 
 }  // namespace
