@@ -57,6 +57,9 @@ class sprinkle : public frame {
   void emit_burst();
 
   void frame_move() override;
+  // Nothing in the shadow pass or a vehicle's own pass; the bursts as point sprites. The sprays'
+  // and streams' drawing is not built yet.
+  void render() override;
   void shift_origin() override;
   void release_children() override;
 
@@ -125,6 +128,8 @@ class sprinkle : public frame {
   // The stream's shared law over its points (positions from `at`, written through `put`).
   template <class stream>
   void step_stream(stream& p, bool move_primary);
+  // One point list of the buffer's first `count` points as sprites of this size.
+  void draw_points(gfx::device& d, float point_size);
   template <class direction_fn>
   bool start(const char* emitter, direction_fn direction_of);
   // The flash light's range follows the intensity; off (and drawn once to take it down) at the end.

@@ -65,6 +65,7 @@ class sprinkle_test : public record_app_test {
 using SprinkleSetup = sprinkle_test;
 using SprinkleBurst = sprinkle_test;
 using SprinkleSpray = sprinkle_test;
+using SprinkleDraw = sprinkle_test;
 
 // Streams over a ground of a chosen height, put back afterwards.
 class SprinkleStream : public sprinkle_test {
@@ -423,6 +424,50 @@ TEST_F(SprinkleBurst, CreatedOwnedUnderItsParentAndReleasedWithIt) {
   EXPECT_EQ(alone->parent, nullptr);
   EXPECT_TRUE(delete_frame(alone));
   parent.release_children();  // deletes the owned sprinkle, its light and its resources
+}
+
+// ---- drawing
+
+TEST_F(SprinkleDraw, BurstsDrawOnePointListOfSpritesAndPutTheStatesBack) {
+  float fov = 0.8f;
+  float* saved_fov = g_scene_proxie.camera_fov;
+  g_scene_proxie.camera_fov = &fov;
+  struct row {
+    sprinkle_kind kind;
+    float sprite;  // the point size the kind asks for
+  };
+  for (const row& r : {row{sprinkle_kind::smoke_burst, 0.005f * 768 * 1.5f / 0.8f}, row{sprinkle_kind::splash, 2 * 1.5f / 0.8f}}) {
+    SCOPED_TRACE(static_cast<int>(r.kind));
+    auto s = burst(r.kind, 200, 25, 1.5f);
+    s->emit_burst();
+    clear_device_log();
+    s->render();
+    std::vector<std::string> draws;
+    for (const std::string& l : device_log())
+      if (l.rfind("draw_primitive ", 0) == 0) draws.push_back(l);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0], "draw_primitive 1 0 200");
+    gfx::device& d = *g_app.device;
+    EXPECT_EQ(d.render_state(gfx::rs::point_size), float_to_dword(r.sprite));
+    EXPECT_EQ(d.render_state(gfx::rs::point_sprite_enable), 0u);
+    EXPECT_EQ(d.render_state(gfx::rs::point_scale_enable), 0u);
+    EXPECT_EQ(d.render_state(gfx::rs::dest_blend), gfx::blend::inv_src_alpha);
+    EXPECT_EQ(d.render_state(gfx::rs::zwrite_enable), 1u);
+    EXPECT_EQ(d.render_state(gfx::rs::ambient), 0u);
+
+    // Not in the shadow pass, a vehicle's own pass, or with nothing to show.
+    clear_device_log();
+    g_scene_proxie.vehicle_pass = 1;
+    s->render();
+    g_scene_proxie.vehicle_pass = 0;
+    g_app.render_pass = draw_pass::shadow_map;
+    s->render();
+    g_app.render_pass = draw_pass::ordinary;
+    s->count = 0;
+    s->render();
+    for (const std::string& l : device_log()) EXPECT_NE(l.rfind("draw_primitive", 0), 0u) << l;
+  }
+  g_scene_proxie.camera_fov = saved_fov;
 }
 
 // ---- hull sprays
