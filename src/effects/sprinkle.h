@@ -57,8 +57,8 @@ class sprinkle : public frame {
   void emit_burst();
 
   void frame_move() override;
-  // Nothing in the shadow pass or a vehicle's own pass; the bursts as point sprites. The sprays'
-  // and streams' drawing is not built yet.
+  // Nothing in the shadow pass or a vehicle's own pass; the bursts as point sprites, the hull
+  // sprays as quads. The weapon streams' drawing is not built yet.
   void render() override;
   void shift_origin() override;
   void release_children() override;
@@ -130,6 +130,8 @@ class sprinkle : public frame {
   void step_stream(stream& p, bool move_primary);
   // One point list of the buffer's first `count` points as sprites of this size.
   void draw_points(gfx::device& d, float point_size);
+  // One camera-facing quad a live particle, far ones first, shrinking as they fade.
+  void render_spray(gfx::device& d);
   template <class direction_fn>
   bool start(const char* emitter, direction_fn direction_of);
   // The flash light's range follows the intensity; off (and drawn once to take it down) at the end.

@@ -680,4 +680,27 @@ TEST_F(SprinkleStream, AJetPointLandsWhereLinearDragUnderGravityPutsIt) {
   EXPECT_NEAR(s.hit_point.x, 0, 1e-3);
 }
 
+TEST_F(SprinkleDraw, AHullSprayDrawsAQuadForEachLiveParticle) {
+  auto s = std::make_unique<sprinkle>();
+  s->size = 0.5f;
+  ASSERT_TRUE(s->setup(nullptr, sprinkle_kind::bow_spray));
+  s->emitting = true;
+  s->displacement = {0, 0, 0.5f};
+  g_scene_proxie.sim_seconds = 0.05f;  // 10 m/s
+  s->update_spray();
+  s->update_spray();
+  ASSERT_GT(s->count, 2);
+  s->life[1] = -5;  // a dead one in the middle is skipped
+  clear_device_log();
+  s->render();
+  int quads = 0;
+  for (const std::string& l : device_log())
+    if (l == "draw_primitive_from_memory 5 2 24") ++quads;
+  EXPECT_EQ(quads, s->count - 1);
+  gfx::device& d = *g_app.device;
+  EXPECT_EQ(d.render_state(gfx::rs::cull_mode), static_cast<std::uint32_t>(g_app.cull_mode));
+  EXPECT_EQ(d.render_state(gfx::rs::zwrite_enable), 1u);
+  EXPECT_EQ(d.render_state(gfx::rs::ambient), 0u);
+}
+
 }  // namespace
