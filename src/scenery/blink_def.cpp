@@ -262,6 +262,8 @@ bool read_blinker_color(const std::string& path, std::uint32_t& out) {
   std::string text;
   const bool opened = read_definition_file(path, text);
   out = opened ? blink_map_color(text) : blink_unknown_color;
+  // Said once: the answer is cached.
+  if (!opened) g_app.log_message("Blink definition %s cannot be read; its map mark is yellow", path.c_str());
   cache.store(path, out);
   return opened;
 }

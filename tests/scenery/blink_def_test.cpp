@@ -219,6 +219,9 @@ TEST_F(BlinkDefinitionFiles, AMissingFileIsYellowAndCached) {
   colour = 0;
   EXPECT_TRUE(read_blinker_color("common\\none.def", colour));
   EXPECT_EQ(colour, blink_unknown_color);
+  const std::string line = "Blink definition common\\none.def cannot be read; its map mark is yellow";
+  ASSERT_TRUE(logged(line.c_str())) << g_app.log_text;
+  EXPECT_EQ(g_app.log_text.find(line), g_app.log_text.rfind(line)) << "said once";
 
   blink_definition d;
   d.phase_count = 7;
