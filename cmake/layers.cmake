@@ -8,6 +8,7 @@ set(QUELMAR_LAYERS
   world        # the world context (scene_proxie)
   gui          # the GUI toolkit: overlay drawing, fonts, windows and rects
   effects      # smoke, flame, trail, wake, floater: the continuous effect nodes
+  scenery      # animals, sound emitters, arrays, decals, blinkers: the scenery objects
   environment  # terrain, sea, sky, clouds, stars, rain, globe
   panels       # cockpit panels, instruments, value bindings
   vehicle      # the vehicle record and its operations

@@ -15,6 +15,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
 #include "scene_graph/shared_meshes.h"
+#include "scenery/blink_def.h"
 #include "vehicle/ejector.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
@@ -34,6 +35,7 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
   for (auto& b : beacon_positions) b.fill(0);
   beacon_types.fill(0);
   beacon_colors.fill(0);
+  read_blinker_color = [](const char* path, std::uint32_t& colour) { return ::read_blinker_color(path, colour); };
   for (auto& t : title_texts) t.fill(0);
   free_camera_values.fill(0);
   sounds.fill(nullptr);

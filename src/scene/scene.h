@@ -244,8 +244,8 @@ class scene : public shared_mesh_table {
   static constexpr int max_type_name = 119;
   // Index of an object type's available flag among its parameters.
   static constexpr int type_available = 5;
-  // The map colour of a blink definition file; empty until the blinker objects exist, and then
-  // a ".def" beacon takes the colour of a file that can't be read.
+  // The map colour of a blink definition file (the scenery objects' cached reader; tests put
+  // their own here).
   std::function<bool(const char* path, std::uint32_t& colour)> read_blinker_color;
 
   // ---- strips and rows laid on the terrain (scene_strips.cpp)

@@ -8,6 +8,7 @@
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
+#include "scenery/blink_def.h"
 #include "support/scene_fixture.h"
 #include "world/scene_proxie.h"
 
@@ -416,5 +417,23 @@ INSTANTIATE_TEST_SUITE_P(
                            std::string("[Long]\0", 7) + std::string(260, ' ') + "[Outside]\t1\t1\t0\t0\t1\t1\t1",
                            "skipped 1 lines longer than 255"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- blink definitions
+
+// A suite of its own: its scene is new, with the reader the scene starts with.
+using BlinkerBeacons = object_files_test;
+
+TEST_F(BlinkerBeacons, ADefinitionsBeaconTakesTheFilesFirstColouredSector) {
+  clear_blinker_colors();
+  tree.file("common/harbour.def", "2 0.5 1 1.5 0  2  0.5 0 0 0  2.0 0 255 0  0");
+  scenery_file("objects.txt",
+               "harbour.def\t1\t4\t0\t0\t0\t0\t0\n"
+               "missing.def\t1\t5\t0\t0\t0\t0\t0\n");
+  ASSERT_TRUE(s().read_placement_file("objects.txt", false));
+  ASSERT_EQ(s().beacon_count, 2);
+  EXPECT_EQ(s().beacon_colors[0], 0x7F00FF00u);
+  EXPECT_EQ(s().beacon_colors[1], blink_unknown_color);
+  clear_blinker_colors();
+}
 
 }  // namespace
