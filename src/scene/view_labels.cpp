@@ -11,6 +11,7 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 namespace view_labels {
@@ -130,6 +131,24 @@ std::string waypoint_label(int index, float metres) {
   return text;
 }
 
+std::string picked_name(const scene& s, const scene_proxie& w) {
+  const vehicle* v = s.current_vehicle;
+  std::string text;
+  // A control the pick selected names itself; else the panel names its instrument or knob
+  // (through the factory, which tests fill with stand-ins).
+  auto of_panel = [&text](panel* p) {
+    if (p && g_panel_factory.picked_name) g_panel_factory.picked_name(*p, text);
+  };
+  if (w.panel_has_pick) {
+    if (v && v->selected_control != 0) text.assign(v->control_name, strnlen(v->control_name, sizeof v->control_name));
+    else of_panel(s.cockpit_panel);
+  } else if (w.control_picked && v) {
+    if (v->selected_control != 0) text.assign(v->control_name, strnlen(v->control_name, sizeof v->control_name));
+    else of_panel(v->panel);
+  }
+  return text;
+}
+
 }  // namespace view_labels
 
 namespace {
@@ -181,14 +200,13 @@ void draw_labels(const scene& s, const scene_proxie& w, draw_2d& d, float W, flo
   d.end_text(0);
 }
 
-// The name of the control under a cockpit pick, beside the pointer. (The picked instrument's
-// name joins it once the panels answer picks.)
+// The pick's text beside the pointer, in overlay units.
 void draw_picked_name(const scene& s, const scene_proxie& w, draw_2d& d) {
-  const vehicle* v = s.current_vehicle;
-  if (!v || !(w.panel_has_pick || w.control_picked) || v->selected_control == 0 || !v->control_name[0]) return;
+  const std::string text = view_labels::picked_name(s, w);
+  if (text.empty()) return;
   const float sx = w.overlay_scale.m[0][0], sy = w.overlay_scale.m[1][1];
   const float mx = sx != 0 ? d.pointer_x / sx : d.pointer_x, my = sy != 0 ? d.pointer_y / sy : d.pointer_y;
-  d.draw_tooltip(mx + 0.04f, my + 0.04f, mx + 0.3f, my + 0.12f, v->control_name, false);
+  d.draw_tooltip(mx + 0.04f, my + 0.04f, mx + 0.3f, my + 0.12f, text.c_str(), false);
 }
 
 }  // namespace

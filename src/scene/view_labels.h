@@ -64,6 +64,11 @@ bool screen_place(const vec3& p, const mat4& view_projection, float half_width, 
 std::string vehicle_label(std::string_view name, int number, float metres);
 std::string waypoint_label(int index, float metres);
 
+// The text beside the pointer while the mouse holds a pick: the current vehicle's selected
+// control, else the picked panel's text (the vehicle's for a cockpit pick, the scene's for a
+// pick of its own panel); empty when nothing is picked or the pick names nothing.
+std::string picked_name(const scene& s, const scene_proxie& w);
+
 }  // namespace view_labels
 
 // The world context's hook, once per frame from the GUI's render.

@@ -41,6 +41,7 @@ panel_factory g_panel_factory{
     .turn_knob = [](::panel& p, int x, int y, std::uint32_t, float vertical, float) { p.turn_knob(x, y, vertical); },
     .hover_windows = [](::panel& p, int x, int y) { p.hover_windows(x, y); },
     .release_pick = [](::panel& p) { p.release_pick(); },
+    .picked_name = [](::panel& p, std::string& text) { return p.get_picked_name(text); },
     .tune_radio = [](::panel& p, int navaid_index, int radio) { return p.tune_radio(navaid_index, radio); },
     .tuned_navaid = [](::panel& p, int radio, int& index) { return p.get_tuned_navaid(radio, index); },
     .navaid_distance = [](::panel& p, int radio, float& metres) { return p.get_navaid_distance(radio, metres); },

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/math.h"
 
@@ -48,6 +49,9 @@ struct panel_factory {
   std::function<void(panel&, int x, int y)> hover_windows;
   // The button let go: the pick ends, and any drag inside an instrument window.
   std::function<void(panel&)> release_pick;
+  // The text shown beside the pointer for the pick (the knob's reading or the instrument's
+  // name); `text` is left as it was with no pick.
+  std::function<bool(panel&, std::string& text)> picked_name;
   // The nav radios (1 ADF, 2 NAV1, 3 NAV2): tune to a navaid of the world's table, the navaid
   // tuned, its distance, every radio reset, the gyros and ADFs calibrated.
   std::function<bool(panel&, int navaid_index, int radio)> tune_radio;

@@ -1,6 +1,7 @@
 // The program's links to the panels: the main window's mouse picks, turns and lets go of an
-// instrument on the scene's shown panel and on the current vehicle's panel, and the world's radio
-// forwarders tune both panels through the panel module.
+// instrument on the scene's shown panel and on the current vehicle's panel, the view labels name
+// the pick beside the pointer, and the world's radio forwarders tune both panels through the
+// panel module.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "panels/panel.h"
 #include "program/program.h"
 #include "scene/scene.h"
+#include "scene/view_labels.h"
 #include "scene_graph/frame.h"
 #include "support/always_hit.h"
 #include "support/app_fixture.h"
@@ -22,11 +24,11 @@ using namespace platform;
 namespace {
 
 // A panel of one instrument of the type, standing in `parent`, that every ray meets.
-panel* make_panel(int type, frame* parent) {
+panel* make_panel(int type, frame* parent, const char* name = nullptr) {
   auto* p = new panel;
   create_frame(parent, p->panel_frame, "panel");
   auto* in = new instrument;
-  in->set_name(type == 23 ? "adf" : "vor");
+  in->set_name(name ? name : type == 23 ? "adf" : "vor");
   in->type = type;
   in->panel = p;
   create_frame(p->panel_frame, in->instrument_frame, "instrument");
@@ -57,13 +59,7 @@ class PanelInputWiring : public null_window_test {
     g_scene_proxie.now_ms += 5000;  // no double click
   }
   void TearDown() override {
-    g_scene.cockpit_panel = saved_panel_;
-    g_scene.current_vehicle = nullptr;
-    boat.panel = nullptr;
-    // Each panel takes its frames out of their parent as it goes; the body goes last.
-    delete scene_panel_;
-    delete vehicle_panel_;
-    delete_frame(body_);
+    drop_panels();
     g_app.show_panel = saved_show_;
     g_scene_proxie.frame_seconds = saved_seconds_;
     g_scene_proxie.now_ms = saved_now_;
@@ -72,16 +68,27 @@ class PanelInputWiring : public null_window_test {
     null_window_test::TearDown();
   }
   // The scene's own panel, shown, with an instrument of the type.
-  panel& scene_panel(int type) {
-    scene_panel_ = make_panel(type, nullptr);
+  panel& scene_panel(int type, const char* name = nullptr) {
+    scene_panel_ = make_panel(type, nullptr, name);
     g_scene.cockpit_panel = scene_panel_;
     g_app.show_panel = true;
     return *scene_panel_;
   }
+  void drop_panels() {
+    g_scene.cockpit_panel = saved_panel_;
+    g_scene.current_vehicle = nullptr;
+    boat.panel = nullptr;
+    // Each panel takes its frames out of their parent as it goes; the body goes last.
+    delete scene_panel_;
+    delete vehicle_panel_;
+    delete_frame(body_);
+    scene_panel_ = vehicle_panel_ = nullptr;
+    body_ = nullptr;
+  }
   // The current vehicle's panel in its body, with an instrument of the type.
-  panel& vehicle_panel(int type) {
+  panel& vehicle_panel(int type, const char* name = nullptr) {
     create_frame(nullptr, body_, "body");
-    vehicle_panel_ = make_panel(type, body_);
+    vehicle_panel_ = make_panel(type, body_, name);
     boat.panel = vehicle_panel_;
     g_scene.current_vehicle = &boat;
     return *vehicle_panel_;
@@ -144,6 +151,50 @@ TEST_F(PanelInputWiring, TheVehiclesCockpitPickingTurnsAndReleasesItsPanelsKnob)
   mouse(msg::left_up, 0, 100, 150);
   EXPECT_EQ(p.picked_instrument, 0);
   EXPECT_EQ(p.picked_type, 0);
+}
+
+// The tip beside the pointer: a control the pick selected names itself, else the picked panel
+// gives its text (the instrument's name in capitals, the knob's reading while it turns).
+TEST_F(PanelInputWiring, TheViewLabelsNameThePickOfEitherPanel) {
+  enum class on { scene_alone, scene_aboard, vehicle };
+  const struct {
+    const char* what;
+    on where;
+    int type;
+    const char* name;
+    std::string pressed;  // the tip at the press
+    bool knob;            // the drag turns a knob: the tip is its label
+  } cases[] = {
+      {"the scene's ADF in free camera", on::scene_alone, 23, "adf", "ADF", true},
+      {"the cockpit's ADF", on::vehicle, 23, "adf", "ADF", true},
+      {"the cockpit's VOR on NAV1", on::vehicle, 25, "vor", "VOR - N1", true},
+      {"the cockpit's throttle: its control", on::vehicle, 40, "throt", "Throttle", false},
+      {"the scene's throttle aboard: the vehicle's control", on::scene_aboard, 40, "throt", "Throttle", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_scene_proxie.now_ms += 5000;
+    g_app.show_panel = c.where != on::vehicle;
+    panel& p = c.where == on::vehicle ? vehicle_panel(c.type, c.name) : scene_panel(c.type, c.name);
+    if (c.where == on::scene_aboard) g_scene.current_vehicle = &boat;
+    EXPECT_EQ(view_labels::picked_name(g_scene, g_scene_proxie), "") << "nothing picked yet";
+    mouse(msg::left_down, mouse_flag_left, 100, 120);
+    ASSERT_EQ(p.picked_instrument, 1);
+    EXPECT_EQ(view_labels::picked_name(g_scene, g_scene_proxie), c.pressed);
+    mouse(msg::mouse_move, mouse_flag_left, 100, 150);
+    if (c.knob) {
+      ASSERT_STRNE(p.label, "");
+      EXPECT_EQ(view_labels::picked_name(g_scene, g_scene_proxie), p.label);
+      if (c.type == 23) {
+        EXPECT_EQ(view_labels::picked_name(g_scene, g_scene_proxie), adf_label(g_scene.mouse.pan_y));
+      }
+    } else {
+      EXPECT_EQ(view_labels::picked_name(g_scene, g_scene_proxie), c.pressed);
+    }
+    mouse(msg::left_up, 0, 100, 150);
+    EXPECT_EQ(view_labels::picked_name(g_scene, g_scene_proxie), "") << "let go";
+    drop_panels();
+  }
 }
 
 TEST_F(PanelInputWiring, TheWorldsRadiosTuneTheVehiclesPanelAndTheShownScenePanel) {
