@@ -219,6 +219,34 @@ TEST_F(FlameMesh, DrawTransformMovesBackThenScalesThenPlaces) {
   EXPECT_NEAR(tip.z, -4 * 1.05f, 1e-4f);
 }
 
+// A boat's lever astern gives its flame negative sizes: the flame is drawn the same size turned
+// through the nozzle (every point mirrored through the node's place), pointing forward; both
+// passes still draw it, as the mirror turns its faces over, and its trail lays no smoke.
+TEST_F(FlameMesh, ANegativeSizeTurnsTheFlameThroughItsNozzleWithoutATrail) {
+  flame ahead, astern;
+  for (flame* f : {&ahead, &astern}) {
+    f->has_trail = true;
+    f->setup();
+    f->set_position(10, 2, 0);
+    f->update_world();
+  }
+  ahead.scale_x = ahead.scale_y = 1, ahead.scale_z = 4;
+  astern.scale_x = astern.scale_y = -1, astern.scale_z = -4;
+  const vec3 nozzle{10, 2, 0};
+  for (int k : {0, 100, 400, 647}) {
+    const vec3 v = at(ahead.vertices[static_cast<std::size_t>(k)]);
+    const vec3 a = transform_coord(v, ahead.draw_transform(1)), b = transform_coord(v, astern.draw_transform(1));
+    EXPECT_NEAR(distance(b, nozzle), distance(a, nozzle), 1e-4f) << k;
+    EXPECT_NEAR(distance(a + b, 2 * nozzle), 0, 1e-4f) << k;
+  }
+  clear_device_log();
+  astern.render();
+  EXPECT_EQ(draws().size(), 3u) << "both passes and the trail";
+  g_scene_proxie.now_ms = 100;
+  astern.update();
+  EXPECT_EQ(astern.trail->level[0], 0.0f);
+}
+
 TEST_F(TrailStep, SetupAndColour) {
   trail t;
   EXPECT_EQ(t.type, frame::type_trail);
