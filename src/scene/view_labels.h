@@ -1,4 +1,4 @@
-// The main view's 2D notes: vehicle and waypoint labels, the picked control's name, the row of
+// The main view's 2D notes: vehicle and waypoint labels, the name or reading of the pick, the row of
 // status words of the current vehicle, the replay, remote-control, pause and rate notes, and the
 // design-mode aids. What they say and where is worked out by the pure functions below; the
 // drawing puts them on the overlay.

@@ -38,9 +38,6 @@ class CockpitControlsEndToEnd : public program_start {
   std::int32_t frame_interval(int i) const override { return i % 3 == 0 ? 16 : 17; }
   std::int32_t draw_interval() const override { return 17; }
 
-  static void mouse(std::uint32_t message, std::uintptr_t buttons, int x, int y) {
-    main_wnd_proc(g_app.main_window, message, buttons, static_cast<std::intptr_t>((y << 16) | x));
-  }
   // The middle of the lever's knob: the vertices farthest from its pivot.
   static vec3 knob_of(mesh& lever) {
     const gfx::mesh_data& data = lever.model->data();
@@ -103,21 +100,6 @@ class CockpitControlsEndToEnd : public program_start {
         n += d > 24 ? 1 : 0;
       }
     return n;
-  }
-  // The view keys turn the cockpit's view until the point is drawn near the middle of the screen.
-  void look_at(const vec3& p) {
-    for (int round = 0; round < 3; ++round) {
-      camera& c = g_scene.main_camera;
-      const mat4& m = c.world;
-      const vec3 d = p - m.position();
-      const float ahead = dot(d, m.forward());
-      const int down = static_cast<int>(std::lround(std::atan2(-dot(d, m.up()), ahead) / 0.1f));
-      const int right = static_cast<int>(std::lround(std::atan2(dot(d, m.right()), ahead) / 0.1f));
-      if (down == 0 && right == 0) return;
-      for (int i = 0; i < std::abs(down); ++i) key(vk::numpad0 + (down > 0 ? 2 : 8));
-      for (int i = 0; i < std::abs(right); ++i) key(vk::numpad0 + (right > 0 ? 6 : 4));
-      step(25);  // the view eases a quarter of the way a frame
-    }
   }
 };
 

@@ -112,3 +112,22 @@ bool program_start::pixel_of(const vec3& p, int& x, int& y) const {
 void program_start::key(int code) {
   main_wnd_proc(g_app.main_window, msg::key_down, static_cast<std::uintptr_t>(code), 0);
 }
+
+void program_start::mouse(std::uint32_t message, std::uintptr_t buttons, int x, int y) {
+  main_wnd_proc(g_app.main_window, message, buttons, static_cast<std::intptr_t>((y << 16) | x));
+}
+
+void program_start::look_at(const vec3& p) {
+  for (int round = 0; round < 3; ++round) {
+    camera& c = g_scene.main_camera;
+    const mat4& m = c.world;
+    const vec3 d = p - m.position();
+    const float ahead = dot(d, m.forward());
+    const int down = static_cast<int>(std::lround(std::atan2(-dot(d, m.up()), ahead) / 0.1f));
+    const int right = static_cast<int>(std::lround(std::atan2(dot(d, m.right()), ahead) / 0.1f));
+    if (down == 0 && right == 0) return;
+    for (int i = 0; i < std::abs(down); ++i) key(vk::numpad0 + (down > 0 ? 2 : 8));
+    for (int i = 0; i < std::abs(right); ++i) key(vk::numpad0 + (right > 0 ? 6 : 4));
+    step(25);  // the view eases a quarter of the way a frame
+  }
+}

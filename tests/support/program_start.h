@@ -46,6 +46,10 @@ class program_start : public ::testing::Test {
   // the camera or off the screen.
   bool pixel_of(const vec3& p, int& x, int& y) const;
   static void key(int code);
+  // A mouse message to the main window at client pixel (x, y).
+  static void mouse(std::uint32_t message, std::uintptr_t buttons, int x, int y);
+  // The view keys turn the cockpit's view until the point is drawn near the middle of the screen.
+  void look_at(const vec3& p);
 
   bool windowed_mouse_ = false;  // set before SetUp: the mouse reads its position from the messages
   int W = 0, H = 0;
