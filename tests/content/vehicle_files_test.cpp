@@ -500,6 +500,34 @@ TEST(ContentVehicleFiles, TheShipsDeckIsAFlatPlaneAtItsDeckHeight) {
   }
 }
 
+TEST(ContentVehicleFiles, TheLaunchsDeckPlaneLiesBetweenTheWaterAndItsGunwale) {
+  // The launch's cockpit is open: the deck plane ([boat_alt] + [deck_alt] above the keel) keeps
+  // the sea out of it, so it must lie above the water that a metre's waves bring alongside and
+  // below the gunwale, whose lowest point is the transom; whatever is drawn after it (the lights)
+  // stands above it.
+  std::map<std::string, double> cfg = numbers_of(cfg_lines("vehicles/launch/vehicle.cfg"));
+  EXPECT_EQ(cfg["hide_water"], 1);
+  const double waterline = cfg["boat_alt"], deck_plane = waterline + cfg["deck_alt"];
+  gfx::mesh_data m;
+  std::string error;
+  ASSERT_TRUE(gfx::load_mesh_file(runtime_path("vehicles/launch/vehicle.x"), m, error)) << error;
+  const box hull = model_box("vehicles/launch/vehicle.x");
+  double transom = -1e30;
+  for (std::uint32_t i = 0; i < m.vertex_count(); ++i) {
+    const vec3 p = m.read3(i, gfx::vertex_usage::position);
+    if (p.z < hull.lo.z + 0.02) transom = std::max(transom, double(p.y));
+  }
+  EXPECT_GE(transom - waterline, 0.5) << "freeboard at the transom";
+  EXPECT_GE(deck_plane - waterline, 0.4);
+  EXPECT_LE(deck_plane, transom - 0.05);
+  std::vector<cfg_line> lights = cfg_lines("vehicles/launch/lights.cfg");
+  for (std::size_t i = 0; i + 4 < lights.size(); ++i) {
+    if (lights[i].key == "light_name") {
+      EXPECT_GT(std::atof(lights[i + 3].value.c_str()), deck_plane) << "light " << i;
+    }
+  }
+}
+
 TEST(ContentVehicleFiles, TheJetsExhaustsGlowAndTrailSmoke) {
   // A jet engine: every smoke would be a hot exhaust; flames.cfg's two flames sit at the nozzles,
   // hot enough for their colour level (half of Wien's peak wavelength, 2898 / T) to lay a trail

@@ -1,7 +1,9 @@
 // The launch seen from outside in the running program, started on the GL device with the bundled
-// content: at night with its lights switched on (Shift+L), the chase view turned by a right-button
-// drag shows each sidelight only from its own side; by day distance brings up the simple model
-// and a crash the wreck, through the program's own frame step.
+// content: by day, looking down into its open cockpit in the bay's waves, the sole shows and the
+// sea never does, the launch riding upright with the water alongside below its deck plane;
+// distance brings up the simple model and a crash the wreck, through the program's own frame
+// step; at night with its lights switched on (Shift+L), the chase view turned by a right-button
+// drag shows each sidelight only from its own side.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,9 +71,6 @@ class LaunchOutside : public program_start {
   std::int32_t frame_interval(int) const override { return frame_ms; }
   std::int32_t draw_interval() const override { return frame_ms; }
 
-  static void mouse(std::uint32_t message, std::uintptr_t buttons, int x, int y) {
-    main_wnd_proc(g_app.main_window, message, buttons, static_cast<std::intptr_t>((y << 16) | x));
-  }
   // A right-button drag turns the view: dx pixels about the vertical, dy about the horizontal.
   void drag_view(int dx, int dy) {
     const int x0 = 2000, y0 = 2000;  // far from the window's edges: messages carry any position
@@ -133,6 +132,61 @@ class LaunchOutside : public program_start {
  private:
   bool saved_see_controls_ = true, saved_see_labels_ = true;
 };
+
+// ---- By day: the open cockpit seen from above
+
+TEST_F(LaunchOutside, TheCockpitSoleShowsAndTheSeaNeverDoesInTheWaves) {
+  ASSERT_FALSE(g_scene_proxie.night);
+  ASSERT_TRUE(launch_->hide_water);
+  std::vector<mesh*> model;
+  meshes_of(launch_->model, model);
+  ASSERT_FALSE(model.empty());
+  mesh* hull = model[0];
+  // The engine off (E): its exhaust smoke would drift over the cockpit.
+  key('E');
+  key(vk::f1 + 1);
+  ASSERT_TRUE(g_scene.main_camera.is_chasing());
+  drag_view(0, 250);  // looking down on the launch from astern
+  step(8 * per_second);
+
+  // The sole between the stern bench and the console (x -0.6 .. 0.6, z -2.6 .. 0 at y 0.42 in
+  // the hull's axes); a point hidden by the hull side or the engine box shows the boat as well.
+  std::vector<vec3> sole;
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 10; ++j) sole.push_back({-0.6f + 0.2f * i, 0.43f, -2.6f + 2.6f * j / 9});
+  const float deck_plane = launch_->boat_alt + launch_->deck_alt;
+  float highest = -1e9f, lowest = 1e9f;
+  // Four looks a second and a half apart, across the waves' rise and fall.
+  for (int look = 0; look < 4; ++look) {
+    SCOPED_TRACE(look);
+    if (look > 0) step(3 * per_second / 2);
+    const std::vector<std::uint32_t> px = draw();
+    int shown = 0, boat = 0;
+    std::string sea;
+    for (const vec3& p : sole) {
+      int x = 0, y = 0;
+      if (!pixel_of(at(p, hull), x, y)) continue;
+      ++shown;
+      const std::uint32_t c = px[static_cast<std::size_t>(y * W + x)];
+      if (of_model(c, model)) ++boat;
+      else sea += " (" + std::to_string(p.x) + ", " + std::to_string(p.z) + ")";
+    }
+    EXPECT_GE(shown, 60) << "the cockpit is out of the view";
+    EXPECT_EQ(boat, shown) << "not the boat at" << sea;
+    // The water alongside, in the hull's axes: below the deck plane, around the waterline.
+    for (const vec3& p : sole) {
+      vec3 w = at(p, hull);
+      g_scene_proxie.water_height(w.x, w.z, w.y);
+      hull->world_to_local(w);
+      highest = std::max(highest, w.y);
+      lowest = std::min(lowest, w.y);
+    }
+    EXPECT_GT(hull->local_to_world_direction({0, 1, 0}).y, std::cos(0.25f)) << "the launch rides upright";
+  }
+  EXPECT_LT(highest, deck_plane - 0.05f);
+  EXPECT_GT(lowest, launch_->boat_alt - 0.5f);
+  EXPECT_LT(lowest, launch_->boat_alt + 0.1f) << "the launch floats at its waterline";
+}
 
 // ---- By day: the simple model and the wreck
 

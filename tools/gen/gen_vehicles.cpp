@@ -3,6 +3,8 @@
 // Usage: gen_vehicles <runtime folder> <launch|sloop|submarine|ship|car|trainer|jet|helicopter|
 //                                        autogyro|balloon|hang_glider|para_glider|pilots|chute>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <string>
 
 #include "vehicles.h"
@@ -26,8 +28,16 @@ int main(int argc, char** argv) {
                           {"hang_glider", make_hang_glider}, {"para_glider", make_para_glider},
                           {"pilots", make_pilots},         {"chute", make_chute},
                           {"ship", make_ship},             {"jet", make_jet}};
-  for (const maker& m : makers)
-    if (item == m.item) return m.make(root);
+  for (const maker& m : makers) {
+    if (item != m.item) continue;
+    const int result = m.make(root);
+    // The deck and profile pictures the program drew from the last model are stale now; it
+    // draws them again at the next load.
+    std::error_code ignored;
+    for (const char* cache : {"deck.dds", "profile.dds"})
+      std::filesystem::remove(std::filesystem::path(root) / "vehicles" / item / cache, ignored);
+    return result;
+  }
   std::fprintf(stderr, "gen_vehicles: unknown item %s\n", item.c_str());
   return 2;
 }

@@ -106,6 +106,10 @@ std::string part_placement(const std::string& name, vec3 at, vec3 forward = {0, 
 
 struct launch_desc {
   double length = 7.0, half_beam = 1.2, sheer = 1.15;
+  // The hull floats with its waterline [boat_alt] above the keel: 0.55 m of freeboard at the
+  // transom, more forward. In the bay's metre waves the water alongside the cockpit rises to
+  // about 0.95; the deck plane lies between that and the gunwale.
+  double waterline = 0.6, deck_plane = 1.05;
   double floor = 0.42;                   // cockpit sole
   double foredeck_start = 1.6;           // z where the foredeck begins
   vec3 console_lo{-0.5, 0.42, 0.0}, console_hi{0.5, 1.3, 0.7};
@@ -236,11 +240,14 @@ int make_launch(const std::string& root) {
   cfg_text c;
   c.set("type", "boat").blank();
   c.set("mass", 1800).set("crew_mass", 160).set("wing_span", d.length).blank();
-  c.set("boat_length", d.length).set("boat_alt", 1.2).set("boat_cgy", 0.55).set("body_area", 3.5).set("body_cd", 0.4);
+  c.set("boat_length", d.length).set("boat_alt", d.waterline).set("boat_cgy", 0.55).set("body_area", 3.5);
+  c.set("body_cd", 0.4);
   c.set("wave_scale", 0.6).set("wave_resitance", 1).set("prop_walk", 0.1).set("max_tilt", 1.2).blank();
   c.set("has_engine", 1).set("engine_type", "boat").set("motor_hp", 150).set("rpm_max", 3200).set("rpm_min", 700);
   c.set("prop_diam", 2 * d.prop_radius).set("num_props", 1).set("fuel_time", 18000).blank();
-  c.set("hide_water", 1).set("deck_alt", 0.05).blank();
+  // The deck plane that keeps the sea out of the open cockpit: above the highest water the bay's
+  // waves bring alongside, below the gunwale.
+  c.set("hide_water", 1).set("deck_alt", d.deck_plane - d.waterline).blank();
   // A towing eye on the transom.
   c.set("cable_x", 0).set("cable_y", 0.9).set("cable_z", -0.5 * d.length + 0.1).blank();
   c.set("camera_x", d.eye.x).set("camera_y", d.eye.y).set("camera_z", d.eye.z);
