@@ -112,6 +112,9 @@ class sprinkle : public frame {
   bool emitted = false;
   bool hit = false;
   bool remove_when_done = true;
+  // A spawned splash: faded, it is removed unless the design tools still edit it, and goes as
+  // soon as they edit another node.
+  bool remove_unless_current = false;
   std::array<std::int32_t, capacity> state{};
   std::array<vec3, capacity> velocity{};
   std::array<vec3, capacity> position{};
