@@ -190,6 +190,90 @@ TEST(EffectLinks, TheVisualStatesControlsDriveTheNodes) {
   EXPECT_FLOAT_EQ(f->scale_x, 1);
 }
 
+// The water effects' sprinkles: a bow spray and a splash as the vehicle asks for them, the
+// builders' spacing, and what the water line and the visual state hand them each frame.
+TEST(EffectLinks, TheWaterEffectsSprinklesAreMadeAndDrivenAsTheVehicleAsks) {
+  ASSERT_TRUE(g_vehicle_effects.make_sprinkle && g_vehicle_effects.bow_spray_reach &&
+              g_vehicle_build_services.set_spray_spacing);
+  const vehicle_effect_controls& c = g_vehicle_effect_controls;
+  ASSERT_TRUE(c.drive_bow_spray && c.burst_splash);
+  frame parent;
+  sprinkle_request bow;
+  bow.kind = 3;
+  bow.size = 0.5f;
+  bow.spacing = 5.1f;
+  auto* spray = dynamic_cast<sprinkle*>(g_vehicle_effects.make_sprinkle(parent, bow));
+  ASSERT_NE(spray, nullptr);
+  EXPECT_EQ(spray->parent, &parent);
+  EXPECT_TRUE(spray->owned);
+  EXPECT_EQ(spray->kind, sprinkle_kind::bow_spray);
+  EXPECT_FLOAT_EQ(spray->size, 0.5f);
+  EXPECT_FLOAT_EQ(spray->emitter_gap, 5.1f);
+  EXPECT_EQ(spray->count, 0) << "a spray starts empty";
+  g_vehicle_build_services.set_spray_spacing(*spray, 0);
+  EXPECT_FLOAT_EQ(spray->emitter_gap, 0) << "a rebuild's monohull";
+
+  sprinkle_request splash;
+  splash.kind = 1;
+  splash.particles = 255;
+  splash.energy = 4;
+  splash.size = 0.24f;
+  splash.tint = {0.5f, 0.7f, 0.5f};
+  splash.delete_after_burst = false;
+  auto* side = dynamic_cast<sprinkle*>(g_vehicle_effects.make_sprinkle(parent, splash));
+  ASSERT_NE(side, nullptr);
+  EXPECT_EQ(side->kind, sprinkle_kind::splash);
+  EXPECT_EQ(side->count, 255);
+  EXPECT_FLOAT_EQ(side->energy, 4);
+  EXPECT_FLOAT_EQ(side->spread.y, 0.7f);
+  EXPECT_FALSE(side->remove_when_done) << "kept for the next burst";
+
+  // The spray's place, fade and start life, each kept in its range.
+  const struct {
+    float ahead, level, immersion;
+    float offset, fade, gain;
+  } frames[] = {{4, 75, 1.6f, 4, 75, 1.6f},
+                {4, 300, 2.6f, 4, 255, 2},
+                {3, -5, -0.6f, 3, 0, 0},
+                {NAN, NAN, NAN, 0, 0, 0},
+                {2, 1e30f, 1e30f, 2, 255, 2}};
+  for (const auto& f : frames) {
+    c.drive_bow_spray(*spray, f.ahead, f.level, f.immersion);
+    EXPECT_FLOAT_EQ(spray->forward_offset, f.offset) << f.ahead;
+    EXPECT_FLOAT_EQ(spray->fade_rate, f.fade) << f.level;
+    EXPECT_FLOAT_EQ(spray->alpha_gain, f.gain) << f.immersion;
+  }
+  c.drive_bow_spray(*spray, 4, 100, 1);
+  EXPECT_FLOAT_EQ(g_vehicle_effects.bow_spray_reach(*spray), 4.5f) << "size plus the offset";
+  c.set_emitting(*spray, true);
+  EXPECT_TRUE(spray->emitting);
+  c.set_emitting(*spray, false);
+  EXPECT_FALSE(spray->emitting);
+
+  // The splash placed a tenth of its energy beyond the water line, left behind, and started.
+  side->enabled = false;
+  c.burst_splash(*side, 0.8f, 4, 6);
+  EXPECT_FLOAT_EQ(side->get_local_y(), 0.8f);
+  EXPECT_FLOAT_EQ(side->get_local_z(), 4.4f);
+  EXPECT_FLOAT_EQ(static_cast<frame&>(*side).velocity.z, -6) << "the node's own velocity";
+  EXPECT_TRUE(side->enabled);
+  EXPECT_FLOAT_EQ(side->intensity, sprinkle::start_intensity);
+  side->intensity = 0;
+  c.burst_splash(*side, NAN, 4, 6);
+  EXPECT_FLOAT_EQ(side->intensity, 0) << "a height that is not a number starts nothing";
+
+  // Other nodes pass by.
+  frame plain;
+  c.drive_bow_spray(plain, 1, 1, 1);
+  c.burst_splash(plain, 1, 1, 1);
+  g_vehicle_build_services.set_spray_spacing(plain, 1);
+  EXPECT_FLOAT_EQ(g_vehicle_effects.bow_spray_reach(plain), 0);
+  bow.kind = 9;
+  auto* inert = dynamic_cast<sprinkle*>(g_vehicle_effects.make_sprinkle(parent, bow));
+  ASSERT_NE(inert, nullptr);
+  EXPECT_EQ(inert->kind, sprinkle_kind::none) << "an unknown kind is stepped and drawn as nothing";
+}
+
 TEST(EffectLinks, TheWorldSpawnsBurningOutSmokes) {
   ASSERT_TRUE(g_scene_proxie.spawn_smoke);
   frame parent;
