@@ -101,7 +101,7 @@ void sprinkle::render_spray(gfx::device& d) {
   for (int k = 0; k < n; ++k) {
     const auto i = static_cast<std::size_t>(oldest_first ? n - 1 - k : k);
     const float h = radius[i] * life[i] / 255;
-    if (h < 0 || !std::isfinite(h)) continue;
+    if (!(h > 0) || !std::isfinite(h)) continue;  // dead or empty: nothing would show
     const std::uint32_t color = static_cast<std::uint32_t>(static_cast<int>(life[i])) << 24 | 0x00FFFFFFu;
     const float xy[4][2] = {{-h, -h}, {h, -h}, {-h, h}, {h, h}};
     for (int c = 0; c < 4; ++c) {

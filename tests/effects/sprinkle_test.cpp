@@ -690,13 +690,15 @@ TEST_F(SprinkleDraw, AHullSprayDrawsAQuadForEachLiveParticle) {
   s->update_spray();
   s->update_spray();
   ASSERT_GT(s->count, 2);
+  ASSERT_GT(s->count, 3);
   s->life[1] = -5;  // a dead one in the middle is skipped
+  s->life[2] = 0;   // and one of no size left by a spray at rest
   clear_device_log();
   s->render();
   int quads = 0;
   for (const std::string& l : device_log())
     if (l == "draw_primitive_from_memory 5 2 24") ++quads;
-  EXPECT_EQ(quads, s->count - 1);
+  EXPECT_EQ(quads, s->count - 2);
   gfx::device& d = *g_app.device;
   EXPECT_EQ(d.render_state(gfx::rs::cull_mode), static_cast<std::uint32_t>(g_app.cull_mode));
   EXPECT_EQ(d.render_state(gfx::rs::zwrite_enable), 1u);
