@@ -1,7 +1,8 @@
 // The effect nodes drawn by the GL device, pixels against the blend worked out here: a smoke
 // column seen from the side fading with age, fire from white to red, a flame adding light and
 // fading to nothing in black fog, a wake lying on the water behind a hull, a smoke burst's
-// sprites adding light and reddening as it fades, and a bow spray thrown to both sides.
+// sprites adding light and reddening as it fades, a bow spray thrown to both sides, and a
+// water-cannon jet along the curve of drag and gravity.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -310,6 +311,72 @@ TEST_F(EffectsRender, ABowSprayThrowsToBothSidesAndNoneAheadOrBelowItsSpeed) {
       EXPECT_EQ(west + east + ahead, 0) << "at 2 m/s nothing is thrown";
     }
   }
+}
+
+// A water cannon 10 m up firing north at 30 m/s for two seconds, seen from the side 50 m away: every
+// lit pixel of the jet lies within 2 pixels of the path of linear drag (0.1 / s) under gravity
+// that the test steps itself.
+TEST_F(EffectsRender, AWaterCannonsJetFollowsTheCurveOfDragAndGravity) {
+  float fov = 1;
+  g_scene_proxie.camera_fov = &fov;
+  const vec3 muzzle{0, 10, 0};
+  sprinkle s;
+  s.size = 0.5f;  // sprites about a pixel and a quarter across here
+  s.speed = 30;
+  s.interval_ms = 16;
+  ASSERT_TRUE(s.setup(nullptr, sprinkle_kind::water_cannon));
+  s.set_position(muzzle.x, muzzle.y, muzzle.z);
+  s.emitting = true;
+  s.in_view = true;
+  scene_proxie& w = g_scene_proxie;
+  w.sim_seconds = w.frame_seconds = 1.0f / 60;
+  for (int f = 0; f < 120; ++f) {
+    w.now_ms += 17;
+    s.frame_move();
+  }
+  ASSERT_GT(s.count, 60);
+  s.drop_count = 0;  // the jet alone
+
+  look({-50, 5, 20}, {1, 0, 0}, {0, 1, 0});
+  clear(0xFF000000);
+  s.render();
+  g_scene_proxie.camera_fov = nullptr;
+
+  // The curve in pixels, stepped by the law of the stream frame by frame: the velocity loses a
+  // tenth a second and falls at g, then the point moves on by it.
+  const float k = 0.1f, g = 9.81f, S = 1.0f / 60;
+  std::vector<std::pair<float, float>> curve;
+  vec3 p = muzzle, u{0, 0, 30};
+  for (int f = 0; f <= 150; ++f) {
+    const vec3 ndc = transform_coord(p, view_ * projection_);
+    curve.emplace_back((ndc.x + 1) * 0.5f * W, (1 - ndc.y) * 0.5f * H);
+    u = (1 - k * S) * u;
+    u.y -= g * S;
+    p += S * u;
+  }
+  // Distance from a pixel centre to the polyline.
+  auto off_curve = [&](float x, float y) {
+    float best = 1e9f;
+    for (std::size_t i = 1; i < curve.size(); ++i) {
+      const auto [ax, ay] = curve[i - 1];
+      const auto [bx, by] = curve[i];
+      const float dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+      const float t = len2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len2, 0.0f, 1.0f) : 0.0f;
+      best = std::min(best, std::hypot(x - ax - t * dx, y - ay - t * dy));
+    }
+    return best;
+  };
+  std::vector<std::uint32_t> px;
+  int w_px = 0, h_px = 0;
+  g_app.device->read_back_buffer(px, w_px, h_px);
+  int lit = 0;
+  for (int y = 0; y < h_px; ++y)
+    for (int x = 0; x < w_px; ++x) {
+      if ((px[static_cast<std::size_t>(y * w_px + x)] & 0x00FFFFFFu) == 0) continue;
+      ++lit;
+      EXPECT_LE(off_curve(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f), 2.0f) << "pixel " << x << ", " << y;
+    }
+  EXPECT_GT(lit, 20) << "the jet shows";
 }
 
 }  // namespace

@@ -62,6 +62,14 @@ class sprinkle_test : public record_app_test {
   std::unique_ptr<temp_tree> tree_;
 };
 
+// The draws of a render, in order.
+std::vector<std::string> draws_of(const std::vector<std::string>& log) {
+  std::vector<std::string> out;
+  for (const std::string& l : log)
+    if (l.rfind("draw_primitive", 0) == 0) out.push_back(l);
+  return out;
+}
+
 using SprinkleSetup = sprinkle_test;
 using SprinkleBurst = sprinkle_test;
 using SprinkleSpray = sprinkle_test;
@@ -695,22 +703,14 @@ TEST_F(SprinkleDraw, AHullSprayDrawsAQuadForEachLiveParticle) {
   s->life[2] = 0;   // and one of no size left by a spray at rest
   clear_device_log();
   s->render();
-  int quads = 0;
-  for (const std::string& l : device_log())
-    if (l == "draw_primitive_from_memory 5 2 24") ++quads;
-  EXPECT_EQ(quads, s->count - 2);
+  // The live quads go as one draw of world-space triangles, two a quad.
+  const std::vector<std::string> draws = draws_of(device_log());
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0], "draw_primitive_from_memory 4 " + std::to_string(2 * (s->count - 2)) + " 24");
   gfx::device& d = *g_app.device;
   EXPECT_EQ(d.render_state(gfx::rs::cull_mode), static_cast<std::uint32_t>(g_app.cull_mode));
   EXPECT_EQ(d.render_state(gfx::rs::zwrite_enable), 1u);
   EXPECT_EQ(d.render_state(gfx::rs::ambient), 0u);
-}
-
-// The draws of a render, in order.
-std::vector<std::string> draws_of(const std::vector<std::string>& log) {
-  std::vector<std::string> out;
-  for (const std::string& l : log)
-    if (l.rfind("draw_primitive", 0) == 0) out.push_back(l);
-  return out;
 }
 
 // Flame blobs draw the three crossed quads; impacts their atlas cell by clock and state, up to the
@@ -751,7 +751,7 @@ TEST_F(SprinkleDraw, WaterStreamsDrawTheirDropsJetAndSplashDrops) {
   float fov = 0.5f;
   float* saved_fov = g_scene_proxie.camera_fov;
   g_scene_proxie.camera_fov = &fov;
-  const std::string quad = "draw_primitive_from_memory 5 2 24";
+  const std::string quads = "draw_primitive_from_memory 4 6 24";  // three quads in one draw
   for (const sprinkle_kind kind : {sprinkle_kind::water_drop, sprinkle_kind::water_cannon}) {
     SCOPED_TRACE(static_cast<int>(kind));
     auto s = std::make_unique<sprinkle>();
@@ -765,12 +765,9 @@ TEST_F(SprinkleDraw, WaterStreamsDrawTheirDropsJetAndSplashDrops) {
     for (std::size_t j = 0; j < 4; ++j) s->position2[j] = {0, j == 2 ? 0.5f : 2.0f, 0};  // one below the surface
     clear_device_log();
     s->render();
-    std::vector<std::string> expected;
-    if (kind == sprinkle_kind::water_drop)
-      expected.assign(3, quad);
-    else
-      expected.push_back("draw_primitive 1 0 3");
-    expected.insert(expected.end(), 3, quad);
+    const std::vector<std::string> expected = {
+        kind == sprinkle_kind::water_drop ? quads : std::string("draw_primitive 1 0 3"),  // the drops or the jet
+        quads};  // the splash drops above the surface
     EXPECT_EQ(draws_of(device_log()), expected);
     gfx::device& d = *g_app.device;
     if (kind == sprinkle_kind::water_cannon) EXPECT_EQ(d.render_state(gfx::rs::point_size), float_to_dword(2 * 0.5f / 0.5f));
@@ -788,7 +785,7 @@ TEST_F(SprinkleDraw, WaterStreamsDrawTheirDropsJetAndSplashDrops) {
     EXPECT_FLOAT_EQ(s->splash_half_size(), kind == sprinkle_kind::water_drop ? 0.6f : 1.5f);
     clear_device_log();
     s->render();
-    EXPECT_EQ(draws_of(device_log()), std::vector<std::string>(3, quad));
+    EXPECT_EQ(draws_of(device_log()), std::vector<std::string>{quads});
   }
   g_scene_proxie.camera_fov = saved_fov;
 }
