@@ -25,6 +25,7 @@
 #include "support/vehicle_table_fixture.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
+#include "world/effect_spawners.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
 
@@ -615,6 +616,45 @@ TEST_F(SituationVehicles, TheBundledLaunchThrowsBowSprayUnderWayAndNoneAtRest) {
   live(left, right);
   EXPECT_GT(left, 0) << "thrown to port";
   EXPECT_GT(right, 0) << "and to starboard";
+}
+
+// The launch crashing in the running scene: hard, it explodes at its place with the flash of the
+// world's explosion burst and starts burning; in the water a lighter crash throws a splash burst.
+// (How bursts fade and leave the effects group is the spawners' own test.)
+TEST_F(SituationVehicles, TheBundledLaunchCrashingExplodesOrSplashesByItsSeverity) {
+  bundled_bay bay(s(), tree.root());
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  vehicle* launch = s().current_vehicle;
+  ASSERT_NE(launch, nullptr);
+  frame& effects = *s().effects;
+  auto newest = [&](sprinkle_kind kind) -> sprinkle* {
+    for (int i = effects.child_count - 1; i >= 0; --i)
+      if (auto* b = dynamic_cast<sprinkle*>(effects.children[static_cast<std::size_t>(i)]); b && b->kind == kind) return b;
+    return nullptr;
+  };
+  bay.run(60);
+  ASSERT_NE(launch->in_water, 0);
+  const int smokes_before = launch->smoke_frame->child_count;
+
+  g_vehicle_operations.crash(*launch, 3);
+  sprinkle* burst = newest(sprinkle_kind::smoke_burst);
+  ASSERT_NE(burst, nullptr) << "the explosion in the effects group";
+  EXPECT_NE(burst->flash, nullptr) << "with its flash";
+  EXPECT_FLOAT_EQ(burst->energy, 25);
+  EXPECT_EQ(burst->count, 255);
+  EXPECT_LT(length(burst->get_position() - launch->mass_frame->get_position()), 1) << "at the launch";
+  EXPECT_EQ(g_effect_spawners.current_object, burst);
+  EXPECT_EQ(launch->smoke_frame->child_count, smokes_before + 1) << "and it burns";
+
+  g_vehicle_operations.reset_physics(*launch);
+  bay.run(60);
+  ASSERT_NE(launch->in_water, 0);
+  g_vehicle_operations.crash(*launch, 1.5f);
+  sprinkle* splash = newest(sprinkle_kind::splash);
+  ASSERT_NE(splash, nullptr) << "a splash burst in the water";
+  EXPECT_FLOAT_EQ(splash->spread.y, 0.7f);
+  EXPECT_EQ(splash->intensity, sprinkle::start_intensity);
+  EXPECT_EQ(g_effect_spawners.current_object, splash);
 }
 
 // The patrol ship's deck carries what is set down on it: a helicopter placed at rest over the
