@@ -1,5 +1,6 @@
-// The continuous effect nodes: one step of a 256-particle smoke, a wake, a trail, a flame and a
-// floater; a smoke's draw on the record back end; and a busy scene of them all stepped and drawn.
+// The effect nodes: one step of a 256-particle smoke, a wake, a trail, a flame and a floater; a
+// smoke's draw on the record back end; the sprinkles' bursts, hull spray and water cannon stepped
+// and drawn; and a busy scene of them all stepped and drawn.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include "effects/flame.h"
 #include "effects/floater.h"
 #include "effects/smoke.h"
+#include "effects/sprinkle.h"
 #include "effects/trail.h"
 #include "effects/wake.h"
 #include "platform/random.h"
@@ -143,19 +145,142 @@ void floater_step(benchmark::State& state) {
 }
 BENCHMARK(floater_step);
 
-// 20 smokes of 256, 10 flames with trails, 10 boats' four wakes and 10 floaters, stepped and
-// drawn once on the record back end: the effects' share of a frame (the log is emptied between
-// frames, untimed).
+// A smoke burst of `count` particles at the point, started and seen.
+std::unique_ptr<sprinkle> started_burst(const vec3& at, int count) {
+  auto s = std::make_unique<sprinkle>();
+  s->set_position(at.x, at.y, at.z);
+  s->count = count;
+  s->energy = 400;
+  s->size = 24;
+  s->setup(nullptr, sprinkle_kind::smoke_burst);
+  s->emit_explosion();
+  s->in_view = true;
+  return s;
+}
+
+// Keeps a burst going: started again once it has faded.
+void keep_burning(sprinkle& s) {
+  if (s.intensity < 2) s.emit_explosion();
+  s.in_view = true;
+}
+
+// A bow spray at the point running north at 10 m/s, its pool full.
+std::unique_ptr<sprinkle> running_spray(const vec3& at) {
+  auto s = std::make_unique<sprinkle>();
+  s->size = 1;
+  s->emitter_gap = 2;
+  s->setup(nullptr, sprinkle_kind::bow_spray);
+  s->set_position(at.x, at.y, at.z);
+  s->emitting = true;
+  s->in_view = true;
+  for (int i = 0; i < 240; ++i) {
+    s->displacement = {0, 0, 10.0f / 60};
+    s->frame_move();
+  }
+  return s;
+}
+
+// A water cannon at the point with 511 jet points high in the air and 511 splash drops above the
+// last impact: the stream's fullest state, filled again before each step.
+void fill_cannon(sprinkle& s) {
+  s.count = sprinkle::stream_capacity;
+  s.drop_count = sprinkle::stream_capacity;
+  s.hit_point = {0, -100, 0};
+  void* bits = nullptr;
+  if (s.vertex_buffer && s.vertex_buffer->lock(0, 0, bits) >= 0) {
+    auto* v = static_cast<color_vertex*>(bits);
+    for (int i = 0; i < s.count; ++i) v[i] = {s.get_x(), 50 + 0.1f * static_cast<float>(i), s.get_z() + static_cast<float>(i), ~0u};
+    s.vertex_buffer->unlock();
+  }
+  for (int j = 0; j < s.drop_count; ++j) {
+    const auto k = static_cast<std::size_t>(j);
+    s.position2[k] = {s.get_x(), 10, s.get_z() + 0.1f * static_cast<float>(j)};
+    s.velocity2[k] = {0, 1, 0};
+    s.velocity[k] = {0, 10, 30};
+  }
+  s.in_view = true;
+}
+
+std::unique_ptr<sprinkle> cannon(const vec3& at) {
+  auto s = std::make_unique<sprinkle>();
+  s->size = 0.5f;
+  s->speed = 30;
+  s->setup(nullptr, sprinkle_kind::water_cannon);
+  s->set_position(at.x, at.y, at.z);
+  fill_cannon(*s);
+  return s;
+}
+
+void sprinkle_burst(benchmark::State& state) {
+  if (!bench::record_device(state)) return;
+  bench_world world;
+  {
+    auto s = started_burst({0, 0, 50}, sprinkle::capacity);
+    for (auto _ : state) {
+      keep_burning(*s);
+      s->frame_move();
+      s->render();
+      clear_record_log(state);
+    }
+  }
+  g_app.device.reset();
+}
+BENCHMARK(sprinkle_burst);
+
+void sprinkle_water_cannon(benchmark::State& state) {
+  if (!bench::record_device(state)) return;
+  bench_world world;
+  {
+    auto s = cannon({0, 0, 50});
+    for (auto _ : state) {
+      s->frame_move();
+      s->render();
+      state.PauseTiming();
+      if (auto* log = dynamic_cast<gfx::record_log*>(g_app.device.get())) log->clear_log();
+      fill_cannon(*s);
+      state.ResumeTiming();
+    }
+  }
+  g_app.device.reset();
+}
+BENCHMARK(sprinkle_water_cannon);
+
+void sprinkle_bow_spray(benchmark::State& state) {
+  if (!bench::record_device(state)) return;
+  bench_world world;
+  {
+    auto s = running_spray({0, 0, 50});
+    state.counters["particles"] = static_cast<double>(s->count);
+    for (auto _ : state) {
+      s->displacement = {0, 0, 10.0f / 60};
+      s->in_view = true;
+      s->frame_move();
+      s->render();
+      clear_record_log(state);
+    }
+  }
+  g_app.device.reset();
+}
+BENCHMARK(sprinkle_bow_spray);
+
+// 20 smokes of 256, 10 flames with trails, 10 boats' four wakes and 10 floaters.
+std::vector<std::unique_ptr<frame>> busy_nodes() {
+  std::vector<std::unique_ptr<frame>> nodes;
+  for (int i = 0; i < 20; ++i) nodes.push_back(full_smoke({10.0f * static_cast<float>(i), 0, 50}));
+  for (int i = 0; i < 10; ++i) nodes.push_back(trailing_flame(10.0f * static_cast<float>(i)));
+  for (int i = 0; i < 10; ++i)
+    for (int k = 0; k < 4; ++k) nodes.push_back(running_wake(k != 0, 30.0f * static_cast<float>(i)));
+  for (int i = 0; i < 10; ++i) nodes.push_back(buoy(10.0f * static_cast<float>(i)));
+  return nodes;
+}
+
+// The busy nodes stepped and drawn once on the record back end: the effects' share of a frame
+// (the log is emptied between frames, untimed).
 void busy_scene(benchmark::State& state) {
   if (!bench::record_device(state)) return;
   bench_world world;
   {
-    std::vector<std::unique_ptr<frame>> nodes;
-    for (int i = 0; i < 20; ++i) nodes.push_back(full_smoke({10.0f * static_cast<float>(i), 0, 50}));
-    for (int i = 0; i < 10; ++i) nodes.push_back(trailing_flame(10.0f * static_cast<float>(i)));
-    for (int i = 0; i < 10; ++i)
-      for (int k = 0; k < 4; ++k) nodes.push_back(running_wake(k != 0, 30.0f * static_cast<float>(i)));
-    for (int i = 0; i < 10; ++i) nodes.push_back(buoy(10.0f * static_cast<float>(i)));
+    std::vector<std::unique_ptr<frame>> nodes = busy_nodes();
     for (auto _ : state) {
       bench_world::tick();
       for (auto& n : nodes) n->frame_move();
@@ -166,5 +291,40 @@ void busy_scene(benchmark::State& state) {
   g_app.device.reset();
 }
 BENCHMARK(busy_scene);
+
+// The busy scene with 8 bursts of 255, 4 hull sprays and 2 water cannons added.
+void busy_scene_with_sprinkles(benchmark::State& state) {
+  if (!bench::record_device(state)) return;
+  bench_world world;
+  {
+    std::vector<std::unique_ptr<frame>> nodes = busy_nodes();
+    std::vector<sprinkle*> bursts, sprays, cannons;
+    for (int i = 0; i < 8; ++i) {
+      nodes.push_back(started_burst({20.0f * static_cast<float>(i), 0, 80}, 255));
+      bursts.push_back(static_cast<sprinkle*>(nodes.back().get()));
+    }
+    for (int i = 0; i < 4; ++i) {
+      nodes.push_back(running_spray({40.0f * static_cast<float>(i), 0, 30}));
+      sprays.push_back(static_cast<sprinkle*>(nodes.back().get()));
+    }
+    for (int i = 0; i < 2; ++i) {
+      nodes.push_back(cannon({50.0f * static_cast<float>(i), 0, 60}));
+      cannons.push_back(static_cast<sprinkle*>(nodes.back().get()));
+    }
+    for (auto _ : state) {
+      bench_world::tick();
+      for (sprinkle* b : bursts) keep_burning(*b);
+      for (sprinkle* s : sprays) s->displacement = {0, 0, 10.0f / 60}, s->in_view = true;
+      for (auto& n : nodes) n->frame_move();
+      for (auto& n : nodes) n->render();
+      state.PauseTiming();
+      if (auto* log = dynamic_cast<gfx::record_log*>(g_app.device.get())) log->clear_log();
+      for (sprinkle* c : cannons) fill_cannon(*c);
+      state.ResumeTiming();
+    }
+  }
+  g_app.device.reset();
+}
+BENCHMARK(busy_scene_with_sprinkles);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/d3d_app.h"
 #include "effects/effect_node.h"
 #include "platform/random.h"
+#include "world/effect_spawners.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -21,7 +22,10 @@ smoke::smoke() {
   set_color(127, 127, 127);
 }
 
-smoke::~smoke() { smoke::release_children(); }
+smoke::~smoke() {
+  smoke::release_children();
+  g_effect_spawners.forget(this);
+}
 
 void smoke::set_color(float r, float g, float b) {
   // Truncated as given; only what no integer holds (not a number, beyond 1e9) is bounded, the

@@ -7,6 +7,7 @@
 #include "effects/effect_node.h"
 #include "platform/random.h"
 #include "scene_graph/light.h"
+#include "world/effect_spawners.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -71,7 +72,10 @@ void write_flame_mesh(uv_vertex* v, float a) {
 
 sprinkle::sprinkle() { set_name("sprinkle"); }
 
-sprinkle::~sprinkle() { sprinkle::release_children(); }
+sprinkle::~sprinkle() {
+  sprinkle::release_children();
+  g_effect_spawners.forget(this);
+}
 
 bool sprinkle::setup(const char* texture_path, sprinkle_kind k) {
   vertex_buffer.reset();
@@ -275,13 +279,17 @@ void sprinkle::update_smoke_splash() {
     intensity *= 1 - 2 * F;
   }
 
-  if (!enabled) return;
+  const bool released = remove_unless_current && g_effect_spawners.current_object != this;
+  if (!enabled) {
+    if (released) remove_pending = true;
+    return;
+  }
   if (intensity >= 1) {
     drive_flash(true);
     return;
   }
   drive_flash(false);
-  if (remove_when_done)
+  if (remove_when_done || released)
     remove_pending = true;
   else
     enabled = false;

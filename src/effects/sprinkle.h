@@ -57,8 +57,8 @@ class sprinkle : public frame {
   void emit_burst();
 
   void frame_move() override;
-  // Nothing in the shadow pass or a vehicle's own pass; the bursts as point sprites, the hull
-  // sprays as quads. The weapon streams' drawing is not built yet.
+  // Nothing in the shadow pass or a vehicle's own pass; the bursts and the water-cannon jet as
+  // point sprites, the hull sprays, flames and drops as quads.
   void render() override;
   void shift_origin() override;
   void release_children() override;
@@ -78,6 +78,9 @@ class sprinkle : public frame {
   void update_water_cannon();
   // The radius of the drop last consumed at the surface (kind 5).
   float last_drop_radius = 0;
+  // The half size the splash drops are drawn at: kind 5's grow with its leading drop (with none
+  // left, as the last one consumed), kind 6's are three sizes.
+  float splash_half_size() const;
 
   // The colour of smoke group j (0..3) at an intensity.
   static std::uint32_t smoke_color(float intensity, int group);
@@ -109,6 +112,9 @@ class sprinkle : public frame {
   bool emitted = false;
   bool hit = false;
   bool remove_when_done = true;
+  // A spawned splash: faded, it is removed unless the design tools still edit it, and goes as
+  // soon as they edit another node.
+  bool remove_unless_current = false;
   std::array<std::int32_t, capacity> state{};
   std::array<vec3, capacity> velocity{};
   std::array<vec3, capacity> position{};
@@ -132,6 +138,14 @@ class sprinkle : public frame {
   void draw_points(gfx::device& d, float point_size);
   // One camera-facing quad a live particle, far ones first, shrinking as they fade.
   void render_spray(gfx::device& d);
+  // Flame blobs along the barrel's axis, and impacts as sixteen atlas frames facing the camera.
+  void render_flame(gfx::device& d);
+  // Camera-facing drops, then the splash drops above the impact level, fading by age.
+  void render_water_drop(gfx::device& d);
+  // The jet as one point list of world positions, then its splash drops.
+  void render_water_cannon(gfx::device& d);
+  // The splash drops of kinds 5 and 6 as camera-facing quads of half size h.
+  void draw_splash_drops(gfx::device& d, float h);
   template <class direction_fn>
   bool start(const char* emitter, direction_fn direction_of);
   // The flash light's range follows the intensity; off (and drawn once to take it down) at the end.

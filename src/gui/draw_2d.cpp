@@ -224,6 +224,18 @@ void draw_2d::draw_cross_3d(float x, float y, float z, float h, std::uint32_t c)
   submit(gfx::primitive::line_list, cross_3d(vertex_list, x, y, z, h, c));
 }
 
+void draw_2d::draw_marker(float x, float y, float s, int kind, std::uint32_t c) {
+  switch (kind) {
+    case 0: draw_cross_3d(x, y, 0, s, c); break;
+    case 1: draw_arrow(x, y, s, 0, c); break;
+    case 2: draw_circle(x, y, s, c, 12, 0, 1); break;
+    case 3: draw_arrow(x, y, s, 1.5707964f, c); break;
+    case 4: draw_ticks_8(x, y, s, 2 * s, c); break;
+    case 5: draw_rect(x - 2 * s, y - s, x + 2 * s, y + s, c); break;
+    default: break;
+  }
+}
+
 void draw_2d::draw_cross_lines(float x1, float y1, float x2, float y2, float dx, float dy, std::uint32_t c) {
   submit(gfx::primitive::line_list, cross_lines(vertex_list, x1, y1, x2, y2, dx, dy, c));
 }

@@ -149,6 +149,9 @@ class draw_2d {
                             float t0);
   void draw_tick_circle(float x, float y, float r, std::uint32_t colour);
   void draw_ticks_8(float x, float y, float r1, float r2, std::uint32_t colour);
+  // A designer's marker at (x, y) of size s: 0 a cross, 1 an arrow along x, 2 a circle, 3 an
+  // arrow turned a quarter, 4 eight ticks, 5 a box twice as wide as high; other kinds draw nothing.
+  void draw_marker(float x, float y, float s, int kind, std::uint32_t colour);
   void draw_trapezoid(float x1, float y1, float x2, float y2, std::uint32_t colour);
   void fill_trapezoid(float x1, float y1, float x2, float y2, std::uint32_t colour);
 

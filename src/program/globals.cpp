@@ -22,6 +22,7 @@
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_panel.h"
 #include "world/radio_panels.h"
+#include "world/effect_spawners.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
 #include "world/status_pictures.h"
@@ -56,6 +57,8 @@ file_util g_file_util(g_scene_proxie.scenery_name, g_scene_proxie.vehicle_folder
 // the cockpit window instruments.
 radio_panel_links g_radio_panels;
 instrument_window_callbacks g_instrument_window_callbacks;
+// Before the scene: its effect nodes forget themselves here as they go.
+effect_spawners g_effect_spawners;
 scene g_scene;
 situation g_situation;
 // What the status line shows from frame to frame.

@@ -1,8 +1,11 @@
 // The effect nodes a vehicle's files ask for, made by the effects layer below.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "effects/flame.h"
 #include "effects/smoke.h"
+#include "effects/sprinkle.h"
 #include "effects/trail.h"
 #include "effects/wake.h"
 #include "vehicle/vehicle_effects.h"
@@ -71,6 +74,26 @@ frame* make_vehicle_wake(frame& parent, const wake_request& r) {
   return w;
 }
 
+// A bow spray (kind 3) or a splash (kind 1) of the water effects. A request without a count or
+// an energy keeps the sprinkle's own; a kind outside the seven makes an inert node.
+frame* make_vehicle_sprinkle(frame& parent, const sprinkle_request& r) {
+  sprinkle* s = nullptr;
+  if (!create_sprinkle(&parent, s)) return nullptr;
+  s->emitter_gap = r.spacing;
+  s->spread = r.tint;
+  s->remove_when_done = r.delete_after_burst;
+  s->size = r.size;
+  if (r.particles > 0) s->count = r.particles;
+  if (r.energy > 0) s->energy = r.energy;
+  const bool known = r.kind >= 0 && r.kind < static_cast<int>(sprinkle_kind::none);
+  const auto kind = known ? static_cast<sprinkle_kind>(r.kind) : sprinkle_kind::none;
+  if (kind != sprinkle_kind::none) s->setup(r.texture.empty() ? nullptr : r.texture.c_str(), kind);
+  return s;
+}
+
+// A value from the vehicle's state kept within a range; one that is not a number gives the low end.
+float within(float value, float low, float high) { return std::isfinite(value) ? std::clamp(value, low, high) : low; }
+
 // The controls reach only nodes of their own class: a recorder's or another module's node passes.
 template <class node_class>
 node_class* as(frame& f, std::int32_t type) {
@@ -89,6 +112,11 @@ vehicle_effect_factories effect_node_factories() {
   f.make_flame = make_vehicle_flame;
   f.make_trail = make_vehicle_trail;
   f.make_wake = make_vehicle_wake;
+  f.make_sprinkle = make_vehicle_sprinkle;
+  f.bow_spray_reach = [](const frame& node) {
+    const auto* s = dynamic_cast<const sprinkle*>(&node);
+    return s ? s->size + s->forward_offset : 0.0f;
+  };
   f.trail_diameter = [](const frame& node) {
     return node.type == frame::type_trail ? static_cast<const trail&>(node).diameter : 0.0f;
   };
@@ -104,6 +132,8 @@ vehicle_effect_controls effect_node_controls() {
   vehicle_effect_controls c;
   c.set_emitting = [](frame& node, bool on) {
     if (wake* w = as<wake>(node, frame::type_wake)) w->emitting = on;
+    // A sprinkle keeps the plain frame's type: only its class tells it apart.
+    if (auto* s = dynamic_cast<sprinkle*>(&node)) s->emitting = on;
   };
   c.set_flow = [](frame& node, const vec3& flow) {
     if (wake* w = as<wake>(node, frame::type_wake)) w->drift = flow;
@@ -143,6 +173,20 @@ vehicle_effect_controls effect_node_controls() {
   };
   c.update_trail = [](frame& node, float intensity) {
     if (trail* t = as<trail>(node, frame::type_trail)) t->width = intensity;
+  };
+  c.drive_bow_spray = [](frame& node, float ahead, float speed_level, float immersion) {
+    auto* s = dynamic_cast<sprinkle*>(&node);
+    if (!s) return;
+    s->forward_offset = std::isfinite(ahead) ? ahead : 0.0f;
+    s->fade_rate = within(speed_level, 0, 255);
+    s->alpha_gain = within(immersion, 0, 2);
+  };
+  c.burst_splash = [](frame& node, float height, float ahead, float speed) {
+    auto* s = dynamic_cast<sprinkle*>(&node);
+    if (!s || !std::isfinite(height) || !std::isfinite(ahead) || !std::isfinite(speed)) return;
+    s->set_position(0, height, ahead + 0.1f * s->energy);
+    s->set_velocity(0, 0, -speed);
+    s->emit_burst();
   };
   return c;
 }

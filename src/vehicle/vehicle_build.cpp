@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 
+#include "effects/sprinkle.h"
 #include "effects/wake.h"
 #include "scene_graph/frame.h"
 #include "vehicle/element.h"
@@ -18,6 +19,9 @@ vehicle_build_services g_vehicle_build_services = [] {
   s.load_models = [](vehicle& v) { v.load_models(); };
   s.set_wake_width = [](frame& node, float width) {
     if (node.type == frame::type_wake) static_cast<wake&>(node).half_width = width;
+  };
+  s.set_spray_spacing = [](frame& node, float spacing) {
+    if (auto* spray = dynamic_cast<sprinkle*>(&node)) spray->emitter_gap = spacing;
   };
   return s;
 }();

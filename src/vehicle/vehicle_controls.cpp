@@ -9,6 +9,7 @@
 #include "vehicle/element.h"
 #include "vehicle/physics_world.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_effects.h"
 #include "world/scene_proxie.h"
 
 void vehicle::map_controls(physics_world& w) {
@@ -138,16 +139,23 @@ void follow_water_line(vehicle& v, physics_world& w, bool all_need_ballast) {
   const int i = level >= 0 ? static_cast<int>(std::min(level, 255.0f)) : 0;
   const float reach = std::max(0.5f * (v.model ? v.model->box_max.z : 0.0f), v.profile[i]);
   v.waterline_length += (reach - v.waterline_length) * v.lag_factor;
-  // (The bow spray and the first wake follow the water line once the effects exist.)
 
   const float r = (h - (mass.get_y() + v.pitch * v.waterline_length - v.boat_cgy)) / v.hull_depth;
+  // The bow spray leaves the stem where the water meets it, thrown harder with speed and longer
+  // lived the deeper the bow runs.
+  const vehicle_effect_controls& effects = g_vehicle_effect_controls;
+  if (v.sprinkle1 && effects.drive_bow_spray)
+    effects.drive_bow_spray(*v.sprinkle1, v.waterline_length, std::max(std::min(25 * v.speed, 255.0f), 0.0f), r);
   v.wave_factor = std::max(0.5f, 1 + v.wave_resitance * (r - 1));
 
   const bool ballast_ok = v.ballast > 0.5f || (!all_need_ballast && v.type != vehicle_type::sub);
   if (ballast_ok && r > v.splash_threshold && now > v.splash_until) {
     g_sound_manager.restart_sound(v.sounds[splash_sound]);
     v.splash_until = now + 3000;
-    // (The side spray, once it exists, bursts here while the vehicle is in view.)
+    if (v.sprinkle2 && v.visible && effects.burst_splash) {
+      const float above = h - (v.smoke_frame ? v.smoke_frame->get_y() : 0.0f);
+      effects.burst_splash(*v.sprinkle2, above, v.waterline_length, v.speed);
+    }
   }
 }
 

@@ -132,6 +132,13 @@ struct vehicle_effect_controls {
   // Trails: the configured strength, and one step at an intensity.
   std::function<float(const frame& trail)> trail_strength;
   std::function<void(frame& trail, float intensity)> update_trail;
+  // The bow spray, from the water line: its emission point `ahead` of its node (m), the speed
+  // level that sets how fast its particles fade (0..255) and the immersion that sets their start
+  // life (0..2).
+  std::function<void(frame& spray, float ahead, float speed_level, float immersion)> drive_bow_spray;
+  // The splash: placed `height` above its parent's origin and a tenth of its energy beyond
+  // `ahead`, left behind at `speed` (m/s) and started as a burst.
+  std::function<void(frame& splash, float height, float ahead, float speed)> burst_splash;
 };
 // The controls of the effect nodes built so far; g_vehicle_effect_controls starts with them.
 vehicle_effect_controls effect_node_controls();

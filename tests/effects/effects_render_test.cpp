@@ -1,8 +1,11 @@
 // The effect nodes drawn by the GL device, pixels against the blend worked out here: a smoke
 // column seen from the side fading with age, fire from white to red, a flame adding light and
-// fading to nothing in black fog, and a wake lying on the water behind a hull.
+// fading to nothing in black fog, a wake lying on the water behind a hull, a smoke burst's
+// sprites adding light and reddening as it fades, a bow spray thrown to both sides, and a
+// water-cannon jet along the curve of drag and gravity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,6 +15,7 @@
 #include "effects/effect_world.h"
 #include "effects/flame.h"
 #include "effects/smoke.h"
+#include "effects/sprinkle.h"
 #include "effects/wake.h"
 #include "support/gl_fixture.h"
 #include "world/scene_proxie.h"
@@ -208,6 +212,171 @@ TEST_F(EffectsRender, AWakeLiesOnTheWaterBehindTheHullWithinItsSpread) {
   clear(0xFF000000);
   w->render();
   EXPECT_TRUE(rgb_near(pixel_at({0, 0, -6}), 0xFF000000, 0));
+}
+
+// The smoke ramp as the test reads it: v = the level less 64 a group, alpha and red v, green
+// v - 128, blue v - 256, each within 0..255.
+std::uint32_t ramp(float level, int group) {
+  const int v = static_cast<int>(level) - 64 * group;
+  auto c = [](int x) { return static_cast<std::uint32_t>(std::clamp(x, 0, 255)); };
+  return c(v) << 24 | c(v) << 16 | c(v - 128) << 8 | c(v - 256);
+}
+
+// Four still sprites of a smoke burst 30 m ahead, 8 m apart, one of each colour group, over a dark
+// background: each adds its colour times its alpha, and a lower intensity is redder.
+TEST_F(EffectsRender, ASmokeBurstAddsLightAndReddensAsItFades) {
+  float fov = 1;
+  g_scene_proxie.camera_fov = &fov;
+  const std::uint32_t background = 0xFF101010;
+  for (const float level : {600.0f, 300.0f}) {
+    SCOPED_TRACE(level);
+    sprinkle s;
+    s.count = 4, s.energy = 25, s.size = 1.5f;
+    ASSERT_TRUE(s.setup(nullptr, sprinkle_kind::smoke_burst));
+    s.set_position(0, 0, 30);
+    s.emit_burst();
+    s.in_view = true;
+    void* bits = nullptr;
+    ASSERT_GE(s.vertex_buffer->lock(0, 0, bits), 0);
+    for (int i = 0; i < 4; ++i) static_cast<color_vertex*>(bits)[i] = {8.0f * static_cast<float>(i) - 12, 0, 0, 0};
+    s.vertex_buffer->unlock();
+    for (auto& v : s.velocity) v = {0, 0, 0};
+    s.intensity = level;
+    g_scene_proxie.frame_seconds = g_scene_proxie.sim_seconds = 1e-6f;  // the step colours, nothing moves
+    s.frame_move();
+    clear(background);
+    s.render();
+    for (int group = 0; group < 4; ++group) {
+      const std::uint32_t c = ramp(level, group);
+      const float a = static_cast<float>(alpha_of(c)) / 255;
+      auto add = [a](int bg, int v) { return std::min(255, bg + static_cast<int>(std::lround(a * static_cast<float>(v)))); };
+      const std::uint32_t expected =
+          0xFF000000u | static_cast<std::uint32_t>(add(0x10, red_of(c))) << 16 |
+          static_cast<std::uint32_t>(add(0x10, green_of(c))) << 8 | static_cast<std::uint32_t>(add(0x10, blue_of(c)));
+      EXPECT_TRUE(rgb_near(pixel_at({8.0f * static_cast<float>(group) - 12, 0, 30}), expected, 4)) << "group " << group;
+    }
+    EXPECT_TRUE(rgb_near(pixel_at({0, 8, 30}), background, 0)) << "above the sprites";
+    if (level < 400) {
+      const std::uint32_t faded = pixel_at({-12, 0, 30});
+      EXPECT_GT(red_of(faded), green_of(faded) + 40) << "redder";
+    }
+  }
+  g_scene_proxie.camera_fov = nullptr;
+}
+
+// A bow spray on a hull running north at 10 m/s, seen from straight above: quads out to both sides
+// of the hull and none ahead of the bow; at 2 m/s nothing.
+TEST_F(EffectsRender, ABowSprayThrowsToBothSidesAndNoneAheadOrBelowItsSpeed) {
+  look({0, 40, 0}, {0, -1, 0}, {0, 0, 1});
+  // Quads face the camera: its right is east, its up north.
+  orientation_ = mat4::identity();
+  orientation_.m[1][0] = 0, orientation_.m[1][1] = 0, orientation_.m[1][2] = 1;
+  orientation_.m[2][0] = 0, orientation_.m[2][1] = -1, orientation_.m[2][2] = 0;
+  for (const float speed : {10.0f, 2.0f}) {
+    SCOPED_TRACE(speed);
+    sprinkle s;
+    s.size = 0.5f;
+    ASSERT_TRUE(s.setup(nullptr, sprinkle_kind::bow_spray));
+    s.emitting = true;
+    s.in_view = true;
+    g_scene_proxie.sim_seconds = g_scene_proxie.frame_seconds = 1.0f / 30;
+    for (int f = 0; f < 15; ++f) {  // half a second; the bow ends at the origin
+      const float z = -speed * 0.5f + speed * static_cast<float>(f + 1) / 30;
+      s.set_position(0, 0, z);
+      s.displacement = {0, 0, speed / 30};
+      s.update_spray();
+    }
+    clear(0xFF000000);
+    s.render();
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    g_app.device->read_back_buffer(px, w, h);
+    int west = 0, east = 0, ahead = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if ((px[static_cast<std::size_t>(y * w + x)] & 0x00FFFFFFu) == 0) continue;
+        // Back from the pixel to the ground: 40 m below a camera of field of view 1.
+        const float k = 40 * std::tan(0.5f) * 2 / static_cast<float>(w);
+        const float east_m = (static_cast<float>(x) + 0.5f - 0.5f * static_cast<float>(w)) * k;
+        const float north_m = (0.5f * static_cast<float>(h) - static_cast<float>(y) - 0.5f) * k;
+        if (north_m > 1.5f) ++ahead;
+        if (east_m < -0.5f) ++west;
+        if (east_m > 0.5f) ++east;
+      }
+    if (speed > 2.5f) {
+      EXPECT_GT(west, 0);
+      EXPECT_GT(east, 0);
+      EXPECT_EQ(ahead, 0) << "nothing ahead of the bow";
+    } else {
+      EXPECT_EQ(west + east + ahead, 0) << "at 2 m/s nothing is thrown";
+    }
+  }
+}
+
+// A water cannon 10 m up firing north at 30 m/s for two seconds, seen from the side 50 m away: every
+// lit pixel of the jet lies within 2 pixels of the path of linear drag (0.1 / s) under gravity
+// that the test steps itself.
+TEST_F(EffectsRender, AWaterCannonsJetFollowsTheCurveOfDragAndGravity) {
+  float fov = 1;
+  g_scene_proxie.camera_fov = &fov;
+  const vec3 muzzle{0, 10, 0};
+  sprinkle s;
+  s.size = 0.5f;  // sprites about a pixel and a quarter across here
+  s.speed = 30;
+  s.interval_ms = 16;
+  ASSERT_TRUE(s.setup(nullptr, sprinkle_kind::water_cannon));
+  s.set_position(muzzle.x, muzzle.y, muzzle.z);
+  s.emitting = true;
+  s.in_view = true;
+  scene_proxie& w = g_scene_proxie;
+  w.sim_seconds = w.frame_seconds = 1.0f / 60;
+  for (int f = 0; f < 120; ++f) {
+    w.now_ms += 17;
+    s.frame_move();
+  }
+  ASSERT_GT(s.count, 60);
+  s.drop_count = 0;  // the jet alone
+
+  look({-50, 5, 20}, {1, 0, 0}, {0, 1, 0});
+  clear(0xFF000000);
+  s.render();
+  g_scene_proxie.camera_fov = nullptr;
+
+  // The curve in pixels, stepped by the law of the stream frame by frame: the velocity loses a
+  // tenth a second and falls at g, then the point moves on by it.
+  const float k = 0.1f, g = 9.81f, S = 1.0f / 60;
+  std::vector<std::pair<float, float>> curve;
+  vec3 p = muzzle, u{0, 0, 30};
+  for (int f = 0; f <= 150; ++f) {
+    const vec3 ndc = transform_coord(p, view_ * projection_);
+    curve.emplace_back((ndc.x + 1) * 0.5f * W, (1 - ndc.y) * 0.5f * H);
+    u = (1 - k * S) * u;
+    u.y -= g * S;
+    p += S * u;
+  }
+  // Distance from a pixel centre to the polyline.
+  auto off_curve = [&](float x, float y) {
+    float best = 1e9f;
+    for (std::size_t i = 1; i < curve.size(); ++i) {
+      const auto [ax, ay] = curve[i - 1];
+      const auto [bx, by] = curve[i];
+      const float dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+      const float t = len2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len2, 0.0f, 1.0f) : 0.0f;
+      best = std::min(best, std::hypot(x - ax - t * dx, y - ay - t * dy));
+    }
+    return best;
+  };
+  std::vector<std::uint32_t> px;
+  int w_px = 0, h_px = 0;
+  g_app.device->read_back_buffer(px, w_px, h_px);
+  int lit = 0;
+  for (int y = 0; y < h_px; ++y)
+    for (int x = 0; x < w_px; ++x) {
+      if ((px[static_cast<std::size_t>(y * w_px + x)] & 0x00FFFFFFu) == 0) continue;
+      ++lit;
+      EXPECT_LE(off_curve(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f), 2.0f) << "pixel " << x << ", " << y;
+    }
+  EXPECT_GT(lit, 20) << "the jet shows";
 }
 
 }  // namespace

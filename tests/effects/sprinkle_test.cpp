@@ -62,6 +62,14 @@ class sprinkle_test : public record_app_test {
   std::unique_ptr<temp_tree> tree_;
 };
 
+// The draws of a render, in order.
+std::vector<std::string> draws_of(const std::vector<std::string>& log) {
+  std::vector<std::string> out;
+  for (const std::string& l : log)
+    if (l.rfind("draw_primitive", 0) == 0) out.push_back(l);
+  return out;
+}
+
 using SprinkleSetup = sprinkle_test;
 using SprinkleBurst = sprinkle_test;
 using SprinkleSpray = sprinkle_test;
@@ -690,17 +698,96 @@ TEST_F(SprinkleDraw, AHullSprayDrawsAQuadForEachLiveParticle) {
   s->update_spray();
   s->update_spray();
   ASSERT_GT(s->count, 2);
+  ASSERT_GT(s->count, 3);
   s->life[1] = -5;  // a dead one in the middle is skipped
+  s->life[2] = 0;   // and one of no size left by a spray at rest
   clear_device_log();
   s->render();
-  int quads = 0;
-  for (const std::string& l : device_log())
-    if (l == "draw_primitive_from_memory 5 2 24") ++quads;
-  EXPECT_EQ(quads, s->count - 1);
+  // The live quads go as one draw of world-space triangles, two a quad.
+  const std::vector<std::string> draws = draws_of(device_log());
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0], "draw_primitive_from_memory 4 " + std::to_string(2 * (s->count - 2)) + " 24");
   gfx::device& d = *g_app.device;
   EXPECT_EQ(d.render_state(gfx::rs::cull_mode), static_cast<std::uint32_t>(g_app.cull_mode));
   EXPECT_EQ(d.render_state(gfx::rs::zwrite_enable), 1u);
   EXPECT_EQ(d.render_state(gfx::rs::ambient), 0u);
+}
+
+// Flame blobs draw the three crossed quads; impacts their atlas cell by clock and state, up to the
+// sixteenth frame; every state changed is put back.
+TEST_F(SprinkleDraw, FlameBlobsAndImpactFramesDrawTheirCells) {
+  auto s = std::make_unique<sprinkle>();
+  s->size = 0.4f;
+  ASSERT_TRUE(s->setup(nullptr, sprinkle_kind::flame_spray));
+  s->in_view = true;
+  struct blob {
+    int state;
+    float clock;
+  };
+  const blob blobs[] = {{0, 0}, {1, 3}, {2, 15.5f}, {3, 2}, {3, 16}, {1, -1}};
+  s->count = 6;
+  for (std::size_t i = 0; i < 6; ++i) {
+    s->state[i] = blobs[i].state;
+    s->velocity[i] = {0, blobs[i].clock, 0};
+    s->position2[i] = {static_cast<float>(i), 0, 0};
+  }
+  clear_device_log();
+  s->render();
+  const std::vector<std::string> expected = {"draw_primitive 4 0 6", "draw_primitive 4 36 2",
+                                             "draw_primitive 4 108 2", "draw_primitive 4 126 2"};
+  EXPECT_EQ(draws_of(device_log()), expected) << "frame 16 and a clock below 0 draw nothing";
+  gfx::device& d = *g_app.device;
+  EXPECT_EQ(d.render_state(gfx::rs::dest_blend), gfx::blend::inv_src_alpha);
+  EXPECT_EQ(d.render_state(gfx::rs::lighting), 1u);
+  EXPECT_EQ(d.render_state(gfx::rs::zwrite_enable), 1u);
+  EXPECT_EQ(d.render_state(gfx::rs::ambient), 0u);
+  EXPECT_EQ(d.render_state(gfx::rs::fog_color), g_app.fog_color);
+  EXPECT_EQ(d.render_state(gfx::rs::cull_mode), static_cast<std::uint32_t>(g_app.cull_mode));
+}
+
+// Water drops draw a quad each, then the splash drops above the impact level; the jet is one point
+// list; the splash drops' size follows the leading drop, or with none the last one consumed.
+TEST_F(SprinkleDraw, WaterStreamsDrawTheirDropsJetAndSplashDrops) {
+  float fov = 0.5f;
+  float* saved_fov = g_scene_proxie.camera_fov;
+  g_scene_proxie.camera_fov = &fov;
+  const std::string quads = "draw_primitive_from_memory 4 6 24";  // three quads in one draw
+  for (const sprinkle_kind kind : {sprinkle_kind::water_drop, sprinkle_kind::water_cannon}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    auto s = std::make_unique<sprinkle>();
+    s->size = 0.5f;
+    ASSERT_TRUE(s->setup(nullptr, kind));
+    s->in_view = true;
+    s->count = 3;
+    for (std::size_t i = 0; i < 3; ++i) s->radius[i] = 0.1f * static_cast<float>(i + 1);
+    s->drop_count = 4;
+    s->hit_point = {0, 1, 0};
+    for (std::size_t j = 0; j < 4; ++j) s->position2[j] = {0, j == 2 ? 0.5f : 2.0f, 0};  // one below the surface
+    clear_device_log();
+    s->render();
+    const std::vector<std::string> expected = {
+        kind == sprinkle_kind::water_drop ? quads : std::string("draw_primitive 1 0 3"),  // the drops or the jet
+        quads};  // the splash drops above the surface
+    EXPECT_EQ(draws_of(device_log()), expected);
+    gfx::device& d = *g_app.device;
+    if (kind == sprinkle_kind::water_cannon) EXPECT_EQ(d.render_state(gfx::rs::point_size), float_to_dword(2 * 0.5f / 0.5f));
+    EXPECT_EQ(d.render_state(gfx::rs::alpha_ref), 1u);
+    EXPECT_EQ(d.render_state(gfx::rs::zwrite_enable), 1u);
+    EXPECT_EQ(d.render_state(gfx::rs::ambient), 0u);
+    EXPECT_EQ(d.render_state(gfx::rs::cull_mode), static_cast<std::uint32_t>(g_app.cull_mode));
+    EXPECT_EQ(d.render_state(gfx::rs::point_sprite_enable), 0u);
+
+    const float lead = kind == sprinkle_kind::water_drop ? 1.5f * 0.3f : 3 * 0.5f;
+    EXPECT_FLOAT_EQ(s->splash_half_size(), lead);
+    // The stream has run out: the splash drops still show, sized from the last drop consumed.
+    s->count = 0;
+    s->last_drop_radius = 0.4f;
+    EXPECT_FLOAT_EQ(s->splash_half_size(), kind == sprinkle_kind::water_drop ? 0.6f : 1.5f);
+    clear_device_log();
+    s->render();
+    EXPECT_EQ(draws_of(device_log()), std::vector<std::string>{quads});
+  }
+  g_scene_proxie.camera_fov = saved_fov;
 }
 
 }  // namespace

@@ -210,6 +210,37 @@ TEST_F(Overlay, PrimitivesSubmitOnceOrNotAtAll) {
   }
 }
 
+// Each marker kind draws as its shape does when asked directly; kinds beyond five draw nothing.
+TEST_F(Overlay, MarkersDrawTheirKindsShape) {
+  const std::function<void(draw_2d&)> shapes[] = {
+      [](draw_2d& o) { o.draw_cross_3d(0.2f, 0.3f, 0, 0.05f, 0xFFFF0000); },
+      [](draw_2d& o) { o.draw_arrow(0.2f, 0.3f, 0.05f, 0, 0xFFFF0000); },
+      [](draw_2d& o) { o.draw_circle(0.2f, 0.3f, 0.05f, 0xFFFF0000, 12, 0, 1); },
+      [](draw_2d& o) { o.draw_arrow(0.2f, 0.3f, 0.05f, 1.5707964f, 0xFFFF0000); },
+      [](draw_2d& o) { o.draw_ticks_8(0.2f, 0.3f, 0.05f, 0.1f, 0xFFFF0000); },
+      [](draw_2d& o) { o.draw_rect(0.1f, 0.25f, 0.3f, 0.35f, 0xFFFF0000); },
+  };
+  for (int kind = 0; kind < 6; ++kind) {
+    record().clear_log();
+    shapes[kind](overlay);
+    const std::vector<std::string> direct = record().log();
+    const std::vector<color_vertex> direct_points(overlay.vertex_list, overlay.vertex_list + 8);
+    record().clear_log();
+    overlay.draw_marker(0.2f, 0.3f, 0.05f, kind, 0xFFFF0000);
+    EXPECT_FALSE(direct.empty()) << kind;
+    EXPECT_EQ(record().log(), direct) << kind;
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_FLOAT_EQ(overlay.vertex_list[i].x, direct_points[static_cast<std::size_t>(i)].x) << kind << " " << i;
+      EXPECT_FLOAT_EQ(overlay.vertex_list[i].y, direct_points[static_cast<std::size_t>(i)].y) << kind << " " << i;
+    }
+  }
+  for (const int kind : {6, 7, -1, 1000}) {
+    record().clear_log();
+    overlay.draw_marker(0.2f, 0.3f, 0.05f, kind, 0xFFFF0000);
+    EXPECT_TRUE(record().log().empty()) << kind;
+  }
+}
+
 TEST_F(Overlay, BoxDropLineIsDrawnInWorldSpaceAndTheTransformComesBack) {
   gfx::device& d = *g_app.device;
   const mat4 node = mat4::translation(5, 7, 9);

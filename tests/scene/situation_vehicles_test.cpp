@@ -17,6 +17,7 @@
 #include "effects/flame.h"
 #include "effects/smoke.h"
 #include "effects/trail.h"
+#include "effects/sprinkle.h"
 #include "effects/wake.h"
 #include "platform/byte_order.h"
 #include "platform/files.h"
@@ -24,6 +25,7 @@
 #include "support/vehicle_table_fixture.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
+#include "world/effect_spawners.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
 
@@ -565,6 +567,94 @@ TEST_F(SituationVehicles, TheBundledLaunchUnderWayLeavesAWakeAndAWashDrivenByIts
   EXPECT_LT(dot(flow, ahead), -0.9f * length(flow)) << "astern: " << flow.x << " " << flow.z;
   EXPECT_GT(wash->count, wash_at_rest) << "the wash grows with the throttle";
   EXPECT_LT(dot(wash->eject_velocity, ahead), -0.9f * length(flow)) << "and drifts astern";
+}
+
+// The launch's bow spray in the running scene: none at rest; under way the water line places it
+// at the stem and it throws live particles out to both sides of the hull.
+TEST_F(SituationVehicles, TheBundledLaunchThrowsBowSprayUnderWayAndNoneAtRest) {
+  bundled_bay bay(s(), tree.root());
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  vehicle* launch = s().current_vehicle;
+  ASSERT_NE(launch, nullptr);
+  auto* spray = dynamic_cast<sprinkle*>(launch->sprinkle1);
+  ASSERT_NE(spray, nullptr) << "the water effects' bow spray";
+  EXPECT_EQ(spray->kind, sprinkle_kind::bow_spray);
+  EXPECT_GT(spray->size, 0);
+  // The particles that show, to port and to starboard of the hull.
+  auto live = [&](int& left, int& right) {
+    left = right = 0;
+    const vec3 across = launch->mass_frame->world.right(), at = launch->mass_frame->world.position();
+    for (int i = 0; i < spray->count; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      if (!(spray->life[k] > 0 && spray->radius[k] > 0)) continue;  // drawn with no size
+      (dot(spray->position2[k] - at, across) < 0 ? left : right) += 1;
+    }
+  };
+
+  // This scene draws nothing, so the spray is marked as seen each frame, as drawing it would.
+  auto seen = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      spray->in_view = true;
+      bay.run(1);
+    }
+  };
+
+  int left = 0, right = 0;
+  seen(300);  // 5 s at the stop throttle
+  EXPECT_LT(launch->speed, 1);
+  EXPECT_FALSE(spray->emitting);
+  live(left, right);
+  EXPECT_EQ(left + right, 0) << "no spray at rest";
+
+  for (int i = 0; i < 8; ++i) g_vehicle_operations.key_action(*launch, 36);  // throttle up
+  seen(900);  // 15 s
+  ASSERT_GT(launch->speed, 2.5f);
+  EXPECT_TRUE(spray->emitting);
+  EXPECT_GT(spray->forward_offset, 0) << "at the stem, where the water line ends";
+  EXPECT_FLOAT_EQ(spray->forward_offset, launch->waterline_length);
+  EXPECT_GT(spray->fade_rate, 0);
+  live(left, right);
+  EXPECT_GT(left, 0) << "thrown to port";
+  EXPECT_GT(right, 0) << "and to starboard";
+}
+
+// The launch crashing in the running scene: hard, it explodes at its place with the flash of the
+// world's explosion burst and starts burning; in the water a lighter crash throws a splash burst.
+// (How bursts fade and leave the effects group is the spawners' own test.)
+TEST_F(SituationVehicles, TheBundledLaunchCrashingExplodesOrSplashesByItsSeverity) {
+  bundled_bay bay(s(), tree.root());
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  vehicle* launch = s().current_vehicle;
+  ASSERT_NE(launch, nullptr);
+  frame& effects = *s().effects;
+  auto newest = [&](sprinkle_kind kind) -> sprinkle* {
+    for (int i = effects.child_count - 1; i >= 0; --i)
+      if (auto* b = dynamic_cast<sprinkle*>(effects.children[static_cast<std::size_t>(i)]); b && b->kind == kind) return b;
+    return nullptr;
+  };
+  bay.run(60);
+  ASSERT_NE(launch->in_water, 0);
+  const int smokes_before = launch->smoke_frame->child_count;
+
+  g_vehicle_operations.crash(*launch, 3);
+  sprinkle* burst = newest(sprinkle_kind::smoke_burst);
+  ASSERT_NE(burst, nullptr) << "the explosion in the effects group";
+  EXPECT_NE(burst->flash, nullptr) << "with its flash";
+  EXPECT_FLOAT_EQ(burst->energy, 25);
+  EXPECT_EQ(burst->count, 255);
+  EXPECT_LT(length(burst->get_position() - launch->mass_frame->get_position()), 1) << "at the launch";
+  EXPECT_EQ(g_effect_spawners.current_object, burst);
+  EXPECT_EQ(launch->smoke_frame->child_count, smokes_before + 1) << "and it burns";
+
+  g_vehicle_operations.reset_physics(*launch);
+  bay.run(60);
+  ASSERT_NE(launch->in_water, 0);
+  g_vehicle_operations.crash(*launch, 1.5f);
+  sprinkle* splash = newest(sprinkle_kind::splash);
+  ASSERT_NE(splash, nullptr) << "a splash burst in the water";
+  EXPECT_FLOAT_EQ(splash->spread.y, 0.7f);
+  EXPECT_EQ(splash->intensity, sprinkle::start_intensity);
+  EXPECT_EQ(g_effect_spawners.current_object, splash);
 }
 
 // The patrol ship's deck carries what is set down on it: a helicopter placed at rest over the

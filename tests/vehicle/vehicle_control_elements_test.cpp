@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/control_mapping_fixture.h"
+#include "vehicle/vehicle_effects.h"
 
 namespace {
 
@@ -674,6 +675,61 @@ TEST_F(HullWaterLine, EveryHullNeedsBallastAboveHalfToSplash) {
     v->control_elements(world);
     EXPECT_EQ(commands(15).empty(), !c.splash) << c.type << " " << c.ballast;
   }
+}
+
+// The water line hands the bow spray its place, speed level and immersion each frame, and a splash
+// bursts the side spray at the water ahead of the stem while the vehicle is seen.
+TEST_F(HullWaterLine, TheBowSprayFollowsTheWaterLineAndASeenSplashBursts) {
+  struct spray_call {
+    float ahead, level, immersion;
+  };
+  struct splash_call {
+    frame* node;
+    float height, ahead, speed;
+  };
+  std::vector<spray_call> sprays;
+  std::vector<splash_call> splashes;
+  vehicle_effect_controls& c = g_vehicle_effect_controls;
+  const vehicle_effect_controls saved = c;
+  c.drive_bow_spray = [&](frame&, float ahead, float level, float r) { sprays.push_back({ahead, level, r}); };
+  c.burst_splash = [&](frame& f, float h, float ahead, float speed) { splashes.push_back({&f, h, ahead, speed}); };
+  create_frame(v->smoke_frame, v->sprinkle1, "bow spray");
+  create_frame(v->smoke_frame, v->sprinkle2, "splash");
+  v->smoke_frame->set_position(0, -0.5f, 0);
+
+  const struct {
+    float sea, speed;  // water level, speed along the hull
+    bool visible;
+    float level, immersion;  // what the spray is handed
+    bool splash;
+  } cases[] = {
+      {0.3f, 3, true, 75, 2.6f, true},      // r = 2.6 above the threshold
+      {0.3f, 20, false, 255, 2.6f, false},  // not seen: the sound only
+      {-0.2f, -4, true, 0, 1.6f, false},    // astern: no level; below the threshold
+      {-1.3f, 1, true, 25, -0.6f, false},   // the bow clear of the water
+  };
+  for (const auto& k : cases) {
+    world.sea_level = k.sea;
+    world.now += 5000;
+    root->in_water = true;  // the speed along the hull through the water
+    root->velocity = v->velocity = {0, 0, k.speed};
+    v->visible = k.visible;
+    sprays.clear();
+    splashes.clear();
+    v->control_elements(world);
+    ASSERT_EQ(sprays.size(), 1u) << k.sea;
+    ASSERT_FLOAT_EQ(v->speed, k.speed);
+    EXPECT_FLOAT_EQ(sprays[0].ahead, v->waterline_length);
+    EXPECT_FLOAT_EQ(sprays[0].level, k.level) << k.speed;
+    EXPECT_NEAR(sprays[0].immersion, k.immersion, 1e-5f) << "clamped by the spray itself";
+    ASSERT_EQ(splashes.size(), k.splash ? 1u : 0u) << k.sea << " " << k.visible;
+    if (!k.splash) continue;
+    EXPECT_EQ(splashes[0].node, v->sprinkle2);
+    EXPECT_FLOAT_EQ(splashes[0].height, k.sea + 0.5f) << "the water in smoke_frame's height";
+    EXPECT_FLOAT_EQ(splashes[0].ahead, v->waterline_length);
+    EXPECT_FLOAT_EQ(splashes[0].speed, k.speed);
+  }
+  c = saved;
 }
 
 TEST_F(HullWaterLine, ACrashedHullKeepsItsWaterLine) {

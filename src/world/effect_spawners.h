@@ -1,0 +1,32 @@
+// The short-lived effects the world spawns for weapons, crashes and hits, beside the bursts the
+// world context itself offers (scene_proxie::spawn_explosion_burst, spawn_splash_burst and
+// spawn_smoke). The scene fills them at start-up; an empty one does nothing. A strength that is
+// not a physical size (0 or less, not a number, beyond 1000 m) spawns nothing.
+#pragma once
+#include <functional>
+
+#include "platform/math.h"
+
+class frame;
+
+struct effect_spawners {
+  // A smoke burst under `parent`, or in the effects group standing on the higher of the ground
+  // and the water at the point.
+  std::function<void(const vec3& at, frame* parent, float strength)> spawn_smoke_burst;
+  // A falling splash first in the effects group (a water bomb's release).
+  std::function<void(const vec3& at, float size)> spawn_splash;
+  // A puff of smoke in the effects group at the node, blown along its forward axis.
+  std::function<void(const frame& node, float energy, float size)> spawn_directed_smoke;
+  // A fire burning out by itself at a world point, under `parent` or in the effects group.
+  std::function<void(const vec3& at, frame* parent, float strength)> spawn_fire;
+  // The one-shot explosion sound on a new explosion burst of that size; the sound emitters fill it.
+  std::function<void(frame& burst, float size)> attach_explosion_sound;
+
+  // The node the design tools edit: the latest explosion, splash or fire spawned. A spawned node
+  // forgets itself here as it goes.
+  frame* current_object = nullptr;
+  void forget(const frame* node) {
+    if (current_object == node) current_object = nullptr;
+  }
+};
+extern effect_spawners g_effect_spawners;
