@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@
 #include "scene_graph/robot.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/visual.h"
+#include "scenery/blinker.h"
+#include "scenery/decal.h"
+#include "scenery/sound_emitter.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -82,14 +86,6 @@ const char* unbuilt_kind_name(kind k) {
     case kind::line_array:
     case kind::array:
       return "array";
-    case kind::blink:
-    case kind::decal_light:
-    case kind::decal:
-      return "decal";
-    case kind::blinker:
-      return "blinker";
-    case kind::sound:
-      return "sound";
     default:
       return nullptr;
   }
@@ -149,6 +145,49 @@ floater* make_scenery_floater(frame* parent, const std::string& name, const floa
   f->compute_radius();
   f->use_mass = true;
   return f;
+}
+
+// Largest size of a scenery picture or light and largest scale of a blinker or sound, metres.
+constexpr float max_picture_size = 1000;
+
+// Whether every value lies in [low, high] (not-a-number does not); otherwise one log line naming
+// the object and the first value out of range.
+bool values_in_range(const std::string& name, const char* what, std::initializer_list<float> values, float low,
+                     float high) {
+  for (float v : values) {
+    if (v >= low && v <= high) continue;
+    g_app.log_message("Object %.120s is not shown: its %s %g is out of range", name.c_str(), what,
+                      static_cast<double>(v));
+    return false;
+  }
+  return true;
+}
+
+// The colour words of the light names; a later match wins.
+void apply_colour_words(decal& d, std::string_view name) {
+  if (has(name, "Red]")) d.set_color(255, 0, 0, 255);
+  if (has(name, "Green]")) d.set_color(0, 255, 0, 255);
+  if (has(name, "Blue]")) d.set_color(0, 0, 255, 255);
+  if (has(name, "White]")) d.set_color(255, 255, 255, 255);
+}
+
+// A light decal ("[Decal...]" or the blinking "[Blink]") of size p[1] and colour p[2..4] under
+// `parent`; null, with a log line, for a size or colour out of range.
+decal* make_light_decal(frame* parent, const std::string& name, bool blinking, const float* p) {
+  if (!values_in_range(name, "size", {p[1]}, 0, max_picture_size) ||
+      !values_in_range(name, "colour", {p[2], p[3], p[4]}, 0, 255))
+    return nullptr;
+  decal* d = nullptr;
+  if (!parent || !create_decal(parent, d)) return nullptr;
+  d->width = d->height = p[1];
+  d->sway = false;
+  d->light_decal = true;
+  d->blinking = blinking;
+  d->set_color(p[2], p[3], p[4], 255);
+  if (!blinking) apply_colour_words(*d, name);
+  d->load("graphics\\light.dds");
+  d->set_name(name.c_str());
+  return d;
 }
 
 bool designer_active() { return g_scene_proxie.design_object != 0; }
@@ -287,6 +326,53 @@ void scene::create_object_instance(frame* anchor, frame* transps, frame* roads, 
       l->set_name(name.c_str());
       l->mode_visibility = true;
       instance_frames[k] = l;
+      return;
+    }
+    case kind::blink:
+    case kind::decal_light: {
+      decal* d = make_light_decal(transps, name, what == kind::blink, p);
+      if (!d) return;
+      d->set_position(x, y, z);
+      instance_frames[k] = d;
+      return;
+    }
+    case kind::decal: {
+      if (!values_in_range(name, "size", {p[2], p[3]}, 0, max_picture_size)) return;
+      decal* d = nullptr;
+      if (!transps || !create_decal(transps, d)) return;
+      d->width = p[2];
+      d->height = p[3];
+      if (has(name, "fixed")) d->sway = false;
+      d->load(name);
+      d->set_position(x, y, z);
+      instance_frames[k] = d;
+      return;
+    }
+    case kind::blinker: {
+      if (!values_in_range(name, "scale", {p[2], p[3], p[4]}, 1e-3f, max_picture_size) ||
+          !values_in_range(name, "heading", {p[1]}, -1e6f, 1e6f))
+        return;
+      blinker* b = nullptr;
+      if (!transps || !create_blinker(transps, b)) return;
+      b->load(name, 1, 1, 1);
+      b->scale(p[2], p[3], p[4]);
+      b->set_orientation(p[1], 0, 0);
+      // A floating blinker rides the water: it starts at the water level.
+      b->set_position(x, b->floating ? g_scene_proxie.water_level - g_scene_proxie.origin_y - a.y : y, z);
+      instance_frames[k] = b;
+      return;
+    }
+    case kind::sound: {
+      if (!values_in_range(name, "scale", {p[2], p[3], p[4]}, 1e-3f, max_picture_size) ||
+          !values_in_range(name, "heading", {p[1]}, -1e6f, 1e6f))
+        return;
+      sound* e = nullptr;
+      if (!create_sound(anchor, e)) return;
+      e->load(name);
+      e->scale(p[2], p[3], p[4]);
+      e->set_orientation(p[1], 0, 0);
+      e->set_position(x, y, z);
+      instance_frames[k] = e;
       return;
     }
     case kind::beam: {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -16,6 +17,9 @@
 #include "scene_graph/robot.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/visual.h"
+#include "scenery/blinker.h"
+#include "scenery/decal.h"
+#include "scenery/sound_emitter.h"
 #include "support/model_fixture.h"
 #include "support/scene_fixture.h"
 #include "world/scene_proxie.h"
@@ -111,14 +115,14 @@ TEST_F(ObjectInstancing, TheFirstKeywordOfTheNameChoosesTheNodeAndItsFrame) {
       // The "array" test comes before "road", "float" before ".wav".
       {"roadside_tree_array.x", nullptr, -1, 0, "array"},
       {"float_buoy.wav", nullptr, 0, frame::type_floater, nullptr},
-      {"horn.wav", nullptr, -1, 0, "sound"},
+      {"horn.wav", nullptr, 0, frame::type_sound, nullptr},
       {"[Path Red]", nullptr, -1, 0, "array"},
       {"[LightArray]", nullptr, -1, 0, "array"},
-      {"[Blink]", nullptr, -1, 0, "decal"},
-      {"[Decal Green]", nullptr, -1, 0, "decal"},
+      {"[Blink]", nullptr, 1, frame::type_decal, nullptr},
+      {"[Decal Green]", nullptr, 1, frame::type_decal, nullptr},
       // Lower case is not "[Decal": a plain decal.
-      {"[decal]", nullptr, -1, 0, "decal"},
-      {"beacon.def", nullptr, -1, 0, "blinker"},
+      {"[decal]", nullptr, 1, frame::type_decal, nullptr},
+      {"beacon.def", nullptr, 1, frame::type_blinker, nullptr},
   };
   int instance = 0;
   for (const auto& c : cases) {
@@ -377,6 +381,104 @@ TEST_F(ObjectInstancing, RunwayAndRoadLightsWaitForDarknessAndTheDesigner) {
     ASSERT_NE(place(t, t), nullptr);
     EXPECT_EQ(logged("light objects are not built"), c.lights) << g_app.log_text;
   }
+}
+
+TEST_F(ObjectInstancing, LightsAndPicturesBecomeDecalsUnderTheTransparentFrame) {
+  const int red = add_type("[Decal Red]", {0, 3, 10, 20, 30});
+  auto* d = dynamic_cast<decal*>(place(red, 0));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->parent, &transps);
+  EXPECT_EQ(d->name, "[Decal Red]");
+  EXPECT_TRUE(d->light_decal);
+  EXPECT_FALSE(d->blinking);
+  EXPECT_FALSE(d->sway);
+  EXPECT_FLOAT_EQ(d->width, 3);
+  EXPECT_FLOAT_EQ(d->height, 3);
+  EXPECT_FLOAT_EQ(d->material.diffuse.r, 1);  // the name's colour over (10, 20, 30)
+  EXPECT_FLOAT_EQ(d->material.diffuse.g, 0);
+  EXPECT_NEAR(d->get_local_x(), 10, 1e-4f);
+  EXPECT_NEAR(d->get_local_z(), 20, 1e-4f);
+
+  const int blink = add_type("[Blink]", {0, 2, 0, 255, 51});
+  d = dynamic_cast<decal*>(place(blink, 1));
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->blinking);
+  EXPECT_TRUE(d->light_decal);
+  EXPECT_FLOAT_EQ(d->material.diffuse.g, 1);
+  EXPECT_FLOAT_EQ(d->material.diffuse.b, 0.2f);
+
+  tree.file("graphics/palm_decal_fixed.png", "not a picture");
+  const int palm = add_type("graphics\\palm_decal_fixed.png", {0, 0, 4, 6, 0});
+  d = dynamic_cast<decal*>(place(palm, 2));
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(d->light_decal);
+  EXPECT_FALSE(d->sway);  // "fixed"
+  EXPECT_FLOAT_EQ(d->width, 4);
+  EXPECT_FLOAT_EQ(d->height, 6);
+  EXPECT_FLOAT_EQ(d->radius, 6);
+  EXPECT_EQ(d->name, "graphics\\palm_decal_fixed.png");
+
+  // A flat picture sways at the clamp's rate; sizes and colours out of range build nothing.
+  const int flat = add_type("flat_decal.png", {0, 0, 4, 0, 0});
+  d = dynamic_cast<decal*>(place(flat, 3));
+  ASSERT_NE(d, nullptr);
+  EXPECT_FLOAT_EQ(d->sway_rate, 5);
+  int instance = 4;
+  for (const auto& [name, p] : std::vector<std::pair<const char*, std::array<float, 5>>>{
+           {"nan_decal.png", {0, 0, NAN, 1, 0}},
+           {"huge_decal.png", {0, 0, 1, 1e30f, 0}},
+           {"[Decal White]", {0, -2, 0, 0, 0}},
+           {"[Blink]", {0, 1, 300, 0, 0}},
+       }) {
+    g_app.log_text.clear();
+    EXPECT_EQ(place(add_type(name, p), instance++), nullptr) << name;
+    EXPECT_TRUE(logged(std::string(name) + " is not shown")) << g_app.log_text;
+  }
+  EXPECT_EQ(transps.child_count, 4);
+}
+
+TEST_F(ObjectInstancing, BlinkDefinitionsBecomeBlinkersAndFloatingOnesStartAtTheWater) {
+  tree.file("post.def", "2 0.5 1 1.5 0 0 0");
+  tree.file("buoy.def", "1 1 1 0 1 buoy_float 0 0 0 1 1 1 0 2 0 1 1 0");
+  g_scene_proxie.water_level = 0.5f;
+  const int post = add_type("post.def", {7, 0.25f, 2, 2, 2});
+  auto* b = dynamic_cast<blinker*>(place(post, 0));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->parent, &transps);
+  EXPECT_EQ(b->name, "post.def");
+  EXPECT_NE(b->light, nullptr);
+  EXPECT_FALSE(b->floating);
+  EXPECT_NEAR(b->get_local_y(), g_scene_proxie.outside_depth + 7, 1e-3f);  // the sea bed plus P0
+  EXPECT_FLOAT_EQ(b->get_scale_y(), 2);
+  EXPECT_NEAR(b->get_heading(), 0.25f, 1e-5f);
+
+  const int buoy = add_type("buoy.def", {7, 0, 1, 1, 1});
+  b = dynamic_cast<blinker*>(place(buoy, 1));
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->floating);
+  EXPECT_NEAR(b->get_y(), 0.5f - g_scene_proxie.origin_y, 1e-4f);
+
+  for (const std::array<float, 5>& p : {std::array<float, 5>{0, 0, 0, 1, 1}, std::array<float, 5>{0, NAN, 1, 1, 1},
+                                         std::array<float, 5>{0, 0, 1, 1e30f, 1}}) {
+    g_app.log_text.clear();
+    EXPECT_EQ(place(add_type("post.def", p), 2), nullptr);
+    EXPECT_TRUE(logged("post.def is not shown")) << g_app.log_text;
+  }
+  EXPECT_EQ(transps.child_count, 2);
+}
+
+TEST_F(ObjectInstancing, SoundFilesBecomeEmittersScaledToTheirRange) {
+  const int surf = add_type("sounds\\surf.wav", {0, 0.5f, 10, 10, 10});
+  auto* e = dynamic_cast<sound*>(place(surf, 0));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->parent, &anchor);
+  EXPECT_FLOAT_EQ(e->radius, 10);  // heard within 150 m
+  EXPECT_NEAR(e->get_local_x(), 10, 1e-4f);
+  EXPECT_NEAR(e->get_heading(), 0.5f, 1e-5f);
+  g_app.log_text.clear();
+  EXPECT_EQ(place(add_type("loud.wav", {0, 0, 1e30f, 1, 1}), 1), nullptr);
+  EXPECT_TRUE(logged("loud.wav is not shown")) << g_app.log_text;
+  EXPECT_EQ(anchor.child_count, 1);
 }
 
 TEST_F(ObjectInstancing, UnbuiltKindsCreateNothingAndAreLoggedOncePerType) {
