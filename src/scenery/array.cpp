@@ -2,26 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "app/d3d_app.h"
-#include "app/file_util.h"
 #include "effects/effect_node.h"
 #include "platform/random.h"
 #include "scene_graph/mesh.h"
-#include "scene_graph/shared_meshes.h"
 #include "world/scene_proxie.h"
 
 namespace {
 
 float draw_unit() { return static_cast<float>(rand15()) / static_cast<float>(random15::max_value); }
-
-bool holds_model_name(std::string_view path) {
-  std::string low(path);
-  std::transform(low.begin(), low.end(), low.begin(),
-                 [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  return low.find(".x") != std::string::npos;
-}
 
 vec3 camera_position() {
   const scene_proxie& w = g_scene_proxie;
@@ -76,38 +66,22 @@ void array::new_phase(std::size_t i) {
 }
 
 void array::load_model_or_texture(const std::string& path) {
-  if (holds_model_name(path)) {
+  set_name(path.c_str());
+  if (names_model(path)) {
     alpha_ref = 8;
-    set_name(path.c_str());
-    load_shared_mesh(model, path.c_str());
-    if (model) {
-      if (!model->has_impostor()) model->create_impostor();
-      const vec3 size = model->local_box_max - model->local_box_min;
-      model_scale = mat4::scaling(width / std::max(size.x, 0.001f), height / std::max(size.y, 0.001f),
-                                  width / std::max(size.z, 0.001f));
-    }
+    model_scale = load_picture_model(path, width, height, model);
     return;
   }
-  set_name(path.c_str());
-  g_app.load_texture(path, texture, 1, true);
-  std::string night = path;
-  has_night_texture = g_file_util.find_n_variant(night);
-  if (has_night_texture) g_app.load_texture(night, night_texture, 1, true);
+  has_night_texture = load_day_night_textures(path, texture, night_texture);
 }
 
 void array::release_model_or_texture() {
-  if (model) {
-    release_shared_mesh(model);
-    texture = nullptr;
-  } else {
-    if (texture) g_app.release_texture(texture);
-    if (night_texture) g_app.release_texture(night_texture);
-  }
+  release_picture(model, texture, night_texture);
   has_night_texture = false;
 }
 
 bool array::load(const std::string& path) {
-  if (holds_model_name(path)) load_model_or_texture(path);
+  if (names_model(path)) load_model_or_texture(path);
   sway_rate = sway_rate_for(height);
   quad = upright_quad(width, height);
   const std::int32_t wanted = count;

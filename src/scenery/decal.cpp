@@ -1,27 +1,12 @@
 #include "scenery/decal.h"
 
-#include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "app/d3d_app.h"
-#include "app/file_util.h"
 #include "effects/effect_node.h"
 #include "platform/random.h"
 #include "scene_graph/mesh.h"
-#include "scene_graph/shared_meshes.h"
 #include "world/scene_proxie.h"
-
-namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  return out;
-}
-
-}  // namespace
 
 decal::decal() {
   type = type_decal;
@@ -35,26 +20,17 @@ decal::decal() {
 decal::~decal() { decal::release_children(); }
 
 bool decal::load(const std::string& path) {
-  if (lower(path).find(".x") != std::string::npos) {
+  if (names_model(path)) {
     alpha_ref = 8;
     set_name(path.c_str());
-    load_shared_mesh(model, path.c_str());
-    if (model) {
-      if (!model->has_impostor()) model->create_impostor();
-      const vec3 size = model->local_box_max - model->local_box_min;
-      model_scale = mat4::scaling(width / std::max(size.x, 0.001f), height / std::max(size.y, 0.001f),
-                                  width / std::max(size.z, 0.001f));
-    }
+    model_scale = load_picture_model(path, width, height, model);
   }
   sway_rate = sway_rate_for(height);
   quad = upright_quad(width, height);
   set_bounds();
   if (!model) {
     set_name(path.c_str());
-    g_app.load_texture(path, texture, 1, true);
-    std::string night = path;
-    has_night_texture = g_file_util.find_n_variant(night);
-    if (has_night_texture) g_app.load_texture(night, night_texture, 1, true);
+    has_night_texture = load_day_night_textures(path, texture, night_texture);
   }
   return true;
 }
@@ -101,13 +77,7 @@ void decal::frame_move() {
 
 void decal::release_children() {
   frame::release_children();
-  if (model) {
-    release_shared_mesh(model);
-  } else {
-    if (texture) g_app.release_texture(texture);
-    if (night_texture) g_app.release_texture(night_texture);
-  }
-  texture = nullptr;
+  release_picture(model, texture, night_texture);
 }
 
 bool create_decal(frame* parent, decal*& out) { return create_owned_node(parent, out); }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/d3d_app.h"
+#include "app/file_util.h"
+#include "scene_graph/mesh.h"
+#include "scene_graph/shared_meshes.h"
 #include "world/scene_proxie.h"
 
 scenery_quad upright_quad(float width, float height) {
@@ -64,4 +68,37 @@ vec3 glow_position(const vec3& position, float s, float height) {
   const float d = length(toward);
   toward = d > 0 ? toward / d : vec2{0, 0};
   return {position.x + shift * toward.x, position.y - shift, position.z + shift * toward.y};
+}
+
+bool names_model(std::string_view path) {
+  for (std::size_t i = 0; i + 1 < path.size(); ++i)
+    if (path[i] == '.' && (path[i + 1] == 'x' || path[i + 1] == 'X')) return true;
+  return false;
+}
+
+mat4 load_picture_model(const std::string& path, float width, float height, mesh*& model) {
+  load_shared_mesh(model, path.c_str());
+  if (!model) return mat4::identity();
+  if (!model->has_impostor()) model->create_impostor();
+  const vec3 size = model->local_box_max - model->local_box_min;
+  return mat4::scaling(width / std::max(size.x, 0.001f), height / std::max(size.y, 0.001f),
+                       width / std::max(size.z, 0.001f));
+}
+
+bool load_day_night_textures(const std::string& path, gfx::texture_ptr& day, gfx::texture_ptr& night) {
+  g_app.load_texture(path, day, 1, true);
+  std::string night_name = path;
+  if (!g_file_util.find_n_variant(night_name)) return false;
+  g_app.load_texture(night_name, night, 1, true);
+  return true;
+}
+
+void release_picture(mesh*& model, gfx::texture_ptr& day, gfx::texture_ptr& night) {
+  if (model) {
+    release_shared_mesh(model);
+    day = nullptr;  // the model's impostor, not the cache's
+  } else if (day) {
+    g_app.release_texture(day);
+  }
+  if (night) g_app.release_texture(night);
 }

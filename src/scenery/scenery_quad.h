@@ -3,9 +3,14 @@
 // a light's glow.
 #pragma once
 #include <array>
+#include <string>
+#include <string_view>
 
 #include "effects/sprite_vertex.h"
+#include "platform/gfx/device.h"
 #include "platform/math.h"
+
+class mesh;
 
 using scenery_quad = std::array<sprite_vertex, 6>;
 
@@ -33,3 +38,15 @@ mat4 glow_matrix(const vec3& at, float s);
 // Where a glow of height `height` at `position` is drawn: moved towards the camera horizontally
 // and lowered, each by half the scaled height, so that the glow centres on the light.
 vec3 glow_position(const vec3& position, float s, float height);
+
+// ---- what a picture is made of: a model drawn through its impostor, or a texture by day and
+// its "_n" variant at night
+// Whether the path names a model (holds ".x" in any case).
+bool names_model(std::string_view path);
+// The shared model of the path, its impostor made, and the scaling that fits its box to
+// width x height x width (each axis of the box taken as at least 1 mm).
+mat4 load_picture_model(const std::string& path, float width, float height, mesh*& model);
+// The texture with black keyed out, and its night variant when one exists; whether it does.
+bool load_day_night_textures(const std::string& path, gfx::texture_ptr& day, gfx::texture_ptr& night);
+// Gives back the model, or both textures; all three end null.
+void release_picture(mesh*& model, gfx::texture_ptr& day, gfx::texture_ptr& night);
