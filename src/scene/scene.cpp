@@ -178,7 +178,6 @@ bool scene::start() {
 void scene::clear(bool all) {
   // The scenery's vegetation fields hang in the effects and managed groups: they go first, while
   // the terrain's pointers to them are still good.
-  release_step("scenery arrays");
   terrain.delete_all_arrays();
   if (all) {
     release_step("vehicles");
