@@ -17,12 +17,6 @@
 
 namespace {
 
-void clear_record_log(benchmark::State& state) {
-  state.PauseTiming();
-  if (auto* log = dynamic_cast<gfx::record_log*>(g_app.device.get())) log->clear_log();
-  state.ResumeTiming();
-}
-
 // 60 frames a second, a camera 2 m above flat ground looking north, plants on every texture.
 struct bench_world {
   mat4 camera = mat4::translation(0, 2, 0);
@@ -105,7 +99,7 @@ void plant_fields_step_and_draw(benchmark::State& state) {
         f->frame_move();
         f->render();
       }
-      clear_record_log(state);
+      bench::clear_record_log(state);
     }
   }
   g_app.device.reset();
@@ -162,7 +156,7 @@ void scenery_night_frame(benchmark::State& state) {
       }
       root.frame_move();
       root.render();
-      clear_record_log(state);
+      bench::clear_record_log(state);
     }
   }
   g_scene_proxie.night = false;

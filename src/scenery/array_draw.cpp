@@ -33,6 +33,21 @@ vec3 camera_position() {
   return w.camera_world ? w.camera_world->position() : vec3{0, 0, 0};
 }
 
+// The states of the upright pictures (faded fields and free arrays), and their restoring.
+void begin_pictures(gfx::device& d, std::int32_t alpha_ref, std::uint32_t ambient) {
+  d.set_render_state(gfx::rs::alpha_ref, static_cast<std::uint32_t>(alpha_ref));
+  d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
+  d.set_render_state(gfx::rs::ambient, ambient);
+  set_addressing(d, gfx::texaddress::clamp);
+}
+
+void end_pictures(gfx::device& d) {
+  d.set_render_state(gfx::rs::alpha_ref, 1);
+  d.set_render_state(gfx::rs::cull_mode, static_cast<std::uint32_t>(g_app.cull_mode));
+  d.set_render_state(gfx::rs::ambient, 0);
+  set_addressing(d, gfx::texaddress::wrap);
+}
+
 // Appends the quad placed by `m` with every vertex of colour `argb`.
 void put_quad(std::vector<sprite_vertex>& out, const scenery_quad& q, const mat4& m, std::uint32_t argb) {
   for (const sprite_vertex& v : q) {
@@ -154,10 +169,7 @@ void array::draw_faded() {
   if (!dp || count <= 0 || !in_view) return;
   gfx::device& d = *dp;
   drawn_count = thinned_count();
-  d.set_render_state(gfx::rs::alpha_ref, static_cast<std::uint32_t>(alpha_ref));
-  d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
-  d.set_render_state(gfx::rs::ambient, g_app.ambient_color);
-  set_addressing(d, gfx::texaddress::clamp);
+  begin_pictures(d, alpha_ref, g_app.ambient_color);
   d.set_material(material);
   d.set_texture(0, texture);
   const vec3 eye = camera_position();
@@ -175,10 +187,7 @@ void array::draw_faded() {
     put_quad(batch_, quad, m, alpha << 24 | 0xFFFFFFu);
   }
   draw_world_quads(d, batch_);
-  d.set_render_state(gfx::rs::alpha_ref, 1);
-  d.set_render_state(gfx::rs::cull_mode, static_cast<std::uint32_t>(g_app.cull_mode));
-  d.set_render_state(gfx::rs::ambient, 0);
-  set_addressing(d, gfx::texaddress::wrap);
+  end_pictures(d);
 }
 
 void array::draw_billboards() {
@@ -188,10 +197,7 @@ void array::draw_billboards() {
   const scene_proxie& w = g_scene_proxie;
   drawn_count = full_count ? count : thinned_count();
   const bool night_picture = has_night_texture && w.night;
-  d.set_render_state(gfx::rs::alpha_ref, static_cast<std::uint32_t>(alpha_ref));
-  d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
-  d.set_render_state(gfx::rs::ambient, night_picture ? 0xFFFFFFFFu : g_app.ambient_color);
-  set_addressing(d, gfx::texaddress::clamp);
+  begin_pictures(d, alpha_ref, night_picture ? 0xFFFFFFFFu : g_app.ambient_color);
   d.set_material(material);
   d.set_texture(0, night_picture ? night_texture : texture);
   const vec3 eye = camera_position();
@@ -230,10 +236,7 @@ void array::draw_billboards() {
     batch_.clear();
   }
   draw_world_quads(d, batch_);
-  d.set_render_state(gfx::rs::alpha_ref, 1);
-  d.set_render_state(gfx::rs::cull_mode, static_cast<std::uint32_t>(g_app.cull_mode));
-  d.set_render_state(gfx::rs::ambient, 0);
-  set_addressing(d, gfx::texaddress::wrap);
+  end_pictures(d);
 }
 
 void array::set_shader_constants() {
