@@ -48,6 +48,13 @@ struct gl_device {
   explicit operator bool() const { return dev != nullptr; }
 };
 
+// Empties the record device's log between iterations, untimed, so that it does not grow.
+inline void clear_record_log(benchmark::State& state) {
+  state.PauseTiming();
+  if (auto* log = dynamic_cast<gfx::record_log*>(g_app.device.get())) log->clear_log();
+  state.ResumeTiming();
+}
+
 // The program's device on the record back end (640 x 480), in g_app.device; false, with the error
 // reported on the state, when it cannot be made.
 inline bool record_device(benchmark::State& state) {

@@ -18,13 +18,6 @@
 
 namespace {
 
-// Empties the record device's log between iterations, untimed, so that it does not grow.
-void clear_record_log(benchmark::State& state) {
-  state.PauseTiming();
-  if (auto* log = dynamic_cast<gfx::record_log*>(g_app.device.get())) log->clear_log();
-  state.ResumeTiming();
-}
-
 // The world as a frame sees it: 60 frames a second, a camera 100 m south looking north.
 struct bench_world {
   mat4 camera = mat4::translation(0, 5, -100);
@@ -97,7 +90,7 @@ void smoke_draw(benchmark::State& state) {
   auto s = full_smoke({0, 0, 0});
   for (auto _ : state) {
     s->render();
-    clear_record_log(state);
+    bench::clear_record_log(state);
   }
   g_app.device.reset();
 }
@@ -285,7 +278,7 @@ void busy_scene(benchmark::State& state) {
       bench_world::tick();
       for (auto& n : nodes) n->frame_move();
       for (auto& n : nodes) n->render();
-      clear_record_log(state);
+      bench::clear_record_log(state);
     }
   }
   g_app.device.reset();

@@ -5,10 +5,12 @@
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "app/d3d_app.h"
@@ -69,9 +71,12 @@ inline bool exercise_scenery_object(scene& s, const std::uint8_t* data, std::siz
   std::size_t end = text.find_first_of(" \t\r\n", at);
   if (end == std::string::npos) end = text.size();
   const std::string name = text.substr(at, end - at);
-  // The kinds built of continuous effect nodes; the shared models are the object file's target.
-  if (name.find("[Fire]") == std::string::npos && name.find("[Smoke]") == std::string::npos &&
-      name.find("float") == std::string::npos)
+  // The kinds built of effect and scenery-object nodes; the shared models are the object file's
+  // target, the strips the strip tests'.
+  static constexpr const char* kinds[] = {"[Fire]", "[Smoke]", "float", "[Path", "[LightArray]", "[Blink]",
+                                          "[Decal", "array", "decal", ".def", ".wav"};
+  if (std::none_of(std::begin(kinds), std::end(kinds),
+                   [&](const char* k) { return name.find(k) != std::string::npos; }))
     return true;
   float p[5] = {0, 1, 1, 1, 1};
   const char* cursor = text.c_str() + end;

@@ -288,6 +288,18 @@ class terrain : public sea {
   void sync_origin_offset();
   // Empties the terrain of its scenery: grids, textures, arrays, origin and the loaded flag.
   void clear_data();
+
+  // ---- the scenery's arrays (terrain_arrays.cpp): one vegetation field per table entry
+  // Every entry's field, each in the effects group, then all scattered.
+  void create_all_arrays();
+  // One entry's field, in the managed group, its instances on its textures at once. An index
+  // outside the table does nothing here and below.
+  void create_array(int index);
+  // The entry's numbers applied to its field again, then rescattered.
+  void update_array(int index);
+  void reload_array_model(int index);
+  void resize_all_arrays();
+  // Deletes the fields (out of whatever group holds them) and empties the table.
   void delete_all_arrays();
 
   // ---- geographic conversion (degrees: longitude east, latitude north)

@@ -158,12 +158,6 @@ void terrain::sync_origin_offset() {
                    -std::fmod(g_scene_proxie.origin_z, tile_size)};
 }
 
-void terrain::delete_all_arrays() {
-  // Scenery arrays are not made yet, so every slot is empty; the table itself is kept.
-  for (array*& a : arrays) a = nullptr;
-  num_arrays = 0;
-}
-
 void terrain::clear_data() {
   free_grids();
   for (auto& v : texture_volumes) v.reset();

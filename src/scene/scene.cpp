@@ -176,6 +176,9 @@ bool scene::start() {
 // ---------------------------------------------------------------- clearing and shut-down
 
 void scene::clear(bool all) {
+  // The scenery's vegetation fields hang in the effects and managed groups: they go first, while
+  // the terrain's pointers to them are still good.
+  terrain.delete_all_arrays();
   if (all) {
     release_step("vehicles");
     remove_all_vehicles();
@@ -214,7 +217,6 @@ void scene::clear(bool all) {
   for (auto& p : model_params) p.fill(0);
   models.fill(nullptr);
   model_frames.fill(nullptr);
-  unbuilt_types_logged_.clear();  // a new scenery names its unbuilt types again
   instance_types.fill(0);
   instances.fill({});
   instance_frames.fill(nullptr);

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "app/mouse.h"
@@ -712,10 +711,8 @@ class scene : public shared_mesh_table {
   // Where the placement file `name` is: the scenery's folder first, then common.
   group_path find_placement_file(const char* name) const;
   std::unordered_map<std::string, int, name_hash, std::equal_to<>> type_index_;
-  // The object instancing's helpers and the type names it could not build, logged once each.
+  // The object instancing's shared models.
   frame* build_shared_model(int type);
-  void log_unbuilt_type(const std::string& name, const char* what);
-  std::unordered_set<std::string> unbuilt_types_logged_;
 };
 
 extern scene g_scene;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@
 #include "scene_graph/robot.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/visual.h"
+#include "scenery/array.h"
+#include "scenery/blinker.h"
+#include "scenery/decal.h"
+#include "scenery/sound_emitter.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -72,27 +77,6 @@ kind kind_of(std::string_view name) {
   for (const keyword& k : table)
     if (has(name, k.word) && (!k.also || has(name, k.also))) return k.k;
   return kind::model;
-}
-
-// Kinds whose node classes are not part of the program yet.
-const char* unbuilt_kind_name(kind k) {
-  switch (k) {
-    case kind::path:
-    case kind::light_array:
-    case kind::line_array:
-    case kind::array:
-      return "array";
-    case kind::blink:
-    case kind::decal_light:
-    case kind::decal:
-      return "decal";
-    case kind::blinker:
-      return "blinker";
-    case kind::sound:
-      return "sound";
-    default:
-      return nullptr;
-  }
 }
 
 // Largest smoke or fire object size, metres: the half-width of its new particles.
@@ -151,7 +135,115 @@ floater* make_scenery_floater(frame* parent, const std::string& name, const floa
   return f;
 }
 
+// Largest size of a scenery picture or light and largest scale of a blinker or sound, metres.
+constexpr float max_picture_size = 1000;
+
+// Whether every value lies in [low, high] (not-a-number does not); otherwise one log line naming
+// the object and the first value out of range.
+bool values_in_range(const std::string& name, const char* what, std::initializer_list<float> values, float low,
+                     float high) {
+  for (float v : values) {
+    if (v >= low && v <= high) continue;
+    g_app.log_message("Object %.120s is not shown: its %s %g is out of range", name.c_str(), what,
+                      static_cast<double>(v));
+    return false;
+  }
+  return true;
+}
+
+// The colour words of the light names; a later match wins.
+void apply_colour_words(decal& d, std::string_view name) {
+  if (has(name, "Red]")) d.set_color(255, 0, 0, 255);
+  if (has(name, "Green]")) d.set_color(0, 255, 0, 255);
+  if (has(name, "Blue]")) d.set_color(0, 0, 255, 255);
+  if (has(name, "White]")) d.set_color(255, 255, 255, 255);
+}
+
+void apply_colour_words(array& a, std::string_view name) {
+  if (has(name, "Red]")) a.set_color(255, 0, 0, 255);
+  if (has(name, "Green]")) a.set_color(0, 255, 0, 255);
+  if (has(name, "Blue]")) a.set_color(0, 0, 255, 255);
+  if (has(name, "White]")) a.set_color(255, 255, 255, 255);
+}
+
+// Largest half-size of an array's scatter square, metres.
+constexpr float max_field_radius = 100000;
+
+// A light array of `size` metre sprites in colour (r, g, b) under `parent`, night-only; null for
+// a size or colour out of range (logged) or when it cannot be made.
+array* make_light_array(frame* parent, const std::string& name, float size, float r, float g, float b) {
+  if (!values_in_range(name, "size", {size}, 0, max_picture_size) ||
+      !values_in_range(name, "colour", {r, g, b}, 0, 255))
+    return nullptr;
+  array* a = nullptr;
+  if (!parent || !create_array(parent, a)) return nullptr;
+  a->width = a->height = size;
+  a->light_array = true;
+  a->sway = false;
+  a->set_color(r, g, b, 255);
+  a->mode_visibility = true;
+  return a;
+}
+
+// A light decal ("[Decal...]" or the blinking "[Blink]") of size p[1] and colour p[2..4] under
+// `parent`; null, with a log line, for a size or colour out of range.
+decal* make_light_decal(frame* parent, const std::string& name, bool blinking, const float* p) {
+  if (!values_in_range(name, "size", {p[1]}, 0, max_picture_size) ||
+      !values_in_range(name, "colour", {p[2], p[3], p[4]}, 0, 255))
+    return nullptr;
+  decal* d = nullptr;
+  if (!parent || !create_decal(parent, d)) return nullptr;
+  d->width = d->height = p[1];
+  d->sway = false;
+  d->light_decal = true;
+  d->blinking = blinking;
+  d->set_color(p[2], p[3], p[4], 255);
+  if (!blinking) apply_colour_words(*d, name);
+  d->load("graphics\\light.dds");
+  d->set_name(name.c_str());
+  return d;
+}
+
 bool designer_active() { return g_scene_proxie.design_object != 0; }
+
+// The laid path's points become the array's instances (upright, unleaning); false when the path
+// holds more than an array takes (logged).
+bool take_path(array& a, const scene::array_path& path) {
+  const std::size_t n = path.positions.size();
+  if (n > static_cast<std::size_t>(array::max_count)) {
+    g_app.log_message("Array %.120s is not shown: its path holds %zu lights", a.name.c_str(), n);
+    return false;
+  }
+  a.layout = {path.heading, path.spacing, path.length};
+  const auto count = static_cast<std::int32_t>(n);
+  if (a.allocate_instances(count) < count) return false;
+  a.count = count;
+  for (std::size_t i = 0; i < n; ++i) {
+    a.positions[i] = path.positions[i];
+    a.instance_scale[i] = 1;
+    a.sway_a[i] = 0;
+    a.sway_b[i] = 0.5f;
+    a.sort_order[i] = {static_cast<std::int32_t>(i), 0};
+  }
+  a.drawn_count = 0;
+  a.sorted_until = 0;
+  a.update_bounds();
+  return true;
+}
+
+// The night-only lights of a runway or a road, laid by `lay` from the strip's position; nothing
+// (and no node left) when the path cannot be laid.
+template <class lay_path>
+void add_path_lights(frame* transps, const std::string& name, const vec3& at, float size, const vec3& colour,
+                     lay_path&& lay) {
+  array* arr = make_light_array(transps, name, size, colour.x, colour.y, colour.z);
+  if (!arr) return;
+  arr->set_position(at.x, at.y, at.z);
+  arr->load("graphics\\light.dds");
+  arr->set_name(name.c_str());
+  scene::array_path path;
+  if (!lay(*arr, path) || !take_path(*arr, path)) delete_frame(arr);
+}
 
 // The words of a model's name that give each of its meshes a behaviour.
 void apply_model_words(scene& s, mesh* m, std::string_view name) {
@@ -164,11 +256,6 @@ void apply_model_words(scene& s, mesh* m, std::string_view name) {
 }
 
 }  // namespace
-
-void scene::log_unbuilt_type(const std::string& name, const char* what) {
-  if (!unbuilt_types_logged_.insert(name).second) return;
-  g_app.log_message("Objects of type %.120s are not shown: %s objects are not built", name.c_str(), what);
-}
 
 bool scene::attach_robot(frame* node) {
   if (!node) return false;
@@ -257,10 +344,6 @@ void scene::create_object_instance(frame* anchor, frame* transps, frame* roads, 
 
   instance_frames[k] = nullptr;
   const kind what = kind_of(name);
-  if (const char* missing = unbuilt_kind_name(what)) {
-    log_unbuilt_type(name, missing);
-    return;
-  }
   switch (what) {
     case kind::fire:
     case kind::smoke: {
@@ -289,6 +372,121 @@ void scene::create_object_instance(frame* anchor, frame* transps, frame* roads, 
       instance_frames[k] = l;
       return;
     }
+    case kind::path: {
+      if (!values_in_range(name, "path", {p[1], p[2], p[3]}, -max_field_radius, max_field_radius)) return;
+      array* arr = make_light_array(transps, name, p[4], 255, 255, 255);
+      if (!arr) return;
+      arr->full_count = true;
+      apply_colour_words(*arr, name);
+      if (has(name, "Strobe]")) arr->strobe = true;
+      if (has(name, "VASI]")) arr->vasi = true;
+      arr->set_position(x, y, z);
+      arr->load("graphics\\light.dds");
+      arr->set_name(name.c_str());
+      array_path path;
+      if (!lay_array_along_line(arr, p[1], p[2], 0, p[3], 0, path) || !take_path(*arr, path)) {
+        delete_frame(arr);
+        return;
+      }
+      instance_frames[k] = arr;
+      return;
+    }
+    case kind::light_array: {
+      if (!values_in_range(name, "radius", {p[0]}, 0, max_field_radius)) return;
+      array* arr = make_light_array(transps, name, 2, p[2], p[3], p[4]);
+      if (!arr) return;
+      arr->set_name(name.c_str());
+      arr->set_count(p[1]);
+      arr->field_radius = p[0];
+      arr->set_position(x, y, z);
+      arr->load("graphics\\light.dds");
+      arr->set_name(name.c_str());
+      instance_frames[k] = arr;
+      return;
+    }
+    case kind::line_array:
+    case kind::array: {
+      const bool line = what == kind::line_array;
+      const bool sizes_ok = line ? values_in_range(name, "size", {p[4]}, 0, max_picture_size) &&
+                                       values_in_range(name, "path", {p[1], p[2], p[3]}, -max_field_radius,
+                                                       max_field_radius)
+                                 : values_in_range(name, "size", {p[2], p[3]}, 0, max_picture_size) &&
+                                       values_in_range(name, "radius", {p[4]}, 0, max_field_radius);
+      if (!sizes_ok) return;
+      array* arr = nullptr;
+      if (!transps || !create_array(transps, arr)) return;
+      arr->set_position(x, y, z);
+      if (line) {
+        arr->full_count = true;
+        arr->width = arr->height = p[4];
+      } else {
+        arr->drop_under_water = terrain.array_is_dry;
+        if (has(name, "fixed")) arr->sway = false;
+        if (has(name, "water")) arr->drop_under_water = false;
+        arr->set_name(name.c_str());
+        arr->set_count(p[1]);
+        arr->width = p[2];
+        arr->height = p[3];
+        arr->field_radius = p[4];
+      }
+      arr->load(name);
+      if (line) {
+        array_path path;
+        if (!lay_array_along_line(arr, p[1], p[2], 0, p[3], 0, path) || !take_path(*arr, path)) {
+          delete_frame(arr);
+          return;
+        }
+      }
+      instance_frames[k] = arr;
+      return;
+    }
+    case kind::blink:
+    case kind::decal_light: {
+      decal* d = make_light_decal(transps, name, what == kind::blink, p);
+      if (!d) return;
+      d->set_position(x, y, z);
+      instance_frames[k] = d;
+      return;
+    }
+    case kind::decal: {
+      if (!values_in_range(name, "size", {p[2], p[3]}, 0, max_picture_size)) return;
+      decal* d = nullptr;
+      if (!transps || !create_decal(transps, d)) return;
+      d->width = p[2];
+      d->height = p[3];
+      if (has(name, "fixed")) d->sway = false;
+      d->load(name);
+      d->set_position(x, y, z);
+      instance_frames[k] = d;
+      return;
+    }
+    case kind::blinker: {
+      if (!values_in_range(name, "scale", {p[2], p[3], p[4]}, 1e-3f, max_picture_size) ||
+          !values_in_range(name, "heading", {p[1]}, -1e6f, 1e6f))
+        return;
+      blinker* b = nullptr;
+      if (!transps || !create_blinker(transps, b)) return;
+      b->load(name, 1, 1, 1);
+      b->scale(p[2], p[3], p[4]);
+      b->set_orientation(p[1], 0, 0);
+      // A floating blinker rides the water: it starts at the water level.
+      b->set_position(x, b->floating ? g_scene_proxie.water_level - g_scene_proxie.origin_y - a.y : y, z);
+      instance_frames[k] = b;
+      return;
+    }
+    case kind::sound: {
+      if (!values_in_range(name, "scale", {p[2], p[3], p[4]}, 1e-3f, max_picture_size) ||
+          !values_in_range(name, "heading", {p[1]}, -1e6f, 1e6f))
+        return;
+      sound* e = nullptr;
+      if (!create_sound(anchor, e)) return;
+      e->load(name);
+      e->scale(p[2], p[3], p[4]);
+      e->set_orientation(p[1], 0, 0);
+      e->set_position(x, y, z);
+      instance_frames[k] = e;
+      return;
+    }
     case kind::beam: {
       mesh* m = nullptr;
       if (!transps || create_mesh(transps, m) != gfx::ok) return;
@@ -315,7 +513,10 @@ void scene::create_object_instance(frame* anchor, frame* transps, frame* roads, 
       v->drape_on_terrain();
       anchor->compute_radius();
       instance_frames[k] = v;
-      if (what == kind::runway && !has(name, "dark") && !designer_active()) log_unbuilt_type(name, "runway light");
+      if (what == kind::runway && !has(name, "dark") && !designer_active())
+        add_path_lights(transps, name, {x, y, z}, 1, {255, 255, 165}, [&](array& arr, array_path& path) {
+          return lay_array_along_edges(&arr, -p[1], 100 * p[4], 0, 100 * p[2], 0, path);
+        });
       return;
     }
     case kind::road: {
@@ -325,7 +526,10 @@ void scene::create_object_instance(frame* anchor, frame* transps, frame* roads, 
       v->set_position(x, y, z);
       build_surface_strip(v, name.c_str(), p[1], p[2], p[3], p[4]);
       instance_frames[k] = v;
-      if (!has(name, "dark") && !designer_active()) log_unbuilt_type(name, "road light");
+      if (!has(name, "dark") && !designer_active())
+        add_path_lights(transps, name, {x, y, z}, 2, {255, 127, 0}, [&](array& arr, array_path& path) {
+          return lay_array_along_line(&arr, p[1], p[2], 0.5f * p[2], p[3], p[4], path);
+        });
       return;
     }
     case kind::track: {

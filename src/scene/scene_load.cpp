@@ -91,7 +91,7 @@ void scene::load_scenery_files(const std::string& name) {
     g_app.log_message("Failed to load %s\\objects.txt", w.scenery_name.c_str());
   w.loading_message("Loading Objects");
   if (g_app.use_3d_arrays) apply_array_table();
-  // The terrain's scenery arrays are made by the array nodes, which do not exist yet.
+  terrain.create_all_arrays();
 
   write_locations();
   write_runways();

@@ -8,6 +8,7 @@
 #include "app/d3d_app.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
+#include "scenery/blinker.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -201,4 +202,5 @@ void scene::link_route_operations(scene_proxie& w) {
   w.set_goto_waypoint = [this](int waypoint, int v) { set_goto_waypoint(waypoint, v); };
   w.update_waypoint_marks = [this](int peer) { update_waypoint_marks(peer); };
   w.go_to_geo_position = [this](float east, float north, float altitude) { go_to_geo_position(east, north, altitude); };
+  w.make_waypoint_mark = make_waypoint_mark;
 }

@@ -18,6 +18,7 @@
 #include "effects/sprinkle.h"
 #include "effects/wake.h"
 #include "support/gl_fixture.h"
+#include "support/world_pixels.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -40,25 +41,14 @@ class EffectsRender : public gl_app_test<W, H> {
     gfx::device& d = *g_app.device;
     // The program's states (a colour and alpha modulated by the texture, blended by its alpha),
     // without depth, lighting or fog.
-    d.reset_states();
-    g_app.set_default_render_states(true);
-    d.set_render_state(gfx::rs::zenable, 0);
-    d.set_render_state(gfx::rs::lighting, 0);
-    d.set_render_state(gfx::rs::fog_enable, 0);
-    d.set_render_state(gfx::rs::alpha_blend_enable, 1);
-    d.set_render_state(gfx::rs::src_blend, gfx::blend::src_alpha);
-    d.set_render_state(gfx::rs::dest_blend, gfx::blend::inv_src_alpha);
+    set_world_draw_states(d, false);
     projection_ = mat4::perspective_fov_lh(1.0f, 1.0f, 1.0f, 1000.0f);
     d.set_transform(gfx::ts::projection, projection_);
     look({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
     orientation_ = mat4::identity();
     g_scene_proxie.camera_orientation = &orientation_;
-    std::vector<std::uint32_t> white(16, 0xFFFFFFFF);
-    ASSERT_EQ(d.create_texture(4, 4, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, white_), gfx::ok);
-    gfx::locked_rect lr;
-    ASSERT_EQ(white_->lock_rect(0, lr), gfx::ok);
-    for (int y = 0; y < 4; ++y) std::memcpy(static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch, &white[0], 16);
-    white_->unlock_rect(0);
+    white_ = make_white_texture(d);
+    ASSERT_NE(white_, nullptr);
   }
   void TearDown() override {
     if (!g_app.device) return;
@@ -75,15 +65,7 @@ class EffectsRender : public gl_app_test<W, H> {
   }
   void clear(std::uint32_t argb) { g_app.device->clear(gfx::clear_target | gfx::clear_zbuffer, argb, 1, 0); }
   // The pixel a world point lands on.
-  std::uint32_t pixel_at(const vec3& p) {
-    const vec3 ndc = transform_coord(p, view_ * projection_);
-    const int x = static_cast<int>(std::lround((ndc.x + 1) * 0.5f * W - 0.5f));
-    const int y = static_cast<int>(std::lround((1 - ndc.y) * 0.5f * H - 0.5f));
-    std::vector<std::uint32_t> px;
-    int w = 0, h = 0;
-    g_app.device->read_back_buffer(px, w, h);
-    return px[static_cast<std::size_t>(std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1))];
-  }
+  std::uint32_t pixel_at(const vec3& p) { return pixel_at_point(*g_app.device, p, view_ * projection_); }
   // One source-alpha blend of a colour over black.
   static std::uint32_t over_black(std::uint32_t argb) {
     const float a = static_cast<float>(alpha_of(argb)) / 255;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -16,6 +17,10 @@
 #include "scene_graph/robot.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/visual.h"
+#include "scenery/array.h"
+#include "scenery/blinker.h"
+#include "scenery/decal.h"
+#include "scenery/sound_emitter.h"
 #include "support/model_fixture.h"
 #include "support/scene_fixture.h"
 #include "world/scene_proxie.h"
@@ -90,35 +95,33 @@ class object_instancing_test : public scene_test {
 using ObjectInstancing = object_instancing_test;
 
 struct dispatch_case {
-  const char* name;       // the type name
-  const char* file;       // a model file the type's builder loads, or null
-  int parent;             // 0 anchor, 1 transps, 2 roads, 3 runways, -1 nothing built
-  int node_type;          // frame type id of the node built
-  const char* unbuilt;    // the kind named by the log line when nothing is built
+  const char* name;  // the type name
+  const char* file;  // a model file the type's builder loads, or null
+  int parent;        // 0 anchor, 1 transps, 2 roads, 3 runways
+  int node_type;     // frame type id of the node built
 };
 
 TEST_F(ObjectInstancing, TheFirstKeywordOfTheNameChoosesTheNodeAndItsFrame) {
   const dispatch_case cases[] = {
-      {"common\\house.x", "common/house.x", 0, frame::type_frame, nullptr},
-      {"[Light] harbour", nullptr, 0, frame::type_light, nullptr},
-      {"[Beam] lighthouse", "graphics/beam.x", 1, frame::type_mesh, nullptr},
-      {"grass_patch.x", nullptr, 0, frame::type_visual, nullptr},
-      {"main_runway.x", nullptr, 3, frame::type_visual, nullptr},
-      {"coast_road.x", nullptr, 2, frame::type_visual, nullptr},
-      {"dirt_track.x", nullptr, 0, frame::type_visual, nullptr},
-      {"houses_group.x", "houses_group.x", 0, frame::type_hierarchy, nullptr},
-      {"crane_anim.x", "crane_anim.x", 0, frame::type_shierarchy, nullptr},
+      {"common\\house.x", "common/house.x", 0, frame::type_frame},
+      {"[Light] harbour", nullptr, 0, frame::type_light},
+      {"[Beam] lighthouse", "graphics/beam.x", 1, frame::type_mesh},
+      {"grass_patch.x", nullptr, 0, frame::type_visual},
+      {"dark_runway.x", nullptr, 3, frame::type_visual},
+      {"dark_road.x", nullptr, 2, frame::type_visual},
+      {"dirt_track.x", nullptr, 0, frame::type_visual},
+      {"houses_group.x", "houses_group.x", 0, frame::type_hierarchy},
+      {"crane_anim.x", "crane_anim.x", 0, frame::type_shierarchy},
       // The "array" test comes before "road", "float" before ".wav".
-      {"roadside_tree_array.x", nullptr, -1, 0, "array"},
-      {"float_buoy.wav", nullptr, 0, frame::type_floater, nullptr},
-      {"horn.wav", nullptr, -1, 0, "sound"},
-      {"[Path Red]", nullptr, -1, 0, "array"},
-      {"[LightArray]", nullptr, -1, 0, "array"},
-      {"[Blink]", nullptr, -1, 0, "decal"},
-      {"[Decal Green]", nullptr, -1, 0, "decal"},
+      {"roadside_tree_array.x", nullptr, 1, frame::type_array},
+      {"float_buoy.wav", nullptr, 0, frame::type_floater},
+      {"horn.wav", nullptr, 0, frame::type_sound},
+      {"[LightArray]", nullptr, 1, frame::type_array},
+      {"[Blink]", nullptr, 1, frame::type_decal},
+      {"[Decal Green]", nullptr, 1, frame::type_decal},
       // Lower case is not "[Decal": a plain decal.
-      {"[decal]", nullptr, -1, 0, "decal"},
-      {"beacon.def", nullptr, -1, 0, "blinker"},
+      {"[decal]", nullptr, 1, frame::type_decal},
+      {"beacon.def", nullptr, 1, frame::type_blinker},
   };
   int instance = 0;
   for (const auto& c : cases) {
@@ -133,11 +136,6 @@ TEST_F(ObjectInstancing, TheFirstKeywordOfTheNameChoosesTheNodeAndItsFrame) {
       if (f == c.parent) {
         EXPECT_EQ(holder->children[0], node);
       }
-    }
-    if (c.parent < 0) {
-      EXPECT_EQ(node, nullptr);
-      EXPECT_TRUE(logged(std::string(c.name) + " are not shown: " + c.unbuilt)) << g_app.log_text;
-      continue;
     }
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->type, c.node_type);
@@ -357,33 +355,219 @@ TEST_F(ObjectInstancing, ANightVariantGivesADayAndNightPairUnlessTheDesignerWork
 TEST_F(ObjectInstancing, RunwayAndRoadLightsWaitForDarknessAndTheDesigner) {
   struct light_case {
     const char* name;
+    std::array<float, 5> p;
     int design;
-    bool lights;
+    int lights;  // laid under transps; 0: no light array
+    std::uint32_t colour;
   };
+  // A runway 200 m long and 50 m wide: 4 steps with a centre row; a road 100 m long with lights
+  // every 10 m, 2 m sprites 5 m above the ground.
   const light_case cases[] = {
-      {"main_runway.x", 0, true},
-      {"main_runway.x", 5, false},
-      {"dark_runway.x", 0, false},
-      {"coast_road.x", 0, true},
-      {"dark_road.x", 0, false},
+      {"main_runway.x", {0, 0, 2, 1, 0.5f}, 0, 12, 0xFFFFFFA5},
+      {"main_runway.x", {0, 0, 2, 1, 0.5f}, 5, 0, 0},
+      {"dark_runway.x", {0, 0, 2, 1, 0.5f}, 0, 0, 0},
+      {"coast_road.x", {0, 0, 10, 100, 0}, 0, 5, 0xFFFF7F00},
+      {"dark_road.x", {0, 0, 10, 100, 0}, 0, 0, 0},
   };
+  int instance = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " design " + std::to_string(c.design));
-    g_app.log_text.clear();
     g_scene_proxie.design_object = c.design;
-    const int t = add_type(c.name);
-    // Each case its own name, so the once-only log line can show.
-    s().model_names[static_cast<std::size_t>(t)] += std::to_string(t);
-    ASSERT_NE(place(t, t), nullptr);
-    EXPECT_EQ(logged("light objects are not built"), c.lights) << g_app.log_text;
+    const int t = add_type(c.name, c.p);
+    ASSERT_NE(place(t, instance++), nullptr);
+    ASSERT_EQ(transps.child_count, c.lights ? 1 : 0);
+    if (c.lights) {
+      auto* a = dynamic_cast<array*>(transps.children[0]);
+      ASSERT_NE(a, nullptr);
+      EXPECT_EQ(a->count, c.lights);
+      EXPECT_TRUE(a->light_array);
+      EXPECT_TRUE(a->mode_visibility);  // night-only
+      const auto& m = a->material.diffuse;
+      const auto byte = [](float v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
+      EXPECT_EQ(0xFF000000u | byte(m.r) << 16 | byte(m.g) << 8 | byte(m.b), c.colour);
+    }
+    for (frame* f : cell()) f->release_children();
   }
 }
 
-TEST_F(ObjectInstancing, UnbuiltKindsCreateNothingAndAreLoggedOncePerType) {
-  const int t = add_type("roadside_tree_array.x", {0, 40, 5, 8, 50});
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(place(t, i), nullptr);
-  for (frame* f : cell()) EXPECT_EQ(f->child_count, 0);
-  EXPECT_EQ(log_count("roadside_tree_array.x are not shown"), 1) << g_app.log_text;
+TEST_F(ObjectInstancing, PathsAndLineArraysLayTheirInstancesAlongALine) {
+  const int strobe = add_type("[PathStrobe]", {0, 0, 10, 100, 2});
+  auto* a = dynamic_cast<array*>(place(strobe, 0));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->parent, &transps);
+  EXPECT_EQ(a->count, 5);  // half the length over the spacing
+  EXPECT_TRUE(a->strobe);
+  EXPECT_FALSE(a->vasi);
+  EXPECT_TRUE(a->full_count);
+  EXPECT_TRUE(a->mode_visibility);
+  EXPECT_FLOAT_EQ(a->width, 2);
+  // 25 m apart along the heading, centred on the node.
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(a->positions[static_cast<std::size_t>(i)].x, -50 + 25 * i, 1e-3f) << i;
+  EXPECT_FLOAT_EQ(a->layout.y, 10);
+
+  auto* vasi = dynamic_cast<array*>(place(add_type("[PathVASI]", {0, 0, 10, 100, 2}), 1));
+  ASSERT_NE(vasi, nullptr);
+  EXPECT_TRUE(vasi->vasi);
+  EXPECT_FALSE(vasi->strobe);
+  // The colour words; a later one wins.
+  auto* green = dynamic_cast<array*>(place(add_type("[PathRed][PathGreen]", {0, 0, 10, 100, 2}), 5));
+  ASSERT_NE(green, nullptr);
+  EXPECT_FLOAT_EQ(green->material.diffuse.g, 1);
+  EXPECT_FLOAT_EQ(green->material.diffuse.r, 0);
+
+  auto* fence = dynamic_cast<array*>(place(add_type("fence_array_line.x", {0, 0, 5, 50, 2}), 2));
+  ASSERT_NE(fence, nullptr);
+  EXPECT_FALSE(fence->light_array);
+  EXPECT_TRUE(fence->full_count);
+  EXPECT_EQ(fence->count, 5);
+  EXPECT_FLOAT_EQ(fence->height, 2);
+
+  g_scene_proxie.water_level = -1000;  // lights under water are dropped; these stand on dry ground
+  auto* field = dynamic_cast<array*>(place(add_type("[LightArray]", {30, 12, 255, 0, 0}), 3));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->count, 12);
+  EXPECT_FLOAT_EQ(field->field_radius, 30);
+  EXPECT_FLOAT_EQ(field->material.diffuse.r, 1);
+  EXPECT_TRUE(field->light_array);
+
+  // A path of no spacing is not laid and leaves no node.
+  g_app.log_text.clear();
+  EXPECT_EQ(place(add_type("[Path Red]", {0, 0, 0, 100, 2}), 4), nullptr);
+  EXPECT_TRUE(logged("Cannot lay the array [Path Red]")) << g_app.log_text;
+  EXPECT_EQ(transps.child_count, 5);
+}
+
+TEST_F(ObjectInstancing, ArraysTakeTheirCountSizeAndRadiusWithinRange) {
+  const int palms = add_type("palm_array.png", {0, 40, 5, 8, 50});
+  auto* a = dynamic_cast<array*>(place(palms, 0));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->count, 40);
+  EXPECT_FLOAT_EQ(a->width, 5);
+  EXPECT_FLOAT_EQ(a->height, 8);
+  EXPECT_FLOAT_EQ(a->field_radius, 50);
+  EXPECT_TRUE(a->sway);
+  EXPECT_FALSE(a->light_array);
+
+  auto* reeds = dynamic_cast<array*>(place(add_type("reeds_fixed_water_array.png", {0, 10, 1, 0, 20}), 1));
+  ASSERT_NE(reeds, nullptr);
+  EXPECT_FALSE(reeds->sway);
+  EXPECT_FALSE(reeds->drop_under_water);
+  EXPECT_FLOAT_EQ(reeds->sway_rate, 5);  // height 0
+
+  // Counts out of range leave an empty array, with a line; sizes out of range build nothing.
+  int instance = 2;
+  for (float n : {1e9f, -3.0f}) {
+    g_app.log_text.clear();
+    auto* empty = dynamic_cast<array*>(place(add_type("many_array.png", {0, n, 1, 1, 10}), instance++));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->count, 0);
+    EXPECT_TRUE(logged("out of range")) << g_app.log_text;
+  }
+  for (const std::array<float, 5>& p : {std::array<float, 5>{0, 5, NAN, 1, 10}, std::array<float, 5>{0, 5, 1, 1, 1e30f},
+                                         std::array<float, 5>{0, 5, 1, -1, 10}}) {
+    g_app.log_text.clear();
+    EXPECT_EQ(place(add_type("bad_array.png", p), instance++), nullptr);
+    EXPECT_TRUE(logged("bad_array.png is not shown")) << g_app.log_text;
+  }
+  EXPECT_EQ(transps.child_count, 4);
+}
+
+TEST_F(ObjectInstancing, LightsAndPicturesBecomeDecalsUnderTheTransparentFrame) {
+  const int red = add_type("[Decal Red]", {0, 3, 10, 20, 30});
+  auto* d = dynamic_cast<decal*>(place(red, 0));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->parent, &transps);
+  EXPECT_EQ(d->name, "[Decal Red]");
+  EXPECT_TRUE(d->light_decal);
+  EXPECT_FALSE(d->blinking);
+  EXPECT_FALSE(d->sway);
+  EXPECT_FLOAT_EQ(d->width, 3);
+  EXPECT_FLOAT_EQ(d->height, 3);
+  EXPECT_FLOAT_EQ(d->material.diffuse.r, 1);  // the name's colour over (10, 20, 30)
+  EXPECT_FLOAT_EQ(d->material.diffuse.g, 0);
+  EXPECT_NEAR(d->get_local_x(), 10, 1e-4f);
+  EXPECT_NEAR(d->get_local_z(), 20, 1e-4f);
+
+  const int blink = add_type("[Blink]", {0, 2, 0, 255, 51});
+  d = dynamic_cast<decal*>(place(blink, 1));
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->blinking);
+  EXPECT_TRUE(d->light_decal);
+  EXPECT_FLOAT_EQ(d->material.diffuse.g, 1);
+  EXPECT_FLOAT_EQ(d->material.diffuse.b, 0.2f);
+
+  tree.file("graphics/palm_decal_fixed.png", "not a picture");
+  const int palm = add_type("graphics\\palm_decal_fixed.png", {0, 0, 4, 6, 0});
+  d = dynamic_cast<decal*>(place(palm, 2));
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(d->light_decal);
+  EXPECT_FALSE(d->sway);  // "fixed"
+  EXPECT_FLOAT_EQ(d->width, 4);
+  EXPECT_FLOAT_EQ(d->height, 6);
+  EXPECT_FLOAT_EQ(d->radius, 6);
+  EXPECT_EQ(d->name, "graphics\\palm_decal_fixed.png");
+
+  // A flat picture sways at the clamp's rate; sizes and colours out of range build nothing.
+  const int flat = add_type("flat_decal.png", {0, 0, 4, 0, 0});
+  d = dynamic_cast<decal*>(place(flat, 3));
+  ASSERT_NE(d, nullptr);
+  EXPECT_FLOAT_EQ(d->sway_rate, 5);
+  int instance = 4;
+  for (const auto& [name, p] : std::vector<std::pair<const char*, std::array<float, 5>>>{
+           {"nan_decal.png", {0, 0, NAN, 1, 0}},
+           {"huge_decal.png", {0, 0, 1, 1e30f, 0}},
+           {"[Decal White]", {0, -2, 0, 0, 0}},
+           {"[Blink]", {0, 1, 300, 0, 0}},
+       }) {
+    g_app.log_text.clear();
+    EXPECT_EQ(place(add_type(name, p), instance++), nullptr) << name;
+    EXPECT_TRUE(logged(std::string(name) + " is not shown")) << g_app.log_text;
+  }
+  EXPECT_EQ(transps.child_count, 4);
+}
+
+TEST_F(ObjectInstancing, BlinkDefinitionsBecomeBlinkersAndFloatingOnesStartAtTheWater) {
+  tree.file("post.def", "2 0.5 1 1.5 0 0 0");
+  tree.file("buoy.def", "1 1 1 0 1 buoy_float 0 0 0 1 1 1 0 2 0 1 1 0");
+  g_scene_proxie.water_level = 0.5f;
+  const int post = add_type("post.def", {7, 0.25f, 2, 2, 2});
+  auto* b = dynamic_cast<blinker*>(place(post, 0));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->parent, &transps);
+  EXPECT_EQ(b->name, "post.def");
+  EXPECT_NE(b->light, nullptr);
+  EXPECT_FALSE(b->floating);
+  EXPECT_NEAR(b->get_local_y(), g_scene_proxie.outside_depth + 7, 1e-3f);  // the sea bed plus P0
+  EXPECT_FLOAT_EQ(b->get_scale_y(), 2);
+  EXPECT_NEAR(b->get_heading(), 0.25f, 1e-5f);
+
+  const int buoy = add_type("buoy.def", {7, 0, 1, 1, 1});
+  b = dynamic_cast<blinker*>(place(buoy, 1));
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->floating);
+  EXPECT_NEAR(b->get_y(), 0.5f - g_scene_proxie.origin_y, 1e-4f);
+
+  for (const std::array<float, 5>& p : {std::array<float, 5>{0, 0, 0, 1, 1}, std::array<float, 5>{0, NAN, 1, 1, 1},
+                                         std::array<float, 5>{0, 0, 1, 1e30f, 1}}) {
+    g_app.log_text.clear();
+    EXPECT_EQ(place(add_type("post.def", p), 2), nullptr);
+    EXPECT_TRUE(logged("post.def is not shown")) << g_app.log_text;
+  }
+  EXPECT_EQ(transps.child_count, 2);
+}
+
+TEST_F(ObjectInstancing, SoundFilesBecomeEmittersScaledToTheirRange) {
+  const int surf = add_type("sounds\\surf.wav", {0, 0.5f, 10, 10, 10});
+  auto* e = dynamic_cast<sound*>(place(surf, 0));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->parent, &anchor);
+  EXPECT_FLOAT_EQ(e->radius, 10);  // heard within 150 m
+  EXPECT_NEAR(e->get_local_x(), 10, 1e-4f);
+  EXPECT_NEAR(e->get_heading(), 0.5f, 1e-5f);
+  g_app.log_text.clear();
+  EXPECT_EQ(place(add_type("loud.wav", {0, 0, 1e30f, 1, 1}), 1), nullptr);
+  EXPECT_TRUE(logged("loud.wav is not shown")) << g_app.log_text;
+  EXPECT_EQ(anchor.child_count, 1);
 }
 
 TEST_F(ObjectInstancing, AbsentOrUnknownTypesCreateNothingAndKeepTheNode) {

@@ -214,7 +214,7 @@ TEST_F(ReaderCorpus, WeatherAnswersReachTheWorldWithinTheirRanges) {
 
 namespace {
 
-// The effect kinds of scenery objects: every seed keeps finite positions; the bad ones build
+// The effect and scenery-object kinds: every seed keeps finite positions; the bad ones build
 // nothing and say so, the others build their node.
 TEST_F(ReaderCorpus, SceneryObjectsOfEffectKindsBuildOrRefuse) {
   for (const seed& input : seeds_of("scenery_object")) {

@@ -13,6 +13,8 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
+#include "scenery/blinker.h"
+#include "support/temp_tree.h"
 #include "support/vehicle_table_fixture.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
@@ -350,6 +352,28 @@ TEST_F(SceneRoutes, AMoveToNoPlaceOnTheGlobeIsRefusedAndLogged) {
     EXPECT_FLOAT_EQ(at(0).mass_frame->get_y(), 6);
     EXPECT_TRUE(logged("is refused"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneRoutes, TheScenesOwnMarksAreBlinkersOfTheWaypointDefinitionAtTheWater) {
+  temp_tree tree;
+  tree.file("common/blink_wpt.def", "2 0.5 1 1.5 0 1 0 255 255 0 0");
+  scene_proxie& w = g_scene_proxie;
+  s().link_vehicle_services(w);  // the scene's mark maker instead of the fixture's
+  w.add_waypoint(0.1f, 0.2f, 0);
+  const std::vector<frame*> m = marks();
+  ASSERT_EQ(m.size(), 1u);
+  const auto* b = dynamic_cast<const blinker*>(m[0]);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->name, "common\\blink_wpt.def");
+  ASSERT_NE(b->light, nullptr);
+  EXPECT_EQ(b->def.sector_count, 3);
+  EXPECT_TRUE(b->enabled);
+  EXPECT_NEAR(b->get_y(), 2, 1e-3);  // at the water level
+  EXPECT_EQ(marks_made, 0);
 }
 
 }  // namespace

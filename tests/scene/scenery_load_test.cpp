@@ -17,6 +17,7 @@
 #include "gui/draw_2d.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
+#include "scenery/array.h"
 #include "support/scene_fixture.h"
 #include "world/scene_proxie.h"
 
@@ -192,7 +193,11 @@ TEST_F(SceneryLoad, TheBundledIslandStandsAroundACameraInTheBay) {
   g_scene_proxie.camera_altitude = 10;
   g_scene_proxie.camera_east = -40.0515f;  // off the pier
   g_scene_proxie.camera_north = 35.0500f;
+  // The program links the world's effects group to its scene's, as here to this one.
+  frame** const saved_effects = g_scene_proxie.effects_group;
+  g_scene_proxie.effects_group = &s().effects;
   s().load_scenery_by_index(1);
+  g_scene_proxie.effects_group = saved_effects;
   ASSERT_EQ(g_scene_proxie.scenery_name, "kestrel_island");
 
   std::vector<std::string> placed;
@@ -225,7 +230,23 @@ TEST_F(SceneryLoad, TheBundledIslandStandsAroundACameraInTheBay) {
   const auto* model = dynamic_cast<const mesh*>(shared);
   ASSERT_NE(model, nullptr);
   EXPECT_NE(model->model, nullptr) << "house.x was not read";
+
+  // The island's vegetation: fields of palms and shrubs on the grass, in the effects group.
+  const struct {
+    int count;
+    float height;
+  } fields[] = {{300, 10}, {600, 2}};
+  for (int i = 0; i < 2; ++i) {
+    const array* a = s().terrain.arrays[i];
+    ASSERT_NE(a, nullptr) << i;
+    EXPECT_EQ(a->parent, s().effects);
+    EXPECT_TRUE(a->on_terrain_texture);
+    EXPECT_EQ(a->terrain_texture, 0x2u);
+    EXPECT_EQ(a->count, fields[i].count);
+    EXPECT_FLOAT_EQ(a->height, fields[i].height);
+  }
   s().clear(false);
+  EXPECT_EQ(s().terrain.arrays[0], nullptr);
 }
 
 TEST_F(SceneryLoad, AnIndexOutsideTheIndexLoadsNothing) {
