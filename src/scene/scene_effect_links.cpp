@@ -7,6 +7,7 @@
 #include "effects/smoke.h"
 #include "effects/sprinkle.h"
 #include "scene/scene.h"
+#include "scenery/sound_emitter.h"
 #include "world/effect_spawners.h"
 #include "world/scene_proxie.h"
 
@@ -143,4 +144,5 @@ void link_effect_services(scene_proxie& w) {
   e.spawn_smoke_burst = spawn_smoke_burst;
   e.spawn_directed_smoke = spawn_directed_smoke;
   e.spawn_fire = spawn_fire;
+  e.attach_explosion_sound = [](frame& burst, float size) { attach_explosion_sound(burst, size); };
 }

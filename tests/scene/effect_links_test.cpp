@@ -317,7 +317,7 @@ class EffectSpawners : public record_app_test {
     w.terrain_query = saved_terrain_;
     w.water_query = saved_water_;
     e.current_object = nullptr;
-    e.attach_explosion_sound = nullptr;
+    e.attach_explosion_sound = saved_sound_;
     record_app_test::TearDown();
   }
   frame& effects() { return *group_; }
@@ -337,6 +337,7 @@ class EffectSpawners : public record_app_test {
   frame** const saved_group_ = g_scene_proxie.effects_group;
   const decltype(scene_proxie::terrain_query) saved_terrain_ = g_scene_proxie.terrain_query;
   const decltype(scene_proxie::water_query) saved_water_ = g_scene_proxie.water_query;
+  const decltype(effect_spawners::attach_explosion_sound) saved_sound_ = g_effect_spawners.attach_explosion_sound;
 };
 
 // Each burst spawner's node: kind, count, energy, size, where it starts and whether it becomes the

@@ -21,6 +21,7 @@
 #include "effects/wake.h"
 #include "platform/byte_order.h"
 #include "platform/files.h"
+#include "scenery/sound_emitter.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_table_fixture.h"
 #include "vehicle/element.h"
@@ -645,6 +646,12 @@ TEST_F(SituationVehicles, TheBundledLaunchCrashingExplodesOrSplashesByItsSeverit
   EXPECT_LT(length(burst->get_position() - launch->mass_frame->get_position()), 1) << "at the launch";
   EXPECT_EQ(g_effect_spawners.current_object, burst);
   EXPECT_EQ(launch->smoke_frame->child_count, smokes_before + 1) << "and it burns";
+  sound* bang = nullptr;
+  for (int i = 0; i < burst->child_count && !bang; ++i)
+    bang = dynamic_cast<sound*>(burst->children[static_cast<std::size_t>(i)]);
+  ASSERT_NE(bang, nullptr) << "the explosion's sound rides on the burst";
+  EXPECT_FLOAT_EQ(bang->local_radius, 5 * burst->energy) << "heard in proportion to its size";
+  EXPECT_FALSE(bang->looping);
 
   g_vehicle_operations.reset_physics(*launch);
   bay.run(60);
