@@ -23,6 +23,7 @@
 #include "scene_graph/frame.h"
 #include "support/vehicle_table_fixture.h"
 #include "vehicle/element.h"
+#include "vehicle/script.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
@@ -301,6 +302,44 @@ TEST_F(SituationVehicles, AVehiclesReplayResumesAtItsPositionAndIsWrittenBack) {
   const std::string text = s().situation_text(nullptr);
   EXPECT_NE(text.find(std::string(path) + "\t[vehicle_replay]\r\n1\t[vehicle_replay_pos]"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string(path) + "\t[vehicle_replay]\r\n2\t[vehicle_replay_pos]"), std::string::npos) << text;
+}
+
+// A situation's script is loaded into its vehicle and goes on from the command it had reached,
+// with the engagement and verbal switch the passed commands set (nothing of them moves or
+// sounds). The vehicle's step runs the script, and the live scene
+// writes the script and its position back.
+TEST_F(SituationVehicles, AVehiclesScriptGoesOnFromItsPositionAndIsWrittenBack) {
+  tree.file("scripts/chores.txt", "verbal on\nengage all\nhorn\ndoor on\nuntil time 1\nstay\ndone\n");
+  vehicle_at(0, "launch", 0.1f, 0.2f, 0);
+  vehicle_at(1, "launch", 0.3f, 0.2f, 0);
+  vehicle_at(2, "launch", 0.5f, 0.2f, 0);
+  for (int i = 0; i < 3; ++i)
+    std::snprintf(record_->vehicle_script[i], sizeof record_->vehicle_script[i], "%s", i == 2 ? "gone.txt" : "chores.txt");
+  record_->vehicle_script_pos[0] = 3;
+  record_->vehicle_script_pos[2] = 2;
+  apply();
+  ASSERT_EQ(s().vehicle_count, 3);
+  const script& a = *at(0).script_record;
+  EXPECT_EQ(a.command_count, 7);
+  EXPECT_EQ(a.current, 3);
+  EXPECT_TRUE(a.verbal);
+  EXPECT_TRUE(a.engage_on);
+  EXPECT_EQ(at(0).horn_on, 0);
+  EXPECT_EQ(at(1).script_record->current, 0);
+  EXPECT_FALSE(at(1).script_record->verbal);
+  // A script that cannot be read leaves the vehicle without one.
+  EXPECT_EQ(at(2).script_record->command_count, 0);
+
+  at(0).doors_open = 0;
+  at(0).step();
+  EXPECT_EQ(at(0).doors_open, 1);
+  EXPECT_EQ(at(0).auto_pilot, 1);
+  EXPECT_EQ(a.current, 4);
+
+  const std::string text = s().situation_text(nullptr);
+  EXPECT_NE(text.find("chores.txt\t[vehicle_script]\r\n4\t[vehicle_script_pos]"), std::string::npos) << text;
+  EXPECT_NE(text.find("chores.txt\t[vehicle_script]\r\n0\t[vehicle_script_pos]"), std::string::npos) << text;
+  EXPECT_EQ(text.find("gone.txt"), std::string::npos) << text;
 }
 
 // A boat moored with its dock word and the place of a line that lies on the ground: applied, the
