@@ -735,4 +735,32 @@ TEST_F(SituationVehicles, TheBundledJetsExhaustsGlowWithItsThrottleAndStreamThei
   }
 }
 
+// A script drives the bundled jet through the scene's frame: a verbal right turn for twelve
+// seconds shown on the status line, then a heading and an altitude handed to its automatic pilot.
+TEST_F(SituationVehicles, AScriptFliesTheBundledJetThroughTheSceneFrame) {
+  bundled_bay bay(s(), tree.root());
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  vehicle* jet = named("jet");
+  ASSERT_NE(jet, nullptr) << g_app.log_text;
+  bay.run(60);
+  script& sc = *jet->script_record;
+  sc.load_text("jet.txt", "verbal on\nuntil time 0.2\nturn right\ndone\nfly heading 180 altitude 2000\n");
+  const float start = jet->heading;
+  bay.run(4);
+  EXPECT_EQ(sc.current, 2);
+  EXPECT_EQ(g_scene_proxie.status_text, "jet : Turning Right");
+  bay.run(300);  // 5 s
+  EXPECT_EQ(jet->ap_flags, 11);
+  EXPECT_GT(script::wrap_angle(jet->heading - start), 0.2f) << "turned to the right";
+  bay.run(600);  // to 15 s: the turn ended at 12 s
+  EXPECT_EQ(sc.current, sc.command_count);
+  EXPECT_NEAR(jet->ap_heading, 3.1415927f, 1e-5);
+  EXPECT_NEAR(jet->ap_speed, 609.6f, 0.01f);
+  // The finished script leaves its set points in force: the jet comes round to the south.
+  bay.run(1800);
+  EXPECT_LT(std::fabs(script::wrap_angle(jet->heading - 3.1415927f)), 0.2f);
+  EXPECT_TRUE(std::isfinite(jet->altitude));
+  EXPECT_EQ(jet->crashed, 0);
+}
+
 }  // namespace
