@@ -59,6 +59,9 @@ void script::engage_targets(vehicle& v) {
   set_status("Seeking Targets");
   if (!g_script_world.vehicles) return;
   const vec3 own = position_of(v);
+  // Every target overwrites the last one's status, so the status is written once, at the end.
+  const vehicle* last = nullptr;
+  bool last_shot = false;
   for (vehicle* other : g_script_world.vehicles()) {
     if (!other || other == &v) continue;
     vehicle& o = *other;
@@ -70,7 +73,6 @@ void script::engage_targets(vehicle& v) {
       continue;
     if ((engage_range != 0 && d > engage_range) || o.crashed || !ids_differ(v.side, o.side)) continue;
 
-    set_status("Engaging ", name_of(o));
     const vec3 lead = o.velocity * std::min(0.005f * d, 2.0f);
     const vec3 aim = at + lead;
     v.ap_heading = std::atan2(aim.x - own.x, aim.z - own.z);
@@ -80,13 +82,10 @@ void script::engage_targets(vehicle& v) {
     v.engage_target_alt = o.altitude;
     v.engage_target_dist = d;
     v.engage_mode = 1;
-    if (fire_range > d) {
-      if (v.on_ground || v.in_water)
-        fire_from_surface(v, o, d);
-      else
-        fire_from_air(v, o, d, aim);
-    }
+    last = &o;
+    last_shot = fire_range > d && ((v.on_ground || v.in_water) ? fire_from_surface(v, o, d) : fire_from_air(v, o, d, aim));
   }
+  if (last) set_status(last_shot ? "Shooting " : "Engaging ", name_of(*last));
 }
 
 bool script::fire_from_surface(vehicle& v, vehicle& target, float d) {
@@ -107,7 +106,6 @@ bool script::fire_from_surface(vehicle& v, vehicle& target, float d) {
     const bool on_target = far ? std::fabs(azimuth) < 0.25f && std::fabs(elevation) < 0.25f : std::fabs(azimuth) < 0.05f;
     if (!on_target) continue;
     fire(v);
-    set_status("Shooting ", name_of(target));
     const float rate = std::max(g_scene_proxie.sim_rate, slowest_sim_rate);
     next_shot_time = platform::tick_after(now, far ? static_cast<std::int32_t>(long_shot_wait / rate) : close_shot_wait);
     ++shots;
@@ -118,22 +116,28 @@ bool script::fire_from_surface(vehicle& v, vehicle& target, float d) {
 
 bool script::fire_from_air(vehicle& v, vehicle& target, float d, const vec3& aim_point) {
   if (!v.body_frame) return false;
-  // The aim point in the body's axes: x right, y up, z forward.
-  vec3 p = aim_point;
-  v.body_frame->world_to_local(p);
-  const float error = std::max(std::fabs(std::atan2(p.x, p.z)), std::fabs(std::atan2(-p.y, p.z)));
+  // The pointing error, worked out once a station could use it: the aim point in the body's
+  // axes (x right, y up, z forward), the larger of its two angles off the nose.
+  float error = -1;
+  const auto pointing_error = [&] {
+    if (error < 0) {
+      vec3 p = aim_point;
+      v.body_frame->world_to_local(p);
+      error = std::max(std::fabs(std::atan2(p.x, p.z)), std::fabs(std::atan2(-p.y, p.z)));
+    }
+    return error;
+  };
   const int count = std::clamp(v.station_count, 0, vehicle::max_effects);
   for (int i = 0; i < count; ++i) {
     weapon_station* st = v.stations[i];
     if (!st) continue;
     if (st->shot_in_flight()) return false;
-    const bool close = d < air_range && st->is_automatic() && error < 0.05f;
-    const bool guided = d > air_range && st->is_guided() && error < 0.5f;
+    const bool close = d < air_range && st->is_automatic() && pointing_error() < 0.05f;
+    const bool guided = d > air_range && st->is_guided() && pointing_error() < 0.5f;
     if (!close && !guided) continue;
     st->set_target_frame(target.mass_frame);
     v.station_selected = i + 1;
     fire(v);
-    set_status("Shooting ", name_of(target));
     ++shots;
     return true;
   }
