@@ -5,13 +5,16 @@
 // ship's deck, the jet's exhausts and trails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "effects/flame.h"
@@ -761,6 +764,57 @@ TEST_F(SituationVehicles, AScriptFliesTheBundledJetThroughTheSceneFrame) {
   EXPECT_LT(std::fabs(script::wrap_angle(jet->heading - 3.1415927f)), 0.2f);
   EXPECT_TRUE(std::isfinite(jet->altitude));
   EXPECT_EQ(jet->crashed, 0);
+}
+
+// Headless flight: the bundled jet, set down on flat ground at a runway, takes off on its
+// script, flies a leg out and flies the landing pattern's legs back to the runway, where it
+// touches down: never crashed, never a number that is not one, within 15 simulated minutes.
+TEST_F(SituationVehicles, AScriptedJetTakesOffAndFliesThePatternToTouchdown) {
+  bundled_bay bay(s(), tree.root());
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  vehicle* jet = named("jet");
+  ASSERT_NE(jet, nullptr) << g_app.log_text;
+  scene_proxie& w = g_scene_proxie;
+  w.terrain_query = [](float, float) { return 2.0f; };
+  // Degrees and the grid both ways, the floating origin included.
+  w.geo_to_world_query = [](float east, float north, float* x, float* z) {
+    *x = (east + 40.05f) * 91000 - g_scene_proxie.origin_x;
+    *z = (north - 35.045f) * 111120 - g_scene_proxie.origin_z;
+  };
+  w.grid_to_geo_query = [](float x, float z, float* east, float* north) {
+    *east = x / 91000 - 40.05f;
+    *north = z / 111120 + 35.045f;
+  };
+  const script_world saved_world = g_script_world;
+  jet->wpt_count = jet->wpt_index = 0;
+  const vec3 at = jet->mass_frame->get_position();
+  float east = 0, north = 0;
+  w.world_to_geo(east, north, at.x, at.z);
+  // The runway's value turns the pattern's axis onto the take-off heading (pi/2: east).
+  const std::vector<script::runway> runways{{east, north, 0, 1000}};
+  g_script_world.runways = [&runways] { return std::span<const script::runway>(runways); };
+  jet->mass_frame->set_position(at.x, 2, at.z);
+  g_vehicle_operations.set_attitude(*jet, 1.5707964f, 0, 0, false);
+  jet->auto_pilot = 0;
+  script& sc = *jet->script_record;
+  sc.load_text("flight.txt", "takeoff\nuntil distance 3\nfly ahead altitude 1500\ndone\nland\n");
+  std::vector<std::string> seen;
+  std::string trace;
+  for (int second = 0; second < 900 && std::string(sc.status) != "Touchdown"; ++second) {
+    bay.run(60);
+    if (seen.empty() || seen.back() != sc.status) {
+      seen.push_back(sc.status);
+      trace += seen.back() + " at " + std::to_string(second) + " s|";
+    }
+    ASSERT_TRUE(std::isfinite(jet->altitude) && std::isfinite(jet->speed)) << second << " s: " << trace;
+    ASSERT_EQ(jet->crashed, 0) << second << " s: " << trace;
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"Take Off", "Landing", "Downwind", "Base", "Final", "Flare", "Touchdown"}))
+      << trace;
+  EXPECT_EQ(jet->on_ground, 1);
+  const vec3 end = jet->mass_frame->get_position();
+  EXPECT_LT(length(vec3{end.x - at.x, 0, end.z - at.z}), 5000) << trace;
+  g_script_world = saved_world;
 }
 
 }  // namespace
