@@ -17,7 +17,32 @@
 #include "vehicle/element.h"
 #include "vehicle/script.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_effects.h"
 #include "world/scene_proxie.h"
+
+// A weapon station that answers as it is told.
+class script_station : public weapon_station {
+ public:
+  bool bomb = false, automatic = false, guided = false, in_flight = false;
+  float azimuth = 0, elevation = 0;
+  bool has_impact = false;
+  vec3 impact{0, 0, 0};
+  frame* target = nullptr;
+  bool is_bomb() const override { return bomb; }
+  bool is_automatic() const override { return automatic; }
+  bool is_guided() const override { return guided; }
+  bool shot_in_flight() const override { return in_flight; }
+  void set_target_frame(frame* f) override { target = f; }
+  bool get_target_angles(float& a, float& e) override {
+    a = azimuth;
+    e = elevation;
+    return true;
+  }
+  bool predict_impact(vec3& at) override {
+    at = impact;
+    return has_impact;
+  }
+};
 
 class script_test : public ::testing::Test {
  protected:

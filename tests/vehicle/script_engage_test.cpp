@@ -10,32 +10,8 @@
 
 #include "platform/clock.h"
 #include "support/script_fixture.h"
-#include "vehicle/vehicle_effects.h"
 
 namespace {
-
-class fake_station : public weapon_station {
- public:
-  bool bomb = false, automatic = false, guided = false, in_flight = false;
-  float azimuth = 0, elevation = 0;
-  bool has_impact = false;
-  vec3 impact{0, 0, 0};
-  frame* target = nullptr;
-  bool is_bomb() const override { return bomb; }
-  bool is_automatic() const override { return automatic; }
-  bool is_guided() const override { return guided; }
-  bool shot_in_flight() const override { return in_flight; }
-  void set_target_frame(frame* f) override { target = f; }
-  bool get_target_angles(float& a, float& e) override {
-    a = azimuth;
-    e = elevation;
-    return true;
-  }
-  bool predict_impact(vec3& at) override {
-    at = impact;
-    return has_impact;
-  }
-};
 
 class ScriptEngage : public script_test {
  protected:
@@ -44,8 +20,8 @@ class ScriptEngage : public script_test {
     for (auto*& st : v->stations) st = nullptr;
     script_test::TearDown();
   }
-  fake_station& station() {
-    stations_.push_back(std::make_unique<fake_station>());
+  script_station& station() {
+    stations_.push_back(std::make_unique<script_station>());
     v->stations[v->station_count++] = stations_.back().get();
     return *stations_.back();
   }
@@ -55,7 +31,7 @@ class ScriptEngage : public script_test {
     frames(3);  // engage, the stay's start, its first running frame
   }
 
-  std::vector<std::unique_ptr<fake_station>> stations_;
+  std::vector<std::unique_ptr<script_station>> stations_;
 };
 
 TEST_F(ScriptEngage, SidesDifferUnlessBothAreTheSameSide) {
@@ -150,9 +126,9 @@ TEST_F(ScriptEngage, TheLeadGrowsWithDistanceAndThePursuitKeepsAboveTheFloor) {
 // one within 0.5 rad; exactly 500 m fires nothing. The first station with a shot under way
 // stops the search.
 TEST_F(ScriptEngage, FromTheAirTheDistanceChoosesTheStation) {
-  fake_station& gun = station();
+  script_station& gun = station();
   gun.automatic = true;
-  fake_station& missile = station();
+  script_station& missile = station();
   missile.guided = true;
   struct row {
     float distance, off_axis;  // metres, and metres to the right of the nose
@@ -187,8 +163,8 @@ TEST_F(ScriptEngage, FromTheAirTheDistanceChoosesTheStation) {
 TEST_F(ScriptEngage, OnTheSurfaceTheShotTimerWaitsByTheSimRate) {
   const float saved_rate = g_scene_proxie.sim_rate;
   v->in_water = 1;
-  fake_station& gun = station();
-  fake_station& missile = station();
+  script_station& gun = station();
+  script_station& missile = station();
   missile.guided = true;
   missile.elevation = 0.2f;
   gun.azimuth = 0.04f;

@@ -11,21 +11,10 @@
 
 #include "platform/random.h"
 #include "support/script_fixture.h"
-#include "vehicle/vehicle_effects.h"
 
 namespace {
 
 constexpr float half_pi = 1.5707964f;
-
-class bomb_station : public weapon_station {
- public:
-  vec3 impact{0, 0, 0};
-  bool is_bomb() const override { return true; }
-  bool predict_impact(vec3& at) override {
-    at = impact;
-    return true;
-  }
-};
 
 class ScriptManoeuvres : public script_test {
  protected:
@@ -122,7 +111,8 @@ TEST_F(ScriptManoeuvres, TheTargetsOfFly) {
 // point is steered over the target and its passing ends the run, then the bombs drop. Without a
 // bomb station only a limit ends it.
 TEST_F(ScriptManoeuvres, ABombRunSteersTheImpactPointOverTheTarget) {
-  bomb_station bomb;
+  script_station bomb;
+  bomb.bomb = bomb.has_impact = true;
   v->stations[0] = &bomb;
   v->station_count = 1;
   v->speed = 20;
