@@ -44,7 +44,7 @@ TEST_F(ScriptExecutor, TheFirstStepRecordsTheStartAndARestartDoesNotTakeItAgain)
   w.origin_z = -2000;
   v->mass_frame->set_position(100, 20, 300);
   v->heading = 1.25f;
-  load("engine on\nrestart\ngear off");
+  load("engine on\nrestart\nfly origin");
   frames(1);
   EXPECT_EQ(v->auto_pilot, 1);
   EXPECT_EQ(v->ap_flags, 3);
@@ -64,6 +64,13 @@ TEST_F(ScriptExecutor, TheFirstStepRecordsTheStartAndARestartDoesNotTakeItAgain)
   EXPECT_EQ(s->start_lat, 0);
   EXPECT_FLOAT_EQ(s->start_x, 5100);
   EXPECT_FLOAT_EQ(s->start_heading, 1.25f);
+  // Moved on to "fly origin" (as the script manager may): it steers for longitude 0, latitude 0.
+  s->current = 2;
+  s->target_lon = s->target_lat = 9;
+  frames(2);
+  EXPECT_EQ(s->target_lon, 0);
+  EXPECT_EQ(s->target_lat, 0);
+  EXPECT_NEAR(v->ap_heading, std::atan2(-900.0f - 5000, -900.0f + 2000), 1e-5);
 }
 
 // A lasting command starts in its first frame, runs and tests its end in the next ones; the
