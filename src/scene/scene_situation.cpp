@@ -20,6 +20,7 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "vehicle/element.h"
+#include "vehicle/script.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_key_actions.h"
 #include "world/scene_proxie.h"
@@ -432,11 +433,17 @@ void place_vehicle(const situation& r, int i, vehicle& v, const scene::vehicle_m
     v.wpt_alt[n] = p.z;
   }
 
-  // A running script goes first; else the replay it was playing, from where it stood (a position
-  // past its records stands on the last).
+  // A running script goes first, on from the command it had reached; else the replay it was
+  // playing, from where it stood (a position past its records stands on the last).
+  const std::string script_name(r.vehicle_script[k], strnlen(r.vehicle_script[k], situation::name_size - 1));
   const std::string replay(r.vehicle_replay[k], strnlen(r.vehicle_replay[k], situation::name_size - 1));
-  if (r.vehicle_script[k][0] == 0 && !replay.empty() && v.load_replay(replay))
+  if (!script_name.empty()) {
+    script& sc = *v.script_record;
+    sc.load(script_name);
+    if (r.vehicle_script_pos[k] != 0) sc.fast_forward(v, r.vehicle_script_pos[k]);
+  } else if (!replay.empty() && v.load_replay(replay)) {
     v.replay_index = std::clamp(r.vehicle_replay_pos[k], 0, std::max(v.replay_count - 1, 0));
+  }
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "app/d3d_app.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/visual.h"
 #include "vehicle/element.h"
+#include "vehicle/script.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -211,6 +213,14 @@ void scene::link_vehicle_services(scene_proxie& w) {
   w.has_current_vehicle = [this] { return current_vehicle != nullptr; };
   w.current_vehicle_has_components = [this] { return current_vehicle_has_components(); };
   w.current_vehicle_has_elements = [this] { return current_vehicle_has_elements(); };
+  // The scripts hunt among the scene's vehicles and land on its runways.
+  g_script_world.vehicles = [this] {
+    return std::span<vehicle* const>(vehicles.data(), static_cast<std::size_t>(std::clamp(vehicle_count, 0, max_vehicles)));
+  };
+  g_script_world.runways = [this] {
+    return std::span<const script::runway>(runways_table.data(),
+                                           static_cast<std::size_t>(std::clamp(runway_count, 0, runway_capacity)));
+  };
 }
 
 void scene::link_deck_queries(scene_proxie& w) {

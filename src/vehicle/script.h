@@ -5,12 +5,34 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/math.h"
+
 class text_stream;
 class vehicle;
+
+// The operations of the vehicle that the script commands call and that belong to other modules
+// (crash, repair, placement, ejection, parachute, replay, moorings). They start filled with the
+// vehicle's own; tests put recorders in and restore them.
+struct script_vehicle_operations {
+  std::function<void(vehicle&, float severity)> crash;
+  std::function<void(vehicle&)> reset_physics;
+  // The attitude after the caller put the body frame in place; airborne keeps the height.
+  std::function<void(vehicle&, float heading, float pitch, float roll, bool airborne)> set_position;
+  std::function<void(vehicle&)> eject_pilot;
+  std::function<void(vehicle&)> deploy_parachute;
+  std::function<void(vehicle&)> clear_replay;
+  std::function<void(vehicle&)> drop_anchor;
+  std::function<void(vehicle&)> toggle_dock_or_hook;
+  std::function<void(vehicle&)> reapply_dock_state;
+  // The selected station fires (its group with it).
+  std::function<void(vehicle&)> fire_weapon;
+};
+extern script_vehicle_operations g_script_vehicle_operations;
 
 struct script {
   static constexpr int max_commands = 1024;
@@ -19,6 +41,11 @@ struct script {
   static constexpr int name_size = 40;   // the file name, terminator included
   static constexpr int param_count = 6;
   static constexpr std::size_t word_size = 256;  // the longest word and comment remainder, terminator included
+  // The units the file speaks in.
+  static constexpr float metres_per_nautical_mile = 1852;
+  static constexpr float seconds_per_minute = 60;
+  static constexpr float feet_per_metre = 3.28084f;
+  static constexpr float degrees_per_radian = 57.29578f;
 
   // Opcodes; 0 is none.
   enum opcode : std::uint32_t {
@@ -28,6 +55,10 @@ struct script {
     op_gear, op_parachute, op_animation, op_door, op_fold,
   };
   static constexpr std::uint32_t last_opcode = op_fold;
+  // Navigation kinds (`nav_mode`).
+  enum nav_kind : std::int32_t {
+    nav_ahead, nav_heading, nav_waypoint, nav_position, nav_origin, nav_airport, nav_enemy, nav_bomb_run,
+  };
 
   std::uint32_t opcodes[max_commands];
   char print_texts[max_prints][text_size];
@@ -80,11 +111,40 @@ struct script {
   // float read 0 with a log line.
   float number(std::string_view word) const;
 
+  // One step of the script, once a frame before the automatic pilot's law: the vehicle stays
+  // under its automatic pilot, and the current command runs. Fly, turn, stay, random and wait
+  // also avoid the ground and wait while the pilot's own avoidance holds. An empty or finished
+  // script changes nothing.
+  void step(vehicle& v);
+  // Ends the current command when an until limit is reached, in the order altitude, distance,
+  // time, kills, fuel, engagement; without any limit it ends it unless `keep_going`.
+  void check_until(vehicle& v, bool keep_going);
+
   // Replays the commands that set the script's state (engage, disengage, until, done, verbal)
   // up to the command index, passing over the others: the script goes on from there with what
   // the passed part had set, and nothing moves, fires or prints. An index at or below `current`
   // changes nothing.
   void fast_forward(vehicle& v, int position);
+
+  // ---- engagement (script_engage.cpp)
+  // While engaged, steers at the last vehicle of the scene's table that may be a target, with a
+  // lead for its motion, and fires at every target within firing range that the weapons point
+  // at. Clears the pursuit mode first.
+  void engage_targets(vehicle& v);
+  // Drops up to p0 bombs, one from each bomb station, and advances.
+  void do_bomb(vehicle& v);
+
+  // ---- manoeuvres (script_navigation.cpp)
+  // Fly, go and sail: ahead, on a heading, or to a place (a waypoint, a position, the start, the
+  // nearest runway), as a bomb run when a bomb command follows.
+  void do_navigate(vehicle& v);
+  void do_takeoff(vehicle& v);
+  // The landing pattern around the nearest runway: downwind, base, final, flare, roll-out.
+  void do_land(vehicle& v);
+  void do_turn(vehicle& v);
+  void do_random(vehicle& v);
+  // An angle brought into [-pi, pi] by one turn at most.
+  static float wrap_angle(float a);
 
   // The commands that set state and advance in the same frame.
   void do_engage(vehicle& v);
@@ -102,6 +162,25 @@ struct script {
   void do_restart(vehicle& v);
   // Shows its print text on the status line exactly as stored, and speaks it, verbal or not.
   void do_print(vehicle& v);
+
+  // The lasting commands that are no manoeuvre: each starts in its first frame, then counts
+  // time and distance until its end.
+  void do_stay(vehicle& v);
+  void do_wait(vehicle& v);
+  void do_thrusters(vehicle& v);
+  void do_break(vehicle& v);
+  void do_eject(vehicle& v);
+  // The commands that act on the vehicle once and advance.
+  void do_refuel(vehicle& v);
+  void do_repair(vehicle& v);
+  void do_lights(vehicle& v);
+  void do_respawn(vehicle& v);
+  void do_anchor(vehicle& v);
+  void do_dock(vehicle& v);
+  void do_moveto(vehicle& v);
+  void do_moveby(vehicle& v);
+  void do_parachute(vehicle& v);
+  void do_animation(vehicle& v);
 
   // With `verbal` on, a changed status goes to the status line as "<vehicle> : <status>" and is
   // spoken.
@@ -123,8 +202,39 @@ struct script {
 
  private:
   const float* current_params() const { return params[current]; }
+  // The end of the current command: the next one starts in the next frame.
+  void advance() { state = 0, ++current; }
+  // Time and distance of the frame added to the command's counters.
+  void count(const vehicle& v);
+  // Wait and thrusters: `until_time` is their own timer, started for the minutes; done (the
+  // timer back to 0, advanced) once the time is up.
+  void start_timer(vehicle& v, float minutes);
+  bool timer_done(const vehicle& v);
+  // Where the vehicle's body frame stands in the world; the origin without one.
+  static vec3 position_of(const vehicle& v);
+  // A broken vehicle's lasting command does nothing in the air and ends once it rests on ground
+  // or water; true when the vehicle is broken.
+  bool broken_holds(const vehicle& v);
+  // `status` = text followed by name, cut to its size.
+  void set_status(std::string_view text, std::string_view name = {});
+  // Fires at one target from a vehicle on the surface or in the air; true when a station fired.
+  bool fire_from_surface(vehicle& v, vehicle& target, float d);
+  bool fire_from_air(vehicle& v, vehicle& target, float d, const vec3& aim_point);
+  // The nearest runway from the vehicle's place (the scene's table).
+  void find_airport(const vehicle& v);
+  // The vehicle put down at (x, z) in the world, on the ground or the water unless `airborne`
+  // and more than 10 m above them at height y.
+  void place(vehicle& v, float x, float y, float z, float heading, bool keep_height);
   void clear_counters() { elapsed = distance = 0, kills = shots = 0; }
   void clear_limits() { until_distance = until_time = until_altitude = until_kills = until_fuel = until_engage = 0; }
   // A switch word: "on" stored 1; "off" (2) and any other word (0) are off.
   bool switch_on() const { return current_params()[0] == 1; }
 };
+
+// What the scene gives the scripts: its vehicles in table order and its runways. Each is empty
+// until the scene fills it.
+struct script_world {
+  std::function<std::span<vehicle* const>()> vehicles;
+  std::function<std::span<const script::runway>()> runways;
+};
+extern script_world g_script_world;

@@ -10,14 +10,6 @@
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
-namespace {
-
-constexpr float metres_per_nautical_mile = 1852;
-constexpr float seconds_per_minute = 60;
-constexpr float feet_per_metre = 3.28084f;
-
-}  // namespace
-
 void script::do_engage(vehicle& v) {
   const float* p = current_params();
   v.engage_mode = 0;

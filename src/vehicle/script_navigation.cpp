@@ -1,9 +1,16 @@
-// Script navigation: the runway search.
+// Script navigation: the runway search, fly (to a heading or a place, and the bomb run),
+// take-off, turn, random zig-zags and the landing pattern. They steer only through the automatic
+// pilot's set points and mode bits and the vehicle's switches.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "platform/random.h"
+#include "vehicle/autopilot.h"
 #include "vehicle/script.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_effects.h"
+#include "world/scene_proxie.h"
 
 int script::nearest_runway(float east, float north, std::span<const runway> runways) {
   // Degrees east shrink toward the poles; compared squared, so the first of equals stays.
@@ -33,4 +40,342 @@ void script::find_nearest_airport(const vehicle& v, float east, float north, std
     target_lat = r[1];
     runway_heading = -r[2];
   }
+}
+
+// =========================================================================== shared
+
+namespace {
+
+// Take-off: the climb set point above the start, and the height where it is done.
+constexpr float climb_set_point = 304.8f;
+constexpr float takeoff_done_height = 30.48f;
+// Arrival: within half the speed (in metres, as one second's half) and never under this.
+constexpr float least_reach = 50;
+
+// Absolute height of the higher of the ground and the water at a world point.
+float surface_altitude(float x, float z) {
+  const scene_proxie& w = g_scene_proxie;
+  float ground = 0;
+  w.terrain_height(x, z, ground);
+  return std::max(ground + w.origin_y, w.water_level);
+}
+
+float reach_of(const vehicle& v) { return std::max(0.5f * v.speed, least_reach); }
+
+// The pattern's flaps and spoilers by leg: above the high ratio the first pair, below the low
+// one the second; nothing changes between.
+struct flap_rule {
+  float high;
+  std::int32_t flaps_high, spoilers_high;
+  float low;
+  std::int32_t flaps_low, spoilers_low;
+};
+constexpr flap_rule flap_rules[] = {
+    {2, 0, 2, 1.75f, 0, 0},  // leg 2
+    {1.75f, 1, 3, 1.5f, 0, 0},
+    {1.5f, 2, 4, 1.25f, 1, 0},
+    {1.25f, 3, 5, 1, 2, 0},  // leg 5
+};
+constexpr const char* leg_status[] = {"", "", "Landing", "Downwind", "Base", "Final", "Flare"};
+constexpr int first_leg = 2, flare_leg = 6;
+
+}  // namespace
+
+float script::wrap_angle(float a) {
+  if (a > pi) a -= 2 * pi;
+  if (a < -pi) a += 2 * pi;
+  return a;
+}
+
+void script::find_airport(const vehicle& v) {
+  const vec3 at = position_of(v);
+  float east = 0, north = 0;
+  g_scene_proxie.world_to_geo(east, north, at.x, at.z);
+  std::span<const runway> runways;
+  if (g_script_world.runways) runways = g_script_world.runways();
+  find_nearest_airport(v, east, north, runways);
+}
+
+// =========================================================================== fly, go, sail
+
+void script::do_navigate(vehicle& v) {
+  if (broken_holds(v)) return;
+  const float* p = current_params();
+  if (state == 0) {
+    state = 1;
+    v.flaps = v.spoilers = 0;
+    v.parking_brake = 0;
+    v.engine_on = 1;
+    nav_mode = static_cast<std::int32_t>(p[0]);
+    set_point = p[3] / feet_per_metre;
+    clear_counters();
+    if (set_point != 0) v.ap_speed = set_point;
+    switch (nav_mode) {
+      case nav_ahead:
+        held_heading = v.heading;
+        v.ap_heading = held_heading;
+        break;
+      case nav_heading:
+        held_heading = p[1] / degrees_per_radian;
+        v.ap_heading = held_heading;
+        break;
+      case nav_waypoint:
+        if (const int n = static_cast<int>(p[1]); n != 0) {
+          // A waypoint beyond the route sends the vehicle back to its start.
+          if (n - 1 < std::clamp(v.wpt_count, 0, vehicle::max_route)) {
+            target_lon = v.wpt_east[n - 1];
+            target_lat = v.wpt_north[n - 1];
+          } else {
+            target_lon = start_lon;
+            target_lat = start_lat;
+          }
+        }
+        break;
+      case nav_position:
+        target_lon = p[1];
+        target_lat = p[2];
+        break;
+      case nav_origin:
+        target_lon = start_lon;
+        target_lat = start_lat;
+        break;
+      case nav_airport:
+      case nav_enemy: find_airport(v); break;
+      default: break;
+    }
+    if (nav_mode > nav_heading && current + 1 < command_count && opcodes[current + 1] == op_bomb)
+      nav_mode = nav_bomb_run;
+    v.clear_control_state();
+    return;
+  }
+
+  float tx = 0, tz = 0;
+  g_scene_proxie.geo_to_world(target_lon, target_lat, tx, tz);
+  const vec3 at = position_of(v);
+  bool arrive = nav_mode >= nav_waypoint;
+  float dx = tx - at.x, dz = tz - at.z;
+  if (nav_mode == nav_bomb_run) {
+    set_status("Bomb Run");
+    // The first bomb station's predicted impact is steered over the target; without one the
+    // vehicle flies at the target and only an until limit ends the run.
+    arrive = false;
+    const int count = std::clamp(v.station_count, 0, vehicle::max_effects);
+    for (int i = 0; i < count; ++i) {
+      weapon_station* st = v.stations[i];
+      if (!st || !st->is_bomb()) continue;
+      v.station_selected = i + 1;
+      if (vec3 impact{0, 0, 0}; st->predict_impact(impact)) {
+        dx = tx - impact.x;
+        dz = tz - impact.z;
+        arrive = true;
+      }
+      break;
+    }
+    v.ap_heading = std::atan2(dx, dz);
+  } else if (nav_mode >= nav_waypoint) {
+    set_status("Navigation");
+  } else {
+    v.ap_heading = held_heading;
+  }
+  if (arrive) {
+    v.ap_heading = std::atan2(dx, dz);
+    const float dist = std::sqrt(dx * dx + dz * dz);
+    // Within reach and moving away again: arrived.
+    if (reach_of(v) > dist && dist > last_distance) {
+      nav_mode = 0;
+      advance();
+      return;
+    }
+    last_distance = dist;
+  }
+  count(v);
+  engage_targets(v);
+  check_until(v, nav_mode > nav_heading);
+}
+
+// =========================================================================== take-off, turn, random
+
+void script::do_takeoff(vehicle& v) {
+  if (broken_holds(v)) return;
+  if (state == 0) {
+    elapsed = distance = 0;
+    state = 1;
+    v.ap_speed = v.altitude + climb_set_point;
+    v.ap_heading = v.heading;
+    v.flaps = 1;
+    v.spoilers = 0;
+    v.parking_brake = 0;
+    v.engine_on = 1;
+    v.gear_down = 1;
+    v.takeoff_push = 1;
+    set_status("Take Off");
+    v.clear_control_state();
+    return;
+  }
+  count(v);
+  if (v.height_above_surface > takeoff_done_height) {
+    v.gear_down = 0;
+    v.flaps = v.spoilers = 0;
+    advance();
+  }
+}
+
+void script::do_turn(vehicle& v) {
+  if (broken_holds(v)) return;
+  if (state == 0) {
+    state = 1;
+    v.flaps = v.spoilers = 0;
+    v.parking_brake = 0;
+    v.engine_on = 1;
+    // Held altitude for an aircraft; near 0 for a boat, whose pilot reads it as a speed.
+    v.ap_speed = v.altitude;
+    nav_mode = static_cast<std::int32_t>(current_params()[0]);
+    clear_counters();
+    v.clear_control_state();
+    return;
+  }
+  if (nav_mode == 1) {
+    set_status("Turning Left");
+    v.ap_heading = wrap_angle(v.heading - 0.5f);
+  } else if (nav_mode == 2) {
+    set_status("Turning Right");
+    v.ap_heading = wrap_angle(v.heading + 0.5f);
+  }
+  count(v);
+  engage_targets(v);
+  check_until(v, false);
+}
+
+void script::do_random(vehicle& v) {
+  if (broken_holds(v)) return;
+  const float leg_length = current_params()[0] * metres_per_nautical_mile;
+  if (state == 0) {
+    state = 1;
+    distance = elapsed = 0;
+    const float r = static_cast<float>(rand15());
+    v.ap_heading = wrap_angle(v.heading + (1 - 2 * r / 32767) * current_params()[1] / degrees_per_radian);
+    v.clear_control_state();
+    return;
+  }
+  count(v);
+  engage_targets(v);
+  check_until(v, false);
+  // A leg flown: the next frame draws a new heading.
+  if (distance > leg_length) state = 0;
+}
+
+// =========================================================================== landing pattern
+
+void script::do_land(vehicle& v) {
+  if (broken_holds(v)) return;
+  const scene_proxie& w = g_scene_proxie;
+  if (state == 0) {
+    state = first_leg;
+    set_status("Landing");
+    v.gear_down = 0;
+    v.engine_on = 1;
+    v.parking_brake = 0;
+    v.flaps = v.spoilers = 0;
+    find_airport(v);
+    float tx = 0, tz = 0;
+    w.geo_to_world(target_lon, target_lat, tx, tz);
+    const float theta = runway_heading;
+    const float turn_radius = 2 * v.ref_speed * v.ref_speed / 9.81f;
+    const float k = std::clamp(v.speed / 30, 0.5f, 5.0f);
+    const float l = 1000 * k;
+    const float ux = std::cos(theta), uz = std::sin(theta);
+    const float vx = std::cos(theta + pi / 2), vz = std::sin(theta + pi / 2);
+    struct slot_point {
+      float x, z;          // where the slot lies
+      float ground_x, ground_z;  // where its ground is taken
+      float above;         // metres above that ground
+    };
+    const slot_point slots[] = {
+        {tx + l * ux + l * vx, tz + l * uz + l * vz, tx + l * ux + l * vx, tz + l * uz + l * vz, k * 800 / feet_per_metre},
+        {tx - l * ux + l * vx + turn_radius * ux, tz - l * uz + l * vz + turn_radius * uz, tx - l * ux + l * vx,
+         tz - l * uz + l * vz, k * 800 / feet_per_metre},
+        {tx - l * ux + turn_radius * vx, tz - l * uz + turn_radius * vz, tx - l * ux, tz - l * uz, k * 500 / feet_per_metre},
+        {tx, tz, tx, tz, 0},
+        {tx + 3 * l * ux, tz + 3 * l * uz, tx + 3 * l * ux, tz + 3 * l * uz, 0},
+    };
+    for (int s = 1; s <= 5; ++s) {
+      const slot_point& sp = slots[s - 1];
+      w.world_to_geo(pattern_lon[s], pattern_lat[s], sp.x, sp.z);
+      pattern_alt[s] = surface_altitude(sp.ground_x, sp.ground_z) + sp.above;
+    }
+    distance = turned = elapsed = 0;
+    v.clear_control_state();
+    return;
+  }
+
+  const int leg = std::clamp(state, first_leg, flare_leg);
+  const float ratio = v.ref_speed > 0 ? v.speed / v.ref_speed : 0;
+  const vec3 at = position_of(v);
+  const float dt = w.sim_seconds;
+  // The slot this leg flies to, in the world.
+  const auto toward = [&](int s, float& dx, float& dz) {
+    float sx = 0, sz = 0;
+    w.geo_to_world(pattern_lon[s], pattern_lat[s], sx, sz);
+    dx = sx - at.x;
+    dz = sz - at.z;
+    return std::sqrt(dx * dx + dz * dz);
+  };
+
+  if (leg == flare_leg) {
+    float dx = 0, dz = 0;
+    toward(5, dx, dz);
+    v.ap_heading = std::atan2(dx, dz);
+    v.ap_speed = std::max(v.ground_height, v.water_height) + w.origin_y + 0.5f * v.speed - v.height_above_surface -
+                 5 * v.velocity.y;
+    if (ratio > 1) {
+      v.flaps = 4;
+      v.spoilers = 6;
+    }
+    if (v.on_ground) {
+      v.engine_on = 0;
+      v.parking_brake = v.pitch > -0.05f ? 1 : 0;
+      set_status("Touchdown");
+      if (v.speed < 1) {
+        set_status("Stopped");
+        advance();
+        turned = 0;
+        return;
+      }
+    }
+    count(v);
+    return;
+  }
+
+  const int slot = leg - 1;
+  float dx = 0, dz = 0;
+  const float dist = toward(slot, dx, dz);
+  if (leg <= 3) {
+    v.ap_flags = 11;
+    if (!autopilot::hold_runs(w.now_ms, v.avoid_until)) {
+      v.ap_heading = std::atan2(dx, dz);
+      v.ap_speed = pattern_alt[slot];
+      engage_targets(v);
+    }
+  } else {
+    v.ap_heading = std::atan2(dx, dz);
+    v.ap_speed = pattern_alt[slot] + 0.1f * dist;
+  }
+  const flap_rule& rule = flap_rules[leg - first_leg];
+  if (ratio > rule.high) {
+    v.flaps = rule.flaps_high;
+    v.spoilers = rule.spoilers_high;
+  } else if (ratio < rule.low) {
+    v.flaps = rule.flaps_low;
+    v.spoilers = rule.spoilers_low;
+  }
+  if (reach_of(v) > dist ||
+      (leg >= 3 && (std::fabs(turned) > 10 || 0.5f * v.speed > v.height_above_surface))) {
+    state = leg + 1;
+    set_status(leg_status[leg + 1]);
+    v.gear_down = 1;
+    turned = 0;
+  }
+  elapsed += dt;
+  distance += v.speed * dt;
+  turned += v.turn_rate * dt;
 }

@@ -17,6 +17,7 @@
 #include "vehicle/crew.h"
 #include "vehicle/ejector.h"
 #include "vehicle/element.h"
+#include "vehicle/script.h"
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_files.h"
 #include "vehicle/vehicle_load.h"
@@ -42,7 +43,8 @@ vehicle_operations g_vehicle_operations = [] {
 vehicle_effect_factories g_vehicle_effects = effect_node_factories();
 
 vehicle::vehicle()
-    : track(std::make_unique<vec3[]>(history_size)),
+    : script_record(std::make_unique<::script>()),
+      track(std::make_unique<vec3[]>(history_size)),
       long_track(std::make_unique<vec3[]>(history_size)),
       replay(std::make_unique<replay_record[]>(history_size)) {
   std::fill(std::begin(light_on), std::end(light_on), std::uint8_t{1});

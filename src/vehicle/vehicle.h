@@ -81,6 +81,7 @@ class panel;
 struct panel_bindings;
 class physics_world;
 struct vehicle_operations;
+struct script;
 
 // Vehicle types (`type`); 10 to 12 are the surface types.
 namespace vehicle_type {
@@ -888,6 +889,9 @@ class vehicle {
   std::int32_t flaps = 0;     // notch 0..4
   std::int32_t spoilers = 0;  // notch 0..6
   bool brakes_on = false;     // the wheel-brake axis is past 0.1
+
+  // ---- the vehicle's script (allocated at construction, never null; empty when none is loaded)
+  std::unique_ptr<::script> script_record;
 
   // ---- navigation and automatic pilot
   std::int32_t wpt_index = 0;  // 1-based, 0 none

@@ -80,6 +80,24 @@ class weapon_station {
   virtual void fire() {}
   // The sound manager's volume settings on the station's own sounds.
   virtual void apply_sound_volume() {}
+  // What a vehicle's script asks to hunt and bomb with the station.
+  virtual bool is_bomb() const { return false; }       // falls free: no launch speed, no thrust
+  virtual bool is_automatic() const { return false; }  // fires salvoes
+  virtual bool is_guided() const { return false; }
+  virtual bool shot_in_flight() const { return false; }  // a shot of this station is still under way
+  // The node the station aims at; null for none.
+  virtual void set_target_frame(frame*) {}
+  // Turns the station toward its target node.
+  virtual void aim() {}
+  // Azimuth and elevation (radians) still between the station's aim and its target; false when
+  // it has no solution.
+  virtual bool get_target_angles(float& azimuth, float& elevation) {
+    azimuth = elevation = 0;
+    return false;
+  }
+  // Where a bomb released now would hit (the station's impact marker goes there); false when it
+  // cannot tell.
+  virtual bool predict_impact(vec3&) { return false; }
   bool user_controlled = false;  // a station of the user's own vehicle
   frame* model = nullptr;        // the station's own model node, when it has one
 };

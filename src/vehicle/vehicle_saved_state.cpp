@@ -1,9 +1,11 @@
 #include "vehicle/vehicle_saved_state.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "scene_graph/frame.h"
 #include "vehicle/element.h"
+#include "vehicle/script.h"
 #include "vehicle/vehicle.h"
 
 void fill_saved_state(const vehicle& v, vehicle_saved_state& out) {
@@ -36,6 +38,10 @@ void fill_saved_state(const vehicle& v, vehicle_saved_state& out) {
     if (v.light_on[133 - bit]) out.light_bits |= 1 << bit;
   out.cable_holds = v.tow_element ? v.tow_element->attached_element : nullptr;
   out.hook = v.hook_element;
+  if (const ::script& sc = *v.script_record; sc.name[0]) {
+    out.script.assign(sc.name, strnlen(sc.name, sizeof sc.name));
+    out.script_pos = sc.current;
+  }
   if (v.replay_file[0]) {
     out.replay = v.replay_file;
     out.replay_pos = v.replay_index;

@@ -7,6 +7,7 @@
 #include "scene_graph/frame.h"
 #include "vehicle/ejector.h"
 #include "vehicle/physics_world.h"
+#include "vehicle/script.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_panel.h"
 #include "vehicle/vehicle_sounds.h"
@@ -74,6 +75,7 @@ vehicle_step_operations default_step_operations() {
     if (v.smoke_frame) v.smoke_frame->frame_move();
   };
   ops.follow_waypoints = [](vehicle& v) { v.follow_waypoints(); };
+  ops.script_step = [](vehicle& v) { v.script_record->step(v); };
   ops.sample_environment = [](vehicle& v) {
     if (g_physics_world) v.sample_environment(*g_physics_world);
   };

@@ -5,13 +5,16 @@
 // ship's deck, the jet's exhausts and trails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "effects/flame.h"
@@ -25,6 +28,7 @@
 #include "scene_graph/frame.h"
 #include "support/vehicle_table_fixture.h"
 #include "vehicle/element.h"
+#include "vehicle/script.h"
 #include "vehicle/vehicle.h"
 #include "world/effect_spawners.h"
 #include "world/scene_proxie.h"
@@ -304,6 +308,44 @@ TEST_F(SituationVehicles, AVehiclesReplayResumesAtItsPositionAndIsWrittenBack) {
   const std::string text = s().situation_text(nullptr);
   EXPECT_NE(text.find(std::string(path) + "\t[vehicle_replay]\r\n1\t[vehicle_replay_pos]"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string(path) + "\t[vehicle_replay]\r\n2\t[vehicle_replay_pos]"), std::string::npos) << text;
+}
+
+// A situation's script is loaded into its vehicle and goes on from the command it had reached,
+// with the engagement and verbal switch the passed commands set (nothing of them moves or
+// sounds). The vehicle's step runs the script, and the live scene
+// writes the script and its position back.
+TEST_F(SituationVehicles, AVehiclesScriptGoesOnFromItsPositionAndIsWrittenBack) {
+  tree.file("scripts/chores.txt", "verbal on\nengage all\nhorn\ndoor on\nuntil time 1\nstay\ndone\n");
+  vehicle_at(0, "launch", 0.1f, 0.2f, 0);
+  vehicle_at(1, "launch", 0.3f, 0.2f, 0);
+  vehicle_at(2, "launch", 0.5f, 0.2f, 0);
+  for (int i = 0; i < 3; ++i)
+    std::snprintf(record_->vehicle_script[i], sizeof record_->vehicle_script[i], "%s", i == 2 ? "gone.txt" : "chores.txt");
+  record_->vehicle_script_pos[0] = 3;
+  record_->vehicle_script_pos[2] = 2;
+  apply();
+  ASSERT_EQ(s().vehicle_count, 3);
+  const script& a = *at(0).script_record;
+  EXPECT_EQ(a.command_count, 7);
+  EXPECT_EQ(a.current, 3);
+  EXPECT_TRUE(a.verbal);
+  EXPECT_TRUE(a.engage_on);
+  EXPECT_EQ(at(0).horn_on, 0);
+  EXPECT_EQ(at(1).script_record->current, 0);
+  EXPECT_FALSE(at(1).script_record->verbal);
+  // A script that cannot be read leaves the vehicle without one.
+  EXPECT_EQ(at(2).script_record->command_count, 0);
+
+  at(0).doors_open = 0;
+  at(0).step();
+  EXPECT_EQ(at(0).doors_open, 1);
+  EXPECT_EQ(at(0).auto_pilot, 1);
+  EXPECT_EQ(a.current, 4);
+
+  const std::string text = s().situation_text(nullptr);
+  EXPECT_NE(text.find("chores.txt\t[vehicle_script]\r\n4\t[vehicle_script_pos]"), std::string::npos) << text;
+  EXPECT_NE(text.find("chores.txt\t[vehicle_script]\r\n0\t[vehicle_script_pos]"), std::string::npos) << text;
+  EXPECT_EQ(text.find("gone.txt"), std::string::npos) << text;
 }
 
 // A boat moored with its dock word and the place of a line that lies on the ground: applied, the
@@ -791,6 +833,85 @@ TEST_F(SituationVehicles, TheBundledJetsExhaustsGlowWithItsThrottleAndStreamThei
     const trail& t = *f->live_trail();
     EXPECT_LT(std::fabs(t.vertices[0].x - t.vertices[1].x) + std::fabs(t.vertices[0].z - t.vertices[1].z), 0.05f);
   }
+}
+
+// A script drives the bundled jet through the scene's frame: a verbal right turn for twelve
+// seconds shown on the status line, then a heading and an altitude handed to its automatic pilot.
+TEST_F(SituationVehicles, AScriptFliesTheBundledJetThroughTheSceneFrame) {
+  bundled_bay bay(s(), tree.root());
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  vehicle* jet = named("jet");
+  ASSERT_NE(jet, nullptr) << g_app.log_text;
+  bay.run(60);
+  script& sc = *jet->script_record;
+  sc.load_text("jet.txt", "verbal on\nuntil time 0.2\nturn right\ndone\nfly heading 180 altitude 2000\n");
+  const float start = jet->heading;
+  bay.run(4);
+  EXPECT_EQ(sc.current, 2);
+  EXPECT_EQ(g_scene_proxie.status_text, "jet : Turning Right");
+  bay.run(300);  // 5 s
+  EXPECT_EQ(jet->ap_flags, 11);
+  EXPECT_GT(script::wrap_angle(jet->heading - start), 0.2f) << "turned to the right";
+  bay.run(600);  // to 15 s: the turn ended at 12 s
+  EXPECT_EQ(sc.current, sc.command_count);
+  EXPECT_NEAR(jet->ap_heading, 3.1415927f, 1e-5);
+  EXPECT_NEAR(jet->ap_speed, 609.6f, 0.01f);
+  // The finished script leaves its set points in force: the jet comes round to the south.
+  bay.run(1800);
+  EXPECT_LT(std::fabs(script::wrap_angle(jet->heading - 3.1415927f)), 0.2f);
+  EXPECT_TRUE(std::isfinite(jet->altitude));
+  EXPECT_EQ(jet->crashed, 0);
+}
+
+// Headless flight: the bundled jet, set down on flat ground at a runway, takes off on its
+// script, flies a leg out and flies the landing pattern's legs back to the runway, where it
+// touches down: never crashed, never a number that is not one, within 15 simulated minutes.
+TEST_F(SituationVehicles, AScriptedJetTakesOffAndFliesThePatternToTouchdown) {
+  bundled_bay bay(s(), tree.root());
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  vehicle* jet = named("jet");
+  ASSERT_NE(jet, nullptr) << g_app.log_text;
+  scene_proxie& w = g_scene_proxie;
+  w.terrain_query = [](float, float) { return 2.0f; };
+  // Degrees and the grid both ways, the floating origin included.
+  w.geo_to_world_query = [](float east, float north, float* x, float* z) {
+    *x = (east + 40.05f) * 91000 - g_scene_proxie.origin_x;
+    *z = (north - 35.045f) * 111120 - g_scene_proxie.origin_z;
+  };
+  w.grid_to_geo_query = [](float x, float z, float* east, float* north) {
+    *east = x / 91000 - 40.05f;
+    *north = z / 111120 + 35.045f;
+  };
+  const script_world saved_world = g_script_world;
+  jet->wpt_count = jet->wpt_index = 0;
+  const vec3 at = jet->mass_frame->get_position();
+  float east = 0, north = 0;
+  w.world_to_geo(east, north, at.x, at.z);
+  // The runway's value turns the pattern's axis onto the take-off heading (pi/2: east).
+  const std::vector<script::runway> runways{{east, north, 0, 1000}};
+  g_script_world.runways = [&runways] { return std::span<const script::runway>(runways); };
+  jet->mass_frame->set_position(at.x, 2, at.z);
+  g_vehicle_operations.set_attitude(*jet, 1.5707964f, 0, 0, false);
+  jet->auto_pilot = 0;
+  script& sc = *jet->script_record;
+  sc.load_text("flight.txt", "takeoff\nuntil distance 3\nfly ahead altitude 1500\ndone\nland\n");
+  std::vector<std::string> seen;
+  std::string trace;
+  for (int second = 0; second < 900 && std::string(sc.status) != "Touchdown"; ++second) {
+    bay.run(60);
+    if (seen.empty() || seen.back() != sc.status) {
+      seen.push_back(sc.status);
+      trace += seen.back() + " at " + std::to_string(second) + " s|";
+    }
+    ASSERT_TRUE(std::isfinite(jet->altitude) && std::isfinite(jet->speed)) << second << " s: " << trace;
+    ASSERT_EQ(jet->crashed, 0) << second << " s: " << trace;
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"Take Off", "Landing", "Downwind", "Base", "Final", "Flare", "Touchdown"}))
+      << trace;
+  EXPECT_EQ(jet->on_ground, 1);
+  const vec3 end = jet->mass_frame->get_position();
+  EXPECT_LT(length(vec3{end.x - at.x, 0, end.z - at.z}), 5000) << trace;
+  g_script_world = saved_world;
 }
 
 }  // namespace

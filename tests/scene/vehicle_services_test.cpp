@@ -11,6 +11,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/visual.h"
 #include "support/vehicle_table_fixture.h"
+#include "vehicle/script.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -182,6 +183,24 @@ TEST_F(VehicleServices, TheWorldAsksAboutTheCurrentVehicleThroughTheScene) {
   w.clear_vehicle_overlap(0);
   EXPECT_LT(at(0).mass_frame->get_z(), 0);
   at(0).element_count = at(0).component_count = 0;
+}
+
+// The scripts hunt among the scene's vehicles and land on its runways, as the scene holds them.
+TEST_F(VehicleServices, TheScriptsSeeTheScenesVehiclesAndRunways) {
+  const script_world saved = g_script_world;
+  auto world = std::make_unique<scene_proxie>();
+  s().link_vehicle_services(*world);
+  add({"launch", "car"});
+  s().runways_table[1] = {1, 2, 3, 4};
+  s().runway_count = 2;
+  const auto vehicles = g_script_world.vehicles();
+  ASSERT_EQ(vehicles.size(), 2u);
+  EXPECT_EQ(vehicles[1], &at(1));
+  const auto runways = g_script_world.runways();
+  ASSERT_EQ(runways.size(), 2u);
+  EXPECT_EQ(runways[1][2], 3);
+  s().runway_count = 0;
+  g_script_world = saved;
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <ostream>
@@ -279,6 +282,28 @@ TEST_F(ScriptLoad, TheFuzzSeedsLoadSoundAndTogetherHoldEveryCommand) {
   }
   EXPECT_EQ(opcodes.size(), script::last_opcode);
   script_fuzz::exercise({});
+}
+
+// The bundled sample scripts read without a word in the log, run safely, and together use every
+// command.
+TEST_F(ScriptLoad, TheSampleScriptsReadCleanAndTogetherUseEveryCommand) {
+  const std::filesystem::path folder = std::filesystem::path(QUELMAR_RUNTIME_DIR) / "scripts";
+  std::set<std::uint32_t> opcodes;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    g_app.log_text.clear();
+    s->load_text(entry.path().filename().string(), text);
+    EXPECT_EQ(g_app.log_text, "");
+    EXPECT_GT(s->command_count, 0);
+    opcodes.insert(s->opcodes, s->opcodes + s->command_count);
+    script_fuzz::exercise(std::vector<std::uint8_t>(text.begin(), text.end()));
+    ++files;
+  }
+  EXPECT_EQ(files, 5);
+  EXPECT_EQ(opcodes.size(), script::last_opcode);
 }
 
 }  // namespace

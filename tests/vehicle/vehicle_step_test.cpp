@@ -288,6 +288,7 @@ TEST_F(VehicleStep, AVehicleInViewHasItsPartsAnimatedOnce) {
 TEST_F(VehicleStep, TheTableStartsWithTheBuiltOperationsAndTheLaterOnesEmpty) {
   const vehicle_step_operations ops = default_step_operations();
   EXPECT_TRUE(ops.follow_waypoints);
+  EXPECT_TRUE(ops.script_step);
   EXPECT_TRUE(ops.sample_environment);
   EXPECT_TRUE(ops.map_controls);
   EXPECT_TRUE(ops.check_crash);
@@ -299,7 +300,7 @@ TEST_F(VehicleStep, TheTableStartsWithTheBuiltOperationsAndTheLaterOnesEmpty) {
   EXPECT_TRUE(ops.update_sounds);
   EXPECT_TRUE(ops.update_remote_sounds);
   EXPECT_TRUE(ops.stop_sounds);
-  for (const auto* later : {&ops.play_network, &ops.play_replay, &ops.script_step, &ops.record})
+  for (const auto* later : {&ops.play_network, &ops.play_replay, &ops.record})
     EXPECT_FALSE(*later);
   for (const auto& law : ops.autopilot) EXPECT_TRUE(law);
   EXPECT_TRUE(ops.step_weapons);
