@@ -181,6 +181,9 @@ vehicle_effect_controls effect_node_controls() {
     s->fade_rate = within(speed_level, 0, 255);
     s->alpha_gain = within(immersion, 0, 2);
   };
+  c.set_wake_ahead = [](frame& node, float ahead) {
+    if (wake* w = as<wake>(node, frame::type_wake)) w->emit_offset = std::isfinite(ahead) ? ahead : 0.0f;
+  };
   c.burst_splash = [](frame& node, float height, float ahead, float speed) {
     auto* s = dynamic_cast<sprinkle*>(&node);
     if (!s || !std::isfinite(height) || !std::isfinite(ahead) || !std::isfinite(speed)) return;

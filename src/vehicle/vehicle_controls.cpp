@@ -141,11 +141,12 @@ void follow_water_line(vehicle& v, physics_world& w, bool all_need_ballast) {
   v.waterline_length += (reach - v.waterline_length) * v.lag_factor;
 
   const float r = (h - (mass.get_y() + v.pitch * v.waterline_length - v.boat_cgy)) / v.hull_depth;
-  // The bow spray leaves the stem where the water meets it, thrown harder with speed and longer
-  // lived the deeper the bow runs.
+  // The bow spray and the hull wake leave the stem where the water meets it; the spray is thrown
+  // harder with speed and lives longer the deeper the bow runs.
   const vehicle_effect_controls& effects = g_vehicle_effect_controls;
   if (v.sprinkle1 && effects.drive_bow_spray)
     effects.drive_bow_spray(*v.sprinkle1, v.waterline_length, std::max(std::min(25 * v.speed, 255.0f), 0.0f), r);
+  if (v.wake1 && effects.set_wake_ahead) effects.set_wake_ahead(*v.wake1, v.waterline_length);
   v.wave_factor = std::max(0.5f, 1 + v.wave_resitance * (r - 1));
 
   const bool ballast_ok = v.ballast > 0.5f || (!all_need_ballast && v.type != vehicle_type::sub);

@@ -154,6 +154,8 @@ struct vehicle_effect_controls {
   // level that sets how fast its particles fade (0..255) and the immersion that sets their start
   // life (0..2).
   std::function<void(frame& spray, float ahead, float speed_level, float immersion)> drive_bow_spray;
+  // The hull wake's head, `ahead` of its node (m) where the water line meets the stem.
+  std::function<void(frame& wake, float ahead)> set_wake_ahead;
   // The splash: placed `height` above its parent's origin and a tenth of its energy beyond
   // `ahead`, left behind at `speed` (m/s) and started as a burst.
   std::function<void(frame& splash, float height, float ahead, float speed)> burst_splash;

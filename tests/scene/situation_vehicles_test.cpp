@@ -655,6 +655,9 @@ TEST_F(SituationVehicles, TheBundledLaunchThrowsBowSprayUnderWayAndNoneAtRest) {
   EXPECT_TRUE(spray->emitting);
   EXPECT_GT(spray->forward_offset, 0) << "at the stem, where the water line ends";
   EXPECT_FLOAT_EQ(spray->forward_offset, launch->waterline_length);
+  auto* bow_wake = dynamic_cast<wake*>(launch->wake1);
+  ASSERT_NE(bow_wake, nullptr);
+  EXPECT_FLOAT_EQ(bow_wake->emit_offset, launch->waterline_length) << "the hull wake starts there too";
   EXPECT_GT(spray->fade_rate, 0);
   live(left, right);
   EXPECT_GT(left, 0) << "thrown to port";
