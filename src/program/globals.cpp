@@ -11,6 +11,7 @@
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "gui/gui_mouse_link.h"
+#include "net/net_session.h"
 #include "panels/instrument_windows.h"
 #include "scene/scene.h"
 #include "scene/scene_hud.h"
@@ -58,6 +59,8 @@ radio_panel_links g_radio_panels;
 instrument_window_callbacks g_instrument_window_callbacks;
 scene g_scene;
 situation g_situation;
+// Not connected until the transport comes: nothing leaves it.
+net_session g_net_session;
 // What the status line shows from frame to frame.
 status_line_state g_status_line;
 [[maybe_unused]] const bool scene_linked = [] {
