@@ -15,6 +15,7 @@
 #include "panels/instrument_windows.h"
 #include "scene/scene.h"
 #include "scene/scene_hud.h"
+#include "scene/scene_messages.h"
 #include "scene/scene_overlay.h"
 #include "scene/scene_panel_links.h"
 #include "scene/view_labels.h"
@@ -61,6 +62,12 @@ scene g_scene;
 situation g_situation;
 // Not connected until the transport comes: nothing leaves it.
 net_session g_net_session;
+[[maybe_unused]] const bool session_linked = [] {
+  g_scene_proxie.send_weather_message = [] {
+    scene_messages::send(g_scene, g_net_session, net::weather, net_session::all_players);
+  };
+  return true;
+}();
 // What the status line shows from frame to frame.
 status_line_state g_status_line;
 [[maybe_unused]] const bool scene_linked = [] {

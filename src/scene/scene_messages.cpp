@@ -3,6 +3,7 @@
 #include "scene/scene_messages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -10,6 +11,9 @@
 
 #include "app/d3d_app.h"
 #include "app/speech.h"
+#include "environment/clouds.h"
+#include "environment/rain.h"
+#include "environment/sea.h"
 #include "net/net_session.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
@@ -74,6 +78,87 @@ void add_received(scene& s, const net::vehicle_place& p) {
   }
 }
 
+// The sea's own values (the terrain that is also the sea has a cell size of its own).
+sea& sea_of(scene& s) { return s.terrain; }
+
+net::weather_message weather_of(scene& s) {
+  const scene_proxie& w = g_scene_proxie;
+  const sea& water = sea_of(s);
+  net::weather_message m;
+  m.time_of_day = w.time_of_day;
+  m.date_value = w.date_value;
+  m.wind_direction = w.wind_beta.load();
+  m.wind_speed = w.wind_speed.load();
+  m.air_visibility = w.fog_air;
+  m.water_visibility = w.fog_sea;
+  m.clear_visibility = w.fog_max;
+  m.cloud_cover = s.sky.clouds ? s.sky.clouds->get_cover() : 0;
+  m.fog_altitude = w.fog_alt;
+  m.cloud_base = w.cloud_base;
+  m.buffet_cell_size = w.buffet_cell_size;
+  m.buffet_scale_x = w.buffet_scale_x;
+  m.buffet_scale_y = w.buffet_scale_y;
+  m.use_buffet = g_app.use_buffet;
+  const rain* layers[3] = {s.sky.drop_layer, s.sky.hail_layer, s.sky.snow_layer};
+  float* intensities[3] = {&m.rain, &m.hail, &m.snow};
+  for (int i = 0; i < 3; ++i) *intensities[i] = layers[i] ? layers[i]->get_intensity() : 0;
+  m.thunder = s.sky.thunder != 0;
+  m.swelling = water.swelling;
+  m.sea_cell_size = water.cell_size;
+  m.bump = water.bump;
+  m.use_waves = s.terrain.use_waves;
+  for (int i = 0; i < 3; ++i) m.sea_colour[i] = static_cast<float>(w.sea_color[i]) / 255.0f;
+  m.wave_height = water.wave_height;
+  m.water_level = w.water_level;
+  m.current_east = w.current_x;
+  m.current_north = w.current_z;
+  return m;
+}
+
+// Every value that arrived a number is taken; the waves are then derived again without
+// clearing their fields, and the terrain's tiles follow.
+void apply_weather(scene& s, const net::weather_message& m) {
+  scene_proxie& w = g_scene_proxie;
+  sea& water = sea_of(s);
+  w.push_message("Weather Received");
+  const auto take = [](float& to, float v) {
+    if (!std::isnan(v)) to = v;
+  };
+  take(w.time_of_day, m.time_of_day);
+  take(w.date_value, m.date_value);
+  float speed = w.wind_speed.load(), direction = w.wind_beta.load();
+  take(speed, m.wind_speed);
+  take(direction, m.wind_direction);
+  w.set_wind(speed, direction);
+  take(w.fog_air, m.air_visibility);
+  take(w.fog_sea, m.water_visibility);
+  take(w.fog_max, m.clear_visibility);
+  if (s.sky.clouds && !std::isnan(m.cloud_cover)) s.sky.clouds->set_cover(m.cloud_cover);
+  take(w.fog_alt, m.fog_altitude);
+  take(w.cloud_base, m.cloud_base);
+  take(w.buffet_cell_size, m.buffet_cell_size);
+  take(w.buffet_scale_x, m.buffet_scale_x);
+  take(w.buffet_scale_y, m.buffet_scale_y);
+  g_app.use_buffet = m.use_buffet;
+  rain* layers[3] = {s.sky.drop_layer, s.sky.hail_layer, s.sky.snow_layer};
+  const float intensities[3] = {m.rain, m.hail, m.snow};
+  for (int i = 0; i < 3; ++i)
+    if (layers[i] && !std::isnan(intensities[i])) layers[i]->set_intensity(intensities[i]);
+  s.sky.thunder = m.thunder ? 1 : 0;
+  take(water.swelling, m.swelling);
+  take(water.cell_size, m.sea_cell_size);
+  take(water.bump, m.bump);
+  s.terrain.use_waves = m.use_waves;
+  for (int i = 0; i < 3; ++i)
+    if (!std::isnan(m.sea_colour[i])) w.sea_color[i] = static_cast<int>(255 * m.sea_colour[i]);
+  take(water.wave_height, m.wave_height);
+  take(w.water_level, m.water_level);
+  take(w.current_x, m.current_east);
+  take(w.current_z, m.current_north);
+  water.reset_waves(false);
+  s.terrain.update_level_of_detail();
+}
+
 void sync_vehicle_list(scene& s, const net::vehicle_list_message& m) {
   bool same = vehicles_of(s) == m.count;
   for (int i = 0; same && i < m.count; ++i) {
@@ -99,6 +184,9 @@ void fill(scene& s, net_session& n, int type) {
       net::encode_position(m, out);
       break;
     }
+    case net::weather:
+      net::encode_weather(weather_of(s), out);
+      break;
     case net::route: {
       net::route_message m;
       m.count = std::clamp(g_scene_proxie.route_count, 0, net::max_route_points);
@@ -149,6 +237,9 @@ void receive(scene& s, net_session& n, std::uint32_t header, int sender) {
         w.push_message(line);
         if (w.go_to_geo_position) w.go_to_geo_position(m->east, m->north, m->altitude);
       }
+      break;
+    case net::weather:
+      if (const auto m = usable(n, sender, type, net::decode_weather(in))) apply_weather(s, *m);
       break;
     case net::route:
       if (const auto m = usable(n, sender, type, net::decode_route(in))) {

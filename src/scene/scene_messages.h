@@ -12,9 +12,9 @@ class net_session;
 
 namespace scene_messages {
 
-// Fills the buffer of type 11 (the camera's place), 13 (the route), 14 (every vehicle) or 15 (the
-// last vehicle added; with none the buffer keeps what it held) from the scene; other types are
-// left as their buffers stand.
+// Fills the buffer of type 11 (the camera's place), 12 (the weather, sea and time), 13 (the
+// route), 14 (every vehicle) or 15 (the last vehicle added; with none the buffer keeps what it
+// held) from the scene; other types are left as their buffers stand.
 void fill(scene& s, net_session& n, int type);
 // Fills the type and sends it to player `destination` (99 all); false when nothing left.
 bool send(scene& s, net_session& n, int type, int destination);

@@ -15,9 +15,11 @@
 #include "environment/clouds.h"
 #include "environment/rain.h"
 #include "gui/draw_2d.h"
+#include "net/net_session.h"
 #include "platform/files.h"
 #include "platform/gfx/image.h"
 #include "scene/scene.h"
+#include "scene/scene_messages.h"
 #include "scene_graph/frame.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
@@ -323,6 +325,9 @@ void scene::apply_situation(const char* path, situation& record) {
   apply_situation_vehicles(record);
   sky.random_weather();
   w.status_text.clear();
+  // The other players get the new world; nothing leaves a session that is not connected.
+  for (const int type : {net::position, net::weather, net::route, net::vehicle_list})
+    scene_messages::send(*this, g_net_session, type, net_session::all_players);
   g_draw_2d.end_loading_screen();
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "environment/clouds.h"
+#include "environment/rain.h"
 #include "net/net_session.h"
 #include "platform/byte_order.h"
 #include "scene/scene.h"
@@ -279,6 +281,79 @@ TEST_F(SceneMessages, AnEqualVehicleListLeavesTheVehicles) {
   EXPECT_EQ(s().vehicle_count, 2);
   EXPECT_EQ(s().vehicles[0], own[0].get());
   EXPECT_EQ(s().vehicles[1], own[1].get());
+}
+
+// The weather filled from one world and applied to another gives every value back, the sea's
+// swelling too; the sea's brightness is not part of it and stays.
+TEST_F(SceneMessages, TheWeatherOfOneWorldComesBackOnAnother) {
+  scene_proxie& w = g_scene_proxie;
+  sea& water = s().terrain;
+  clouds cover;
+  rain layers[3];
+  ::clouds* saved_clouds = s().sky.clouds;
+  rain* saved_layers[3] = {s().sky.drop_layer, s().sky.hail_layer, s().sky.snow_layer};
+  s().sky.clouds = &cover;
+  s().sky.drop_layer = &layers[0], s().sky.hail_layer = &layers[1], s().sky.snow_layer = &layers[2];
+  const weather_values saved_target = w.weather_target;
+  const struct world {
+    float time, date, wind, beta, fog_air, fog_sea, fog_max, cover, fog_alt, cloud_base, cell, sx, sy;
+    bool buffet;
+    float rain, hail, snow;
+    int thunder;
+    float swelling, bump;
+    bool waves;
+    int colour[3];
+    float wave_height, level, cx, cz;
+  } sent{14.5f, 200, 6, 1.25f, 8000, 30, 90000, 0.5f, 700, 1500, 4, 1.5f, 2.5f, true, 0.25f, 0.5f, 0.125f, 1,
+         0.75f, 0.375f, false, {10, 128, 255}, 2, 1.5f, 0.25f, -0.5f},
+    other{9, 100, 2, 3, 5000, 10, 50000, 0.1f, 300, 900, 5, 1, 2, false, 0, 0, 0, 0,
+          0.25f, 1, true, {0, 64, 96}, 1, 0, 0, 0};
+  auto put = [&](const world& x) {
+    w.time_of_day = x.time, w.date_value = x.date;
+    w.set_wind(x.wind, x.beta);
+    w.fog_air = x.fog_air, w.fog_sea = x.fog_sea, w.fog_max = x.fog_max;
+    cover.set_cover(x.cover);
+    w.fog_alt = x.fog_alt, w.cloud_base = x.cloud_base;
+    w.buffet_cell_size = x.cell, w.buffet_scale_x = x.sx, w.buffet_scale_y = x.sy;
+    g_app.use_buffet = x.buffet;
+    layers[0].set_intensity(x.rain), layers[1].set_intensity(x.hail), layers[2].set_intensity(x.snow);
+    s().sky.thunder = x.thunder;
+    water.swelling = x.swelling, water.bump = x.bump, water.wave_height = x.wave_height;
+    s().terrain.use_waves = x.waves;
+    for (int i = 0; i < 3; ++i) w.sea_color[i] = x.colour[i];
+    w.water_level = x.level, w.current_x = x.cx, w.current_z = x.cz;
+  };
+  auto got = [&]() {
+    return world{w.time_of_day, w.date_value, w.wind_speed.load(), w.wind_beta.load(), w.fog_air, w.fog_sea,
+                 w.fog_max, cover.get_cover(), w.fog_alt, w.cloud_base, w.buffet_cell_size, w.buffet_scale_x,
+                 w.buffet_scale_y, g_app.use_buffet, layers[0].get_intensity(), layers[1].get_intensity(),
+                 layers[2].get_intensity(), s().sky.thunder, water.swelling, water.bump, s().terrain.use_waves,
+                 {w.sea_color[0], w.sea_color[1], w.sea_color[2]}, water.wave_height, w.water_level, w.current_x,
+                 w.current_z};
+  };
+  auto text = [](const world& x) {
+    char b[512];
+    std::snprintf(b, sizeof b, "%g %g %g %g %g %g %g %g %g %g %g %g %g %d %g %g %g %d %g %g %d %d %d %d %g %g %g %g",
+                  x.time, x.date, x.wind, x.beta, x.fog_air, x.fog_sea, x.fog_max, x.cover, x.fog_alt, x.cloud_base,
+                  x.cell, x.sx, x.sy, x.buffet, x.rain, x.hail, x.snow, x.thunder, x.swelling, x.bump, x.waves,
+                  x.colour[0], x.colour[1], x.colour[2], x.wave_height, x.level, x.cx, x.cz);
+    return std::string(b);
+  };
+  put(sent);
+  const std::string before = text(got());
+  ASSERT_TRUE(scene_messages::send(s(), n, net::weather, 99));
+  const std::vector<std::uint8_t> message = out.back();
+  put(other);
+  water.brightness = 0.9f;
+  ASSERT_NE(text(got()), before);
+  arrive(net::weather, [&message](std::uint8_t* b) { std::copy(message.begin() + 4, message.end(), b + 4); });
+  EXPECT_EQ(text(got()), before);
+  EXPECT_EQ(water.brightness, 0.9f);
+  EXPECT_STREQ(w.message_log[0], "Weather Received");
+
+  s().sky.clouds = saved_clouds;
+  s().sky.drop_layer = saved_layers[0], s().sky.hail_layer = saved_layers[1], s().sky.snow_layer = saved_layers[2];
+  w.weather_target = saved_target;
 }
 
 }  // namespace
