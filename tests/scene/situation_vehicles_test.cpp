@@ -361,6 +361,8 @@ class bundled_bay {
     fs::create_directories(root / "situations", ec);
     fs::copy_file(runtime / "situations" / "Kestrel Bay.txt", root / "situations" / "Kestrel Bay.txt", ec);
     EXPECT_FALSE(ec) << ec.message();
+    fs::copy(runtime / "replays", root / "replays", fs::copy_options::recursive, ec);  // the ship's circuit
+    EXPECT_FALSE(ec) << ec.message();
     platform::forget_listings();
     g_scene_proxie.effects_group = &sc_.effects;
     sc_.vehicle_links.load = [](vehicle& v, const char* folder, int slot) { return v.load(folder, slot); };
@@ -565,6 +567,29 @@ TEST_F(SituationVehicles, TheBundledLaunchUnderWayLeavesAWakeAndAWashDrivenByIts
   EXPECT_LT(dot(flow, ahead), -0.9f * length(flow)) << "astern: " << flow.x << " " << flow.z;
   EXPECT_GT(wash->count, wash_at_rest) << "the wash grows with the throttle";
   EXPECT_LT(dot(wash->eject_velocity, ahead), -0.9f * length(flow)) << "and drifts astern";
+}
+
+// The bundled patrol ship sails its recorded circuit of the bay in a loop: the frame update plays
+// its replay at 5 m/s, on the records' places in the present world.
+TEST_F(SituationVehicles, TheBundledShipSailsItsRecordedCircuit) {
+  bundled_bay bay(s(), tree.root());
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  const vehicle* ship = named("ship");
+  ASSERT_NE(ship, nullptr) << g_app.log_text;
+  ASSERT_EQ(ship->replay_playing, 1) << g_app.log_text;
+  EXPECT_EQ(ship->replay_loop, 1);
+  EXPECT_GT(ship->replay_count, 300);
+  EXPECT_STREQ(ship->replay_file, "replays\\ship_circuit.rep");
+  bay.run(60);
+  const vec3 start = ship->mass_frame->get_position();
+  bay.run(600);  // 10 s
+  const vec3 now = ship->mass_frame->get_position();
+  EXPECT_NEAR(length(now - start), 50, 5);
+  // Between its current record and the next, in the present world frame.
+  const vec3 origin{g_scene_proxie.origin_x, g_scene_proxie.origin_y, g_scene_proxie.origin_z};
+  const int i = ship->replay_index;
+  EXPECT_GE(i, 9);
+  EXPECT_LT(length(now - (ship->replay[i].position - origin)), 6);
 }
 
 // The patrol ship's deck carries what is set down on it: a helicopter placed at rest over the
