@@ -166,6 +166,10 @@ std::string scene::situation_text(const char* description, std::string* refused)
     if (!st.script.empty()) {
       line(out, "%s\t[vehicle_script]", name(st.script).c_str());
       line(out, "%d\t[vehicle_script_pos]", st.script_pos);
+    } else if (st.replay.size() >= situation::name_size) {
+      // Cut to the field it would name another file.
+      g_app.log_message("The replay %.200s is longer than the situation file's %d characters; it is not kept",
+                        st.replay.c_str(), situation::name_size - 1);
     } else if (!st.replay.empty()) {
       line(out, "%s\t[vehicle_replay]", name(st.replay).c_str());
       line(out, "%d\t[vehicle_replay_pos]", st.replay_pos);

@@ -301,6 +301,18 @@ TEST_F(SituationVehicles, AVehiclesReplayResumesAtItsPositionAndIsWrittenBack) {
   const std::string text = s().situation_text(nullptr);
   EXPECT_NE(text.find(std::string(path) + "\t[vehicle_replay]\r\n1\t[vehicle_replay_pos]"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string(path) + "\t[vehicle_replay]\r\n2\t[vehicle_replay_pos]"), std::string::npos) << text;
+
+  // A replay path longer than the file's 39 characters would be read back as another name: it is
+  // left out, with a line.
+  const std::string long_path = "replays\\" + std::string(40, 'a') + ".rep";
+  std::snprintf(at(1).replay_file, sizeof at(1).replay_file, "%s", long_path.c_str());
+  g_app.log_text.clear();
+  const std::string again = s().situation_text(nullptr);
+  EXPECT_EQ(again.find("2\t[vehicle_replay_pos]"), std::string::npos) << again;
+  EXPECT_EQ(again.find("aaaa"), std::string::npos) << again;
+  EXPECT_NE(again.find(std::string(path) + "\t[vehicle_replay]\r\n1\t[vehicle_replay_pos]"), std::string::npos);
+  EXPECT_NE(g_app.log_text.find(long_path + " is longer than the situation file's 39 characters"), std::string::npos)
+      << g_app.log_text;
 }
 
 // A boat moored with its dock word and the place of a line that lies on the ground: applied, the
