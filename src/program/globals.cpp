@@ -11,9 +11,11 @@
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "gui/gui_mouse_link.h"
+#include "net/net_session.h"
 #include "panels/instrument_windows.h"
 #include "scene/scene.h"
 #include "scene/scene_hud.h"
+#include "scene/scene_messages.h"
 #include "scene/scene_overlay.h"
 #include "scene/scene_panel_links.h"
 #include "scene/view_labels.h"
@@ -61,6 +63,14 @@ instrument_window_callbacks g_instrument_window_callbacks;
 effect_spawners g_effect_spawners;
 scene g_scene;
 situation g_situation;
+// Not connected until the transport comes: nothing leaves it.
+net_session g_net_session;
+[[maybe_unused]] const bool session_linked = [] {
+  g_scene_proxie.send_weather_message = [] {
+    scene_messages::send(g_scene, g_net_session, net::weather, net_session::all_players);
+  };
+  return true;
+}();
 // What the status line shows from frame to frame.
 status_line_state g_status_line;
 [[maybe_unused]] const bool scene_linked = [] {

@@ -15,9 +15,11 @@
 #include "environment/clouds.h"
 #include "environment/rain.h"
 #include "gui/draw_2d.h"
+#include "net/net_session.h"
 #include "platform/files.h"
 #include "platform/gfx/image.h"
 #include "scene/scene.h"
+#include "scene/scene_messages.h"
 #include "scene_graph/frame.h"
 #include "vehicle/element.h"
 #include "vehicle/script.h"
@@ -165,6 +167,10 @@ std::string scene::situation_text(const char* description, std::string* refused)
     if (!st.script.empty()) {
       line(out, "%s\t[vehicle_script]", name(st.script).c_str());
       line(out, "%d\t[vehicle_script_pos]", st.script_pos);
+    } else if (st.replay.size() >= situation::name_size) {
+      // Cut to the field it would name another file.
+      g_app.log_message("The replay %.200s is longer than the situation file's %d characters; it is not kept",
+                        st.replay.c_str(), situation::name_size - 1);
     } else if (!st.replay.empty()) {
       line(out, "%s\t[vehicle_replay]", name(st.replay).c_str());
       line(out, "%d\t[vehicle_replay_pos]", st.replay_pos);
@@ -324,6 +330,9 @@ void scene::apply_situation(const char* path, situation& record) {
   apply_situation_vehicles(record);
   sky.random_weather();
   w.status_text.clear();
+  // The other players get the new world; nothing leaves a session that is not connected.
+  for (const int type : {net::position, net::weather, net::route, net::vehicle_list})
+    scene_messages::send(*this, g_net_session, type, net_session::all_players);
   g_draw_2d.end_loading_screen();
 }
 

@@ -13,7 +13,8 @@
 //   cables_box_views.cpp  cables.cfg, box.cfg, views.cfg and the eye-point moves
 //   vehicle_step.cpp      the per-frame step and the table of what it calls (vehicle_step.h)
 //   vehicle_waypoints.cpp waypoint following
-//   vehicle_replay.cpp    the replay file, clearing and trimming the histories
+//   vehicle_replay.cpp    recording, the replay file, clearing and trimming the histories
+//   vehicle_playback.cpp  replay and network playback, the vehicle state messages
 //
 // The record is allocated once per vehicle (the scene keeps it on the heap) with every table at
 // its full capacity; the three 9600-entry histories are allocated by the constructor. Nothing in
@@ -531,6 +532,32 @@ class vehicle {
   void trim_replay(bool before);
   // Offers the bow (or, going astern, the stern) to the scene's bow spray while afloat in view.
   void report_bow_point();
+  // Once a frame at the end of the step while the vehicle is simulated or network-driven: a
+  // track point every 100 ms, a long-track point every 1000 ms and a replay record every record
+  // period ([replay_time]), each history dropping its oldest 200 past 9400; the user's own
+  // records go to the other players. Then the bow point.
+  void record();
+
+  // ---- replay and network playback (vehicle_playback.cpp)
+  // The replay's two records around the playback clock interpolated into the pose, controls and
+  // engine values, the older one's switches and their side effects; the clock runs at the
+  // simulation rate. Only the root is re-seated without a loaded replay of two records or more.
+  void play_replay();
+  // The same from the records a remote player sent, played about three records behind the
+  // newest in real time with dead reckoning; released after more than 5000 ms of silence.
+  void play_network();
+  // A peer's record pushed into the network history (the oldest dropped) from `peer` named
+  // `sender`. Checked first: a record holding a value that is not a number or a place out of
+  // range, or one not newer than the newest, is dropped and the reason returned for the caller's
+  // log; otherwise nullptr, with the controls, switches, counters and speed held to what the
+  // vehicle accepts.
+  const char* receive_state_message(const replay_record& r, std::int32_t peer, const char* sender);
+  // Replay record `slot` to every other player as a vehicle state message, while the vehicle is
+  // not itself network-driven and through the session's sender (nothing until one is installed).
+  void send_state_message(std::int32_t slot) const;
+  // Where send_state_message hands the vehicle and the record; the network session installs it
+  // and sends only while it is connected.
+  static std::function<void(const vehicle&, const replay_record&)> state_message_sender;
 
   // ---- water effects and hull profile (vehicle_water_effects.cpp)
   // Wakes, bow spray, splash and propeller wash under smoke_frame, by the vehicle's type.

@@ -100,6 +100,8 @@ class weapon_station {
   virtual bool predict_impact(vec3&) { return false; }
   bool user_controlled = false;  // a station of the user's own vehicle
   frame* model = nullptr;        // the station's own model node, when it has one
+  // Where the turret is commanded to point (radians); the weapons step slews toward them.
+  float aim_azimuth = 0, aim_elevation = 0;
 };
 
 struct vehicle_effect_factories {

@@ -1,17 +1,23 @@
-// The replay file and the histories' housekeeping: saving, loading, clearing and trimming. The
-// file is the 40-byte name field, then each history as a count and its entries, oldest first:
+// Recording the three histories, and their housekeeping: saving, loading, clearing and trimming.
+// The file is the 40-byte name field, then each history as a count and its entries, oldest first:
 // N records of 132 bytes, T track points and L long-track points of 12 bytes each.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "platform/byte_order.h"
+#include "platform/clock.h"
 #include "platform/file_io.h"
+#include "scene_graph/frame.h"
+#include "vehicle/replay_file.h"
+#include "vehicle/replay_limits.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_effects.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -39,14 +45,6 @@ vec3 get_point(const std::uint8_t* in) {
   return {platform::load_le_float(in), platform::load_le_float(in + 4), platform::load_le_float(in + 8)};
 }
 
-// What a file may hold: places within twice the earth's circumference of the origin, speeds
-// below 10 km/s (a finite 1e30 is refused like a NaN).
-constexpr float farthest_place = 8e7f, fastest_speed = 1e4f;
-
-bool within(const vec3& p, float limit) {
-  return std::fabs(p.x) <= limit && std::fabs(p.y) <= limit && std::fabs(p.z) <= limit;
-}
-
 // A history's count as the buffers can hold it (the record is ours, but a bad count must not
 // make the writer read past a buffer).
 std::int32_t held(std::int32_t count) { return std::clamp<std::int32_t>(count, 0, vehicle::history_size); }
@@ -59,7 +57,7 @@ struct replay_file_content {
 
 // Reads a count at `at` and checks that its entries fit the buffers and the file; the reason
 // when they don't.
-const char* read_count(const std::string& data, std::size_t at, std::size_t entry_bytes, std::int32_t& n) {
+const char* read_count(std::string_view data, std::size_t at, std::size_t entry_bytes, std::int32_t& n) {
   if (data.size() < at + 4) return "the file ends before a count";
   n = platform::load_le_i32(reinterpret_cast<const std::uint8_t*>(data.data()) + at);
   if (n < 0 || n > vehicle::history_size) return "a count outside 0..9600";
@@ -68,7 +66,7 @@ const char* read_count(const std::string& data, std::size_t at, std::size_t entr
 }
 
 // The reason the file is refused, or nullptr with `out` filled.
-const char* parse_replay_file(const std::string& data, const char* own_name, replay_file_content& out) {
+const char* parse_replay_file(std::string_view data, const char* own_name, replay_file_content& out) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
   if (data.size() < name_bytes) return "the file is shorter than its name field";
   if (std::memchr(bytes, 0, name_bytes) == nullptr) return "the name field holds no end of text";
@@ -82,8 +80,7 @@ const char* parse_replay_file(const std::string& data, const char* own_name, rep
     out.records.push_back(decode_replay_record(bytes + at));
     const replay_record& r = out.records.back();
     if (!replay_record_finite(r)) return "a record holds a value that is not a number";
-    if (!within(r.position, farthest_place) || !within(r.velocity, fastest_speed))
-      return "a record's place or speed is out of range";
+    if (!replay_record_usable(r)) return "a record's place or speed is out of range";
   }
   for (auto* points : {&out.track, &out.long_track}) {
     if (const char* why = read_count(data, at, point_bytes, n)) return why;
@@ -91,14 +88,102 @@ const char* parse_replay_file(const std::string& data, const char* own_name, rep
     points->reserve(n);
     for (std::int32_t i = 0; i < n; ++i, at += point_bytes) {
       points->push_back(get_point(bytes + at));
-      if (!within(points->back(), farthest_place)) return "a track point is not a number or out of range";
+      if (!replay_within(points->back(), replay_farthest_place)) return "a track point is not a number or out of range";
     }
   }
   if (at != data.size()) return "bytes follow the last history";
   return nullptr;
 }
 
+// Past 9400 entries the oldest 200 go, so a history holds at most 9401 and 9202 after a drop.
+template <typename T>
+void make_room(T* entries, std::int32_t& count) {
+  count = held(count);
+  if (count <= 9400) return;
+  std::copy(entries + 200, entries + count, entries);
+  count -= 200;
+}
+
+// The absolute place of a node: its world position plus the floating-origin offset.
+vec3 absolute_position(const frame& f) {
+  return f.get_position() + vec3{g_scene_proxie.origin_x, g_scene_proxie.origin_y, g_scene_proxie.origin_z};
+}
+
+replay_record state_record(vehicle& v, std::int32_t now) {
+  replay_record r;
+  r.time = now;
+  r.heading = v.heading;
+  r.pitch = v.pitch;
+  r.roll = v.bank;
+  r.angle_of_attack = v.has_azipods ? v.azipod1 : v.angle_of_attack;
+  r.sideslip = v.has_azipods ? v.azipod2 : v.sideslip;
+  r.velocity = v.velocity;
+  if (v.mass_frame) r.position = absolute_position(*v.mass_frame);
+  r.stick_x = v.stick_x;
+  r.stick_y = v.stick_y;
+  r.rudder = v.rudder;
+  r.throttle = v.twin_engines ? v.throttle1 : v.throttle;
+  r.prop_pitch = v.has_sails ? v.jib_sail - (v.spinnaker ? 1.0f : 0.0f) : v.prop_pitch;
+  r.mixture = v.has_sails ? v.main_sail : v.mixture;
+  r.load_factor = v.load_factor;
+  r.rotor_speed = v.twin_engines ? v.throttle2 : v.rotor_speed;
+  r.rotor_torque = v.twin_engines ? v.rpm2 : v.rotor_torque;
+  r.rpm = v.twin_engines ? v.rpm1 : v.rpm;
+  r.fuel = v.has_sails ? v.main_sail_angle : v.fuel;
+  r.trim = v.has_sails ? v.jib_angle : v.trim;
+  const weapon_station* aimed = v.station_selected > 0 && v.station_selected <= v.station_count
+                                    ? v.stations[v.station_selected - 1]
+                                    : nullptr;
+  r.bow_thruster = aimed ? aimed->aim_azimuth : v.bow_thruster;
+  r.stern_thruster = aimed ? aimed->aim_elevation : v.stern_thruster;
+  r.engine_on = v.engine_on;
+  r.gear_down = v.gear_down;
+  r.hook_down = v.hook_down;
+  r.horn = v.horn_on;
+  r.cockpit_light = v.cockpit_light;
+  r.on_ground = v.on_ground;
+  r.in_water = v.in_water;
+  r.stalled = v.stalled;
+  r.crashed = v.crashed;
+  r.afterburner_on = v.afterburner_on;
+  r.fired = v.firing;
+  r.flaps = v.flaps;
+  r.spoilers = v.type == vehicle_type::boat
+                   ? (v.light_on[128] ? 1 : 0) | (v.light_on[129] ? 2 : 0) | (v.light_on[130] ? 4 : 0)
+                   : v.spoilers;
+  r.wpt_index = v.wpt_index;
+  r.station_selected = v.station_selected;
+  // The horn and the shot are told once: since the previous record.
+  v.horn_on = 0;
+  v.firing = 0;
+  return r;
+}
+
 }  // namespace
+
+void vehicle::record() {
+  const std::int32_t now = g_scene_proxie.now_ms;
+  // Each timer is due on the first frame after its time.
+  if (next_track_time < now && view_frame) {
+    make_room(track.get(), track_count);
+    track[track_count++] = absolute_position(*view_frame);
+    next_track_time = platform::tick_after(now, 100);
+  }
+  if (next_long_track_time < now && mass_frame) {
+    make_room(long_track.get(), long_track_count);
+    float east = 0, north = 0;
+    g_scene_proxie.world_to_geo(east, north, mass_frame->get_x(), mass_frame->get_z());
+    long_track[long_track_count++] = {east, north, 0};
+    next_long_track_time = platform::tick_after(now, 1000);
+  }
+  if (next_record_time < now) {
+    make_room(replay.get(), replay_count);
+    replay[replay_count++] = state_record(*this, now);
+    if (user_controlled) send_state_message(replay_count - 1);
+    next_record_time = platform::tick_after(now, g_app.replay_time);
+  }
+  report_bow_point();
+}
 
 bool vehicle::save_replay(const std::string& path) {
   std::vector<std::uint8_t> out;
@@ -131,27 +216,35 @@ bool vehicle::load_replay(const std::string& path) {
   const auto native = g_file_util.resolve(path);
   std::string data;
   const auto extent = native ? platform::read_file_prefix(*native, largest_file + 1, data) : platform::read_extent::failed;
-  const char* why = nullptr;
+  if (extent == platform::read_extent::failed) {
+    g_app.log_message("Replay %.200s not loaded: it can't be opened; the vehicle's replay stays as it was", path.c_str());
+    return false;
+  }
+  return take_replay_file(*this, data, path);
+}
+
+bool take_replay_file(vehicle& v, std::string_view data, const std::string& path) {
   replay_file_content content;
-  if (extent == platform::read_extent::failed) why = "it can't be opened";
-  else if (extent == platform::read_extent::cut) why = "the file is larger than a replay can be";
-  else why = parse_replay_file(data, name, content);
+  const char* why = nullptr;
+  if (data.size() > largest_file) why = "the file is larger than a replay can be";
+  else if (path.size() >= sizeof v.replay_file) why = "its path is too long";
+  else why = parse_replay_file(data, v.name, content);
   if (why) {
     g_app.log_message("Replay %.200s not loaded: %s; the vehicle's replay stays as it was", path.c_str(), why);
     return false;
   }
 
-  clear_replay();
-  std::copy(content.records.begin(), content.records.end(), replay.get());
-  std::copy(content.track.begin(), content.track.end(), track.get());
-  std::copy(content.long_track.begin(), content.long_track.end(), long_track.get());
-  replay_count = static_cast<std::int32_t>(content.records.size());
-  track_count = static_cast<std::int32_t>(content.track.size());
-  long_track_count = static_cast<std::int32_t>(content.long_track.size());
-  replay_loop = replay_playing = replay_loaded = 1;
-  replay_index = 0;
-  replay_clock = replay[0].time;
-  std::snprintf(replay_file, sizeof replay_file, "%s", path.c_str());
+  v.clear_replay();
+  std::copy(content.records.begin(), content.records.end(), v.replay.get());
+  std::copy(content.track.begin(), content.track.end(), v.track.get());
+  std::copy(content.long_track.begin(), content.long_track.end(), v.long_track.get());
+  v.replay_count = static_cast<std::int32_t>(content.records.size());
+  v.track_count = static_cast<std::int32_t>(content.track.size());
+  v.long_track_count = static_cast<std::int32_t>(content.long_track.size());
+  v.replay_loop = v.replay_playing = v.replay_loaded = 1;
+  v.replay_index = 0;
+  v.replay_clock = v.replay[0].time;
+  std::snprintf(v.replay_file, sizeof v.replay_file, "%s", path.c_str());
   return true;
 }
 

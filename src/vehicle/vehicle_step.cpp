@@ -83,6 +83,9 @@ vehicle_step_operations default_step_operations() {
     if (g_physics_world) v.check_crash(*g_physics_world);
   };
   ops.report_bow_point = [](vehicle& v) { v.report_bow_point(); };
+  ops.play_network = [](vehicle& v) { v.play_network(); };
+  ops.play_replay = [](vehicle& v) { v.play_replay(); };
+  ops.record = [](vehicle& v) { v.record(); };
   ops.sway_view_frame = [](vehicle& v) { v.sway_view_frame(); };
   ops.update_engine_flames = [](vehicle& v) { v.update_engine_flames(); };
   ops.update_visual = [](vehicle& v) { v.update_visual(); };

@@ -308,6 +308,18 @@ TEST_F(SituationVehicles, AVehiclesReplayResumesAtItsPositionAndIsWrittenBack) {
   const std::string text = s().situation_text(nullptr);
   EXPECT_NE(text.find(std::string(path) + "\t[vehicle_replay]\r\n1\t[vehicle_replay_pos]"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string(path) + "\t[vehicle_replay]\r\n2\t[vehicle_replay_pos]"), std::string::npos) << text;
+
+  // A replay path longer than the file's 39 characters would be read back as another name: it is
+  // left out, with a line.
+  const std::string long_path = "replays\\" + std::string(40, 'a') + ".rep";
+  std::snprintf(at(1).replay_file, sizeof at(1).replay_file, "%s", long_path.c_str());
+  g_app.log_text.clear();
+  const std::string again = s().situation_text(nullptr);
+  EXPECT_EQ(again.find("2\t[vehicle_replay_pos]"), std::string::npos) << again;
+  EXPECT_EQ(again.find("aaaa"), std::string::npos) << again;
+  EXPECT_NE(again.find(std::string(path) + "\t[vehicle_replay]\r\n1\t[vehicle_replay_pos]"), std::string::npos);
+  EXPECT_NE(g_app.log_text.find(long_path + " is longer than the situation file's 39 characters"), std::string::npos)
+      << g_app.log_text;
 }
 
 // A situation's script is loaded into its vehicle and goes on from the command it had reached,
@@ -405,6 +417,8 @@ class bundled_bay {
     EXPECT_FALSE(ec) << ec.message();
     fs::create_directories(root / "situations", ec);
     fs::copy_file(runtime / "situations" / "Kestrel Bay.txt", root / "situations" / "Kestrel Bay.txt", ec);
+    EXPECT_FALSE(ec) << ec.message();
+    fs::copy(runtime / "replays", root / "replays", fs::copy_options::recursive, ec);  // the ship's circuit
     EXPECT_FALSE(ec) << ec.message();
     platform::forget_listings();
     g_scene_proxie.effects_group = &sc_.effects;
@@ -707,6 +721,29 @@ TEST_F(SituationVehicles, TheBundledLaunchCrashingExplodesOrSplashesByItsSeverit
   EXPECT_FLOAT_EQ(splash->spread.y, 0.7f);
   EXPECT_EQ(splash->intensity, sprinkle::start_intensity);
   EXPECT_EQ(g_effect_spawners.current_object, splash);
+}
+
+// The bundled patrol ship sails its recorded circuit of the bay in a loop: the frame update plays
+// its replay at 5 m/s, on the records' places in the present world.
+TEST_F(SituationVehicles, TheBundledShipSailsItsRecordedCircuit) {
+  bundled_bay bay(s(), tree.root());
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  const vehicle* ship = named("ship");
+  ASSERT_NE(ship, nullptr) << g_app.log_text;
+  ASSERT_EQ(ship->replay_playing, 1) << g_app.log_text;
+  EXPECT_EQ(ship->replay_loop, 1);
+  EXPECT_GT(ship->replay_count, 300);
+  EXPECT_STREQ(ship->replay_file, "replays\\ship_circuit.rep");
+  bay.run(60);
+  const vec3 start = ship->mass_frame->get_position();
+  bay.run(600);  // 10 s
+  const vec3 now = ship->mass_frame->get_position();
+  EXPECT_NEAR(length(now - start), 50, 5);
+  // Between its current record and the next, in the present world frame.
+  const vec3 origin{g_scene_proxie.origin_x, g_scene_proxie.origin_y, g_scene_proxie.origin_z};
+  const int i = ship->replay_index;
+  EXPECT_GE(i, 9);
+  EXPECT_LT(length(now - (ship->replay[i].position - origin)), 6);
 }
 
 // The patrol ship's deck carries what is set down on it: a helicopter placed at rest over the

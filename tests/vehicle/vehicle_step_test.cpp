@@ -300,8 +300,9 @@ TEST_F(VehicleStep, TheTableStartsWithTheBuiltOperationsAndTheLaterOnesEmpty) {
   EXPECT_TRUE(ops.update_sounds);
   EXPECT_TRUE(ops.update_remote_sounds);
   EXPECT_TRUE(ops.stop_sounds);
-  for (const auto* later : {&ops.play_network, &ops.play_replay, &ops.record})
-    EXPECT_FALSE(*later);
+  EXPECT_TRUE(ops.play_network);
+  EXPECT_TRUE(ops.play_replay);
+  EXPECT_TRUE(ops.record);
   for (const auto& law : ops.autopilot) EXPECT_TRUE(law);
   EXPECT_TRUE(ops.step_weapons);
   EXPECT_TRUE(ops.trim_sails);

@@ -298,4 +298,30 @@ TEST_F(Waypoints, AnIndexNoRouteHoldsEndsFollowingWithoutReadingPastTheRoute) {
   EXPECT_EQ(v.wpt_index, 64);
 }
 
+// A replayed waypoint change is told as the pilot told it: the mark also when the route started
+// again at the first waypoint, which shows no text.
+TEST_F(Waypoints, AReplayedWaypointChangeSoundsTheMarkOnceEvenWithoutAText) {
+  const struct {
+    std::int32_t from, to;
+    const char* text;
+    int marks;
+  } cases[] = {{3, 1, "", 1}, {1, 2, "Wpt A reached", 1}, {3, 0, "Destination reached", 1}, {2, 2, "", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    g_scene_proxie.status_text.clear();
+    v.wpt_index = c.from;
+    v.replay_count = 2;
+    v.replay[0] = v.replay[1] = replay_record{};
+    v.replay[0].wpt_index = v.replay[1].wpt_index = c.to;
+    v.replay[1].time = 1000;
+    v.replay_loaded = v.replay_playing = 1;
+    v.replay_index = 0;
+    v.replay_clock = 0;
+    v.play_replay();
+    v.play_replay();
+    EXPECT_EQ(g_scene_proxie.status_text, c.text);
+    EXPECT_EQ(marks(), c.marks);
+  }
+}
+
 }  // namespace

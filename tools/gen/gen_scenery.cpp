@@ -1,7 +1,7 @@
 // Writes the binary files of the bundled scenery: the elevation header and grid, the terrain
-// textures with their close-up variants, the vegetation sprites, and the picture of the sample
-// situation.
-// Usage: gen_scenery <runtime folder> <terrain|textures|picture>
+// textures with their close-up variants, the vegetation sprites, the picture of the sample
+// situation and the patrol ship's recorded circuit of the bay.
+// Usage: gen_scenery <runtime folder> <terrain|textures|picture|replays>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "island.h"
+#include "platform/byte_order.h"
 #include "tool_support.h"
+#include "vehicle/replay_record.h"
 
 using namespace tool;
 
@@ -202,11 +204,93 @@ int picture() {
   return write_jpg(path, w, h, 3, px, 85) ? 0 : fail(path);
 }
 
+// The patrol ship's circuit of the bay as the program records it: a replay file of the vehicle
+// "ship" with one record a second (the default record period), a track point every 100 ms and a
+// long-track point a second. It sails clockwise at 5 m/s on a circle of 300 m through its place in
+// the situation, heading south there, and ends where it started, so the loop closes.
+int replays() {
+  constexpr double metres_per_degree = 111120.0, degrees_per_radian = 180.0 / pi;
+  const double centre_lon = 0.5 * (island_box::west + island_box::east);
+  const double centre_lat = 0.5 * (island_box::south + island_box::north);
+  // The program's grid: metres from the box's south-west corner, the island's true metres east
+  // stretched by 1 / cos(latitude) (see island_grid); the circle is laid out on that grid.
+  const double half = 0.5 * (island_box::north - island_box::south) * metres_per_degree;
+  auto latitude = [&](double z) { return centre_lat + z / metres_per_degree; };
+  auto stretch = [&](double z) { return std::cos(latitude(z) / degrees_per_radian); };
+  const double cx = 1110, cz = -1885, radius = 300, speed = 5;
+  const double period = 2 * pi * radius / speed;  // s
+  const int records = static_cast<int>(std::ceil(period)) + 1;
+
+  std::vector<std::uint8_t> out(40, 0);
+  const char name[] = "ship";
+  std::copy(name, name + sizeof name - 1, out.begin());
+  auto put_i32 = [&out](std::int32_t v) {
+    std::uint8_t b[4];
+    platform::store_le_i32(b, v);
+    out.insert(out.end(), b, b + 4);
+  };
+  auto put_point = [&out](double x, double y, double z) {
+    std::uint8_t b[12];
+    platform::store_le_float(b, static_cast<float>(x));
+    platform::store_le_float(b + 4, static_cast<float>(y));
+    platform::store_le_float(b + 8, static_cast<float>(z));
+    out.insert(out.end(), b, b + 12);
+  };
+  // Where the ship is at t seconds: heading from south round through west, north and east.
+  struct state {
+    double x, z, heading;
+  };
+  auto at = [&](double t) {
+    const double h = pi + speed / radius * t;
+    return state{cx - radius * std::cos(h), cz + radius * std::sin(h), h};
+  };
+  for (int i = 0; i <= 72; ++i) {
+    const state s = at(period * i / 72);
+    if (island_height(s.x * stretch(s.z), s.z) > -5) {
+      std::fprintf(stderr, "gen_scenery: the ship's circuit runs aground at %.0f, %.0f\n", s.x, s.z);
+      return 1;
+    }
+  }
+
+  put_i32(records);
+  for (int i = 0; i < records; ++i) {
+    const state s = at(i);
+    replay_record r;
+    r.time = 1000 + 1000 * i;
+    r.heading = static_cast<float>(std::remainder(s.heading, 2 * pi));
+    r.velocity = {static_cast<float>(speed * std::sin(s.heading)), 0, static_cast<float>(speed * std::cos(s.heading))};
+    r.position = {static_cast<float>(s.x + half), 0, static_cast<float>(s.z + half)};
+    r.rudder = 0.2f;
+    r.throttle = 0.6f;
+    r.load_factor = 1;
+    r.rpm = 1100;
+    r.fuel = static_cast<float>(86400 - i);
+    r.engine_on = 1;
+    r.in_water = 1;
+    std::uint8_t b[replay_record_bytes];
+    encode_replay_record(r, b);
+    out.insert(out.end(), b, b + replay_record_bytes);
+  }
+  const int points = (records - 1) * 10 + 1;
+  put_i32(points);
+  for (int i = 0; i < points; ++i) {
+    const state s = at(0.1 * i);
+    put_point(s.x + half, 8, s.z + half);  // the bridge's eye point
+  }
+  put_i32(records);
+  for (int i = 0; i < records; ++i) {
+    const state s = at(i);
+    put_point(centre_lon + s.x / (metres_per_degree * stretch(s.z)), latitude(s.z), 0);
+  }
+  const std::string path = root + "/replays/ship_circuit.rep";
+  return write_file(path, out) ? 0 : fail(path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: gen_scenery <runtime folder> <terrain|textures|picture>\n");
+    std::fprintf(stderr, "usage: gen_scenery <runtime folder> <terrain|textures|picture|replays>\n");
     return 2;
   }
   root = argv[1];
@@ -214,6 +298,7 @@ int main(int argc, char** argv) {
   if (item == "terrain") return terrain();
   if (item == "textures") return textures();
   if (item == "picture") return picture();
+  if (item == "replays") return replays();
   std::fprintf(stderr, "gen_scenery: unknown item %s\n", item.c_str());
   return 2;
 }

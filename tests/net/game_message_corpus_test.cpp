@@ -1,0 +1,27 @@
+// The seeds of the game message fuzz target, replayed through its entry point under the
+// sanitizers, with an empty input; every seed is a message its decoder takes.
+#include <gtest/gtest.h>
+
+#include <span>
+#include <variant>
+
+#include "../../fuzz/game_message_exercise.h"
+#include "app/d3d_app.h"
+#include "support/fuzz_seeds.h"
+
+namespace {
+
+TEST(GameMessageCorpus, EverySeedDecodesThroughTheFuzzEntryPoint) {
+  const auto seeds = fuzz_seeds("game_message");
+  ASSERT_FALSE(seeds.empty());
+  for (const auto& seed : seeds) {
+    SCOPED_TRACE(seed.name);
+    ASSERT_GT(seed.bytes.size(), 1u);
+    EXPECT_EQ(seed.bytes.size() - 1, net::message_size(10 + seed.bytes[0] % 14));
+    game_message_fuzz::exercise(seed.bytes);
+  }
+  game_message_fuzz::exercise({});
+  g_app.log_text.clear();
+}
+
+}  // namespace

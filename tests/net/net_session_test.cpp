@@ -1,0 +1,117 @@
+// The session's record: nothing leaves a session that is not active and connected or has no
+// transport; a message leaves with its header, its size and its reliability; starting clears the
+// buffers and the player table and sends the vehicles' records through the session.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "net/net_session.h"
+#include "platform/byte_order.h"
+#include "support/vehicle_frames.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+struct sent {
+  std::vector<std::uint8_t> bytes;
+  int destination;
+  bool reliable;
+};
+
+class NetSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_sender_ = vehicle::state_message_sender;
+    s.transmit = [this](std::span<const std::uint8_t> b, int destination, bool reliable) {
+      out.push_back({{b.begin(), b.end()}, destination, reliable});
+    };
+  }
+  void TearDown() override { vehicle::state_message_sender = saved_sender_; }
+
+  net_session s;
+  std::vector<sent> out;
+
+ private:
+  std::function<void(const vehicle&, const replay_record&)> saved_sender_;
+};
+
+TEST_F(NetSession, NothingLeavesUnlessActiveConnectedAndWithATransport) {
+  const struct {
+    const char* what;
+    bool active, connected, transport;
+  } cases[] = {{"never started", false, false, true},
+               {"not connected", true, false, true},
+               {"connected but not active", false, true, true},
+               {"without a transport", true, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    net_session x;
+    x.active = c.active, x.connected = c.connected;
+    int left = 0;
+    if (c.transport) x.transmit = [&left](std::span<const std::uint8_t>, int, bool) { ++left; };
+    EXPECT_FALSE(x.send_message(net::weather, 99));
+    EXPECT_EQ(left, 0);
+  }
+}
+
+TEST_F(NetSession, AMessageLeavesWithItsHeaderSizeAndReliability) {
+  s.active = s.connected = true;
+  s.own_index = 2;
+  const struct {
+    int type;
+    std::size_t size;
+    bool reliable;
+  } cases[] = {{net::chat, 132, true},         {net::position, 16, true},       {net::weather, 152, true},
+               {net::route, 776, true},        {net::vehicle_list, 1256, true}, {net::vehicle_added, 56, true},
+               {net::vehicle_removed, 8, true}, {net::vehicle_state, 148, false}, {net::player_name, 132, true},
+               {net::player_joined, 16, true}, {net::player_table, 776, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    out.clear();
+    ASSERT_TRUE(s.send_message(c.type, 5));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].bytes.size(), c.size);
+    EXPECT_EQ(platform::load_le32(out[0].bytes.data()), net::make_header(c.type, 2));
+    EXPECT_EQ(out[0].destination, 5);
+    EXPECT_EQ(out[0].reliable, c.reliable);
+  }
+  EXPECT_FALSE(s.send_message(30, 5));
+  EXPECT_FALSE(s.send_message(-1, 5));
+}
+
+TEST_F(NetSession, StartingClearsTheBuffersAndTheTableAndSendsTheUsersRecords) {
+  s.buffer(net::weather)[50] = 7;
+  s.player_count = 3;
+  s.players[1].port = 99;
+  s.start();
+  EXPECT_EQ(s.buffer(net::weather)[50], 0);
+  EXPECT_EQ(s.player_count, 0);
+  EXPECT_EQ(s.players[1].port, 0u);
+
+  vehicle v;
+  give_frames(v);
+  v.vehicle_index = 4;
+  v.user_controlled = 1;
+  const std::int32_t saved_now = g_scene_proxie.now_ms;
+  g_scene_proxie.now_ms = 7000;
+  v.record();  // not connected yet: nothing
+  EXPECT_TRUE(out.empty());
+  s.active = s.connected = true;
+  g_scene_proxie.now_ms = 9000;
+  v.record();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].destination, net_session::all_players);
+  EXPECT_EQ(platform::load_le_i32(out[0].bytes.data() + 4), 4);
+  EXPECT_EQ(platform::load_le_i32(out[0].bytes.data() + 8), 9000);
+  // A vehicle that a peer drives never sends.
+  v.net_peer = 5;
+  g_scene_proxie.now_ms = 11000;
+  v.record();
+  EXPECT_EQ(out.size(), 1u);
+  g_scene_proxie.now_ms = saved_now;
+}
+
+}  // namespace
