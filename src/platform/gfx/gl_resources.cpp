@@ -92,6 +92,8 @@ GLenum texture_target(texture_type t) {
 // ---------------------------------------------------------------- textures
 
 gl_texture::gl_texture(const texture_desc& d) : texture(d) {
+  static std::uint64_t made = 0;
+  serial_ = ++made;
   std::size_t n = static_cast<std::size_t>(faces()) * levels();
   dirty_.assign(n, 0);
   gpu_newer_.assign(n, 0);
