@@ -6,7 +6,9 @@
 //   charged to it: the update, each off-screen pass, sky, terrain, sea, objects, clouds, weather,
 //   overlay, present. The brackets stall the pipeline, so their sum exceeds the plain frame.
 //   Each step has its wall time, the processor time of the process and that of the drawing
-//   thread alone (what a software renderer cannot spread over its rasterising threads).
+//   thread alone (what a software renderer cannot spread over its rasterising threads);
+// - frame_thread: the same steps without the glFinish brackets, as the program queues its GL
+//   work: the drawing thread's own processor time per step, without the waits the brackets add.
 // Environment: QUELMAR_FRAME_COUNT (timed frames, default 40), QUELMAR_FRAME_SETTLE (frames
 // before timing, default 20; 0 times the first frames the program draws), QUELMAR_FRAME_SETTINGS
 // (lines for the settings file, "0 [use_anti_aliasing]" and the like, separated by ';'),
@@ -333,10 +335,15 @@ void frame(benchmark::State& state) {
   describe(state);
 }
 
-void frame_steps(benchmark::State& state) {
+// Times the frames step by step. With `finish`, each step's GL work is finished inside it (the
+// frame_steps run); without, the steps queue their GL work as the program does, and only the
+// drawing thread's own processor time per step means something: what the program and the driver
+// do on that one thread (state, uploads, vertex shading, triangle set-up and binning in a software
+// renderer), the serial part of the frame that more rasterising cores do not shorten.
+void time_steps(benchmark::State& state, bool finish) {
   running_scene* run = scene_for(state);
   if (!run) return;
-  g_steps.start(true);
+  g_steps.start(finish);
   for (auto _ : state) run->frame();
   g_steps.end_queries();
   g_steps.active = false;
@@ -350,6 +357,21 @@ void frame_steps(benchmark::State& state) {
     total += g_steps.seconds[static_cast<std::size_t>(i)];
     total_cpu += g_steps.cpu[static_cast<std::size_t>(i)];
     total_thread += g_steps.thread[static_cast<std::size_t>(i)];
+  }
+  if (!finish) {
+    std::printf("\nframe steps per frame, drawing thread only, not finished (%.1f ms in all):\n",
+                1000 * total_thread / frames);
+    std::printf("  %-16s %9s %6s\n", "step", "thread ms", "share");
+    for (int i = 0; i < step_count; ++i) {
+      const double t = g_steps.thread[static_cast<std::size_t>(i)];
+      state.counters[step_names[i]] = 1000 * t / frames;
+      if (t > 0)
+        std::printf("  %-16s %9.2f %5.1f%%\n", step_names[i], 1000 * t / frames,
+                    total_thread > 0 ? 100 * t / total_thread : 0);
+    }
+    std::fflush(stdout);
+    describe(state);
+    return;
   }
   std::printf("\nframe steps per frame, glFinish-bracketed (wall %.1f ms, processor %.1f ms in all, %.1f ms of "
               "them on the drawing thread):\n",
@@ -370,8 +392,12 @@ void frame_steps(benchmark::State& state) {
   describe(state);
 }
 
+void frame_steps(benchmark::State& state) { time_steps(state, true); }
+void frame_thread(benchmark::State& state) { time_steps(state, false); }
+
 const int timed_frames = env_count("QUELMAR_FRAME_COUNT", 40);
 BENCHMARK(frame)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_steps)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(frame_thread)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

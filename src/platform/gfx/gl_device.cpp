@@ -396,6 +396,7 @@ void gl_device::make_current() {
 }
 
 bool gl_device::create_back_buffer() {
+  attached_valid_ = false;
   width_ = params_.back_buffer_width;
   height_ = params_.back_buffer_height;
   if (width_ <= 0 || height_ <= 0) platform::client_size(params_.device_window, width_, height_);
@@ -443,6 +444,7 @@ bool gl_device::create_back_buffer() {
 }
 
 void gl_device::destroy_back_buffer() {
+  attached_valid_ = false;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
   if (resolve_fbo_) glDeleteFramebuffers(1, &resolve_fbo_);
@@ -492,25 +494,29 @@ bool gl_device::bind_targets() {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     return fbo_ != 0;
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
-  GLenum buffers[max_render_targets];
+  // What each attachment point gets: kind (0 none, 1 renderbuffer, 2 texture), texture serial,
+  // GL name, face target (or 1 for a depth-stencil renderbuffer), level.
+  enum : std::uint64_t { none = 0, renderbuffer = 1, texture_image = 2 };
+  std::array<std::uint64_t, 5 * (max_render_targets + 1)> wanted{};
+  auto put = [&](int slot, std::uint64_t kind, std::uint64_t serial, GLuint name, std::uint64_t target, int level) {
+    const auto at = static_cast<std::size_t>(5 * slot);
+    wanted[at] = kind;
+    wanted[at + 1] = serial;
+    wanted[at + 2] = name;
+    wanted[at + 3] = target;
+    wanted[at + 4] = static_cast<std::uint64_t>(level);
+  };
   for (int i = 0; i < max_render_targets; ++i) {
-    GLenum attach = GL_COLOR_ATTACHMENT0 + i;
     const surface* s = render_targets_[i].get();
-    buffers[i] = s ? attach : GL_NONE;
-    if (!s) {
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, attach, GL_RENDERBUFFER, 0);
-    } else if (s->what() == surface::kind::back_buffer) {
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, attach, GL_RENDERBUFFER, color_rb_);
+    if (!s) continue;
+    if (s->what() == surface::kind::back_buffer) {
+      put(i, renderbuffer, 0, color_rb_, 0, 0);
     } else {
       auto* t = static_cast<gl::gl_texture*>(s->storage().get());
-      GLuint name = t->name();
       GLenum target = t->type() == texture_type::cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s->face() : GL_TEXTURE_2D;
-      glFramebufferTexture2D(GL_FRAMEBUFFER, attach, target, name, s->level());
+      put(i, texture_image, t->serial(), t->name(), target, s->level());
     }
   }
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
   if (const surface* ds = depth_stencil_.get()) {
     if (ds->what() == surface::kind::auto_depth) {
       // The back buffer's depth serves only targets it can be paired with in GL (same sample
@@ -518,18 +524,40 @@ bool gl_device::bind_targets() {
       bool fits = samples_ == 0 && width_ >= target_width_ && height_ >= target_height_ && depth_rb_;
       GLuint rb = fits ? depth_rb_ : private_depth(target_width_, target_height_);
       bool stencil = !fits || params_.depth_format != format::d16;
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                GL_RENDERBUFFER, rb);
+      put(max_render_targets, renderbuffer, 0, rb, stencil ? 1 : 0, 0);
     } else {
       auto* t = static_cast<gl::gl_texture*>(ds->storage().get());
-      GLuint name = t->name();
       bool stencil = gl::format_for(t->fmt()).internal == GL_DEPTH24_STENCIL8;
-      glFramebufferTexture2D(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
-                             name, 0);
+      put(max_render_targets, texture_image, t->serial(), t->name(), stencil ? 1 : 0, 0);
     }
   }
+  glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
+  if (attached_valid_ && wanted == attached_) return attached_complete_;
+
+  GLenum buffers[max_render_targets];
+  for (int i = 0; i < max_render_targets; ++i) {
+    GLenum attach = GL_COLOR_ATTACHMENT0 + i;
+    const auto at = static_cast<std::size_t>(5 * i);
+    buffers[i] = wanted[at] != none ? attach : GL_NONE;
+    if (wanted[at] == texture_image)
+      glFramebufferTexture2D(GL_FRAMEBUFFER, attach, static_cast<GLenum>(wanted[at + 3]),
+                             static_cast<GLuint>(wanted[at + 2]), static_cast<GLint>(wanted[at + 4]));
+    else
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, attach, GL_RENDERBUFFER, static_cast<GLuint>(wanted[at + 2]));
+  }
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+  const auto d = static_cast<std::size_t>(5 * max_render_targets);
+  const GLenum depth_point = wanted[d + 3] ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+  if (wanted[d] == renderbuffer)
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, depth_point, GL_RENDERBUFFER, static_cast<GLuint>(wanted[d + 2]));
+  else if (wanted[d] == texture_image)
+    glFramebufferTexture2D(GL_FRAMEBUFFER, depth_point, GL_TEXTURE_2D, static_cast<GLuint>(wanted[d + 2]), 0);
   glDrawBuffers(max_render_targets, buffers);
-  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  attached_ = wanted;
+  attached_valid_ = true;
+  attached_complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  return attached_complete_;
 }
 
 // The GPU now holds newer pixels than the memory copies of the targeted texture levels.

@@ -1,5 +1,6 @@
 // The OpenGL back end (see device.h).
 #pragma once
+#include <array>
 #include <map>
 #include <unordered_map>
 
@@ -110,6 +111,11 @@ class gl_device : public device {
 
   unsigned vao_ = 0, stream_vbo_ = 0, stream_ibo_ = 0, bone_ubo_ = 0;
   unsigned target_fbo_ = 0;
+  // What target_fbo_ holds, per attachment (kind, texture serial or 0, GL name, face target,
+  // level), and whether it was complete. Attaching again on every draw makes a driver treat the
+  // framebuffer as new: a software renderer then ends its batch of work at every draw.
+  std::array<std::uint64_t, 5 * (max_render_targets + 1)> attached_{};
+  bool attached_valid_ = false, attached_complete_ = false;
   unsigned samplers_[sampler_count] = {};
   std::map<std::pair<int, int>, unsigned> private_depths_;
   std::unordered_map<std::string, fixed_shader_entry> fixed_shaders_;

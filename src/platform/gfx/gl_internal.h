@@ -45,6 +45,8 @@ class gl_texture final : public texture {
   GLuint name();
   // The GPU drew into a level: the memory copy is stale until read back.
   void gpu_wrote(int face, int level);
+  // Unique to this texture among all made in the process (GL names are reused after deletion).
+  std::uint64_t serial() const { return serial_; }
 
  protected:
   void fetch_level(int face, int level) override;
@@ -55,6 +57,7 @@ class gl_texture final : public texture {
   void upload(int face, int level);
   GLuint name_ = 0;
   std::uint64_t generation_ = 0;
+  std::uint64_t serial_;
   std::vector<std::uint8_t> dirty_, gpu_newer_;
   bool any_dirty_ = false;
 };

@@ -1,6 +1,7 @@
 // GL textures, buffers and shader objects: memory copies uploaded when used, GPU drawings read
 // back when locked.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/gfx/gl_internal.h"
@@ -92,6 +93,8 @@ GLenum texture_target(texture_type t) {
 // ---------------------------------------------------------------- textures
 
 gl_texture::gl_texture(const texture_desc& d) : texture(d) {
+  static std::atomic<std::uint64_t> made{0};
+  serial_ = ++made;
   std::size_t n = static_cast<std::size_t>(faces()) * levels();
   dirty_.assign(n, 0);
   gpu_newer_.assign(n, 0);

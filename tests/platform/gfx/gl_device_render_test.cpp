@@ -133,6 +133,50 @@ INSTANTIATE_TEST_SUITE_P(
                                      0xFF0080}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The back end keeps the off-screen framebuffer's attachments between draws while the targets
+// stay the same: switching back to a target, and a new texture that may reuse a released one's GL
+// name, must still land each clear in its own texture.
+TEST_F(GlDevice, EachTargetTextureKeepsItsOwnPixelsAcrossSwitchesAndReplacements) {
+  auto& d = device();
+  auto make_target = [&](gfx::texture_ptr& t, gfx::surface_ptr& s) {
+    ASSERT_EQ(d.create_texture(8, 4, 1, gfx::usage::render_target, gfx::format::a8r8g8b8, gfx::pool::default_pool, t),
+              gfx::ok);
+    ASSERT_EQ(t->surface_level(0, s), gfx::ok);
+  };
+  auto clear_into = [&](const gfx::surface_ptr& s, std::uint32_t argb) {
+    ASSERT_EQ(d.set_render_target(0, s), gfx::ok);
+    ASSERT_EQ(d.clear(gfx::clear_target, argb, 1.0f, 0), gfx::ok);
+  };
+  auto pixel = [&](const gfx::surface_ptr& s) {
+    std::vector<std::uint32_t> argb;
+    EXPECT_EQ(d.read_surface(s, argb), gfx::ok);
+    return argb.empty() ? 0u : argb.back();
+  };
+  gfx::surface_ptr back;
+  ASSERT_EQ(d.get_back_buffer(back), gfx::ok);
+  gfx::texture_ptr a, b;
+  gfx::surface_ptr sa, sb;
+  make_target(a, sa);
+  make_target(b, sb);
+  clear_into(sa, 0xFFFF0000);
+  clear_into(sb, 0xFF00FF00);
+  clear_into(sa, 0xFF0000FF);
+  EXPECT_EQ(pixel(sa), 0xFF0000FFu);
+  EXPECT_EQ(pixel(sb), 0xFF00FF00u);
+
+  // Released while still attached to the off-screen framebuffer, then replaced.
+  ASSERT_EQ(d.set_render_target(0, back), gfx::ok);
+  sa.reset();
+  a.reset();
+  gfx::texture_ptr c;
+  gfx::surface_ptr sc;
+  make_target(c, sc);
+  clear_into(sc, 0xFFFFFF00);
+  EXPECT_EQ(pixel(sc), 0xFFFFFF00u);
+  EXPECT_EQ(pixel(sb), 0xFF00FF00u);
+  ASSERT_EQ(d.set_render_target(0, back), gfx::ok);
+}
+
 struct target_format {
   const char* name;
   gfx::format fmt;
