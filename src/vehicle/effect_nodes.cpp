@@ -88,6 +88,9 @@ frame* make_vehicle_sprinkle(frame& parent, const sprinkle_request& r) {
   const bool known = r.kind >= 0 && r.kind < static_cast<int>(sprinkle_kind::none);
   const auto kind = known ? static_cast<sprinkle_kind>(r.kind) : sprinkle_kind::none;
   if (kind != sprinkle_kind::none) s->setup(r.texture.empty() ? nullptr : r.texture.c_str(), kind);
+  // A burst kind kept for later bursts waits hidden: until its first burst its points are the
+  // set-up's white scatter, which would show around the vehicle in a frame drawn before a step.
+  if (!r.delete_after_burst && (kind == sprinkle_kind::splash || kind == sprinkle_kind::smoke_burst)) s->enabled = false;
   return s;
 }
 

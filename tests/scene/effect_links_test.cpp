@@ -391,7 +391,9 @@ TEST_F(EffectSpawners, EachBurstTakesItsSettingsAndPlace) {
     EXPECT_EQ(e.current_object == s, c.current) << c.name;
     EXPECT_EQ(s->flash != nullptr, c.flash) << c.name;
     EXPECT_TRUE(s->owned) << c.name;
-    if (c.kind == sprinkle_kind::splash) EXPECT_FLOAT_EQ(s->spread.y, 0.7f);
+    if (c.kind == sprinkle_kind::splash) {
+      EXPECT_FLOAT_EQ(s->spread.y, 0.7f);
+    }
     delete_frame(s);
     EXPECT_EQ(e.current_object, nullptr) << c.name;
   }

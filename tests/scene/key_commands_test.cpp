@@ -375,7 +375,9 @@ TEST_P(KeyCommandsChat, OnlyAWindowWithAFieldTakesTheKeyboardAndKeysWorkAfter) {
   key(platform::vk::enter, true);
   EXPECT_FALSE(g_editing);
   EXPECT_TRUE(zooms());
-  if (c.window) EXPECT_FALSE(g_gui.find_child_by_callback(c.window)->open);
+  if (c.window) {
+    EXPECT_FALSE(g_gui.find_child_by_callback(c.window)->open);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyCommands, KeyCommandsChat,
@@ -675,7 +677,9 @@ TEST_F(ExitToMenu, SavesTheWorldStopsEverythingEmptiesTheSceneThenAsksForTheMenu
   EXPECT_NE(saved.find("1.750000\t[camera_east]"), std::string::npos) << saved;
   EXPECT_NE(saved.find("Tug\t[vehicle_name]"), std::string::npos) << saved;
   // Stopped: music (closed), speech, the scene's sounds.
-  if (music_played) EXPECT_FALSE(platform::music_is_playing());
+  if (music_played) {
+    EXPECT_FALSE(platform::music_is_playing());
+  }
   EXPECT_FALSE(platform::music_is_open());
   EXPECT_FALSE(s().sounds[4]->playing);
   const auto& speech = platform::null_speech_log();

@@ -186,7 +186,9 @@ TEST_F(SceneVehicles, ModesPutTheCameraInsideBehindOrWatching) {
     EXPECT_EQ(cam.is_attached(), c.attached) << c.mode;
     EXPECT_EQ(cam.is_chasing(), c.chasing) << c.mode;
     EXPECT_EQ(cam.is_looking_at(), c.looking) << c.mode;
-    if (!c.attached) EXPECT_FLOAT_EQ(cam.chase_distance, 40) << c.mode;
+    if (!c.attached) {
+      EXPECT_FLOAT_EQ(cam.chase_distance, 40) << c.mode;
+    }
     EXPECT_EQ(cam.look_pitch, 0);
     EXPECT_EQ(s().mouse.view_heading, 0);
     EXPECT_EQ(cam.rate_z, 0);

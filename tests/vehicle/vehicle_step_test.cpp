@@ -283,9 +283,8 @@ TEST_F(VehicleStep, AVehicleInViewHasItsPartsAnimatedOnce) {
   EXPECT_EQ(step(), joined(own_head, {"sounds", "weapons", "record"}));
 }
 
-// The operations that exist are in the program's table; those of later modules are empty until
-// their modules fill them.
-TEST_F(VehicleStep, TheTableStartsWithTheBuiltOperationsAndTheLaterOnesEmpty) {
+// Every operation of the step is in the program's table.
+TEST_F(VehicleStep, TheTableStartsWithEveryOperationFilled) {
   const vehicle_step_operations ops = default_step_operations();
   EXPECT_TRUE(ops.follow_waypoints);
   EXPECT_TRUE(ops.script_step);
