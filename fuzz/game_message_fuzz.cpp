@@ -1,5 +1,5 @@
-// libFuzzer entry point for the game message decoders and a received vehicle state: see
-// game_message_exercise.h.
+// libFuzzer entry point for the game message decoders, a received vehicle state's playback and
+// the scene's applying of each message: see game_message_exercise.h.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  game_message_fuzz::exercise(std::vector<std::uint8_t>(data, data + size));
+  // One scene for the whole run (a scene is large); it lives until the process ends.
+  static auto* const fixture = new game_message_fuzz::apply_fixture;
+  game_message_fuzz::exercise(std::vector<std::uint8_t>(data, data + size), *fixture);
   g_app.log_text.clear();
   return 0;
 }
