@@ -528,6 +528,37 @@ TEST(ContentVehicleFiles, TheLaunchsDeckPlaneLiesBetweenTheWaterAndItsGunwale) {
   }
 }
 
+TEST(ContentVehicleFiles, TheSloopFloatsWithFreeboardAndItsDeckPlaneUnderTheCockpitsRim) {
+  // The sloop's cockpit well is open: it floats with its sole above still water, and the deck
+  // plane keeps the waves out of the well, below the sheer (the lowest edge of the well's rim);
+  // the lights stand above it.
+  std::map<std::string, double> cfg = numbers_of(cfg_lines("vehicles/sloop/vehicle.cfg"));
+  EXPECT_EQ(cfg["hide_water"], 1);
+  const double waterline = cfg["boat_alt"], deck_plane = waterline + cfg["deck_alt"];
+  gfx::mesh_data m;
+  std::string error;
+  ASSERT_TRUE(gfx::load_mesh_file(runtime_path("vehicles/sloop/vehicle.x"), m, error)) << error;
+  // The hull's own vertices: the sheer amidships (the top of the topsides, where it is lowest),
+  // and the well's floor (its lowest deck-level vertex astern of the cabin, inside the hull).
+  double sheer = -1e30, well_floor = 1e30;
+  for (std::uint32_t i = 0; i < m.vertex_count(); ++i) {
+    const vec3 p = m.read3(i, gfx::vertex_usage::position);
+    if (std::fabs(p.x) > 1.2 && std::fabs(p.z + 0.9) < 0.5) sheer = std::max(sheer, double(p.y));
+    if (std::fabs(p.x) < 0.81 && p.z < -1.4 && p.z > -4.2 && p.y > 0.5) well_floor = std::min(well_floor, double(p.y));
+  }
+  EXPECT_GE(sheer - waterline, 0.45) << "freeboard amidships";
+  EXPECT_GT(well_floor, waterline) << "the well drains above still water";
+  EXPECT_LT(well_floor, deck_plane) << "the well lies under the deck plane";
+  EXPECT_GE(deck_plane - waterline, 0.4);
+  EXPECT_LE(deck_plane, sheer - 0.03);
+  std::vector<cfg_line> lights = cfg_lines("vehicles/sloop/lights.cfg");
+  for (std::size_t i = 0; i + 4 < lights.size(); ++i) {
+    if (lights[i].key == "light_name") {
+      EXPECT_GT(std::atof(lights[i + 3].value.c_str()), deck_plane) << "light " << i;
+    }
+  }
+}
+
 TEST(ContentVehicleFiles, TheJetsExhaustsGlowAndTrailSmoke) {
   // A jet engine: every smoke would be a hot exhaust; flames.cfg's two flames sit at the nozzles,
   // hot enough for their colour level (half of Wien's peak wavelength, 2898 / T) to lay a trail
