@@ -128,16 +128,19 @@ class LaunchOutside : public program_start {
     return most;
   }
 
-  // Four looks a second and a half apart, across the waves' rise and fall: each time at least
-  // `min_shown` of the cockpit's points (in the hull mesh's axes) are on the screen, every one
-  // showing one of the model's materials and none the sea, and the hull leans at most `max_tilt`.
-  // Returns the water alongside, in the hull's axes, over the looks.
-  struct water_alongside {
+  // The chase view looking down on the boat from astern, then four looks a second and a half
+  // apart, across the waves' rise and fall: each time at least `min_shown` of the cockpit's
+  // points (in the hull mesh's axes) are on the screen, every one showing one of the model's
+  // materials and none the sea, and the hull leans at most `max_tilt`. Over the looks the water
+  // alongside, in the hull's axes, stays under the deck plane and its lowest is near the
+  // waterline.
+  void look_into_cockpit(const vehicle& v, const std::vector<mesh*>& model, mesh* hull,
+                         const std::vector<vec3>& points, int min_shown, float max_tilt) {
+    key(vk::f1 + 1);
+    ASSERT_TRUE(g_scene.main_camera.is_chasing());
+    drag_view(0, 250);
+    step(8 * per_second);
     float highest = -1e9f, lowest = 1e9f;
-  };
-  water_alongside look_into_cockpit(const std::vector<mesh*>& model, mesh* hull, const std::vector<vec3>& points,
-                                    int min_shown, float max_tilt) {
-    water_alongside water;
     for (int look = 0; look < 4; ++look) {
       SCOPED_TRACE(look);
       if (look > 0) step(3 * per_second / 2);
@@ -158,12 +161,14 @@ class LaunchOutside : public program_start {
         vec3 w = at(p, hull);
         g_scene_proxie.water_height(w.x, w.z, w.y);
         hull->world_to_local(w);
-        water.highest = std::max(water.highest, w.y);
-        water.lowest = std::min(water.lowest, w.y);
+        highest = std::max(highest, w.y);
+        lowest = std::min(lowest, w.y);
       }
       EXPECT_GT(hull->local_to_world_direction({0, 1, 0}).y, std::cos(max_tilt)) << "the boat rides upright";
     }
-    return water;
+    EXPECT_LT(highest, v.boat_alt + v.deck_alt - 0.05f) << "under the deck plane";
+    EXPECT_GT(lowest, v.boat_alt - 0.5f);
+    EXPECT_LT(lowest, v.boat_alt + 0.1f) << "the boat floats at its waterline";
   }
 
   static constexpr int frame_ms = 50;
@@ -185,21 +190,12 @@ TEST_F(LaunchOutside, TheCockpitSoleShowsAndTheSeaNeverDoesInTheWaves) {
   mesh* hull = model[0];
   // The engine off (E): its exhaust smoke would drift over the cockpit.
   key('E');
-  key(vk::f1 + 1);
-  ASSERT_TRUE(g_scene.main_camera.is_chasing());
-  drag_view(0, 250);  // looking down on the launch from astern
-  step(8 * per_second);
-
   // The sole between the stern bench and the console (x -0.6 .. 0.6, z -2.6 .. 0 at y 0.42 in
   // the hull's axes); a point hidden by the hull side or the engine box shows the boat as well.
   std::vector<vec3> sole;
   for (int i = 0; i < 7; ++i)
     for (int j = 0; j < 10; ++j) sole.push_back({-0.6f + 0.2f * i, 0.43f, -2.6f + 2.6f * j / 9});
-  const float deck_plane = launch_->boat_alt + launch_->deck_alt;
-  const water_alongside water = look_into_cockpit(model, hull, sole, 60, 0.25f);
-  EXPECT_LT(water.highest, deck_plane - 0.05f);
-  EXPECT_GT(water.lowest, launch_->boat_alt - 0.5f);
-  EXPECT_LT(water.lowest, launch_->boat_alt + 0.1f) << "the launch floats at its waterline";
+  look_into_cockpit(*launch_, model, hull, sole, 60, 0.25f);
 }
 
 // The sloop under tow behind the second launch: its cockpit well (floor 0.85 in the hull's axes)
@@ -220,20 +216,12 @@ TEST_F(LaunchOutside, TheSloopsCockpitFloorShowsAndTheSeaNeverDoesInTheWaves) {
   // The helmsman and the trimmer stand in the well: hidden, so that the floor under them shows.
   for (int i = 0; i < sloop->crew_count; ++i)
     if (sloop->crew[i] && sloop->crew[i]->model) sloop->crew[i]->model->enabled = false;
-  key(vk::f1 + 1);
-  ASSERT_TRUE(g_scene.main_camera.is_chasing());
-  drag_view(0, 250);
-  step(8 * per_second);
-
+  // The floor of the well (x -0.6 .. 0.6, z -3.9 .. -1.7 at y 0.85 in the hull's axes).
   std::vector<vec3> floor;
   for (int i = 0; i < 7; ++i)
     for (int j = 0; j < 10; ++j) floor.push_back({-0.6f + 0.2f * i, 0.86f, -3.9f + 2.2f * j / 9});
-  const float deck_plane = sloop->boat_alt + sloop->deck_alt;
-  const water_alongside water = look_into_cockpit(model, hull, floor, 60, 0.35f);
-  EXPECT_LT(water.highest, deck_plane - 0.05f);
-  EXPECT_LT(deck_plane, 1.25f - 0.03f) << "under the cockpit's rim";
-  EXPECT_GT(water.lowest, sloop->boat_alt - 0.5f);
-  EXPECT_LT(water.lowest, sloop->boat_alt + 0.1f) << "the sloop floats at its waterline";
+  EXPECT_LT(sloop->boat_alt + sloop->deck_alt, 1.25f - 0.03f) << "the deck plane lies under the well's rim";
+  look_into_cockpit(*sloop, model, hull, floor, 60, 0.35f);
 }
 
 // ---- By day: the simple model and the wreck
