@@ -500,32 +500,63 @@ TEST(ContentVehicleFiles, TheShipsDeckIsAFlatPlaneAtItsDeckHeight) {
   }
 }
 
-TEST(ContentVehicleFiles, TheLaunchsDeckPlaneLiesBetweenTheWaterAndItsGunwale) {
-  // The launch's cockpit is open: the deck plane ([boat_alt] + [deck_alt] above the keel) keeps
-  // the sea out of it, so it must lie above the water that a metre's waves bring alongside and
-  // below the gunwale, whose lowest point is the transom; whatever is drawn after it (the lights)
-  // stands above it.
-  std::map<std::string, double> cfg = numbers_of(cfg_lines("vehicles/launch/vehicle.cfg"));
-  EXPECT_EQ(cfg["hide_water"], 1);
-  const double waterline = cfg["boat_alt"], deck_plane = waterline + cfg["deck_alt"];
-  gfx::mesh_data m;
+// A boat with an open cockpit, read from its folder: [hide_water] set, its waterline ([boat_alt]
+// above the keel), its deck plane ([boat_alt] + [deck_alt]) with every light above it (they are
+// drawn after it), and its hull's vertices.
+struct open_cockpit {
+  double waterline = 0, deck_plane = 0;
+  gfx::mesh_data hull;
+};
+open_cockpit read_open_cockpit(const std::string& folder) {
+  open_cockpit b;
+  std::map<std::string, double> cfg = numbers_of(cfg_lines("vehicles/" + folder + "/vehicle.cfg"));
+  EXPECT_EQ(cfg["hide_water"], 1) << folder;
+  b.waterline = cfg["boat_alt"];
+  b.deck_plane = b.waterline + cfg["deck_alt"];
   std::string error;
-  ASSERT_TRUE(gfx::load_mesh_file(runtime_path("vehicles/launch/vehicle.x"), m, error)) << error;
-  const box hull = model_box("vehicles/launch/vehicle.x");
-  double transom = -1e30;
-  for (std::uint32_t i = 0; i < m.vertex_count(); ++i) {
-    const vec3 p = m.read3(i, gfx::vertex_usage::position);
-    if (p.z < hull.lo.z + 0.02) transom = std::max(transom, double(p.y));
-  }
-  EXPECT_GE(transom - waterline, 0.5) << "freeboard at the transom";
-  EXPECT_GE(deck_plane - waterline, 0.4);
-  EXPECT_LE(deck_plane, transom - 0.05);
-  std::vector<cfg_line> lights = cfg_lines("vehicles/launch/lights.cfg");
+  EXPECT_TRUE(gfx::load_mesh_file(runtime_path("vehicles/" + folder + "/vehicle.x"), b.hull, error)) << error;
+  std::vector<cfg_line> lights = cfg_lines("vehicles/" + folder + "/lights.cfg");
   for (std::size_t i = 0; i + 4 < lights.size(); ++i) {
     if (lights[i].key == "light_name") {
-      EXPECT_GT(std::atof(lights[i + 3].value.c_str()), deck_plane) << "light " << i;
+      EXPECT_GT(std::atof(lights[i + 3].value.c_str()), b.deck_plane) << folder << " light " << i;
     }
   }
+  return b;
+}
+
+TEST(ContentVehicleFiles, TheLaunchsDeckPlaneLiesBetweenTheWaterAndItsGunwale) {
+  // The launch's cockpit is open: the deck plane keeps the sea out of it, so it must lie above
+  // the water that a metre's waves bring alongside and below the gunwale, whose lowest point is
+  // the transom.
+  const open_cockpit b = read_open_cockpit("launch");
+  const box hull = model_box("vehicles/launch/vehicle.x");
+  double transom = -1e30;
+  for (std::uint32_t i = 0; i < b.hull.vertex_count(); ++i) {
+    const vec3 p = b.hull.read3(i, gfx::vertex_usage::position);
+    if (p.z < hull.lo.z + 0.02) transom = std::max(transom, double(p.y));
+  }
+  EXPECT_GE(transom - b.waterline, 0.5) << "freeboard at the transom";
+  EXPECT_GE(b.deck_plane - b.waterline, 0.4);
+  EXPECT_LE(b.deck_plane, transom - 0.05);
+}
+
+TEST(ContentVehicleFiles, TheSloopFloatsWithFreeboardAndItsDeckPlaneUnderTheCockpitsRim) {
+  // The sloop's cockpit well is open: it floats with its sole above still water, and the deck
+  // plane keeps the waves out of the well, below the sheer (the lowest edge of the well's rim).
+  const open_cockpit b = read_open_cockpit("sloop");
+  // The hull's own vertices: the sheer amidships (the top of the topsides, where it is lowest),
+  // and the well's floor (its lowest deck-level vertex astern of the cabin, inside the hull).
+  double sheer = -1e30, well_floor = 1e30;
+  for (std::uint32_t i = 0; i < b.hull.vertex_count(); ++i) {
+    const vec3 p = b.hull.read3(i, gfx::vertex_usage::position);
+    if (std::fabs(p.x) > 1.2 && std::fabs(p.z + 0.9) < 0.5) sheer = std::max(sheer, double(p.y));
+    if (std::fabs(p.x) < 0.81 && p.z < -1.4 && p.z > -4.2 && p.y > 0.5) well_floor = std::min(well_floor, double(p.y));
+  }
+  EXPECT_GE(sheer - b.waterline, 0.45) << "freeboard amidships";
+  EXPECT_GT(well_floor, b.waterline) << "the well drains above still water";
+  EXPECT_LT(well_floor, b.deck_plane) << "the well lies under the deck plane";
+  EXPECT_GE(b.deck_plane - b.waterline, 0.4);
+  EXPECT_LE(b.deck_plane, sheer - 0.03);
 }
 
 TEST(ContentVehicleFiles, TheJetsExhaustsGlowAndTrailSmoke) {

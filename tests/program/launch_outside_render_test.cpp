@@ -1,6 +1,7 @@
 // The launch seen from outside in the running program, started on the GL device with the bundled
 // content: by day, looking down into its open cockpit in the bay's waves, the sole shows and the
-// sea never does, the launch riding upright with the water alongside below its deck plane;
+// sea never does, the launch riding upright with the water alongside below its deck plane, and
+// the same of the sloop's cockpit well;
 // distance brings up the simple model and a crash the wreck, through the program's own frame
 // step; at night with its lights switched on (Shift+L), the chase view turned by a right-button
 // drag shows each sidelight only from its own side.
@@ -21,8 +22,10 @@
 #include "scene/scene.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/mesh.h"
+#include "scene_graph/shierarchy.h"
 #include "support/app_fixture.h"
 #include "support/program_start.h"
+#include "vehicle/crew.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -125,6 +128,49 @@ class LaunchOutside : public program_start {
     return most;
   }
 
+  // The chase view looking down on the boat from astern, then four looks a second and a half
+  // apart, across the waves' rise and fall: each time at least `min_shown` of the cockpit's
+  // points (in the hull mesh's axes) are on the screen, every one showing one of the model's
+  // materials and none the sea, and the hull leans at most `max_tilt`. Over the looks the water
+  // alongside, in the hull's axes, stays under the deck plane and its lowest is near the
+  // waterline.
+  void look_into_cockpit(const vehicle& v, const std::vector<mesh*>& model, mesh* hull,
+                         const std::vector<vec3>& points, int min_shown, float max_tilt) {
+    key(vk::f1 + 1);
+    ASSERT_TRUE(g_scene.main_camera.is_chasing());
+    drag_view(0, 250);
+    step(8 * per_second);
+    float highest = -1e9f, lowest = 1e9f;
+    for (int look = 0; look < 4; ++look) {
+      SCOPED_TRACE(look);
+      if (look > 0) step(3 * per_second / 2);
+      const std::vector<std::uint32_t> px = draw();
+      int shown = 0, boat = 0;
+      std::string sea;
+      for (const vec3& p : points) {
+        int x = 0, y = 0;
+        if (!pixel_of(at(p, hull), x, y)) continue;
+        ++shown;
+        const std::uint32_t c = px[static_cast<std::size_t>(y * W + x)];
+        if (of_model(c, model)) ++boat;
+        else sea += " (" + std::to_string(p.x) + ", " + std::to_string(p.z) + ")";
+      }
+      EXPECT_GE(shown, min_shown) << "the cockpit is out of the view";
+      EXPECT_EQ(boat, shown) << "not the boat at" << sea;
+      for (const vec3& p : points) {
+        vec3 w = at(p, hull);
+        g_scene_proxie.water_height(w.x, w.z, w.y);
+        hull->world_to_local(w);
+        highest = std::max(highest, w.y);
+        lowest = std::min(lowest, w.y);
+      }
+      EXPECT_GT(hull->local_to_world_direction({0, 1, 0}).y, std::cos(max_tilt)) << "the boat rides upright";
+    }
+    EXPECT_LT(highest, v.boat_alt + v.deck_alt - 0.05f) << "under the deck plane";
+    EXPECT_GT(lowest, v.boat_alt - 0.5f);
+    EXPECT_LT(lowest, v.boat_alt + 0.1f) << "the boat floats at its waterline";
+  }
+
   static constexpr int frame_ms = 50;
   static constexpr int per_second = 1000 / frame_ms;
   vehicle* launch_ = nullptr;
@@ -144,48 +190,38 @@ TEST_F(LaunchOutside, TheCockpitSoleShowsAndTheSeaNeverDoesInTheWaves) {
   mesh* hull = model[0];
   // The engine off (E): its exhaust smoke would drift over the cockpit.
   key('E');
-  key(vk::f1 + 1);
-  ASSERT_TRUE(g_scene.main_camera.is_chasing());
-  drag_view(0, 250);  // looking down on the launch from astern
-  step(8 * per_second);
-
   // The sole between the stern bench and the console (x -0.6 .. 0.6, z -2.6 .. 0 at y 0.42 in
   // the hull's axes); a point hidden by the hull side or the engine box shows the boat as well.
   std::vector<vec3> sole;
   for (int i = 0; i < 7; ++i)
     for (int j = 0; j < 10; ++j) sole.push_back({-0.6f + 0.2f * i, 0.43f, -2.6f + 2.6f * j / 9});
-  const float deck_plane = launch_->boat_alt + launch_->deck_alt;
-  float highest = -1e9f, lowest = 1e9f;
-  // Four looks a second and a half apart, across the waves' rise and fall.
-  for (int look = 0; look < 4; ++look) {
-    SCOPED_TRACE(look);
-    if (look > 0) step(3 * per_second / 2);
-    const std::vector<std::uint32_t> px = draw();
-    int shown = 0, boat = 0;
-    std::string sea;
-    for (const vec3& p : sole) {
-      int x = 0, y = 0;
-      if (!pixel_of(at(p, hull), x, y)) continue;
-      ++shown;
-      const std::uint32_t c = px[static_cast<std::size_t>(y * W + x)];
-      if (of_model(c, model)) ++boat;
-      else sea += " (" + std::to_string(p.x) + ", " + std::to_string(p.z) + ")";
-    }
-    EXPECT_GE(shown, 60) << "the cockpit is out of the view";
-    EXPECT_EQ(boat, shown) << "not the boat at" << sea;
-    // The water alongside, in the hull's axes: below the deck plane, around the waterline.
-    for (const vec3& p : sole) {
-      vec3 w = at(p, hull);
-      g_scene_proxie.water_height(w.x, w.z, w.y);
-      hull->world_to_local(w);
-      highest = std::max(highest, w.y);
-      lowest = std::min(lowest, w.y);
-    }
-    EXPECT_GT(hull->local_to_world_direction({0, 1, 0}).y, std::cos(0.25f)) << "the launch rides upright";
+  look_into_cockpit(*launch_, model, hull, sole, 60, 0.25f);
+}
+
+// The sloop under tow behind the second launch: its cockpit well (floor 0.85 in the hull's axes)
+// is open too, and its deck plane keeps the bay's waves out of it.
+TEST_F(LaunchOutside, TheSloopsCockpitFloorShowsAndTheSeaNeverDoesInTheWaves) {
+  for (int i = 0; i < 12 && std::string(g_scene.current_vehicle->name) != "sloop"; ++i) {
+    key(vk::tab);
+    step(2);
+    ASSERT_NE(g_scene.current_vehicle, nullptr);
   }
-  EXPECT_LT(highest, deck_plane - 0.05f);
-  EXPECT_GT(lowest, launch_->boat_alt - 0.5f);
-  EXPECT_LT(lowest, launch_->boat_alt + 0.1f) << "the launch floats at its waterline";
+  vehicle* sloop = g_scene.current_vehicle;
+  ASSERT_STREQ(sloop->name, "sloop");
+  ASSERT_TRUE(sloop->hide_water);
+  std::vector<mesh*> model;
+  meshes_of(sloop->model, model);
+  ASSERT_FALSE(model.empty());
+  mesh* hull = model[0];
+  // The helmsman and the trimmer stand in the well: hidden, so that the floor under them shows.
+  for (int i = 0; i < sloop->crew_count; ++i)
+    if (sloop->crew[i] && sloop->crew[i]->model) sloop->crew[i]->model->enabled = false;
+  // The floor of the well (x -0.6 .. 0.6, z -3.9 .. -1.7 at y 0.85 in the hull's axes).
+  std::vector<vec3> floor;
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 10; ++j) floor.push_back({-0.6f + 0.2f * i, 0.86f, -3.9f + 2.2f * j / 9});
+  EXPECT_LT(sloop->boat_alt + sloop->deck_alt, 1.25f - 0.03f) << "the deck plane lies under the well's rim";
+  look_into_cockpit(*sloop, model, hull, floor, 60, 0.35f);
 }
 
 // ---- By day: the simple model and the wreck

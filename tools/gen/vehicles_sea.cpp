@@ -273,6 +273,11 @@ namespace {
 struct sloop_desc {
   double length = 9.2, half_beam = 1.45, sheer = 1.25, canoe_depth = 0.5;
   double keel_depth = 1.35, cockpit_floor = 0.85;
+  // The hull floats with its waterline [boat_alt] above the canoe body's bottom: 0.65 m of
+  // freeboard amidships, the cockpit sole a quarter metre above still water. In the bay's metre
+  // waves the water alongside the cockpit rises to about 1.0, above the sole; the deck plane
+  // lies between that and the cockpit's rim (the sheer, 1.25).
+  double waterline = 0.6, deck_plane = 1.15;
   double mast_z = 0.9, mast_top = 13.3;
   vec3 gooseneck{0, 2.1, 0.82};  // main sail parts turn about the mast here
   double boom = 3.9, luff = 10.9;
@@ -459,11 +464,14 @@ int make_sloop(const std::string& root) {
   cfg_text c;
   c.set("type", "boat").blank();
   c.set("mass", 3600).set("crew_mass", 160).set("wing_span", d.length).blank();
-  c.set("boat_length", d.length).set("boat_alt", d.sheer).set("boat_cgy", 0.35).set("body_area", 5).set("body_cd", 0.3);
+  c.set("boat_length", d.length).set("boat_alt", d.waterline).set("boat_cgy", 0.35).set("body_area", 5);
+  c.set("body_cd", 0.3);
   c.set("wave_scale", 0.6).set("max_tilt", 1.3).blank();
   c.set("has_sails", 1).set("sur_sailb", 21).set("sur_sails", 16).set("sur_spin", 45);
   c.set("clmax_sailb", 1.4).set("clmax_sails", 1.5).set("almax_sailb", 1.4).set("almin_sailb", 0.05);
   c.set("almax_sails", 1.3).set("almin_sails", 0.1).set("upwind_angle", 0.75).blank();
+  // The deck plane that keeps the sea out of the open cockpit.
+  c.set("hide_water", 1).set("deck_alt", d.deck_plane - d.waterline).blank();
   // A bow eye that a tow line takes.
   c.set("hook_x", 0).set("hook_y", d.sheer).set("hook_z", 0.5 * d.length - 0.1).blank();
   c.set("has_engine", 1).set("engine_type", "boat").set("motor_hp", 20).set("rpm_max", 3200).set("rpm_min", 800);
