@@ -38,6 +38,7 @@ TEST(ContentGeneration, RunsAgainToTheSameBytes) {
       {"gen_weapons", "weapons"},  {"gen_panels", "instruments"}, {"gen_panels", "panels"},
       {"gen_marks", "marks"},
       {"gen_vehicles", "launch"},  {"gen_vehicles", "sloop"},    {"gen_vehicles", "submarine"},
+      {"gen_vehicles", "ship"},    {"gen_vehicles", "jet"},
       {"gen_vehicles", "car"},     {"gen_vehicles", "trainer"},  {"gen_vehicles", "helicopter"},
       {"gen_vehicles", "autogyro"}, {"gen_vehicles", "balloon"}, {"gen_vehicles", "hang_glider"},
       {"gen_vehicles", "para_glider"}, {"gen_vehicles", "pilots"}, {"gen_vehicles", "chute"},

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "content/content_files.h"
 #include "platform/gfx/dds.h"
@@ -202,7 +203,7 @@ TEST(ContentScenery, TextureAndArrayTablesNameExistingFiles) {
 TEST(ContentScenery, ObjectsAreInTheBoxAndTheirModelsExist) {
   elevations e;
   ASSERT_TRUE(load_elevations(e));
-  int models = 0, keywords = 0;
+  int models = 0, keywords = 0, weapons = 0;
   for (const std::string& line : lines_of(read_text(scenery + "objects.txt"))) {
     if (line.empty() || line.find("//") != std::string::npos) continue;
     char name[128];
@@ -214,6 +215,13 @@ TEST(ContentScenery, ObjectsAreInTheBoxAndTheirModelsExist) {
     EXPECT_TRUE(e.contains(east, north)) << line;
     if (std::string(name).find('[') != std::string::npos) {
       ++keywords;
+    } else if (const std::size_t wpn = std::string(name).find(".wpn"); wpn != std::string::npos) {
+      // A scenery weapon: its folder (the name before ".wpn"), the scenery's own or the common one.
+      ++weapons;
+      const std::string folder = std::string(name).substr(0, wpn);
+      EXPECT_TRUE(exists(scenery + "weapons/" + folder + "/weapon.cfg") || exists("weapons/" + folder + "/weapon.cfg"))
+          << name;
+      EXPECT_GT(e.at(east, north), 0) << name << " stands on land";
     } else {
       ++models;
       EXPECT_TRUE(exists(scenery + name)) << name;
@@ -225,8 +233,44 @@ TEST(ContentScenery, ObjectsAreInTheBoxAndTheirModelsExist) {
   }
   EXPECT_GE(models, 3);
   EXPECT_GE(keywords, 1);
+  EXPECT_GE(weapons, 1) << "the coastal gun";
   EXPECT_TRUE(exists("graphics/beam.x")) << "the [Beam] keyword loads it";
   EXPECT_TRUE(exists("graphics/light.dds")) << "the light keywords load it";
+}
+
+// A scenery weapon engages on its own whatever comes within its range inside its arcs: none of
+// the scenery's start places nor the bay's situation may lie there, or the user is shot at as
+// the program starts.
+TEST(ContentScenery, WeaponsLeaveTheStartPlacesAlone) {
+  std::vector<place> starts = places("locations.txt");
+  std::map<std::string, double> situation;
+  const std::vector<std::string> w = words_of(read_text("situations/Kestrel Bay.txt"));
+  for (std::size_t i = 0; i + 1 < w.size(); ++i) situation[w[i + 1]] = std::atof(w[i].c_str());
+  starts.push_back({"situation", situation["[camera_east]"], situation["[camera_north]"]});
+  ASSERT_GE(starts.size(), 2u);
+  int weapons = 0;
+  for (const std::string& line : lines_of(read_text(scenery + "objects.txt"))) {
+    char name[128];
+    double east, north, height, heading;
+    if (std::sscanf(line.c_str(), "%127s\t%lf\t%lf\t%lf\t%lf", name, &east, &north, &height, &heading) != 5) continue;
+    const std::string n = name;
+    if (n.find(".wpn") == std::string::npos) continue;
+    ++weapons;
+    // weapon.cfg as value-key pairs; the loader's defaults where a key is absent.
+    std::map<std::string, double> cfg = {{"[max_engage]", 2000}, {"[beta_base]", 0}, {"[beta_base_min]", -2},
+                                         {"[beta_base_max]", 2}};
+    const std::vector<std::string> c = words_of(read_text("weapons/" + n.substr(0, n.find(".wpn")) + "/weapon.cfg"));
+    for (std::size_t i = 0; i + 1 < c.size(); i += 2) cfg[c[i + 1]] = std::atof(c[i].c_str());
+    for (const place& p : starts) {
+      SCOPED_TRACE(n + " and " + p.name);
+      const double x = (p.lon - east) * 111120 * std::cos(north * 3.141592653589793 / 180), z = (p.lat - north) * 111120;
+      if (std::hypot(x, z) >= cfg["[max_engage]"]) continue;
+      double a = std::atan2(x, z) - heading - cfg["[beta_base]"];
+      a = std::remainder(a, 2 * 3.141592653589793);
+      EXPECT_FALSE(a > cfg["[beta_base_min]"] && a < cfg["[beta_base_max]"]) << "within reach and inside the arcs";
+    }
+  }
+  EXPECT_GE(weapons, 1);
 }
 
 // Navaids as the table reader takes them: comment lines start below "A", records have seven

@@ -88,12 +88,19 @@ const sound_row sound_rows[] = {
     {"rocket_stop", false}, {"car_engine", true}, {"car_start", false}, {"car_stop", false},
     // The weapons' firing, flight and water-spray sounds.
     {"fire", false}, {"flight", true}, {"hiss", true},
+    // Single weapons' own, in their folders: flight sounds loop while the shot flies.
+    {"weapons/missile/fire", false}, {"weapons/missile/flight", true}, {"weapons/torpedo/fire", false},
+    {"weapons/torpedo/flight", true}, {"weapons/bomb/check", false}, {"weapons/bomb/flight", true},
+    {"weapons/Laser/fire", false}, {"weapons/flame_thrower/fire", false}, {"weapons/water_cannon/thrust", false},
+    {"weapons/water_drop/thrust", false}, {"weapons/water_bomb/thrust", false},
 };
 
 wav load_row(const sound_row& r) {
   wav w;
   std::string why;
-  EXPECT_TRUE(load_wav(std::string("sounds/") + r.name + ".wav", w, why)) << r.name << ": " << why;
+  // A name with a folder is relative to the runtime folder, else it is in "sounds".
+  const std::string name = r.name, path = (name.find('/') == std::string::npos ? "sounds/" + name : name) + ".wav";
+  EXPECT_TRUE(load_wav(path, w, why)) << r.name << ": " << why;
   return w;
 }
 

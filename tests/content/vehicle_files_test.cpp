@@ -231,13 +231,17 @@ TEST(ContentVehicleFiles, StoresNameTheirWeapons) {
     const char* folder;
     std::vector<std::string> weapons;
   };
+  // The patrol ship's gun is its first station, the one "TOGGLE WEAPON" selects first.
   const row rows[] = {{"launch", {"deck_gun"}},
+                      {"ship", {"deck_gun"}},
                       {"trainer", {"bomb", "bomb", "missile", "missile"}},
-                      {"helicopter", {"water_drop"}},
+                      {"jet", {"missile", "missile", "bomb", "bomb"}},
+                      {"helicopter", {"water_drop", "water_bomb"}},
                       {"submarine", {"torpedo", "torpedo"}}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.folder);
     std::vector<std::string> t = tokens(std::string("vehicles/") + r.folder + "/stores.cfg");
+    const box hull = model_box(std::string("vehicles/") + r.folder + "/vehicle.x");
     ASSERT_GE(t.size(), 2u);
     const std::size_t count = std::size_t(std::atoi(t[0].c_str()));
     ASSERT_EQ(count, r.weapons.size());
@@ -248,10 +252,11 @@ TEST(ContentVehicleFiles, StoresNameTheirWeapons) {
       for (std::size_t k = 2; k <= 6; k += 2) {
         EXPECT_TRUE(is_number(t[at + k])) << t[at + k];
       }
-      // The weapon folders come with the weapons; where they are laid out, each reads.
-      if (std::filesystem::is_directory(runtime_path("weapons"))) {
-        EXPECT_TRUE(std::filesystem::is_regular_file(runtime_path("weapons/" + t[at] + "/weapon.cfg"))) << t[at];
-      }
+      // Mounted on the vehicle: the station lies on or in its model.
+      EXPECT_TRUE(hull.holds(std::atof(t[at + 2].c_str()), std::atof(t[at + 4].c_str()), std::atof(t[at + 6].c_str()), 0.3))
+          << "station " << i + 1;
+      // Every station names a weapon folder that exists, so none is dropped at load.
+      EXPECT_TRUE(std::filesystem::is_regular_file(runtime_path("weapons/" + t[at] + "/weapon.cfg"))) << t[at];
     }
   }
 }

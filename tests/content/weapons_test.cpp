@@ -1,14 +1,18 @@
 // The weapon folders: weapon.cfg read as the weapon loader reads it (value-key pairs, keys
 // without regard to case) gives each weapon its kind with physical values; the base, turret,
-// barrel and shell models read back and meet at the configured offsets; the spray weapons carry
-// their pictures.
+// barrel and shell models read back and meet at the configured offsets; the turret guns carry
+// their gunner, their recoiling barrel and their wreck; every sound a weapon loads is found; the
+// spray weapons carry their pictures.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "content/content_models.h"
+#include "platform/gfx/anim.h"
+#include "platform/gfx/xfile.h"
 
 using namespace content_test;
 
@@ -61,12 +65,13 @@ bool read_weapon(const std::string& folder, weapon_cfg& out) {
   return true;
 }
 
-enum class kind { projectile, guided, bomb, under_water, laser, flame, water_cannon, water_drop };
+enum class kind { projectile, guided, bomb, under_water, laser, flame, water_cannon, water_drop, water_bomb };
 
 // The kind the loader derives, first matching case.
 kind kind_of(const weapon_cfg& c) {
   if (c.flag("[water_drop]", false)) return kind::water_drop;
   if (c.flag("[water_cannon]", false)) return kind::water_cannon;
+  if (c.flag("[water_bomb]", false)) return kind::water_bomb;
   if (c.flag("[laser_weapon]", false)) return kind::laser;
   if (c.get("[salvo_rate]", 0) > 0) return kind::flame;
   if (!c.flag("[explodes_in_water]", true)) return kind::under_water;
@@ -81,11 +86,27 @@ struct row {
   bool turns;  // the turret and barrel move
 };
 const row rows[] = {
-    {"deck_gun", kind::projectile, true},   {"missile", kind::guided, false},
-    {"bomb", kind::bomb, false},            {"torpedo", kind::under_water, false},
-    {"Laser", kind::laser, true},           {"flame_thrower", kind::flame, true},
-    {"water_cannon", kind::water_cannon, true}, {"water_drop", kind::water_drop, false},
+    {"deck_gun", kind::projectile, true},       {"coastal_gun", kind::projectile, true},
+    {"missile", kind::guided, false},           {"bomb", kind::bomb, false},
+    {"torpedo", kind::under_water, false},      {"Laser", kind::laser, true},
+    {"flame_thrower", kind::flame, true},       {"water_cannon", kind::water_cannon, true},
+    {"water_drop", kind::water_drop, false},    {"water_bomb", kind::water_bomb, false},
 };
+
+bool is_water(kind k) { return k == kind::water_cannon || k == kind::water_drop || k == kind::water_bomb; }
+
+// The box round a model of the folder; an empty box when it is absent.
+box3 model_box(const std::string& dir, const char* file) {
+  box3 b;
+  gfx::mesh_data m;
+  if (std::filesystem::exists(runtime_path(dir + file)) && load_model(dir + file, m)) b = box_of(m);
+  return b;
+}
+
+box3 united(const box3& a, const box3& b) {
+  return {{std::min(a.lo.x, b.lo.x), std::min(a.lo.y, b.lo.y), std::min(a.lo.z, b.lo.z)},
+          {std::max(a.hi.x, b.hi.x), std::max(a.hi.y, b.hi.y), std::max(a.hi.z, b.hi.z)}};
+}
 
 }  // namespace
 
@@ -119,6 +140,19 @@ TEST(ContentWeapons, ConfigurationsGiveEachItsKind) {
       // The barrel points down at rest: its pitch is minus the rest elevation.
       EXPECT_NEAR(c.get("[gama_base]", 0), -1.5708, 1e-3);
     }
+    if (r.expected == kind::water_bomb) {
+      // A magazine of drops, paced, each a splash of a size that shows from the air.
+      EXPECT_GT(c.get("[max_rounds]", 0), 0);
+      EXPECT_LT(c.get("[max_rounds]", 0), 100);
+      EXPECT_GE(c.get("[reload_time]", 0), 0.5);
+      EXPECT_GT(c.get("[water_width]", 0.5), 1);
+    }
+    if (r.turns) {
+      // Rest limits round the rest angles; a scenery weapon reaches out no further than it shoots.
+      EXPECT_LT(c.get("[beta_base_min]", -2), c.get("[beta_base_max]", 2));
+      EXPECT_LT(c.get("[gama_base_min]", -0.25), c.get("[gama_base_max]", 1.25));
+      EXPECT_GT(c.get("[max_engage]", 2000), 0);
+    }
   }
 }
 
@@ -139,7 +173,8 @@ TEST(ContentWeapons, ModelsMeetAtTheirOffsets) {
       boxes[k] = box_of(m);
       for (int a = 0; a < 3; ++a) EXPECT_LT(boxes[k].size(a), 10.0f) << "axis " << a;
     }
-    const box3& barrel = boxes[2];
+    // A recoiling barrel loads beside the barrel model, under the same node.
+    const box3 barrel = united(boxes[2], model_box(dir, "barrel_a.x"));
     const float lx = float(c.get("[launch_x]", 0)), ly = float(c.get("[launch_y]", 0)), lz = float(c.get("[launch_z]", 0));
     const float reach = 0.2f;
     EXPECT_TRUE(lx > barrel.lo.x - reach && lx < barrel.hi.x + reach && ly > barrel.lo.y - reach &&
@@ -170,5 +205,79 @@ TEST(ContentWeapons, SprayWeaponsCarryTheirPictures) {
       }
     EXPECT_GT(clear, 0) << "alpha in the file";
     EXPECT_GT(solid, 0);
+  }
+}
+
+// The turret guns: a gunner seated on the turret, a barrel that runs back through its cradle when
+// it fires and out again to rest, and a wreck standing where the intact gun stood.
+TEST(ContentWeapons, TurretGunsCarryGunnerRecoilAndWreck) {
+  for (const char* folder : {"deck_gun", "coastal_gun"}) {
+    SCOPED_TRACE(folder);
+    const std::string dir = std::string("weapons/") + folder + "/";
+    weapon_cfg c;
+    ASSERT_TRUE(read_weapon(folder, c));
+    const box3 turret = model_box(dir, "turret.x");
+
+    // The gunner, in the turret's axes: seated (about 1.2 m from boots to head) on the mount.
+    gfx::mesh_data pilot;
+    ASSERT_TRUE(load_model(dir + "pilot.x", pilot));
+    const box3 p = box_of(pilot);
+    EXPECT_NEAR(p.size(1), 1.3, 0.25) << "seated height";
+    EXPECT_GT(p.lo.y, turret.lo.y - 0.1) << "the boots on the footplate";
+    EXPECT_LT(p.lo.x, turret.hi.x) << "beside the mount, not off it";
+    EXPECT_GT(p.hi.x, turret.lo.x);
+    EXPECT_LT(faces_turned_inwards(pilot), int(pilot.face_count() / 20)) << "the figure faces outwards";
+
+    // The recoiling barrel: a skinned model whose set runs at the weapon's barrel speed.
+    gfx::x_document doc;
+    std::string error;
+    ASSERT_TRUE(gfx::read_x_file(runtime_path(dir + "barrel_a.x"), doc, error)) << error;
+    EXPECT_NE(doc.find("recoil"), nullptr);
+    EXPECT_DOUBLE_EQ(gfx::ticks_per_second(doc), c.get("[barrel_fps]", 120)) << "played in real time";
+    const gfx::x_object* fire = doc.find("fire");
+    ASSERT_NE(fire, nullptr) << "the animation set";
+    gfx::animation_set set;
+    ASSERT_TRUE(gfx::read_animation_set(*fire, gfx::ticks_per_second(doc), set, error)) << error;
+    const gfx::animation* a = set.find("recoil");
+    ASSERT_NE(a, nullptr);
+    // An idle barrel shows tick 0.1; a shot runs the set once to its end (at most half a second
+    // between shots of the fastest gun).
+    auto z_at = [&](double ticks) {
+      vec3 scale{1, 1, 1}, t{0, 0, 0};
+      quat q;
+      set.sample(*a, ticks / set.ticks_per_second, scale, q, t);
+      return t.z;
+    };
+    EXPECT_NEAR(z_at(0.1), 0, 1e-3) << "at rest when idle";
+    float back = 0;
+    for (double tick = 0; tick < set.period_ticks(); tick += 0.5) back = std::min(back, z_at(tick));
+    EXPECT_LT(back, -0.2f) << "runs back";
+    EXPECT_GT(back, -0.5f) << "within its cradle";
+    EXPECT_NEAR(z_at(set.period_ticks() - 0.01), 0, 0.01) << "out at rest again";
+    EXPECT_LE(set.period(), std::max(0.5, c.get("[reload_time]", 0)));
+
+    // The wreck: in the base's axes, on the same footing and lower than the standing gun.
+    gfx::mesh_data broken;
+    ASSERT_TRUE(load_model(dir + "broken.x", broken));
+    const box3 w = box_of(broken), base = model_box(dir, "base.x");
+    EXPECT_NEAR(w.lo.y, base.lo.y, 0.02);
+    EXPECT_LT(w.hi.y, float(c.get("[turret_y]", 0)) + turret.hi.y);
+    EXPECT_EQ(faces_turned_inwards(broken), 0);
+  }
+}
+
+// Each sound the loader asks for is found, in the weapon's folder or else in "sounds": water
+// weapons load "thrust" and "hiss", the others "fire", "flight", "explode" and "check".
+TEST(ContentWeapons, EverySoundTheLoaderAsksForIsFound) {
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.folder);
+    const std::vector<const char*> slots = is_water(r.expected) ? std::vector<const char*>{"thrust", "hiss"}
+                                                                : std::vector<const char*>{"fire", "flight", "explode", "check"};
+    for (const char* s : slots) {
+      const std::string own = std::string("weapons/") + r.folder + "/" + s + ".wav", common = std::string("sounds/") + s + ".wav";
+      EXPECT_TRUE(std::filesystem::is_regular_file(runtime_path(own)) ||
+                  std::filesystem::is_regular_file(runtime_path(common)))
+          << s;
+    }
   }
 }

@@ -134,6 +134,26 @@ x_frame& add_figure(x_model& model, const figure_style& style, bool skinned, con
   return top;
 }
 
+namespace {
+x_frame* find_frame(x_frame& f, const std::string& name) {
+  if (f.name == name) return &f;
+  for (x_frame& c : f.children)
+    if (x_frame* found = find_frame(c, name)) return found;
+  return nullptr;
+}
+}  // namespace
+
+void set_pose(x_frame& top, const figure_pose& pose, const std::string& prefix) {
+  for (const bone& b : bones) {
+    x_frame* f = find_frame(top, prefix + b.name);
+    if (!f) continue;
+    auto it = pose.turns.find(b.name);
+    vec3 t = it != pose.turns.end() ? it->second : vec3{0, 0, 0};
+    vec3 at = *b.parent ? b.joint - bone_named(b.parent).joint : b.joint + pose.shift;
+    f->transform = yaw_pitch_roll(t.y, t.x, t.z) * translation(at);
+  }
+}
+
 void key_pose(x_animation_set& set, std::uint32_t time, const figure_pose& pose, const std::string& prefix) {
   for (const bone& b : bones) {
     auto it = pose.turns.find(b.name);

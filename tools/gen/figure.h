@@ -36,6 +36,10 @@ const std::vector<std::string>& figure_bones();
 x_frame& add_figure(x_model& model, const figure_style& style, bool skinned, const std::string& root = "figure",
                     const std::string& prefix = "");
 
+// Turns the bone frames of a rigid figure (added with `skinned` false) into the pose, for a
+// model that shows one pose without animation.
+void set_pose(x_frame& top, const figure_pose& pose, const std::string& prefix = "");
+
 // Keys every bone (and the hips' position) of the set at `time` for the pose.
 void key_pose(x_animation_set& set, std::uint32_t time, const figure_pose& pose, const std::string& prefix = "");
 

@@ -1,6 +1,8 @@
-// Writes the weapon folders: weapon.cfg, the base, turret, barrel and shell models and the spray
-// pictures of the weapons that use them. One description per weapon gives both the models and
-// the offsets of its configuration, so the chain of nodes meets the models where they join.
+// Writes the weapon folders: weapon.cfg, the base, turret, barrel and shell models, the spray
+// pictures of the weapons that use them, and for the turret guns the gunner ("pilot.x"), the
+// recoiling barrel ("barrel_a.x") and the wreck a broken scenery gun shows ("broken.x"). One
+// description per weapon gives both the models and the offsets of its configuration, so the
+// chain of nodes meets the models where they join.
 //
 // Model axes are the weapon's: metres, y up, +z the direction of fire at rest. The base hangs at
 // the station, the turret turns about its own y axis at the turret offset, the barrel elevates
@@ -9,10 +11,12 @@
 // Usage: gen_weapons <runtime folder> weapons
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "effect_sprites.h"
+#include "figure.h"
 #include "model_paint.h"
 #include "tool_support.h"
 #include "xfile_writer.h"
@@ -58,6 +62,8 @@ struct weapon {
   std::vector<key> keys;  // besides the offsets
   vec3 turret, barrel, launch;
   mesh_builder base, turret_model, barrel_model, shell;
+  std::optional<x_model> pilot, barrel_anim;  // plain mesh; skinned and key-framed
+  std::optional<mesh_builder> broken;         // in the base's axes, where the base stood
   bool flame = false, spray = false;
 };
 
@@ -76,37 +82,158 @@ std::string cfg_text(const weapon& w) {
   return s;
 }
 
-// ---- The weapons ----
+// ---- The turret gun ----
 
-// A turning 40 mm deck gun on a pedestal: the turret slews, the barrel elevates.
-weapon deck_gun() {
-  weapon w;
-  w.folder = "deck_gun";
-  w.keys = {{"[fixed_rotation]", 0}, {"[fixed_elevation]", 0}, {"[mass]", 0.9},       {"[cross_section]", 0.00126},
-            {"[cd0]", 0.3},          {"[launch_vel]", 880},    {"[time_max]", 12},    {"[beta_base_min]", -2.6},
-            {"[beta_base_max]", 2.6}, {"[gama_base_min]", -0.1}, {"[gama_base_max]", 1.3}, {"[max_engage]", 4000},
-            {"[reload_time]", 0.5},   {"[max_rounds]", 120},    {"[kill_radius]", 8}};
-  w.turret = {0, 0.6, 0};
-  w.barrel = {0, 0.55, 0.15};
-  w.launch = {0, 0, 2.25};
-  int grey = w.base.add_material(navy_grey);
-  w.base.add_lathe({0, 0, 0}, {{0.55, 0}, {0.42, 0.1}, {0.32, 0.12}, {0.3, 0.6}}, 20, grey);
-  grey = w.turret_model.add_material(navy_grey);
-  int steel = w.turret_model.add_material(dark_steel);
-  w.turret_model.add_lathe({0, 0, 0}, {{0.45, 0}, {0.45, 0.12}}, 20, steel);
-  w.turret_model.add_box({-0.4, 0.12, -0.5}, {-0.25, 0.75, 0.35}, grey);  // the cradle's side plates
-  w.turret_model.add_box({0.25, 0.12, -0.5}, {0.4, 0.75, 0.35}, grey);
-  w.turret_model.add_box({-0.65, 0.12, 0.35}, {0.65, 1.05, 0.42}, grey);  // the shield
-  w.turret_model.add_box({0.45, 0.2, -0.45}, {0.6, 0.6, -0.2}, steel);    // the layer's hand wheels
-  steel = w.barrel_model.add_material(dark_steel);
-  grey = w.barrel_model.add_material(navy_grey);
-  w.barrel_model.add_box({-0.22, -0.2, -0.7}, {0.22, 0.2, 0.3}, grey);  // the breech
-  add_tube(w.barrel_model, {0, 0, 0.3}, {{0.08, 0}, {0.06, 0.4}, {0.045, 0.45}, {0.045, 1.8}, {0.06, 1.82}, {0.06, 1.95}},
-           steel);
+// A 40 mm gun on a turning mount with its gunner: the turret slews, the barrel elevates in its
+// cradle and recoils through it when it fires. The deck gun and the coastal gun share it.
+const vec3 gun_turret_at{0, 0.6, 0}, gun_trunnion{0, 0.55, 0.15}, gun_muzzle{0, 0, 2.25};
+const vec3 gunner_hips{0.76, 0.64, -0.78};  // seated on the right, behind the laying wheel
+constexpr double gun_recoil = 0.3;          // metres the barrel runs back
+constexpr std::uint32_t recoil_ticks = 60;  // the whole run, at 120 ticks a second
+
+const std::vector<key> gun_keys = {{"[fixed_rotation]", 0}, {"[fixed_elevation]", 0}, {"[mass]", 0.9},
+                                   {"[cross_section]", 0.00126}, {"[cd0]", 0.3},   {"[launch_vel]", 880},
+                                   {"[time_max]", 12},          {"[barrel_fps]", 120}};
+
+void gun_turret(mesh_builder& m) {
+  int grey = m.add_material(navy_grey), steel = m.add_material(dark_steel);
+  m.add_lathe({0, 0, 0}, {{0.45, 0}, {0.45, 0.12}}, 20, steel);
+  m.add_box({-0.4, 0.12, -0.5}, {-0.25, 0.75, 0.35}, grey);  // the cradle's side plates
+  m.add_box({0.25, 0.12, -0.5}, {0.4, 0.75, 0.35}, grey);
+  m.add_box({-0.65, 0.12, 0.35}, {0.65, 1.05, 0.42}, grey);  // the shield
+  // The gunner's footplate, seat and laying wheel on its column.
+  m.add_box({0.4, 0.0, -1.0}, {1.0, 0.05, -0.1}, steel);
+  m.add_box({0.72, 0.05, -0.86}, {0.8, 0.42, -0.78}, steel);
+  m.add_box({0.62, 0.42, -0.98}, {0.9, 0.5, -0.66}, grey);
+  m.add_box({0.73, 0.05, -0.22}, {0.79, 0.92, -0.16}, steel);
+  m.add_lathe_along({0.76, 0.98, -0.3}, forward, {{0.16, 0}, {0.16, 0.04}}, 10, steel, true);
+}
+
+// The part of the barrel that stays when the gun recoils: the cradle sleeve and its trunnions.
+void gun_cradle(mesh_builder& m) {
+  int grey = m.add_material(navy_grey);
+  add_tube(m, {0, 0, 0.3}, {{0.11, 0}, {0.11, 0.6}}, grey, 12);
+  m.add_box({-0.25, -0.06, -0.06}, {0.25, 0.06, 0.06}, grey);
+}
+
+// The breech and the tube, skinned to the "recoil" bone whose set runs it back and out again.
+x_model gun_recoil_model() {
+  x_model x;
+  x.ticks_per_second = 120;
+  x_frame& root = x.add("gun");
+  root.add("recoil");
+  mesh_builder& m = root.geometry();
+  int steel = m.add_material(dark_steel), grey = m.add_material(navy_grey);
+  m.add_box({-0.2, -0.18, -0.7}, {0.2, 0.18, 0.3}, grey);  // the breech
+  add_tube(m, {0, 0, 0.3}, {{0.08, 0}, {0.06, 0.4}, {0.045, 0.45}, {0.045, 1.8}, {0.06, 1.82}, {0.06, 1.95}}, steel);
+  root.skin.assign(0, m.vertex_count(), "recoil");
+  // At rest until tick 1 (an idle barrel shows tick 0.1), back in 3 ticks, out again slowly.
+  x_animation& a = x.add_set("fire").animate("recoil");
+  a.positions = {{0, {0, 0, 0}},     {1, {0, 0, 0}},    {4, {0, 0, -gun_recoil}}, {12, {0, 0, -gun_recoil}},
+                 {45, {0, 0, -0.1 * gun_recoil}}, {recoil_ticks, {0, 0, 0}}};
+  return x;
+}
+
+// The gunner seated at the laying wheel, hands on its rim: a posed figure in rigid parts.
+x_model gunner_model() {
+  x_model x;
+  const figure_style style{paint(0.82, 0.62, 0.48), paint(0.3, 0.36, 0.45), paint(0.15, 0.18, 0.28),
+                           paint(0.08, 0.08, 0.08), paint(0.4, 0.42, 0.4)};
+  x_frame& top = add_figure(x, style, false, "gunner");
+  top.transform = translation(gunner_hips);
+  figure_pose p;
+  p.turn("thigh_l", -1.45).turn("thigh_r", -1.45).turn("shin_l", 1.35).turn("shin_r", 1.35);
+  p.turn("spine", -0.15).turn("arm_l", -1.1, 0.15).turn("arm_r", -1.1, -0.15);
+  p.turn("forearm_l", -0.35).turn("forearm_r", -0.35);
+  set_pose(top, p);
+  return x;
+}
+
+// A concrete emplacement: a low round wall open to the front, the pedestal in its middle.
+void emplacement(mesh_builder& m) {
+  int concrete = m.add_material(paint(0.55, 0.54, 0.5));
+  const int n = 10;
+  const double r0 = 2.0, r1 = 2.4, h = 0.8, gap = 0.6;  // gap: half the opening, radians
+  for (int k = 0; k < n; ++k) {
+    double a0 = gap + (2 * pi - 2 * gap) * k / n, a1 = gap + (2 * pi - 2 * gap) * (k + 1) / n;
+    auto at = [](double r, double a, double y) { return vec3{r * std::sin(a), y, r * std::cos(a)}; };
+    vec3 out{std::sin(0.5 * (a0 + a1)), 0, std::cos(0.5 * (a0 + a1))};
+    m.add_quad(at(r1, a0, 0), at(r1, a0, h), at(r1, a1, h), at(r1, a1, 0), out, concrete);
+    m.add_quad(at(r0, a0, 0), at(r0, a1, 0), at(r0, a1, h), at(r0, a0, h), out * -1.0, concrete);
+    m.add_quad(at(r0, a0, h), at(r0, a1, h), at(r1, a1, h), at(r1, a0, h), {0, 1, 0}, concrete);
+  }
+  m.add_lathe({0, 0, 0}, {{r0, 0}, {r0, 0.05}}, 16, concrete);  // the floor
+}
+
+// A broken gun: the mount knocked askew on its pedestal, the barrel torn off and the steel
+// scorched; in the base's axes, with the emplacement when the gun stood in one.
+mesh_builder gun_wreck(bool emplaced) {
+  mesh_builder m;
+  if (emplaced) emplacement(m);
+  int burnt = m.add_material(paint(0.12, 0.11, 0.1)), grey = m.add_material(paint(0.3, 0.31, 0.32));
+  m.add_lathe({0, 0, 0}, {{0.55, 0}, {0.42, 0.1}, {0.32, 0.12}, {0.3, 0.45}}, 12, grey);
+  std::size_t first = m.vertex_count();
+  m.add_lathe({0, 0, 0}, {{0.45, 0}, {0.45, 0.12}}, 12, burnt);
+  m.add_box({-0.4, 0.12, -0.5}, {-0.25, 0.6, 0.35}, burnt);
+  m.add_box({0.25, 0.12, -0.5}, {0.4, 0.45, 0.35}, burnt);
+  m.add_box({-0.65, 0.12, 0.35}, {0.3, 0.8, 0.42}, burnt);  // what is left of the shield
+  m.add_box({-0.2, 0.15, -0.6}, {0.2, 0.5, 0.25}, burnt);   // the breech
+  add_tube(m, {0, 0.32, 0.25}, {{0.06, 0}, {0.045, 0.3}, {0.05, 0.55}}, burnt, 8);  // the stump of the tube
+  m.apply(rotation_z(0.22) * rotation_x(-0.12) * translation({0.05, 0.4, 0}), first);
+  return m;
+}
+
+void gun_models(weapon& w) {
+  w.turret = gun_turret_at;
+  w.barrel = gun_trunnion;
+  w.launch = gun_muzzle;
+  gun_turret(w.turret_model);
+  gun_cradle(w.barrel_model);
+  w.barrel_anim = gun_recoil_model();
+  w.pilot = gunner_model();
   int brass_mat = w.shell.add_material(brass);
   add_tube(w.shell, {0, 0, -0.1}, {{0.02, 0}, {0.02, 0.13}, {0.012, 0.18}, {0.0, 0.2}}, brass_mat, 10);
+}
+
+void deck_pedestal(mesh_builder& m) {
+  int grey = m.add_material(navy_grey);
+  m.add_lathe({0, 0, 0}, {{0.55, 0}, {0.42, 0.1}, {0.32, 0.12}, {0.3, 0.6}}, 20, grey);
+}
+
+// A turret gun: the shared models and ballistics with the mount's own limits and pace; ashore it
+// stands in an emplacement.
+weapon turret_gun(const char* folder, const std::vector<key>& mount, bool emplaced) {
+  weapon w;
+  w.folder = folder;
+  w.keys = gun_keys;
+  w.keys.insert(w.keys.end(), mount.begin(), mount.end());
+  gun_models(w);
+  if (emplaced) emplacement(w.base);
+  deck_pedestal(w.base);
+  w.broken = gun_wreck(emplaced);
   return w;
 }
+
+weapon deck_gun() {
+  return turret_gun("deck_gun",
+                    {{"[beta_base_min]", -2.6}, {"[beta_base_max]", 2.6}, {"[gama_base_min]", -0.1},
+                     {"[gama_base_max]", 1.3}, {"[max_engage]", 4000}, {"[reload_time]", 0.5}, {"[max_rounds]", 120},
+                     {"[kill_radius]", 8}},
+                    false);
+}
+
+// The same gun ashore, guarding the sea off a headland: it engages what comes within 600 m
+// inside its arcs on its own, firing every six seconds, so that a start place or a harbour out
+// of its reach stays quiet.
+weapon coastal_gun() {
+  return turret_gun("coastal_gun",
+                    {{"[beta_base_min]", -1.2}, {"[beta_base_max]", 1.2}, {"[gama_base_min]", -0.05},
+                     {"[gama_base_max]", 1.0}, {"[max_engage]", 600}, {"[reload_time]", 6}, {"[max_rounds]", 40},
+                     {"[kill_radius]", 8}},
+                    true);
+}
+
+// ---- The other weapons ----
 
 // An air-to-surface missile on a wing pylon, guided, with a rocket motor.
 weapon missile() {
@@ -280,6 +407,27 @@ weapon water_drop() {
   return w;
 }
 
+// A helicopter's belly tank: its doors let the whole load go at once, a burst of water under
+// the tank on every drop.
+weapon water_bomb() {
+  weapon w;
+  w.folder = "water_bomb";
+  w.keys = {{"[water_bomb]", 1}, {"[water_width]", 6}, {"[max_rounds]", 10}, {"[reload_time]", 1.5}};
+  w.turret = {0, -0.05, 0};
+  w.barrel = {0, -0.45, 0};
+  w.launch = {0, -0.1, 0};
+  int steel = w.base.add_material(dark_steel);
+  for (double x : {-0.35, 0.35}) w.base.add_box({x - 0.03, -0.05, -0.5}, {x + 0.03, 0.3, 0.4}, steel);  // the struts
+  int red_mat = w.turret_model.add_material(red);
+  w.turret_model.add_box({-0.45, -0.45, -0.55}, {0.45, 0, 0.45}, red_mat);  // the tank
+  steel = w.barrel_model.add_material(dark_steel);
+  w.barrel_model.add_box({-0.42, -0.04, -0.5}, {-0.01, 0, 0.4}, steel);  // the doors
+  w.barrel_model.add_box({0.01, -0.04, -0.5}, {0.42, 0, 0.4}, steel);
+  steel = w.shell.add_material(dark_steel);
+  add_tube(w.shell, {0, 0, -0.05}, {{0.06, 0}, {0.06, 0.1}}, steel, 8);  // the door latch
+  return w;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,7 +437,8 @@ int main(int argc, char** argv) {
   }
   const std::string root = std::string(argv[1]) + "/weapons/";
   const sprite flame = flame_sprite(), spray = spray_sprite();
-  for (weapon (*make)() : {deck_gun, missile, bomb, torpedo, laser, flame_thrower, water_cannon, water_drop}) {
+  for (weapon (*make)() : {deck_gun, coastal_gun, missile, bomb, torpedo, laser, flame_thrower, water_cannon,
+                           water_drop, water_bomb}) {
     const weapon w = make();
     const std::string dir = root + w.folder + "/";
     if (!write_text(dir + "weapon.cfg", cfg_text(w))) return fail(dir + "weapon.cfg");
@@ -304,6 +453,9 @@ int main(int argc, char** argv) {
                           {"shell.x", w.shell, "Shell"}};
     for (const part& p : parts)
       if (!write_text(dir + p.file, p.model.to_x(p.frame))) return fail(dir + p.file);
+    if (w.pilot && !write_text(dir + "pilot.x", w.pilot->to_x())) return fail(dir + "pilot.x");
+    if (w.barrel_anim && !write_text(dir + "barrel_a.x", w.barrel_anim->to_x())) return fail(dir + "barrel_a.x");
+    if (w.broken && !write_text(dir + "broken.x", w.broken->to_x("Broken"))) return fail(dir + "broken.x");
     if (w.flame && !write_argb_dds(dir + "flame.dds", flame.argb, flame.width, flame.height)) return fail("flame.dds");
     if (w.spray && !write_argb_dds(dir + "bsplash.dds", spray.argb, spray.width, spray.height))
       return fail("bsplash.dds");

@@ -619,6 +619,119 @@ samples hiss() {
   return s;
 }
 
+// ---- Sounds of single weapons, in their folders (the loader looks there before "sounds") ----
+
+// A roar: noise low-passed at `cutoff` (its rumble below 60 Hz taken out) under an envelope of
+// time, added to s.
+void add_roar(samples& s, double cutoff, double gain, const curve& envelope, std::uint64_t seed) {
+  samples raw = noise(s.size(), seed);
+  biquad lp = biquad::make("low", cutoff, 0.7, sound_rate), hp = biquad::make("high", 60, 0.7, sound_rate);
+  for (std::size_t i = 0; i < s.size(); ++i) s[i] += gain * hp.step(lp.step(raw[i])) * envelope(double(i) / sound_rate);
+}
+
+samples rocket_ignition() {
+  // The motor lighting on the rail: a crack, then the roar swelling and rushing away.
+  samples s(count_of(1.6), 0.0);
+  add_burst(s, 0.0, 0.08, 0.01, biquad::make("high", 1500, 0.7, sound_rate), 1.2, 431);
+  add_roar(s, 900, 2.2, [](double t) { return std::min(1.0, t / 0.12) * std::exp(-std::max(0.0, t - 0.3) / 0.5); }, 432);
+  return finish(s, 10, 0.9);
+}
+
+samples rocket_flight() {
+  // A motor burning behind the listener's missile: a steady roar with crackle, looped.
+  const std::size_t n = count_of(2.0);
+  samples s = lowpassed_noise_loop(n, 441, 1100, [](double) { return 1.0; });
+  normalise(s, 0.6);
+  rng r(442);
+  for (int k = 0; k < 90; ++k) add_ring(s, r.uniform(0.0, 1.97), r.uniform(1800, 4500), 0.0015, r.uniform(0.1, 0.3));
+  normalise(s, 0.75);
+  return s;
+}
+
+samples torpedo_launch() {
+  // Compressed air blowing the torpedo out of its tube: a thump and a bubbling rush.
+  samples s(count_of(1.4), 0.0);
+  add_ring(s, 0.0, 45, 0.12, 1.0);
+  add_burst(s, 0.01, 1.3, 0.35, biquad::make("band", 500, 0.8, sound_rate), 1.6, 451);
+  rng r(452);
+  for (int k = 0; k < 40; ++k) add_ring(s, r.uniform(0.05, 1.1), r.uniform(250, 900), 0.02, r.uniform(0.1, 0.3));
+  return finish(s, 10, 0.85);
+}
+
+samples torpedo_run() {
+  // The screws and motor heard through water: a muffled whine over a low churn, looped.
+  const std::size_t n = count_of(2.0);
+  samples s = harmonics(n, 180, 6, 1.2, 461);
+  normalise(s, 0.35);
+  mix(s, lowpassed_noise_loop(n, 462, 400, [](double t) { return 0.7 + 0.3 * std::sin(2 * pi * 12 * t); }), 0.8);
+  normalise(s, 0.7);
+  return s;
+}
+
+samples bomb_release() {
+  // The rack's hooks letting go: a hard metallic clack.
+  samples s(count_of(0.35), 0.0);
+  add_burst(s, 0.0, 0.05, 0.006, biquad::make("high", 2500, 0.7, sound_rate), 1.0, 471);
+  add_ring(s, 0.0, 1650, 0.03, 0.5);
+  add_ring(s, 0.002, 2470, 0.02, 0.35);
+  add_ring(s, 0.0, 140, 0.05, 0.6);
+  return finish(s, 3, 0.85);
+}
+
+samples bomb_whistle() {
+  // A falling bomb's whistle, steady: the weapon raises its volume with the airspeed.
+  const std::size_t n = count_of(2.0);
+  samples s = noise_loop(n, 481, [](biquad* f, double x, double) { return f[0].step(x); },
+                         {biquad::make("band", 1800, 2.0, sound_rate)});
+  normalise(s, 0.4);
+  for (std::size_t i = 0; i < n; ++i) {
+    double t = double(i) / sound_rate;
+    s[i] += 0.35 * std::sin(2 * pi * 1650 * t + 0.002 * std::sin(2 * pi * 4 * t) * 1650);
+  }
+  normalise(s, 0.7);
+  return s;
+}
+
+samples laser_hum() {
+  // The emitter while it fires: a mains hum with a high electric whine.
+  samples s(count_of(1.0), 0.0);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    double t = double(i) / sound_rate;
+    s[i] = 0.5 * std::sin(2 * pi * 100 * t) + 0.25 * std::sin(2 * pi * 200 * t + 0.3) +
+           0.2 * std::sin(2 * pi * 3150 * t) * (0.8 + 0.2 * std::sin(2 * pi * 7 * t));
+  }
+  return finish(s, 20, 0.7);
+}
+
+samples flame_burst() {
+  // A squirt of burning fuel: a soft-edged roar; restarted at every emission it runs on.
+  samples s(count_of(0.6), 0.0);
+  add_roar(s, 1200, 1.0, [](double t) { return std::min(1.0, t / 0.01) * std::exp(-t / 0.35); }, 491);
+  return finish(s, 3, 0.8);
+}
+
+// Water leaving a nozzle, a bucket or a tank: a rush of noise whose brightness and envelope
+// tell them apart.
+samples water_rush(double seconds, double attack, double decay, double cutoff, std::uint64_t seed) {
+  samples s(count_of(seconds), 0.0);
+  samples raw = noise(s.size(), seed);
+  biquad lp = biquad::make("low", cutoff, 0.7, sound_rate), band = biquad::make("band", 3000, 0.7, sound_rate);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    double t = double(i) / sound_rate;
+    double env = std::min(1.0, t / attack) * std::exp(-std::max(0.0, t - attack) / decay);
+    s[i] = env * (lp.step(raw[i]) + 0.3 * band.step(raw[i]));
+  }
+  return finish(s, 10, 0.8);
+}
+
+samples cannon_jet() { return water_rush(1.0, 0.05, 2.0, 5000, 501); }
+samples bucket_pour() { return water_rush(1.5, 0.2, 0.8, 1800, 502); }
+samples tank_dump() {
+  samples s = water_rush(2.0, 0.04, 0.5, 1200, 503);
+  add_ring(s, 0.0, 70, 0.1, 0.5);  // the doors banging open
+  return finish(s, 10, 0.85);
+}
+
 struct item {
   const char* name;
   samples (*make)();
@@ -676,7 +789,18 @@ int vehicle_sounds(const std::string& root) {
 }
 
 int weapon_sounds(const std::string& root) {
-  return write_all(root, {{"fire", fire}, {"flight", flight}, {"hiss", hiss}});
+  if (int rc = write_all(root, {{"fire", fire}, {"flight", flight}, {"hiss", hiss}})) return rc;
+  const item own[] = {{"missile/fire", rocket_ignition},   {"missile/flight", rocket_flight},
+                      {"torpedo/fire", torpedo_launch},    {"torpedo/flight", torpedo_run},
+                      {"bomb/check", bomb_release},        {"bomb/flight", bomb_whistle},
+                      {"Laser/fire", laser_hum},           {"flame_thrower/fire", flame_burst},
+                      {"water_cannon/thrust", cannon_jet}, {"water_drop/thrust", bucket_pour},
+                      {"water_bomb/thrust", tank_dump}};
+  for (const item& it : own) {
+    std::string path = root + "/weapons/" + it.name + ".wav";
+    if (!write_wav(path, to_float(it.make()), sound_rate, 1)) return fail(path);
+  }
+  return 0;
 }
 
 }  // namespace tool

@@ -544,6 +544,14 @@ int make_jet(const std::string& root) {
     trails += "\n" + cfg_number(side * tip) + "\t[trail_x]\n" + cfg_number(tip_y) + "\t[trail_y]\n" + cfg_number(tip_z) +
               "\t[trail_z]\n" + cfg_number(0.5) + "\t[diameter]\n";
   f.text("trails.cfg", trails);
+  // Guided missiles under the outer wing, bombs inboard, each station under the chord's middle.
+  auto under_wing = [&](double x) {
+    return vec3{x, jet_wing_y(d, x) - 0.1, jet_le_z(d, x) - 0.5 * jet_chord(d, x)};
+  };
+  f.text("stores.cfg", stores_cfg({{"missile", under_wing(-3.6)},
+                                   {"missile", under_wing(3.6)},
+                                   {"bomb", under_wing(-2.4)},
+                                   {"bomb", under_wing(2.4)}}));
   return f.result();
 }
 
@@ -654,8 +662,9 @@ int make_helicopter(const std::string& root) {
                                    {"RedStrobe", {0, 1.4, -0.6}, 0.3},
                                    {"WhiteBeam", {0, -0.5, 2.15}, 0.4},
                                    {"Source", {d.seat.x, 0.55, 1.2}, 0.4}}));
-  // The bucket hangs on its cable from a hook under the belly.
-  f.text("stores.cfg", stores_cfg({{"water_drop", {0, -0.6, 0.2}}}));
+  // The bucket hangs on its cable from a hook under the belly; the tank sits aft of the hook,
+  // between the skids.
+  f.text("stores.cfg", stores_cfg({{"water_drop", {0, -0.6, 0.2}}, {"water_bomb", {0, -0.6, -0.7}}}));
   cfg_text s;
   s.set("smokes_num", 1).set("is_idle", 1).set("smoke_x", 0).set("smoke_y", 1.15).set("smoke_z", -1.25);
   s.set("smoke_r", 180).set("smoke_g", 180).set("smoke_b", 185).set("smoke_s", 0.25);
