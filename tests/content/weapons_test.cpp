@@ -18,18 +18,30 @@ using namespace content_test;
 
 namespace {
 
-// Every key the loader compares; anything else in the file would be skipped, or shift the pairs.
-const char* const weapon_keys[] = {
-    "[explodes_in_water]", "[fixed_rotation]", "[fixed_elevation]", "[weapon_guided]", "[mass]",
-    "[cross_section]",     "[cd0]",            "[thrust]",          "[burn_time]",     "[time_max]",
-    "[launch_vel]",        "[launch_x]",       "[launch_y]",        "[launch_z]",      "[turret_x]",
-    "[turret_y]",          "[turret_z]",       "[barrel_x]",        "[barrel_y]",      "[barrel_z]",
-    "[beta_base]",         "[gama_base]",      "[beta_base_min]",   "[beta_base_max]", "[gama_base_min]",
-    "[gama_base_max]",     "[axis_allied]",    "[max_engage]",      "[reload_time]",   "[scale]",
-    "[barrel_fps]",        "[salvo_rate]",     "[salvo_size]",      "[max_rounds]",    "[weapon_group]",
-    "[damage]",            "[kill_radius]",    "[laser_weapon]",    "[laser_width]",   "[water_drop]",
-    "[water_cannon]",      "[water_bomb]",     "[water_width]",     "[reflect]",       "[bump]",
-    "[bump_name]",
+// Every key the loader compares, with the physical range a bundled weapon keeps to; anything
+// else in the file would be skipped, or shift the pairs. ([bump_name] is a file name: none of
+// the bundled weapons uses it.)
+struct key_range {
+  const char* key;
+  double lo, hi;
+};
+constexpr double turn = 3.1415927;
+const key_range weapon_keys[] = {
+    {"[explodes_in_water]", 0, 1}, {"[fixed_rotation]", 0, 1},  {"[fixed_elevation]", 0, 1},
+    {"[weapon_guided]", 0, 1},     {"[mass]", 0.01, 5000},      {"[cross_section]", 1e-4, 1},
+    {"[cd0]", 0.01, 2},            {"[thrust]", 0, 1e5},        {"[burn_time]", 0, 300},
+    {"[time_max]", 0.1, 300},      {"[launch_vel]", 0, 1500},   {"[launch_x]", -10, 10},
+    {"[launch_y]", -10, 10},       {"[launch_z]", -10, 10},     {"[turret_x]", -10, 10},
+    {"[turret_y]", -10, 10},       {"[turret_z]", -10, 10},     {"[barrel_x]", -10, 10},
+    {"[barrel_y]", -10, 10},       {"[barrel_z]", -10, 10},     {"[beta_base]", -turn, turn},
+    {"[gama_base]", -1.6, 1.6}, {"[beta_base_min]", -turn, 0}, {"[beta_base_max]", 0, turn},
+    {"[gama_base_min]", -turn / 2, 0}, {"[gama_base_max]", 0, turn / 2}, {"[axis_allied]", 0, 10},
+    {"[max_engage]", 1, 20000},    {"[reload_time]", 0, 60},    {"[scale]", 0.01, 100},
+    {"[barrel_fps]", 1, 10000},    {"[salvo_rate]", 0, 100},    {"[salvo_size]", 0.01, 50},
+    {"[max_rounds]", 0, 10000},    {"[weapon_group]", -1, 24},  {"[damage]", 0, 1000},
+    {"[kill_radius]", 0.1, 1000},  {"[laser_weapon]", 0, 1},    {"[laser_width]", 0.01, 50},
+    {"[water_drop]", 0, 1},        {"[water_cannon]", 0, 1},    {"[water_bomb]", 0, 1},
+    {"[water_width]", 0.01, 50},   {"[reflect]", 0, 1},         {"[bump]", -1, 1},
 };
 
 std::string lower(std::string s) {
@@ -53,13 +65,16 @@ bool read_weapon(const std::string& folder, weapon_cfg& out) {
   EXPECT_EQ(w.size() % 2, 0u) << "value-key pairs";
   for (std::size_t i = 0; i + 1 < w.size(); i += 2) {
     std::string key = lower(w[i + 1]);
-    bool known = false;
-    for (const char* k : weapon_keys) known = known || key == k;
-    EXPECT_TRUE(known) << w[i + 1];
     char* end = nullptr;
     double v = std::strtod(w[i].c_str(), &end);
     EXPECT_TRUE(end && *end == 0) << "a number: " << w[i];
-    EXPECT_LT(std::fabs(v), 1e5) << key;
+    const key_range* known = nullptr;
+    for (const key_range& k : weapon_keys)
+      if (key == k.key) known = &k;
+    EXPECT_TRUE(known) << w[i + 1];
+    if (known) {
+      EXPECT_TRUE(v >= known->lo && v <= known->hi) << key << " " << v;
+    }
     out.v[key] = v;
   }
   return true;

@@ -161,6 +161,9 @@ void emplacement(mesh_builder& m) {
     m.add_quad(at(r1, a0, 0), at(r1, a0, h), at(r1, a1, h), at(r1, a1, 0), out, concrete);
     m.add_quad(at(r0, a0, 0), at(r0, a1, 0), at(r0, a1, h), at(r0, a0, h), out * -1.0, concrete);
     m.add_quad(at(r0, a0, h), at(r0, a1, h), at(r1, a1, h), at(r1, a0, h), {0, 1, 0}, concrete);
+    // The wall's ends at the opening.
+    if (k == 0) m.add_quad(at(r0, a0, 0), at(r0, a0, h), at(r1, a0, h), at(r1, a0, 0), {-std::cos(a0), 0, std::sin(a0)}, concrete);
+    if (k == n - 1) m.add_quad(at(r0, a1, 0), at(r1, a1, 0), at(r1, a1, h), at(r0, a1, h), {std::cos(a1), 0, -std::sin(a1)}, concrete);
   }
   m.add_lathe({0, 0, 0}, {{r0, 0}, {r0, 0.05}}, 16, concrete);  // the floor
 }
