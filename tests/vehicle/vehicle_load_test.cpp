@@ -557,6 +557,33 @@ TEST_F(VehicleLoad, EveryBundledSampleVehicleLoadsWithoutAFailure) {
   }
 }
 
+// The bundled vehicles' stores.cfg through the vehicle's own reader: each station asks for its
+// weapon folder in file order (the patrol ship's gun is station 1, the one "TOGGLE WEAPON"
+// selects first), and every folder asked for is bundled.
+TEST_F(VehicleLoad, TheBundledStoresAskForTheirWeaponsInOrder) {
+  g_vehicle_load_steps = {};
+  const fs::path runtime = fs::path(QUELMAR_RUNTIME_DIR);
+  const struct {
+    const char* folder;
+    std::vector<std::string> weapons;
+  } rows[] = {{"ship", {"deck_gun"}},
+              {"jet", {"missile", "missile", "bomb", "bomb"}},
+              {"helicopter", {"water_drop", "water_bomb"}}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.folder);
+    copy_vehicle_folder((runtime / "vehicles" / r.folder).string(), r.folder);
+    weapons_asked.clear();
+    v = std::make_unique<vehicle>();
+    ASSERT_TRUE(load(r.folder));
+    EXPECT_EQ(weapons_asked, r.weapons);
+    ASSERT_EQ(v->station_count, std::int32_t(r.weapons.size()));
+    for (const std::string& w : r.weapons) EXPECT_TRUE(fs::is_regular_file(runtime / "weapons" / w / "weapon.cfg")) << w;
+    auto* first = dynamic_cast<recorded_weapon*>(v->stations[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name, r.weapons[0]);
+  }
+}
+
 // With the program's own factories the bundled trainer's exhaust flames and the launch's funnel
 // smoke are effect nodes under the smoke frame, as their files ask.
 TEST_F(VehicleLoad, TheBundledVehiclesFilesMakeTheirEffectNodes) {
