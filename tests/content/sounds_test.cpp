@@ -89,7 +89,7 @@ const sound_row sound_rows[] = {
     // The weapons' firing, flight and water-spray sounds.
     {"fire", false}, {"flight", true}, {"hiss", true},
     // Single weapons' own, in their folders: flight sounds loop while the shot flies.
-    {"weapons/missile/fire", false}, {"weapons/missile/flight", true}, {"weapons/torpedo/fire", false},
+    {"weapons/missile/fire", false}, {"weapons/missile/flight", true}, {"weapons/torpedo/check", false},
     {"weapons/torpedo/flight", true}, {"weapons/bomb/check", false}, {"weapons/bomb/flight", true},
     {"weapons/Laser/fire", false}, {"weapons/flame_thrower/fire", false}, {"weapons/water_cannon/thrust", false},
     {"weapons/water_drop/thrust", false}, {"weapons/water_bomb/thrust", false},

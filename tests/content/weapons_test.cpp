@@ -241,7 +241,7 @@ TEST(ContentWeapons, TurretGunsCarryGunnerRecoilAndWreck) {
     EXPECT_GT(p.lo.y, turret.lo.y - 0.1) << "the boots on the footplate";
     EXPECT_LT(p.lo.x, turret.hi.x) << "beside the mount, not off it";
     EXPECT_GT(p.hi.x, turret.lo.x);
-    EXPECT_LT(faces_turned_inwards(pilot), int(pilot.face_count() / 20)) << "the figure faces outwards";
+    EXPECT_EQ(faces_turned_inwards(pilot), 0);
 
     // The recoiling barrel: a skinned model whose set runs at the weapon's barrel speed.
     gfx::x_document doc;

@@ -790,8 +790,10 @@ int vehicle_sounds(const std::string& root) {
 
 int weapon_sounds(const std::string& root) {
   if (int rc = write_all(root, {{"fire", fire}, {"flight", flight}, {"hiss", hiss}})) return rc;
+  // A weapon launched slower than 25 m/s without a flame (the torpedo, the bomb) sounds its
+  // launch through the "check" slot, the others through "fire"; "flight" loops while a shot flies.
   const item own[] = {{"missile/fire", rocket_ignition},   {"missile/flight", rocket_flight},
-                      {"torpedo/fire", torpedo_launch},    {"torpedo/flight", torpedo_run},
+                      {"torpedo/check", torpedo_launch},    {"torpedo/flight", torpedo_run},
                       {"bomb/check", bomb_release},        {"bomb/flight", bomb_whistle},
                       {"Laser/fire", laser_hum},           {"flame_thrower/fire", flame_burst},
                       {"water_cannon/thrust", cannon_jet}, {"water_drop/thrust", bucket_pour},
