@@ -233,7 +233,7 @@ TEST(ContentVehicleFiles, StoresNameTheirWeapons) {
   };
   // The patrol ship's gun is its first station, the one "TOGGLE WEAPON" selects first.
   const row rows[] = {{"launch", {"deck_gun"}},
-                      {"ship", {"deck_gun"}},
+                      {"ship", {"turret_gun"}},
                       {"trainer", {"bomb", "bomb", "missile", "missile"}},
                       {"jet", {"missile", "missile", "bomb", "bomb"}},
                       {"helicopter", {"water_drop", "water_bomb"}},

@@ -1,8 +1,8 @@
 // The weapon folders: weapon.cfg read as the weapon loader reads it (value-key pairs, keys
 // without regard to case) gives each weapon its kind with physical values; the base, turret,
-// barrel and shell models read back and meet at the configured offsets; the turret guns carry
-// their gunner, their recoiling barrel and their wreck; every sound a weapon loads is found; the
-// spray weapons carry their pictures.
+// barrel and shell models read back and meet at the configured offsets; the guns carry their
+// recoiling barrel, their wreck and (crewed) their gunner; every sound a weapon loads is found;
+// the spray weapons carry their pictures.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,7 +101,8 @@ struct row {
   bool turns;  // the turret and barrel move
 };
 const row rows[] = {
-    {"deck_gun", kind::projectile, true},       {"coastal_gun", kind::projectile, true},
+    {"deck_gun", kind::projectile, true},       {"turret_gun", kind::projectile, true},
+    {"coastal_gun", kind::projectile, true},
     {"missile", kind::guided, false},           {"bomb", kind::bomb, false},
     {"torpedo", kind::under_water, false},      {"Laser", kind::laser, true},
     {"flame_thrower", kind::flame, true},       {"water_cannon", kind::water_cannon, true},
@@ -223,25 +224,32 @@ TEST(ContentWeapons, SprayWeaponsCarryTheirPictures) {
   }
 }
 
-// The turret guns: a gunner seated on the turret, a barrel that runs back through its cradle when
-// it fires and out again to rest, and a wreck standing where the intact gun stood.
-TEST(ContentWeapons, TurretGunsCarryGunnerRecoilAndWreck) {
-  for (const char* folder : {"deck_gun", "coastal_gun"}) {
-    SCOPED_TRACE(folder);
-    const std::string dir = std::string("weapons/") + folder + "/";
+// The guns: a barrel that runs back through its cradle when it fires and out again to rest, a
+// wreck standing where the intact gun stood, and on the crewed ones a gunner seated on the
+// turret. The launch's gun is laid from its deck: no figure sits in front of the helmsman.
+TEST(ContentWeapons, GunsCarryRecoilWreckAndGunner) {
+  const struct {
+    const char* folder;
+    bool crewed;
+  } guns[] = {{"deck_gun", false}, {"turret_gun", true}, {"coastal_gun", true}};
+  for (const auto& g : guns) {
+    SCOPED_TRACE(g.folder);
+    const std::string dir = std::string("weapons/") + g.folder + "/";
     weapon_cfg c;
-    ASSERT_TRUE(read_weapon(folder, c));
+    ASSERT_TRUE(read_weapon(g.folder, c));
     const box3 turret = model_box(dir, "turret.x");
 
-    // The gunner, in the turret's axes: seated (about 1.2 m from boots to head) on the mount.
+    // The gunner, in the turret's axes: seated (about 1.3 m from boots to head) on the mount.
+    ASSERT_EQ(std::filesystem::exists(runtime_path(dir + "pilot.x")), g.crewed);
     gfx::mesh_data pilot;
-    ASSERT_TRUE(load_model(dir + "pilot.x", pilot));
-    const box3 p = box_of(pilot);
-    EXPECT_NEAR(p.size(1), 1.3, 0.25) << "seated height";
-    EXPECT_GT(p.lo.y, turret.lo.y - 0.1) << "the boots on the footplate";
-    EXPECT_LT(p.lo.x, turret.hi.x) << "beside the mount, not off it";
-    EXPECT_GT(p.hi.x, turret.lo.x);
-    EXPECT_EQ(faces_turned_inwards(pilot), 0);
+    if (g.crewed && load_model(dir + "pilot.x", pilot)) {
+      const box3 p = box_of(pilot);
+      EXPECT_NEAR(p.size(1), 1.3, 0.25) << "seated height";
+      EXPECT_GT(p.lo.y, turret.lo.y - 0.1) << "the boots on the footplate";
+      EXPECT_LT(p.lo.x, turret.hi.x) << "beside the mount, not off it";
+      EXPECT_GT(p.hi.x, turret.lo.x);
+      EXPECT_EQ(faces_turned_inwards(pilot), 0);
+    }
 
     // The recoiling barrel: a skinned model whose set runs at the weapon's barrel speed.
     gfx::x_document doc;

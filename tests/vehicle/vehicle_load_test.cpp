@@ -566,7 +566,7 @@ TEST_F(VehicleLoad, TheBundledStoresAskForTheirWeaponsInOrder) {
   const struct {
     const char* folder;
     std::vector<std::string> weapons;
-  } rows[] = {{"ship", {"deck_gun"}},
+  } rows[] = {{"ship", {"turret_gun"}},
               {"jet", {"missile", "missile", "bomb", "bomb"}},
               {"helicopter", {"water_drop", "water_bomb"}}};
   for (const auto& r : rows) {

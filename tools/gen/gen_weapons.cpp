@@ -84,8 +84,8 @@ std::string cfg_text(const weapon& w) {
 
 // ---- The turret gun ----
 
-// A 40 mm gun on a turning mount with its gunner: the turret slews, the barrel elevates in its
-// cradle and recoils through it when it fires. The deck gun and the coastal gun share it.
+// A 40 mm gun on a turning mount: the turret slews, the barrel elevates in its cradle and recoils
+// through it when it fires. The deck, turret and coastal guns share it.
 const vec3 gun_turret_at{0, 0.6, 0}, gun_trunnion{0, 0.55, 0.15}, gun_muzzle{0, 0, 2.25};
 const vec3 gunner_hips{0.76, 0.64, -0.78};  // seated on the right, behind the laying wheel
 constexpr double gun_recoil = 0.3;          // metres the barrel runs back
@@ -95,12 +95,16 @@ const std::vector<key> gun_keys = {{"[fixed_rotation]", 0}, {"[fixed_elevation]"
                                    {"[cross_section]", 0.00126}, {"[cd0]", 0.3},   {"[launch_vel]", 880},
                                    {"[time_max]", 12},          {"[barrel_fps]", 120}};
 
-void gun_turret(mesh_builder& m) {
+void gun_turret(mesh_builder& m, bool crewed) {
   int grey = m.add_material(navy_grey), steel = m.add_material(dark_steel);
   m.add_lathe({0, 0, 0}, {{0.45, 0}, {0.45, 0.12}}, 20, steel);
   m.add_box({-0.4, 0.12, -0.5}, {-0.25, 0.75, 0.35}, grey);  // the cradle's side plates
   m.add_box({0.25, 0.12, -0.5}, {0.4, 0.75, 0.35}, grey);
   m.add_box({-0.65, 0.12, 0.35}, {0.65, 1.05, 0.42}, grey);  // the shield
+  if (!crewed) {
+    m.add_box({0.45, 0.2, -0.45}, {0.6, 0.6, -0.2}, steel);  // the layer's hand wheels, laid from the deck
+    return;
+  }
   // The gunner's footplate, seat and laying wheel on its column.
   m.add_box({0.4, 0.0, -1.0}, {1.0, 0.05, -0.1}, steel);
   m.add_box({0.72, 0.05, -0.86}, {0.8, 0.42, -0.78}, steel);
@@ -186,14 +190,14 @@ mesh_builder gun_wreck(bool emplaced) {
   return m;
 }
 
-void gun_models(weapon& w) {
+void gun_models(weapon& w, bool crewed) {
   w.turret = gun_turret_at;
   w.barrel = gun_trunnion;
   w.launch = gun_muzzle;
-  gun_turret(w.turret_model);
+  gun_turret(w.turret_model, crewed);
   gun_cradle(w.barrel_model);
   w.barrel_anim = gun_recoil_model();
-  w.pilot = gunner_model();
+  if (crewed) w.pilot = gunner_model();
   int brass_mat = w.shell.add_material(brass);
   add_tube(w.shell, {0, 0, -0.1}, {{0.02, 0}, {0.02, 0.13}, {0.012, 0.18}, {0.0, 0.2}}, brass_mat, 10);
 }
@@ -203,37 +207,50 @@ void deck_pedestal(mesh_builder& m) {
   m.add_lathe({0, 0, 0}, {{0.55, 0}, {0.42, 0.1}, {0.32, 0.12}, {0.3, 0.6}}, 20, grey);
 }
 
-// A turret gun: the shared models and ballistics with the mount's own limits and pace; ashore it
-// stands in an emplacement.
-weapon turret_gun(const char* folder, const std::vector<key>& mount, bool emplaced) {
+// A turret gun: the shared models and ballistics with the mount's own limits and pace; a crewed
+// one carries its gunner on the mount, and ashore it stands in an emplacement.
+struct gun_mount {
+  std::vector<key> limits;
+  bool crewed, emplaced;
+};
+
+weapon make_gun(const char* folder, const gun_mount& mount) {
   weapon w;
   w.folder = folder;
   w.keys = gun_keys;
-  w.keys.insert(w.keys.end(), mount.begin(), mount.end());
-  gun_models(w);
-  if (emplaced) emplacement(w.base);
+  w.keys.insert(w.keys.end(), mount.limits.begin(), mount.limits.end());
+  gun_models(w, mount.crewed);
+  if (mount.emplaced) emplacement(w.base);
   deck_pedestal(w.base);
-  w.broken = gun_wreck(emplaced);
+  w.broken = gun_wreck(mount.emplaced);
   return w;
 }
 
-weapon deck_gun() {
-  return turret_gun("deck_gun",
-                    {{"[beta_base_min]", -2.6}, {"[beta_base_max]", 2.6}, {"[gama_base_min]", -0.1},
-                     {"[gama_base_max]", 1.3}, {"[max_engage]", 4000}, {"[reload_time]", 0.5}, {"[max_rounds]", 120},
-                     {"[kill_radius]", 8}},
-                    false);
-}
+const std::vector<key> ship_gun_limits = {{"[beta_base_min]", -2.6}, {"[beta_base_max]", 2.6},
+                                          {"[gama_base_min]", -0.1}, {"[gama_base_max]", 1.3},
+                                          {"[max_engage]", 4000},    {"[reload_time]", 0.5},
+                                          {"[max_rounds]", 120},     {"[kill_radius]", 8}};
 
-// The same gun ashore, guarding the sea off a headland: it engages what comes within 600 m
+// The launch's gun, laid from the deck: no seat on the mount to block the helmsman's view.
+weapon deck_gun() { return make_gun("deck_gun", {ship_gun_limits, false, false}); }
+
+// The patrol ship's gun with its gunner on the mount.
+weapon turret_gun() { return make_gun("turret_gun", {ship_gun_limits, true, false}); }
+
+// The crewed gun ashore, guarding the sea off a headland: it engages what comes within 600 m
 // inside its arcs on its own, firing every six seconds, so that a start place or a harbour out
 // of its reach stays quiet.
 weapon coastal_gun() {
-  return turret_gun("coastal_gun",
-                    {{"[beta_base_min]", -1.2}, {"[beta_base_max]", 1.2}, {"[gama_base_min]", -0.05},
-                     {"[gama_base_max]", 1.0}, {"[max_engage]", 600}, {"[reload_time]", 6}, {"[max_rounds]", 40},
-                     {"[kill_radius]", 8}},
-                    true);
+  return make_gun("coastal_gun", {{{"[beta_base_min]", -1.2},
+                                     {"[beta_base_max]", 1.2},
+                                     {"[gama_base_min]", -0.05},
+                                     {"[gama_base_max]", 1.0},
+                                     {"[max_engage]", 600},
+                                     {"[reload_time]", 6},
+                                     {"[max_rounds]", 40},
+                                     {"[kill_radius]", 8}},
+                                    true,
+                                    true});
 }
 
 // ---- The other weapons ----
@@ -440,7 +457,7 @@ int main(int argc, char** argv) {
   }
   const std::string root = std::string(argv[1]) + "/weapons/";
   const sprite flame = flame_sprite(), spray = spray_sprite();
-  for (weapon (*make)() : {deck_gun, coastal_gun, missile, bomb, torpedo, laser, flame_thrower, water_cannon,
+  for (weapon (*make)() : {deck_gun, turret_gun, coastal_gun, missile, bomb, torpedo, laser, flame_thrower, water_cannon,
                            water_drop, water_bomb}) {
     const weapon w = make();
     const std::string dir = root + w.folder + "/";

@@ -615,7 +615,7 @@ struct ship_desc {
   vec3 prop{0, 0.45, -16.2};
   double prop_radius = 0.8;
   vec3 eye{0, 8.9, 7.5};  // the open bridge on the wheelhouse roof
-  // The turret gun on the foredeck, far enough ahead of the wheelhouse that its barrel clears it
+  // The crewed turret gun on the foredeck, far enough ahead of the wheelhouse that its barrel clears it
   // at the mount's aftmost bearing, and its muzzle over the bow's winch.
   vec3 gun{0, 3.6, 11.3};
 };
@@ -726,7 +726,7 @@ int make_ship(const std::string& root) {
   s.set("smokes_num", 1).set("is_idle", 1).set("smoke_x", d.funnel.x).set("smoke_y", d.funnel_top);
   s.set("smoke_z", d.funnel.z + 1.2).set("smoke_r", 70).set("smoke_g", 70).set("smoke_b", 75).set("smoke_s", 0.8);
   f.text("smokes.cfg", s.text());
-  f.text("stores.cfg", stores_cfg({{"deck_gun", d.gun}}));
+  f.text("stores.cfg", stores_cfg({{"turret_gun", d.gun}}));
   return f.result();
 }
 
