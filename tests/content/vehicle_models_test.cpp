@@ -280,3 +280,24 @@ TEST_F(ContentVehicleModels, PosesTurnTheWayTheyAreNamed) {
   // Seated: the knees come forward of the hips.
   EXPECT_GT(at("stop", 0.5f, "shin_l").z, 0.3f);
 }
+
+// The guns' recoiling barrels through the skinned-mesh node the weapon drives by ticks: at rest
+// at the idle tick 0.1, run back within the first ticks, out at rest again at the end of the one
+// run a shot plays (the set's length in ticks, at the weapon's default 120 ticks a second).
+TEST_F(ContentVehicleModels, GunBarrelsRecoilThroughTheSkinnedMeshNode) {
+  for (const char* gun : {"deck_gun", "turret_gun", "coastal_gun"}) {
+    SCOPED_TRACE(gun);
+    CSkinnedMesh barrel;
+    ASSERT_EQ(barrel.load(program_path(std::string("weapons/") + gun + "/barrel_a.x")), gfx::ok) << g_app.log_text;
+    ASSERT_NE(barrel.anim_controller, nullptr);
+    EXPECT_FLOAT_EQ(barrel.ticks_per_second, 120);
+    EXPECT_FLOAT_EQ(barrel.anim_length_ticks, 60);
+    auto recoil_z = [&](float ticks) {
+      barrel.set_frame(ticks);
+      return static_cast<skin_frame*>(gfx::find_frame(barrel.frame_root, "recoil"))->combined_matrix.position().z;
+    };
+    EXPECT_NEAR(recoil_z(0.1f), 0, 1e-3f);
+    EXPECT_NEAR(recoil_z(6), -0.3f, 0.01f);
+    EXPECT_NEAR(recoil_z(59.9f), 0, 0.01f);
+  }
+}
