@@ -113,7 +113,8 @@ bool animal::load(const std::string& type) {
 
   // The call.
   sound_manager& sm = g_sound_manager;
-  if (sm.sound_on && sm.load_wave(folder_file(type, "animal.wav"), sound)) {
+  // Without a sound device (none could be opened) there is nothing to load the call into.
+  if (sm.sound_on && sm.ready && sm.load_wave(folder_file(type, "animal.wav"), sound)) {
     sound->set_volume(sm.volume_sounds);
     ::sound_3d* controls = nullptr;
     if (!g_app.check_result(sound->query_interface(sound_interface::buffer_3d, &controls), __FILE__, __LINE__))

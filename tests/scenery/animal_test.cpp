@@ -427,6 +427,15 @@ TEST_F(Animal, ACallLoadedWithSoundOnIsReleasedWithSoundSwitchedOff) {
   g_sound_manager.sound_on = true;
 }
 
+TEST_F(Animal, WithoutASoundDeviceTheCallIsNotLoaded) {
+  type("gull", "", {{"animal.wav", wave_file(4000)}});
+  g_sound_manager.ready = false;  // sound on, but no device could be opened
+  const animal* a = make("gull");
+  g_sound_manager.ready = true;
+  EXPECT_EQ(a->sound, nullptr);
+  EXPECT_FALSE(logged("Failed to load animals\\gull\\animal.wav"));
+}
+
 TEST_F(Animal, ANameThatLeavesTheAnimalsFolderLoadsNothingAndTheLawRuns) {
   copy_plugin("sample", "x");
   tree.file("x/animal.cfg", "0 [min_vel] 0 [max_vel]");

@@ -129,7 +129,7 @@ TEST_F(SoundEmitter, AnExplosionOfSizeTwoBangsOnceAndStopsBeyond150Metres) {
   EXPECT_FALSE(playing(*s));  // a one-shot does not start again
 }
 
-TEST_F(SoundEmitter, SoundOffOrAMissingFileLeavesASilentNode) {
+TEST_F(SoundEmitter, SoundOffNoDeviceOrAMissingFileLeavesASilentNode) {
   sound* s = nullptr;
   ASSERT_TRUE(create_sound(&root_, s));
   g_sound_manager.sound_on = false;
@@ -138,6 +138,12 @@ TEST_F(SoundEmitter, SoundOffOrAMissingFileLeavesASilentNode) {
   EXPECT_EQ(s->name, "sound");
   s->frame_move();
   g_sound_manager.sound_on = true;
+  // Sound on without a device (none could be opened): nothing to load into, and no line each time.
+  g_sound_manager.ready = false;
+  EXPECT_FALSE(s->load("sounds\\surf.wav"));
+  EXPECT_EQ(s->buffer, nullptr);
+  EXPECT_EQ(g_app.log_text.find("Failed to load"), std::string::npos);
+  g_sound_manager.ready = true;
   EXPECT_FALSE(s->load("sounds\\none.wav"));
   EXPECT_EQ(s->buffer, nullptr);
   EXPECT_EQ(s->buffer_3d, nullptr);
