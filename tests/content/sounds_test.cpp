@@ -66,7 +66,7 @@ double rms_step(const std::vector<std::int16_t>& s) {
   return std::sqrt(sum / double(s.size() - 1));
 }
 
-// Every sound the scene, the vehicles' 33 slots with their engine variants, and the weapons load;
+// Every sound the scene, the vehicles' 33 slots with their engine variants, the weapons and the scenery load;
 // `loops` marks those played with the looping flag (or restarted back to back).
 struct sound_row {
   const char* name;
@@ -88,6 +88,8 @@ const sound_row sound_rows[] = {
     {"rocket_stop", false}, {"car_engine", true}, {"car_start", false}, {"car_stop", false},
     // The weapons' firing, flight and water-spray sounds.
     {"fire", false}, {"flight", true}, {"hiss", true},
+    // The scenery's emitters: surf on the shore, birds in the trees.
+    {"surf", true}, {"birds", true},
 };
 
 wav load_row(const sound_row& r) {
