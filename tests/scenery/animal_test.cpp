@@ -22,6 +22,7 @@
 #include "scene_graph/mesh.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/skinned_mesh.h"
+#include "scenery/scenery_world.h"
 #include "support/animated_model_fixture.h"
 #include "support/wave_file.h"
 #include "world/scene_proxie.h"
@@ -35,23 +36,11 @@ struct named_set {
   int ticks;  // 4800 a second
 };
 
-// Two quads moved by two bones, with one animation set for each entry.
+// The fixture's two quads moved by two bones, with one animation set for each entry.
 std::string skinned_model(const std::vector<named_set>& sets) {
-  std::string text = R"(xof 0303txt 0032
-Frame Root {
-  Mesh Strip {
-    6;
-    0;0;0;, 0;1;0;, 1;0;0;, 1;1;0;, 2;0;0;, 2;1;0;;
-    2;
-    4;0,1,3,2;,
-    4;2,3,5,4;;
-    XSkinMeshHeader { 2; 4; 2; }
-    SkinWeights { "Root"; 4; 0,1,2,3; 1,1,0.5,0.5; 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }
-    SkinWeights { "Tip"; 4; 2,3,4,5; 0.5,0.5,1,1; 1,0,0,0, 0,1,0,0, 0,0,1,0, -1,0,0,1;; }
-  }
-  Frame Tip { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 1,0,0,1;; } }
-}
-)";
+  std::string text;
+  EXPECT_TRUE(platform::read_file(std::string(QUELMAR_FIXTURES) + "/models/skinned.x", text));
+  text.resize(text.find("AnimationSet"));
   for (const named_set& s : sets)
     text += std::string("AnimationSet ") + s.name + " { Animation { { Tip } AnimationKey { 4; 2; 0;16;1,0,0,0, 0,1,0,0, "
             "0,0,1,0, 1,0,0,1;;, " + std::to_string(s.ticks) + ";16;1,0,0,0, 0,1,0,0, 0,0,1,0, 1,1,0,1;;; } } }\n";
@@ -77,20 +66,11 @@ class Animal : public animated_model_test {
     w.water_level = 0, w.now_ms = 0, w.current_x = w.current_z = 0;
     w.wind_x = w.wind_z = 0;
     w.camera_above_water = true;
-    sound_manager& sm = g_sound_manager;
-    saved_backend_ = sm.audio_backend;
-    saved_on_ = sm.sound_on;
-    sm.audio_backend = platform::audio_backend::null;
-    sm.sound_on = true;
-    ASSERT_TRUE(sm.init());
+    ASSERT_TRUE(sound_.ready());
     seed_rand15(1);
   }
   void TearDown() override {
     root_.release_children();
-    sound_manager& sm = g_sound_manager;
-    sm.release();
-    sm.audio_backend = saved_backend_;
-    sm.sound_on = saved_on_;
     scene_proxie& w = g_scene_proxie;
     w.water_level = saved_.water_level, w.now_ms = saved_.now_ms, w.time_of_day = saved_.time_of_day;
     w.current_x = saved_.current_x, w.current_z = saved_.current_z, w.main_camera = saved_.main_camera;
@@ -132,6 +112,7 @@ class Animal : public animated_model_test {
     return -1;
   }
 
+  null_sound_output sound_;
   frame root_;
 
  private:
@@ -141,8 +122,6 @@ class Animal : public animated_model_test {
     float time_of_day, current_x, current_z;
     frame* main_camera;
   } saved_{};
-  platform::audio_backend saved_backend_{};
-  bool saved_on_ = true;
 };
 
 // ------------------------------------------------------------------ loading
