@@ -93,6 +93,7 @@ class animal : public frame {
   animal_plugin_entry create_entry = nullptr;
   animal_plugin_entry update_entry = nullptr;
   animal_plugin_entry delete_entry = nullptr;
+  bool plugin_fault_logged = false;  // a bad pose is logged once an animal
 
  private:
   // The random speed, altitude and heading gain of a change, and the animation rate they give.

@@ -120,6 +120,11 @@ void animal::step_plugin(float dt) {
   for (float v : {s.pitch, s.heading, s.roll}) sane = sane && finite_within(v, 1000);
   for (float v : s.position) sane = sane && finite_within(v, position_limit);
   if (!sane) {
+    if (!plugin_fault_logged)
+      g_app.log_message("Animal plug-in of %.60s wrote a pose or time that is no number or out of range; the animal "
+                        "keeps its last pose and is hidden for that step",
+                        name.c_str());
+    plugin_fault_logged = true;
     s.animation_time = time_before;
     enabled = false;
     return;

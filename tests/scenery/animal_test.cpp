@@ -554,6 +554,11 @@ TEST_F(Animal, APoseThatIsNoNumberKeepsTheLastPoseHiddenAndOtherBehavioursAreIgn
     EXPECT_EQ(a->behaviour, animal::walk);
     EXPECT_EQ(playing(*a), animal::walk);
   }
+  // One line for the animal, not one a step.
+  const std::string line = "Animal plug-in of odd wrote a pose or time that is no number or out of range";
+  const std::string& log = g_app.log_text;
+  ASSERT_NE(log.find(line), std::string::npos);
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos);
 }
 
 }  // namespace
