@@ -15,6 +15,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
 #include "scene_graph/shared_meshes.h"
+#include "scenery/animal.h"
 #include "scenery/blink_def.h"
 #include "vehicle/ejector.h"
 #include "vehicle/element.h"
@@ -36,6 +37,7 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
   beacon_types.fill(0);
   beacon_colors.fill(0);
   read_blinker_color = [](const char* path, std::uint32_t& colour) { return ::read_blinker_color(path, colour); };
+  situation_ops.load_animal = make_animal;
   for (auto& t : title_texts) t.fill(0);
   free_camera_values.fill(0);
   sounds.fill(nullptr);

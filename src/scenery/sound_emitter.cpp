@@ -31,7 +31,7 @@ sound::~sound() {
 
 bool sound::load(const std::string& path) {
   sound_manager& sm = g_sound_manager;
-  if (!sm.sound_on) return false;
+  if (!sm.sound_on || !sm.ready) return false;  // no device: nothing to load into
   set_name(path.c_str());
   if (buffer) {  // a second load replaces the sound
     buffer_3d = nullptr;

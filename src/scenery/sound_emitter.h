@@ -18,7 +18,8 @@ class sound : public frame {
   ~sound() override;
 
   // Loads the WAV, sets the sounds volume, starts a one-shot emitter and sets the minimum
-  // distance. False when sound is off, the file does not load or the 3D controls are refused.
+  // distance. False when sound is off or has no device, the file does not load or the 3D controls
+  // are refused.
   bool load(const std::string& path);
 
   void render() override;

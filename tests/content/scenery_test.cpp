@@ -213,22 +213,29 @@ TEST(ContentScenery, ObjectsAreInTheBoxAndTheirModelsExist) {
               8)
         << line;
     EXPECT_TRUE(e.contains(east, north)) << line;
-    if (std::string(name).find('[') != std::string::npos) {
+    const std::string n = name;
+    const bool definition = n.ends_with(".def"), sound = n.ends_with(".wav");
+    if (n.find('[') != std::string::npos) {
       ++keywords;
-    } else if (const std::size_t wpn = std::string(name).find(".wpn"); wpn != std::string::npos) {
+    } else if (const std::size_t wpn = n.find(".wpn"); wpn != std::string::npos) {
       // A scenery weapon: its folder (the name before ".wpn"), the scenery's own or the common one.
       ++weapons;
-      const std::string folder = std::string(name).substr(0, wpn);
+      const std::string folder = n.substr(0, wpn);
       EXPECT_TRUE(exists(scenery + "weapons/" + folder + "/weapon.cfg") || exists("weapons/" + folder + "/weapon.cfg"))
-          << name;
-      EXPECT_GT(e.at(east, north), 0) << name << " stands on land";
+          << n;
+      EXPECT_GT(e.at(east, north), 0) << n << " stands on land";
+    } else if (sound) {
+      // An emitter's sound comes from the sounds folder; the surf stands at the water's edge.
+      EXPECT_TRUE(exists("sounds/" + n)) << n;
+      if (n.find("surf") != std::string::npos) EXPECT_LT(std::fabs(e.at(east, north)), 15) << n << " on the shore";
     } else {
       ++models;
-      EXPECT_TRUE(exists(scenery + name)) << name;
-      if (std::string(name).find("float") != std::string::npos)
-        EXPECT_LT(e.at(east, north), -2) << name << " floats on the sea";
+      // A blink definition comes from the scenery or from "common"; a buoy's floats.
+      EXPECT_TRUE(exists(scenery + n) || (definition && exists("common/" + n))) << n;
+      if (n.find("float") != std::string::npos || (definition && n.find("buoy") != std::string::npos))
+        EXPECT_LT(e.at(east, north), -2) << n << " floats on the sea";
       else
-        EXPECT_GT(e.at(east, north), 0) << name << " stands on land";
+        EXPECT_GT(e.at(east, north), 0) << n << " stands on land";
     }
   }
   EXPECT_GE(models, 3);

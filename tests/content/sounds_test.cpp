@@ -66,7 +66,7 @@ double rms_step(const std::vector<std::int16_t>& s) {
   return std::sqrt(sum / double(s.size() - 1));
 }
 
-// Every sound the scene, the vehicles' 33 slots with their engine variants, and the weapons load;
+// Every sound the scene, the vehicles' 33 slots with their engine variants, the weapons and the scenery load;
 // `loops` marks those played with the looping flag (or restarted back to back).
 struct sound_row {
   const char* name;
@@ -93,6 +93,8 @@ const sound_row sound_rows[] = {
     {"weapons/torpedo/flight", true}, {"weapons/bomb/check", false}, {"weapons/bomb/flight", true},
     {"weapons/Laser/fire", false}, {"weapons/flame_thrower/fire", false}, {"weapons/water_cannon/thrust", false},
     {"weapons/water_drop/thrust", false}, {"weapons/water_bomb/thrust", false},
+    // The scenery's emitters: surf on the shore, birds in the trees.
+    {"surf", true}, {"birds", true},
 };
 
 wav load_row(const sound_row& r) {

@@ -18,6 +18,7 @@
 #include "environment/rain.h"
 #include "platform/gfx/image.h"
 #include "scene_graph/frame.h"
+#include "scenery/animal.h"
 #include "support/record_app.h"
 #include "support/scene_fixture.h"
 #include "support/vehicle_frames.h"
@@ -685,6 +686,7 @@ TEST_F(ApplySituation, AnimalsThatCannotBeMadeAreLoggedAndTheRestArePlaced) {
   record->animal_count = 2;
   std::snprintf(record->animal_name[0], situation::name_size, "%s", "dolphin");
   std::snprintf(record->animal_name[1], situation::name_size, "%s", "kraken");
+  const auto own_maker = s().situation_ops.load_animal;
   s().situation_ops.load_animal = [](const char* name) -> frame* {
     if (std::string(name) != "dolphin") return nullptr;
     frame* f = new frame;
@@ -694,12 +696,33 @@ TEST_F(ApplySituation, AnimalsThatCannotBeMadeAreLoggedAndTheRestArePlaced) {
     return f;
   };
   s().apply_situation(nullptr, *record);
-  s().situation_ops.load_animal = nullptr;
+  s().situation_ops.load_animal = own_maker;
   ASSERT_EQ(s().objects->child_count, 1);
   EXPECT_EQ(s().objects->children[0]->name, "dolphin");
   EXPECT_TRUE(logged("Animal kraken could not be placed"));
   // The writer names the animals of the objects group.
   EXPECT_NE(s().situation_text(nullptr).find("\r\ndolphin\t[animal]\r\n@\r\n"), std::string::npos);
+}
+
+// The scene's own maker: each [animal] line becomes an animal of its type in the objects group;
+// a name that would leave the animals folder is logged and its animal runs on the defaults.
+TEST_F(ApplySituation, TheSituationsAnimalsAreRealAnimalsOfTheirTypes) {
+  tree.file("animals/gull/animal.cfg", "2 [scale] 30 [rmax]");
+  record->animal_count = 2;
+  std::snprintf(record->animal_name[0], situation::name_size, "%s", "gull");
+  std::snprintf(record->animal_name[1], situation::name_size, "%s", "..\\x");
+  s().apply_situation(nullptr, *record);
+  ASSERT_EQ(s().objects->child_count, 2);
+  const auto* gull = dynamic_cast<const animal*>(s().objects->children[0]);
+  ASSERT_NE(gull, nullptr);
+  EXPECT_EQ(gull->name, "gull");
+  EXPECT_FLOAT_EQ(gull->config.rmax, 30);
+  EXPECT_NEAR(gull->get_scale_x(), 2, 1e-5);
+  const auto* refused = dynamic_cast<const animal*>(s().objects->children[1]);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_FLOAT_EQ(refused->config.rmax, 100);
+  EXPECT_TRUE(logged("Animal ..\\x: the name is not one folder"));
+  EXPECT_NE(s().situation_text(nullptr).find("\r\ngull\t[animal]\r\n"), std::string::npos);
 }
 
 // A situation whose scenery is not installed: the log says so, and the scene's save (the last

@@ -2,11 +2,14 @@
 // generated objects and their done.txt line, and the levelling of runways.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -184,6 +187,12 @@ TEST_F(SceneryLoad, TheBundledIslandStandsAroundACameraInTheBay) {
   ASSERT_TRUE(fs::exists(bundled / "objects.txt")) << bundled;
   tree.folder("scenery/kestrel_island");
   fs::copy(bundled, fs::path(tree.root()) / "scenery" / "kestrel_island", fs::copy_options::recursive);
+  // The channel buoys' definitions and models, and the emitters' sounds.
+  for (const char* file : {"common/buoy_port.def", "common/buoy_port_float.x", "common/buoy_starboard.def",
+                           "common/buoy_starboard_float.x", "sounds/surf.wav", "sounds/birds.wav"}) {
+    fs::create_directories((fs::path(tree.root()) / file).parent_path());
+    fs::copy_file(fs::path(QUELMAR_RUNTIME_DIR) / file, fs::path(tree.root()) / file);
+  }
   g_scene_proxie.scenery_count = 1;
   std::snprintf(g_scene_proxie.scenery_names[0], scene_proxie::index_name_size, "%s", "kestrel_island");
   // The island's own conversion, not the tests' degrees-as-metres.
@@ -203,11 +212,15 @@ TEST_F(SceneryLoad, TheBundledIslandStandsAroundACameraInTheBay) {
   std::vector<std::string> placed;
   std::vector<frame*> houses;
   int fires = 0, smokes = 0;
+  std::map<std::string, int> scenery_objects;  // by the name of what was built
   for (int i = 0; i < s().instance_count; ++i) {
     frame* f = s().instance_frames[static_cast<std::size_t>(i)];
     const int type = s().instance_types[static_cast<std::size_t>(i)];
     if (!f || type < 0) continue;
     const std::string& name = s().model_names[static_cast<std::size_t>(type)];
+    if (f->type == frame::type_decal || f->type == frame::type_array || f->type == frame::type_blinker ||
+        f->type == frame::type_sound)
+      ++scenery_objects[name.substr(name.find_last_of('\\') + 1)];
     // The beach fire and the chimney's smoke burn under the transparent objects.
     if (f->type == frame::type_smoke) (static_cast<smoke*>(f)->is_fire ? fires : smokes) += 1;
     if (name.find(".x") == std::string::npos) continue;
@@ -222,6 +235,19 @@ TEST_F(SceneryLoad, TheBundledIslandStandsAroundACameraInTheBay) {
                                               "lighthouse.x", "pier.x"}));
   EXPECT_EQ(fires, 1);
   EXPECT_EQ(smokes, 1);
+  // Round the pier: its lamp posts with their glows, the head's red lights, the shore's green
+  // path, the village lights, the channel buoys' blinkers, the surf and the birds.
+  for (const auto& [name, count] : std::vector<std::pair<std::string, int>>{{"lamp_decal.dds", 2},
+                                                                           {"[DecalWhite]", 2},
+                                                                           {"[DecalRed]", 1},
+                                                                           {"[Blink]", 1},
+                                                                           {"[PathGreen]", 1},
+                                                                           {"[LightArray]", 1},
+                                                                           {"buoy_port.def", 1},
+                                                                           {"buoy_starboard.def", 1},
+                                                                           {"birds.wav", 1}})
+    EXPECT_EQ(scenery_objects[name], count) << name;
+  EXPECT_GE(scenery_objects["surf.wav"], 1);
   ASSERT_EQ(houses.size(), 3u);
   ASSERT_GT(houses[0]->child_count, 0);
   frame* shared = houses[0]->children[0];

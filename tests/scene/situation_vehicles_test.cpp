@@ -420,6 +420,8 @@ class bundled_bay {
     EXPECT_FALSE(ec) << ec.message();
     fs::copy(runtime / "replays", root / "replays", fs::copy_options::recursive, ec);  // the ship's circuit
     EXPECT_FALSE(ec) << ec.message();
+    fs::copy(runtime / "animals", root / "animals", fs::copy_options::recursive, ec);  // the situation's animals
+    EXPECT_FALSE(ec) << ec.message();
     platform::forget_listings();
     g_scene_proxie.effects_group = &sc_.effects;
     sc_.vehicle_links.load = [](vehicle& v, const char* folder, int slot) { return v.load(folder, slot); };
@@ -486,6 +488,16 @@ TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
   s().apply_situation("situations\\Kestrel Bay.txt", *record_);
   ASSERT_EQ(s().vehicle_count, 9) << g_app.log_text;
   EXPECT_FALSE(logged("Failed to load")) << g_app.log_text;
+  // Its gulls, fish and goat are animals of the objects group, each with its model.
+  int animals = 0;
+  for (int i = 0; i < s().objects->child_count; ++i) {
+    const frame* f = s().objects->children[static_cast<std::size_t>(i)];
+    if (f && f->type == frame::type_animal) {
+      ++animals;
+      EXPECT_GT(f->child_count, 0) << f->name;
+    }
+  }
+  EXPECT_EQ(animals, 4);
   // The submarine lies at the pier on four lines with their buoys; the second launch has the
   // sloop's bow eye on its tow line.
   const vehicle* sub = named("submarine");

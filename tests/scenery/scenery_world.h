@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "app/d3d_app.h"
+#include "app/sound_manager.h"
+#include "platform/audio.h"
 #include "world/scene_proxie.h"
 
 class scenery_world {
@@ -72,4 +74,32 @@ class scenery_world {
     bool always_in_view;
     float array_complexity;
   } saved_{};
+};
+
+// The sound manager on the null audio output with sound switched on, put back when this goes.
+// Nodes holding its buffers must release them first.
+class null_sound_output {
+ public:
+  null_sound_output() {
+    sound_manager& sm = g_sound_manager;
+    saved_backend_ = sm.audio_backend;
+    saved_on_ = sm.sound_on;
+    sm.audio_backend = platform::audio_backend::null;
+    sm.sound_on = true;
+    ready_ = sm.init();
+  }
+  ~null_sound_output() {
+    sound_manager& sm = g_sound_manager;
+    sm.release();
+    sm.audio_backend = saved_backend_;
+    sm.sound_on = saved_on_;
+  }
+  null_sound_output(const null_sound_output&) = delete;
+  null_sound_output& operator=(const null_sound_output&) = delete;
+  bool ready() const { return ready_; }
+
+ private:
+  platform::audio_backend saved_backend_{};
+  bool saved_on_ = true;
+  bool ready_ = false;
 };

@@ -23,12 +23,7 @@ class SoundEmitter : public ::testing::Test {
   void SetUp() override {
     saved_log_ = g_app.log_text;
     g_app.log_text.clear();
-    sound_manager& sm = g_sound_manager;
-    saved_backend_ = sm.audio_backend;
-    saved_on_ = sm.sound_on;
-    sm.audio_backend = platform::audio_backend::null;
-    sm.sound_on = true;
-    ASSERT_TRUE(sm.init());
+    ASSERT_TRUE(sound_.ready());
     tree_.file("sounds/surf.wav", wave_file(4000));
     tree_.file("sounds/explode.wav", wave_file(4000));
     saved_camera_ = g_scene_proxie.main_camera;
@@ -38,10 +33,6 @@ class SoundEmitter : public ::testing::Test {
   void TearDown() override {
     root_.release_children();
     g_scene_proxie.main_camera = saved_camera_;
-    sound_manager& sm = g_sound_manager;
-    sm.release();
-    sm.audio_backend = saved_backend_;
-    sm.sound_on = saved_on_;
     g_app.log_text = saved_log_;
   }
   // The camera node and the world's camera at `eye`, looking north.
@@ -52,14 +43,13 @@ class SoundEmitter : public ::testing::Test {
   static const std::vector<std::string>& log_of(const sound& s) { return *s.buffer->buffer->command_log(); }
   static bool playing(const sound& s) { return s.buffer->buffer->is_playing(); }
 
+  null_sound_output sound_;
   scenery_world world_;
   temp_tree tree_;
   frame root_, camera_;
 
  private:
   std::string saved_log_;
-  platform::audio_backend saved_backend_{};
-  bool saved_on_ = true;
   frame* saved_camera_ = nullptr;
 };
 
@@ -129,7 +119,7 @@ TEST_F(SoundEmitter, AnExplosionOfSizeTwoBangsOnceAndStopsBeyond150Metres) {
   EXPECT_FALSE(playing(*s));  // a one-shot does not start again
 }
 
-TEST_F(SoundEmitter, SoundOffOrAMissingFileLeavesASilentNode) {
+TEST_F(SoundEmitter, SoundOffNoDeviceOrAMissingFileLeavesASilentNode) {
   sound* s = nullptr;
   ASSERT_TRUE(create_sound(&root_, s));
   g_sound_manager.sound_on = false;
@@ -138,6 +128,12 @@ TEST_F(SoundEmitter, SoundOffOrAMissingFileLeavesASilentNode) {
   EXPECT_EQ(s->name, "sound");
   s->frame_move();
   g_sound_manager.sound_on = true;
+  // Sound on without a device (none could be opened): nothing to load into, and no line each time.
+  g_sound_manager.ready = false;
+  EXPECT_FALSE(s->load("sounds\\surf.wav"));
+  EXPECT_EQ(s->buffer, nullptr);
+  EXPECT_EQ(g_app.log_text.find("Failed to load"), std::string::npos);
+  g_sound_manager.ready = true;
   EXPECT_FALSE(s->load("sounds\\none.wav"));
   EXPECT_EQ(s->buffer, nullptr);
   EXPECT_EQ(s->buffer_3d, nullptr);

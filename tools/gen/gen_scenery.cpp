@@ -147,6 +147,32 @@ std::vector<std::uint32_t> shrub_sprite(int n) {
   return px;
 }
 
+// A harbour lamp post seen from the side: a dark pole and a lantern on top, on transparent
+// black. The night picture is the same post with the lantern lit.
+std::vector<std::uint32_t> lamp_sprite(int w, int h, bool lit) {
+  std::vector<std::uint32_t> px(std::size_t(w) * h, 0);
+  auto fill = [&](int x0, int x1, int y0, int y1, std::uint32_t c) {
+    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(w, x1); ++x) px[std::size_t(y) * w + x] = c;
+  };
+  const int mid = w / 2;
+  const std::uint32_t iron = argb(1, 0.16, 0.17, 0.19);
+  fill(mid - 2, mid + 2, h / 6, h, iron);              // the pole
+  fill(mid - 4, mid + 4, h - 6, h, iron);              // its foot
+  fill(mid - 8, mid + 8, h / 6 - 2, h / 6 + 1, iron);  // the lantern's floor
+  fill(mid - 7, mid + 7, 4, 7, iron);                  // its roof
+  fill(mid - 2, mid + 2, 1, 4, iron);                  // the finial
+  for (int y = 7; y < h / 6 - 2; ++y)
+    for (int x = mid - 6; x < mid + 6; ++x) {
+      const bool bar = x == mid - 6 || x == mid + 5 || x == mid;
+      const double u = std::hypot(x + 0.5 - mid, y + 0.5 - (7 + h / 12.0)) / 8.0;
+      px[std::size_t(y) * w + x] = bar    ? iron
+                                   : lit  ? argb(1, 1.0, 0.92 - 0.1 * u, 0.62 - 0.2 * u)
+                                          : argb(1, 0.62, 0.68, 0.72 - 0.1 * u);
+    }
+  return px;
+}
+
 int textures() {
   struct tex { const char* name; int size; double (*value)(int, int, int); rgb dark, light; };
   const tex list[] = {
@@ -163,6 +189,9 @@ int textures() {
     if (!tiling_texture(t.name, t.size, t.value, t.dark, t.light)) return fail(t.name);
   if (!write_argb_dds(folder() + "palm.dds", palm_sprite(128, 256), 128, 256)) return fail("palm.dds");
   if (!write_argb_dds(folder() + "shrub.dds", shrub_sprite(128), 128, 128)) return fail("shrub.dds");
+  if (!write_argb_dds(folder() + "lamp_decal.dds", lamp_sprite(32, 128, false), 32, 128)) return fail("lamp_decal.dds");
+  if (!write_argb_dds(folder() + "lamp_decal_n.dds", lamp_sprite(32, 128, true), 32, 128))
+    return fail("lamp_decal_n.dds");
   return 0;
 }
 

@@ -92,6 +92,50 @@ samples wave() {
   return out;
 }
 
+// Surf on a shore: a hissing wash that swells as each breaker runs up the sand and draws back,
+// three to a loop at uneven spacing, over a low rumble.
+samples shore_surf() {
+  const std::size_t n = 10 * sound_rate, overlap = sound_rate;
+  samples raw = noise(n + overlap, 31);
+  biquad wash = biquad::make("band", 1800, 0.4, sound_rate), rumble = biquad::make("low", 160, 0.7, sound_rate);
+  const double breakers[] = {0.4, 3.9, 6.6, 10.4};  // the fourth is the first of the next loop
+  samples s(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const double t = double(i) / sound_rate;
+    double env = 0;
+    for (double b : breakers)
+      if (t >= b) env += std::min(1.0, (t - b) * 3.0) * std::exp(-(t - b) * 0.9);
+    s[i] = wash.step(raw[i]) * (0.15 + env) + 2.0 * rumble.step(raw[i]) * (0.3 + 0.3 * env);
+  }
+  samples out = loop_of(s, n, overlap);
+  normalise(out, 0.7);
+  return out;
+}
+
+// Birds in the trees: short chirps and trills of a few singers, scattered over a loop.
+samples bird_song() {
+  const std::size_t n = 12 * sound_rate, overlap = sound_rate / 2;
+  samples s(n + overlap, 0.0);
+  rng r(32);
+  for (int call = 0; call < 26; ++call) {
+    const double start = r.uniform(0.0, 11.0), base = r.uniform(2400, 4200), sweep = r.uniform(-900, 1200);
+    const int notes = 1 + int(r.uniform(0, 5));
+    for (int k = 0; k < notes; ++k) {
+      const double at = start + 0.09 * k, length = r.uniform(0.04, 0.08);
+      const std::size_t first = std::size_t(at * sound_rate), count = std::size_t(length * sound_rate);
+      double phase = 0;
+      for (std::size_t j = 0; j < count && first + j < s.size(); ++j) {
+        const double u = double(j) / double(count);
+        phase += 2 * pi * (base + sweep * u) / sound_rate;
+        s[first + j] += 0.3 * std::sin(phase) * std::sin(pi * u);
+      }
+    }
+  }
+  samples out = loop_of(s, n, overlap);
+  normalise(out, 0.5);
+  return out;
+}
+
 samples click() {
   std::size_t n = std::size_t(0.02 * sound_rate);
   samples raw = noise(n, 17), s(n);
@@ -214,7 +258,7 @@ int sounds(const std::string& root) {
       {"mark", mark},   {"rocket_stop", rocket_stop}, {"bwave", bow_wave},
       {"horn2", [] { return horn(92.5, 0, 2.4); }},
       {"horn3", [] { return horn(146.8, 185.0, 2.0); }},
-      {"explode", explode},
+      {"explode", explode}, {"surf", shore_surf}, {"birds", bird_song},
   };
   for (const item& it : items) {
     std::string path = root + "/sounds/" + it.name + ".wav";
