@@ -3,8 +3,9 @@
 // frames of frame_move + render + present. Two runs:
 // - frame: the frames as the program runs them, in ms per frame (wall and CPU time);
 // - frame_steps: each step of the render sequence bracketed by glFinish, so that its GL work is
-//   charged to it: the update, each off-screen pass, sky, terrain, sea, objects, clouds, weather,
-//   overlay, present. The brackets stall the pipeline, so their sum exceeds the plain frame.
+//   charged to it: the update, each off-screen pass, sky, terrain, sea, objects, vehicles,
+//   clouds, weather, overlay, present; "other" is what is left of the render. The brackets
+//   stall the pipeline, so their sum exceeds the plain frame.
 //   Each step has its wall time, the processor time of the process and that of the drawing
 //   thread alone (what a software renderer cannot spread over its rasterising threads);
 // - frame_thread: the same steps without the glFinish brackets, as the program queues its GL
@@ -41,6 +42,7 @@
 #include "platform/window.h"
 #include "program/program.h"
 #include "scene/scene.h"
+#include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -72,12 +74,12 @@ double thread_seconds() { return clock_seconds(CLOCK_THREAD_CPUTIME_ID); }
 // The steps of a frame, in the order of the report.
 enum step : int {
   update, reflection, refraction, height_maps, shadow_cascades, screen_copy, shore_wake, shadow_map,
-  sky, terrain, sea, objects, clouds, weather, overlay, present, other, step_count
+  sky, terrain, sea, objects, vehicles, clouds, weather, overlay, present, other, step_count
 };
 constexpr const char* step_names[step_count] = {
     "update",  "reflection", "refraction", "height_maps", "shadow_cascades", "screen_copy",
     "shore_wake", "shadow_map", "sky",    "terrain",     "sea",             "objects",
-    "clouds",  "weather",    "overlay",   "present",     "other"};
+    "vehicles", "clouds",    "weather",   "overlay",     "present",         "other"};
 
 // Charges the time between marks to the step that is open; with `finish`, the GL work queued
 // so far is finished first. A step opened inside another (the lists of a reflection pass) stays
@@ -180,6 +182,11 @@ void wrap_steps() {
   for (auto* f : {&d.terrain_shaded, &d.terrain_tiles, &d.bottom}) wrap(*f, terrain);
   for (auto* f : {&d.water_surface, &d.light_shafts}) wrap(*f, sea);
   wrap(d.list, objects);
+  // The vehicles' own draws in the main view (their hulls, the deck quads, the vehicle the camera
+  // rides); in a water pass they stay part of it.
+  vehicle_operations& v = g_vehicle_operations;
+  wrap(v.render_body, vehicles);
+  for (auto* f : {&v.render_deck, &v.render, &v.render_viewed}) wrap(*f, vehicles);
   wrap(d.clouds, clouds);
   for (auto* f : {&d.rain, &d.hail, &d.snow, &d.bubbles, &d.lightning, &d.glow}) wrap(*f, weather);
   // The main GUI is the last draw of the frame: what follows is the present.

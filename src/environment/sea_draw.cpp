@@ -26,8 +26,9 @@ int patch_level(float r) {
 // from the finest surface keeps the look of the sea (the waves shift by as much, their shading
 // stays). Finer quads than that cost triangles and pixel shading (done in blocks of 4 x 4
 // pixels by a software renderer, so that thin triangles cost as much as wide ones) that the
-// picture does not show.
-constexpr float max_error_pixels = 4;
+// picture does not show. The error is a bound over the whole tile; the far quads it coarsens
+// are rows thinner than a pixel at a grazing angle, where the sea is a band of glints anyway.
+constexpr float max_error_pixels = 8;
 
 // The coarsest level whose error (metres, by level), `distance` away, stays within
 // max_error_pixels on screen (f being the view's pixels per unit at distance 1).

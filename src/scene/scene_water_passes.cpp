@@ -93,6 +93,13 @@ void scene::render_caustics_pass(bool reflect) {
   scene_passes::state_guard guard;
   run(draw_steps.bottom);
   if (!terrain.use_objects_in_ref) return;
+  // The caustics' pixel program throws away what lies above the water; the water plane drops it
+  // before it is shaded (a hull seen from its own deck would otherwise fill the picture).
+  if (gfx::device* d = g_app.device.get()) {
+    const float below_water[4] = {0, -1, 0, w.water_level - w.origin_y};
+    d->set_clip_plane(0, below_water);
+    d->set_render_state(gfx::rs::clip_plane_enable, 1);
+  }
   w.max_objects_dist = water_objects_dist;
   g_app.render_pass = draw_pass::caustics;
   g_app.refraction_pass = true;

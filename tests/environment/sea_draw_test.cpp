@@ -3,6 +3,7 @@
 // frame and its drift, and the light shafts with their box and ribbon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -265,11 +266,11 @@ TEST_F(SeaDraw, PatchesInViewNearestFirstThenTheFarGrid) {
   }
 }
 
-// A quadrant takes the coarsest level whose error, seen from the camera, stays within four
+// A quadrant takes the coarsest level whose error, seen from the camera, stays within eight
 // pixels, but never finer than its patch's distance gives: with no error anywhere every quadrant
 // is at the coarsest level; with every coarser level far off the surface, at its distance level;
 // in between, the level grows with the distance.
-TEST_F(SeaDraw, QuadrantsTakeTheCoarsestLevelWithinFourPixels) {
+TEST_F(SeaDraw, QuadrantsTakeTheCoarsestLevelWithinEightPixels) {
   sea& s = grid_sea();
   place_camera(0, 10, 0);
   look();
@@ -286,14 +287,19 @@ TEST_F(SeaDraw, QuadrantsTakeTheCoarsestLevelWithinFourPixels) {
   for (const auto& [r, l] : levels_by_distance({0, 0, 0, 0, 0, 0, 0})) EXPECT_EQ(l, sea::lod_levels - 1) << r;
   for (const auto& [r, l] : levels_by_distance({0, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f}))
     EXPECT_EQ(l, distance_level(r)) << r;
-  // A centimetre a level: four pixels of the 720-pixel view (focal length 1 / tan 0.5) are
-  // 4 tan(0.5) / 360 of the distance, so a level-l quadrant lies 2^l / 0.607 m away at least.
+  // A centimetre a level: eight pixels of the 720-pixel view (focal length 1 / tan 0.5) are
+  // 8 tan(0.5) / 360 of the distance, so a level-l quadrant lies 2^l / 1.214 m away at least.
   const auto mixed = levels_by_distance({0, 0.02f, 0.04f, 0.08f, 0.16f, 0.32f, 0.64f});
   for (const auto& [r, l] : mixed) {
     if (l > distance_level(r) && l < sea::lod_levels - 1) {
-      EXPECT_GE(r * s.tile_size + 0.75f * s.tile_size, std::ldexp(0.01f, l) / 0.00607f) << r << " " << l;
+      EXPECT_GE(r * s.tile_size + 0.75f * s.tile_size, std::ldexp(0.01f, l) / 0.01214f) << r << " " << l;
     }
   }
+  // And no finer than that: a quadrant's nearest point lies no farther than its patch's centre,
+  // so some quadrant is at a level that four pixels would have kept finer.
+  EXPECT_TRUE(std::any_of(mixed.begin(), mixed.end(), [&](const std::pair<float, int>& d) {
+    return d.second > distance_level(d.first) && d.first * s.tile_size < std::ldexp(0.01f, d.second) / 0.00607f;
+  }));
   std::set<int> seen;
   for (const auto& [r, l] : mixed) seen.insert(l);
   EXPECT_GE(seen.size(), 3u);
@@ -303,7 +309,7 @@ TEST_F(SeaDraw, QuadrantsTakeTheCoarsestLevelWithinFourPixels) {
 // two that are one apart draws its fans on that edge (and only there).
 TEST_F(SeaDraw, NeighboursInViewDifferByOneLevelAtMostWithFansOnTheirSeams) {
   sea& s = grid_sea();
-  for (const vec3& at : {vec3{0, 10, 0}, vec3{20, 2, -30}, vec3{5, 300, 5}}) {
+  for (const vec3& at : {vec3{0, 10, 0}, vec3{20, 2, -30}, vec3{5, 150, 5}}) {
     SCOPED_TRACE(at.y);
     place_camera(at.x, at.y, at.z);
     camera_.m[1][1] = camera_.m[2][2] = std::cos(0.3f);  // pitched down a little

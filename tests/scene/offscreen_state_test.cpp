@@ -277,9 +277,12 @@ TEST_P(OffscreenPassOrder, DrawsInOrderWithItsSettingsAndPutsThemBack) {
       EXPECT_EQ(seen->plane[3], side * 28.0f);
     }
   }
-  // The clipped terrain and clouds are clipped too; the sky is not.
+  // The clipped terrain and clouds are clipped too; the sky is not, nor the caustics' bottom.
   if (const draw_seen* terrain = find("terrain")) {
     EXPECT_EQ(terrain->clip_enable, 1u);
+  }
+  if (const draw_seen* bottom = find("bottom")) {
+    EXPECT_EQ(bottom->clip_enable, 0u);
   }
   for (const char* sky : {"sky", "sky mirrored"})
     if (const draw_seen* seen = find(sky)) {
@@ -309,10 +312,10 @@ INSTANTIATE_TEST_SUITE_P(
                   1000, draw_pass::ordinary, true, false, 1, 1, 1},
         pass_case{"reflection_under_water", false, true, [](scene& s) { s.render_reflection_texture(); },
                   join(join({"bottom"}, objects_then), {"managed", "transps", "effects"}), 1000, draw_pass::caustics,
-                  false, true, 0, 0, 0},
+                  false, true, 1, -1, 0},
         pass_case{"refraction_above_water", true, true, [](scene& s) { s.render_refraction_texture(); },
                   join(join({"bottom"}, objects_then), {"water A", "transps", "effects"}), 1000, draw_pass::caustics,
-                  false, true, 0, 0, 0},
+                  false, true, 1, -1, 0},
         pass_case{"refraction_under_water", false, true, [](scene& s) { s.render_refraction_texture(); },
                   join(join({"sky", "terrain", "clouds"}, objects_then), {"water A", "transps", "effects"}), 1000,
                   draw_pass::ordinary, false, true, 1, 1, 1},
