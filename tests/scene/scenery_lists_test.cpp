@@ -321,7 +321,9 @@ TEST_F(SceneryLists, TheBundledIslandReadTwiceWritesTheSameLists) {
     for (const char* file : lists) texts.push_back(tree.read(std::string("scenery/isle/") + file));
     if (pass == 0) {
       first = texts;
-      EXPECT_EQ(s().beacon_count, 2);  // the lighthouse beam and the pier light
+      // The lighthouse beam, the pier's blinker, three decal lights and four blink definitions
+      // (three buoys and the sector light).
+      EXPECT_EQ(s().beacon_count, 9);
       EXPECT_NE(first[2], "");
     } else {
       for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(texts[i], first[i]) << lists[i];
