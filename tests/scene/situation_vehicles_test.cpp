@@ -100,6 +100,8 @@ class SituationVehicles : public vehicle_table_test {
     r.vehicle_count = std::max(r.vehicle_count, i + 1);
   }
   void apply() { s().apply_situation(nullptr, *record_); }
+  // Flies the bundled aeroplane in `folder` round the circuit; defined after the bundled bay.
+  void fly_the_circuit(const char* folder);
   vehicle* named(const char* folder) {
     for (int i = 0; i < s().vehicle_count; ++i)
       if (std::string(at(i).name) == folder) return &at(i);
@@ -903,55 +905,67 @@ TEST_F(SituationVehicles, AScriptFliesTheBundledJetThroughTheSceneFrame) {
   EXPECT_EQ(jet->crashed, 0);
 }
 
-// Headless flight: the bundled jet, set down on flat ground at a runway, takes off on its
-// script, flies a leg out and flies the landing pattern's legs back to the runway, where it
-// touches down: never crashed, never a number that is not one, within 15 simulated minutes.
-TEST_F(SituationVehicles, AScriptedJetTakesOffAndFliesThePatternToTouchdown) {
+// Headless flight: a bundled aeroplane, set down alone by a situation on flat ground at a runway
+// with its script read before its first frame (as a saved situation restores one), takes off on
+// the heading it was placed on, flies a leg out, flies the landing pattern back and rolls out on
+// its brakes to a stop: never crashed, never a number that is not one, at rest with its wings
+// level near the runway within 15 simulated minutes.
+void SituationVehicles::fly_the_circuit(const char* folder) {
   bundled_bay bay(s(), tree.root());
-  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
-  vehicle* jet = named("jet");
-  ASSERT_NE(jet, nullptr) << g_app.log_text;
   scene_proxie& w = g_scene_proxie;
   w.terrain_query = [](float, float) { return 2.0f; };
   // Degrees and the grid both ways, the floating origin included.
   w.geo_to_world_query = [](float east, float north, float* x, float* z) {
-    *x = (east + 40.05f) * 91000 - g_scene_proxie.origin_x;
-    *z = (north - 35.045f) * 111120 - g_scene_proxie.origin_z;
+    *x = east * 1000 - g_scene_proxie.origin_x;
+    *z = north * 1000 - g_scene_proxie.origin_z;
   };
   w.grid_to_geo_query = [](float x, float z, float* east, float* north) {
-    *east = x / 91000 - 40.05f;
-    *north = z / 111120 + 35.045f;
+    *east = x / 1000;
+    *north = z / 1000;
   };
+  constexpr float east_heading = 1.5707964f;
+  vehicle_at(0, folder, 0, 0, 2, east_heading);
+  apply();
+  vehicle* v = named(folder);
+  ASSERT_NE(v, nullptr) << g_app.log_text;
+  // The runway's value 0 lays the pattern's axis along x: the take-off heading, east.
   const script_world saved_world = g_script_world;
-  jet->wpt_count = jet->wpt_index = 0;
-  const vec3 at = jet->mass_frame->get_position();
-  float east = 0, north = 0;
-  w.world_to_geo(east, north, at.x, at.z);
-  // The runway's value turns the pattern's axis onto the take-off heading (pi/2: east).
-  const std::vector<script::runway> runways{{east, north, 0, 1000}};
+  const std::vector<script::runway> runways{{0, 0, 0, 1000}};
   g_script_world.runways = [&runways] { return std::span<const script::runway>(runways); };
-  jet->mass_frame->set_position(at.x, 2, at.z);
-  g_vehicle_operations.set_attitude(*jet, 1.5707964f, 0, 0, false);
-  jet->auto_pilot = 0;
-  script& sc = *jet->script_record;
+  script& sc = *v->script_record;
   sc.load_text("flight.txt", "takeoff\nuntil distance 3\nfly ahead altitude 1500\ndone\nland\n");
+  bay.run(1);
+  EXPECT_NEAR(v->ap_heading, east_heading, 1e-4f) << "the take-off holds the heading it was placed on";
   std::vector<std::string> seen;
   std::string trace;
-  for (int second = 0; second < 900 && std::string(sc.status) != "Touchdown"; ++second) {
+  for (int second = 0; second < 900 && sc.current < sc.command_count; ++second) {
     bay.run(60);
     if (seen.empty() || seen.back() != sc.status) {
       seen.push_back(sc.status);
       trace += seen.back() + " at " + std::to_string(second) + " s|";
     }
-    ASSERT_TRUE(std::isfinite(jet->altitude) && std::isfinite(jet->speed)) << second << " s: " << trace;
-    ASSERT_EQ(jet->crashed, 0) << second << " s: " << trace;
+    ASSERT_TRUE(std::isfinite(v->altitude) && std::isfinite(v->speed)) << second << " s: " << trace;
+    ASSERT_EQ(v->crashed, 0) << second << " s, bank " << v->bank << ", pitch " << v->pitch << ": " << trace;
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"Take Off", "Landing", "Downwind", "Base", "Final", "Flare", "Touchdown"}))
-      << trace;
-  EXPECT_EQ(jet->on_ground, 1);
-  const vec3 end = jet->mass_frame->get_position();
-  EXPECT_LT(length(vec3{end.x - at.x, 0, end.z - at.z}), 5000) << trace;
   g_script_world = saved_world;
+  EXPECT_EQ(seen, (std::vector<std::string>{"Take Off", "Landing", "Downwind", "Base", "Final", "Flare", "Touchdown",
+                                            "Stopped"}))
+      << trace;
+  EXPECT_EQ(sc.current, sc.command_count) << trace;
+  EXPECT_EQ(v->on_ground, 1);
+  EXPECT_LT(length(v->velocity), 1);
+  EXPECT_LT(std::fabs(v->bank), 0.1f);
+  float runway_x = 0, runway_z = 0;
+  w.geo_to_world(0, 0, runway_x, runway_z);
+  const vec3 end = v->mass_frame->get_position();
+  EXPECT_LT(length(vec3{end.x - runway_x, 0, end.z - runway_z}), 5000) << trace;
+}
+
+TEST_F(SituationVehicles, TheScriptedJetTakesOffFliesThePatternAndStopsOnTheRunway) { fly_the_circuit("jet"); }
+
+TEST_F(SituationVehicles, TheScriptedTrainerTakesOffFliesThePatternAndStopsOnTheRunway) {
+  fly_the_circuit("trainer");
 }
 
 }  // namespace
+
