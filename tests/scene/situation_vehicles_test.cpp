@@ -486,7 +486,7 @@ class bundled_bay {
 TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
   bundled_bay bay(s(), tree.root());
   s().apply_situation("situations\\Kestrel Bay.txt", *record_);
-  ASSERT_EQ(s().vehicle_count, 9) << g_app.log_text;
+  ASSERT_EQ(s().vehicle_count, 11) << g_app.log_text;
   EXPECT_FALSE(logged("Failed to load")) << g_app.log_text;
   // The submarine lies at the pier on four lines with their buoys; the second launch has the
   // sloop's bow eye on its tow line.
@@ -875,6 +875,65 @@ TEST_F(SituationVehicles, TheBundledJetsExhaustsGlowWithItsThrottleAndStreamThei
     const trail& t = *f->live_trail();
     EXPECT_LT(std::fabs(t.vertices[0].x - t.vertices[1].x) + std::fabs(t.vertices[0].z - t.vertices[1].z), 0.05f);
   }
+}
+
+// The bundled situation's scripted vehicles: the third launch reads its patrol and sails for the
+// first mark of the bay; the trainer, standing on the airstrip (the ground the test lays there),
+// reads its circuit and starts its take-off run down the strip on the heading it was placed on.
+// Both speak their statuses, and the scene's runway reaches their scripts.
+TEST_F(SituationVehicles, TheBundledPatrolLaunchAndCircuitTrainerRunTheirScripts) {
+  bundled_bay bay(s(), tree.root());
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::copy(fs::path(QUELMAR_RUNTIME_DIR) / "scripts", fs::path(tree.root()) / "scripts", fs::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  // The airstrip's ground, 34 m up, 200 m wide and 2 km long about its runway point; the sea bed
+  // elsewhere.
+  g_scene_proxie.terrain_query = [](float x, float z) {
+    const float sx = (-40.037761f + 40.05f) * 91000 - g_scene_proxie.origin_x;
+    const float sz = (35.0661f - 35.045f) * 111120 - g_scene_proxie.origin_z;
+    return std::fabs(x - sx) < 100 && std::fabs(z - sz) < 1000 ? 34.0f : -50.0f;
+  };
+  // This scene's vehicles and runways reach the scripts, as the program links them.
+  struct services_of_the_scene {
+    explicit services_of_the_scene(scene& sc) { sc.link_vehicle_services(g_scene_proxie); }
+    ~services_of_the_scene() { g_scene.link_vehicle_services(g_scene_proxie); }
+  } services(s());
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  ASSERT_EQ(s().vehicle_count, 11) << g_app.log_text;
+  s().runways_table[0] = {-40.037761f, 35.0661f, 1.5707964f, 1000};
+  s().runway_count = 1;
+  vehicle& patrol = at(9);
+  vehicle& trainer = at(10);
+  ASSERT_STREQ(patrol.name, "launch");
+  ASSERT_STREQ(trainer.name, "trainer");
+  script& boat = *patrol.script_record;
+  script& circuit = *trainer.script_record;
+  EXPECT_STREQ(boat.name, "patrol.txt");
+  EXPECT_STREQ(circuit.name, "circuit.txt");
+  EXPECT_GT(boat.command_count, 8);
+  EXPECT_GT(circuit.command_count, 8);
+  EXPECT_EQ(g_script_world.runways().size(), 1u);
+
+  const vec3 boat_start = patrol.mass_frame->get_position();
+  bay.run(10);  // a frame for each switch before the first lasting command
+  EXPECT_STREQ(boat.status, "Navigation");
+  EXPECT_STREQ(circuit.status, "Take Off");
+  EXPECT_TRUE(g_scene_proxie.status_text == "launch : Navigation" || g_scene_proxie.status_text == "trainer : Take Off")
+      << g_scene_proxie.status_text;
+  EXPECT_NEAR(trainer.ap_heading, 3.14f, 1e-4f) << "down the strip";
+  bay.run(600);  // 10 s
+  // The launch under way toward the first mark, north-east of its start.
+  float mark_x = 0, mark_z = 0;
+  g_scene_proxie.geo_to_world(-40.047111f, 35.047201f, mark_x, mark_z);
+  const vec3 boat_now = patrol.mass_frame->get_position();
+  EXPECT_LT(length(vec3{mark_x - boat_now.x, 0, mark_z - boat_now.z}), length(vec3{mark_x - boat_start.x, 0, mark_z - boat_start.z}) - 10);
+  EXPECT_EQ(patrol.crashed, 0);
+  // The trainer rolls down the strip, wings level, still on its take-off run or climbing out.
+  EXPECT_GT(trainer.speed, 15);
+  EXPECT_LT(std::fabs(script::wrap_angle(trainer.heading - 3.14f)), 0.2f);
+  EXPECT_LT(std::fabs(trainer.bank), 0.2f);
+  EXPECT_EQ(trainer.crashed, 0);
 }
 
 // A script drives the bundled jet through the scene's frame: a verbal right turn for twelve
