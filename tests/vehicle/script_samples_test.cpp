@@ -25,15 +25,8 @@ namespace {
 class ScriptSamples : public script_test {
  protected:
   void TearDown() override {
-    v->station_count = 0;
-    for (auto*& st : v->stations) st = nullptr;
     if (v->ejector) v->delete_ejector();
     script_test::TearDown();
-  }
-  script_station& station() {
-    stations_.push_back(std::make_unique<script_station>());
-    v->stations[v->station_count++] = stations_.back().get();
-    return *stations_.back();
   }
   void load_sample(const char* file) {
     std::ifstream in(std::filesystem::path(QUELMAR_RUNTIME_DIR) / "scripts" / file, std::ios::binary);
@@ -118,7 +111,6 @@ class ScriptSamples : public script_test {
     return false;
   }
 
-  std::vector<std::unique_ptr<script_station>> stations_;
   vehicle* target_ = nullptr;
   std::array<bool, script::last_opcode + 1> ran_{}, shown_{};
 };
