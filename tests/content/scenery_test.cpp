@@ -216,9 +216,7 @@ TEST(ContentScenery, ObjectsAreInTheBoxAndTheirModelsExist) {
       ++keywords;
     } else if (std::string(name).find("runway") != std::string::npos) {
       ++runways;
-      std::string texture = name;  // from the program's folder
-      std::replace(texture.begin(), texture.end(), '\\', '/');
-      EXPECT_TRUE(exists(texture)) << name;
+      EXPECT_TRUE(exists(scenery + name)) << name << ": its texture";
       // Paved from its point along the heading for 100 x P2 metres on ground that is level
       // (within the grid's rounding) and dry, 100 m to each side.
       const double length = 100 * p[2], heading = p[1];
