@@ -351,6 +351,11 @@ void place_vehicle(const situation& r, int i, vehicle& v, const scene::vehicle_m
   if (body) {
     body->set_position(x, y, z);
     body->set_orientation(r.vehicle_beta[k], 0, 0);
+    // The attitude as the placed pose gives it: a restored script's first step runs before the
+    // vehicle's first sampling, and a take-off or a turn takes its heading from here.
+    v.heading = body->get_heading();
+    v.pitch = v.bank = 0;
+    v.altitude = r.vehicle_alt[k];
   }
   v.velocity = {0, 0, 0};
   v.sync_root_element();

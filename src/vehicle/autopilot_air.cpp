@@ -33,16 +33,25 @@ speed_shape shape_of(const vehicle& v) {
   return {speed, reference / speed};
 }
 
-// The bank to fly is the heading error times w within +-limit; the lateral channel flies it. On
-// the ground the rudder steers with the stick; in the air a rudder the law held is given back.
+// The bank to fly is the heading error times w within +-limit; the lateral channel flies it. In
+// the air a rudder the law held is given back.
+//
+// On the wheels a bank turns nothing: it only leans the aircraft over its gear, and a rudder
+// that follows the roll correction steers it into its own lean until a wing tip digs in. So on
+// the ground the stick holds the wings level and the rudder, with the nose wheel, steers the
+// heading: twice what the stick would be given for that bank, damped by the turn rate.
 void fly_bank(vehicle& v, float g, float w, float limit, float step) {
   const float target = clamp(w * wrap_angle(v.ap_heading - v.heading), -limit, limit);
+  if (v.on_ground) {
+    v.stick_x = controller_step(v, lateral, -v.bank, {2 * g, 2 * g, 0.1f * g}, step, limit);
+    v.stick_x_set = 1;
+    v.rudder = clamp(2 * (2 * g * target - 2 * g * w * v.turn_rate), -1, 1);
+    v.rudder_set = 1;
+    return;
+  }
   v.stick_x = controller_step(v, lateral, target - v.bank, {2 * g, 2 * g, 0.1f * g}, step, limit);
   v.stick_x_set = 1;
-  if (v.on_ground) {
-    v.rudder = 2 * v.stick_x;
-    v.rudder_set = 1;
-  } else if (v.rudder_set) {
+  if (v.rudder_set) {
     v.rudder = 0;
     v.rudder_set = 0;
   }

@@ -203,7 +203,7 @@ TEST(ContentScenery, TextureAndArrayTablesNameExistingFiles) {
 TEST(ContentScenery, ObjectsAreInTheBoxAndTheirModelsExist) {
   elevations e;
   ASSERT_TRUE(load_elevations(e));
-  int models = 0, keywords = 0, weapons = 0;
+  int models = 0, keywords = 0, weapons = 0, runways = 0;
   for (const std::string& line : lines_of(read_text(scenery + "objects.txt"))) {
     if (line.empty() || line.find("//") != std::string::npos) continue;
     char name[128];
@@ -228,6 +228,21 @@ TEST(ContentScenery, ObjectsAreInTheBoxAndTheirModelsExist) {
       // An emitter's sound comes from the sounds folder; the surf stands at the water's edge.
       EXPECT_TRUE(exists("sounds/" + n)) << n;
       if (n.find("surf") != std::string::npos) EXPECT_LT(std::fabs(e.at(east, north)), 15) << n << " on the shore";
+    } else if (n.find("runway") != std::string::npos) {
+      ++runways;
+      EXPECT_TRUE(exists(scenery + n)) << n << ": its texture";
+      // Paved from its point along the heading for 100 x P2 metres on ground that is level
+      // (within the grid's rounding) and dry, 100 m to each side.
+      const double length = 100 * p[2], heading = p[1];
+      EXPECT_GE(length, 800) << "room for the bundled aeroplanes' roll-out";
+      const double level = e.at(east, north);
+      EXPECT_GT(level, 5) << line;
+      for (double s = -length; s <= length; s += 100)
+        for (double t : {-90.0, 0.0, 90.0}) {
+          const double x = s * std::cos(heading) + t * std::sin(heading), z = -s * std::sin(heading) + t * std::cos(heading);
+          const double lat = north + z / 111120, lon = east + x / (111120 * std::cos(lat * 3.14159265358979 / 180));
+          EXPECT_NEAR(e.at(lon, lat), level, 1.5) << line << ": " << s << " m along, " << t << " m across";
+        }
     } else {
       ++models;
       // A blink definition comes from the scenery or from "common"; a buoy's floats.
@@ -241,6 +256,7 @@ TEST(ContentScenery, ObjectsAreInTheBoxAndTheirModelsExist) {
   EXPECT_GE(models, 3);
   EXPECT_GE(keywords, 1);
   EXPECT_GE(weapons, 1) << "the coastal gun";
+  EXPECT_EQ(runways, 1) << "the airstrip";
   EXPECT_TRUE(exists("graphics/beam.x")) << "the [Beam] keyword loads it";
   EXPECT_TRUE(exists("graphics/light.dds")) << "the light keywords load it";
 }
@@ -364,19 +380,24 @@ TEST(ContentScenery, TheBundledSituationsVehiclesStandWhereTheyBelong) {
   struct vehicle_place {
     std::string name;
     double lon = 0, lat = 0, alt = 0;
+    std::vector<std::pair<double, double>> marks;  // its route
   };
   std::vector<vehicle_place> vehicles;
   for (const std::string& line : lines_of(read_text("situations/Kestrel Bay.txt"))) {
     std::istringstream in(line);
     std::string value, key;
     if (!(in >> value >> key)) continue;
+    if (line.find("[vehicle_waypoint]") != std::string::npos && !vehicles.empty()) {
+      vehicles.back().marks.emplace_back(std::atof(value.c_str()), std::atof(key.c_str()));
+      continue;
+    }
     if (key == "[vehicle_name]") vehicles.push_back({value});
     if (vehicles.empty()) continue;
     if (key == "[vehicle_east]") vehicles.back().lon = std::atof(value.c_str());
     if (key == "[vehicle_north]") vehicles.back().lat = std::atof(value.c_str());
     if (key == "[vehicle_alt]") vehicles.back().alt = std::atof(value.c_str());
   }
-  ASSERT_EQ(vehicles.size(), 9u);  // two launches, one towing the sloop
+  ASSERT_EQ(vehicles.size(), 11u);  // three launches: one towing the sloop, one on patrol
   for (const vehicle_place& v : vehicles) {
     ASSERT_TRUE(e.contains(v.lon, v.lat)) << v.name;
     const int ground = e.at(v.lon, v.lat);
@@ -386,6 +407,8 @@ TEST(ContentScenery, TheBundledSituationsVehiclesStandWhereTheyBelong) {
     } else if (afloat) {
       EXPECT_LT(ground, -5) << v.name << ": deep enough to float";
       EXPECT_EQ(v.alt, 0) << v.name;
+      // A boat's marks lie in the bay's water too.
+      for (const auto& [lon, lat] : v.marks) EXPECT_LT(e.at(lon, lat), -5) << v.name << " mark " << lon << " " << lat;
     } else {
       EXPECT_GT(ground, 0) << v.name << ": ashore";
       EXPECT_GT(v.alt, ground) << v.name;

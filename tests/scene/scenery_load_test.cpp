@@ -20,6 +20,7 @@
 #include "gui/draw_2d.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
+#include "scene_graph/visual.h"
 #include "scenery/array.h"
 #include "support/scene_fixture.h"
 #include "world/scene_proxie.h"
@@ -180,7 +181,7 @@ TEST_F(SceneryLoad, TheObjectsOfTheSceneryStandAroundTheCamera) {
 }
 
 // The bundled island, copied: a camera in the bay finds the lighthouse, the pier and the three
-// houses under its anchor cells, the houses drawing one shared model.
+// houses under its anchor cells, the houses drawing one shared model, and the airstrip.
 TEST_F(SceneryLoad, TheBundledIslandStandsAroundACameraInTheBay) {
   namespace fs = std::filesystem;
   const fs::path bundled = fs::path(QUELMAR_RUNTIME_DIR) / "scenery" / "kestrel_island";
@@ -230,6 +231,23 @@ TEST_F(SceneryLoad, TheBundledIslandStandsAroundACameraInTheBay) {
     placed.push_back(name.substr(name.find_last_of("\\") + 1));
     if (placed.back() == "house.x") houses.push_back(f);
   }
+  // The airstrip: a draped strip under the runway cells, in the runway table for the scripts
+  // (its heading and 100 x its first size).
+  int strips = 0;
+  for (int i = 0; i < s().instance_count; ++i) {
+    const int type = s().instance_types[static_cast<std::size_t>(i)];
+    if (type < 0 || s().model_names[static_cast<std::size_t>(type)].find("runway") == std::string::npos) continue;
+    const auto* strip = dynamic_cast<const visual*>(s().instance_frames[static_cast<std::size_t>(i)]);
+    ASSERT_NE(strip, nullptr) << s().model_names[static_cast<std::size_t>(type)];
+    EXPECT_EQ(strip->parent->name, "runway");
+    ++strips;
+  }
+  EXPECT_EQ(strips, 1);
+  EXPECT_EQ(g_app.log_text.find("Cannot build the strip"), std::string::npos) << g_app.log_text;
+  ASSERT_EQ(s().runway_count, 1);
+  EXPECT_NEAR(s().runways_table[0][2], 1.5707964f, 1e-5f);
+  EXPECT_EQ(s().runways_table[0][3], 1000);
+
   std::sort(placed.begin(), placed.end());
   EXPECT_EQ(placed, (std::vector<std::string>{"float_buoy.x", "float_buoy.x", "house.x", "house.x", "house.x",
                                               "lighthouse.x", "pier.x"}));

@@ -100,6 +100,8 @@ class SituationVehicles : public vehicle_table_test {
     r.vehicle_count = std::max(r.vehicle_count, i + 1);
   }
   void apply() { s().apply_situation(nullptr, *record_); }
+  // Flies the bundled aeroplane in `folder` round the circuit; defined after the bundled bay.
+  void fly_the_circuit(const char* folder);
   vehicle* named(const char* folder) {
     for (int i = 0; i < s().vehicle_count; ++i)
       if (std::string(at(i).name) == folder) return &at(i);
@@ -486,7 +488,7 @@ class bundled_bay {
 TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
   bundled_bay bay(s(), tree.root());
   s().apply_situation("situations\\Kestrel Bay.txt", *record_);
-  ASSERT_EQ(s().vehicle_count, 9) << g_app.log_text;
+  ASSERT_EQ(s().vehicle_count, 11) << g_app.log_text;
   EXPECT_FALSE(logged("Failed to load")) << g_app.log_text;
   // Its gulls, fish and goat are animals of the objects group, each with its model.
   int animals = 0;
@@ -887,6 +889,65 @@ TEST_F(SituationVehicles, TheBundledJetsExhaustsGlowWithItsThrottleAndStreamThei
   }
 }
 
+// The bundled situation's scripted vehicles: the third launch reads its patrol and sails for the
+// first mark of the bay; the trainer, standing on the airstrip (the ground the test lays there),
+// reads its circuit and starts its take-off run down the strip on the heading it was placed on.
+// Both speak their statuses, and the scene's runway reaches their scripts.
+TEST_F(SituationVehicles, TheBundledPatrolLaunchAndCircuitTrainerRunTheirScripts) {
+  bundled_bay bay(s(), tree.root());
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::copy(fs::path(QUELMAR_RUNTIME_DIR) / "scripts", fs::path(tree.root()) / "scripts", fs::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  // The airstrip's ground, 34 m up, 200 m wide and 2 km long about its runway point; the sea bed
+  // elsewhere.
+  g_scene_proxie.terrain_query = [](float x, float z) {
+    const float sx = (-40.037761f + 40.05f) * 91000 - g_scene_proxie.origin_x;
+    const float sz = (35.0661f - 35.045f) * 111120 - g_scene_proxie.origin_z;
+    return std::fabs(x - sx) < 100 && std::fabs(z - sz) < 1000 ? 34.0f : -50.0f;
+  };
+  // This scene's vehicles and runways reach the scripts, as the program links them.
+  struct services_of_the_scene {
+    explicit services_of_the_scene(scene& sc) { sc.link_vehicle_services(g_scene_proxie); }
+    ~services_of_the_scene() { g_scene.link_vehicle_services(g_scene_proxie); }
+  } services(s());
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  ASSERT_EQ(s().vehicle_count, 11) << g_app.log_text;
+  s().runways_table[0] = {-40.037761f, 35.0661f, 1.5707964f, 1000};
+  s().runway_count = 1;
+  vehicle& patrol = at(9);
+  vehicle& trainer = at(10);
+  ASSERT_STREQ(patrol.name, "launch");
+  ASSERT_STREQ(trainer.name, "trainer");
+  script& boat = *patrol.script_record;
+  script& circuit = *trainer.script_record;
+  EXPECT_STREQ(boat.name, "patrol.txt");
+  EXPECT_STREQ(circuit.name, "circuit.txt");
+  EXPECT_GT(boat.command_count, 8);
+  EXPECT_GT(circuit.command_count, 8);
+  EXPECT_EQ(g_script_world.runways().size(), 1u);
+
+  const vec3 boat_start = patrol.mass_frame->get_position();
+  bay.run(10);  // a frame for each switch before the first lasting command
+  EXPECT_STREQ(boat.status, "Navigation");
+  EXPECT_STREQ(circuit.status, "Take Off");
+  EXPECT_TRUE(g_scene_proxie.status_text == "launch : Navigation" || g_scene_proxie.status_text == "trainer : Take Off")
+      << g_scene_proxie.status_text;
+  EXPECT_NEAR(trainer.ap_heading, 3.14f, 1e-4f) << "down the strip";
+  bay.run(600);  // 10 s
+  // The launch under way toward the first mark, north-east of its start.
+  float mark_x = 0, mark_z = 0;
+  g_scene_proxie.geo_to_world(-40.047111f, 35.047201f, mark_x, mark_z);
+  const vec3 boat_now = patrol.mass_frame->get_position();
+  EXPECT_LT(length(vec3{mark_x - boat_now.x, 0, mark_z - boat_now.z}), length(vec3{mark_x - boat_start.x, 0, mark_z - boat_start.z}) - 10);
+  EXPECT_EQ(patrol.crashed, 0);
+  // The trainer rolls down the strip, wings level, still on its take-off run or climbing out.
+  EXPECT_GT(trainer.speed, 15);
+  EXPECT_LT(std::fabs(script::wrap_angle(trainer.heading - 3.14f)), 0.2f);
+  EXPECT_LT(std::fabs(trainer.bank), 0.2f);
+  EXPECT_EQ(trainer.crashed, 0);
+}
+
 // A script drives the bundled jet through the scene's frame: a verbal right turn for twelve
 // seconds shown on the status line, then a heading and an altitude handed to its automatic pilot.
 TEST_F(SituationVehicles, AScriptFliesTheBundledJetThroughTheSceneFrame) {
@@ -915,55 +976,67 @@ TEST_F(SituationVehicles, AScriptFliesTheBundledJetThroughTheSceneFrame) {
   EXPECT_EQ(jet->crashed, 0);
 }
 
-// Headless flight: the bundled jet, set down on flat ground at a runway, takes off on its
-// script, flies a leg out and flies the landing pattern's legs back to the runway, where it
-// touches down: never crashed, never a number that is not one, within 15 simulated minutes.
-TEST_F(SituationVehicles, AScriptedJetTakesOffAndFliesThePatternToTouchdown) {
+// Headless flight: a bundled aeroplane, set down alone by a situation on flat ground at a runway
+// with its script read before its first frame (as a saved situation restores one), takes off on
+// the heading it was placed on, flies a leg out, flies the landing pattern back and rolls out on
+// its brakes to a stop: never crashed, never a number that is not one, at rest with its wings
+// level near the runway within 15 simulated minutes.
+void SituationVehicles::fly_the_circuit(const char* folder) {
   bundled_bay bay(s(), tree.root());
-  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
-  vehicle* jet = named("jet");
-  ASSERT_NE(jet, nullptr) << g_app.log_text;
   scene_proxie& w = g_scene_proxie;
   w.terrain_query = [](float, float) { return 2.0f; };
   // Degrees and the grid both ways, the floating origin included.
   w.geo_to_world_query = [](float east, float north, float* x, float* z) {
-    *x = (east + 40.05f) * 91000 - g_scene_proxie.origin_x;
-    *z = (north - 35.045f) * 111120 - g_scene_proxie.origin_z;
+    *x = east * 1000 - g_scene_proxie.origin_x;
+    *z = north * 1000 - g_scene_proxie.origin_z;
   };
   w.grid_to_geo_query = [](float x, float z, float* east, float* north) {
-    *east = x / 91000 - 40.05f;
-    *north = z / 111120 + 35.045f;
+    *east = x / 1000;
+    *north = z / 1000;
   };
+  constexpr float east_heading = 1.5707964f;
+  vehicle_at(0, folder, 0, 0, 2, east_heading);
+  apply();
+  vehicle* v = named(folder);
+  ASSERT_NE(v, nullptr) << g_app.log_text;
+  // The runway's value 0 lays the pattern's axis along x: the take-off heading, east.
   const script_world saved_world = g_script_world;
-  jet->wpt_count = jet->wpt_index = 0;
-  const vec3 at = jet->mass_frame->get_position();
-  float east = 0, north = 0;
-  w.world_to_geo(east, north, at.x, at.z);
-  // The runway's value turns the pattern's axis onto the take-off heading (pi/2: east).
-  const std::vector<script::runway> runways{{east, north, 0, 1000}};
+  const std::vector<script::runway> runways{{0, 0, 0, 1000}};
   g_script_world.runways = [&runways] { return std::span<const script::runway>(runways); };
-  jet->mass_frame->set_position(at.x, 2, at.z);
-  g_vehicle_operations.set_attitude(*jet, 1.5707964f, 0, 0, false);
-  jet->auto_pilot = 0;
-  script& sc = *jet->script_record;
+  script& sc = *v->script_record;
   sc.load_text("flight.txt", "takeoff\nuntil distance 3\nfly ahead altitude 1500\ndone\nland\n");
+  bay.run(1);
+  EXPECT_NEAR(v->ap_heading, east_heading, 1e-4f) << "the take-off holds the heading it was placed on";
   std::vector<std::string> seen;
   std::string trace;
-  for (int second = 0; second < 900 && std::string(sc.status) != "Touchdown"; ++second) {
+  for (int second = 0; second < 900 && sc.current < sc.command_count; ++second) {
     bay.run(60);
     if (seen.empty() || seen.back() != sc.status) {
       seen.push_back(sc.status);
       trace += seen.back() + " at " + std::to_string(second) + " s|";
     }
-    ASSERT_TRUE(std::isfinite(jet->altitude) && std::isfinite(jet->speed)) << second << " s: " << trace;
-    ASSERT_EQ(jet->crashed, 0) << second << " s: " << trace;
+    ASSERT_TRUE(std::isfinite(v->altitude) && std::isfinite(v->speed)) << second << " s: " << trace;
+    ASSERT_EQ(v->crashed, 0) << second << " s, bank " << v->bank << ", pitch " << v->pitch << ": " << trace;
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"Take Off", "Landing", "Downwind", "Base", "Final", "Flare", "Touchdown"}))
-      << trace;
-  EXPECT_EQ(jet->on_ground, 1);
-  const vec3 end = jet->mass_frame->get_position();
-  EXPECT_LT(length(vec3{end.x - at.x, 0, end.z - at.z}), 5000) << trace;
   g_script_world = saved_world;
+  EXPECT_EQ(seen, (std::vector<std::string>{"Take Off", "Landing", "Downwind", "Base", "Final", "Flare", "Touchdown",
+                                            "Stopped"}))
+      << trace;
+  EXPECT_EQ(sc.current, sc.command_count) << trace;
+  EXPECT_EQ(v->on_ground, 1);
+  EXPECT_LT(length(v->velocity), 1);
+  EXPECT_LT(std::fabs(v->bank), 0.1f);
+  float runway_x = 0, runway_z = 0;
+  w.geo_to_world(0, 0, runway_x, runway_z);
+  const vec3 end = v->mass_frame->get_position();
+  EXPECT_LT(length(vec3{end.x - runway_x, 0, end.z - runway_z}), 5000) << trace;
+}
+
+TEST_F(SituationVehicles, TheScriptedJetTakesOffFliesThePatternAndStopsOnTheRunway) { fly_the_circuit("jet"); }
+
+TEST_F(SituationVehicles, TheScriptedTrainerTakesOffFliesThePatternAndStopsOnTheRunway) {
+  fly_the_circuit("trainer");
 }
 
 }  // namespace
+

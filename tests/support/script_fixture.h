@@ -104,6 +104,9 @@ class script_test : public ::testing::Test {
     table_.push_back(v.get());
   }
   void TearDown() override {
+    // The stations belong to the test, not to the vehicle.
+    v->station_count = 0;
+    for (auto*& st : v->stations) st = nullptr;
     scene_proxie& w = g_scene_proxie;
     g_script_vehicle_operations = saved_ops_;
     w.now_ms = saved_now_;
@@ -138,6 +141,13 @@ class script_test : public ::testing::Test {
     v->root_element->kind = element_kind::body;
   }
 
+  // A fake weapon station added to the vehicle.
+  script_station& station() {
+    stations_.push_back(std::make_unique<script_station>());
+    v->stations[v->station_count++] = stations_.back().get();
+    return *stations_.back();
+  }
+
   // Another vehicle of the scene's table at a world position.
   vehicle& other(const char* name, vec3 at) {
     others_.push_back(std::make_unique<vehicle>());
@@ -159,6 +169,7 @@ class script_test : public ::testing::Test {
   std::vector<vehicle*> table_;  // the scene's vehicles, the own first
   std::vector<std::unique_ptr<vehicle>> others_;
   std::vector<script::runway> runways_;
+  std::vector<std::unique_ptr<script_station>> stations_;
 
  private:
   script_vehicle_operations saved_ops_;

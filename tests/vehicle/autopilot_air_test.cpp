@@ -237,16 +237,45 @@ TEST_F(AutopilotAir, AWeightShiftWingReversesWhatItWroteAndLeavesTheRestAlone) {
   EXPECT_EQ(v->throttle, 1);
 }
 
-TEST_F(AutopilotAir, OnTheGroundTheRudderSteersWithTheStickAndInTheAirItIsGivenBack) {
-  fly(vehicle_type::airplane, 10, 25, hdg);
-  v->ap_heading = 0.1f;
-  v->on_ground = 1;
-  expect_error(autopilot::lateral, 0.2f);  // w 2 x 0.1: no rate, a small stick
-  law();
-  EXPECT_FLOAT_EQ(v->rudder, 2 * v->stick_x);
-  EXPECT_TRUE(v->rudder_set);
+// On its wheels the aircraft keeps its wings level with the stick and steers the heading with
+// the rudder (and so the nose wheel): a rudder that followed the roll correction would turn it
+// into its own lean. g = 0.1 and w = 2 here, so the rudder is 2 x (0.2 x bank to fly - 0.4 x turn
+// rate), the bank to fly being 2 x the heading error within +-0.5.
+TEST_F(AutopilotAir, OnTheGroundTheWingsStayLevelAndTheRudderSteersTheHeading) {
+  const struct {
+    const char* what;
+    float heading_error, bank, turn_rate;
+    float rudder, stick_x;
+  } rows[] = {
+      {"a heading to the right, wings level", 0.1f, 0, 0, 0.08f, 0},
+      {"to the left", -0.1f, 0, 0, -0.08f, 0},
+      {"already turning toward it: damped", 0.1f, 0, 0.05f, 0.04f, 0},
+      {"far off: the bank to fly is held at 0.5", 1.2f, 0, 0, 0.2f, 0},
+      {"a fast swing is held at full rudder", 0, 0, -10, 1, 0},
+      {"banked on its heading: the stick alone answers", 0, 0.1f, 0, 0, -0.02f},
+      {"banked the other way", 0, -0.1f, 0, 0, 0.02f},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    fly(vehicle_type::airplane, 10, 25, hdg);
+    v->on_ground = 1;
+    v->ap_heading = r.heading_error;
+    v->bank = r.bank;
+    v->turn_rate = r.turn_rate;
+    expect_error(autopilot::lateral, -r.bank);  // no rate
+    law();
+    EXPECT_NEAR(v->rudder, r.rudder, 1e-5f);
+    EXPECT_TRUE(v->rudder_set);
+    EXPECT_NEAR(v->stick_x, r.stick_x, 1e-3f);  // the integral adds a little
+    EXPECT_TRUE(v->stick_x_set);
+  }
+  // In the air the law banks and gives back the rudder it held.
   v->on_ground = 0;
+  v->ap_heading = 0.1f;
+  v->bank = 0;
+  expect_error(autopilot::lateral, 0.2f);
   law();
+  EXPECT_GT(v->stick_x, 0);
   EXPECT_EQ(v->rudder, 0);
   EXPECT_FALSE(v->rudder_set);
   // A rudder the law never held stays the pilot's.
@@ -293,7 +322,9 @@ TEST_F(AutopilotAir, RisingGroundAheadRaisesTheSetPointOrTurnsAway) {
     EXPECT_GT(v->throttle, 0.5f);  // toward full power
     EXPECT_TRUE(v->stick_x_set);
     // Turning left: a left bank.
-    if (r.heading < 0) EXPECT_LT(v->stick_x, 0);
+    if (r.heading < 0) {
+      EXPECT_LT(v->stick_x, 0);
+    }
   }
 }
 

@@ -15,23 +15,11 @@ namespace {
 
 class ScriptEngage : public script_test {
  protected:
-  void TearDown() override {
-    v->station_count = 0;
-    for (auto*& st : v->stations) st = nullptr;
-    script_test::TearDown();
-  }
-  script_station& station() {
-    stations_.push_back(std::make_unique<script_station>());
-    v->stations[v->station_count++] = stations_.back().get();
-    return *stations_.back();
-  }
   // "engage" with its words, loaded and run, so that engage_targets looks.
   void engage(const std::string& words) {
     load("engage " + words + "\nstay");
     frames(3);  // engage, the stay's start, its first running frame
   }
-
-  std::vector<std::unique_ptr<script_station>> stations_;
 };
 
 TEST_F(ScriptEngage, SidesDifferUnlessBothAreTheSameSide) {
@@ -82,7 +70,9 @@ TEST_F(ScriptEngage, TheLastQualifyingVehicleIsTheTarget) {
     EXPECT_EQ(std::string(s->status), target.empty() ? "Seeking Targets" : "Engaging " + target);
     EXPECT_EQ(v->engage_mode, target.empty() ? 0 : 1);
     EXPECT_NEAR(v->ap_heading, target.empty() ? -1 : target == "bravo" ? 1.5707964f : 0, 1e-5);
-    if (!target.empty()) EXPECT_NEAR(v->engage_target_dist, 300, 1e-3);
+    if (!target.empty()) {
+      EXPECT_NEAR(v->engage_target_dist, 300, 1e-3);
+    }
   }
 
   // Disengaged: the pursuit is dropped and nothing is looked at.

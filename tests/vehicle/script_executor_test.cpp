@@ -309,7 +309,9 @@ TEST_F(ScriptExecutor, TheOneFrameCommandsActAndAdvance) {
     frames(1);
     EXPECT_EQ(s->current, 1);
     EXPECT_EQ(s->state, 0);
-    if (r.check) EXPECT_TRUE(r.check(*v));
+    if (r.check) {
+      EXPECT_TRUE(r.check(*v));
+    }
     EXPECT_EQ(calls_, r.calls);
   }
 }

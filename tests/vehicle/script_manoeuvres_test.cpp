@@ -18,11 +18,6 @@ constexpr float half_pi = 1.5707964f;
 
 class ScriptManoeuvres : public script_test {
  protected:
-  void TearDown() override {
-    v->station_count = 0;
-    v->stations[0] = nullptr;
-    script_test::TearDown();
-  }
   void move_to(float x, float z, float y = 0) { v->mass_frame->set_position(x, y, z); }
 };
 

@@ -459,7 +459,7 @@ TEST(SituationFile, TheBundledSituationReads) {
   EXPECT_EQ(s->scenery_index, 1);
   EXPECT_STREQ(s->display_name, "Kestrel Bay");
   // The user starts aboard the launch, among the sample vehicles, with animals about.
-  ASSERT_EQ(s->vehicle_count, 9);
+  ASSERT_EQ(s->vehicle_count, 11);
   EXPECT_EQ(s->own_index, 0);
   EXPECT_STREQ(s->vehicle_name[0], "launch");
   // The submarine is moored on its four dock lines; the second launch tows the sloop.
@@ -478,6 +478,14 @@ TEST(SituationFile, TheBundledSituationReads) {
   EXPECT_EQ(s->vehicle_next_waypoint[8], 1);
   EXPECT_FLOAT_EQ(s->vehicle_apspeed[8], 600);
   EXPECT_EQ(s->vehicle_other_flags[8] & 1, 1);
+  // A third launch patrols between two marks of the bay on its script; the trainer flies circuits
+  // from the airstrip on its own.
+  EXPECT_STREQ(s->vehicle_name[9], "launch");
+  EXPECT_STREQ(s->vehicle_script[9], "patrol.txt");
+  EXPECT_EQ(s->waypoint_count[9], 2);
+  EXPECT_STREQ(s->vehicle_name[10], "trainer");
+  EXPECT_STREQ(s->vehicle_script[10], "circuit.txt");
+  EXPECT_EQ(s->vehicle_script_pos[10], 0);
   EXPECT_GE(s->animal_count, 1);
   EXPECT_EQ(s->sea_g, 104);
   EXPECT_TRUE(situation::is_set(s->camera_east) && situation::is_set(s->camera_north));

@@ -1,6 +1,6 @@
 // Writes the binary files of the bundled scenery: the elevation header and grid, the terrain
-// textures with their close-up variants, the vegetation sprites, the picture of the sample
-// situation and the patrol ship's recorded circuit of the bay.
+// textures with their close-up variants, the airstrip's asphalt, the vegetation sprites, the
+// picture of the sample situation and the patrol ship's recorded circuit of the bay.
 // Usage: gen_scenery <runtime folder> <terrain|textures|picture|replays>
 #include <algorithm>
 #include <cmath>
@@ -184,6 +184,7 @@ int textures() {
       {"dense_grass.jpg", 256, fine_blades, {0.22, 0.38, 0.14}, {0.55, 0.72, 0.35}},
       {"dense_rock.jpg", 256, fine_cracks, {0.32, 0.30, 0.28}, {0.72, 0.70, 0.66}},
       {"dense_snow.jpg", 256, fine_grain, {0.82, 0.85, 0.90}, {1.0, 1.0, 1.0}},
+      {"runway.jpg", 256, fine_grain, {0.20, 0.20, 0.21}, {0.42, 0.42, 0.43}},  // the airstrip's asphalt
   };
   for (const tex& t : list)
     if (!tiling_texture(t.name, t.size, t.value, t.dark, t.light)) return fail(t.name);

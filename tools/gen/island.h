@@ -14,6 +14,17 @@ struct island_box {
   static constexpr int rows = 463, cols = 463;  // 0.125 degree / 463 = 30 m cells
 };
 
+// The airstrip on the island's eastern shoulder, in true metres as island_height takes them: the
+// runway point (its threshold), from which the paved strip runs south for `half_length` metres.
+// The program levels the ground `half_length` both ways along it and 100 m to each side at the
+// height under the runway point; the generated ground is levelled the same way, so that the strip
+// and the terrain agree before and after.
+struct airstrip {
+  static constexpr double x = 2250, z = 400;
+  static constexpr double half_length = 1000, half_width = 100;
+  static constexpr double height = 34;  // about the ground there
+};
+
 // Height in metres at a point in true metres east (x) and north (z) of the box centre.
 double island_height(double x, double z);
 
