@@ -16,6 +16,21 @@ namespace {
 // A station whose own step is left out: what is timed is the vehicle's step round it.
 struct idle_station : weapon_station {};
 
+// The placed model's solid: a sphere round the model's origin answering the point test, as a
+// mesh's faces would (the shared model is placed at each copy before its test).
+struct solid : frame {
+  explicit solid(float size) {
+    radius = size;
+    owned = true;
+  }
+  bool hit_point(float x, float y, float z, frame*& hit) override {
+    const vec3 at = parent ? parent->get_position() : get_position();
+    if (distance(at, {x, y, z}) > radius + g_scene_proxie.hit_margin) return false;
+    hit = this;
+    return true;
+  }
+};
+
 constexpr int vehicle_total = 23, stations_each = 4, shells = 20;
 
 struct battle {
@@ -25,6 +40,9 @@ struct battle {
 
   battle() {
     scene& s = *lists.s;
+    frame* model = s.model_frames[0];
+    model->attach(new solid(3));
+    model->radius = 3;
     for (int i = 0; i < vehicle_total; ++i) {
       auto v = std::make_unique<vehicle>();
       create_frame(nullptr, v->mass_frame, "mass_frame");
