@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,25 @@ TEST_F(WeaponHits, AnUnderwaterBurstLiftsTheHullAndAScenerySShotCountsNoKill) {
   EXPECT_EQ(target.crashed, 1);
   EXPECT_EQ(at(0).script_record->kills, kills);
   EXPECT_EQ(target.hostile, 0);
+}
+
+TEST_F(WeaponHits, DamageFromAFileThatIsNoSaneNumberKeepsTheCountsWhole) {
+  add({"sloop", "launch"});
+  armed(0, {0, 0, -500}, 5, 1);
+  vehicle& target = armed(1, {0, 0, 0}, 1e9f, 1);
+  g_scene_proxie.firing_vehicle = 0;
+  EXPECT_TRUE(shell({0, 0, 1}, std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_EQ(target.mass_frame->damage, 0);
+  EXPECT_TRUE(shell({0, 0, 1}, 1e30f));
+  EXPECT_EQ(target.mass_frame->damage, 1000000000);
+  // A shell whose position is not a number meets nothing.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(shell({nan, 0, 0}, 5));
+  EXPECT_FALSE(g_scene_proxie.resolve_object_hit({0, nan, 0}, {0, 0, 1}, 5));
+  float distance = 0;
+  bool destroyed = false;
+  EXPECT_FALSE(g_scene_proxie.resolve_weapon_hit({nan, 0, 1}, {0, 0, 0}, 5, distance, destroyed));
+  s().hit_changes.clear();
 }
 
 // ---------------------------------------------------------------- shells against placed objects
