@@ -181,6 +181,9 @@ void scene::clear(bool all) {
   // The scenery's vegetation fields hang in the effects and managed groups: they go first, while
   // the terrain's pointers to them are still good.
   terrain.delete_all_arrays();
+  // No destruction waits on a node of the groups that go.
+  hit_changes.clear();
+  g_scene_proxie.last_hit_node = nullptr;
   if (all) {
     release_step("vehicles");
     remove_all_vehicles();

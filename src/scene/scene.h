@@ -29,6 +29,7 @@ class scene_proxie;
 class situation;
 class vehicle;
 class visual;
+class weapon;
 
 // An entry of the distance sort of the effects list.
 struct sort_key {
@@ -713,6 +714,37 @@ class scene : public shared_mesh_table {
   std::unordered_map<std::string, int, name_hash, std::equal_to<>> type_index_;
   // The object instancing's shared models.
   frame* build_shared_model(int type);
+
+ public:
+  // ---- weapon hits and the bow point for the sea (scene_weapon_hits.cpp)
+  // A beam against the "objects", "anchors" and "transps" groups, then the vehicles' bodies;
+  // a shell point against the placed objects; a shell point against the vehicles. Damage counts
+  // at once; what a destruction changes in the tree waits in hit_changes until
+  // apply_hit_changes, after the walk that found it.
+  bool resolve_weapon_hit(const vec3& direction, const vec3& origin, float damage, float& distance, bool& destroyed);
+  bool resolve_object_hit(const vec3& point, float damage);
+  bool resolve_vehicle_hit(const vec3& point, vec3& direction, float damage);
+  // Kept when nearer to the main camera than the bow point kept this frame.
+  void keep_nearest_bow_point(const vec3& point, const vec3& velocity, float size, float wave_scale);
+  // The world context's vehicle list for the scenery weapons' search.
+  void fill_vehicle_targets();
+  void apply_hit_changes();
+  void link_weapon_hits(scene_proxie& world);
+  // What the resolvers ask of a scenery weapon node (frame type 22); the weapons module fills
+  // them. While empty such a node has no weapon, is never destroyed and breaks by disabling.
+  struct ground_weapon_links {
+    std::function<weapon*(frame& node)> weapon_of;
+    std::function<bool(frame& node)> is_destroyed;
+    std::function<void(frame& node)> set_broken;
+  } ground_weapons;
+  struct hit_change {
+    enum kind_type { break_ground_weapon, break_object, destroy_vehicle, shake_vehicle } kind;
+    frame* node = nullptr;      // the scenery node
+    vehicle* target = nullptr;  // the vehicle hit
+    vehicle* shooter = nullptr; // credited with a kill
+    bool eject = false;         // the crew of a destroyed vehicle ejects
+  };
+  std::vector<hit_change> hit_changes;
 };
 
 extern scene g_scene;
@@ -723,3 +755,6 @@ void link_effect_services(scene_proxie& world);
 // A burning-out white smoke of this strength under the node (crashes, hits); null for a strength
 // that is not a positive number up to 1000.
 smoke* spawn_smoke_under(frame& parent, float strength);
+
+// Sides at war: 1 unless both are non-zero and equal (side 0 fights everyone).
+int not_same_team(int a, int b);

@@ -146,6 +146,9 @@ void scene::frame_move() {
       w.stepping_vehicle = -1;
     }
   }
+  // What the vehicles' shots destroyed, before anything below changes the scenery's lists.
+  apply_hit_changes();
+  fill_vehicle_targets();
 
   // 8. Waves in the lee of land.
   damp_waves();
@@ -171,13 +174,19 @@ void scene::frame_move() {
     run(frame_steps.terrain);
     run(frame_steps.sky);
     if (g_app.below_objects_alt && !g_app.paused) {
-      for (frame* l : {anchors, transps, roads, runways, objects, effects})
+      for (frame* l : {anchors, transps, roads, runways, objects, effects}) {
         if (l) l->frame_move();
+        // A scenery weapon's hit changes the tree only once the walk that found it is over.
+        apply_hit_changes();
+      }
       sort_effects_by_distance();
     }
   } else {
     run(frame_steps.globe);
   }
+
+  // The beam's last scenery hit is read in the step that made it; the scenery may go after.
+  w.last_hit_node = nullptr;
 
   // 15 - 18.
   update_free_camera_instruments();

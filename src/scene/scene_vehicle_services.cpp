@@ -207,6 +207,7 @@ void scene::link_vehicle_services(scene_proxie& w) {
   w.forget_camera_target = [this](frame* node) { forget_camera_target(node); };
   w.follow_road = [this](vehicle& v) { return follow_road(v); };
   w.clear_all_tracks = [this] { clear_all_tracks(); };
+  link_weapon_hits(w);
   link_deck_queries(w);
   link_mooring_services(w);
   link_route_operations(w);

@@ -89,6 +89,13 @@ static void forget_vehicle(scene& s, vehicle& gone, int index) {
   if (root && w.ray_hit_element && w.ray_hit_element->get_root() == root) w.ray_hit_element = nullptr;
   element*& picked = g_cockpit_links.picked_element;  // the element editor's pick
   if (root && picked && picked->get_root() == root) picked = nullptr;
+  // The scenery weapons search a list that the next frame fills again; no hit waits on it.
+  for (int i = 0; i < std::clamp(w.vehicle_target_count, 0, scene_proxie::vehicle_target_capacity); ++i)
+    w.vehicle_targets[i] = {};
+  w.vehicle_target_count = 0;
+  std::erase_if(s.hit_changes, [&gone](const scene::hit_change& c) { return c.target == &gone; });
+  for (scene::hit_change& c : s.hit_changes)
+    if (c.shooter == &gone) c.shooter = nullptr;
   if (!top) return;
   for (frame** f : {&w.marked_frame, &w.hit_vehicle_frame, &w.telescope_target, &w.design_frame})
     if (within(*f, top)) *f = nullptr;

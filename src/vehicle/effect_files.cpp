@@ -384,6 +384,9 @@ void vehicle::parse_stores_cfg(std::string_view text, const char* source) {
     const float scale = scale_factor != 0 ? scale_factor : 1;
     w.position = {at[0] * scale, at[1] * scale, at[2] * scale};
     w.scale = scale;
-    if (weapon_station* s = g_vehicle_effects.make_weapon(*smoke_frame, w)) stations[station_count++] = s;
+    if (weapon_station* s = g_vehicle_effects.make_weapon(*smoke_frame, w)) {
+      s->user_controlled = user_controlled != 0;
+      stations[station_count++] = s;
+    }
   }
 }

@@ -416,6 +416,17 @@ class vehicle {
   // The selected station fires (its whole group when it has one); `free_shot` needs no ammunition.
   void fire_weapon(bool free_shot);
 
+  // ---- weapons step (vehicle_weapons.cpp)
+  // Once a frame: the lock, the turrets (following the cockpit view for the user), every
+  // station's step, the water load's mass and the automatic fire of a hostile vehicle; then
+  // smoke_frame's step and the end of a landed ejection.
+  void step_weapons();
+  // At most once a second the selected guided station looks for a target among the other
+  // vehicles; a lock beeps, and speaks after more than 3 s without one.
+  void update_weapon_lock();
+  // Fires at `hostile` (1-based vehicle index): picks a station that reaches it, then salvoes.
+  void auto_fire_at_target();
+
   // ---- step checks (vehicle_environment.cpp)
   // Before the pilots and the physics: the surroundings under the vehicle, the air, the attitude
   // and its rates, the lags, the engines, the brakes, the view test and the collision warning.

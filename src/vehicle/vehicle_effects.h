@@ -98,6 +98,22 @@ class weapon_station {
   // Where a bomb released now would hit (the station's impact marker goes there); false when it
   // cannot tell.
   virtual bool predict_impact(vec3&) { return false; }
+  // ---- what the vehicle's weapons step, its lock and its automatic fire ask of a station
+  // One frame of the station and of its shot under way.
+  virtual void update() {}
+  // One frame's turn of the turret toward aim_azimuth and aim_elevation.
+  virtual void slew() {}
+  // Takes the node as its target when both its azimuth and elevation from the barrel are within
+  // `best` (radians), which then becomes the larger of the two; false when it does not.
+  virtual bool select_target(frame&, float&) { return false; }
+  // Whether the node lies within the turret's arcs.
+  virtual bool target_in_arcs(frame&) { return false; }
+  virtual bool has_target() const { return false; }
+  // A water drop, water cannon or water bomb: its rounds are the vehicle's water load.
+  virtual bool is_water_weapon() const { return false; }
+  virtual int rounds_used() const { return 0; }
+  virtual int rounds_held() const { return 0; }
+
   bool user_controlled = false;  // a station of the user's own vehicle
   frame* model = nullptr;        // the station's own model node, when it has one
   // Where the turret is commanded to point (radians); the weapons step slews toward them.

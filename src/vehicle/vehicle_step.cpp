@@ -5,7 +5,6 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
-#include "vehicle/ejector.h"
 #include "vehicle/physics_world.h"
 #include "vehicle/script.h"
 #include "vehicle/vehicle.h"
@@ -67,13 +66,7 @@ void playback_tail(vehicle& v, const vehicle_step_operations& ops) {
 
 vehicle_step_operations default_step_operations() {
   vehicle_step_operations ops;
-  // The weapons step ends with smoke_frame's frame step, which moves the vehicle's smokes, flames
-  // and trails; the stations' own steps come with the weapons.
-  ops.step_weapons = [](vehicle& v) {
-    // The ejected pilot is down and its landing has played: the vehicle takes it back.
-    if (v.ejector && v.ejector->finished) v.eject_pilot();
-    if (v.smoke_frame) v.smoke_frame->frame_move();
-  };
+  ops.step_weapons = [](vehicle& v) { v.step_weapons(); };
   ops.follow_waypoints = [](vehicle& v) { v.follow_waypoints(); };
   ops.script_step = [](vehicle& v) { v.script_record->step(v); };
   ops.sample_environment = [](vehicle& v) {

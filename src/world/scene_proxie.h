@@ -157,7 +157,7 @@ class scene_proxie : public graph_world {
 
   // ---- vehicle index
   int vehicle_index_count = 0;
-  int weapon_owner = 0;  // vehicle whose weapons are being stepped; -1 outside that step
+  int firing_vehicle = -1;  // table index of the vehicle whose weapons step; -1 otherwise
   int vehicle_index_type[vehicle_index_capacity] = {};
   char vehicle_index_name[vehicle_index_capacity][index_name_size] = {};
   float vehicle_index_size[vehicle_index_capacity] = {};  // boat length or wing span
@@ -318,7 +318,7 @@ class scene_proxie : public graph_world {
   std::int32_t cursor_hold_until = 0;
   vec3 deck_velocity{0, 0, 0};
   frame* telescope_target = nullptr;
-  weapon* weapon_in_flight = nullptr;
+  weapon* firing_weapon = nullptr;  // the weapon whose shot is being resolved
   element* ray_hit_element = nullptr;
   frame* marked_frame = nullptr;
   frame* hit_vehicle_frame = nullptr;  // body of the vehicle hit by the last weapon hit resolution
@@ -652,6 +652,41 @@ class scene_proxie : public graph_world {
   void route_mouse_press(mouse& m, int x, int y);
   void route_mouse_release(mouse& m);
   // ---- end mouse routing
+
+  // ---- weapon hits. The vehicles' weapons step names the shooter (firing_vehicle), the weapon
+  // names itself (firing_weapon) before each test; the scene installs the resolvers (until then
+  // nothing is ever hit).
+  float& hit_margin = hit_radius;    // the point tests' margin, max(2, shot size)
+  frame* last_hit_node = nullptr;    // scenery node of the last beam hit; null when it hit nothing
+  // A beam along the unit direction: the distance comes back negated (a hit ahead is negative);
+  // `destroyed` tells that a scenery node broke.
+  bool resolve_weapon_hit(const vec3& direction, const vec3& origin, float damage, float& distance,
+                          bool& destroyed) {
+    destroyed = false;
+    return weapon_hit_resolver ? weapon_hit_resolver(direction, origin, damage, distance, destroyed) : false;
+  }
+  // A shell at a point against the scenery's placed objects (the direction is not looked at).
+  bool resolve_object_hit(const vec3& point, const vec3& direction, float damage) {
+    return object_hit_resolver ? object_hit_resolver(point, direction, damage) : false;
+  }
+  // A shell at a point against the vehicles; the direction is normalised in place.
+  bool resolve_vehicle_hit(const vec3& point, vec3& direction, float damage) {
+    return vehicle_hit_resolver ? vehicle_hit_resolver(point, direction, damage) : false;
+  }
+  std::function<bool(const vec3& direction, const vec3& origin, float damage, float& distance, bool& destroyed)>
+      weapon_hit_resolver;
+  std::function<bool(const vec3& point, const vec3& direction, float damage)> object_hit_resolver;
+  std::function<bool(const vec3& point, vec3& direction, float damage)> vehicle_hit_resolver;
+  // The vehicles as the scenery weapons search them, filled by the scene each frame after the
+  // vehicles stepped (and emptied before a vehicle goes).
+  struct vehicle_target {
+    frame* body = nullptr;  // the vehicle's body node
+    int side = 0;           // [axis_allied]
+    bool crashed = false;
+  };
+  static constexpr int vehicle_target_capacity = 32;
+  int vehicle_target_count = 0;
+  vehicle_target vehicle_targets[vehicle_target_capacity] = {};
 };
 
 extern scene_proxie g_scene_proxie;

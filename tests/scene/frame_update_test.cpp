@@ -645,6 +645,30 @@ TEST_F(FrameUpdateParts, VehiclesStepInTableOrderThenLandSkyAndTheSession) {
   EXPECT_EQ(g_scene_proxie.stepping_vehicle, -1);
 }
 
+TEST_F(FrameUpdateParts, AfterTheVehiclesStepTheirHitsChangeTheTreeAndTheListIsFilled) {
+  frame body_a, body_b, rock;
+  rock.name = "rock.x";
+  a_.body_frame = &body_a;
+  b_.body_frame = &body_b;
+  b_.side = 2;
+  b_.crashed = 1;
+  // A shot of a's breaks a placed object while the vehicles step.
+  g_vehicle_operations.step = [this, &rock](vehicle& v) {
+    if (&v == &a_) s().hit_changes.push_back({scene::hit_change::break_object, &rock});
+    EXPECT_TRUE(rock.enabled);
+  };
+  frame_at(1000);
+  a_.body_frame = b_.body_frame = nullptr;
+  EXPECT_FALSE(rock.enabled);
+  EXPECT_EQ(g_scene_proxie.status_text, "rock exploded");
+  const scene_proxie& w = g_scene_proxie;
+  ASSERT_EQ(w.vehicle_target_count, 2);
+  EXPECT_EQ(w.vehicle_targets[0].body, &body_a);
+  EXPECT_EQ(w.vehicle_targets[1].side, 2);
+  EXPECT_TRUE(w.vehicle_targets[1].crashed);
+  g_scene_proxie.vehicle_target_count = 0;
+}
+
 TEST_F(FrameUpdateParts, PausedVehiclesOnlyReportBowPointsAndTheNearestIsKept) {
   g_app.paused = true;
   frame_at(1000);

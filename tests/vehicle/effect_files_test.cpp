@@ -263,6 +263,14 @@ TEST_F(EffectFiles, EffectsGiveNamedPartsTheirExtraMaps) {
   EXPECT_TRUE(deck->extra_map_on);  // the entry before the missing ones was applied
 }
 
+TEST_F(EffectFiles, StationsOfTheUserSVehicleAreTheUserS) {
+  v->user_controlled = 1;
+  file("stores.cfg", "1 [stores_num]\ndeck_gun [weapon] 2 [x] 1 [y] 4 [z]\n");
+  ASSERT_TRUE(v->read_stores_cfg());
+  ASSERT_EQ(v->station_count, 1);
+  EXPECT_TRUE(v->stations[0]->user_controlled);
+}
+
 TEST_F(EffectFiles, StationsHoldTheWeaponsThatLoadedInFileOrder) {
   v->scale_factor = 0.5f;
   failing_weapons = {"rusty"};
