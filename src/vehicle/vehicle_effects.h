@@ -98,6 +98,14 @@ class weapon_station {
   // Where a bomb released now would hit (the station's impact marker goes there); false when it
   // cannot tell.
   virtual bool predict_impact(vec3&) { return false; }
+  // One frame of the station, every frame for every station: its shot's flight and hits, a bomb's
+  // sight, the barrel's animation and the sounds.
+  virtual void step() {}
+  // Turns the turret and barrel toward aim_azimuth and aim_elevation (the user's aim) by one
+  // frame's share; axes the weapon holds fixed stay.
+  virtual void slew() {}
+  // Ends a shot in progress and leaves the station empty for good (the vehicle is destroyed).
+  virtual void disable() {}
   bool user_controlled = false;  // a station of the user's own vehicle
   frame* model = nullptr;        // the station's own model node, when it has one
   // Where the turret is commanded to point (radians); the weapons step slews toward them.
@@ -121,6 +129,9 @@ struct vehicle_effect_factories {
 };
 // The factories of the effect nodes built so far; g_vehicle_effects starts with them.
 vehicle_effect_factories effect_node_factories();
+// A weapon station of the effects layer's weapon, loaded under the parent; null when it does not
+// load.
+weapon_station* make_weapon_station(frame& parent, const weapon_request& request);
 extern vehicle_effect_factories g_vehicle_effects;
 
 // What a smoke emitter was set up with, as the visual state reads it back.

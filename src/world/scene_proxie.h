@@ -318,7 +318,14 @@ class scene_proxie : public graph_world {
   std::int32_t cursor_hold_until = 0;
   vec3 deck_velocity{0, 0, 0};
   frame* telescope_target = nullptr;
-  weapon* weapon_in_flight = nullptr;
+  // ---- weapon hits: the weapon names itself here and sets the point tests' margin (the graph's
+  // hit_radius) before each test; the scene installs the resolvers (until then nothing is hit).
+  weapon* firing_weapon = nullptr;
+  // The shell's point against the scenery objects, or against the vehicles' bodies (except the
+  // vehicle whose weapons are being stepped): the damage applied and the hit reported; whether
+  // something was hit.
+  std::function<bool(const vec3& point, const vec3& direction, float damage)> resolve_object_hit;
+  std::function<bool(const vec3& point, const vec3& direction, float damage)> resolve_vehicle_hit;
   element* ray_hit_element = nullptr;
   frame* marked_frame = nullptr;
   frame* hit_vehicle_frame = nullptr;  // body of the vehicle hit by the last weapon hit resolution
