@@ -270,7 +270,11 @@ bool weapon::load(frame* owner) {
   folder = "weapons\\" + name;
   g_file_util.redirect_to_vehicle_folder(folder);
   if (!read_cfg(folder)) return false;
+  return build(owner);
+}
 
+bool weapon::build(frame* owner) {
+  if (!owner) return false;
   frame *b = nullptr, *t = nullptr, *r = nullptr;
   if (!create_frame(owner, b, "base")) return false;
   base.reset(b);

@@ -30,8 +30,6 @@ class CSkinnedMesh;
 class sound_buffer;
 class sound_3d;
 
-// Minus one turn above pi, plus one turn below -pi (one correction each way).
-float wrap_angle(float a);
 // False only when both sides are non-zero and equal.
 bool groups_differ(int a, int b);
 // The standard atmosphere's density (kg/m3) at an absolute height (m).
@@ -53,6 +51,9 @@ class weapon {
   // there is no owner or the configuration cannot be read. `name` (and for a vehicle
   // `base_offset` and `scale`) are set before.
   bool load(frame* owner);
+  // The rest of the load once the configuration is read: the chain under `owner`, the models of
+  // `folder`, the effects and the sounds.
+  bool build(frame* owner);
   // Reads "<folder>\weapon.cfg" and applies the derived defaults; false (logged) when it cannot be
   // read.
   bool read_cfg(const std::string& folder);

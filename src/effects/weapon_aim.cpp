@@ -12,12 +12,6 @@
 #include "world/effect_spawners.h"
 #include "world/scene_proxie.h"
 
-float wrap_angle(float a) {
-  if (a > 3.1415927f) a -= 6.2831855f;
-  if (a < -3.1415927f) a += 6.2831855f;
-  return a;
-}
-
 bool groups_differ(int a, int b) { return !(a != 0 && b != 0 && a == b); }
 
 namespace {

@@ -304,19 +304,30 @@ class frame_ref {
   frame_ref* next_ = nullptr;
 };
 
-// The same for a node of a derived class.
+// The same for a node of a derived class; the class need only be declared where it is read.
 template <class T>
 class node_ref : public frame_ref {
  public:
   node_ref() = default;
-  explicit node_ref(T* node) : frame_ref(node) {}
-  node_ref& operator=(T* node) {
-    reset(node);
+  explicit node_ref(T* node) { *this = node; }
+  node_ref(const node_ref& other) : frame_ref(other), typed_(other.typed_) {}
+  node_ref& operator=(const node_ref& other) {
+    frame_ref::operator=(other);
+    typed_ = other.typed_;
     return *this;
   }
-  T* get() const { return static_cast<T*>(frame_ref::get()); }
+  node_ref& operator=(T* node) {
+    frame_ref::reset(node);
+    typed_ = node;
+    return *this;
+  }
+  void reset(T* node) { *this = node; }
+  T* get() const { return frame_ref::get() ? typed_ : nullptr; }
   T* operator->() const { return get(); }
   operator T*() const { return get(); }
+
+ private:
+  T* typed_ = nullptr;  // the node as its own class, valid while the reference holds it
 };
 
 // A plain owned frame named `name`, attached to `parent` when given. False (out null) when the

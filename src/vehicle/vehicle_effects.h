@@ -11,8 +11,7 @@
 #include <string>
 
 #include "platform/math.h"
-
-class frame;
+#include "scene_graph/frame.h"
 
 // An exhaust flame: flames.cfg, or "[flame_active]" of an element file.
 struct flame_request {
@@ -107,7 +106,8 @@ class weapon_station {
   // Ends a shot in progress and leaves the station empty for good (the vehicle is destroyed).
   virtual void disable() {}
   bool user_controlled = false;  // a station of the user's own vehicle
-  frame* model = nullptr;        // the station's own model node, when it has one
+  // The station's own model node, when it has one; empty once the node is deleted.
+  node_ref<frame> model;
   // Where the turret is commanded to point (radians); the weapons step slews toward them.
   float aim_azimuth = 0, aim_elevation = 0;
 };

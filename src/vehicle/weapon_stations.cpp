@@ -65,6 +65,6 @@ weapon_station* make_weapon_station(frame& parent, const weapon_request& request
   w.base_offset = request.position;
   w.scale = request.scale;  // a [scale] of the weapon's own file replaces it
   if (!w.load(&parent)) return nullptr;
-  s->model = w.base.get();
+  s->model = w.base.get();  // the weapon's own chain: a weak reference as well
   return s.release();
 }
