@@ -7,6 +7,7 @@
 //   weapon.cpp         record, weapon.cfg, loading, sounds, release
 //   weapon_aim.cpp     aiming, slewing, arcs, target choice, firing, disabling
 //   weapon_flight.cpp  the frame step, projectile flight, bomb sight, impact prediction, hits
+//   weapon_beams.cpp   the laser's and the sprays' steps
 //
 // Every node the weapon keeps is a weak reference: a group cleared under a flying shell (a scenery
 // load, the way back to the menu) or a target removed from the scene leaves null, never a freed
@@ -81,6 +82,9 @@ class weapon {
   bool hit_objects(const vec3& position, const vec3& direction, float length);
   bool hit_vehicles(const vec3& position, const vec3& direction, float length);
   static bool is_under_ground(const vec3& point, float* ground);
+  // ---- laser and sprays (weapon_beams.cpp)
+  void update_laser();
+  bool update_spray();
   // Most steps of 1 s that predict_impact takes before it gives up on finding the ground.
   static constexpr int predict_step_limit = 600;
 
@@ -135,4 +139,6 @@ class weapon {
   // The magazine after a shot: empty with limited ammunition, else refilled.
   void refill();
   void place_sound(int slot, frame* node);
+  // Where the laser's ray meets the terrain or the water within 1000 m.
+  void laser_surface_search(const vec3& origin, const vec3& direction);
 };

@@ -52,9 +52,9 @@ bool weapon::hit_vehicles(const vec3& position, const vec3& direction, float len
 void weapon::update() {
   if (empty) return;
   if (lasing) {
-    // The laser's own step comes with the laser.
+    update_laser();
   } else if (spraying) {
-    // The spray's own step comes with the sprays.
+    update_spray();
   } else if (in_flight) {
     projectile_step();
   } else if (is_bomb) {

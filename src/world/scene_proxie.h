@@ -326,6 +326,11 @@ class scene_proxie : public graph_world {
   // something was hit.
   std::function<bool(const vec3& point, const vec3& direction, float damage)> resolve_object_hit;
   std::function<bool(const vec3& point, const vec3& direction, float damage)> resolve_vehicle_hit;
+  // A laser's ray against the scenery objects and then the vehicles: whether something was hit,
+  // its distance with the sign changed (a hit ahead is negative) and whether it was a vehicle
+  // (hit_vehicle_frame then names its body).
+  std::function<bool(const vec3& direction, const vec3& origin, float damage, float& distance, bool& vehicle_hit)>
+      resolve_weapon_hit;
   element* ray_hit_element = nullptr;
   frame* marked_frame = nullptr;
   frame* hit_vehicle_frame = nullptr;  // body of the vehicle hit by the last weapon hit resolution

@@ -349,3 +349,89 @@ TEST_F(WeaponFire, DisablingEndsTheShotAndEmptiesTheWeapon) {
 }
 
 }  // namespace
+
+namespace {
+
+using WeaponBeams = weapon_test;
+
+TEST_F(WeaponBeams, ALaserEndsAtTheSurfaceOrAfterItsBurnTime) {
+  // Level over flat land: no crossing within 1000 m, no spot.
+  weapon* level = load("1 [laser_weapon] 2 [burn_time]", {0, 10, 0}, "laser");
+  ASSERT_NE(level, nullptr);
+  level->fire();
+  level->update();
+  EXPECT_FLOAT_EQ(level->beam.get()->beam_length, 1000);
+  EXPECT_FALSE(level->beam.get()->flare_on);
+  EXPECT_FALSE(level->smoke_node.get()->emitting);
+  int frames = 0;
+  while (level->lasing && frames < 600) {
+    g_scene_proxie.now_ms += 16;
+    level->update();
+    ++frames;
+  }
+  EXPECT_NEAR(frames * dt, 2, 2 * dt);
+  EXPECT_FALSE(level->beam.get()->beam_on);
+
+  // Pointed down at the sea from above it: it ends on the water, not on the sea bed.
+  ground = -100;
+  weapon* down = load("1 [laser_weapon] 2 [burn_time] -0.7853982 [gama_base] -1 [gama_base_min]", {0, 50, 0}, "down");
+  ASSERT_NE(down, nullptr);
+  down->fire();
+  down->update();
+  EXPECT_TRUE(down->beam.get()->flare_on);
+  // Ten steps of the search, each keeping three quarters of the span: within half of what is left.
+  EXPECT_NEAR(down->beam.get()->beam_length, 50 * std::sqrt(2.0f), 0.5f * 1000 * std::pow(0.75f, 10.0f));
+
+  // A hit from the world's resolution ends the beam there.
+  bool vehicle_flag = false;
+  g_scene_proxie.resolve_weapon_hit = [&](const vec3&, const vec3&, float damage, float& d, bool& v) {
+    EXPECT_FLOAT_EQ(damage, 5);
+    d = -120;
+    v = vehicle_flag;
+    return true;
+  };
+  g_scene_proxie.now_ms += 200;
+  down->update();
+  EXPECT_FLOAT_EQ(down->beam.get()->beam_length, 120);
+  EXPECT_EQ(g_scene_proxie.firing_weapon, down);
+  g_scene_proxie.resolve_weapon_hit = nullptr;
+}
+
+TEST_F(WeaponBeams, ASprayStopsEmittingAfterItsBurnTimeAndFlamesStopWhereTheyLand) {
+  weapon* flamer = load("8 [salvo_rate] 20 [launch_vel] 2 [time_max]", {0, 1, 0}, "flamer");
+  ASSERT_NE(flamer, nullptr);
+  flamer->fire();
+  flamer->update();
+  flamer->update();
+  EXPECT_FALSE(flamer->spray.get()->emitting);  // no burn time: one step of emission
+  EXPECT_TRUE(flamer->spraying);
+  // A particle below the water stops on it; one under the ground stops on the ground.
+  sprinkle* s = flamer->spray.get();
+  s->count = 2;
+  s->state[0] = s->state[1] = 0;
+  g_scene_proxie.water_level = 0;
+  ground = -100;
+  s->position2[0] = {0, -0.5f, 5};
+  s->velocity[0] = {0, -3, 10};
+  s->position2[1] = {0, 5, 5};
+  flamer->update();
+  EXPECT_EQ(s->state[0], 1);
+  EXPECT_FLOAT_EQ(s->position2[0].y, 0);
+  EXPECT_EQ(s->state[1], 0);
+  // Eleven object hits: the eleventh burns.
+  object_hit_test = [](const vec3&) { return true; };
+  spawned.clear();
+  for (int i = 0; i < 11; ++i) {
+    s->state[1] = 0;
+    s->count = 2;
+    flamer->update();
+  }
+  EXPECT_EQ(spawned, (std::vector<std::string>{"explosion 25", "fire 2"}));
+  EXPECT_EQ(flamer->shell.get()->get_local_z(), flamer->launch_offset.z);  // back at the muzzle
+  object_hit_test = nullptr;
+  for (int i = 0; i < 200 && flamer->spraying; ++i) flamer->update();
+  EXPECT_FALSE(flamer->spraying);
+  EXPECT_EQ(s->count, 0);  // every particle dropped after time_max
+}
+
+}  // namespace
