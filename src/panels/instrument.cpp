@@ -8,7 +8,7 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
-#include "panels/cfg_words.h"
+#include "app/cfg_words.h"
 #include "scene_graph/frame.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "app/plain_name.h"
-#include "panels/cfg_words.h"
+#include "app/cfg_words.h"
 #include "panels/instrument.h"
 #include "panels/panel.h"
 #include "platform/file_io.h"

@@ -7,7 +7,7 @@
 #include "app/file_util.h"
 #include "app/plain_name.h"
 #include "gui/gui.h"
-#include "panels/cfg_words.h"
+#include "app/cfg_words.h"
 #include "panels/instrument.h"
 #include "panels/panel.h"
 #include "scene_graph/frame.h"

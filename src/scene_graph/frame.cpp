@@ -30,9 +30,40 @@ frame::frame() {
 }
 
 frame::~frame() {
+  clear_refs();
   // Nodes that still link this one would draw a freed node next.
   unlink_everywhere();
   frame::release_children();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Weak references
+
+void frame_ref::reset(frame* node) {
+  if (node == node_) return;
+  if (node_) {
+    if (prev_) prev_->next_ = next_;
+    else node_->refs_ = next_;
+    if (next_) next_->prev_ = prev_;
+  }
+  node_ = node;
+  prev_ = nullptr;
+  next_ = nullptr;
+  if (node_) {
+    next_ = node_->refs_;
+    if (next_) next_->prev_ = this;
+    node_->refs_ = this;
+  }
+}
+
+void frame::clear_refs() {
+  for (frame_ref* r = refs_; r;) {
+    frame_ref* next = r->next_;
+    r->node_ = nullptr;
+    r->prev_ = r->next_ = nullptr;
+    r = next;
+  }
+  refs_ = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

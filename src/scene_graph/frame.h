@@ -8,6 +8,8 @@
 
 #include "platform/math.h"
 
+class frame_ref;
+
 class frame {
  public:
   // Kinds of node (`type`).
@@ -255,6 +257,10 @@ class frame {
 
  private:
   friend bool delete_frame_node(frame* node);
+  friend class frame_ref;
+  // The weak references to this node, emptied as it goes.
+  frame_ref* refs_ = nullptr;
+  void clear_refs();
   // The nodes whose lists hold this one through a shared link, one entry per link.
   std::vector<frame*> linked_by;
   bool linked_from(const frame* holder) const;
@@ -272,6 +278,56 @@ class frame {
   void place_shared_child(frame* child) const;
   bool hit_ray_triangles(const vec3& direction, const vec3& origin, frame*& hit, float& value,
                          const vec3 (*corners)[3], int count);
+};
+
+// A reference to a node that empties itself when the node is deleted, by whichever owner deletes
+// it (a group cleared on a scenery load, its parent, delete_frame): holders that outlive the node
+// see null instead of a freed node. Not for use across threads.
+class frame_ref {
+ public:
+  frame_ref() = default;
+  explicit frame_ref(frame* node) { reset(node); }
+  frame_ref(const frame_ref& other) { reset(other.node_); }
+  frame_ref& operator=(const frame_ref& other) {
+    reset(other.node_);
+    return *this;
+  }
+  ~frame_ref() { reset(nullptr); }
+  void reset(frame* node);
+  frame* get() const { return node_; }
+  explicit operator bool() const { return node_ != nullptr; }
+
+ private:
+  friend class frame;
+  frame* node_ = nullptr;
+  frame_ref* prev_ = nullptr;
+  frame_ref* next_ = nullptr;
+};
+
+// The same for a node of a derived class; the class need only be declared where it is read.
+template <class T>
+class node_ref : public frame_ref {
+ public:
+  node_ref() = default;
+  explicit node_ref(T* node) { *this = node; }
+  node_ref(const node_ref& other) : frame_ref(other), typed_(other.typed_) {}
+  node_ref& operator=(const node_ref& other) {
+    frame_ref::operator=(other);
+    typed_ = other.typed_;
+    return *this;
+  }
+  node_ref& operator=(T* node) {
+    frame_ref::reset(node);
+    typed_ = node;
+    return *this;
+  }
+  void reset(T* node) { *this = node; }
+  T* get() const { return frame_ref::get() ? typed_ : nullptr; }
+  T* operator->() const { return get(); }
+  operator T*() const { return get(); }
+
+ private:
+  T* typed_ = nullptr;  // the node as its own class, valid while the reference holds it
 };
 
 // A plain owned frame named `name`, attached to `parent` when given. False (out null) when the

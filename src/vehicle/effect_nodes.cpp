@@ -116,6 +116,7 @@ vehicle_effect_factories effect_node_factories() {
   f.make_trail = make_vehicle_trail;
   f.make_wake = make_vehicle_wake;
   f.make_sprinkle = make_vehicle_sprinkle;
+  f.make_weapon = make_weapon_station;
   f.bow_spray_reach = [](const frame& node) {
     const auto* s = dynamic_cast<const sprinkle*>(&node);
     return s ? s->size + s->forward_offset : 0.0f;

@@ -11,8 +11,7 @@
 #include <string>
 
 #include "platform/math.h"
-
-class frame;
+#include "scene_graph/frame.h"
 
 // An exhaust flame: flames.cfg, or "[flame_active]" of an element file.
 struct flame_request {
@@ -98,11 +97,15 @@ class weapon_station {
   // Where a bomb released now would hit (the station's impact marker goes there); false when it
   // cannot tell.
   virtual bool predict_impact(vec3&) { return false; }
-  // ---- what the vehicle's weapons step, its lock and its automatic fire ask of a station
-  // One frame of the station and of its shot under way.
-  virtual void update() {}
-  // One frame's turn of the turret toward aim_azimuth and aim_elevation.
+  // One frame of the station, every frame for every station: its shot's flight and hits, a bomb's
+  // sight, the barrel's animation and the sounds.
+  virtual void step() {}
+  // Turns the turret and barrel toward aim_azimuth and aim_elevation (the user's aim) by one
+  // frame's share; axes the weapon holds fixed stay.
   virtual void slew() {}
+  // Ends a shot in progress and leaves the station empty for good (the vehicle is destroyed).
+  virtual void disable() {}
+  // ---- what the vehicle's lock, automatic fire and water load ask of a station
   // Takes the node as its target when both its azimuth and elevation from the barrel are within
   // `best` (radians), which then becomes the larger of the two; false when it does not.
   virtual bool select_target(frame&, float&) { return false; }
@@ -113,9 +116,9 @@ class weapon_station {
   virtual bool is_water_weapon() const { return false; }
   virtual int rounds_used() const { return 0; }
   virtual int rounds_held() const { return 0; }
-
   bool user_controlled = false;  // a station of the user's own vehicle
-  frame* model = nullptr;        // the station's own model node, when it has one
+  // The station's own model node, when it has one; empty once the node is deleted.
+  node_ref<frame> model;
   // Where the turret is commanded to point (radians); the weapons step slews toward them.
   float aim_azimuth = 0, aim_elevation = 0;
 };
@@ -137,6 +140,9 @@ struct vehicle_effect_factories {
 };
 // The factories of the effect nodes built so far; g_vehicle_effects starts with them.
 vehicle_effect_factories effect_node_factories();
+// A weapon station of the effects layer's weapon, loaded under the parent; null when it does not
+// load.
+weapon_station* make_weapon_station(frame& parent, const weapon_request& request);
 extern vehicle_effect_factories g_vehicle_effects;
 
 // What a smoke emitter was set up with, as the visual state reads it back.

@@ -114,7 +114,7 @@ void vehicle::step_weapons() {
     // The remote player or the record aims; the stations only turn and step.
     if (weapon_station* s = selected()) s->slew();
     for (int i = 0; i < count; ++i)
-      if (stations[i]) stations[i]->update();
+      if (stations[i]) stations[i]->step();
   } else {
     if (hostile != 0) {
       if (weapon_station* s = selected()) s->slew();
@@ -131,7 +131,7 @@ void vehicle::step_weapons() {
       }
     }
     for (int i = 0; i < count; ++i)
-      if (stations[i]) stations[i]->update();
+      if (stations[i]) stations[i]->step();
 
     // The water load: the vehicle gets lighter as the water is dropped or sprayed.
     int used = 0, held = 0;

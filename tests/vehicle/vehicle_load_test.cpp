@@ -617,4 +617,47 @@ TEST_F(VehicleLoad, TheBundledVehiclesFilesMakeTheirEffectNodes) {
   EXPECT_GT(s->count, 0);
 }
 
+// With the program's own factories a vehicle's stores.cfg makes real weapon stations: a weapon of
+// the vehicle's own weapons folder before the common one, a missing one dropped with its line.
+TEST_F(VehicleLoad, StoresCfgMakesWeaponStationsOfTheWeaponsFolders) {
+  g_vehicle_load_steps = {};
+  g_vehicle_effects = effect_node_factories();
+  cfg("boat\t[type]\n");
+  file("vehicle.x", box_model(hull_low, hull_high));
+  file("stores.cfg", "3 [stores_num]\ndeck_gun [weapon] 0 [x] 1 [y] 2 [z]\nmissing [weapon] 0 [x] 0 [y] 0 [z]\n"
+                     "rocket [weapon] 1 [x] 0 [y] 0 [z]\n");
+  file("weapons/deck_gun/weapon.cfg", "300 [launch_vel] 3 [max_rounds]");
+  tree().file("weapons/deck_gun/weapon.cfg", "1 [laser_weapon]");  // the vehicle's own comes first
+  tree().file("weapons/rocket/weapon.cfg", "1 [weapon_guided] 500 [thrust] 2 [burn_time]");
+  ASSERT_TRUE(load());
+  ASSERT_EQ(v->station_count, 2);
+  weapon_station* gun = v->stations[0];
+  weapon_station* rocket = v->stations[1];
+  EXPECT_STREQ(gun->weapon_name(), "deck_gun");
+  EXPECT_FALSE(gun->is_guided());
+  EXPECT_TRUE(rocket->is_guided());
+  ASSERT_NE(gun->model.get(), nullptr);
+  EXPECT_EQ(gun->model.get()->parent, v->smoke_frame);
+  EXPECT_FLOAT_EQ(gun->model.get()->get_local_z(), 2);
+  EXPECT_TRUE(log_has("Failed to load weapons\\missing\\weapon.cfg")) << g_app.log_text;
+  // It fires a shell that the station's step flies.
+  frame effects;
+  frame* effects_ptr = &effects;
+  frame** saved_effects = g_scene_proxie.effects_group;
+  g_scene_proxie.effects_group = &effects_ptr;
+  gun->fire();
+  EXPECT_TRUE(gun->shot_in_flight());
+  gun->step();
+  auto shells = [&effects] {
+    int n = 0;
+    for (int i = 0; i < effects.child_count; ++i)
+      n += effects.children[static_cast<std::size_t>(i)] && effects.children[static_cast<std::size_t>(i)]->name == "shell";
+    return n;
+  };
+  EXPECT_EQ(shells(), 1);
+  v.reset();  // the vehicle goes with a shell in flight: the station takes it back and deletes it
+  EXPECT_EQ(shells(), 0);
+  g_scene_proxie.effects_group = saved_effects;
+}
+
 }  // namespace

@@ -48,7 +48,7 @@ struct logged_station : weapon_station {
   void fire() override { note("fire"); }
   void aim() override { note("aim"); }
   void slew() override { note("slew"); }
-  void update() override { note("update as " + std::to_string(g_scene_proxie.firing_vehicle)); }
+  void step() override { note("update as " + std::to_string(g_scene_proxie.firing_vehicle)); }
   void set_target_frame(frame* f) override { target = f; }
   bool has_target() const override { return target != nullptr; }
   bool target_in_arcs(frame& f) override { return angles.count(&f) != 0; }

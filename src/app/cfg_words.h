@@ -1,4 +1,4 @@
-// The panel and instrument files read as a C stream of whitespace-separated words: line breaks
+// The panel, instrument and weapon files read as a C stream of whitespace-separated words: line breaks
 // carry no meaning, a word is cut to 119 characters, and a value is the leading decimal number of
 // its word, read in the C locale whatever the user's locale. A value that is no finite number
 // (none at all, "nan", 1e999) reads 0, so nothing unbounded reaches a matrix.
