@@ -17,6 +17,7 @@
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
+#include "effects/sprinkle.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "program/program.h"
@@ -93,6 +94,7 @@ class StartAboard : public program_start {
 // Each suite starts the program once: the cameras and the pause need no long run before them.
 class StartAboardCameras : public StartAboard {};
 class StartAboardPaused : public StartAboard {};
+class StartAboardSettling : public StartAboard {};
 
 vehicle* started_launch(std::vector<mesh*>& model) {
   vehicle* launch = g_scene.current_vehicle;
@@ -303,6 +305,31 @@ TEST_F(StartAboardPaused, APausedFrameDrawsNoOffScreenPassAgain) {
   main_wnd_proc(g_app.main_window, msg::sys_command, sys_command_key_menu, 0);
   ASSERT_FALSE(g_app.paused);
   EXPECT_EQ(frame(), running) << "restored: the passes come back";
+}
+
+// The launch is put at the still water's level while the bay's waves run: for its first frames
+// the water stands over its bow as deep as a wave it ran into would, yet it only rides up on
+// them. Its bow splash (the burst of drops thrown from the stem) stays hidden while it settles,
+// and the start view opens without a cloud of drops over the bow.
+TEST_F(StartAboardSettling, TheLaunchSettlesOnTheWavesWithoutABowSplash) {
+  std::vector<mesh*> model;
+  vehicle* launch = started_launch(model);
+  ASSERT_NE(launch, nullptr) << g_app.log_text;
+  auto* splash = dynamic_cast<sprinkle*>(launch->sprinkle2);
+  ASSERT_NE(splash, nullptr) << "the launch's bow splash";
+  ASSERT_EQ(splash->kind, sprinkle_kind::splash);
+  float deepest = 0;  // the bow's immersion, as its water-line step measures it
+  for (int i = 0; i < 3 * per_second; ++i) {
+    step(1);
+    const frame& mass = *launch->mass_frame;
+    const float ahead = launch->waterline_length;
+    float h = 0;
+    g_scene_proxie.water_height(mass.get_x() + mass.local.m[2][0] * ahead, mass.get_z() + mass.local.m[2][2] * ahead, h);
+    deepest = std::max(deepest, (h - (mass.get_y() + launch->pitch * ahead - launch->boat_cgy)) / launch->hull_depth);
+    ASSERT_FALSE(splash->enabled) << "a splash " << i << " frames after the start";
+    ASSERT_EQ(splash->intensity, 0) << i;
+  }
+  EXPECT_GT(deepest, launch->splash_threshold) << "the water never stood over the bow: the start tests nothing";
 }
 
 }  // namespace
