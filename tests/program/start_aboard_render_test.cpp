@@ -17,6 +17,7 @@
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
+#include "effects/smoke.h"
 #include "effects/sprinkle.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -330,6 +331,29 @@ TEST_F(StartAboardSettling, TheLaunchSettlesOnTheWavesWithoutABowSplash) {
     ASSERT_EQ(splash->intensity, 0) << i;
   }
   EXPECT_GT(deepest, launch->splash_threshold) << "the water never stood over the bow: the start tests nothing";
+
+  // Its idle exhaust meanwhile: a plume that the wind carries away from the exhaust, no farther
+  // than its particles' life lets them drift (wind, rise and the boat's own bobbing), and none
+  // of it against the wind.
+  smoke* exhaust = nullptr;
+  for (int i = 0; i < launch->smoke_count; ++i)
+    if (auto* sm = dynamic_cast<smoke*>(launch->smokes[i]); sm && sm->idle) exhaust = sm;
+  ASSERT_NE(exhaust, nullptr) << "the launch's idle exhaust";
+  step(5 * per_second);  // its plume at full length
+  const vec3 wind{g_scene_proxie.wind_x, 0, g_scene_proxie.wind_z};
+  ASSERT_GT(length(wind), 1);
+  int drawn = 0;
+  for (int i = 0; i < exhaust->count; ++i) {
+    const smoke_particle& p = exhaust->particles[static_cast<std::size_t>(i)];
+    const float life = exhaust->life_of(p);
+    std::uint32_t colour = 0;
+    if (!exhaust->particle_color(std::max(0.0f, 1 - p.age / life), colour)) continue;
+    ++drawn;
+    const float reach = life * (length(wind) + exhaust->rise + 1) + exhaust->start_size;
+    EXPECT_LT(length(p.position), reach) << "particle " << i << " aged " << p.age;
+    if (p.age > 1) EXPECT_GT(dot(p.position, wind), 0) << "particle " << i << " aged " << p.age;
+  }
+  EXPECT_GT(drawn, exhaust->count / 2) << "the engine runs: its plume shows";
 }
 
 }  // namespace
