@@ -359,6 +359,9 @@ void place_vehicle(const situation& r, int i, vehicle& v, const scene::vehicle_m
   }
   v.velocity = {0, 0, 0};
   v.sync_root_element();
+  // A boat is put at the still water's level, in the waves' way until it rides up on them: the
+  // water standing over its bow then is no wave it ran into.
+  v.splash_held = 1;
   auto set_lights = [&](bool all) {
     if (links.set_lights) links.set_lights(v, all);
   };

@@ -883,6 +883,10 @@ class vehicle {
   std::int32_t last_ground_contact = 0;  // ms
   std::int32_t crash_time = 0;           // ms
   std::int32_t splash_until = 0;         // ms
+  static constexpr std::int32_t splash_spacing_ms = 3000;  // the least time between two bow splashes
+  // Set where the vehicle is put on the water: its next water-line step starts the splash spacing
+  // instead of splashing.
+  std::uint8_t splash_held = 0;
   std::uint8_t on_ground = 0, in_water = 0, stalled = 0, g_exceeded = 0, crashed = 0, parking_brake = 0,
                takeoff_push = 0, visible = 0, user_controlled = 0, cockpit_view = 0, over_water = 0,
                water_hidden = 0;

@@ -150,9 +150,13 @@ void follow_water_line(vehicle& v, physics_world& w, bool all_need_ballast) {
   v.wave_factor = std::max(0.5f, 1 + v.wave_resitance * (r - 1));
 
   const bool ballast_ok = v.ballast > 0.5f || (!all_need_ballast && v.type != vehicle_type::sub);
+  if (v.splash_held) {
+    v.splash_held = 0;
+    v.splash_until = now + vehicle::splash_spacing_ms;
+  }
   if (ballast_ok && r > v.splash_threshold && now > v.splash_until) {
     g_sound_manager.restart_sound(v.sounds[splash_sound]);
-    v.splash_until = now + 3000;
+    v.splash_until = now + vehicle::splash_spacing_ms;
     if (v.sprinkle2 && v.visible && effects.burst_splash) {
       const float above = h - (v.smoke_frame ? v.smoke_frame->get_y() : 0.0f);
       effects.burst_splash(*v.sprinkle2, above, v.waterline_length, v.speed);

@@ -17,6 +17,8 @@
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
+#include "effects/smoke.h"
+#include "effects/sprinkle.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "program/program.h"
@@ -93,6 +95,7 @@ class StartAboard : public program_start {
 // Each suite starts the program once: the cameras and the pause need no long run before them.
 class StartAboardCameras : public StartAboard {};
 class StartAboardPaused : public StartAboard {};
+class StartAboardSettling : public StartAboard {};
 
 vehicle* started_launch(std::vector<mesh*>& model) {
   vehicle* launch = g_scene.current_vehicle;
@@ -303,6 +306,54 @@ TEST_F(StartAboardPaused, APausedFrameDrawsNoOffScreenPassAgain) {
   main_wnd_proc(g_app.main_window, msg::sys_command, sys_command_key_menu, 0);
   ASSERT_FALSE(g_app.paused);
   EXPECT_EQ(frame(), running) << "restored: the passes come back";
+}
+
+// The launch is put at the still water's level while the bay's waves run: for its first frames
+// the water stands over its bow as deep as a wave it ran into would, yet it only rides up on
+// them. Its bow splash (the burst of drops thrown from the stem) stays hidden while it settles,
+// and the start view opens without a cloud of drops over the bow.
+TEST_F(StartAboardSettling, TheLaunchSettlesOnTheWavesWithoutABowSplash) {
+  std::vector<mesh*> model;
+  vehicle* launch = started_launch(model);
+  ASSERT_NE(launch, nullptr) << g_app.log_text;
+  auto* splash = dynamic_cast<sprinkle*>(launch->sprinkle2);
+  ASSERT_NE(splash, nullptr) << "the launch's bow splash";
+  ASSERT_EQ(splash->kind, sprinkle_kind::splash);
+  float deepest = 0;  // the bow's immersion, as its water-line step measures it
+  for (int i = 0; i < 3 * per_second; ++i) {
+    step(1);
+    const frame& mass = *launch->mass_frame;
+    const float ahead = launch->waterline_length;
+    float h = 0;
+    g_scene_proxie.water_height(mass.get_x() + mass.local.m[2][0] * ahead, mass.get_z() + mass.local.m[2][2] * ahead, h);
+    deepest = std::max(deepest, (h - (mass.get_y() + launch->pitch * ahead - launch->boat_cgy)) / launch->hull_depth);
+    ASSERT_FALSE(splash->enabled) << "a splash " << i << " frames after the start";
+    ASSERT_EQ(splash->intensity, 0) << i;
+  }
+  EXPECT_GT(deepest, launch->splash_threshold) << "the water never stood over the bow: the start tests nothing";
+
+  // Its idle exhaust meanwhile: a plume that the wind carries away from the exhaust, no farther
+  // than its particles' life lets them drift (wind, rise and the boat's own bobbing), and none
+  // of it against the wind.
+  smoke* exhaust = nullptr;
+  for (int i = 0; i < launch->smoke_count; ++i)
+    if (auto* sm = dynamic_cast<smoke*>(launch->smokes[i]); sm && sm->idle) exhaust = sm;
+  ASSERT_NE(exhaust, nullptr) << "the launch's idle exhaust";
+  step(5 * per_second);  // its plume at full length
+  const vec3 wind{g_scene_proxie.wind_x, 0, g_scene_proxie.wind_z};
+  ASSERT_GT(length(wind), 1);
+  int drawn = 0;
+  for (int i = 0; i < exhaust->count; ++i) {
+    const smoke_particle& p = exhaust->particles[static_cast<std::size_t>(i)];
+    const float life = exhaust->life_of(p);
+    std::uint32_t colour = 0;
+    if (!exhaust->particle_color(std::max(0.0f, 1 - p.age / life), colour)) continue;
+    ++drawn;
+    const float reach = life * (length(wind) + exhaust->rise + 1) + exhaust->start_size;
+    EXPECT_LT(length(p.position), reach) << "particle " << i << " aged " << p.age;
+    if (p.age > 1) EXPECT_GT(dot(p.position, wind), 0) << "particle " << i << " aged " << p.age;
+  }
+  EXPECT_GT(drawn, exhaust->count / 2) << "the engine runs: its plume shows";
 }
 
 }  // namespace

@@ -661,6 +661,22 @@ TEST_F(HullWaterLine, SplashesComeAtMostEveryThreeSeconds) {
   EXPECT_TRUE(commands(15).empty());
 }
 
+// A hull just put on the water lies in the way of the water over its bow until it rides up: its
+// first step starts the spacing instead of splashing, and only what comes after it splashes.
+TEST_F(HullWaterLine, AHullJustPutOnTheWaterWaitsTheSpacingBeforeItsFirstSplash) {
+  v->splash_held = 1;
+  const std::int32_t start = world.now;
+  for (const std::int32_t after : {0, 1000, 3000}) {
+    world.now = start + after;
+    v->control_elements(world);
+    EXPECT_TRUE(commands(15).empty()) << after;
+  }
+  EXPECT_EQ(v->splash_held, 0);
+  world.now = start + 3001;
+  v->control_elements(world);
+  EXPECT_FALSE(commands(15).empty()) << "deep in after the spacing";
+}
+
 TEST_F(HullWaterLine, EveryHullNeedsBallastAboveHalfToSplash) {
   const struct {
     std::int32_t type;
