@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -127,16 +129,33 @@ TEST(ContentScenery, PlacesMatchTheGround) {
     EXPECT_GE(h, r.min_height) << r.title;
     EXPECT_LE(h, r.max_height) << r.title;
   }
-  // Start positions are on the water, inside the box.
+  // Start positions are on the water, inside the box, except a runway's start on its strip (the
+  // scenery load adds one for each runway row: listed here, the load finds it and leaves the file).
+  std::vector<std::pair<double, double>> runways;
+  for (const std::string& line : lines_of(read_text(scenery + "objects.txt"))) {
+    char name[128];
+    double east = 0, north = 0;
+    if (std::sscanf(line.c_str(), "%127s %lf %lf", name, &east, &north) == 3 && std::strstr(name, "runway"))
+      runways.emplace_back(east, north);
+  }
   std::vector<place> starts = places("locations.txt");
   ASSERT_FALSE(starts.empty());
+  int runway_starts = 0;
   for (const place& p : starts) {
     EXPECT_TRUE(e.contains(p.lon, p.lat)) << p.lon << " " << p.lat;
-    EXPECT_LT(e.at(p.lon, p.lat), 0) << p.lon << " " << p.lat;
+    const bool on_runway = std::any_of(runways.begin(), runways.end(), [&](const auto& r) {
+      return std::fabs(r.first - p.lon) < 1e-4 && std::fabs(r.second - p.lat) < 1e-4;
+    });
+    runway_starts += on_runway;
+    if (on_runway)
+      EXPECT_GT(e.at(p.lon, p.lat), 0) << p.lon << " " << p.lat << ": a runway start";
+    else
+      EXPECT_LT(e.at(p.lon, p.lat), 0) << p.lon << " " << p.lat;
     double heading = std::atof(p.name.c_str());
     EXPECT_GE(heading, 0);
     EXPECT_LT(heading, 6.2832);
   }
+  EXPECT_EQ(runway_starts, static_cast<int>(runways.size())) << "each runway's start is listed";
 }
 
 // The texture and array tables as the terrain reads them: words in a fixed order.

@@ -15,7 +15,7 @@ namespace {
 
 using WeaponFlight = weapon_test;
 using WeaponBombSight = weapon_test;
-using WeaponHits = weapon_test;
+using WeaponShotEnds = weapon_test;
 
 // The test's own standard atmosphere.
 double density(double h) {
@@ -265,7 +265,7 @@ TEST_F(WeaponBombSight, ThePredictedImpactMatchesTheIntegratedFall) {
   EXPECT_FLOAT_EQ(marker->get_z(), kept.z);
 }
 
-TEST_F(WeaponHits, TheWorldResolvesHitsAndEachEndMakesItsEffects) {
+TEST_F(WeaponShotEnds, TheWorldResolvesHitsAndEachEndMakesItsEffects) {
   weapon* w = load("100 [launch_vel] 5 [max_rounds] 12 [damage]", {0, 10, 0});
   ASSERT_NE(w, nullptr);
   // A vehicle hit alone makes no burst of the weapon's own; the blast still runs.

@@ -27,6 +27,7 @@
 #include "support/program_start.h"
 #include "vehicle/crew.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_effects.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;
@@ -271,6 +272,9 @@ TEST_F(LaunchOutside, TheSimpleModelShowsFarOffAndTheWreckWhenCrashed) {
   launch_->crash(0);
   step(per_second);
   {
+    // The deck gun stays on its mount over the wreck; only the hull's pieces are measured.
+    for (int i = 0; i < launch_->station_count; ++i)
+      if (launch_->stations[i] && launch_->stations[i]->model) launch_->stations[i]->model->enabled = false;
     const std::vector<std::uint32_t> px = draw();
     EXPECT_TRUE(launch_->broken_model->enabled);
     EXPECT_FALSE(launch_->model->enabled);

@@ -292,7 +292,7 @@ TEST_F(SceneryLists, TheBundledIslandsLocationsAndTitlesLoad) {
     tree.file(std::string("scenery/isle/") + file, std::string(std::istreambuf_iterator<char>(in), {}));
   }
   s().read_locations_and_titles();
-  EXPECT_EQ(s().location_count, 4);
+  EXPECT_EQ(s().location_count, 5);  // four on the water and the airstrip's runway start
   ASSERT_EQ(s().title_count, 4);
   EXPECT_EQ(title(0), "Kestrel Island");
   EXPECT_EQ(title(3), "Lighthouse Point");

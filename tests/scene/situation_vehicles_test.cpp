@@ -424,6 +424,8 @@ class bundled_bay {
     EXPECT_FALSE(ec) << ec.message();
     fs::copy(runtime / "animals", root / "animals", fs::copy_options::recursive, ec);  // the situation's animals
     EXPECT_FALSE(ec) << ec.message();
+    fs::copy(runtime / "weapons", root / "weapons", fs::copy_options::recursive, ec);  // the vehicles' stores
+    EXPECT_FALSE(ec) << ec.message();
     platform::forget_listings();
     g_scene_proxie.effects_group = &sc_.effects;
     sc_.vehicle_links.load = [](vehicle& v, const char* folder, int slot) { return v.load(folder, slot); };
