@@ -100,11 +100,13 @@ void gun_turret(mesh_builder& m, bool crewed) {
   m.add_lathe({0, 0, 0}, {{0.45, 0}, {0.45, 0.12}}, 20, steel);
   m.add_box({-0.4, 0.12, -0.5}, {-0.25, 0.75, 0.35}, grey);  // the cradle's side plates
   m.add_box({0.25, 0.12, -0.5}, {0.4, 0.75, 0.35}, grey);
-  m.add_box({-0.65, 0.12, 0.35}, {0.65, 1.05, 0.42}, grey);  // the shield
   if (!crewed) {
-    m.add_box({0.45, 0.2, -0.45}, {0.6, 0.6, -0.2}, steel);  // the layer's hand wheels, laid from the deck
+    // Laid from the deck and unshielded: on a launch's foredeck a shield would stand above the
+    // helmsman's eye and hide the way ahead.
+    m.add_box({0.45, 0.2, -0.45}, {0.6, 0.6, -0.2}, steel);  // the layer's hand wheels
     return;
   }
+  m.add_box({-0.65, 0.12, 0.35}, {0.65, 1.05, 0.42}, grey);  // the shield
   // The gunner's footplate, seat and laying wheel on its column.
   m.add_box({0.4, 0.0, -1.0}, {1.0, 0.05, -0.1}, steel);
   m.add_box({0.72, 0.05, -0.86}, {0.8, 0.42, -0.78}, steel);
