@@ -1,6 +1,7 @@
 #include "scene/scene_hud.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "panels/hud_canvas.h"
 #include "scene/scene.h"
@@ -63,6 +64,27 @@ hud_vehicle vehicle_values(const vehicle& v) {
 
 }  // namespace
 
+bool target_view_angles(const scene& s, float& vertical, float& horizontal) {
+  const vehicle* v = s.current_vehicle;
+  if (!v) return false;
+  const int n = v->station_selected;
+  if (n < 1 || n > std::min(v->station_count, vehicle::max_effects)) return false;
+  const weapon_station* st = v->stations[static_cast<std::size_t>(n - 1)];
+  const frame* target = st ? st->target_frame() : nullptr;
+  if (!target) return false;
+  // The target in the camera's axes.
+  const camera& c = s.main_camera;
+  const vec3 d = target->get_position() - c.get_position();
+  const vec3 p{dot(d, normalize(c.world.right())), dot(d, normalize(c.world.up())), dot(d, normalize(c.world.forward()))};
+  const float up = 2 * std::atan(p.y / p.z) / c.fov;
+  const float right = 2 * std::atan(p.x / p.z) / (c.fov * c.aspect);
+  // A target in the camera's own place (0 / 0) has no place on the view.
+  if (!std::isfinite(up) || !std::isfinite(right)) return false;
+  vertical = up;
+  horizontal = right;
+  return true;
+}
+
 hud_values scene_hud_values(const scene& s, const scene_proxie& w) {
   hud_values h;
   h.fov = s.main_camera.fov;
@@ -77,6 +99,7 @@ hud_values scene_hud_values(const scene& s, const scene_proxie& w) {
     h.roll = v->bank;  // the negated roll of the body
     h.has_vehicle = true;
     h.vehicle = vehicle_values(*v);
+    h.has_target = target_view_angles(s, h.target_vertical, h.target_horizontal);
   } else {
     h.pitch = w.camera_pitch ? *w.camera_pitch : 0;
     h.heading = w.camera_heading ? *w.camera_heading : 0;

@@ -112,6 +112,8 @@ class weapon_station {
   // Whether the node lies within the turret's arcs.
   virtual bool target_in_arcs(frame&) { return false; }
   virtual bool has_target() const { return false; }
+  // The node the station aims at, null for none (the HUD's target marker).
+  virtual frame* target_frame() const { return nullptr; }
   // A water drop, water cannon or water bomb: its rounds are the vehicle's water load.
   virtual bool is_water_weapon() const { return false; }
   virtual int rounds_used() const { return 0; }

@@ -54,6 +54,7 @@ class weapon_station_of final : public weapon_station {
   bool select_target(frame& node, float& best) override { return w.select_target(&node, &best); }
   bool target_in_arcs(frame& node) override { return w.target_in_arcs(&node); }
   bool has_target() const override { return static_cast<bool>(w.target); }
+  frame* target_frame() const override { return w.target.get(); }
   bool is_water_weapon() const override { return w.water_drop || w.water_cannon || w.water_bomb; }
   int rounds_used() const override { return w.rounds_fired; }
   int rounds_held() const override { return w.max_rounds; }

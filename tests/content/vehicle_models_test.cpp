@@ -285,7 +285,11 @@ TEST_F(ContentVehicleModels, PosesTurnTheWayTheyAreNamed) {
 // at the idle tick 0.1, run back within the first ticks, out at rest again at the end of the one
 // run a shot plays (the set's length in ticks, at the weapon's default 120 ticks a second).
 TEST_F(ContentVehicleModels, GunBarrelsRecoilThroughTheSkinnedMeshNode) {
-  for (const char* gun : {"deck_gun", "turret_gun", "coastal_gun"}) {
+  const struct {
+    const char* gun;
+    float recoil;  // m
+  } guns[] = {{"deck_gun", 0.1f}, {"turret_gun", 0.3f}, {"coastal_gun", 0.3f}};
+  for (const auto& [gun, recoil] : guns) {
     SCOPED_TRACE(gun);
     CSkinnedMesh barrel;
     ASSERT_EQ(barrel.load(program_path(std::string("weapons/") + gun + "/barrel_a.x")), gfx::ok) << g_app.log_text;
@@ -297,7 +301,7 @@ TEST_F(ContentVehicleModels, GunBarrelsRecoilThroughTheSkinnedMeshNode) {
       return static_cast<skin_frame*>(gfx::find_frame(barrel.frame_root, "recoil"))->combined_matrix.position().z;
     };
     EXPECT_NEAR(recoil_z(0.1f), 0, 1e-3f);
-    EXPECT_NEAR(recoil_z(6), -0.3f, 0.01f);
+    EXPECT_NEAR(recoil_z(6), -recoil, 0.01f);
     EXPECT_NEAR(recoil_z(59.9f), 0, 0.01f);
   }
 }

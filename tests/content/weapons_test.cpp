@@ -226,12 +226,14 @@ TEST(ContentWeapons, SprayWeaponsCarryTheirPictures) {
 
 // The guns: a barrel that runs back through its cradle when it fires and out again to rest, a
 // wreck standing where the intact gun stood, and on the crewed ones a gunner seated on the
-// turret. The launch's gun is laid from its deck: no figure sits in front of the helmsman.
+// turret. The launch's light gun is laid from its deck: no figure sits in front of the helmsman,
+// and its short 20 mm tube runs back less than the 40 mm ones.
 TEST(ContentWeapons, GunsCarryRecoilWreckAndGunner) {
   const struct {
     const char* folder;
     bool crewed;
-  } guns[] = {{"deck_gun", false}, {"turret_gun", true}, {"coastal_gun", true}};
+    float recoil_from, recoil_to;  // how far the tube runs back, m
+  } guns[] = {{"deck_gun", false, 0.06f, 0.2f}, {"turret_gun", true, 0.2f, 0.5f}, {"coastal_gun", true, 0.2f, 0.5f}};
   for (const auto& g : guns) {
     SCOPED_TRACE(g.folder);
     const std::string dir = std::string("weapons/") + g.folder + "/";
@@ -274,8 +276,8 @@ TEST(ContentWeapons, GunsCarryRecoilWreckAndGunner) {
     EXPECT_NEAR(z_at(0.1), 0, 1e-3) << "at rest when idle";
     float back = 0;
     for (double tick = 0; tick < set.period_ticks(); tick += 0.5) back = std::min(back, z_at(tick));
-    EXPECT_LT(back, -0.2f) << "runs back";
-    EXPECT_GT(back, -0.5f) << "within its cradle";
+    EXPECT_LT(back, -g.recoil_from) << "runs back";
+    EXPECT_GT(back, -g.recoil_to) << "within its cradle";
     EXPECT_NEAR(z_at(set.period_ticks() - 0.01), 0, 0.01) << "out at rest again";
     EXPECT_LE(set.period(), std::max(0.5, c.get("[reload_time]", 0)));
 

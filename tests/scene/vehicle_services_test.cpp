@@ -1,6 +1,6 @@
 // The scene's services to its vehicles: road following, overlap clearance, the collision-course
-// warning, the camera handed back, every track cleared, and the tests on the current vehicle
-// as the world context answers them.
+// warning, the camera handed back, every track cleared, the tests on the current vehicle as the
+// world context answers them, and where the selected station's target shows on the view.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "scene/scene_hud.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/visual.h"
 #include "support/vehicle_table_fixture.h"
 #include "vehicle/script.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_effects.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -183,6 +185,75 @@ TEST_F(VehicleServices, TheWorldAsksAboutTheCurrentVehicleThroughTheScene) {
   w.clear_vehicle_overlap(0);
   EXPECT_LT(at(0).mass_frame->get_z(), 0);
   at(0).element_count = at(0).component_count = 0;
+}
+
+// A station that aims at a node.
+struct aiming_station : weapon_station {
+  frame* aimed_at = nullptr;
+  frame* target_frame() const override { return aimed_at; }
+  bool has_target() const override { return aimed_at != nullptr; }
+};
+
+// The selected station's target on the main camera's view, in units of half its field of view
+// (horizontally of half its width), where the HUD draws its marker.
+TEST_F(VehicleServices, TheTargetShowsWhereItLiesOnTheMainCamerasView) {
+  scene_proxie& w = g_scene_proxie;
+  camera& c = s().main_camera;
+  ASSERT_EQ(c.parent, nullptr) << "the free camera";
+  const float saved_fov = c.fov, saved_aspect = c.aspect;
+  c.fov = 1.0f;
+  c.aspect = 1.5f;
+  c.set_position(10, 2, -5);
+  frame target;
+  float up = 0, right = 0;
+  EXPECT_FALSE(target_view_angles(s(), up, right)) << "no current vehicle";
+
+  add({"launch"});
+  s().current_vehicle = &at(0);
+  ASSERT_EQ(c.parent, nullptr);
+  auto* station = new aiming_station;
+  at(0).stations[0] = station;
+  at(0).station_count = 1;
+  EXPECT_FALSE(target_view_angles(s(), up, right)) << "no station selected";
+  at(0).station_selected = 1;
+  EXPECT_FALSE(target_view_angles(s(), up, right)) << "a station without a target";
+  station->aimed_at = &target;
+
+  struct view_case {
+    const char* name;
+    float yaw, pitch;  // the camera's turn
+    vec3 seen;         // the target in the camera's axes
+  };
+  const view_case cases[] = {{"ahead, up and to the right", 0, 0, {10, 5, 100}},
+                             {"down and to the left", 0, 0, {-30, -20, 60}},
+                             {"the camera turned and tilted", 0.7f, -0.2f, {8, -4, 50}}};
+  for (const view_case& k : cases) {
+    SCOPED_TRACE(k.name);
+    c.set_orientation(k.yaw, k.pitch, 0);
+    vec3 p{};
+    c.local_to_world(p, k.seen);
+    target.set_position(p.x, p.y, p.z);
+    ASSERT_TRUE(target_view_angles(s(), up, right));
+    EXPECT_NEAR(up, 2 * std::atan(k.seen.y / k.seen.z) / 1.0f, 1e-4f);
+    EXPECT_NEAR(right, 2 * std::atan(k.seen.x / k.seen.z) / 1.5f, 1e-4f);
+    // The HUD draws its marker there.
+    const hud_values h = scene_hud_values(s(), w);
+    EXPECT_TRUE(h.has_target);
+    EXPECT_FLOAT_EQ(h.target_vertical, up);
+    EXPECT_FLOAT_EQ(h.target_horizontal, right);
+  }
+  // A target in the camera's own place has no direction: no marker.
+  target.set_position(10, 2, -5);
+  EXPECT_FALSE(target_view_angles(s(), up, right));
+  EXPECT_FALSE(scene_hud_values(s(), w).has_target);
+  at(0).station_selected = 0;
+  EXPECT_FALSE(scene_hud_values(s(), w).has_target);
+
+  s().current_vehicle = nullptr;
+  c.fov = saved_fov;
+  c.aspect = saved_aspect;
+  c.set_position(0, 0, 0);
+  c.set_orientation(0, 0, 0);
 }
 
 // The scripts hunt among the scene's vehicles and land on its runways, as the scene holds them.

@@ -617,6 +617,129 @@ TEST_F(VehicleLoad, TheBundledVehiclesFilesMakeTheirEffectNodes) {
   EXPECT_GT(s->count, 0);
 }
 
+// The bind-pose vertices of a skinned model's meshes (a barrel at rest, not recoiling), in world
+// axes.
+void skinned_points(const CSkinnedMesh& node, const gfx::hierarchy_frame* f, std::vector<vec3>& out) {
+  for (; f; f = f->sibling) {
+    for (const gfx::hierarchy_mesh* m = f->meshes; m; m = m->next) {
+      const auto* c = static_cast<const skin_mesh_container*>(m);
+      for (std::uint32_t i = 0; c->skin && i < c->source_mesh.vertex_count(); ++i) {
+        vec3 p{};
+        node.local_to_world(p, c->source_mesh.position(i));
+        out.push_back(p);
+      }
+    }
+    skinned_points(node, f->first_child, out);
+  }
+}
+
+// Every point of a node's subtree that a test can place: the vertices of its meshes and of its
+// skinned meshes at rest, in world axes.
+void model_points(const frame* f, std::vector<vec3>& out) {
+  if (!f) return;
+  if (const auto* m = dynamic_cast<const mesh*>(f); m && m->model) {
+    const gfx::mesh_data& data = m->model->data();
+    for (std::uint32_t i = 0; i < data.vertex_count(); ++i) {
+      vec3 p{};
+      m->local_to_world(p, data.position(i));
+      out.push_back(p);
+    }
+  }
+  if (const auto* s = dynamic_cast<const CSkinnedMesh*>(f); s && s->frame_root) skinned_points(*s, s->frame_root, out);
+  for (int i = 0; i < f->child_count; ++i) model_points(f->children[static_cast<std::size_t>(i)], out);
+}
+
+frame* find_named(frame* f, const std::string& name) {
+  if (!f || f->name == name) return f;
+  for (int i = 0; i < f->child_count; ++i)
+    if (frame* found = find_named(f->children[static_cast<std::size_t>(i)], name)) return found;
+  return nullptr;
+}
+
+// The launch's deck gun as the loaded launch carries it: the standing helmsman sees over it, every
+// part of the mount at least 3 degrees below the level line of sight ahead from the cockpit's eye;
+// trained anywhere in its arcs, at its lowest and highest elevation, its barrel and breech stay
+// clear of the hull and the deck under them.
+TEST_F(VehicleLoad, TheLaunchsDeckGunLiesBelowTheHelmsmansSightAndClearOfTheHull) {
+  g_vehicle_load_steps = {};
+  g_vehicle_effects = effect_node_factories();
+  const fs::path runtime = fs::path(QUELMAR_RUNTIME_DIR);
+  copy_vehicle_folder((runtime / "vehicles" / "launch").string(), "launch");
+  fs::create_directories(fs::path(tree().root()) / "weapons" / "deck_gun");
+  fs::copy(runtime / "weapons" / "deck_gun", fs::path(tree().root()) / "weapons" / "deck_gun",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  platform::forget_listings();
+  v = std::make_unique<vehicle>();
+  ASSERT_TRUE(load("launch"));
+  ASSERT_EQ(v->station_count, 1) << g_app.log_text;
+  weapon_station* gun = v->stations[0];
+  ASSERT_NE(gun, nullptr);
+  frame* mount = gun->model.get();
+  ASSERT_NE(mount, nullptr);
+  ASSERT_NE(v->view_frame, nullptr);
+  ASSERT_NE(v->model, nullptr);
+
+  // The eye and the boat's own axes: level ahead is the hull's forward axis.
+  const vec3 eye = v->view_frame->get_position();
+  const mat4& axes = v->model->world;
+  const vec3 ahead = normalize(axes.forward()), up = normalize(axes.up()), side = normalize(axes.right());
+  std::vector<vec3> points;
+  model_points(mount, points);
+  ASSERT_GT(points.size(), 100u);
+  float highest = -10;  // degrees above the level line of sight
+  vec3 top{};
+  for (const vec3& p : points) {
+    const vec3 d = p - eye;
+    const float along = dot(d, ahead), across = dot(d, side);
+    EXPECT_GT(along, 1.5f) << "the gun stands ahead of the helmsman";
+    const float angle = std::atan2(dot(d, up), std::hypot(along, across)) * 57.29578f;
+    if (angle > highest) highest = angle, top = d;
+  }
+  EXPECT_LT(highest, -3.0f) << "the gun's highest part, degrees above the helmsman's level sight: " << top.x << ", "
+                            << top.y << ", " << top.z << " from the eye at " << eye.x << ", " << eye.y << ", " << eye.z;
+
+  // The hull's highest point near each place, from its own meshes (the gun's left out).
+  std::vector<vec3> hull;
+  {
+    std::vector<vec3> all;
+    model_points(v->model, all);
+    std::vector<vec3> gun_points;
+    model_points(mount, gun_points);
+    // Only the foredeck's within the barrel's reach matters.
+    const vec3 at = mount->get_position();
+    for (const vec3& p : all)
+      if (length(p - at) < 2.5f && std::find(gun_points.begin(), gun_points.end(), p) == gun_points.end())
+        hull.push_back(p);
+  }
+  ASSERT_GT(hull.size(), 100u);
+  auto hull_top_near = [&](const vec3& p, float reach) {
+    float top = -1e9f;
+    for (const vec3& h : hull) {
+      const vec3 d = h - p;
+      if (std::hypot(dot(d, ahead), dot(d, side)) < reach) top = std::max(top, dot(h, up));
+    }
+    return top;
+  };
+  frame* barrel_node = find_named(mount, "barrel");  // elevates with its cradle, breech and tube
+  ASSERT_NE(barrel_node, nullptr);
+  const float saved_seconds = g_scene_proxie.frame_seconds;
+  g_scene_proxie.frame_seconds = 0.2f;  // one slew reaches the aim
+  for (float elevation : {-1.0f, 2.0f})
+    for (float azimuth = -3.1f; azimuth <= 3.1f; azimuth += 0.25f) {
+      SCOPED_TRACE(testing::Message() << "trained " << azimuth << ", elevation " << elevation);
+      gun->aim_azimuth = azimuth;
+      gun->aim_elevation = elevation;
+      gun->slew();
+      std::vector<vec3> barrel;
+      model_points(barrel_node, barrel);
+      ASSERT_FALSE(barrel.empty());
+      float clearance = 1e9f;
+      for (const vec3& p : barrel) clearance = std::min(clearance, dot(p, up) - hull_top_near(p, 0.15f));
+      EXPECT_GT(clearance, 0.03f);
+    }
+  g_scene_proxie.frame_seconds = saved_seconds;
+}
+
 // With the program's own factories a vehicle's stores.cfg makes real weapon stations: a weapon of
 // the vehicle's own weapons folder before the common one, a missing one dropped with its line.
 TEST_F(VehicleLoad, StoresCfgMakesWeaponStationsOfTheWeaponsFolders) {

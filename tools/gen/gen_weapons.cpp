@@ -85,7 +85,7 @@ std::string cfg_text(const weapon& w) {
 // ---- The turret gun ----
 
 // A 40 mm gun on a turning mount: the turret slews, the barrel elevates in its cradle and recoils
-// through it when it fires. The deck, turret and coastal guns share it.
+// through it when it fires. The patrol ship's and the coastal guns share it.
 const vec3 gun_turret_at{0, 0.6, 0}, gun_trunnion{0, 0.55, 0.15}, gun_muzzle{0, 0, 2.25};
 const vec3 gunner_hips{0.76, 0.64, -0.78};  // seated on the right, behind the laying wheel
 constexpr double gun_recoil = 0.3;          // metres the barrel runs back
@@ -95,17 +95,11 @@ const std::vector<key> gun_keys = {{"[fixed_rotation]", 0}, {"[fixed_elevation]"
                                    {"[cross_section]", 0.00126}, {"[cd0]", 0.3},   {"[launch_vel]", 880},
                                    {"[time_max]", 12},          {"[barrel_fps]", 120}};
 
-void gun_turret(mesh_builder& m, bool crewed) {
+void gun_turret(mesh_builder& m) {
   int grey = m.add_material(navy_grey), steel = m.add_material(dark_steel);
   m.add_lathe({0, 0, 0}, {{0.45, 0}, {0.45, 0.12}}, 20, steel);
   m.add_box({-0.4, 0.12, -0.5}, {-0.25, 0.75, 0.35}, grey);  // the cradle's side plates
   m.add_box({0.25, 0.12, -0.5}, {0.4, 0.75, 0.35}, grey);
-  if (!crewed) {
-    // Laid from the deck and unshielded: on a launch's foredeck a shield would stand above the
-    // helmsman's eye and hide the way ahead.
-    m.add_box({0.45, 0.2, -0.45}, {0.6, 0.6, -0.2}, steel);  // the layer's hand wheels
-    return;
-  }
   m.add_box({-0.65, 0.12, 0.35}, {0.65, 1.05, 0.42}, grey);  // the shield
   // The gunner's footplate, seat and laying wheel on its column.
   m.add_box({0.4, 0.0, -1.0}, {1.0, 0.05, -0.1}, steel);
@@ -123,20 +117,21 @@ void gun_cradle(mesh_builder& m) {
 }
 
 // The breech and the tube, skinned to the "recoil" bone whose set runs it back and out again.
-x_model gun_recoil_model() {
+x_model gun_recoil_model(vec3 breech_lo, vec3 breech_hi, const std::vector<std::array<double, 2>>& tube,
+                         double recoil) {
   x_model x;
   x.ticks_per_second = 120;
   x_frame& root = x.add("gun");
   root.add("recoil");
   mesh_builder& m = root.geometry();
   int steel = m.add_material(dark_steel), grey = m.add_material(navy_grey);
-  m.add_box({-0.2, -0.18, -0.7}, {0.2, 0.18, 0.3}, grey);  // the breech
-  add_tube(m, {0, 0, 0.3}, {{0.08, 0}, {0.06, 0.4}, {0.045, 0.45}, {0.045, 1.8}, {0.06, 1.82}, {0.06, 1.95}}, steel);
+  m.add_box(breech_lo, breech_hi, grey);
+  add_tube(m, {0, 0, breech_hi.z}, tube, steel);
   root.skin.assign(0, m.vertex_count(), "recoil");
   // At rest until tick 1 (an idle barrel shows tick 0.1), back in 3 ticks, out again slowly.
   x_animation& a = x.add_set("fire").animate("recoil");
-  a.positions = {{0, {0, 0, 0}},     {1, {0, 0, 0}},    {4, {0, 0, -gun_recoil}}, {12, {0, 0, -gun_recoil}},
-                 {45, {0, 0, -0.1 * gun_recoil}}, {recoil_ticks, {0, 0, 0}}};
+  a.positions = {{0, {0, 0, 0}},     {1, {0, 0, 0}},    {4, {0, 0, -recoil}}, {12, {0, 0, -recoil}},
+                 {45, {0, 0, -0.1 * recoil}}, {recoil_ticks, {0, 0, 0}}};
   return x;
 }
 
@@ -192,14 +187,16 @@ mesh_builder gun_wreck(bool emplaced) {
   return m;
 }
 
-void gun_models(weapon& w, bool crewed) {
+void gun_models(weapon& w) {
   w.turret = gun_turret_at;
   w.barrel = gun_trunnion;
   w.launch = gun_muzzle;
-  gun_turret(w.turret_model, crewed);
+  gun_turret(w.turret_model);
   gun_cradle(w.barrel_model);
-  w.barrel_anim = gun_recoil_model();
-  if (crewed) w.pilot = gunner_model();
+  w.barrel_anim = gun_recoil_model({-0.2, -0.18, -0.7}, {0.2, 0.18, 0.3},
+                                   {{0.08, 0}, {0.06, 0.4}, {0.045, 0.45}, {0.045, 1.8}, {0.06, 1.82}, {0.06, 1.95}},
+                                   gun_recoil);
+  w.pilot = gunner_model();
   int brass_mat = w.shell.add_material(brass);
   add_tube(w.shell, {0, 0, -0.1}, {{0.02, 0}, {0.02, 0.13}, {0.012, 0.18}, {0.0, 0.2}}, brass_mat, 10);
 }
@@ -209,22 +206,17 @@ void deck_pedestal(mesh_builder& m) {
   m.add_lathe({0, 0, 0}, {{0.55, 0}, {0.42, 0.1}, {0.32, 0.12}, {0.3, 0.6}}, 20, grey);
 }
 
-// A turret gun: the shared models and ballistics with the mount's own limits and pace; a crewed
-// one carries its gunner on the mount, and ashore it stands in an emplacement.
-struct gun_mount {
-  std::vector<key> limits;
-  bool crewed, emplaced;
-};
-
-weapon make_gun(const char* folder, const gun_mount& mount) {
+// A turret gun: the shared models and ballistics with the mount's own limits and pace, its gunner
+// on the mount; ashore it stands in an emplacement.
+weapon make_gun(const char* folder, const std::vector<key>& limits, bool emplaced) {
   weapon w;
   w.folder = folder;
   w.keys = gun_keys;
-  w.keys.insert(w.keys.end(), mount.limits.begin(), mount.limits.end());
-  gun_models(w, mount.crewed);
-  if (mount.emplaced) emplacement(w.base);
+  w.keys.insert(w.keys.end(), limits.begin(), limits.end());
+  gun_models(w);
+  if (emplaced) emplacement(w.base);
   deck_pedestal(w.base);
-  w.broken = gun_wreck(mount.emplaced);
+  w.broken = gun_wreck(emplaced);
   return w;
 }
 
@@ -233,17 +225,14 @@ const std::vector<key> ship_gun_limits = {{"[beta_base_min]", -2.6}, {"[beta_bas
                                           {"[max_engage]", 4000},    {"[reload_time]", 0.5},
                                           {"[max_rounds]", 120},     {"[kill_radius]", 8}};
 
-// The launch's gun, laid from the deck: no seat on the mount to block the helmsman's view.
-weapon deck_gun() { return make_gun("deck_gun", {ship_gun_limits, false, false}); }
-
 // The patrol ship's gun with its gunner on the mount.
-weapon turret_gun() { return make_gun("turret_gun", {ship_gun_limits, true, false}); }
+weapon turret_gun() { return make_gun("turret_gun", ship_gun_limits, false); }
 
 // The crewed gun ashore, guarding the sea off a headland: it engages what comes within 600 m
 // inside its arcs on its own, firing every six seconds, so that a start place or a harbour out
 // of its reach stays quiet.
 weapon coastal_gun() {
-  return make_gun("coastal_gun", {{{"[beta_base_min]", -1.2},
+  return make_gun("coastal_gun", {{"[beta_base_min]", -1.2},
                                      {"[beta_base_max]", 1.2},
                                      {"[gama_base_min]", -0.05},
                                      {"[gama_base_max]", 1.0},
@@ -251,8 +240,54 @@ weapon coastal_gun() {
                                      {"[reload_time]", 6},
                                      {"[max_rounds]", 40},
                                      {"[kill_radius]", 8}},
-                                    true,
-                                    true});
+                  true);
+}
+
+// ---- The launch's deck gun ----
+
+// A 20 mm gun on a low pedestal, laid from the deck: the whole mount stays below the standing
+// helmsman's line of sight over the foredeck, and its short breech clears the turret ring at full
+// elevation. It trains round to 130 degrees either side, never onto the cockpit behind it.
+const vec3 light_turret_at{0, 0.12, 0}, light_trunnion{0, 0.24, 0.02}, light_muzzle{0, 0, 1.32};
+constexpr double light_recoil = 0.1;
+
+weapon deck_gun() {
+  weapon w;
+  w.folder = "deck_gun";
+  w.keys = {{"[fixed_rotation]", 0},   {"[fixed_elevation]", 0}, {"[mass]", 0.12},       {"[cross_section]", 0.000314},
+            {"[cd0]", 0.3},            {"[launch_vel]", 840},    {"[time_max]", 8},      {"[barrel_fps]", 120},
+            {"[beta_base_min]", -2.3}, {"[beta_base_max]", 2.3}, {"[gama_base_min]", -0.1}, {"[gama_base_max]", 1.0},
+            {"[max_engage]", 2000},    {"[reload_time]", 0.5},   {"[max_rounds]", 200},  {"[kill_radius]", 5}};
+  w.turret = light_turret_at;
+  w.barrel = light_trunnion;
+  w.launch = light_muzzle;
+  int grey = w.base.add_material(navy_grey);
+  w.base.add_lathe({0, 0, 0}, {{0.26, 0}, {0.2, 0.04}, {0.1, 0.06}, {0.09, 0.12}}, 16, grey);
+  grey = w.turret_model.add_material(navy_grey);
+  int steel = w.turret_model.add_material(dark_steel);
+  w.turret_model.add_lathe({0, 0, 0}, {{0.16, 0}, {0.16, 0.04}}, 16, steel);  // the training ring
+  w.turret_model.add_box({-0.11, 0.04, -0.14}, {-0.08, 0.3, 0.14}, grey);     // the cradle's side plates
+  w.turret_model.add_box({0.08, 0.04, -0.14}, {0.11, 0.3, 0.14}, grey);
+  w.turret_model.add_box({0.11, 0.08, -0.12}, {0.15, 0.18, -0.02}, steel);    // the elevating hand wheel
+  grey = w.barrel_model.add_material(navy_grey);
+  add_tube(w.barrel_model, {0, 0, 0.12}, {{0.04, 0}, {0.04, 0.28}}, grey, 12);  // the cradle sleeve
+  w.barrel_model.add_box({-0.11, -0.025, -0.025}, {0.11, 0.025, 0.025}, grey);  // the trunnions
+  w.barrel_anim = gun_recoil_model({-0.06, -0.06, -0.12}, {0.06, 0.06, 0.12},
+                                   {{0.035, 0}, {0.028, 0.3}, {0.02, 0.33}, {0.02, 1.1}, {0.028, 1.12}, {0.028, 1.2}},
+                                   light_recoil);
+  int brass_mat = w.shell.add_material(brass);
+  add_tube(w.shell, {0, 0, -0.06}, {{0.01, 0}, {0.01, 0.08}, {0.006, 0.1}, {0.0, 0.11}}, brass_mat, 8);
+  // The wreck: the pedestal, and the mount knocked askew on it with the tube torn off.
+  mesh_builder& b = w.broken.emplace();
+  int burnt = b.add_material(paint(0.12, 0.11, 0.1)), dark = b.add_material(paint(0.3, 0.31, 0.32));
+  b.add_lathe({0, 0, 0}, {{0.26, 0}, {0.2, 0.04}, {0.1, 0.06}, {0.09, 0.12}}, 12, dark);
+  std::size_t first = b.vertex_count();
+  b.add_lathe({0, 0, 0}, {{0.16, 0}, {0.16, 0.04}}, 12, burnt);
+  b.add_box({-0.11, 0.04, -0.14}, {-0.08, 0.22, 0.14}, burnt);
+  b.add_box({0.08, 0.04, -0.14}, {0.11, 0.16, 0.14}, burnt);
+  b.add_box({-0.06, 0.08, -0.12}, {0.06, 0.2, 0.1}, burnt);  // the breech
+  b.apply(rotation_z(0.2) * rotation_x(-0.1) * translation({0.02, 0.12, 0}), first);
+  return w;
 }
 
 // ---- The other weapons ----

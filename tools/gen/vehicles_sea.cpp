@@ -119,7 +119,7 @@ struct launch_desc {
   double prop_radius = 0.225;
   vec3 rudder{0, 0.04, -3.25};           // top of the rudder stock
   vec3 mast_top{0.0, 2.45, 0.35};
-  vec3 gun{0, 1.42, 2.35};               // deck gun station on the foredeck
+  vec3 gun{0, 1.41, 2.5};                // deck gun station on the foredeck, on the deck's crown
   vec3 eye{0.0, 2.05, -0.6};             // standing helmsman
   vec3 exhaust{0.45, 0.55, -3.5};
 };
