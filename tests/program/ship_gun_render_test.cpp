@@ -98,15 +98,17 @@ TEST_F(StartAboardShip, TheGunIsSelectedFollowsTheViewAndItsShellTrailsSmokeAndB
   EXPECT_EQ(g_scene_proxie.status_text, "turret_gun station 1 selected");
   EXPECT_EQ(ship->station_selected, 1);
 
-  // ---- The turret follows where the user looks from the cockpit: to port and a little up.
+  // ---- The turret follows where the user looks from the cockpit: to port and up, so that the
+  // shell flies for seconds rather than meeting the sea a hundred metres off the muzzle.
   const mat4& axes = ship->model->world;
   const vec3 eye = g_scene.main_camera.get_position();
-  const vec3 look = normalize(axes.forward() * std::cos(0.6f) - axes.right() * std::sin(0.6f) + axes.up() * 0.08f);
+  const vec3 look = normalize(axes.forward() * std::cos(0.6f) - axes.right() * std::sin(0.6f) + axes.up() * 0.25f);
   look_at(eye + look * 500.0f);
   step(3 * per_second);
   const bearing_and_elevation view = in_axes(g_scene.main_camera.world.forward(), ship->model->world);
   const bearing_and_elevation laid = in_axes(barrel->world.forward(), ship->model->world);
   EXPECT_LT(view.bearing, -0.3f) << "the view turned to port";
+  EXPECT_GT(view.elevation, 0.1f) << "and up";
   EXPECT_NEAR(laid.bearing, view.bearing, 0.03f) << "the turret trains with the view";
   EXPECT_NEAR(laid.elevation, view.elevation, 0.03f) << "the barrel elevates with the view";
 
@@ -117,36 +119,43 @@ TEST_F(StartAboardShip, TheGunIsSelectedFollowsTheViewAndItsShellTrailsSmokeAndB
   frame* shell = find_named(g_scene.effects, "shell");
   ASSERT_NE(shell, nullptr) << "the shell flies in the effects group";
   const vec3 start = shell->get_position();
-  step(per_second / 2);
-  ASSERT_TRUE(gun->shot_in_flight()) << "half a second of flight";
-  const vec3 flown = shell->get_position() - start;
-  EXPECT_GT(length(flown), 150.0f) << "about 400 m in half a second";
-  EXPECT_GT(dot(normalize(flown), normalize(muzzle_axis)), 0.99f) << "along the barrel";
-  smoke* trail = nullptr;
-  for (int i = 0; i < shell->child_count && !trail; ++i)
-    trail = dynamic_cast<smoke*>(shell->children[static_cast<std::size_t>(i)]);
-  ASSERT_NE(trail, nullptr) << "the smoke trail rides on the shell";
-  int behind = 0, live = 0;
-  for (const smoke_particle& p : trail->particles) {
-    if (p.age >= smoke::parked_age) continue;
-    ++live;
-    behind += dot(p.position, flown) < -1.0f ? 1 : 0;
+  std::vector<frame*> before;
+  for (int i = 0; i < g_scene.effects->child_count; ++i) before.push_back(g_scene.effects->children[static_cast<std::size_t>(i)]);
+  // Frame by frame to the end of the flight; half a second in, the trail is looked at.
+  vec3 last = start;
+  int frames = 0, live = 0, behind = 0;
+  bool trail_seen = false;
+  while (gun->shot_in_flight() && frames < 15 * per_second) {
+    last = shell->get_position();
+    step(1);
+    ++frames;
+    if (frames != per_second / 2 || !gun->shot_in_flight()) continue;
+    const vec3 flown = shell->get_position() - start;
+    EXPECT_GT(length(flown), 150.0f) << "about 400 m in half a second";
+    EXPECT_GT(dot(normalize(flown), normalize(muzzle_axis)), 0.99f) << "along the barrel";
+    smoke* trail = nullptr;
+    for (int i = 0; i < shell->child_count && !trail; ++i) trail = dynamic_cast<smoke*>(shell->children[static_cast<std::size_t>(i)]);
+    ASSERT_NE(trail, nullptr) << "the smoke trail rides on the shell";
+    trail_seen = true;
+    for (const smoke_particle& p : trail->particles) {
+      if (p.age >= smoke::parked_age) continue;
+      ++live;
+      behind += dot(p.position, flown) < -1.0f ? 1 : 0;
+    }
   }
+  ASSERT_FALSE(gun->shot_in_flight()) << "the shot never ended";
+  ASSERT_TRUE(trail_seen) << "the shot ended after " << frames << " frames, " << length(last - start) << " m from the muzzle at "
+                          << last.x << ", " << last.y << ", " << last.z << " (water level "
+                          << g_scene_proxie.water_level - g_scene_proxie.origin_y << "), from " << start.x << ", "
+                          << start.y << ", " << start.z << " along " << muzzle_axis.x << ", " << muzzle_axis.y << ", "
+                          << muzzle_axis.z << "; view elevation " << view.elevation << " in the ship's axes, up axis "
+                          << ship->model->world.up().x << ", " << ship->model->world.up().y << ", "
+                          << ship->model->world.up().z;
   EXPECT_GT(live, 3) << "puffs along the path";
   EXPECT_GT(behind * 2, live) << "the trail lies back along the path";
 
   // ---- Where the flight ends, the shot bursts (a hit, the ground, the air at its time limit) or
   // splashes (the sea): a burst stands in the effects group near the shell's last point.
-  std::vector<frame*> before;
-  for (int i = 0; i < g_scene.effects->child_count; ++i) before.push_back(g_scene.effects->children[static_cast<std::size_t>(i)]);
-  vec3 last = shell->get_position();
-  int frames = 0;
-  while (gun->shot_in_flight() && frames < 15 * per_second) {
-    last = shell->get_position();
-    step(1);
-    ++frames;
-  }
-  ASSERT_FALSE(gun->shot_in_flight()) << "the shot never ended";
   bool burst = false;
   float nearest = 1e9f;
   for (int i = 0; i < g_scene.effects->child_count; ++i) {
