@@ -660,7 +660,7 @@ frame* find_named(frame* f, const std::string& name) {
 // part of the mount at least 3 degrees below the level line of sight ahead from the cockpit's eye;
 // trained anywhere in its arcs, at its lowest and highest elevation, its barrel and breech stay
 // clear of the hull and the deck under them.
-TEST_F(VehicleLoad, TheLaunchsDeckGunLiesBelowTheHelmsmansSightAndClearOfTheHull) {
+TEST_F(VehicleLoad, NothingOfTheLaunchRisesIntoTheHelmsmansSightAndItsGunClearsTheHull) {
   g_vehicle_load_steps = {};
   g_vehicle_effects = effect_node_factories();
   const fs::path runtime = fs::path(QUELMAR_RUNTIME_DIR);
@@ -697,6 +697,19 @@ TEST_F(VehicleLoad, TheLaunchsDeckGunLiesBelowTheHelmsmansSightAndClearOfTheHull
   }
   EXPECT_LT(highest, -3.0f) << "the gun's highest part, degrees above the helmsman's level sight: " << top.x << ", "
                             << top.y << ", " << top.z << " from the eye at " << eye.x << ", " << eye.y << ", " << eye.z;
+
+  // Nor does anything else of the boat rise into the view ahead (a light mast on the console did).
+  {
+    std::vector<vec3> all;
+    model_points(v->model, all);
+    for (const vec3& p : all) {
+      const vec3 d = p - eye;
+      const float along = dot(d, ahead), across = dot(d, side);
+      if (along < 0.3f || std::abs(across) > along * 0.6f) continue;  // behind, or beyond 30 degrees aside
+      EXPECT_LT(dot(d, up), 0.0f) << "a part of the boat above the level sight ahead, at " << d.x << ", " << d.y << ", "
+                                  << d.z << " from the eye";
+    }
+  }
 
   // The hull's highest point near each place, from its own meshes (the gun's left out).
   std::vector<vec3> hull;

@@ -118,7 +118,8 @@ struct launch_desc {
   vec3 prop{0, -0.2, -2.9};
   double prop_radius = 0.225;
   vec3 rudder{0, 0.04, -3.25};           // top of the rudder stock
-  vec3 mast_top{0.0, 2.45, 0.35};
+  // The light mast stands on the engine box, behind the helm, so the helmsman's view ahead is clear.
+  vec3 mast_top{0.0, 2.45, -2.0};
   vec3 gun{0, 1.41, 2.5};                // deck gun station on the foredeck, on the deck's crown
   vec3 eye{0.0, 2.05, -0.6};             // standing helmsman
   vec3 exhaust{0.45, 0.55, -3.5};
@@ -168,7 +169,7 @@ mesh_builder launch_model(const launch_desc& d, bool detailed) {
   m.add_box({-0.55, d.floor, -0.95}, {0.55, d.floor + 0.45, -0.5}, teak);       // helm seat
   m.add_box({-0.9, d.floor, -3.3}, {0.9, d.floor + 0.4, -2.75}, teak);          // stern bench
   m.add_box({-0.4, d.floor, -2.5}, {0.4, d.floor + 0.5, -1.6}, grey);           // engine box
-  add_tube(m, {d.mast_top.x, d.console_hi.y, d.mast_top.z}, d.mast_top, 0.025, 6, grey);
+  add_tube(m, {d.mast_top.x, d.floor + 0.5, d.mast_top.z}, d.mast_top, 0.025, 6, grey);
   m.add_lathe({d.gun.x, d.gun.y - 0.06, d.gun.z}, {{0.35, 0}, {0.35, 0.06}}, 12, grey);  // gun mount plate
   return m;
 }
