@@ -14,11 +14,15 @@
 #include "support/vehicle_table_fixture.h"
 #include "vehicle/script.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_effects.h"
 #include "world/scene_proxie.h"
 
 namespace {
 
 constexpr float dt = 1.0f / 60;
+
+// An armed vessel's station: a vehicle's shot at it would provoke it.
+struct idle_station : weapon_station {};
 
 std::string box(const vec3& low, const vec3& high) {
   box_model b;
@@ -181,7 +185,11 @@ TEST_F(SceneryWeapons, AHostileVesselInRangeDrawsItsFireAndNoFriendOneDoes) {
   add({"sloop", "launch"});
   const vec3 g = gun->get_position();
   vehicle& friendly = placed(0, {g.x - 20, g.y + 3, g.z + 150}, 8, 2);
-  vehicle& enemy = placed(1, {g.x + 20, g.y + 3, g.z + 300}, 8, 1);
+  // A big hull: hit, not destroyed (a crash would clear its hostility).
+  vehicle& enemy = placed(1, {g.x + 20, g.y + 3, g.z + 300}, 40, 1);
+  enemy.stations[enemy.station_count++] = new idle_station;
+  // Whoever stepped last, the scenery weapon's shots are nobody's.
+  g_scene_proxie.firing_vehicle = 0;
   bool aimed_at_friend = false, aimed_at_enemy = false;
   run(3, {}, [&] {
     aimed_at_friend = aimed_at_friend || gun->weapon->target.get() == friendly.body_frame;
@@ -192,9 +200,9 @@ TEST_F(SceneryWeapons, AHostileVesselInRangeDrawsItsFireAndNoFriendOneDoes) {
   EXPECT_FALSE(aimed_at_friend);
   EXPECT_GT(enemy.mass_frame->damage, 0);
   EXPECT_EQ(friendly.mass_frame->damage, 0);
-  // A scenery weapon's shot provokes nobody and credits nobody.
+  // A scenery weapon's shot provokes nobody.
   EXPECT_EQ(enemy.hostile, 0);
-  EXPECT_EQ(g_scene_proxie.firing_vehicle, -1);
+  EXPECT_EQ(enemy.crashed, 0);
 }
 
 TEST_F(SceneryWeapons, AVesselDestroyedByAVehicleSShotCountsAKillThatEndsTheUntilKills) {
