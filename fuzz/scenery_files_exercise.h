@@ -74,7 +74,7 @@ inline bool exercise_scenery_object(scene& s, const std::uint8_t* data, std::siz
   // The kinds built of effect and scenery-object nodes; the shared models are the object file's
   // target, the strips the strip tests'.
   static constexpr const char* kinds[] = {"[Fire]", "[Smoke]", "float", "[Path", "[LightArray]", "[Blink]",
-                                          "[Decal", "array", "decal", ".def", ".wav"};
+                                          "[Decal", ".wpn", "array", "decal", ".def", ".wav"};
   if (std::none_of(std::begin(kinds), std::end(kinds),
                    [&](const char* k) { return name.find(k) != std::string::npos; }))
     return true;

@@ -12,6 +12,7 @@
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "effects/floater.h"
+#include "effects/ground_weapon.h"
 #include "effects/smoke.h"
 #include "platform/random.h"
 #include "scene/scene.h"
@@ -41,6 +42,7 @@ enum class kind {
   blink,
   beam,
   decal_light,
+  ground_weapon,
   line_array,
   array,
   decal,
@@ -67,6 +69,7 @@ kind kind_of(std::string_view name) {
       {"[Light]", nullptr, kind::light},     {"[Path", nullptr, kind::path},
       {"[LightArray]", nullptr, kind::light_array}, {"[Blink]", nullptr, kind::blink},
       {"[Beam]", nullptr, kind::beam},       {"[Decal", nullptr, kind::decal_light},
+      {".wpn", nullptr, kind::ground_weapon},
       {"array", "line", kind::line_array},   {"array", nullptr, kind::array},
       {"decal", nullptr, kind::decal},       {"patch", nullptr, kind::patch},
       {"runway", nullptr, kind::runway},     {"road", nullptr, kind::road},
@@ -359,6 +362,23 @@ void scene::create_object_instance(frame* anchor, frame* transps, frame* roads, 
       f->set_position(x, g_scene_proxie.water_level - g_scene_proxie.origin_y - a.y, z);
       f->set_orientation(p[1], 0, 0);
       instance_frames[k] = f;
+      return;
+    }
+    case kind::ground_weapon: {
+      // The name picks a weapon folder: it must not reach outside the weapons folders.
+      if (!weapon::single_component(ground_weapon::weapon_name_of(name), weapon::name_limit)) {
+        g_app.log_message("Object %.120s is not shown: its weapon is not a folder of its own", name.c_str());
+        return;
+      }
+      if (!values_in_range(name, "heading", {p[1]}, -1e6f, 1e6f)) return;
+      ground_weapon* g = nullptr;
+      if (!create_ground_weapon(anchor, g)) return;
+      // One that does not load stays an inert object (logged by the weapon).
+      g->load(name);
+      g->set_orientation(p[1], 0, 0);
+      // It stands on the ground with the bottom of its box.
+      g->set_position(x, ground - g->box_min.y - a.y, z);
+      instance_frames[k] = g;
       return;
     }
     case kind::light: {

@@ -83,11 +83,12 @@ int truncate(float v) {
 
 std::uint32_t low_byte(float v) { return static_cast<std::uint32_t>(truncate(v)) & 255u; }
 
-// A type name as it goes into the table: keyword names as written; model names resolved among
-// the content folders and lower-cased. Returns the available flag.
+// A type name as it goes into the table: keyword names and scenery weapons (a weapon folder's
+// name, looked for when the weapon loads) as written; model names resolved among the content
+// folders and lower-cased. Returns the available flag.
 bool resolve_type_name(std::string_view word, std::string& name) {
   name.assign(word);
-  if (contains(word, "[")) return true;
+  if (contains(word, "[") || contains(word, ".wpn")) return true;
   std::string path;
   const bool found = g_file_util.resolve_resource(path, name);
   name = path;

@@ -17,6 +17,7 @@
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "app/speech.h"
+#include "effects/ground_weapon.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
@@ -330,6 +331,17 @@ void scene::link_weapon_hits(scene_proxie& w) {
   };
   w.vehicle_hit_resolver = [this](const vec3& point, vec3& direction, float damage) {
     return resolve_vehicle_hit(point, direction, damage);
+  };
+  ground_weapons.weapon_of = [](frame& node) -> weapon* {
+    auto* g = dynamic_cast<ground_weapon*>(&node);
+    return g ? g->weapon.get() : nullptr;
+  };
+  ground_weapons.is_destroyed = [](frame& node) {
+    auto* g = dynamic_cast<ground_weapon*>(&node);
+    return g && g->broken;
+  };
+  ground_weapons.set_broken = [](frame& node) {
+    if (auto* g = dynamic_cast<ground_weapon*>(&node)) g->set_broken();
   };
   w.keep_nearest_bow_point = [this](const vec3& point, const vec3& velocity, float size, float wave_scale, int) {
     keep_nearest_bow_point(point, velocity, size, wave_scale);

@@ -23,6 +23,7 @@ class weapon_test : public model_test {
     scene_proxie& w = g_scene_proxie;
     saved_.effects = w.effects_group, saved_.managed = w.managed_group;
     saved_.object_hit = w.object_hit_resolver, saved_.vehicle_hit = w.vehicle_hit_resolver;
+    saved_.beam_hit = w.weapon_hit_resolver;
     saved_.blast = w.vehicle_blast_query, saved_.burst = w.spawn_explosion_burst;
     saved_.spawners = g_effect_spawners;
     saved_.water_level = w.water_level, saved_.now_ms = w.now_ms, saved_.limited = g_app.limited_ammo;
@@ -57,6 +58,7 @@ class weapon_test : public model_test {
     scene_proxie& w = g_scene_proxie;
     w.effects_group = saved_.effects, w.managed_group = saved_.managed;
     w.object_hit_resolver = saved_.object_hit, w.vehicle_hit_resolver = saved_.vehicle_hit;
+    w.weapon_hit_resolver = saved_.beam_hit;
     w.vehicle_blast_query = saved_.blast, w.spawn_explosion_burst = saved_.burst;
     g_effect_spawners = saved_.spawners;
     w.water_level = saved_.water_level, w.now_ms = saved_.now_ms, g_app.limited_ammo = saved_.limited;
@@ -119,6 +121,7 @@ class weapon_test : public model_test {
     frame** managed;
     std::function<bool(const vec3&, const vec3&, float)> object_hit;
     std::function<bool(const vec3&, vec3&, float)> vehicle_hit;
+    std::function<bool(const vec3&, const vec3&, float, float&, bool&)> beam_hit;
     std::function<void(float, float, float, float)> blast;
     std::function<void(const vec3&, frame*, float)> burst;
     effect_spawners spawners;

@@ -192,6 +192,16 @@ TEST_F(PlacementFile, SameNamesShareATypeAndKeepTheirOwnParameters) {
   EXPECT_NEAR(record(2).values[1], 2.5, 1e-5);
 }
 
+TEST_F(PlacementFile, AScenerySWeaponIsAvailableByItsFolderNameAsWritten) {
+  // No file of that name: the weapon looks for its folder when it loads.
+  scenery_file("objects.txt", "coastal_gun.wpn\t1\t2\t0\t2.4\t1\t1\t1\r\n");
+  ASSERT_TRUE(s().read_placement_file("objects.txt", false));
+  ASSERT_EQ(s().instance_count, 1);
+  EXPECT_EQ(type_name(0), "coastal_gun.wpn");
+  EXPECT_EQ(s().model_params[static_cast<std::size_t>(s().instance_types[0])][scene::type_available], 1.0f);
+  EXPECT_FLOAT_EQ(record(0).values[3], 2.4f);
+}
+
 TEST_F(PlacementFile, ARunwayAddsItsRunwayAndAStartUnlessOneIsThere) {
   scenery_file("objects.txt",
                "runway\t10.5\t45.2\t0\t0.5\t12\t1\t1\n"

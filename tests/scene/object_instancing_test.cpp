@@ -9,6 +9,7 @@
 
 #include "app/d3d_app.h"
 #include "effects/floater.h"
+#include "effects/ground_weapon.h"
 #include "effects/smoke.h"
 #include "platform/random.h"
 #include "scene_graph/frame.h"
@@ -568,6 +569,42 @@ TEST_F(ObjectInstancing, SoundFilesBecomeEmittersScaledToTheirRange) {
   EXPECT_EQ(place(add_type("loud.wav", {0, 0, 1e30f, 1, 1}), 1), nullptr);
   EXPECT_TRUE(logged("loud.wav is not shown")) << g_app.log_text;
   EXPECT_EQ(anchor.child_count, 1);
+}
+
+TEST_F(ObjectInstancing, WeaponNamesBecomeGroundWeaponsStandingOnTheGroundUnderTheAnchor) {
+  // A base reaching 2 m below the weapon's origin.
+  tree.file("weapons/array_gun/weapon.cfg", "800 [launch_vel] 10 [mass] 0 [fixed_rotation]");
+  tree.file("weapons/array_gun/base.x", x_file(x_mesh({{-1, -2, -1}, {1, 3, 1}, {1, -2, 1}}, {{0, 1, 2}})));
+  // The weapon test comes before "array".
+  const int gun = add_type("array_gun.wpn", {5, 0.7f, 1, 1, 1});
+  auto* g = dynamic_cast<ground_weapon*>(place(gun, 0, 10, 20));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->parent, &anchor);
+  EXPECT_EQ(g->name, "array_gun.wpn");
+  ASSERT_TRUE(g->weapon);
+  EXPECT_EQ(g->weapon->name, "array_gun");
+  float ground = 0;
+  s().terrain.height_at(1010, 2020, &ground);
+  EXPECT_NEAR(g->get_y(), ground + 2, 1e-3f);  // the box's bottom on the ground
+  EXPECT_NEAR(g->get_x(), 1010, 1e-3f);
+  EXPECT_NEAR(g->get_heading(), 0.7f, 1e-5f);  // its arcs turn with it
+
+  // A folder that does not load leaves an inert object.
+  g_app.log_text.clear();
+  auto* inert = dynamic_cast<ground_weapon*>(place(add_type("missing.wpn"), 1));
+  ASSERT_NE(inert, nullptr);
+  EXPECT_EQ(inert->weapon, nullptr);
+  EXPECT_TRUE(logged("Failed to load weapons\\missing\\weapon.cfg")) << g_app.log_text;
+
+  // A name reaching outside the weapons folders is refused.
+  int instance = 2;
+  for (const char* name : {"..\\gun.wpn", "weapons\\array_gun.wpn", "a/b.wpn", "...wpn", ".wpn"}) {
+    SCOPED_TRACE(name);
+    g_app.log_text.clear();
+    EXPECT_EQ(place(add_type(name), instance++), nullptr);
+    EXPECT_TRUE(logged("is not shown: its weapon is not a folder of its own")) << g_app.log_text;
+  }
+  EXPECT_EQ(anchor.child_count, 2);
 }
 
 TEST_F(ObjectInstancing, AbsentOrUnknownTypesCreateNothingAndKeepTheNode) {
