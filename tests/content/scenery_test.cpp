@@ -11,6 +11,7 @@
 #include <map>
 
 #include "content/content_files.h"
+#include "content/island_elevations.h"
 #include "platform/gfx/dds.h"
 
 using namespace content_test;
@@ -18,46 +19,6 @@ using namespace content_test;
 namespace {
 
 const std::string scenery = "scenery/kestrel_island/";
-
-struct elevations {
-  std::string title, format;
-  double west = 0, south = 0, east = 0, north = 0;
-  int rows = 0, cols = 0;
-  double min_elevation = 0, max_elevation = 0;
-  std::vector<std::int16_t> grid;
-
-  // Height at a geographic point: the row from the south, the column from the west.
-  int at(double lon, double lat) const {
-    int r = int((lat - south) / (north - south) * rows), c = int((lon - west) / (east - west) * cols);
-    r = std::clamp(r, 0, rows - 1);
-    c = std::clamp(c, 0, cols - 1);
-    return grid[std::size_t(r) * cols + c];
-  }
-  bool contains(double lon, double lat) const { return lon > west && lon < east && lat > south && lat < north; }
-};
-
-// Reads the header by word position, as the terrain does, and the grid as signed little-endian
-// 16-bit values.
-bool load_elevations(elevations& e) {
-  std::vector<std::string> w = words_of(read_text(scenery + "kestrel_island.hdr"));
-  if (w.size() < 39) return false;
-  e.title = w[2];
-  e.format = w[5];
-  e.west = std::atof(w[11].c_str());
-  e.south = std::atof(w[14].c_str());
-  e.east = std::atof(w[17].c_str());
-  e.north = std::atof(w[20].c_str());
-  e.rows = std::atoi(w[23].c_str());
-  e.cols = std::atoi(w[26].c_str());
-  e.min_elevation = std::atof(w[32].c_str());
-  e.max_elevation = std::atof(w[35].c_str());
-  std::vector<std::uint8_t> bin;
-  if (!read_bytes(scenery + "kestrel_island.bin", bin)) return false;
-  if (bin.size() != std::size_t(e.rows) * std::size_t(e.cols) * 2) return false;
-  e.grid.resize(bin.size() / 2);
-  for (std::size_t i = 0; i < e.grid.size(); ++i) e.grid[i] = std::int16_t(bin[2 * i] | bin[2 * i + 1] << 8);
-  return true;
-}
 
 struct place { std::string name; double lon, lat; };
 
@@ -392,7 +353,9 @@ TEST(ContentScenery, TerrainTexturesAreSquarePowerOfTwoTiles) {
 }
 
 // The bundled situation's boats float in the bay, its land vehicles and aircraft stand ashore,
-// a little above the ground they drop onto, and the jet flies well clear of the hills.
+// a little above the ground they drop onto, and the jet flies well clear of the hills. The
+// balloon, which the wind drags along the ground, drifts clear of the other vehicles ashore
+// (set down 28 m upwind of the helicopter, it struck it after some minutes and wrecked it).
 TEST(ContentScenery, TheBundledSituationsVehiclesStandWhereTheyBelong) {
   elevations e;
   ASSERT_TRUE(load_elevations(e));
@@ -402,10 +365,12 @@ TEST(ContentScenery, TheBundledSituationsVehiclesStandWhereTheyBelong) {
     std::vector<std::pair<double, double>> marks;  // its route
   };
   std::vector<vehicle_place> vehicles;
+  double wind_beta = 0;
   for (const std::string& line : lines_of(read_text("situations/Kestrel Bay.txt"))) {
     std::istringstream in(line);
     std::string value, key;
     if (!(in >> value >> key)) continue;
+    if (key == "[wind_beta]") wind_beta = std::atof(value.c_str());
     if (line.find("[vehicle_waypoint]") != std::string::npos && !vehicles.empty()) {
       vehicles.back().marks.emplace_back(std::atof(value.c_str()), std::atof(key.c_str()));
       continue;
@@ -433,5 +398,16 @@ TEST(ContentScenery, TheBundledSituationsVehiclesStandWhereTheyBelong) {
       EXPECT_GT(v.alt, ground) << v.name;
       EXPECT_LT(v.alt, ground + 5) << v.name << ": standing, not flying";
     }
+  }
+  // The wind carries the air toward (sin, cos) of its angle, east and north.
+  const auto balloon = std::find_if(vehicles.begin(), vehicles.end(), [](const vehicle_place& v) { return v.name == "balloon"; });
+  ASSERT_NE(balloon, vehicles.end());
+  const double metres_east = 111120 * std::cos(balloon->lat * 3.14159265 / 180);
+  for (const vehicle_place& v : vehicles) {
+    if (&v == &*balloon || v.alt <= 0 || v.name == "jet") continue;
+    const double x = (v.lon - balloon->lon) * metres_east, z = (v.lat - balloon->lat) * 111120;
+    const double ahead = x * std::sin(wind_beta) + z * std::cos(wind_beta);
+    const double aside = std::fabs(x * std::cos(wind_beta) - z * std::sin(wind_beta));
+    if (ahead > -20) EXPECT_GT(aside, 25) << v.name << " lies in the balloon's drift, " << ahead << " m downwind";
   }
 }

@@ -26,7 +26,7 @@
 #include "platform/files.h"
 #include "scenery/sound_emitter.h"
 #include "scene_graph/frame.h"
-#include "support/vehicle_table_fixture.h"
+#include "support/bundled_bay.h"
 #include "vehicle/element.h"
 #include "vehicle/script.h"
 #include "vehicle/vehicle.h"
@@ -36,89 +36,7 @@
 
 namespace {
 
-class SituationVehicles : public vehicle_table_test {
- protected:
-  void SetUp() override {
-    vehicle_table_test::SetUp();
-    scene_proxie& w = g_scene_proxie;
-    saved_ = {w.origin_x,  w.origin_y, w.origin_z,   w.camera_east, w.camera_north,
-              w.wind_x,    w.wind_z,   w.wind_speed, w.wind_beta,   w.tide_alt,
-              w.tide_amp,  w.water_level};
-    saved_night_ = w.night;
-    saved_tide_ = g_app.use_tide;
-    saved_status_ = w.status_text;
-    saved_terrain_ = w.terrain_query;
-    saved_geo_ = w.geo_to_world_query;
-    saved_grid_ = w.grid_to_geo_query;
-    saved_weather_ = w.weather_target;
-    saved_start_ = w.weather_start;
-    saved_scenery_count_ = w.scenery_count;
-    saved_in_menu_ = g_app.in_menu;
-    g_app.use_tide = false;
-    g_app.in_menu = false;
-    w.scenery_count = 0;
-    // A sea bed 50 m down; grid metres are thousandths of a degree.
-    w.terrain_query = [](float, float) { return -50.0f; };
-    w.geo_to_world_query = [](float east, float north, float* x, float* z) {
-      *x = east * 1000;
-      *z = north * 1000;
-    };
-    w.grid_to_geo_query = [](float x, float z, float* east, float* north) {
-      *east = x / 1000;
-      *north = z / 1000;
-    };
-    record_ = std::make_unique<situation>();
-    record_->tide_alt = 0;  // the water at 0
-    record_->wind_speed = 4;
-    record_->wind_beta = 0;  // from the north: wind_z 4
-  }
-  void TearDown() override {
-    vehicle_table_test::TearDown();
-    scene_proxie& w = g_scene_proxie;
-    w.origin_x = saved_[0], w.origin_y = saved_[1], w.origin_z = saved_[2], w.camera_east = saved_[3];
-    w.camera_north = saved_[4], w.wind_x = saved_[5], w.wind_z = saved_[6], w.wind_speed = saved_[7];
-    w.wind_beta = saved_[8], w.tide_alt = saved_[9], w.tide_amp = saved_[10], w.water_level = saved_[11];
-    w.night = saved_night_;
-    g_app.use_tide = saved_tide_;
-    g_app.in_menu = saved_in_menu_;
-    w.status_text = saved_status_;
-    w.terrain_query = saved_terrain_;
-    w.geo_to_world_query = saved_geo_;
-    w.grid_to_geo_query = saved_grid_;
-    w.weather_target = saved_weather_;
-    w.weather_start = saved_start_;
-    w.scenery_count = saved_scenery_count_;
-  }
-  // Vehicle i of the record: its folder, place (thousandths of a degree) and altitude.
-  void vehicle_at(int i, const char* folder, float east, float north, float alt, float heading = 0) {
-    situation& r = *record_;
-    std::snprintf(r.vehicle_name[i], sizeof r.vehicle_name[i], "%s", folder);
-    r.vehicle_east[i] = east;
-    r.vehicle_north[i] = north;
-    r.vehicle_alt[i] = alt;
-    r.vehicle_beta[i] = heading;
-    r.vehicle_count = std::max(r.vehicle_count, i + 1);
-  }
-  void apply() { s().apply_situation(nullptr, *record_); }
-  // Flies the bundled aeroplane in `folder` round the circuit; defined after the bundled bay.
-  void fly_the_circuit(const char* folder);
-  vehicle* named(const char* folder) {
-    for (int i = 0; i < s().vehicle_count; ++i)
-      if (std::string(at(i).name) == folder) return &at(i);
-    return nullptr;
-  }
-
-  std::unique_ptr<situation> record_;
-
- private:
-  std::array<float, 12> saved_{};
-  bool saved_night_ = false, saved_tide_ = false, saved_in_menu_ = false;
-  std::string saved_status_;
-  std::function<float(float, float)> saved_terrain_;
-  std::function<void(float, float, float*, float*)> saved_geo_, saved_grid_;
-  weather_values saved_weather_, saved_start_;
-  int saved_scenery_count_ = 0;
-};
+class SituationVehicles : public situation_vehicles_test {};
 
 TEST_F(SituationVehicles, EachVehicleTakesItsPlaceAndTheOwnOneTheCamera) {
   vehicle_at(0, "launch", 0.1f, 0.2f, 0, 1.5f);
@@ -403,85 +321,6 @@ TEST_F(SituationVehicles, AMooredVehicleWritesAndReadsBackItsWordAndItsLinesPlac
   for (int i : {0, 2, 3}) EXPECT_EQ(length(back->vehicle_docks_pos[0][i]), 0) << i;
 }
 
-// The bundled vehicles and "Kestrel Bay" in a scene without terrain or sky (still water at the
-// water level), the floating origin moving this scene's world, the frame update on a clock the
-// test moves at 60 frames a second; everything the run changes is put back at its end.
-class bundled_bay {
- public:
-  bundled_bay(scene& sc, const std::filesystem::path& root) : sc_(sc), steps_(sc.frame_steps) {
-    namespace fs = std::filesystem;
-    const fs::path runtime = QUELMAR_RUNTIME_DIR;
-    std::error_code ec;
-    fs::copy(runtime / "vehicles", root / "vehicles", fs::copy_options::recursive, ec);
-    EXPECT_FALSE(ec) << ec.message();
-    fs::create_directories(root / "common", ec);
-    fs::copy_file(runtime / "common" / "anchor.x", root / "common" / "anchor.x", ec);  // the mooring buoys
-    EXPECT_FALSE(ec) << ec.message();
-    fs::create_directories(root / "situations", ec);
-    fs::copy_file(runtime / "situations" / "Kestrel Bay.txt", root / "situations" / "Kestrel Bay.txt", ec);
-    EXPECT_FALSE(ec) << ec.message();
-    fs::copy(runtime / "replays", root / "replays", fs::copy_options::recursive, ec);  // the ship's circuit
-    EXPECT_FALSE(ec) << ec.message();
-    fs::copy(runtime / "animals", root / "animals", fs::copy_options::recursive, ec);  // the situation's animals
-    EXPECT_FALSE(ec) << ec.message();
-    fs::copy(runtime / "weapons", root / "weapons", fs::copy_options::recursive, ec);  // the vehicles' stores
-    EXPECT_FALSE(ec) << ec.message();
-    platform::forget_listings();
-    g_scene_proxie.effects_group = &sc_.effects;
-    sc_.vehicle_links.load = [](vehicle& v, const char* folder, int slot) { return v.load(folder, slot); };
-    sc_.vehicle_links.set_user_controlled = [](vehicle& v, bool on) { v.set_user_controlled(on); };
-    sc_.vehicle_links.set_lights = [](vehicle& v, bool all) { v.set_lights(all); };
-    sc_.frame_steps = {};
-    g_app.use_scenery_scan = g_app.auto_save = false;
-    g_scene_proxie.clock_source = [this] { return now_; };
-    g_scene_proxie.last_tick = now_;  // a clock that went backwards would end the program's loop
-    // The bay near the grid's middle.
-    g_scene_proxie.geo_to_world_query = [](float east, float north, float* x, float* z) {
-      *x = (east + 40.05f) * 91000;
-      *z = (north - 35.045f) * 111120;
-    };
-    g_scene_proxie.shift_scene = [this](float dx, float dy, float dz) { sc_.shift_origin(dx, dy, dz); };
-  }
-  ~bundled_bay() {
-    sc_.clear(true);
-    sc_.frame_steps = steps_;
-    scene_proxie& w = g_scene_proxie;
-    w.effects_group = effects_;
-    w.clock_source = clock_;
-    w.shift_scene = shift_;
-    w.last_tick = tick_;
-    w.now_ms = now_ms_;
-    w.frame_ms = frame_ms_;
-    w.frame_seconds = frame_seconds_;
-    w.sim_seconds = sim_;
-    w.fps = fps_;
-    w.sub_steps = sub_steps_;
-    w.sub_step_seconds = sub_seconds_;
-    g_app.use_scenery_scan = scan_;
-    g_app.auto_save = auto_save_;
-  }
-  void run(int frames) {
-    for (int i = 0; i < frames; ++i) {
-      now_ += i % 3 == 0 ? 16 : 17;
-      sc_.frame_move();
-    }
-  }
-
- private:
-  scene& sc_;
-  // The clock's memory goes back afterwards: a later test's clock starts lower.
-  const scene::frame_move_steps steps_;
-  const std::function<std::int32_t()> clock_ = g_scene_proxie.clock_source;
-  const decltype(scene_proxie::shift_scene) shift_ = g_scene_proxie.shift_scene;
-  frame** const effects_ = g_scene_proxie.effects_group;
-  const bool scan_ = g_app.use_scenery_scan, auto_save_ = g_app.auto_save;
-  const std::int32_t tick_ = g_scene_proxie.last_tick, now_ms_ = g_scene_proxie.now_ms;
-  const float frame_ms_ = g_scene_proxie.frame_ms, frame_seconds_ = g_scene_proxie.frame_seconds,
-              sim_ = g_scene_proxie.sim_seconds;
-  const int fps_ = g_scene_proxie.fps, sub_steps_ = g_scene_proxie.sub_steps;
-  const float sub_seconds_ = g_scene_proxie.sub_step_seconds;
-  std::int32_t now_ = 100000;
-};
 
 // The bundled situation with the bundled vehicles: the submarine moored at the pier and a second
 // launch towing the sloop; the user starts in the launch's cockpit with its engine running; it
@@ -773,6 +612,7 @@ TEST_F(SituationVehicles, AHelicopterSetDownOnTheShipsDeckStandsOnItAndSailsWith
     ~relink() { g_scene.link_deck_queries(g_scene_proxie); }
   } relink_after;
   vehicle_at(0, "ship", -40.05f, 35.045f, 0, 0);
+  record_->camera_east = -40.05f, record_->camera_north = 35.045f;  // the origin at the bay
   record_->vehicle_other_flags[0] = 1;  // the engine running
   apply();
   ASSERT_EQ(s().vehicle_count, 1) << g_app.log_text;
@@ -889,155 +729,6 @@ TEST_F(SituationVehicles, TheBundledJetsExhaustsGlowWithItsThrottleAndStreamThei
     const trail& t = *f->live_trail();
     EXPECT_LT(std::fabs(t.vertices[0].x - t.vertices[1].x) + std::fabs(t.vertices[0].z - t.vertices[1].z), 0.05f);
   }
-}
-
-// The bundled situation's scripted vehicles: the third launch reads its patrol and sails for the
-// first mark of the bay; the trainer, standing on the airstrip (the ground the test lays there),
-// reads its circuit and starts its take-off run down the strip on the heading it was placed on.
-// Both speak their statuses, and the scene's runway reaches their scripts.
-TEST_F(SituationVehicles, TheBundledPatrolLaunchAndCircuitTrainerRunTheirScripts) {
-  bundled_bay bay(s(), tree.root());
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::copy(fs::path(QUELMAR_RUNTIME_DIR) / "scripts", fs::path(tree.root()) / "scripts", fs::copy_options::recursive, ec);
-  ASSERT_FALSE(ec) << ec.message();
-  // The airstrip's ground, 34 m up, 200 m wide and 2 km long about its runway point; the sea bed
-  // elsewhere.
-  g_scene_proxie.terrain_query = [](float x, float z) {
-    const float sx = (-40.037761f + 40.05f) * 91000 - g_scene_proxie.origin_x;
-    const float sz = (35.0661f - 35.045f) * 111120 - g_scene_proxie.origin_z;
-    return std::fabs(x - sx) < 100 && std::fabs(z - sz) < 1000 ? 34.0f : -50.0f;
-  };
-  // This scene's vehicles and runways reach the scripts, as the program links them.
-  struct services_of_the_scene {
-    explicit services_of_the_scene(scene& sc) { sc.link_vehicle_services(g_scene_proxie); }
-    ~services_of_the_scene() { g_scene.link_vehicle_services(g_scene_proxie); }
-  } services(s());
-  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
-  ASSERT_EQ(s().vehicle_count, 11) << g_app.log_text;
-  s().runways_table[0] = {-40.037761f, 35.0661f, 1.5707964f, 1000};
-  s().runway_count = 1;
-  vehicle& patrol = at(9);
-  vehicle& trainer = at(10);
-  ASSERT_STREQ(patrol.name, "launch");
-  ASSERT_STREQ(trainer.name, "trainer");
-  script& boat = *patrol.script_record;
-  script& circuit = *trainer.script_record;
-  EXPECT_STREQ(boat.name, "patrol.txt");
-  EXPECT_STREQ(circuit.name, "circuit.txt");
-  EXPECT_GT(boat.command_count, 8);
-  EXPECT_GT(circuit.command_count, 8);
-  EXPECT_EQ(g_script_world.runways().size(), 1u);
-
-  const vec3 boat_start = patrol.mass_frame->get_position();
-  bay.run(10);  // a frame for each switch before the first lasting command
-  EXPECT_STREQ(boat.status, "Navigation");
-  EXPECT_STREQ(circuit.status, "Take Off");
-  EXPECT_TRUE(g_scene_proxie.status_text == "launch : Navigation" || g_scene_proxie.status_text == "trainer : Take Off")
-      << g_scene_proxie.status_text;
-  EXPECT_NEAR(trainer.ap_heading, 3.14f, 1e-4f) << "down the strip";
-  bay.run(600);  // 10 s
-  // The launch under way toward the first mark, north-east of its start.
-  float mark_x = 0, mark_z = 0;
-  g_scene_proxie.geo_to_world(-40.047111f, 35.047201f, mark_x, mark_z);
-  const vec3 boat_now = patrol.mass_frame->get_position();
-  EXPECT_LT(length(vec3{mark_x - boat_now.x, 0, mark_z - boat_now.z}), length(vec3{mark_x - boat_start.x, 0, mark_z - boat_start.z}) - 10);
-  EXPECT_EQ(patrol.crashed, 0);
-  // The trainer rolls down the strip, wings level, still on its take-off run or climbing out.
-  EXPECT_GT(trainer.speed, 15);
-  EXPECT_LT(std::fabs(script::wrap_angle(trainer.heading - 3.14f)), 0.2f);
-  EXPECT_LT(std::fabs(trainer.bank), 0.2f);
-  EXPECT_EQ(trainer.crashed, 0);
-}
-
-// A script drives the bundled jet through the scene's frame: a verbal right turn for twelve
-// seconds shown on the status line, then a heading and an altitude handed to its automatic pilot.
-TEST_F(SituationVehicles, AScriptFliesTheBundledJetThroughTheSceneFrame) {
-  bundled_bay bay(s(), tree.root());
-  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
-  vehicle* jet = named("jet");
-  ASSERT_NE(jet, nullptr) << g_app.log_text;
-  bay.run(60);
-  script& sc = *jet->script_record;
-  sc.load_text("jet.txt", "verbal on\nuntil time 0.2\nturn right\ndone\nfly heading 180 altitude 2000\n");
-  const float start = jet->heading;
-  bay.run(4);
-  EXPECT_EQ(sc.current, 2);
-  EXPECT_EQ(g_scene_proxie.status_text, "jet : Turning Right");
-  bay.run(300);  // 5 s
-  EXPECT_EQ(jet->ap_flags, 11);
-  EXPECT_GT(script::wrap_angle(jet->heading - start), 0.2f) << "turned to the right";
-  bay.run(600);  // to 15 s: the turn ended at 12 s
-  EXPECT_EQ(sc.current, sc.command_count);
-  EXPECT_NEAR(jet->ap_heading, 3.1415927f, 1e-5);
-  EXPECT_NEAR(jet->ap_speed, 609.6f, 0.01f);
-  // The finished script leaves its set points in force: the jet comes round to the south.
-  bay.run(1800);
-  EXPECT_LT(std::fabs(script::wrap_angle(jet->heading - 3.1415927f)), 0.2f);
-  EXPECT_TRUE(std::isfinite(jet->altitude));
-  EXPECT_EQ(jet->crashed, 0);
-}
-
-// Headless flight: a bundled aeroplane, set down alone by a situation on flat ground at a runway
-// with its script read before its first frame (as a saved situation restores one), takes off on
-// the heading it was placed on, flies a leg out, flies the landing pattern back and rolls out on
-// its brakes to a stop: never crashed, never a number that is not one, at rest with its wings
-// level near the runway within 15 simulated minutes.
-void SituationVehicles::fly_the_circuit(const char* folder) {
-  bundled_bay bay(s(), tree.root());
-  scene_proxie& w = g_scene_proxie;
-  w.terrain_query = [](float, float) { return 2.0f; };
-  // Degrees and the grid both ways, the floating origin included.
-  w.geo_to_world_query = [](float east, float north, float* x, float* z) {
-    *x = east * 1000 - g_scene_proxie.origin_x;
-    *z = north * 1000 - g_scene_proxie.origin_z;
-  };
-  w.grid_to_geo_query = [](float x, float z, float* east, float* north) {
-    *east = x / 1000;
-    *north = z / 1000;
-  };
-  constexpr float east_heading = 1.5707964f;
-  vehicle_at(0, folder, 0, 0, 2, east_heading);
-  apply();
-  vehicle* v = named(folder);
-  ASSERT_NE(v, nullptr) << g_app.log_text;
-  // The runway's value 0 lays the pattern's axis along x: the take-off heading, east.
-  const script_world saved_world = g_script_world;
-  const std::vector<script::runway> runways{{0, 0, 0, 1000}};
-  g_script_world.runways = [&runways] { return std::span<const script::runway>(runways); };
-  script& sc = *v->script_record;
-  sc.load_text("flight.txt", "takeoff\nuntil distance 3\nfly ahead altitude 1500\ndone\nland\n");
-  bay.run(1);
-  EXPECT_NEAR(v->ap_heading, east_heading, 1e-4f) << "the take-off holds the heading it was placed on";
-  std::vector<std::string> seen;
-  std::string trace;
-  for (int second = 0; second < 900 && sc.current < sc.command_count; ++second) {
-    bay.run(60);
-    if (seen.empty() || seen.back() != sc.status) {
-      seen.push_back(sc.status);
-      trace += seen.back() + " at " + std::to_string(second) + " s|";
-    }
-    ASSERT_TRUE(std::isfinite(v->altitude) && std::isfinite(v->speed)) << second << " s: " << trace;
-    ASSERT_EQ(v->crashed, 0) << second << " s, bank " << v->bank << ", pitch " << v->pitch << ": " << trace;
-  }
-  g_script_world = saved_world;
-  EXPECT_EQ(seen, (std::vector<std::string>{"Take Off", "Landing", "Downwind", "Base", "Final", "Flare", "Touchdown",
-                                            "Stopped"}))
-      << trace;
-  EXPECT_EQ(sc.current, sc.command_count) << trace;
-  EXPECT_EQ(v->on_ground, 1);
-  EXPECT_LT(length(v->velocity), 1);
-  EXPECT_LT(std::fabs(v->bank), 0.1f);
-  float runway_x = 0, runway_z = 0;
-  w.geo_to_world(0, 0, runway_x, runway_z);
-  const vec3 end = v->mass_frame->get_position();
-  EXPECT_LT(length(vec3{end.x - runway_x, 0, end.z - runway_z}), 5000) << trace;
-}
-
-TEST_F(SituationVehicles, TheScriptedJetTakesOffFliesThePatternAndStopsOnTheRunway) { fly_the_circuit("jet"); }
-
-TEST_F(SituationVehicles, TheScriptedTrainerTakesOffFliesThePatternAndStopsOnTheRunway) {
-  fly_the_circuit("trainer");
 }
 
 }  // namespace

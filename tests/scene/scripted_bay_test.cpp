@@ -1,0 +1,257 @@
+// Vehicles driven by their scripts in the running scene: the bundled bay's launch on its patrol
+// and trainer on its circuit from the airstrip (the start, and the whole circuit round to its
+// second take-off), the bundled jet turned by a script through the scene's frame, and the
+// headless flight of each bundled aeroplane alone at a runway from take-off to a stop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "content/island_elevations.h"
+#include "support/bundled_bay.h"
+#include "vehicle/script.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+class scripted_bay_test : public situation_vehicles_test {
+ protected:
+  // The bundled situation with its scripts and the airstrip.
+  void apply_the_scripted_bay();
+  // Flies the bundled aeroplane in `folder` round the circuit.
+  void fly_the_circuit(const char* folder);
+};
+class ScriptedBay : public scripted_bay_test {};
+class ScriptedCircuit : public scripted_bay_test {};
+class ScriptedFlight : public scripted_bay_test {};
+
+// This scene's vehicles and runways reach the scripts, as the program links them.
+struct services_of_the_scene {
+  explicit services_of_the_scene(scene& sc) { sc.link_vehicle_services(g_scene_proxie); }
+  ~services_of_the_scene() { g_scene.link_vehicle_services(g_scene_proxie); }
+  services_of_the_scene(const services_of_the_scene&) = delete;
+  services_of_the_scene& operator=(const services_of_the_scene&) = delete;
+};
+
+// The airstrip's runway point, its heading (the strip runs south from its point) and half-length.
+constexpr float strip_east = -40.037761f, strip_north = 35.0661f, strip_heading = 1.5707964f, strip_half = 1000;
+
+// The bundled situation with its scripts on the bundled island's ground (its elevation grid, the
+// airstrip's levelled plateau with it), and the strip in the runway table.
+void scripted_bay_test::apply_the_scripted_bay() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::copy(fs::path(QUELMAR_RUNTIME_DIR) / "scripts", fs::path(tree.root()) / "scripts", fs::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  static content_test::elevations island;
+  if (island.grid.empty()) ASSERT_TRUE(content_test::load_elevations(island));
+  g_scene_proxie.terrain_query = [](float x, float z) {
+    float east = 0, north = 0;
+    g_scene_proxie.world_to_geo(east, north, x, z);
+    return static_cast<float>(island.at(east, north)) - g_scene_proxie.origin_y;
+  };
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  ASSERT_EQ(s().vehicle_count, 11) << g_app.log_text;
+  s().runways_table[0] = {strip_east, strip_north, strip_heading, strip_half};
+  s().runway_count = 1;
+}
+
+// The bundled situation's scripted vehicles: the third launch reads its patrol and sails for the
+// first mark of the bay; the trainer, standing on the airstrip (the island's ground),
+// reads its circuit and starts its take-off run down the strip on the heading it was placed on.
+// Both speak their statuses, and the scene's runway reaches their scripts.
+TEST_F(ScriptedBay, TheBundledPatrolLaunchAndCircuitTrainerRunTheirScripts) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  vehicle& patrol = at(9);
+  vehicle& trainer = at(10);
+  ASSERT_STREQ(patrol.name, "launch");
+  ASSERT_STREQ(trainer.name, "trainer");
+  script& boat = *patrol.script_record;
+  script& circuit = *trainer.script_record;
+  EXPECT_STREQ(boat.name, "patrol.txt");
+  EXPECT_STREQ(circuit.name, "circuit.txt");
+  EXPECT_GT(boat.command_count, 8);
+  EXPECT_GT(circuit.command_count, 8);
+  EXPECT_EQ(g_script_world.runways().size(), 1u);
+
+  const vec3 boat_start = patrol.mass_frame->get_position();
+  bay.run(10);  // a frame for each switch before the first lasting command
+  EXPECT_STREQ(boat.status, "Navigation");
+  EXPECT_STREQ(circuit.status, "Take Off");
+  EXPECT_TRUE(g_scene_proxie.status_text == "launch : Navigation" || g_scene_proxie.status_text == "trainer : Take Off")
+      << g_scene_proxie.status_text;
+  EXPECT_NEAR(trainer.ap_heading, 3.14f, 1e-4f) << "down the strip";
+  bay.run(600);  // 10 s
+  // The launch under way toward the first mark, north-east of its start.
+  float mark_x = 0, mark_z = 0;
+  g_scene_proxie.geo_to_world(-40.047111f, 35.047201f, mark_x, mark_z);
+  const vec3 boat_now = patrol.mass_frame->get_position();
+  EXPECT_LT(length(vec3{mark_x - boat_now.x, 0, mark_z - boat_now.z}), length(vec3{mark_x - boat_start.x, 0, mark_z - boat_start.z}) - 10);
+  EXPECT_EQ(patrol.crashed, 0);
+  // The trainer rolls down the strip, wings level, still on its take-off run or climbing out.
+  EXPECT_GT(trainer.speed, 15);
+  EXPECT_LT(std::fabs(script::wrap_angle(trainer.heading - 3.14f)), 0.2f);
+  EXPECT_LT(std::fabs(trainer.bank), 0.2f);
+  EXPECT_EQ(trainer.crashed, 0);
+}
+
+// The bundled trainer flies its whole circuit among the bay's vehicles on the island's ground: it
+// takes off down the airstrip, climbs out, turns away, flies the landing pattern back onto the
+// strip, rolls out to a stop on it, waits there and restarts with a second take-off run from where
+// it stopped; never crashed, never a number that is not one.
+// Disabled: the final approach does not line up with the strip. The trainer comes onto final at an
+// angle and flares off the centre line: in the program it touched down 135 m east of it on the
+// grass; here it floats past the island's edge and settles on the sea in "Flare".
+TEST_F(ScriptedCircuit, DISABLED_TheBundledTrainerFliesItsWholeCircuitBackOntoTheAirstripAndGoesRound) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  vehicle& trainer = at(10);
+  ASSERT_STREQ(trainer.name, "trainer");
+  script& circuit = *trainer.script_record;
+  ASSERT_STREQ(circuit.name, "circuit.txt");
+  // Where a place on the strip lies from its runway point: along it (south) and across it.
+  const auto on_the_strip = [&trainer](float& along, float& across) {
+    float sx = 0, sz = 0;
+    g_scene_proxie.geo_to_world(strip_east, strip_north, sx, sz);
+    const vec3 at = trainer.mass_frame->get_position();
+    along = sz - at.z;
+    across = at.x - sx;
+  };
+  std::vector<std::string> seen;
+  std::string trace;
+  bool restarted = false;
+  float stop_along = 0, stop_across = 0;
+  for (int second = 0; second < 1200 && !restarted; ++second) {
+    const std::int32_t before = circuit.current;
+    bay.run(60);
+    if (seen.empty() || seen.back() != circuit.status) {
+      seen.push_back(circuit.status);
+      trace += seen.back() + " at " + std::to_string(second) + " s|";
+    }
+    if (seen.back() == "Stopped" && circuit.opcodes[circuit.current] == script::op_stay) on_the_strip(stop_along, stop_across);
+    restarted = circuit.current < before;
+    ASSERT_TRUE(std::isfinite(trainer.altitude) && std::isfinite(trainer.speed)) << second << " s: " << trace;
+    ASSERT_EQ(trainer.crashed, 0) << second << " s, bank " << trainer.bank << ", pitch " << trainer.pitch << ": " << trace;
+  }
+  ASSERT_TRUE(restarted) << trace;
+  EXPECT_EQ(seen, (std::vector<std::string>{"Take Off", "Navigation", "Turning Left", "Landing", "Downwind", "Base", "Final",
+                                            "Flare", "Touchdown", "Stopped"}))
+      << trace;
+  // It stopped on the strip, and at rest there until the restart.
+  EXPECT_LT(std::fabs(stop_along), strip_half) << trace;
+  EXPECT_LT(std::fabs(stop_across), 100) << trace;
+  // The second take-off: down the strip from where it stopped, rolling and then climbing out.
+  bool climbing = false;
+  for (int second = 0; second < 120 && !climbing; ++second) {
+    bay.run(60);
+    ASSERT_EQ(trainer.crashed, 0) << "second take-off, " << second << " s, status " << circuit.status;
+    climbing = trainer.on_ground == 0 && trainer.height_above_surface > 20;
+  }
+  EXPECT_TRUE(climbing) << "status " << circuit.status << ", speed " << trainer.speed;
+  EXPECT_LT(std::fabs(script::wrap_angle(trainer.heading - circuit.start_heading)), 0.3f);
+}
+
+// A script drives the bundled jet through the scene's frame: a verbal right turn for twelve
+// seconds shown on the status line, then a heading and an altitude handed to its automatic pilot.
+TEST_F(ScriptedBay, AScriptFliesTheBundledJetThroughTheSceneFrame) {
+  bundled_bay bay(s(), tree.root());
+  s().apply_situation("situations\\Kestrel Bay.txt", *record_);
+  vehicle* jet = named("jet");
+  ASSERT_NE(jet, nullptr) << g_app.log_text;
+  bay.run(60);
+  script& sc = *jet->script_record;
+  sc.load_text("jet.txt", "verbal on\nuntil time 0.2\nturn right\ndone\nfly heading 180 altitude 2000\n");
+  const float start = jet->heading;
+  bay.run(4);
+  EXPECT_EQ(sc.current, 2);
+  EXPECT_EQ(g_scene_proxie.status_text, "jet : Turning Right");
+  bay.run(300);  // 5 s
+  EXPECT_EQ(jet->ap_flags, 11);
+  EXPECT_GT(script::wrap_angle(jet->heading - start), 0.2f) << "turned to the right";
+  bay.run(600);  // to 15 s: the turn ended at 12 s
+  EXPECT_EQ(sc.current, sc.command_count);
+  EXPECT_NEAR(jet->ap_heading, 3.1415927f, 1e-5);
+  EXPECT_NEAR(jet->ap_speed, 609.6f, 0.01f);
+  // The finished script leaves its set points in force: the jet comes round to the south.
+  bay.run(1800);
+  EXPECT_LT(std::fabs(script::wrap_angle(jet->heading - 3.1415927f)), 0.2f);
+  EXPECT_TRUE(std::isfinite(jet->altitude));
+  EXPECT_EQ(jet->crashed, 0);
+}
+
+// Headless flight: a bundled aeroplane, set down alone by a situation on flat ground at a runway
+// with its script read before its first frame (as a saved situation restores one), takes off on
+// the heading it was placed on, flies a leg out, flies the landing pattern back and rolls out on
+// its brakes to a stop: never crashed, never a number that is not one, at rest with its wings
+// level near the runway within 15 simulated minutes.
+void scripted_bay_test::fly_the_circuit(const char* folder) {
+  bundled_bay bay(s(), tree.root());
+  scene_proxie& w = g_scene_proxie;
+  w.terrain_query = [](float, float) { return 2.0f; };
+  // Degrees and the grid both ways, the floating origin included.
+  s().geo_to_grid = [](float east, float north, float& x, float& z) {
+    x = east * 1000;
+    z = north * 1000;
+  };
+  w.geo_to_world_query = [](float east, float north, float* x, float* z) {
+    *x = east * 1000 - g_scene_proxie.origin_x;
+    *z = north * 1000 - g_scene_proxie.origin_z;
+  };
+  w.grid_to_geo_query = [](float x, float z, float* east, float* north) {
+    *east = x / 1000;
+    *north = z / 1000;
+  };
+  constexpr float east_heading = 1.5707964f;
+  vehicle_at(0, folder, 0, 0, 2, east_heading);
+  apply();
+  vehicle* v = named(folder);
+  ASSERT_NE(v, nullptr) << g_app.log_text;
+  // The runway's value 0 lays the pattern's axis along x: the take-off heading, east.
+  const script_world saved_world = g_script_world;
+  const std::vector<script::runway> runways{{0, 0, 0, 1000}};
+  g_script_world.runways = [&runways] { return std::span<const script::runway>(runways); };
+  script& sc = *v->script_record;
+  sc.load_text("flight.txt", "takeoff\nuntil distance 3\nfly ahead altitude 1500\ndone\nland\n");
+  bay.run(1);
+  EXPECT_NEAR(v->ap_heading, east_heading, 1e-4f) << "the take-off holds the heading it was placed on";
+  std::vector<std::string> seen;
+  std::string trace;
+  for (int second = 0; second < 900 && sc.current < sc.command_count; ++second) {
+    bay.run(60);
+    if (seen.empty() || seen.back() != sc.status) {
+      seen.push_back(sc.status);
+      trace += seen.back() + " at " + std::to_string(second) + " s|";
+    }
+    ASSERT_TRUE(std::isfinite(v->altitude) && std::isfinite(v->speed)) << second << " s: " << trace;
+    ASSERT_EQ(v->crashed, 0) << second << " s, bank " << v->bank << ", pitch " << v->pitch << ": " << trace;
+  }
+  g_script_world = saved_world;
+  EXPECT_EQ(seen, (std::vector<std::string>{"Take Off", "Landing", "Downwind", "Base", "Final", "Flare", "Touchdown",
+                                            "Stopped"}))
+      << trace;
+  EXPECT_EQ(sc.current, sc.command_count) << trace;
+  EXPECT_EQ(v->on_ground, 1);
+  EXPECT_LT(length(v->velocity), 1);
+  EXPECT_LT(std::fabs(v->bank), 0.1f);
+  float runway_x = 0, runway_z = 0;
+  w.geo_to_world(0, 0, runway_x, runway_z);
+  const vec3 end = v->mass_frame->get_position();
+  EXPECT_LT(length(vec3{end.x - runway_x, 0, end.z - runway_z}), 5000) << trace;
+}
+
+TEST_F(ScriptedFlight, TheScriptedJetTakesOffFliesThePatternAndStopsOnTheRunway) { fly_the_circuit("jet"); }
+
+TEST_F(ScriptedFlight, TheScriptedTrainerTakesOffFliesThePatternAndStopsOnTheRunway) {
+  fly_the_circuit("trainer");
+}
+
+
+}  // namespace
