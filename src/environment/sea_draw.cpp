@@ -209,7 +209,7 @@ void sea::draw_grid() {
             [](const patch_draw& p, const patch_draw& q) { return p.distance < q.distance; });
 
   // The near patches: one buffer drawn at every tile position, each unit with its own index
-  // set; units next in the buffer are one draw, so that a patch all in view at one level is one
+  // set; sets next in the buffer are one draw, so that a patch all in view at one level is one
   // draw. They shade with the wave map, read at the cell the first texture set names.
   set_wave_map(wave_map != nullptr);
   d->set_fvf(sea_vertex_fvf);
@@ -233,7 +233,7 @@ void sea::draw_grid() {
     set_draw_matrices(static_cast<float>(p.b) * tile_size + centre_x, level,
                       static_cast<float>(p.a) * tile_size + centre_z);
     fx.effect->commit_changes();
-    // Each unit in view once, in the order of the buffer.
+    // Each unit in view once.
     unit_draw units[patch_blocks];
     int unit_count = 0;
     for (int q = 0; q < patch_blocks; ++q) {
@@ -243,28 +243,16 @@ void sea::draw_grid() {
       if (std::none_of(units, units + unit_count, [&](const unit_draw& o) { return o.level == l && o.unit == unit; }))
         units[unit_count++] = {l, unit};
     }
-    std::sort(units, units + unit_count, [](const unit_draw& x, const unit_draw& y) {
-      return x.level != y.level ? x.level < y.level : x.unit < y.unit;
-    });
-    std::int32_t run_start = 0, run_count = 0;
+    // The units' quads, then the fans of each unit edge whose neighbour in view is one level
+    // finer; ranges next to each other in the buffer are one draw.
+    std::pair<std::int32_t, std::int32_t> ranges[patch_blocks * 5];  // start, count
+    int range_count = 0;
     for (int k = 0; k < unit_count; ++k) {
-      const std::int32_t start = lod_start[units[k].level][units[k].unit];
-      const std::int32_t count = lod_count[units[k].level][units[k].unit];
-      if (k > 0 && units[k].level == units[k - 1].level && start == run_start + run_count) {
-        run_count += count;
-      } else {
-        draw_range(run_start, run_count);
-        run_start = start;
-        run_count = count;
-      }
-    }
-    draw_range(run_start, run_count);
-    // The fans of each unit edge whose neighbour in view is one level finer.
-    for (int k = 0; k < unit_count; ++k) {
-      const int l = units[k].level;
+      const int l = units[k].level, unit = units[k].unit;
+      ranges[range_count++] = {lod_start[l][unit], lod_count[l][unit]};
       if (l <= 0) continue;
       const int u = level_units(l), f = bs / u;
-      const int r0 = row0 + units[k].unit / u * f, c0 = column0 + units[k].unit % u * f;
+      const int r0 = row0 + unit / u * f, c0 = column0 + unit % u * f;
       for (int e = 0; e < 4; ++e) {
         bool finer = false;
         for (int j = 0; j < f && !finer; ++j) {
@@ -272,9 +260,21 @@ void sea::draw_grid() {
           const int nc = e < 2 ? (e == 0 ? c0 - 1 : c0 + f) : c0 + j;
           finer = nr >= 0 && nc >= 0 && nr < side && nc < side && level_at(nr, nc) == l - 1;
         }
-        if (finer) draw_range(fan_start[l][units[k].unit][e], fan_count[l]);
+        if (finer) ranges[range_count++] = {fan_start[l][unit][e], fan_count[l]};
       }
     }
+    std::sort(ranges, ranges + range_count);
+    std::int32_t run_start = 0, run_count = 0;
+    for (int k = 0; k < range_count; ++k) {
+      if (k > 0 && ranges[k].first == run_start + run_count) {
+        run_count += ranges[k].second;
+      } else {
+        draw_range(run_start, run_count);
+        run_start = ranges[k].first;
+        run_count = ranges[k].second;
+      }
+    }
+    draw_range(run_start, run_count);
   }
 
   // The far grid, with its full bump and its flat vertex normals.

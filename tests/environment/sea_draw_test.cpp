@@ -158,7 +158,6 @@ struct drawn_patch {
   drawn_patch() { std::fill(std::begin(level), std::end(level), -1); }
   int level[sea::patch_blocks];                      // by block
   int fans[sea::lod_levels][sea::patch_blocks][4] = {};  // draws of each unit edge's fans, by level
-  int quad_draws = 0;                                // draws of unit quads
   float bump_scale = -1;
   float distance = 0;  // tiles from the camera to the centre
   std::size_t first_draw = 0;
@@ -170,12 +169,27 @@ int unit_of(int l, int q) {
   return (q / bs) / f * u + (q % bs) / f;
 }
 
+// One index set of the patch buffer: a unit's quads (edge -1) or one unit edge's fans.
+struct index_set {
+  int level, unit, edge;
+  std::int32_t count;
+};
+
 // Reads the patch draws (all draws but the last, the far grid) back into block levels and
-// fans; a draw that is none of the index sets (a run of units next in order at one level, or
-// one edge's fans) fails the test, and so does a block drawn twice.
+// fans; each draw must be index sets one after the other (sets next in the buffer are one
+// draw), else the test fails, and so does a block drawn twice or two draws of a patch that
+// could have been one.
 std::map<patch_key, drawn_patch> read_patches(const sea& s, const std::vector<sea_draw>& d, const vec3& centre,
                                               const vec3& camera) {
+  std::map<std::int32_t, index_set> sets;  // by start
+  for (int l = 0; l < sea::lod_levels; ++l) {
+    for (int u = 0; u < sea::level_units(l) * sea::level_units(l); ++u) {
+      sets[s.lod_start[l][u]] = {l, u, -1, s.lod_count[l][u]};
+      for (int e = 0; e < 4 && l > 0; ++e) sets[s.fan_start[l][u][e]] = {l, u, e, s.fan_count[l]};
+    }
+  }
   std::map<patch_key, drawn_patch> out;
+  std::map<patch_key, std::set<std::pair<std::uint32_t, std::uint32_t>>> ranges;  // start, end
   for (std::size_t k = 0; k + 1 < d.size(); ++k) {
     const sea_draw& p = d[k];
     EXPECT_EQ(p.vertices, 16641u);
@@ -189,33 +203,30 @@ std::map<patch_key, drawn_patch> read_patches(const sea& s, const std::vector<se
       dp.distance = tiles_to_patch(s, camera, p.translation);
       dp.first_draw = k;
     }
-    bool known = false;
-    for (int l = 0; l < sea::lod_levels && !known; ++l) {
-      const int units = sea::level_units(l) * sea::level_units(l);
-      for (int u = 0; u < units && !known; ++u) {
-        if (p.start != static_cast<std::uint32_t>(s.lod_start[l][u])) continue;
-        std::uint32_t indices = 0;
-        for (int last = u; last < units && !known; ++last) {
-          indices += static_cast<std::uint32_t>(s.lod_count[l][last]);
-          if (p.triangles != indices / 3) continue;
-          for (int q = 0; q < sea::patch_blocks; ++q) {
-            if (unit_of(l, q) < u || unit_of(l, q) > last) continue;
-            EXPECT_EQ(dp.level[q], -1) << "block " << q << " drawn twice";
-            dp.level[q] = l;
-          }
-          ++dp.quad_draws;
-          known = true;
+    const std::uint32_t end = p.start + 3 * p.triangles;
+    ranges[key].insert({p.start, end});
+    std::uint32_t at = p.start;
+    while (at < end) {
+      const auto set = sets.find(static_cast<std::int32_t>(at));
+      if (set == sets.end() || set->second.count <= 0) break;
+      const index_set& is = set->second;
+      if (is.edge < 0) {
+        for (int q = 0; q < sea::patch_blocks; ++q) {
+          if (unit_of(is.level, q) != is.unit) continue;
+          EXPECT_EQ(dp.level[q], -1) << "block " << q << " drawn twice";
+          dp.level[q] = is.level;
         }
+      } else {
+        ++dp.fans[is.level][is.unit][is.edge];
       }
-      for (int u = 0; u < units && !known; ++u)
-        for (int e = 0; e < 4 && !known; ++e)
-          if (l > 0 && p.start == static_cast<std::uint32_t>(s.fan_start[l][u][e]) &&
-              p.triangles == static_cast<std::uint32_t>(s.fan_count[l] / 3)) {
-            ++dp.fans[l][u][e];
-            known = true;
-          }
+      at += static_cast<std::uint32_t>(is.count);
     }
-    EXPECT_TRUE(known) << "draw " << k << " starts at " << p.start << " for " << p.triangles << " triangles";
+    EXPECT_EQ(at, end) << "draw " << k << " starts at " << p.start << " for " << p.triangles << " triangles";
+  }
+  for (const auto& [key, r] : ranges) {
+    std::set<std::uint32_t> starts;
+    for (const auto& range : r) starts.insert(range.first);
+    for (const auto& range : r) EXPECT_EQ(starts.count(range.second), 0u) << "two draws that could be one";
   }
   return out;
 }
@@ -394,14 +405,11 @@ TEST_F(SeaDraw, NeighboursInViewDifferByOneLevelAtMostWithFansOnTheirSeams) {
       std::set<std::pair<int, int>> units;  // level, unit
       for (int q = 0; q < sea::patch_blocks; ++q)
         if (p.level[q] >= 0) units.insert({p.level[q], unit_of(p.level[q], q)});
-      int fans_expected = 0, fans_drawn = 0, runs = 0;
+      int fans_expected = 0, fans_drawn = 0;
       for (const auto& fan_level : p.fans)
         for (const auto& fan_unit : fan_level)
           for (int f : fan_unit) fans_drawn += f;
-      std::pair<int, int> previous{-1, -1};
       for (const auto& [l, u] : units) {
-        runs += l != previous.first || u != previous.second + 1;
-        previous = {l, u};
         const int per_side = sea::level_units(l), f = bs / per_side;
         const int r0 = bs * key.a + u / per_side * f, c0 = bs * key.b + u % per_side * f;
         for (int e = 0; e < 4; ++e) {
@@ -422,8 +430,6 @@ TEST_F(SeaDraw, NeighboursInViewDifferByOneLevelAtMostWithFansOnTheirSeams) {
         }
       }
       EXPECT_EQ(fans_drawn, fans_expected) << "fans of a unit not drawn";
-      // Units next in the buffer are one draw.
-      EXPECT_EQ(p.quad_draws, runs) << key.a << "," << key.b;
     }
     EXPECT_GE(levels.size(), 2u) << "the levels grow with the distance";
   }
