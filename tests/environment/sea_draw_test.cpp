@@ -100,7 +100,8 @@ class SeaDraw : public sea_test {
     return s;
   }
   // The device sees what the camera sees: its view from the camera's world matrix and a 16:9
-  // perspective on a 1280 x 720 viewport.
+  // perspective. The 1280 x 720 viewport is larger than the record device's back buffer, which
+  // refuses it: the draws see the back buffer's viewport.
   void look() {
     gfx::device& d = *g_app.device;
     mat4 view{};
