@@ -50,9 +50,18 @@ class sea {
   static constexpr int grid_vertex_capacity = 16900;
   static constexpr int grid_index_capacity = 101400;
   // Levels of detail of a near patch: level l steps 2^l cells. Each level's index set is made of
-  // four quadrant sets, so that the parts of a patch can take levels of their own.
-  static constexpr int lod_levels = 7;
-  static constexpr int patch_quadrants = 4;
+  // unit sets, patch_block_side x patch_block_side blocks of the patch while a block holds whole
+  // quads of the level, and fewer, larger units at the coarsest levels (down to the whole patch
+  // as one quad). The parts of a patch so take levels of their own: the blocks next to the
+  // camera need not be as fine as its nearest point, nor the far ones as fine as a block.
+  static constexpr int lod_levels = 8;
+  static constexpr int patch_block_side = 4;
+  static constexpr int patch_blocks = patch_block_side * patch_block_side;
+  static_assert(wave_field::n >> (lod_levels - 1) >= 1, "a whole quad at every level");
+  // Units along a patch's side at level l; each is patch_block_side / level_units(l) blocks wide.
+  static constexpr int level_units(int l) {
+    return (wave_field::n >> l) < patch_block_side ? (wave_field::n >> l) : patch_block_side;
+  }
   static constexpr int max_shafts = 24;
   static constexpr float max_mesh_distance = 16500;
   static constexpr float min_split_edge = 1.415f;  // cells
@@ -99,18 +108,21 @@ class sea {
   // ---- mesh bookkeeping
   std::uint32_t adaptive_vertex_count = 0, adaptive_index_count = 0, grid_vertex_count = 0, grid_index_count = 0,
                 indices_drawn = 0, patch_vertex_count = 0;
-  // Where quadrant q of level l lies in dynamic_indices: its quads from lod_start[l][q]
+  // Where unit q of level l lies in dynamic_indices: its quads from lod_start[l][q]
   // (lod_count[l][q] indices), and, from level 1, the fans that close the gap to a neighbour
   // one level finer on each of its edges, e (0 low x, 1 high x, 2 low z, 3 high z) from
-  // fan_start[l][q][e] (fan_count[l] indices each). Quadrant q holds the cells of the half
-  // (q & 1) along x and the half (q >> 1) along z. A level's four quadrants' quads follow each
-  // other, so a whole patch without fans is one range from lod_start[l][0].
-  std::int32_t lod_start[lod_levels][patch_quadrants] = {};
-  std::int32_t lod_count[lod_levels][patch_quadrants] = {};
-  std::int32_t fan_start[lod_levels][patch_quadrants][4] = {};
+  // fan_start[l][q][e] (fan_count[l] indices each). Unit q holds the cells of the part
+  // q % level_units(l) along x and q / level_units(l) along z (the entries past a coarse
+  // level's units are empty). A level's units' quads follow each other, so a whole patch
+  // without fans is one range from lod_start[l][0], and units next in order are one range too.
+  std::int32_t lod_start[lod_levels][patch_blocks] = {};
+  std::int32_t lod_count[lod_levels][patch_blocks] = {};
+  std::int32_t fan_start[lod_levels][patch_blocks][4] = {};
   std::int32_t fan_count[lod_levels] = {};
   std::int32_t lod_level_count(int level) const {
-    return lod_count[level][0] + lod_count[level][1] + lod_count[level][2] + lod_count[level][3];
+    std::int32_t sum = 0;
+    for (std::int32_t c : lod_count[level]) sum += c;
+    return sum;
   }
   sea_vertex* locked_vertices = nullptr;  // while a build holds a buffer locked
   std::uint32_t* locked_indices = nullptr;
@@ -242,7 +254,7 @@ class sea {
     float fade, distance;
   };
   // The grid draw's work lists, kept to spare allocations: the patches in view and the level
-  // of every quadrant (lowest first along z, then x; -1 out of view).
+  // of every block (lowest first along z, then x; -1 out of view).
   std::vector<patch_draw> patches_;
-  std::vector<std::int8_t> quadrant_levels_;
+  std::vector<std::int8_t> block_levels_;
 };

@@ -104,71 +104,113 @@ void sea::draw_grid() {
   const float centre_x = static_cast<float>(i) * cell_size + origin_x;
   const float centre_z = static_cast<float>(j) * cell_size + origin_z;
 
-  // Every quadrant in view gets the coarser of its patch's distance level and its own screen
-  // level.
+  // Every block in view gets the coarser of its patch's distance level and its own screen
+  // level, seen from its nearest point.
   const mat4 view_projection = d->transform(gfx::ts::view) * d->transform(gfx::ts::projection);
   const float pixel_scale =
       0.5f * std::fabs(d->transform(gfx::ts::projection).m[1][1]) * static_cast<float>(d->get_viewport().height);
   const float rings = static_cast<float>(std::max(ring_count, 1));
-  const int patches_per_side = 2 * std::max(ring_count, 0) + 1, side = 2 * patches_per_side;
-  const float half_tile = 0.5f * tile_size;
-  quadrant_levels_.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), -1);
+  constexpr int bs = patch_block_side;
+  const int patches_per_side = 2 * std::max(ring_count, 0) + 1, side = bs * patches_per_side;
+  const float half_tile = 0.5f * tile_size, block = tile_size / bs;
+  block_levels_.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), -1);
   patches_.clear();
   auto level_at = [&](int row, int column) -> std::int8_t& {
-    return quadrant_levels_[static_cast<std::size_t>(row * side + column)];
+    return block_levels_[static_cast<std::size_t>(row * side + column)];
   };
+  int low_row = side, high_row = 0, low_column = side, high_column = 0;  // the patches in view
   for (int a = -ring_count; a <= ring_count; ++a) {
     for (int b = -ring_count; b <= ring_count; ++b) {
       const float tx = static_cast<float>(b) * tile_size + centre_x;
       const float tz = static_cast<float>(a) * tile_size + centre_z;
+      if (!box_in_view({tx - patch_spread, level + patch_low, tz - patch_spread},
+                       {tx + tile_size + patch_spread, level + patch_high, tz + tile_size + patch_spread},
+                       view_projection))
+        continue;
       const vec3 rel{camera.x - tx - half_tile, std::fabs(camera.y - level), camera.z - tz - half_tile};
       const float r = length(rel) / tile_size;
       const int distance_level = patch_level(r);
       float nearest_in_view = -1;
-      for (int q = 0; q < patch_quadrants; ++q) {
-        const float qx = tx + static_cast<float>(q & 1) * half_tile, qz = tz + static_cast<float>(q >> 1) * half_tile;
+      for (int q = 0; q < patch_blocks; ++q) {
+        const float qx = tx + static_cast<float>(q % bs) * block, qz = tz + static_cast<float>(q / bs) * block;
         const vec3 lo{qx - patch_spread, level + patch_low, qz - patch_spread};
-        const vec3 hi{qx + half_tile + patch_spread, level + patch_high, qz + half_tile + patch_spread};
+        const vec3 hi{qx + block + patch_spread, level + patch_high, qz + block + patch_spread};
         if (!box_in_view(lo, hi, view_projection)) continue;
-        const vec3 nearest{camera.x - std::clamp(camera.x, qx, qx + half_tile), camera.y - level,
-                           camera.z - std::clamp(camera.z, qz, qz + half_tile)};
+        const vec3 nearest{camera.x - std::clamp(camera.x, qx, qx + block), camera.y - level,
+                           camera.z - std::clamp(camera.z, qz, qz + block)};
         const float dist = length(nearest);
         const int lod = std::max(distance_level, screen_level(level_error, lod_levels, pixel_scale, dist));
-        level_at(2 * (a + ring_count) + (q >> 1), 2 * (b + ring_count) + (q & 1)) =
+        level_at(bs * (a + ring_count) + q / bs, bs * (b + ring_count) + q % bs) =
             static_cast<std::int8_t>(std::min(lod, lod_levels - 1));
         if (nearest_in_view < 0 || dist < nearest_in_view) nearest_in_view = dist;
       }
-      if (nearest_in_view >= 0)
+      if (nearest_in_view >= 0) {
         patches_.push_back({a, b, std::max(1 - 0.75f * r / rings, 0.0f), nearest_in_view});
+        low_row = std::min(low_row, bs * (a + ring_count));
+        high_row = std::max(high_row, bs * (a + ring_count + 1));
+        low_column = std::min(low_column, bs * (b + ring_count));
+        high_column = std::max(high_column, bs * (b + ring_count + 1));
+      }
     }
   }
-  // The edge fans close the seam to a neighbour one level finer, no more: a quadrant whose
-  // neighbour in view is two levels finer becomes finer itself (two sweeps settle every chain).
-  // A seam with a quadrant out of view is out of view too.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int k = 0; k < side * side; ++k) {
-      const int at = pass == 0 ? k : side * side - 1 - k;
-      const int row = at / side, column = at % side;
-      std::int8_t& l = level_at(row, column);
-      if (l < 0) continue;
-      auto limit = [&](int nr, int nc) {
-        if (nr < 0 || nc < 0 || nr >= side || nc >= side) return;
-        const std::int8_t other = level_at(nr, nc);
-        if (other >= 0 && l > other + 1) l = static_cast<std::int8_t>(other + 1);
-      };
-      limit(row - 1, column);
-      limit(row + 1, column);
-      limit(row, column - 1);
-      limit(row, column + 1);
+  // A level coarser than a block is drawn by units of several blocks, and only where all of a
+  // unit takes it: a unit whose blocks in view differ takes the finest of them, the blocks
+  // out of view with it (they are drawn then, and their seams count).
+  // The edge fans close the seam to a neighbour one level finer, no more: a block whose
+  // neighbour in view is two levels finer becomes finer itself. Both rules only lower levels:
+  // they are applied until neither changes one (two sweeps settle nearly every view). A seam
+  // with a block out of view is out of view too.
+  for (bool lowered = true; lowered;) {
+    lowered = false;
+    const int rows = std::max(high_row - low_row, 0), columns = std::max(high_column - low_column, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int k = 0; k < rows * columns; ++k) {
+        const int at = pass == 0 ? k : rows * columns - 1 - k;
+        const int row = low_row + at / columns, column = low_column + at % columns;
+        std::int8_t& l = level_at(row, column);
+        if (l < 0) continue;
+        auto limit = [&](int nr, int nc) {
+          if (nr < 0 || nc < 0 || nr >= side || nc >= side) return;
+          const std::int8_t other = level_at(nr, nc);
+          if (other >= 0 && l > other + 1) {
+            l = static_cast<std::int8_t>(other + 1);
+            lowered = true;
+          }
+        };
+        limit(row - 1, column);
+        limit(row + 1, column);
+        limit(row, column - 1);
+        limit(row, column + 1);
+      }
+    }
+    for (int row = low_row; row < high_row; ++row) {
+      for (int column = low_column; column < high_column; ++column) {
+        const int l = level_at(row, column);
+        if (l < 0 || level_units(l) == bs) continue;
+        const int f = bs / level_units(l), r0 = row - row % f, c0 = column - column % f;
+        int finest = l;
+        bool uniform = true;
+        for (int r = r0; r < r0 + f; ++r) {
+          for (int c = c0; c < c0 + f; ++c) {
+            const int other = level_at(r, c);
+            uniform = uniform && other == l;
+            if (other >= 0) finest = std::min(finest, other);
+          }
+        }
+        if (uniform) continue;
+        for (int r = r0; r < r0 + f; ++r)
+          for (int c = c0; c < c0 + f; ++c) level_at(r, c) = static_cast<std::int8_t>(finest);
+        lowered = true;
+      }
     }
   }
   // Nearest first: what they hide is then skipped by the depth test.
   std::sort(patches_.begin(), patches_.end(),
             [](const patch_draw& p, const patch_draw& q) { return p.distance < q.distance; });
 
-  // The near patches: one buffer drawn at every tile position, each quadrant with its own index
-  // set; a patch whose quadrants are all in view at one level is one draw. They shade with the
-  // wave map, read at the cell the first texture set names.
+  // The near patches: one buffer drawn at every tile position, each unit with its own index
+  // set; sets next in the buffer are one draw, so that a patch all in view at one level is one
+  // draw. They shade with the wave map, read at the cell the first texture set names.
   set_wave_map(wave_map != nullptr);
   d->set_fvf(sea_vertex_fvf);
   d->set_indices(dynamic_indices);
@@ -180,31 +222,59 @@ void sea::draw_grid() {
                               static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(count / 3));
     indices_drawn += static_cast<std::uint32_t>(count);
   };
+  struct unit_draw {
+    int level, unit;
+  };
   for (const patch_draw& p : patches_) {
-    const int row0 = 2 * (p.a + ring_count), column0 = 2 * (p.b + ring_count);
-    std::int8_t levels[patch_quadrants];
-    for (int q = 0; q < patch_quadrants; ++q) levels[q] = level_at(row0 + (q >> 1), column0 + (q & 1));
+    const int row0 = bs * (p.a + ring_count), column0 = bs * (p.b + ring_count);
+    std::int8_t levels[patch_blocks];
+    for (int q = 0; q < patch_blocks; ++q) levels[q] = level_at(row0 + q / bs, column0 + q % bs);
     fx.effect->set_float(fx.bump_scale, sun_green * p.fade);
     set_draw_matrices(static_cast<float>(p.b) * tile_size + centre_x, level,
                       static_cast<float>(p.a) * tile_size + centre_z);
     fx.effect->commit_changes();
-    if (levels[0] >= 0 && std::all_of(levels, levels + patch_quadrants, [&](std::int8_t l) { return l == levels[0]; }))
-      draw_range(lod_start[levels[0]][0], lod_level_count(levels[0]));
-    else
-      for (int q = 0; q < patch_quadrants; ++q)
-        if (levels[q] >= 0) draw_range(lod_start[levels[q]][q], lod_count[levels[q]][q]);
-    // The fans of each edge whose neighbour in view is one level finer.
-    for (int q = 0; q < patch_quadrants; ++q) {
+    // Each unit in view once.
+    unit_draw units[patch_blocks];
+    int unit_count = 0;
+    for (int q = 0; q < patch_blocks; ++q) {
       const int l = levels[q];
+      if (l < 0) continue;
+      const int u = level_units(l), f = bs / u, unit = (q / bs) / f * u + (q % bs) / f;
+      if (std::none_of(units, units + unit_count, [&](const unit_draw& o) { return o.level == l && o.unit == unit; }))
+        units[unit_count++] = {l, unit};
+    }
+    // The units' quads, then the fans of each unit edge whose neighbour in view is one level
+    // finer; ranges next to each other in the buffer are one draw.
+    std::pair<std::int32_t, std::int32_t> ranges[patch_blocks * 5];  // start, count
+    int range_count = 0;
+    for (int k = 0; k < unit_count; ++k) {
+      const int l = units[k].level, unit = units[k].unit;
+      ranges[range_count++] = {lod_start[l][unit], lod_count[l][unit]};
       if (l <= 0) continue;
-      const int row = row0 + (q >> 1), column = column0 + (q & 1);
-      const int neighbours[4][2] = {{row, column - 1}, {row, column + 1}, {row - 1, column}, {row + 1, column}};
+      const int u = level_units(l), f = bs / u;
+      const int r0 = row0 + unit / u * f, c0 = column0 + unit % u * f;
       for (int e = 0; e < 4; ++e) {
-        const int nr = neighbours[e][0], nc = neighbours[e][1];
-        if (nr >= 0 && nc >= 0 && nr < side && nc < side && level_at(nr, nc) == l - 1)
-          draw_range(fan_start[l][q][e], fan_count[l]);
+        bool finer = false;
+        for (int j = 0; j < f && !finer; ++j) {
+          const int nr = e < 2 ? r0 + j : (e == 2 ? r0 - 1 : r0 + f);
+          const int nc = e < 2 ? (e == 0 ? c0 - 1 : c0 + f) : c0 + j;
+          finer = nr >= 0 && nc >= 0 && nr < side && nc < side && level_at(nr, nc) == l - 1;
+        }
+        if (finer) ranges[range_count++] = {fan_start[l][unit][e], fan_count[l]};
       }
     }
+    std::sort(ranges, ranges + range_count);
+    std::int32_t run_start = 0, run_count = 0;
+    for (int k = 0; k < range_count; ++k) {
+      if (k > 0 && ranges[k].first == run_start + run_count) {
+        run_count += ranges[k].second;
+      } else {
+        draw_range(run_start, run_count);
+        run_start = ranges[k].first;
+        run_count = ranges[k].second;
+      }
+    }
+    draw_range(run_start, run_count);
   }
 
   // The far grid, with its full bump and its flat vertex normals.

@@ -7,6 +7,8 @@
 #include "platform/gfx/device.h"
 #include "world/scene_proxie.h"
 
+static_assert(sea::patch_block_side % sea::level_units(sea::lod_levels - 1) == 0, "units of whole blocks");
+
 namespace {
 
 constexpr std::uint32_t opaque_white = 0xFFFFFFFF;
@@ -294,12 +296,12 @@ void sea::build_grid_indices() {
   std::int32_t at = 0;
   for (int l = 0; l < lod_levels; ++l) {
     const int step = 1 << l, h = step / 2;
-    const int half = (n >> l) / 2;  // quads along a quadrant's side
-    for (int q = 0; q < patch_quadrants; ++q) {
-      const int i0 = (q & 1) * half, j0 = (q >> 1) * half;
+    const int units = level_units(l), side = (n >> l) / units;  // quads along a unit's side
+    for (int q = 0; q < units * units; ++q) {
+      const int i0 = (q % units) * side, j0 = (q / units) * side;
       lod_start[l][q] = at;
-      for (int k = i0; k < i0 + half; ++k) {
-        for (int m = j0; m < j0 + half; ++m) {
+      for (int k = i0; k < i0 + side; ++k) {
+        for (int m = j0; m < j0 + side; ++m) {
           const std::uint32_t q00 = vertex(k * step, m * step), q01 = vertex(k * step, (m + 1) * step),
                               q10 = vertex((k + 1) * step, m * step), q11 = vertex((k + 1) * step, (m + 1) * step);
           for (std::uint32_t v : {q00, q01, q10, q01, q11, q10}) out[at++] = v;
@@ -309,14 +311,14 @@ void sea::build_grid_indices() {
     }
     // The fans: one triangle per quad along an edge, to the midpoint that a neighbour one level
     // finer has there.
-    fan_count[l] = l > 0 ? 3 * half : 0;
-    for (int q = 0; q < patch_quadrants; ++q) {
-      const int lo_i = (q & 1) * half * step, hi_i = lo_i + half * step;
-      const int lo_j = (q >> 1) * half * step, hi_j = lo_j + half * step;
+    fan_count[l] = l > 0 ? 3 * side : 0;
+    for (int q = 0; q < units * units; ++q) {
+      const int lo_i = (q % units) * side * step, hi_i = lo_i + side * step;
+      const int lo_j = (q / units) * side * step, hi_j = lo_j + side * step;
       for (int e = 0; e < 4; ++e) {
         fan_start[l][q][e] = at;
         if (l == 0) continue;
-        for (int k = 0; k < half; ++k) {
+        for (int k = 0; k < side; ++k) {
           const int pi = lo_i + k * step, pj = lo_j + k * step;
           const std::uint32_t fans[4][3] = {{vertex(lo_i, pj), vertex(lo_i, pj + h), vertex(lo_i, pj + step)},
                                             {vertex(hi_i, pj), vertex(hi_i, pj + step), vertex(hi_i, pj + h)},

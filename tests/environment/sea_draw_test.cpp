@@ -100,7 +100,8 @@ class SeaDraw : public sea_test {
     return s;
   }
   // The device sees what the camera sees: its view from the camera's world matrix and a 16:9
-  // perspective on a 1280 x 720 viewport.
+  // perspective. The 1280 x 720 viewport is larger than the record device's back buffer, which
+  // refuses it: the draws see the back buffer's viewport.
   void look() {
     gfx::device& d = *g_app.device;
     mat4 view{};
@@ -147,25 +148,49 @@ float tiles_to_patch(const sea& s, const vec3& camera, const vec3& patch) {
 // tiles, at most 5.
 int distance_level(float r) { return std::min(static_cast<int>(std::max(r - 1, 0.0f) / 2), 5); }
 
-// What the patch draws of a grid draw say: each quadrant's level, and the fans drawn on its
+// What the patch draws of a grid draw say: each block's level, and the fans drawn on its
 // edges, by the patch's place in tiles from the grid centre.
+constexpr int bs = sea::patch_block_side;
 struct patch_key {
   int a, b;  // tiles along z and x
   bool operator<(const patch_key& o) const { return a != o.a ? a < o.a : b < o.b; }
 };
 struct drawn_patch {
-  int level[sea::patch_quadrants] = {-1, -1, -1, -1};
-  int fans[sea::patch_quadrants][4] = {};  // draws of each quadrant edge's fans
+  drawn_patch() { std::fill(std::begin(level), std::end(level), -1); }
+  int level[sea::patch_blocks];                      // by block
+  int fans[sea::lod_levels][sea::patch_blocks][4] = {};  // draws of each unit edge's fans, by level
   float bump_scale = -1;
   float distance = 0;  // tiles from the camera to the centre
   std::size_t first_draw = 0;
 };
 
-// Reads the patch draws (all draws but the last, the far grid) back into quadrant levels and
-// fans; a draw that is none of the index sets fails the test.
+// The unit of level l that block q lies in.
+int unit_of(int l, int q) {
+  const int u = sea::level_units(l), f = bs / u;
+  return (q / bs) / f * u + (q % bs) / f;
+}
+
+// One index set of the patch buffer: a unit's quads (edge -1) or one unit edge's fans.
+struct index_set {
+  int level, unit, edge;
+  std::int32_t count;
+};
+
+// Reads the patch draws (all draws but the last, the far grid) back into block levels and
+// fans; each draw must be index sets one after the other (sets next in the buffer are one
+// draw), else the test fails, and so does a block drawn twice or two draws of a patch that
+// could have been one.
 std::map<patch_key, drawn_patch> read_patches(const sea& s, const std::vector<sea_draw>& d, const vec3& centre,
                                               const vec3& camera) {
+  std::map<std::int32_t, index_set> sets;  // by start
+  for (int l = 0; l < sea::lod_levels; ++l) {
+    for (int u = 0; u < sea::level_units(l) * sea::level_units(l); ++u) {
+      sets[s.lod_start[l][u]] = {l, u, -1, s.lod_count[l][u]};
+      for (int e = 0; e < 4 && l > 0; ++e) sets[s.fan_start[l][u][e]] = {l, u, e, s.fan_count[l]};
+    }
+  }
   std::map<patch_key, drawn_patch> out;
+  std::map<patch_key, std::set<std::pair<std::uint32_t, std::uint32_t>>> ranges;  // start, end
   for (std::size_t k = 0; k + 1 < d.size(); ++k) {
     const sea_draw& p = d[k];
     EXPECT_EQ(p.vertices, 16641u);
@@ -179,30 +204,42 @@ std::map<patch_key, drawn_patch> read_patches(const sea& s, const std::vector<se
       dp.distance = tiles_to_patch(s, camera, p.translation);
       dp.first_draw = k;
     }
-    bool known = false;
-    for (int l = 0; l < sea::lod_levels && !known; ++l) {
-      if (p.start == static_cast<std::uint32_t>(s.lod_start[l][0]) &&
-          p.triangles == static_cast<std::uint32_t>(s.lod_level_count(l) / 3)) {
-        for (int& q : dp.level) q = l;
-        known = true;
-      }
-      for (int q = 0; q < sea::patch_quadrants && !known; ++q) {
-        if (p.start == static_cast<std::uint32_t>(s.lod_start[l][q]) &&
-            p.triangles == static_cast<std::uint32_t>(s.lod_count[l][q] / 3)) {
-          dp.level[q] = l;
-          known = true;
+    const std::uint32_t end = p.start + 3 * p.triangles;
+    ranges[key].insert({p.start, end});
+    std::uint32_t at = p.start;
+    while (at < end) {
+      const auto set = sets.find(static_cast<std::int32_t>(at));
+      if (set == sets.end() || set->second.count <= 0) break;
+      const index_set& is = set->second;
+      if (is.edge < 0) {
+        for (int q = 0; q < sea::patch_blocks; ++q) {
+          if (unit_of(is.level, q) != is.unit) continue;
+          EXPECT_EQ(dp.level[q], -1) << "block " << q << " drawn twice";
+          dp.level[q] = is.level;
         }
-        for (int e = 0; e < 4 && !known; ++e)
-          if (l > 0 && p.start == static_cast<std::uint32_t>(s.fan_start[l][q][e]) &&
-              p.triangles == static_cast<std::uint32_t>(s.fan_count[l] / 3)) {
-            ++dp.fans[q][e];
-            known = true;
-          }
+      } else {
+        ++dp.fans[is.level][is.unit][is.edge];
       }
+      at += static_cast<std::uint32_t>(is.count);
     }
-    EXPECT_TRUE(known) << "draw " << k << " starts at " << p.start << " for " << p.triangles << " triangles";
+    EXPECT_EQ(at, end) << "draw " << k << " starts at " << p.start << " for " << p.triangles << " triangles";
+  }
+  for (const auto& [key, r] : ranges) {
+    std::set<std::uint32_t> starts;
+    for (const auto& range : r) starts.insert(range.first);
+    for (const auto& range : r) EXPECT_EQ(starts.count(range.second), 0u) << "two draws that could be one";
   }
   return out;
+}
+
+// The levels of the blocks drawn on a grid bs times as fine as the patches': rows along z,
+// columns along x.
+std::map<std::pair<int, int>, int> block_levels(const std::map<patch_key, drawn_patch>& patches) {
+  std::map<std::pair<int, int>, int> level;
+  for (const auto& [key, p] : patches)
+    for (int q = 0; q < sea::patch_blocks; ++q)
+      if (p.level[q] >= 0) level[{bs * key.a + q / bs, bs * key.b + q % bs}] = p.level[q];
+  return level;
 }
 
 TEST_F(SeaDraw, PatchesInViewNearestFirstThenTheFarGrid) {
@@ -235,7 +272,7 @@ TEST_F(SeaDraw, PatchesInViewNearestFirstThenTheFarGrid) {
   for (const auto& [key, p] : patches) {
     const float z_far = far.translation.z + static_cast<float>(key.a + 1) * s.tile_size;
     EXPECT_GT(z_far, camera.z - 2 * s.patch_spread) << "a patch wholly behind the camera";
-    for (int q = 0; q < sea::patch_quadrants; ++q) {
+    for (int q = 0; q < sea::patch_blocks; ++q) {
       if (p.level[q] >= 0) {
         EXPECT_GE(p.level[q], distance_level(p.distance)) << "never finer than its distance gives";
       }
@@ -246,7 +283,7 @@ TEST_F(SeaDraw, PatchesInViewNearestFirstThenTheFarGrid) {
     const float z = far.translation.z + static_cast<float>(key.a) * s.tile_size;
     if (x <= 0 && x + s.tile_size > 0 && z <= 0 && z + s.tile_size > 0) {
       ++under_camera;
-      EXPECT_EQ(p.level[0], 0) << "the quadrant the camera stands over";
+      EXPECT_EQ(p.level[0], 0) << "the block the camera stands over";
       EXPECT_GT(p.bump_scale, 0.55f);
     }
   }
@@ -258,7 +295,7 @@ TEST_F(SeaDraw, PatchesInViewNearestFirstThenTheFarGrid) {
   // Far ahead the quads are coarse: every patch at 10 tiles or more has no finer level than 4.
   for (const auto& [key, p] : patches) {
     if (p.distance < 10) continue;
-    for (int q = 0; q < sea::patch_quadrants; ++q) {
+    for (int q = 0; q < sea::patch_blocks; ++q) {
       if (p.level[q] >= 0) {
         EXPECT_GE(p.level[q], 4) << p.distance;
       }
@@ -266,46 +303,77 @@ TEST_F(SeaDraw, PatchesInViewNearestFirstThenTheFarGrid) {
   }
 }
 
-// A quadrant takes the coarsest level whose error, seen from the camera, stays within eight
-// pixels, but never finer than its patch's distance gives: with no error anywhere every quadrant
-// is at the coarsest level; with every coarser level far off the surface, at its distance level;
-// in between, the level grows with the distance.
-TEST_F(SeaDraw, QuadrantsTakeTheCoarsestLevelWithinEightPixels) {
+// A block takes the coarsest level whose error, seen from its nearest point, stays within eight
+// pixels, but never finer than its patch's distance gives: with no error anywhere every block is
+// at the coarsest level; with every coarser level far off the surface, at its distance level; in
+// between, the level grows with the distance, block by block within a patch.
+TEST_F(SeaDraw, BlocksTakeTheCoarsestLevelWithinEightPixels) {
   sea& s = grid_sea();
   place_camera(0, 10, 0);
   look();
+  struct block {
+    float r;     // patch centre, tiles
+    float near;  // the block's nearest point, metres
+    int level;
+    patch_key patch;
+  };
   auto levels_by_distance = [&](const std::array<float, sea::lod_levels>& errors) {
     std::copy(errors.begin(), errors.end(), s.level_error);
+    const gfx::device& device = *g_app.device;
+    const mat4 view_projection = device.transform(gfx::ts::view) * device.transform(gfx::ts::projection);
     const std::vector<sea_draw> d = drawn([&] { s.draw_grid(); });
-    std::vector<std::pair<float, int>> out;  // patch distance in tiles, quadrant level
-    for (const auto& [key, p] : read_patches(s, d, d.back().translation, camera_.position()))
-      for (int q = 0; q < sea::patch_quadrants; ++q)
-        if (p.level[q] >= 0) out.push_back({p.distance, p.level[q]});
-    EXPECT_GT(out.size(), 100u);
+    const vec3 centre = d.back().translation, camera = camera_.position();
+    const float side = s.tile_size / bs;
+    std::vector<block> out;
+    for (const auto& [key, p] : read_patches(s, d, centre, camera)) {
+      for (int q = 0; q < sea::patch_blocks; ++q) {
+        if (p.level[q] < 0) continue;
+        const float x0 = centre.x + static_cast<float>(key.b) * s.tile_size + static_cast<float>(q % bs) * side;
+        const float z0 = centre.z + static_cast<float>(key.a) * s.tile_size + static_cast<float>(q / bs) * side;
+        // A block out of view is drawn with its unit; what it shows is not seen.
+        if (!box_in_view({x0 - s.patch_spread, centre.y + s.patch_low, z0 - s.patch_spread},
+                         {x0 + side + s.patch_spread, centre.y + s.patch_high, z0 + side + s.patch_spread},
+                         view_projection))
+          continue;
+        const vec3 nearest{camera.x - std::clamp(camera.x, x0, x0 + side), camera.y - centre.y,
+                           camera.z - std::clamp(camera.z, z0, z0 + side)};
+        out.push_back({p.distance, length(nearest), p.level[q], key});
+      }
+    }
+    EXPECT_GT(out.size(), 400u);
     return out;
   };
-  for (const auto& [r, l] : levels_by_distance({0, 0, 0, 0, 0, 0, 0})) EXPECT_EQ(l, sea::lod_levels - 1) << r;
-  for (const auto& [r, l] : levels_by_distance({0, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f}))
-    EXPECT_EQ(l, distance_level(r)) << r;
-  // A centimetre a level: eight pixels of the 720-pixel view (focal length 1 / tan 0.5) are
-  // 8 tan(0.5) / 360 of the distance, so a level-l quadrant lies 2^l / 1.214 m away at least.
-  const auto mixed = levels_by_distance({0, 0.02f, 0.04f, 0.08f, 0.16f, 0.32f, 0.64f});
-  for (const auto& [r, l] : mixed) {
-    if (l > distance_level(r) && l < sea::lod_levels - 1) {
-      EXPECT_GE(r * s.tile_size + 0.75f * s.tile_size, std::ldexp(0.01f, l) / 0.01214f) << r << " " << l;
+  for (const block& b : levels_by_distance({0, 0, 0, 0, 0, 0, 0, 0})) EXPECT_EQ(b.level, sea::lod_levels - 1) << b.r;
+  for (const block& b : levels_by_distance({0, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f}))
+    EXPECT_EQ(b.level, distance_level(b.r)) << b.r;
+  // A centimetre a level: eight pixels of the view (its height over the focal length, 1 / tan 0.5,
+  // spans 2 units at distance 1) are this share of the distance. Above its distance level a
+  // block's error stays within that at its nearest point.
+  const float eight_pixels =
+      8 * 2 * std::tan(0.5f) / static_cast<float>(g_app.device->get_viewport().height);
+  const auto mixed = levels_by_distance({0, 0.02f, 0.04f, 0.08f, 0.16f, 0.32f, 0.64f, 1.28f});
+  for (const block& b : mixed) {
+    if (b.level > distance_level(b.r)) {
+      EXPECT_LE(std::ldexp(0.01f, b.level), eight_pixels * b.near * 1.0001f) << b.near << " " << b.level;
     }
   }
-  // And no finer than that: a quadrant's nearest point lies no farther than its patch's centre,
-  // so some quadrant is at a level that four pixels would have kept finer.
-  EXPECT_TRUE(std::any_of(mixed.begin(), mixed.end(), [&](const std::pair<float, int>& d) {
-    return d.second > distance_level(d.first) && d.first * s.tile_size < std::ldexp(0.01f, d.second) / 0.00607f;
+  // And no finer than that: some block is at a level that four pixels would have kept finer.
+  EXPECT_TRUE(std::any_of(mixed.begin(), mixed.end(), [&](const block& b) {
+    return b.level > distance_level(b.r) && std::ldexp(0.01f, b.level) > 0.5f * eight_pixels * b.near;
   }));
   std::set<int> seen;
-  for (const auto& [r, l] : mixed) seen.insert(l);
+  for (const block& b : mixed) seen.insert(b.level);
   EXPECT_GE(seen.size(), 3u);
+  // The blocks of the patch under the camera take levels of their own: the one it stands over
+  // is the finest, the far side of the patch coarser.
+  std::map<patch_key, std::set<int>> by_patch;
+  for (const block& b : mixed) by_patch[b.patch].insert(b.level);
+  const std::set<int>& under = by_patch[{-12, 0}];
+  ASSERT_FALSE(under.empty());
+  EXPECT_GE(*under.rbegin(), *under.begin() + 2);
 }
 
-// No seam opens: quadrants side by side in view are at most one level apart, and the coarser of
+// No seam opens: blocks side by side in view are at most one level apart, and the coarser of
 // two that are one apart draws its fans on that edge (and only there).
 TEST_F(SeaDraw, NeighboursInViewDifferByOneLevelAtMostWithFansOnTheirSeams) {
   sea& s = grid_sea();
@@ -319,26 +387,50 @@ TEST_F(SeaDraw, NeighboursInViewDifferByOneLevelAtMostWithFansOnTheirSeams) {
     const std::vector<sea_draw> d = drawn([&] { s.draw_grid(); });
     ASSERT_GT(d.size(), 2u);
     const std::map<patch_key, drawn_patch> patches = read_patches(s, d, d.back().translation, camera_.position());
-    // Quadrant levels on a grid twice as fine as the patches': rows along z, columns along x.
-    std::map<std::pair<int, int>, int> level;
-    for (const auto& [key, p] : patches)
-      for (int q = 0; q < sea::patch_quadrants; ++q)
-        if (p.level[q] >= 0) level[{2 * key.a + (q >> 1), 2 * key.b + (q & 1)}] = p.level[q];
+    const std::map<std::pair<int, int>, int> level = block_levels(patches);
     std::set<int> levels;
     for (const auto& [at_q, l] : level) {
       levels.insert(l);
       const auto [row, column] = at_q;
-      const std::pair<int, int> across[4] = {{row, column - 1}, {row, column + 1}, {row - 1, column}, {row + 1, column}};
-      const int a = row >= 0 ? row / 2 : (row - 1) / 2, b = column >= 0 ? column / 2 : (column - 1) / 2;
-      const int q = (column - 2 * b) + 2 * (row - 2 * a);
-      for (int e = 0; e < 4; ++e) {
-        const auto other = level.find(across[e]);
-        const bool finer_neighbour = other != level.end() && other->second == l - 1;
+      for (const std::pair<int, int>& across :
+           {std::pair{row, column - 1}, std::pair{row, column + 1}, std::pair{row - 1, column}, std::pair{row + 1, column}}) {
+        const auto other = level.find(across);
         if (other != level.end()) {
-          EXPECT_LE(std::abs(other->second - l), 1);
+          EXPECT_LE(std::abs(other->second - l), 1) << row << "," << column;
         }
-        EXPECT_EQ(patches.at({a, b}).fans[q][e], finer_neighbour ? 1 : 0) << row << "," << column << " edge " << e;
       }
+    }
+    for (const auto& [key, p] : patches) {
+      // The units drawn, each edge with fans where, and only where, the blocks across it are one
+      // level finer (all of them then: a unit edge never meets two levels).
+      std::set<std::pair<int, int>> units;  // level, unit
+      for (int q = 0; q < sea::patch_blocks; ++q)
+        if (p.level[q] >= 0) units.insert({p.level[q], unit_of(p.level[q], q)});
+      int fans_expected = 0, fans_drawn = 0;
+      for (const auto& fan_level : p.fans)
+        for (const auto& fan_unit : fan_level)
+          for (int f : fan_unit) fans_drawn += f;
+      for (const auto& [l, u] : units) {
+        const int per_side = sea::level_units(l), f = bs / per_side;
+        const int r0 = bs * key.a + u / per_side * f, c0 = bs * key.b + u % per_side * f;
+        for (int e = 0; e < 4; ++e) {
+          std::set<int> across;
+          for (int j = 0; j < f; ++j) {
+            const int nr = e < 2 ? r0 + j : (e == 2 ? r0 - 1 : r0 + f);
+            const int nc = e < 2 ? (e == 0 ? c0 - 1 : c0 + f) : c0 + j;
+            const auto other = level.find({nr, nc});
+            if (other != level.end()) across.insert(other->second);
+          }
+          const bool finer = across.count(l - 1) > 0;
+          if (finer) {
+            EXPECT_EQ(across.size(), 1u) << "a unit edge meets two levels";
+          }
+          fans_expected += finer ? 1 : 0;
+          EXPECT_EQ(p.fans[l][u][e], finer ? 1 : 0) << key.a << "," << key.b << " level " << l << " unit " << u
+                                                    << " edge " << e;
+        }
+      }
+      EXPECT_EQ(fans_drawn, fans_expected) << "fans of a unit not drawn";
     }
     EXPECT_GE(levels.size(), 2u) << "the levels grow with the distance";
   }
@@ -414,20 +506,20 @@ TEST_F(SeaDraw, DrawsOfNoTrianglesAreSkipped) {
   sea& s = grid_sea();
   s.grid_index_count = 0;
   for (int l = 1; l < sea::lod_levels; ++l) {
-    // Less than a triangle, for a quadrant and for the whole patch.
-    s.lod_count[l][0] = s.lod_count[l][1] = s.lod_count[l][2] = 0;
-    s.lod_count[l][3] = 2;
+    // Less than a triangle, for a block and for the whole patch.
+    std::fill(std::begin(s.lod_count[l]), std::end(s.lod_count[l]), 0);
+    s.lod_count[l][sea::level_units(l) * sea::level_units(l) - 1] = 2;
     s.fan_count[l] = 2;
   }
   s.adaptive_index_count = 2;
   place_camera(0, 10, 0);
   look();
   const std::vector<sea_draw> grid = drawn([&] { s.draw_grid(); });
-  // Only the level-0 quadrants near the camera are left.
+  // Only the level-0 blocks near the camera are left.
   EXPECT_FALSE(grid.empty());
   for (const sea_draw& p : grid) {
     bool level0 = false;
-    for (int q = 0; q < sea::patch_quadrants; ++q) level0 = level0 || p.start == static_cast<std::uint32_t>(s.lod_start[0][q]);
+    for (int q = 0; q < sea::patch_blocks; ++q) level0 = level0 || p.start == static_cast<std::uint32_t>(s.lod_start[0][q]);
     EXPECT_TRUE(level0) << p.start;
   }
   EXPECT_TRUE(drawn([&] { s.draw_adaptive(); }).empty());

@@ -95,28 +95,35 @@ TEST_F(sea_test, FarGridIsEightQuadsRoundItsHole) {
   EXPECT_FLOAT_EQ(vertices(s.grid_vertices)[0].position.x, -64 * static_cast<float>(s.ring_count) * s.tile_size);
 }
 
-// Each level's quads by quadrant (the four one after the other, so that a whole patch is one
-// range), then each quadrant edge's fans to the midpoints of a neighbour one level finer.
-TEST_F(sea_test, PatchIndexSetsByLevelQuadrantAndEdge) {
+// Each level's quads by unit (one after the other, so that a whole patch, or units next in
+// order, are one range): blocks while a block holds whole quads, then larger units down to the
+// whole patch; then each unit edge's fans to the midpoints of a neighbour one level finer.
+TEST_F(sea_test, PatchIndexSetsByLevelUnitAndEdge) {
   sea& s = created_sea();
   std::set<std::int32_t> used;  // no index of the buffer serves two sets
   auto claim = [&](std::int32_t start, std::int32_t count) {
     for (std::int32_t k = start; k < start + count; ++k) ASSERT_TRUE(used.insert(k).second) << k;
   };
+  EXPECT_EQ(sea::level_units(0), sea::patch_block_side);
+  EXPECT_EQ(sea::level_units(sea::lod_levels - 1), 1) << "the coarsest level is one quad";
   for (int l = 0; l < sea::lod_levels; ++l) {
     SCOPED_TRACE(l);
-    const std::uint32_t step = 1u << l, half = (n >> l) / 2;
+    const int units = sea::level_units(l);
+    const std::uint32_t step = 1u << l, quads = (n >> l) / static_cast<std::uint32_t>(units);  // along a unit
+    ASSERT_EQ(sea::patch_block_side % units, 0) << "units of whole blocks";
+    ASSERT_EQ(quads * static_cast<std::uint32_t>(units), static_cast<std::uint32_t>(n >> l));
+    EXPECT_TRUE(units == sea::patch_block_side || quads == 1) << "blocks, or units of one quad";
     EXPECT_EQ(s.lod_level_count(l), 6 * (n >> l) * (n >> l));
-    EXPECT_EQ(s.fan_count[l], l == 0 ? 0 : static_cast<std::int32_t>(3 * half));
-    for (int q = 0; q < sea::patch_quadrants; ++q) {
+    EXPECT_EQ(s.fan_count[l], l == 0 ? 0 : static_cast<std::int32_t>(3 * quads));
+    for (int q = 0; q < units * units; ++q) {
       SCOPED_TRACE(q);
       if (q > 0) {
         EXPECT_EQ(s.lod_start[l][q], s.lod_start[l][q - 1] + s.lod_count[l][q - 1]);
       }
-      ASSERT_EQ(s.lod_count[l][q], static_cast<std::int32_t>(6 * half * half));
+      ASSERT_EQ(s.lod_count[l][q], static_cast<std::int32_t>(6 * quads * quads));
       claim(s.lod_start[l][q], s.lod_count[l][q]);
-      // Quadrant q holds the half (q & 1) along x (i) and the half (q >> 1) along z (j).
-      const std::uint32_t lo_i = (q & 1) * half * step, lo_j = (q >> 1) * half * step, side = half * step;
+      // Unit q holds the part q % units along x (i) and q / units along z (j).
+      const std::uint32_t side = quads * step, lo_i = (q % units) * side, lo_j = (q / units) * side;
       std::set<std::uint32_t> corners;
       for (std::int32_t k = 0; k < s.lod_count[l][q]; ++k) {
         const std::uint32_t v = index_at(s.dynamic_indices, static_cast<std::uint32_t>(s.lod_start[l][q] + k));
@@ -126,7 +133,7 @@ TEST_F(sea_test, PatchIndexSetsByLevelQuadrantAndEdge) {
         ASSERT_TRUE(i >= lo_i && i <= lo_i + side && j >= lo_j && j <= lo_j + side) << i << "," << j;
         corners.insert(v);
       }
-      EXPECT_EQ(corners.size(), (half + 1) * (half + 1)) << "every lattice point of the quadrant";
+      EXPECT_EQ(corners.size(), (quads + 1) * (quads + 1)) << "every lattice point of the unit";
       for (int e = 0; e < 4; ++e) {
         SCOPED_TRACE(e);
         claim(s.fan_start[l][q][e], s.fan_count[l]);
@@ -138,7 +145,8 @@ TEST_F(sea_test, PatchIndexSetsByLevelQuadrantAndEdge) {
             const std::uint32_t i = v / row, j = v % row;
             const std::uint32_t edge_line[4] = {lo_i, lo_i + side, lo_j, lo_j + side};
             ASSERT_EQ(e < 2 ? i : j, edge_line[e]) << "the fans lie on their edge";
-            const std::uint32_t along = e < 2 ? j : i;
+            const std::uint32_t along = e < 2 ? j : i, along_lo = e < 2 ? lo_j : lo_i;
+            ASSERT_TRUE(along >= along_lo && along <= along_lo + side) << "within the unit's edge";
             if (along % step == 0) ++on_edge;
             if (along % step == step / 2) ++mid;
           }
