@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "platform/random.h"
@@ -38,7 +40,137 @@ void set_emissive_from_fog(gfx::material& m) {
 bool compare_puffs_desc_z(const cloud_puff& a, const cloud_puff& b) { return a.distance > b.distance; }
 bool compare_puffs_desc_y(const cloud_puff& a, const cloud_puff& b) { return a.priority > b.priority; }
 
+const std::vector<vec2> whole_square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+// The convex hull of the points (Andrew's monotone chain), counter-clockwise in u, v.
+std::vector<vec2> convex_hull(std::vector<std::pair<double, double>> p) {
+  std::sort(p.begin(), p.end());
+  p.erase(std::unique(p.begin(), p.end()), p.end());
+  if (p.size() < 3) return {};
+  auto cross = [](const auto& o, const auto& a, const auto& b) {
+    return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+  };
+  std::vector<std::pair<double, double>> h(2 * p.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+    h[k++] = p[i];
+  }
+  for (std::size_t i = p.size() - 1, t = k + 1; i-- > 0;) {
+    while (k >= t && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+    h[k++] = p[i];
+  }
+  std::vector<vec2> out;
+  for (std::size_t i = 0; i + 1 < k; ++i)
+    out.push_back({static_cast<float>(h[i].first), static_cast<float>(h[i].second)});
+  return out;
+}
+
+// A polygon of at most 16 sides around a convex one: the tightest with sides at every 22.5
+// degrees of the quad's own shape (twice as wide as high). Every triangle costs the renderer its
+// set-up and the pixels shaded twice along its edges, so a hull of 30 vertices drawn as a fan of
+// slivers shades more than it saves.
+std::vector<vec2> few_sided(const std::vector<vec2>& hull) {
+  if (hull.size() <= 8) return hull;
+  constexpr int sides = 16;
+  constexpr double pi = 3.14159265358979323846;
+  double nx[sides], ny[sides], reach[sides];
+  for (int i = 0; i < sides; ++i) {
+    // The normal in the quad's shape (2u, v), taken back to u, v.
+    const double a = 2 * pi * i / sides;
+    nx[i] = 2 * std::cos(a);
+    ny[i] = std::sin(a);
+    reach[i] = -1e30;
+    for (const vec2& p : hull) reach[i] = std::max(reach[i], nx[i] * p.x + ny[i] * p.y);
+  }
+  std::vector<vec2> out;
+  for (int i = 0; i < sides; ++i) {
+    const int j = (i + 1) % sides;
+    const double det = nx[i] * ny[j] - ny[i] * nx[j];
+    const double x = (reach[i] * ny[j] - ny[i] * reach[j]) / det, y = (nx[i] * reach[j] - reach[i] * nx[j]) / det;
+    const vec2 v{static_cast<float>(std::clamp(x, 0.0, 1.0)), static_cast<float>(std::clamp(y, 0.0, 1.0))};
+    if (out.empty() || std::fabs(out.back().x - v.x) > 1e-6f || std::fabs(out.back().y - v.y) > 1e-6f) out.push_back(v);
+  }
+  while (out.size() > 1 && std::fabs(out.front().x - out.back().x) <= 1e-6f &&
+         std::fabs(out.front().y - out.back().y) <= 1e-6f)
+    out.pop_back();
+  return out;
+}
+
+// Which outline a puff takes with the sampler states of stage 0 (see clouds::outlines): its size
+// class, from the level-0 texels a pixel holds (at the far corner's depth, for a quad seen at a
+// slant; a quarter level to spare for the renderer's own estimate), and the coarsest mip level a
+// read can take there, with the bias. False (the whole quad) when the puff crosses the eye plane,
+// the picture is missing, the puff is too small for an outline to pay, or the device does not
+// blend by the source's alpha.
+bool outline_choice(const gfx::device& d, const gfx::texture* picture, const mat4& world_view_projection, float size,
+                    int& reach, int& size_class) {
+  // Only where a clear pixel blends to nothing.
+  if (d.render_state(gfx::rs::alpha_blend_enable) == 0 || d.render_state(gfx::rs::src_blend) != gfx::blend::src_alpha ||
+      d.render_state(gfx::rs::dest_blend) != gfx::blend::inv_src_alpha ||
+      d.render_state(gfx::rs::blend_op) != gfx::blend_op::add)
+    return false;
+  const viewport& port = d.get_viewport();
+  if (!picture || port.width == 0 || port.height == 0) return false;
+  vec2 screen[4];
+  float near_w = 0, far_w = 0;
+  for (int c = 0; c < 4; ++c) {
+    const vec4 p =
+        transform(vec3{(c & 1) ? size : -size, (c & 2) ? -0.5f * size : 0.5f * size, 0}, world_view_projection);
+    if (!(p.w > 1e-3f)) return false;
+    screen[c] = {0.5f * static_cast<float>(port.width) * p.x / p.w, 0.5f * static_cast<float>(port.height) * p.y / p.w};
+    near_w = c == 0 ? p.w : std::min(near_w, p.w);
+    far_w = std::max(far_w, p.w);
+  }
+  auto span = [&](int a, int b) { return length(vec2{screen[a].x - screen[b].x, screen[a].y - screen[b].y}); };
+  const float across = std::min(span(0, 1), span(2, 3)), down = std::min(span(0, 2), span(1, 3));
+  if (!(across > 0) || !(down > 0)) return false;
+  const float texels =
+      std::max(static_cast<float>(picture->width()) / across, static_cast<float>(picture->height()) / down) *
+      (far_w / near_w);
+  const float scale = std::log2(std::max(texels, 1e-6f)) + 0.25f;
+  if (!std::isfinite(scale)) return false;
+  size_class = std::max(static_cast<int>(std::ceil(scale)) - clouds::first_size_class, 0);
+  if (size_class >= clouds::outline_sizes) return false;
+  const std::uint32_t mip = d.sampler_state(0, gfx::ss::mip_filter);
+  const float lod = std::max(scale + gfx::float_bits::to(d.sampler_state(0, gfx::ss::mip_lod_bias)),
+                             static_cast<float>(d.sampler_state(0, gfx::ss::max_mip_level)));
+  if (mip == gfx::texfilter::none || picture->levels() == 1)
+    reach = 0;
+  else if (mip == gfx::texfilter::point)
+    reach = static_cast<int>(std::floor(lod + 0.5f));  // the nearest level
+  else
+    reach = static_cast<int>(std::floor(lod)) + 1;  // the finer and the coarser
+  reach = std::max(reach, 0);
+  return reach < clouds::outline_reaches;
+}
+
 }  // namespace
+
+std::vector<vec2> puff_outline(const std::vector<alpha_level>& levels, int reach, double margin) {
+  std::vector<std::pair<double, double>> corners;
+  const std::size_t count = std::min(levels.size(), static_cast<std::size_t>(std::max(reach, 0)) + 1);
+  for (std::size_t l = 0; l < count; ++l) {
+    const alpha_level& a = levels[l];
+    if (a.width <= 0 || a.height <= 0 || a.alpha.size() < static_cast<std::size_t>(a.width) * a.height)
+      return whole_square;
+    // A bilinear read takes a texel from anywhere within half a texel beyond its edges.
+    const double w = a.width, h = a.height, scale_u = levels[0].width / w, scale_v = levels[0].height / h;
+    const double mu = 0.5 + margin / scale_u, mv = 0.5 + margin / scale_v;
+    for (int y = 0; y < a.height; ++y) {
+      const std::uint8_t* row = a.alpha.data() + static_cast<std::size_t>(y) * a.width;
+      int first = 0, last = a.width - 1;
+      while (first < a.width && row[first] == 0) ++first;
+      if (first == a.width) continue;
+      while (row[last] == 0) --last;
+      if (first == 0 || last == a.width - 1 || y == 0 || y == a.height - 1) return whole_square;
+      for (double u : {(first - mu) / w, (last + 1 + mu) / w})
+        for (double v : {(y - mv) / h, (y + 1 + mv) / h})
+          corners.emplace_back(std::clamp(u, 0.0, 1.0), std::clamp(v, 0.0, 1.0));
+    }
+  }
+  return few_sided(convex_hull(std::move(corners)));
+}
 
 // ---- cloud_layer
 
@@ -169,7 +301,48 @@ bool clouds::init() {
     std::snprintf(name, sizeof name, "graphics\\cloud%d.dds", n);
     g_app.load_texture(name, puff_textures[n], 2, true);
   }
+  outline_puffs();
   return true;
+}
+
+void clouds::outline_puffs() {
+  for (auto& picture : outline_made)
+    for (auto& reach : picture) std::fill(std::begin(reach), std::end(reach), false);
+  for (int n = 0; n < 8; ++n) {
+    std::vector<alpha_level>& levels = puff_alpha[n];
+    levels.clear();
+    gfx::texture* t = puff_textures[n].get();
+    if (!t || t->type() != gfx::texture_type::plain || t->fmt() != gfx::format::a8r8g8b8) continue;
+    for (int l = 0; l < t->levels(); ++l) {
+      gfx::locked_rect lr;
+      if (t->lock_rect(l, lr, nullptr, gfx::lock_flag::read_only) != gfx::ok || !lr.bits) {
+        levels.clear();
+        break;
+      }
+      alpha_level& a = levels.emplace_back();
+      a.width = t->level_width(l);
+      a.height = t->level_height(l);
+      a.alpha.resize(static_cast<std::size_t>(a.width) * a.height);
+      for (int y = 0; y < a.height; ++y) {
+        const auto* src = static_cast<const std::uint8_t*>(lr.bits) + static_cast<std::ptrdiff_t>(y) * lr.pitch;
+        for (int x = 0; x < a.width; ++x) a.alpha[static_cast<std::size_t>(y) * a.width + x] = src[4 * x + 3];
+      }
+      t->unlock_rect(l);
+    }
+  }
+}
+
+const std::vector<vec2>& clouds::puff_outline_for(int n, int reach, int size_class) {
+  if (n < 0 || n >= 8 || puff_alpha[n].empty() || reach < 0 || reach >= outline_reaches || size_class < 0 ||
+      size_class >= outline_sizes)
+    return whole_square;
+  if (!outline_made[n][reach][size_class]) {
+    // Half a pixel: a pixel whose centre lies within may have samples beyond it.
+    const double margin = 0.5 * std::ldexp(1.0, size_class + first_size_class);
+    outlines[n][reach][size_class] = puff_outline(puff_alpha[n], reach, margin);
+    outline_made[n][reach][size_class] = true;
+  }
+  return outlines[n][reach][size_class];
 }
 
 void clouds::set_cover(float value) {
@@ -290,6 +463,7 @@ void clouds::render() {
     float reach = 0;
     for (const cloud_quad_vertex& v : quad) reach = std::max(reach, length(transform_normal({v.x, v.y, v.z}, world)));
     const mat4 view_projection = d->transform(gfx::ts::view) * d->transform(gfx::ts::projection);
+    std::vector<cloud_quad_vertex> strip;
     const int n = std::min(puff_count, capacity);
     for (int i = 0; i < n; ++i) {
       const cloud_puff& p = puffs[i];
@@ -301,8 +475,27 @@ void clouds::render() {
       if (!box_in_view(centre - vec3{reach, reach, reach}, centre + vec3{reach, reach, reach}, view_projection))
         continue;
       render_device::set_world(world);
-      d->set_texture(0, puff_textures[static_cast<int>(p.texture_number) % 8]);
-      d->draw_primitive_from_memory(gfx::primitive::triangle_list, 2, quad, sizeof(cloud_quad_vertex));
+      const int picture = static_cast<int>(p.texture_number) % 8;
+      d->set_texture(0, puff_textures[picture]);
+      int reach = 0, size_class = 0;
+      if (!outline_choice(*d, puff_textures[picture].get(), world * view_projection, puff_size, reach, size_class)) {
+        d->draw_primitive_from_memory(gfx::primitive::triangle_list, 2, quad, sizeof(cloud_quad_vertex));
+        continue;
+      }
+      const std::vector<vec2>& outline = puff_outline_for(picture, reach, size_class);
+      if (outline.size() < 3) continue;  // nothing of the picture shows
+      strip.clear();
+      auto corner = [&](const vec2& t) {
+        strip.push_back({(2 * t.x - 1) * puff_size, (0.5f - t.y) * puff_size, 0, 0, 1, 0, t.x, t.y});
+      };
+      // A strip across the polygon from side to side (each corner shaded once), not a fan of
+      // slivers from one corner.
+      for (std::size_t lo = 0, hi = outline.size(); lo < hi;) {
+        corner(outline[lo++]);
+        if (lo < hi) corner(outline[--hi]);
+      }
+      d->draw_primitive_from_memory(gfx::primitive::triangle_strip, static_cast<std::uint32_t>(strip.size() - 2),
+                                    strip.data(), sizeof(cloud_quad_vertex));
     }
   }
   d->set_render_state(gfx::rs::fog_density, density_bits(g_app.visibility));

@@ -3,6 +3,7 @@
 // follows the cover. Both drift with the wind.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/gfx/device.h"
 #include "platform/math.h"
@@ -26,6 +27,19 @@ struct cloud_quad_vertex {
   float x, y, z, nx, ny, nz, u, v;
 };
 static_assert(sizeof(cloud_quad_vertex) == 32);
+
+// One mip level's alpha, row by row.
+struct alpha_level {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> alpha;
+};
+
+// What of a puff picture can show: a convex polygon in texture coordinates (u to the right, v
+// down, within 0..1) holding every point within `margin` level-0 texels of one where a bilinear
+// read of mip levels 0 to `reach` gives a non-zero alpha. Empty when no texel of those levels has
+// any; the whole square when one on the picture's border does (a wrapping read reaches it from
+// the other side) or a level is malformed.
+std::vector<vec2> puff_outline(const std::vector<alpha_level>& levels, int reach, double margin);
 
 class cloud_layer {
  public:
@@ -85,6 +99,12 @@ class clouds {
   void release();
   // Puffs in use, farthest first.
   void sort_by_distance();
+  // Reads the alpha of the loaded puff pictures from the device's copies (for their outlines); a
+  // picture that cannot be read is drawn as the whole quad.
+  void outline_puffs();
+  // The outline of picture n for a read of levels 0..reach, a pixel holding up to
+  // 2^(size_class + first_size_class) texels of level 0 (the whole square for what is not read).
+  const std::vector<vec2>& puff_outline_for(int n, int reach, int size_class);
 
   cloud_layer* layer = nullptr;
   mat4 field = mat4::identity();
@@ -96,5 +116,12 @@ class clouds {
   cloud_quad_vertex quad[8] = {};
   gfx::material material;
   gfx::texture_ptr puff_textures[8];
+  // A puff is drawn as the outline of what its picture can show at its size on the screen (a
+  // third to a half of the quad) instead of the whole quad: the rest would be shaded and blended
+  // with nothing. Outlines are made when first asked for, per picture, mip reach and size class.
+  static constexpr int outline_reaches = 9, outline_sizes = 8, first_size_class = -3;
+  std::vector<alpha_level> puff_alpha[8];  // empty: the picture could not be read
+  std::vector<vec2> outlines[8][outline_reaches][outline_sizes];
+  bool outline_made[8][outline_reaches][outline_sizes] = {};
   std::int32_t next_sort_ms = 0;
 };

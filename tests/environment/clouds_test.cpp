@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "environment/clouds.h"
@@ -227,6 +230,104 @@ TEST_F(Clouds, PuffsOutsideTheViewAreLeftOut) {
   clear_log();
   k.render();
   EXPECT_GT(lines("draw_primitive_from_memory 4 2 32").size(), static_cast<std::size_t>(in_range) / 2);
+}
+
+// ---- outlines of the puff pictures
+
+// A level of w x h texels, all clear but those listed (x, y, alpha).
+alpha_level level_of(int w, int h, std::initializer_list<std::array<int, 3>> texels) {
+  alpha_level a{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, 0)};
+  for (const auto& t : texels) a.alpha[static_cast<std::size_t>(t[1]) * w + t[0]] = static_cast<std::uint8_t>(t[2]);
+  return a;
+}
+
+// Inside the convex polygon (either turn), its edges included, to a hair.
+bool inside(const std::vector<vec2>& poly, vec2 p) {
+  bool left = true, right = true;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const vec2 a = poly[i], b = poly[(i + 1) % poly.size()];
+    const float c = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    left = left && c >= -1e-6f;
+    right = right && c <= 1e-6f;
+  }
+  return poly.size() >= 3 && (left || right);
+}
+
+double area(const std::vector<vec2>& poly) {
+  double sum = 0;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const vec2 a = poly[i], b = poly[(i + 1) % poly.size()];
+    sum += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  return std::fabs(sum) / 2;
+}
+
+bool whole(const std::vector<vec2>& poly) { return std::fabs(area(poly) - 1.0) < 1e-6; }
+
+// Every point where a bilinear read of the level (wrapping) gives a non-zero alpha, sampled
+// densely, and every point within `margin` level-0 texels of one, lies inside.
+void expect_holds_every_read(const std::vector<vec2>& poly, const alpha_level& a, double margin, int level0_width,
+                             int level0_height) {
+  constexpr int steps = 256;
+  for (int j = 0; j <= steps; ++j)
+    for (int i = 0; i <= steps; ++i) {
+      const double u = static_cast<double>(i) / steps, v = static_cast<double>(j) / steps;
+      const double x = u * a.width - 0.5, y = v * a.height - 0.5;
+      const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+      bool shows = false;
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const double wx = dx ? x - x0 : 1 - (x - x0), wy = dy ? y - y0 : 1 - (y - y0);
+          const int tx = ((x0 + dx) % a.width + a.width) % a.width, ty = ((y0 + dy) % a.height + a.height) % a.height;
+          shows = shows || (wx * wy > 0 && a.alpha[static_cast<std::size_t>(ty) * a.width + tx] != 0);
+        }
+      if (!shows) continue;
+      const double mu = margin / level0_width, mv = margin / level0_height;
+      for (double su : {-mu, 0.0, mu})
+        for (double sv : {-mv, 0.0, mv}) {
+          const vec2 p{static_cast<float>(std::clamp(u + su, 0.0, 1.0)),
+                       static_cast<float>(std::clamp(v + sv, 0.0, 1.0))};
+          ASSERT_TRUE(inside(poly, p)) << "a read at " << u << ", " << v << " shows alpha";
+        }
+    }
+}
+
+TEST_F(Clouds, PuffOutlineHoldsEveryReadThatShowsAndLittleElse) {
+  // A 32 x 16 picture with a heap in the middle, and its 16 x 8 level below.
+  alpha_level top = level_of(32, 16, {});
+  for (int y = 5; y < 12; ++y)
+    for (int x = 16 - (y - 3); x < 16 + (y - 3); ++x) top.alpha[static_cast<std::size_t>(y) * 32 + x] = 200;
+  const alpha_level next = level_of(16, 8, {{6, 3, 90}, {9, 3, 90}, {7, 5, 120}, {8, 5, 120}});
+  const std::vector<alpha_level> levels{top, next};
+  for (double margin : {0.0, 0.5, 2.0}) {
+    const std::vector<vec2> fine = puff_outline(levels, 0, margin);
+    expect_holds_every_read(fine, top, margin, 32, 16);
+    const std::vector<vec2> both = puff_outline(levels, 1, margin);
+    expect_holds_every_read(both, top, margin, 32, 16);
+    expect_holds_every_read(both, next, margin, 32, 16);
+    EXPECT_LE(fine.size(), 16u) << "few sides: each is a triangle's set-up";
+    EXPECT_LT(area(fine), 0.5) << "margin " << margin;
+    EXPECT_LE(area(fine), area(both) + 1e-6);
+  }
+}
+
+TEST_F(Clouds, PuffOutlineOfEdgeCases) {
+  const alpha_level clear = level_of(8, 8, {});
+  const alpha_level dot = level_of(4, 4, {{1, 1, 9}});
+  EXPECT_TRUE(puff_outline({clear}, 0, 0).empty()) << "nothing shows";
+  EXPECT_TRUE(puff_outline({clear, dot}, 0, 0).empty()) << "the coarse level is not read";
+  EXPECT_FALSE(puff_outline({clear, dot}, 1, 0).empty());
+  // A texel on the border is read from the other side too by a wrapping read.
+  EXPECT_TRUE(whole(puff_outline({level_of(8, 8, {{0, 4, 1}})}, 0, 0)));
+  EXPECT_TRUE(whole(puff_outline({level_of(8, 8, {{3, 7, 1}})}, 0, 0)));
+  // A level shorter than its size says is taken for one that shows everywhere.
+  alpha_level torn = level_of(8, 8, {{3, 3, 1}});
+  torn.alpha.resize(10);
+  EXPECT_TRUE(whole(puff_outline({torn}, 0, 0)));
+  EXPECT_TRUE(whole(puff_outline({alpha_level{}}, 0, 0)));
+  // A reach beyond the levels there are reads them all.
+  const alpha_level one = level_of(8, 8, {{3, 3, 1}});
+  EXPECT_NEAR(area(puff_outline({one}, 5, 0)), area(puff_outline({one}, 0, 0)), 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clouds, CloudDraw,

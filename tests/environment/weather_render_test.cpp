@@ -1,11 +1,13 @@
 // The weather drawn on the GL back end: rain streaks over a cleared view, the overcast sheet
 // seen from below, and a day-side pixel of the globe against its formula worked out here.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -74,9 +76,10 @@ class WeatherRender : public gl_device_test {
   mat4 camera_world_ = mat4::identity(), camera_view_ = mat4::identity();
   gfx::light sun_{};
 
+  std::unique_ptr<temp_tree> tree_;
+
  private:
   std::unique_ptr<sky_world_guard> guard_;
-  std::unique_ptr<temp_tree> tree_;
   float saved_visibility_ = 0;
 };
 
@@ -125,6 +128,74 @@ TEST_F(WeatherRender, OvercastSheetSeenFromBelow) {
   const std::uint32_t c = at(width / 2, height / 2);
   EXPECT_NEAR(red_of(c), expected, 4);
   EXPECT_NEAR(blue_of(c), expected, 4);
+}
+
+// A puff is drawn as the outline of what its picture shows: the same pixels as its whole quad,
+// with fewer of them shaded.
+TEST_F(WeatherRender, PuffOutlinesDrawWhatTheWholeQuadsDraw) {
+  scene_proxie& w = g_scene_proxie;
+  // A heap of white in the middle of a clear picture, wider than high like the quad.
+  std::vector<std::uint32_t> heap(64 * 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const double dx = (x + 0.5) / 32 - 1, dy = (y + 0.5) / 16 - 1;
+      const double a = std::clamp(1.5 * (1 - std::hypot(1.4 * dx, 2.2 * (dy + 0.15))), 0.0, 1.0);
+      heap[static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)] =
+          static_cast<std::uint32_t>(std::lround(255 * a)) << 24 | 0xFFFFFFu;
+    }
+  std::vector<std::uint8_t> dds;
+  ASSERT_TRUE(gfx::encode_image(gfx::image_file::dds, heap.data(), 64, 32, dds));
+  for (int n = 0; n < 8; ++n)
+    tree_->file("graphics/cloud" + std::to_string(n) + ".dds", std::string(dds.begin(), dds.end()));
+  // Looking up from under the cloud base, with the puffs turned to the camera.
+  look({0, 0, 0}, {0.3f, 1, 0.2f}, {0, 0, 1}, 150000);
+  mat4 orientation = camera_world_;
+  orientation.m[3][0] = orientation.m[3][1] = orientation.m[3][2] = 0;
+  mat4* const saved_orientation = std::exchange(w.camera_orientation, &orientation);
+  w.cloud_base = 1000;
+  w.camera_altitude = 0;
+  // Grey puffs (lit by the fog colour), so that every blend shows in the colour.
+  w.fog_color[0] = 0.3f, w.fog_color[1] = 0.25f, w.fog_color[2] = 0.2f;
+  clouds k;
+  k.init();
+  k.set_cover(1);
+  k.frame_move();
+  ASSERT_FALSE(k.puff_alpha[0].empty()) << "the pictures are read";
+  g_app.set_default_render_states(true);  // blending by the source's alpha, as the program draws
+  auto draw = [&](GLuint64& fragments) {
+    g_app.device->clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1.0f, 0);
+    GLuint query = 0;
+    const bool counted = epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
+    if (counted) {
+      glGenQueries(1, &query);
+      glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, query);
+    }
+    k.render();
+    fragments = 0;
+    if (counted) {
+      glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+      glGetQueryObjectui64v(query, GL_QUERY_RESULT, &fragments);
+      glDeleteQueries(1, &query);
+    }
+    return screen();
+  };
+  GLuint64 outlined = 0, whole = 0;
+  const std::vector<std::uint32_t> a = draw(outlined);
+  for (auto& levels : k.puff_alpha) levels.clear();  // pictures not read: whole quads
+  const std::vector<std::uint32_t> b = draw(whole);
+  w.camera_orientation = saved_orientation;
+  ASSERT_EQ(a.size(), b.size());
+  // The colours the window shows (the back buffer's alpha is not shown).
+  int lit = 0, differing = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    lit += red_of(b[i]) > 0;
+    differing += !colour_near(a[i] | 0xFF000000u, b[i] | 0xFF000000u, 1);
+  }
+  EXPECT_GT(lit, static_cast<int>(a.size()) / 4) << "puffs in view";
+  EXPECT_EQ(differing, 0);
+  if (whole > 0) {
+    EXPECT_LT(static_cast<double>(outlined), 0.8 * static_cast<double>(whole));
+  }
 }
 
 TEST_F(WeatherRender, DaySideGlobePixelFollowsTheFormula) {
