@@ -32,7 +32,7 @@ hud_vehicle vehicle_values(const vehicle& v) {
       h.station_loaded = true;
       h.weapon_name = st->weapon_name();
       h.weapon_destroyed = st->is_destroyed();
-      // The stations do not count their rounds yet: the count reads 0 until they do.
+      h.rounds_left = st->rounds_held() - st->rounds_used();
     }
   h.flow = v.flow;
   h.ballast = v.ballast;

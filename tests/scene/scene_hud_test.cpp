@@ -5,6 +5,7 @@
 #include "scene/scene_hud.h"
 #include "support/scene_fixture.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_effects.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -68,6 +69,40 @@ TEST_F(SceneHudValues, TheCurrentVehicleGivesAttitudeAndStatus) {
   EXPECT_TRUE(h.vehicle.has_flaps);
   EXPECT_EQ(h.vehicle.flaps_step, 3);
   EXPECT_FALSE(h.vehicle.gear_down);
+}
+
+// The selected station's weapon, its rounds left and whether it is destroyed.
+TEST_F(SceneHudValues, TheSelectedStationGivesItsWeaponAndRoundsLeft) {
+  struct gun : weapon_station {
+    const char* weapon_name() const override { return "turret_gun"; }
+    int rounds_used() const override { return 3; }
+    int rounds_held() const override { return 40; }
+    bool is_destroyed() const override { return destroyed; }
+    bool destroyed = false;
+  };
+  vehicle v;
+  auto* second = new gun;  // the vehicle owns its stations
+  second->destroyed = true;
+  v.station_count = 2;
+  v.stations[0] = new gun;
+  v.stations[1] = second;
+  s().current_vehicle = &v;
+  const struct {
+    int selected;
+    bool loaded, destroyed;
+    int rounds_left;
+  } cases[] = {{0, false, false, 0}, {1, true, false, 37}, {2, true, true, 37}, {3, false, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selected);
+    v.station_selected = c.selected;
+    const hud_values h = scene_hud_values(s(), g_scene_proxie);
+    EXPECT_EQ(h.vehicle.selected_station, c.selected);
+    EXPECT_EQ(h.vehicle.station_loaded, c.loaded);
+    if (!c.loaded) continue;
+    EXPECT_EQ(h.vehicle.weapon_name, "turret_gun");
+    EXPECT_EQ(h.vehicle.weapon_destroyed, c.destroyed);
+    EXPECT_EQ(h.vehicle.rounds_left, c.rounds_left);
+  }
 }
 
 TEST_F(SceneHudValues, WithoutAVehicleTheActiveCameraIsShown) {
