@@ -199,13 +199,16 @@ void vehicle::animate_parts() {
   rotate_part_x(ps::aileron_left2, da);
 
   // 3. Flaps, vectoring nozzles turning through a right angle.
-  flaps_pos += k * (0.25f * static_cast<float>(flaps % 5) - flaps_pos);
+  // The own simulation moves the flaps and spoilers every step, in view or not (they shape the
+  // wing); a played-back vehicle's are moved here, for the eye only.
+  const bool played_back = net_peer != 0 || replay_playing;
+  if (played_back) flaps_pos += k * (0.25f * static_cast<float>(flaps % 5) - flaps_pos);
   const float flap_travel = has_vector ? pi / 2 : 0.7f;
   for (int s = ps::flaps; s < ps::flaps + 4; ++s) rotate_part_x(s, flap_travel * flaps_pos);
   rotate_part_x(ps::flap_handle, flaps_pos);
 
   // 4. Spoilers and air brakes, then the trim wheel.
-  spoilers_pos += k * (0.166f * static_cast<float>(spoilers % 7) - spoilers_pos);
+  if (played_back) spoilers_pos += k * (0.166f * static_cast<float>(spoilers % 7) - spoilers_pos);
   rotate_part_x(ps::air_brake_left, spoilers_pos);
   rotate_part_x(ps::air_brake_right, spoilers_pos);
   translate_part(64, 0, 0.15f * spoilers_pos, 0, false);
@@ -456,4 +459,11 @@ void vehicle::animate_parts() {
 
   // 24. Sails.
   if (has_sails) animate_sails();
+}
+
+void vehicle::move_flaps_and_spoilers(float step) {
+  // The lever's notch reached in about a fifth of a second; a long step lands on it.
+  const float k = std::clamp(5 * step, 0.0f, 1.0f);
+  flaps_pos += k * (0.25f * static_cast<float>(flaps % 5) - flaps_pos);
+  spoilers_pos += k * (0.166f * static_cast<float>(spoilers % 7) - spoilers_pos);
 }

@@ -354,6 +354,8 @@ class vehicle {
   // ---- part animation (part_animation.cpp)
   // The part frames posed from the controls and the state, at most once every 30 ms of world time.
   void animate_parts();
+  // The flaps and spoilers a step of `step` seconds nearer their levers' notches.
+  void move_flaps_and_spoilers(float step);
   // Every present part frame back at its rest matrix (no world-matrix update).
   void restore_part_matrices();
   // The part transforms: each builds the slot's new local matrix (from the rest matrix R, or from

@@ -155,6 +155,8 @@ void vehicle::step() {
   // The law sets the controls that the mapping then reads.
   if (const int law = autopilot_law_of(type); law >= 0) {
     run(ops.autopilot[static_cast<std::size_t>(law)], *this);
+    // The flaps and spoilers shape the wing whether or not the vehicle is in view.
+    move_flaps_and_spoilers(g_scene_proxie.sim_seconds);
     run(ops.map_controls, *this);
   }
   run(ops.sway_view_frame, *this);

@@ -105,11 +105,9 @@ TEST_F(ScriptedBay, TheBundledPatrolLaunchAndCircuitTrainerRunTheirScripts) {
 // The bundled trainer flies its whole circuit among the bay's vehicles on the island's ground: it
 // takes off down the airstrip, climbs out, turns away, flies the landing pattern back onto the
 // strip, rolls out to a stop on it, waits there and restarts with a second take-off run from where
-// it stopped; never crashed, never a number that is not one.
-// Disabled: the final approach does not line up with the strip. The trainer comes onto final at an
-// angle and flares off the centre line: in the program it touched down 135 m east of it on the
-// grass; here it floats past the island's edge and settles on the sea in "Flare".
-TEST_F(ScriptedCircuit, DISABLED_TheBundledTrainerFliesItsWholeCircuitBackOntoTheAirstripAndGoesRound) {
+// it stopped; never crashed, never a number that is not one. No camera looks at it: its flaps and
+// spoilers must still brake it in the flare, or it floats past the island's edge.
+TEST_F(ScriptedCircuit, TheBundledTrainerFliesItsWholeCircuitBackOntoTheAirstripAndGoesRound) {
   bundled_bay bay(s(), tree.root());
   const services_of_the_scene services(s());
   ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
@@ -142,8 +140,10 @@ TEST_F(ScriptedCircuit, DISABLED_TheBundledTrainerFliesItsWholeCircuitBackOntoTh
     ASSERT_EQ(trainer.crashed, 0) << second << " s, bank " << trainer.bank << ", pitch " << trainer.pitch << ": " << trace;
   }
   ASSERT_TRUE(restarted) << trace;
-  EXPECT_EQ(seen, (std::vector<std::string>{"Take Off", "Navigation", "Turning Left", "Landing", "Downwind", "Base", "Final",
-                                            "Flare", "Touchdown", "Stopped"}))
+  // The climb-out flies ahead, which leaves the take-off's status standing; the restart's
+  // take-off shows in the second it came.
+  EXPECT_EQ(seen, (std::vector<std::string>{"Take Off", "Turning Left", "Landing", "Downwind", "Base", "Final", "Flare",
+                                            "Touchdown", "Stopped", "Take Off"}))
       << trace;
   // It stopped on the strip, and at rest there until the restart.
   EXPECT_LT(std::fabs(stop_along), strip_half) << trace;

@@ -163,15 +163,15 @@ TEST_F(PartAnimation, EverySlotFollowsItsLaw) {
       {"para wing", 53, [](vehicle& v) { v.canopy_pitch = 0.3f; }, [](const vehicle&) { return rx(0.3f); }},
       {"left handle", 54, controls, [=](const vehicle&) { return rx(-(de + 0.5f * da)); }},
       {"right handle", 55, controls, [=](const vehicle&) { return rx(-(de - 0.5f * da)); }},
-      {"air brake", 57, [](vehicle& v) { v.spoilers = 6; }, [](const vehicle&) { return rx(-0.498f); }},
-      {"air brake handle", 58, [](vehicle& v) { v.spoilers = 6; }, [](const vehicle&) { return rx(-0.7f * 0.498f); }},
+      {"air brake", 57, [](vehicle& v) { v.spoilers_pos = 0.498f; }, [](const vehicle&) { return rx(-0.498f); }},
+      {"air brake handle", 58, [](vehicle& v) { v.spoilers_pos = 0.498f; }, [](const vehicle&) { return rx(-0.7f * 0.498f); }},
       {"cable handle with the hook out", 59, [](vehicle& v) { v.hook_down = 1; }, [](const vehicle&) { return rx(-0.5f); }},
       {"cable handle towing", 59, [](vehicle& v) { v.towing = 1; }, [](const vehicle&) { return rx(-0.25f); }},
-      {"flap", 61, [](vehicle& v) { v.flaps = 4; }, [](const vehicle&) { return rx(-0.7f * 0.5f); }},
-      {"vectoring flap", 62, [](vehicle& v) { v.flaps = 4, v.has_vector = 1; },
+      {"flap", 61, [](vehicle& v) { v.flaps_pos = 0.5f; }, [](const vehicle&) { return rx(-0.7f * 0.5f); }},
+      {"vectoring flap", 62, [](vehicle& v) { v.flaps_pos = 0.5f, v.has_vector = 1; },
        [](const vehicle&) { return rx(-pi / 2 * 0.5f); }},
-      {"upper spoiler", 65, [](vehicle& v) { v.spoilers = 6; }, [](const vehicle&) { return tr(0, 0.15f * 0.498f, 0); }},
-      {"lower spoiler", 66, [](vehicle& v) { v.spoilers = 6; }, [](const vehicle&) { return tr(0, -0.15f * 0.498f, 0); }},
+      {"upper spoiler", 65, [](vehicle& v) { v.spoilers_pos = 0.498f; }, [](const vehicle&) { return tr(0, 0.15f * 0.498f, 0); }},
+      {"lower spoiler", 66, [](vehicle& v) { v.spoilers_pos = 0.498f; }, [](const vehicle&) { return tr(0, -0.15f * 0.498f, 0); }},
       {"yaw string", 68, [](vehicle& v) { v.sideslip = 0.1f, v.angle_of_attack = 0.2f; },
        [=](const vehicle&) { return ypr(0.1f + j1, 0.2f - j2, 0); }},
       {"radar scanner while the engine runs", 69, [](vehicle& v) { v.engine_on = 1; },
@@ -191,7 +191,7 @@ TEST_F(PartAnimation, EverySlotFollowsItsLaw) {
        [](const vehicle&) { return tr(0, -0.025f, 0); }},
       {"canopy handle", 80, [](vehicle& v) { v.is_hot_air = 1, v.flow = 0.5f; },
        [](const vehicle&) { return tr(0, -0.025f, 0); }},
-      {"flap handle", 81, [](vehicle& v) { v.flaps = 4; }, [](const vehicle&) { return rx(-0.5f); }},
+      {"flap handle", 81, [](vehicle& v) { v.flaps_pos = 0.5f; }, [](const vehicle&) { return rx(-0.5f); }},
       {"trim handle", 82, [](vehicle& v) { v.trim = 0.1f; }, [](const vehicle&) { return rx(-0.2f); }},
       {"push cable", 84, [](vehicle& v) { v.hook_down = 1; }, [](const vehicle&) { return tr(0, 0, -0.05f); }},
       {"push pitch", 85, [](vehicle& v) { v.prop_pitch = 0.5f; }, [](const vehicle&) { return tr(0, 0, 0.05f); }},
@@ -230,6 +230,7 @@ TEST_F(PartAnimation, EverySlotFollowsItsLaw) {
 
 TEST_F(PartAnimation, TheTickComesEvery30msOfWorldTimeAndCountsAtMost100ms) {
   auto v = filled();
+  v->replay_playing = 1;  // a played-back vehicle's flaps move with the tick
   v->flaps = 4;
   v->anim_clock = 1000;
   for (int offset : {29, -29}) {
@@ -259,6 +260,7 @@ TEST_F(PartAnimation, TheTickComesEvery30msOfWorldTimeAndCountsAtMost100ms) {
 
 TEST_F(PartAnimation, LagsReachTheirNotchesAndDoorsStayInTheirRange) {
   auto v = filled();
+  v->replay_playing = 1;  // the own simulation moves its flaps and spoilers in its step
   v->flaps = 4;
   v->spoilers = 6;
   v->doors_angle = 0;

@@ -283,6 +283,42 @@ TEST_F(VehicleStep, AVehicleInViewHasItsPartsAnimatedOnce) {
   EXPECT_EQ(step(), joined(own_head, {"sounds", "weapons", "record"}));
 }
 
+// The flaps and spoilers shape the wing: the own simulation moves them toward their levers'
+// notches every step, before the mapping reads them, in view or out of it (an aeroplane out of
+// view floated kilometres in its landing flare with them stuck where they were last seen).
+TEST_F(VehicleStep, FlapsAndSpoilersMoveBeforeTheMappingInViewOrNot) {
+  const float saved_step = g_scene_proxie.sim_seconds;
+  g_scene_proxie.sim_seconds = 0.05f;  // a quarter of the way each step
+  v.type = vehicle_type::airplane;
+  v.flaps = 4;
+  v.spoilers = 6;
+  std::vector<float> mapped;
+  g_vehicle_step_operations.map_controls = [&mapped](vehicle& u) { mapped.push_back(u.flaps_pos); };
+  for (int visible : {0, 1}) {
+    SCOPED_TRACE(visible);
+    v.visible = visible;
+    v.flaps_pos = v.spoilers_pos = 0;
+    mapped.clear();
+    step();
+    EXPECT_EQ(mapped.size(), 1u);
+    if (!mapped.empty()) EXPECT_NEAR(mapped.front(), 0.25f, 1e-6f);
+    for (int i = 0; i < 40; ++i) step();
+    EXPECT_NEAR(v.flaps_pos, 1, 1e-3f);
+    EXPECT_NEAR(v.spoilers_pos, 0.996f, 1e-3f);
+  }
+  // A long step lands on the notch rather than past it.
+  g_scene_proxie.sim_seconds = 1;
+  v.flaps = 1;
+  step();
+  EXPECT_FLOAT_EQ(v.flaps_pos, 0.25f);
+  // A played-back vehicle's are the recording's, moved by its animation alone.
+  v.replay_playing = 1;
+  v.flaps = 4;
+  step();
+  EXPECT_FLOAT_EQ(v.flaps_pos, 0.25f);
+  g_scene_proxie.sim_seconds = saved_step;
+}
+
 // Every operation of the step is in the program's table.
 TEST_F(VehicleStep, TheTableStartsWithEveryOperationFilled) {
   const vehicle_step_operations ops = default_step_operations();
