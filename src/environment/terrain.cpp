@@ -77,6 +77,9 @@ void terrain::release() {
 }
 
 void terrain::free_grids() {
+  // Only a box that converts (as a successful import leaves it) is kept.
+  if (cols > 0 && rows > 0 && cell_size > 0 && south < north && west < east)
+    last_box_ = {west, south, east, north, cell_size, cols, rows};
   elevations.reset();
   texture_map.reset();
   flatten_map.reset();

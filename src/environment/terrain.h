@@ -286,8 +286,12 @@ class terrain : public sea {
                                  float max_elevation);
   // Lines the tile grid up with the world context's floating origin.
   void sync_origin_offset();
-  // Empties the terrain of its scenery: grids, textures, arrays, origin and the loaded flag.
+  // Empties the terrain of its scenery: grids, textures, arrays, origin and the loaded flag. The
+  // conversions keep the freed grid's box (see below).
   void clear_data();
+  // The conversions go back to 111120 m per degree: nothing holds positions in the freed grid's
+  // metres any more (the scene emptied of its vehicles too).
+  void forget_last_grid() { last_box_ = {}; }
 
   // ---- the scenery's arrays (terrain_arrays.cpp): one vegetation field per table entry
   // Every entry's field, each in the effects group, then all scattered.
@@ -380,6 +384,16 @@ class terrain : public sea {
   // "BottomFarSunlitScene"). The technique set stays.
   void run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)(), std::initializer_list<int> maps_read);
   void set_bottom_parameters();
+
+  // The geographic box the conversions use: the grid's while one is loaded, else the last freed
+  // grid's. Once the scenery is unloaded the vehicles, the camera and the floating origin still
+  // stand in that grid's metres; degree metres in their place would move them all at once.
+  struct geo_box {
+    float west = 0, south = 0, east = 0, north = 0, cell_size = 0;
+    std::int32_t cols = 0, rows = 0;  // 0: none, 111120 m per degree
+  };
+  geo_box conversion_box() const;
+  geo_box last_box_;
 
   void free_grids();
   // Allocates the three maps for rows x cols cells; false (nothing allocated) on failure.

@@ -360,48 +360,58 @@ bool terrain::water_near_camera(float distance) const {
 
 // ---------------------------------------------------------------- geographic conversion
 
+terrain::geo_box terrain::conversion_box() const {
+  if (cols != 0 && rows != 0) return {west, south, east, north, cell_size, cols, rows};
+  return last_box_;
+}
+
 void terrain::grid_to_geo(float x, float z, float* longitude, float* latitude) const {
-  if (cols == 0 || rows == 0) {
+  const geo_box b = conversion_box();
+  if (b.cols == 0 || b.rows == 0) {
     *longitude = x / metres_per_degree;
     *latitude = z / metres_per_degree;
     return;
   }
-  const float lat = (z / cell_size) * (north - south) / static_cast<float>(rows) + south;
+  const float lat = (z / b.cell_size) * (b.north - b.south) / static_cast<float>(b.rows) + b.south;
   *latitude = lat;
-  *longitude = ((x / cell_size) / static_cast<float>(cols) - 0.5f) * (east - west) / std::cos(lat / degrees_per_radian) +
-               0.5f * (east + west);
+  *longitude = ((x / b.cell_size) / static_cast<float>(b.cols) - 0.5f) * (b.east - b.west) /
+                   std::cos(lat / degrees_per_radian) +
+               0.5f * (b.east + b.west);
 }
 
 void terrain::geo_to_grid(float longitude, float latitude, float* x, float* z) const {
-  if (cols == 0 || rows == 0) {
+  const geo_box b = conversion_box();
+  if (b.cols == 0 || b.rows == 0) {
     *x = longitude * metres_per_degree;
     *z = latitude * metres_per_degree;
     return;
   }
-  *z = static_cast<float>(rows) * (latitude - south) / (north - south) * cell_size;
-  *x = static_cast<float>(cols) *
-       (std::cos(latitude / degrees_per_radian) * (longitude - 0.5f * (east + west)) / (east - west) + 0.5f) *
-       cell_size;
+  *z = static_cast<float>(b.rows) * (latitude - b.south) / (b.north - b.south) * b.cell_size;
+  *x = static_cast<float>(b.cols) *
+       (std::cos(latitude / degrees_per_radian) * (longitude - 0.5f * (b.east + b.west)) / (b.east - b.west) + 0.5f) *
+       b.cell_size;
 }
 
 void terrain::grid_to_geo_linear(float x, float z, float* longitude, float* latitude) const {
-  if (cols == 0 || rows == 0) {
+  const geo_box b = conversion_box();
+  if (b.cols == 0 || b.rows == 0) {
     *longitude = x / metres_per_degree;
     *latitude = z / metres_per_degree;
     return;
   }
-  *latitude = (z / cell_size) * (north - south) / static_cast<float>(rows) + south;
-  *longitude = ((x / cell_size) / static_cast<float>(cols) - 0.5f) * (east - west) + 0.5f * (east + west);
+  *latitude = (z / b.cell_size) * (b.north - b.south) / static_cast<float>(b.rows) + b.south;
+  *longitude = ((x / b.cell_size) / static_cast<float>(b.cols) - 0.5f) * (b.east - b.west) + 0.5f * (b.east + b.west);
 }
 
 void terrain::geo_to_grid_linear(float longitude, float latitude, float* x, float* z) const {
-  if (cols == 0 || rows == 0) {
+  const geo_box b = conversion_box();
+  if (b.cols == 0 || b.rows == 0) {
     *x = longitude * metres_per_degree;
     *z = latitude * metres_per_degree;
     return;
   }
-  *z = static_cast<float>(rows) * (latitude - south) / (north - south) * cell_size;
-  *x = static_cast<float>(cols) * ((longitude - 0.5f * (east + west)) / (east - west) + 0.5f) * cell_size;
+  *z = static_cast<float>(b.rows) * (latitude - b.south) / (b.north - b.south) * b.cell_size;
+  *x = static_cast<float>(b.cols) * ((longitude - 0.5f * (b.east + b.west)) / (b.east - b.west) + 0.5f) * b.cell_size;
 }
 
 void terrain::world_to_geo(float x, float z, float* longitude, float* latitude) const {

@@ -206,6 +206,7 @@ void scene::clear(bool all) {
   }
   release_step("terrain data");
   terrain.clear_data();
+  if (all) terrain.forget_last_grid();
   release_step("groups");
   delete_frame(objects);
   delete_frame(effects);

@@ -162,6 +162,10 @@ class scene : public shared_mesh_table {
   // free camera, the terrain grid, the sea, then the groups live at the camera's altitude and
   // the world-space points the group nodes keep. The world context calls it through shift_scene.
   void shift_origin(float dx, float dy, float dz);
+  // After the origin was set anew under the camera by a scenery load or unload: what stays (the
+  // vehicles with their group, the sea's waves, the clouds) moves by (dx, dy, dz), so that it
+  // keeps its place round the camera instead of jumping with the origin.
+  void carry_staying(float dx, float dy, float dz);
   // Steps of the shift that belong to parts not built here (the globe's cap, the vehicles'
   // frames, the shadow cascades); each is skipped while empty.
   struct origin_shift_steps {

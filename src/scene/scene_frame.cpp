@@ -419,8 +419,15 @@ void scene::toggle_chase_view() {
 }
 
 void scene::clear_objects() {
+  scene_proxie& w = g_scene_proxie;
+  const vec3 seen_from = main_camera.get_position();
+  const float origin_y = w.origin_y;
   clear(false);
+  // The origin goes under the camera, at no height; the grid's box stays for the conversions.
   reset_frame_lists(false);
+  if (!main_camera.parent) main_camera.move_by(0, origin_y - w.origin_y, 0);
+  carry_staying(-seen_from.x, origin_y - w.origin_y, -seen_from.z);
+  terrain.sync_origin_offset();
 }
 
 // ---------------------------------------------------------------- instruments and sounds

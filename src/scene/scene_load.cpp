@@ -26,6 +26,8 @@ std::string scenery_path(const std::string& file) { return "scenery\\" + g_scene
 void scene::load_scenery_by_index(int index) {
   scene_proxie& w = g_scene_proxie;
   const float altitude = main_camera.get_y() + w.origin_y;
+  const vec3 seen_from = main_camera.get_position();
+  const float origin_y = w.origin_y;
   clear(false);
   reset_frame_lists(false);
   if (index != 0) {
@@ -46,6 +48,8 @@ void scene::load_scenery_by_index(int index) {
   w.origin_y = altitude - ly;
   w.origin_z = z - lz;
   terrain.sync_origin_offset();
+  // The vehicles that stay keep their place round the camera.
+  carry_staying(lx - seen_from.x, origin_y - w.origin_y, lz - seen_from.z);
 
   g_app.below_high_alt = w.high_alt > w.camera_altitude;
   g_app.below_objects_alt = w.max_objects_alt > w.camera_altitude;

@@ -39,6 +39,24 @@ void scene::shift_origin(float dx, float dy, float dz) {
     origin_steps.shadow_cascades(dx, dy, dz);
 }
 
+void scene::carry_staying(float dx, float dy, float dz) {
+  if (!(std::isfinite(dx) && std::isfinite(dy) && std::isfinite(dz)) || (dx == 0 && dy == 0 && dz == 0)) return;
+  scene_proxie& w = g_scene_proxie;
+  terrain.sea::shift_origin(dx, dz);
+  sky.shift_origin(dx, dy, dz);
+  if (managed) {
+    managed->move_children_by(dx, dy, dz);
+    // The world-space points the nodes keep (trails, wakes) go the same way.
+    w.origin_shift = {-dx, -dy, -dz};
+    managed->shift_origin();
+  }
+  if (origin_steps.sync_vehicles) origin_steps.sync_vehicles();
+  if ((w.below_shadow_altitude || current_vehicle) && origin_steps.shadow_cascades)
+    origin_steps.shadow_cascades(dx, dy, dz);
+  // The jump is no motion: displacements of this frame do not count.
+  w.origin_unchanged = false;
+}
+
 bool scene::ray_hit_vehicles(const vec3& d, const vec3& o, float& distance) {
   scene_proxie& w = g_scene_proxie;
   w.hit_element = nullptr;

@@ -13,6 +13,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -50,6 +52,7 @@ class SceneryLoad : public scene_test {
     saved_objects_ = g_app.below_objects_alt;
     saved_high_ = g_app.below_high_alt;
     std::memcpy(saved_name_, w.scenery_names[0], sizeof saved_name_);
+    saved_box_ = {w.scenery_left[0], w.scenery_right[0], w.scenery_lower[0], w.scenery_upper[0]};
     w.origin_x = w.origin_y = w.origin_z = 0;
     s().reset_frame_lists(true);
     s().main_camera.set_position(0, 0, 0);
@@ -64,6 +67,9 @@ class SceneryLoad : public scene_test {
     w.camera_altitude = saved_altitude_;
     w.scenery_count = saved_count_;
     std::memcpy(w.scenery_names[0], saved_name_, sizeof saved_name_);
+    std::tie(w.scenery_left[0], w.scenery_right[0], w.scenery_lower[0], w.scenery_upper[0]) = saved_box_;
+    // A scenery a test loaded and cleared leaves its box for the conversions.
+    s().terrain.forget_last_grid();
     w.camera_east = w.camera_north = 0;
     w.origin_x = w.origin_y = w.origin_z = 0;
     g_app.below_objects_alt = saved_objects_;
@@ -74,6 +80,41 @@ class SceneryLoad : public scene_test {
       s().terrain.geo_to_grid(east, north, &x, &z);
     };
     scene_test::TearDown();
+  }
+  // The bundled island, loaded as scenery 1 with the camera off its pier; its index box is the
+  // grid's box.
+  void load_bundled_island() {
+    namespace fs = std::filesystem;
+    const fs::path bundled = fs::path(QUELMAR_RUNTIME_DIR) / "scenery" / "kestrel_island";
+    ASSERT_TRUE(fs::exists(bundled / "objects.txt")) << bundled;
+    tree.folder("scenery/kestrel_island");
+    fs::copy(bundled, fs::path(tree.root()) / "scenery" / "kestrel_island", fs::copy_options::recursive);
+    // The channel buoys' definitions and models, and the emitters' sounds.
+    for (const char* file : {"common/buoy_port.def", "common/buoy_port_float.x", "common/buoy_starboard.def",
+                             "common/buoy_starboard_float.x", "sounds/surf.wav", "sounds/birds.wav"}) {
+      fs::create_directories((fs::path(tree.root()) / file).parent_path());
+      fs::copy_file(fs::path(QUELMAR_RUNTIME_DIR) / file, fs::path(tree.root()) / file);
+    }
+    g_scene_proxie.scenery_count = 1;
+    std::snprintf(g_scene_proxie.scenery_names[0], scene_proxie::index_name_size, "%s", "kestrel_island");
+    // The island's own conversion, not the tests' degrees-as-metres.
+    s().geo_to_grid = [this](float east, float north, float& x, float& z) {
+      s().terrain.geo_to_grid(east, north, &x, &z);
+    };
+    g_scene_proxie.camera_altitude = 10;
+    g_scene_proxie.camera_east = -40.0515f;  // off the pier
+    g_scene_proxie.camera_north = 35.0500f;
+    // The program links the world's effects group to its scene's, as here to this one.
+    frame** const saved_effects = g_scene_proxie.effects_group;
+    g_scene_proxie.effects_group = &s().effects;
+    s().load_scenery_by_index(1);
+    g_scene_proxie.effects_group = saved_effects;
+    ASSERT_EQ(g_scene_proxie.scenery_name, "kestrel_island");
+    const terrain& t = s().terrain;
+    g_scene_proxie.scenery_left[0] = t.west;
+    g_scene_proxie.scenery_right[0] = t.east;
+    g_scene_proxie.scenery_lower[0] = t.south;
+    g_scene_proxie.scenery_upper[0] = t.north;
   }
   // Scenery 1 of the index is the folder "isle".
   void index_isle() {
@@ -87,6 +128,7 @@ class SceneryLoad : public scene_test {
   int saved_count_ = 0;
   bool saved_objects_ = true, saved_high_ = true;
   char saved_name_[scene_proxie::index_name_size] = {};
+  std::tuple<float, float, float, float> saved_box_;
 };
 
 // ---------------------------------------------------------------- camera and origin
@@ -183,31 +225,7 @@ TEST_F(SceneryLoad, TheObjectsOfTheSceneryStandAroundTheCamera) {
 // The bundled island, copied: a camera in the bay finds the lighthouse, the pier and the three
 // houses under its anchor cells, the houses drawing one shared model, and the airstrip.
 TEST_F(SceneryLoad, TheBundledIslandStandsAroundACameraInTheBay) {
-  namespace fs = std::filesystem;
-  const fs::path bundled = fs::path(QUELMAR_RUNTIME_DIR) / "scenery" / "kestrel_island";
-  ASSERT_TRUE(fs::exists(bundled / "objects.txt")) << bundled;
-  tree.folder("scenery/kestrel_island");
-  fs::copy(bundled, fs::path(tree.root()) / "scenery" / "kestrel_island", fs::copy_options::recursive);
-  // The channel buoys' definitions and models, and the emitters' sounds.
-  for (const char* file : {"common/buoy_port.def", "common/buoy_port_float.x", "common/buoy_starboard.def",
-                           "common/buoy_starboard_float.x", "sounds/surf.wav", "sounds/birds.wav"}) {
-    fs::create_directories((fs::path(tree.root()) / file).parent_path());
-    fs::copy_file(fs::path(QUELMAR_RUNTIME_DIR) / file, fs::path(tree.root()) / file);
-  }
-  g_scene_proxie.scenery_count = 1;
-  std::snprintf(g_scene_proxie.scenery_names[0], scene_proxie::index_name_size, "%s", "kestrel_island");
-  // The island's own conversion, not the tests' degrees-as-metres.
-  s().geo_to_grid = [this](float east, float north, float& x, float& z) {
-    s().terrain.geo_to_grid(east, north, &x, &z);
-  };
-  g_scene_proxie.camera_altitude = 10;
-  g_scene_proxie.camera_east = -40.0515f;  // off the pier
-  g_scene_proxie.camera_north = 35.0500f;
-  // The program links the world's effects group to its scene's, as here to this one.
-  frame** const saved_effects = g_scene_proxie.effects_group;
-  g_scene_proxie.effects_group = &s().effects;
-  s().load_scenery_by_index(1);
-  g_scene_proxie.effects_group = saved_effects;
+  load_bundled_island();
   ASSERT_EQ(g_scene_proxie.scenery_name, "kestrel_island");
 
   std::vector<std::string> placed;
@@ -291,6 +309,60 @@ TEST_F(SceneryLoad, TheBundledIslandStandsAroundACameraInTheBay) {
   }
   s().clear(false);
   EXPECT_EQ(s().terrain.arrays[0], nullptr);
+}
+
+// Flying out of every scenery drops it; the origin then goes under the camera in the same grid
+// metres, and what stays (the vehicles' group) keeps its place on the globe and its altitude.
+TEST_F(SceneryLoad, LeavingEverySceneryKeepsTheOriginAndTheVehiclesInPlace) {
+  load_bundled_island();
+  scene_proxie& w = g_scene_proxie;
+  terrain& t = s().terrain;
+  const auto geo = [&t](const vec3& p) {
+    std::pair<float, float> g;
+    t.world_to_geo(p.x, p.z, &g.first, &g.second);
+    return g;
+  };
+  // A boat in the managed group, as the vehicles are, 400 m east and 300 m south of the camera.
+  frame* boat = nullptr;
+  ASSERT_TRUE(create_frame(s().managed, boat, "boat"));
+  const vec3 start = s().main_camera.get_position();
+  boat->set_position(start.x + 400, 1, start.z - 300);
+  const auto boat_geo = geo(boat->get_position());
+  const float boat_altitude = boat->get_y() + w.origin_y;
+  const bool saved_scan = g_app.use_scenery_scan;
+  g_app.use_scenery_scan = true;
+  s().scan_started = false;
+  s().scan_scenery();
+
+  // The camera flies 30.3 km east and climbs to 2500 m; the origin follows it in whole cells.
+  s().main_camera.move_by(30300, 2500 - start.y, 0);
+  const vec3 cells{30000, 2000, 0};
+  w.origin_x += cells.x;
+  w.origin_y += cells.y;
+  s().shift_origin(-cells.x, -cells.y, -cells.z);
+  const vec3 seen = s().main_camera.get_position();
+  const float altitude = seen.y + w.origin_y;
+  t.world_to_geo(seen.x, seen.z, &w.camera_east, &w.camera_north);
+  ASSERT_GT(w.camera_east, t.east);
+  const vec3 origin{w.origin_x, w.origin_y, w.origin_z};
+  s().scan_scenery();
+  g_app.use_scenery_scan = saved_scan;
+  ASSERT_FALSE(t.has_elevations()) << "the scenery was not dropped";
+
+  // The origin moved across no further than the camera stood from it (its height goes to 0).
+  EXPECT_LE(std::hypot(w.origin_x - origin.x, w.origin_z - origin.z), std::hypot(seen.x, seen.z) + 1)
+      << w.origin_x << ", " << w.origin_z;
+  // Camera and boat: the same place on the globe (3e-5 degree is about 3 m) and altitude.
+  const vec3 camera_now = s().main_camera.get_position();
+  const auto camera_geo = geo(camera_now);
+  EXPECT_NEAR(camera_geo.first, w.camera_east, 3e-5f);
+  EXPECT_NEAR(camera_geo.second, w.camera_north, 3e-5f);
+  EXPECT_NEAR(camera_now.y + w.origin_y, altitude, 0.01f);
+  const auto boat_now = geo(boat->get_position());
+  EXPECT_NEAR(boat_now.first, boat_geo.first, 3e-5f);
+  EXPECT_NEAR(boat_now.second, boat_geo.second, 3e-5f);
+  EXPECT_NEAR(boat->get_y() + w.origin_y, boat_altitude, 0.01f);
+  delete_frame(boat);
 }
 
 TEST_F(SceneryLoad, AnIndexOutsideTheIndexLoadsNothing) {

@@ -129,6 +129,8 @@ class bundled_bay {
     EXPECT_FALSE(ec) << ec.message();
     platform::forget_listings();
     g_scene_proxie.effects_group = &sc_.effects;
+    // The vehicles hang in this scene's managed group, so the origin's moves carry them.
+    g_scene_proxie.managed_group = &sc_.managed;
     sc_.vehicle_links.load = [](vehicle& v, const char* folder, int slot) { return v.load(folder, slot); };
     sc_.vehicle_links.set_user_controlled = [](vehicle& v, bool on) { v.set_user_controlled(on); };
     sc_.vehicle_links.set_lights = [](vehicle& v, bool all) { v.set_lights(all); };
@@ -156,6 +158,7 @@ class bundled_bay {
     sc_.geo_to_grid = geo_to_grid_;
     scene_proxie& w = g_scene_proxie;
     w.effects_group = effects_;
+    w.managed_group = managed_;
     w.clock_source = clock_;
     w.shift_scene = shift_;
     w.last_tick = tick_;
@@ -175,6 +178,13 @@ class bundled_bay {
       sc_.frame_move();
     }
   }
+  // Frames of `ms` milliseconds each, as a slow display gives them.
+  void run_frames_of(int ms, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      now_ += ms;
+      sc_.frame_move();
+    }
+  }
 
  private:
   // The bay near the grid's middle: metres per degree east and north there.
@@ -191,6 +201,7 @@ class bundled_bay {
   const std::function<std::int32_t()> clock_ = g_scene_proxie.clock_source;
   const decltype(scene_proxie::shift_scene) shift_ = g_scene_proxie.shift_scene;
   frame** const effects_ = g_scene_proxie.effects_group;
+  frame** const managed_ = g_scene_proxie.managed_group;
   const bool scan_ = g_app.use_scenery_scan, auto_save_ = g_app.auto_save;
   const std::int32_t tick_ = g_scene_proxie.last_tick, now_ms_ = g_scene_proxie.now_ms;
   const float frame_ms_ = g_scene_proxie.frame_ms, frame_seconds_ = g_scene_proxie.frame_seconds,
