@@ -213,7 +213,7 @@ void sprinkle_burst(benchmark::State& state) {
       keep_burning(*s);
       s->frame_move();
       s->render();
-      clear_record_log(state);
+      bench::clear_record_log(state);
     }
   }
   g_app.device.reset();
@@ -249,7 +249,7 @@ void sprinkle_bow_spray(benchmark::State& state) {
       s->in_view = true;
       s->frame_move();
       s->render();
-      clear_record_log(state);
+      bench::clear_record_log(state);
     }
   }
   g_app.device.reset();
