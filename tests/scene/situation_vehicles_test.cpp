@@ -265,8 +265,9 @@ TEST_F(SituationVehicles, AVehiclesScriptGoesOnFromItsPositionAndIsWrittenBack) 
   EXPECT_EQ(at(0).horn_on, 0);
   EXPECT_EQ(at(1).script_record->current, 0);
   EXPECT_FALSE(at(1).script_record->verbal);
-  // A script that cannot be read leaves the vehicle without one.
+  // A script that cannot be read leaves the vehicle without one, and says so.
   EXPECT_EQ(at(2).script_record->command_count, 0);
+  EXPECT_TRUE(logged("Script scripts\\gone.txt cannot be read")) << g_app.log_text;
 
   at(0).doors_open = 0;
   at(0).step();

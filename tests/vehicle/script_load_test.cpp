@@ -261,13 +261,15 @@ TEST_F(ScriptLoad, LoadsByNameFromTheScriptsFolderAndRefusesNamesThatCouldLeaveI
     EXPECT_TRUE(logged("is refused")) << bad;
   }
 
-  // A missing file leaves an empty, nameless script without a word.
+  // A missing file leaves an empty, nameless script without a command, and says so.
   g_app.log_text.clear();
   s->load("patrol.txt");
+  EXPECT_EQ(g_app.log_text, "");
   s->load("missing.txt");
   EXPECT_STREQ(s->name, "");
   EXPECT_EQ(s->command_count, 0);
   EXPECT_TRUE(s->first_step);
+  EXPECT_TRUE(logged("Script scripts\\missing.txt cannot be read")) << g_app.log_text;
 }
 
 TEST_F(ScriptLoad, TheFuzzSeedsLoadSoundAndTogetherHoldEveryCommand) {
