@@ -370,6 +370,10 @@ void script::load(std::string_view file_name) {
   const std::string path = "scripts\\" + std::string(file_name);
   const auto native = g_file_util.resolve(path);
   std::string text;
-  if (!native || !read_file_bounded(*native, script_file_limit, text)) return;
+  if (!native || !read_file_bounded(*native, script_file_limit, text)) {
+    // The vehicle then runs no script; the line says why it stands still.
+    g_app.log_message("Script %s cannot be read; the vehicle runs none", path.c_str());
+    return;
+  }
   load_text(file_name, text);
 }

@@ -98,7 +98,8 @@ struct script {
   // Everything to zero, the first-step flag set.
   void reset();
   // Resets, then reads "scripts\<name>". A name that is not one plain file name of fewer than 40
-  // characters is refused (logged); a file that cannot be read leaves the script empty and nameless.
+  // characters is refused (logged); a file that cannot be read leaves the script empty and nameless
+  // (logged).
   void load(std::string_view file_name);
   // Resets and reads the script from text; `file_name` becomes `name` and names the file in log lines.
   void load_text(std::string_view file_name, const std::string& text);

@@ -276,8 +276,8 @@ void script::do_moveby(vehicle& v) {
   const float* p = current_params();
   const vec3 at = position_of(v);
   const float x = at.x + p[0], z = at.z + p[1];
-  // Moved on the surface and under way: a boat keeps going.
-  place(v, x, surface_at(x, z), z, v.heading, true);
+  // Set down on the surface but under way: a boat keeps going on its new heading.
+  place(v, x, surface_at(x, z), z, p[2] / degrees_per_radian, true);
   advance();
 }
 

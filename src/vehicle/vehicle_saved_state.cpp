@@ -38,7 +38,8 @@ void fill_saved_state(const vehicle& v, vehicle_saved_state& out) {
     if (v.light_on[133 - bit]) out.light_bits |= 1 << bit;
   out.cable_holds = v.tow_element ? v.tow_element->attached_element : nullptr;
   out.hook = v.hook_element;
-  if (const ::script& sc = *v.script_record; sc.name[0]) {
+  // A script without a command has nothing to go on with.
+  if (const ::script& sc = *v.script_record; sc.name[0] && sc.command_count > 0) {
     out.script.assign(sc.name, strnlen(sc.name, sizeof sc.name));
     out.script_pos = sc.current;
   }

@@ -324,7 +324,15 @@ class reader {
       if (int v = vehicle(); v >= 0) set_name_before_tab(s_.vehicle_script[v], line);
       return;
     }
-    if (contains(line, "[vehicle_script_pos]")) return vehicle_int(s_.vehicle_script_pos);
+    if (contains(line, "[vehicle_script_pos]")) {
+      // A script holds at most 1024 commands; its position is a command index or its end.
+      constexpr std::int32_t script_end = 1024;
+      const int v = vehicle();
+      if (v < 0 || !read_int(p, n)) return;
+      if (n < 0 || n > script_end) return note("a script position outside 0..1024 is ignored");
+      s_.vehicle_script_pos[v] = n;
+      return;
+    }
     if (contains(line, "[vehicle_replay]")) {
       if (int v = vehicle(); v >= 0) set_name_before_tab(s_.vehicle_replay[v], line);
       return;

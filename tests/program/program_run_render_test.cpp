@@ -489,4 +489,53 @@ TEST_F(ProgramRun, TheFirstStartIsAboardTheLaunchWithItsHullInView) {
   EXPECT_GT(boat * 2, all) << boat << " of " << all << " pixels are the boat's";
 }
 
+// The script a situation's vehicle runs, from the situation text: where it stands ("<n>" of the
+// line after its name), or -1 when no vehicle runs it.
+int script_position(const std::string& text, const std::string& script) {
+  const std::string key = script + "\t[vehicle_script]\r\n";
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos || text.find("\t[vehicle_script_pos]", at + key.size()) == std::string::npos) return -1;
+  return std::atoi(text.c_str() + at + key.size());
+}
+
+// Closed, the program keeps the bundled bay's scripts with the command each had reached; the
+// next run goes on from there. The patrol, put at its hour's wait at anchor between the runs, is
+// still waiting when the second run closes: a script begun again would be sailing for its
+// first mark. The trainer's circuit is kept again.
+// Two whole runs: a suite of its own, timed on its own.
+class ProgramResume : public ProgramRun {};
+
+TEST_F(ProgramResume, ClosingKeepsEachScriptAndItsPlaceAndTheNextRunGoesOnFromThere) {
+  ASSERT_EQ(copy_program_folder(folder_, {"Kestrel Bay.txt"}), "");
+  const fs::path last = folder_ / "situations" / "# Last Position.txt";
+  const auto run_and_close = [this] {
+    start({no_leak_check});
+    ASSERT_TRUE(running()) << terminal();
+    run_for(5, 15);
+    ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(wait_for_end(status));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  };
+  ASSERT_NO_FATAL_FAILURE(run_and_close());
+  std::string saved = read_text(last);
+  // The switches at the head of each script are behind it.
+  const int patrol = script_position(saved, "patrol.txt"), circuit = script_position(saved, "circuit.txt");
+  EXPECT_GE(patrol, 3) << saved;
+  EXPECT_GE(circuit, 2) << saved;
+
+  const std::string key = "patrol.txt\t[vehicle_script]\r\n";
+  const std::size_t at = saved.find(key);
+  ASSERT_NE(at, std::string::npos) << saved;
+  const std::size_t end = saved.find('\t', at + key.size());
+  saved.replace(at + key.size(), end - at - key.size(), "8");  // "wait 60"
+  std::ofstream(last, std::ios::binary) << saved;
+
+  ASSERT_NO_FATAL_FAILURE(run_and_close());
+  const std::string again = read_text(last);
+  EXPECT_EQ(script_position(again, "patrol.txt"), 8) << again;
+  EXPECT_GE(script_position(again, "circuit.txt"), 0) << again;
+  EXPECT_EQ(log().find("Failed to load"), std::string::npos) << log();
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // headless flight of each bundled aeroplane alone at a runway from take-off to a stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <span>
@@ -11,7 +12,9 @@
 #include <system_error>
 #include <vector>
 
+#include "app/speech.h"
 #include "content/island_elevations.h"
+#include "platform/speech.h"
 #include "support/bundled_bay.h"
 #include "vehicle/script.h"
 #include "vehicle/vehicle.h"
@@ -36,6 +39,27 @@ struct services_of_the_scene {
   ~services_of_the_scene() { g_scene.link_vehicle_services(g_scene_proxie); }
   services_of_the_scene(const services_of_the_scene&) = delete;
   services_of_the_scene& operator=(const services_of_the_scene&) = delete;
+};
+
+// A speaking voice on the null synthesiser, which logs what it is asked to say; silent again
+// afterwards.
+struct listening_voice {
+  listening_voice() {
+    platform::set_null_voices({{"en", "English"}});
+    EXPECT_TRUE(g_speech.init());
+    platform::clear_null_speech_log();
+  }
+  ~listening_voice() {
+    g_speech.release();
+    platform::set_null_voices({});
+    platform::clear_null_speech_log();
+  }
+  listening_voice(const listening_voice&) = delete;
+  listening_voice& operator=(const listening_voice&) = delete;
+  static bool said(const std::string& text) {
+    const std::vector<std::string>& log = platform::null_speech_log();
+    return std::find(log.begin(), log.end(), "speak " + text) != log.end();
+  }
 };
 
 // The airstrip's runway point, its heading (the strip runs south from its point) and half-length.
@@ -64,10 +88,11 @@ void scripted_bay_test::apply_the_scripted_bay() {
 // The bundled situation's scripted vehicles: the third launch reads its patrol and sails for the
 // first mark of the bay; the trainer, standing on the airstrip (the island's ground),
 // reads its circuit and starts its take-off run down the strip on the heading it was placed on.
-// Both speak their statuses, and the scene's runway reaches their scripts.
+// Both speak their statuses as they show them, and the scene's runway reaches their scripts.
 TEST_F(ScriptedBay, TheBundledPatrolLaunchAndCircuitTrainerRunTheirScripts) {
   bundled_bay bay(s(), tree.root());
   const services_of_the_scene services(s());
+  const listening_voice voice;
   ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
   vehicle& patrol = at(9);
   vehicle& trainer = at(10);
@@ -87,6 +112,9 @@ TEST_F(ScriptedBay, TheBundledPatrolLaunchAndCircuitTrainerRunTheirScripts) {
   EXPECT_STREQ(circuit.status, "Take Off");
   EXPECT_TRUE(g_scene_proxie.status_text == "launch : Navigation" || g_scene_proxie.status_text == "trainer : Take Off")
       << g_scene_proxie.status_text;
+  // Both scripts switch verbal on: each new status is spoken as it is shown.
+  EXPECT_TRUE(voice.said("launch : Navigation"));
+  EXPECT_TRUE(voice.said("trainer : Take Off"));
   EXPECT_NEAR(trainer.ap_heading, 3.14f, 1e-4f) << "down the strip";
   bay.run(600);  // 10 s
   // The launch under way toward the first mark, north-east of its start.
@@ -105,11 +133,13 @@ TEST_F(ScriptedBay, TheBundledPatrolLaunchAndCircuitTrainerRunTheirScripts) {
 // The bundled trainer flies its whole circuit among the bay's vehicles on the island's ground: it
 // takes off down the airstrip, climbs out, turns away, flies the landing pattern back onto the
 // strip, rolls out to a stop on it, waits there and restarts with a second take-off run from where
-// it stopped; never crashed, never a number that is not one. No camera looks at it: its flaps and
-// spoilers must still brake it in the flare, or it floats past the island's edge.
+// it stopped; never crashed, never a number that is not one; each status of the pattern spoken
+// as it comes. No camera looks at it: its flaps and spoilers must still brake it in the flare,
+// or it floats past the island's edge.
 TEST_F(ScriptedCircuit, TheBundledTrainerFliesItsWholeCircuitBackOntoTheAirstripAndGoesRound) {
   bundled_bay bay(s(), tree.root());
   const services_of_the_scene services(s());
+  const listening_voice voice;
   ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
   vehicle& trainer = at(10);
   ASSERT_STREQ(trainer.name, "trainer");
@@ -145,6 +175,10 @@ TEST_F(ScriptedCircuit, TheBundledTrainerFliesItsWholeCircuitBackOntoTheAirstrip
   EXPECT_EQ(seen, (std::vector<std::string>{"Take Off", "Turning Left", "Landing", "Downwind", "Base", "Final", "Flare",
                                             "Touchdown", "Stopped", "Take Off"}))
       << trace;
+  // The circuit's script is verbal: every status of the pattern was spoken with the name.
+  for (const char* status : {"Take Off", "Turning Left", "Landing", "Downwind", "Base", "Final", "Flare", "Touchdown",
+                             "Stopped"})
+    EXPECT_TRUE(voice.said(std::string("trainer : ") + status)) << status;
   // It stopped on the strip, and at rest there until the restart.
   EXPECT_LT(std::fabs(stop_along), strip_half) << trace;
   EXPECT_LT(std::fabs(stop_across), 100) << trace;

@@ -245,7 +245,7 @@ TEST_F(SituationVehicles, AVehiclesReplayResumesAtItsPositionAndIsWrittenBack) {
 // A situation's script is loaded into its vehicle and goes on from the command it had reached,
 // with the engagement and verbal switch the passed commands set (nothing of them moves or
 // sounds). The vehicle's step runs the script, and the live scene
-// writes the script and its position back.
+// writes the script and its position back, unless the script holds no command.
 TEST_F(SituationVehicles, AVehiclesScriptGoesOnFromItsPositionAndIsWrittenBack) {
   tree.file("scripts/chores.txt", "verbal on\nengage all\nhorn\ndoor on\nuntil time 1\nstay\ndone\n");
   vehicle_at(0, "launch", 0.1f, 0.2f, 0);
@@ -265,8 +265,9 @@ TEST_F(SituationVehicles, AVehiclesScriptGoesOnFromItsPositionAndIsWrittenBack) 
   EXPECT_EQ(at(0).horn_on, 0);
   EXPECT_EQ(at(1).script_record->current, 0);
   EXPECT_FALSE(at(1).script_record->verbal);
-  // A script that cannot be read leaves the vehicle without one.
+  // A script that cannot be read leaves the vehicle without one, and says so.
   EXPECT_EQ(at(2).script_record->command_count, 0);
+  EXPECT_TRUE(logged("Script scripts\\gone.txt cannot be read")) << g_app.log_text;
 
   at(0).doors_open = 0;
   at(0).step();
@@ -278,6 +279,12 @@ TEST_F(SituationVehicles, AVehiclesScriptGoesOnFromItsPositionAndIsWrittenBack) 
   EXPECT_NE(text.find("chores.txt\t[vehicle_script]\r\n4\t[vehicle_script_pos]"), std::string::npos) << text;
   EXPECT_NE(text.find("chores.txt\t[vehicle_script]\r\n0\t[vehicle_script_pos]"), std::string::npos) << text;
   EXPECT_EQ(text.find("gone.txt"), std::string::npos) << text;
+
+  // A script that holds no command is not written.
+  at(1).script_record->load_text("empty.txt", "// nothing to do\n");
+  const std::string again = s().situation_text(nullptr);
+  EXPECT_EQ(again.find("empty.txt"), std::string::npos) << again;
+  EXPECT_NE(again.find("chores.txt\t[vehicle_script]\r\n4\t[vehicle_script_pos]"), std::string::npos) << again;
 }
 
 // A boat moored with its dock word and the place of a line that lies on the ground: applied, the

@@ -195,6 +195,34 @@ TEST_F(ScriptEngage, OnTheSurfaceTheShotTimerWaitsByTheSimRate) {
   g_scene_proxie.sim_rate = saved_rate;
 }
 
+// The clock runs over its 31 bits: a close shot just before the wrap holds the next one for its
+// 100 ms across it, by the difference of the two times, not by which number is larger.
+TEST_F(ScriptEngage, TheShotTimerHoldsAcrossTheClocksWrap) {
+  const float saved_rate = g_scene_proxie.sim_rate;
+  g_scene_proxie.sim_rate = 1;
+  v->in_water = 1;
+  station();
+  other("target", {0, 0, 500});
+  const std::int32_t before_wrap = 0x7FFFFFFF - 40;
+  g_scene_proxie.now_ms = before_wrap;
+  load("engage all all range 0 fire 10\nstay");
+  // The last shot and the last avoidance, long ago.
+  s->next_shot_time = v->avoid_until = platform::tick_after(before_wrap, -5000);
+  frames(3);
+  ASSERT_EQ(calls_, std::vector<std::string>({"fire 1"}));
+  EXPECT_EQ(s->next_shot_time, 59);
+  struct row {
+    std::int32_t now;
+    std::size_t shots;
+  };
+  for (const row& r : {row{0x7FFFFFFF, 1}, row{0, 1}, row{58, 1}, row{59, 2}}) {
+    g_scene_proxie.now_ms = r.now;
+    s->engage_targets(*v);
+    EXPECT_EQ(calls_.size(), r.shots) << r.now;
+  }
+  g_scene_proxie.sim_rate = saved_rate;
+}
+
 // "bomb 3" with two bomb stations among three drops two, one from each, in one frame.
 TEST_F(ScriptEngage, TheBombCommandDropsOneFromEachBombStation) {
   station().bomb = true;

@@ -318,7 +318,8 @@ TEST_F(ScriptExecutor, TheOneFrameCommandsActAndAdvance) {
 
 // Respawn goes back to the start (less the origin that moved since), flying when it is higher
 // than 10 m above the ground or water; moveto sets the vehicle down at a place and heading;
-// moveby shifts it by metres east and north, under way. Each repairs first and clears the replay.
+// moveby shifts it by metres east and north onto the heading it gives, under way. Each repairs
+// first and clears the replay.
 TEST_F(ScriptExecutor, RespawnMoveToAndMoveByPlaceTheVehicle) {
   scene_proxie& w = g_scene_proxie;
   struct row {
@@ -362,13 +363,13 @@ TEST_F(ScriptExecutor, RespawnMoveToAndMoveByPlaceTheVehicle) {
   calls_.clear();
   v->heading = 0.75f;
   v->mass_frame->set_position(10, 30, 20);
-  load("moveby 100 -50");
+  load("moveby 100 -50 270");
   frames(1);
   EXPECT_EQ(calls_, (std::vector<std::string>{"reset_physics", "set_position flying", "clear_replay"}));
   EXPECT_FLOAT_EQ(placed_.x, 110);
   EXPECT_FLOAT_EQ(placed_.y, 0);
   EXPECT_FLOAT_EQ(placed_.z, -30);
-  EXPECT_FLOAT_EQ(placed_heading_, 0.75f);
+  EXPECT_NEAR(placed_heading_, 4.712389f, 1e-5) << "the heading it gives, not the one it had";
 }
 
 // The step ends with the status: shown and spoken only with verbal on; a print shows anyway,

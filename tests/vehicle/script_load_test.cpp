@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -260,13 +261,15 @@ TEST_F(ScriptLoad, LoadsByNameFromTheScriptsFolderAndRefusesNamesThatCouldLeaveI
     EXPECT_TRUE(logged("is refused")) << bad;
   }
 
-  // A missing file leaves an empty, nameless script without a word.
+  // A missing file leaves an empty, nameless script without a command, and says so.
   g_app.log_text.clear();
   s->load("patrol.txt");
+  EXPECT_EQ(g_app.log_text, "");
   s->load("missing.txt");
   EXPECT_STREQ(s->name, "");
   EXPECT_EQ(s->command_count, 0);
   EXPECT_TRUE(s->first_step);
+  EXPECT_TRUE(logged("Script scripts\\missing.txt cannot be read")) << g_app.log_text;
 }
 
 TEST_F(ScriptLoad, TheFuzzSeedsLoadSoundAndTogetherHoldEveryCommand) {
@@ -284,16 +287,20 @@ TEST_F(ScriptLoad, TheFuzzSeedsLoadSoundAndTogetherHoldEveryCommand) {
   script_fuzz::exercise({});
 }
 
-// The bundled sample scripts read without a word in the log, run safely, and together use every
-// command.
+// The bundled sample scripts read without a word in the log, run safely, together use every
+// command, and each seeds the fuzz target as it stands.
 TEST_F(ScriptLoad, TheSampleScriptsReadCleanAndTogetherUseEveryCommand) {
   const std::filesystem::path folder = std::filesystem::path(QUELMAR_RUNTIME_DIR) / "scripts";
+  const auto seeds = fuzz_seeds("vehicle_script");
   std::set<std::uint32_t> opcodes;
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     SCOPED_TRACE(entry.path().filename().string());
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::any_of(seeds.begin(), seeds.end(), [&](const fuzz_seed& seed) {
+      return seed.name == entry.path().filename().string() && std::string(seed.bytes.begin(), seed.bytes.end()) == text;
+    })) << "not a seed of the fuzz target as it stands";
     g_app.log_text.clear();
     s->load_text(entry.path().filename().string(), text);
     EXPECT_EQ(g_app.log_text, "");

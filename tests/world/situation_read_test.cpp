@@ -87,6 +87,16 @@ TEST(SituationFile, LinesAreReadByTheirKeys) {
          EXPECT_EQ(s.snow_level, 0);
          EXPECT_EQ(s.thunder_level, 1);
        }},
+      {"a script position beyond any script's commands is ignored",
+       "Sloop\t[vehicle_name]\nrace.txt\t[vehicle_script]\n1025\t[vehicle_script_pos]\n"
+       "Ketch\t[vehicle_name]\nrace.txt\t[vehicle_script]\n-3\t[vehicle_script_pos]\n"
+       "Yawl\t[vehicle_name]\nrace.txt\t[vehicle_script]\n1024\t[vehicle_script_pos]\n",
+       [](const situation& s) {
+         EXPECT_EQ(s.vehicle_script_pos[0], 0);
+         EXPECT_EQ(s.vehicle_script_pos[1], 0);
+         EXPECT_EQ(s.vehicle_script_pos[2], 1024);
+         EXPECT_TRUE(logged("a script position outside 0..1024 is ignored"));
+       }},
       {"a name keeps a trailing blank, the tab goes", "Sloop \t[vehicle_name]\nKetch\t[vehicle_name]\n",
        [](const situation& s) {
          ASSERT_EQ(s.vehicle_count, 2);
