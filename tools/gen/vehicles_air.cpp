@@ -83,6 +83,18 @@ x_model retractable_gear(const gear_legs& g) {
   return x;
 }
 
+// A wing panel as the simple models draw it: add_wing's outline with a four-point section (the
+// leading edge, the greatest thickness at 30 % of the chord, the trailing edge).
+void add_plain_wing(mesh_builder& m, vec3 root_le, double root_chord, vec3 tip_le, double tip_chord, double thickness,
+                    int material, vec3 across = {0, 1, 0}) {
+  auto section = [&](vec3 le, double chord) {
+    const double t = 0.5 * thickness * chord;
+    return std::vector<vec3>{le, le + across * t + vec3{0, 0, -0.3 * chord}, le + vec3{0, 0, -chord},
+                             le + across * (-t) + vec3{0, 0, -0.3 * chord}};
+  };
+  m.add_loft({section(root_le, root_chord), section(tip_le, tip_chord)}, true, material, true);
+}
+
 // ---- The car ----
 
 struct car_desc {
@@ -268,23 +280,22 @@ mesh_builder trainer_airframe(const trainer_desc& d) {
 
 // The trainer the visual state shows once it spans a fifth of the view or less: the same outline
 // in one mesh of few materials, coarser sections, no cockpit inside, the moving surfaces at rest
-// and the propeller still.
+// and the propeller still under its blur.
 mesh_builder trainer_simple(const trainer_desc& d) {
   mesh_builder m;
   int paint = m.add_material(colour(0.95, 0.95, 0.95));
   int trim = m.add_material(colour(0.85, 0.2, 0.1));
-  int dark = m.add_material(colour(0.15, 0.15, 0.15));
   int glass = m.add_material(colour(0.55, 0.7, 0.8, 0.35));
   add_body(m, {{d.tail_z, 0.08}, {-4.0, 0.28}, {-2.0, 0.48}, {0.0, 0.6}, {1.5, 0.6}, {2.2, 0.5}, {d.nose_z, 0.36}},
            d.fuselage_y, 8, paint, 0.85, 1.0);
   const double h = 0.5 * d.span;
   for (double side : {-1.0, 1.0}) {
-    add_wing(m, {side * d.root_x, d.wing_y, d.root_le_z}, d.root_chord, {side * h, wing_y_at(d, h), d.tip_le_z},
+    add_plain_wing(m, {side * d.root_x, d.wing_y, d.root_le_z}, d.root_chord, {side * h, wing_y_at(d, h), d.tip_le_z},
              d.tip_chord, 0.14, paint);
-    add_wing(m, {side * 0.15, d.fuselage_y + 0.15, -4.55}, 0.65, {side * 1.7, d.fuselage_y + 0.18, -4.75}, 0.45, 0.1,
+    add_plain_wing(m, {side * 0.15, d.fuselage_y + 0.15, -4.55}, 0.65, {side * 1.7, d.fuselage_y + 0.18, -4.75}, 0.45, 0.1,
              trim);
   }
-  add_wing(m, {0, d.fuselage_y + 0.2, -4.35}, 0.85, {0, 1.9, -4.85}, 0.35, 0.1, trim, {1, 0, 0});
+  add_plain_wing(m, {0, d.fuselage_y + 0.2, -4.35}, 0.85, {0, 1.9, -4.85}, 0.35, 0.1, trim, {1, 0, 0});
   // Ailerons and flaps where the full model hinges them.
   for (double side : {-1.0, 1.0})
     for (auto [x0, x1] : {std::pair{2.8, 4.8}, std::pair{0.55, 2.6}}) {
@@ -301,9 +312,13 @@ mesh_builder trainer_simple(const trainer_desc& d) {
               trim);  // elevators
   m.add_box({-0.025, d.fuselage_y + 0.1, d.hinge_z - 0.5}, {0.025, d.fuselage_y + 1.85, d.hinge_z - 0.05}, trim);  // rudder
   {
+    // The blades with the running propeller's blur over them: the full model's two propellers.
     const std::size_t first = m.vertex_count();
-    add_blades(m, 2, d.prop_radius, 0.18, 0.5, dark);
+    add_blades(m, 2, d.prop_radius, 0.18, 0.5, m.add_material(colour(0.15, 0.15, 0.15)));
     m.apply(translation(d.prop), first);
+    const std::size_t disc = m.vertex_count();
+    add_disc(m, d.prop_radius, m.add_material(colour(0.3, 0.3, 0.3, 0.25)));
+    m.apply(translation(d.prop + vec3{0, 0, 0.02}), disc);
   }
   {
     const std::size_t first = m.face_count();
@@ -521,11 +536,11 @@ mesh_builder jet_simple(const jet_desc& d) {
   }
   const double h = 0.5 * d.span;
   for (double side : {-1.0, 1.0}) {
-    add_wing(m, {side * d.root_x, d.wing_y, d.root_le_z}, d.root_chord, {side * h, jet_wing_y(d, h), d.tip_le_z},
+    add_plain_wing(m, {side * d.root_x, d.wing_y, d.root_le_z}, d.root_chord, {side * h, jet_wing_y(d, h), d.tip_le_z},
              d.tip_chord, 0.08, light);
-    add_wing(m, {side * 0.3, 0.35, -4.6}, 1.8, {side * 2.6, 0.45, -6.0}, 0.8, 0.06, light);
+    add_plain_wing(m, {side * 0.3, 0.35, -4.6}, 1.8, {side * 2.6, 0.45, -6.0}, 0.8, 0.06, light);
   }
-  add_wing(m, {0, 0.6, -3.9}, 2.4, {0, 2.7, -6.2}, 1.0, 0.06, light, {1, 0, 0});
+  add_plain_wing(m, {0, 0.6, -3.9}, 2.4, {0, 2.7, -6.2}, 1.0, 0.06, light, {1, 0, 0});
   // Ailerons and flaps where the full model hinges them.
   for (double side : {-1.0, 1.0})
     for (auto [x0, x1] : {std::pair{3.0, 4.6}, std::pair{1.0, 2.9}}) {
