@@ -14,7 +14,8 @@
 // before timing, default 20; 0 times the first frames the program draws), QUELMAR_FRAME_SETTINGS
 // (lines for the settings file, "0 [use_anti_aliasing]" and the like, separated by ';'),
 // QUELMAR_FRAME_SHOT (a file that gets the last frame as a binary PPM picture; with a %d in its
-// name, every frame, numbered).
+// name, every frame, numbered), QUELMAR_FRAME_PER_VEHICLE (set: the frame_steps run also lists
+// each vehicle's draws by hook, each bracketed by glFinish).
 // The simulated clock advances 40 ms a frame whatever the speed, so every run draws the same
 // frames. Runs in a temporary folder that links the runtime folder's content, so that the
 // settings written at the end do not touch it.
@@ -34,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -168,7 +170,58 @@ void wrap(std::function<void(A...)>& hook, int s, int after = -1) {
   };
 }
 
+// Per-vehicle time and work of the frame_steps run (QUELMAR_FRAME_PER_VEHICLE): each vehicle draw
+// hook bracketed by glFinish and the pipeline statistics, charged to the vehicle's folder name and
+// the hook. The steps' work counts then leave out what the vehicles drew.
+struct vehicle_cost {
+  double thread = 0, wall = 0, calls = 0;
+  std::array<double, step_clock::stat_count> counts{};
+};
+std::map<std::string, vehicle_cost> g_vehicle_costs;
+bool g_per_vehicle = false;
+GLuint g_vehicle_queries[step_clock::stat_count] = {};
+
+template <typename... A>
+void wrap_vehicle(std::function<void(vehicle&, A...)>& hook, const char* pass) {
+  if (!hook) return;
+  hook = [inner = hook, pass](vehicle& v, A... a) {
+    if (!g_per_vehicle || !g_steps.active || !g_steps.finish) {
+      inner(v, a...);
+      return;
+    }
+    if (!g_vehicle_queries[0]) glGenQueries(step_clock::stat_count, g_vehicle_queries);
+    glFinish();
+    const double t0 = thread_seconds();
+    const auto w0 = clock_type::now();
+    // Nested queries of one target are not allowed: pause the step's own.
+    g_steps.end_queries();
+    for (int q = 0; q < step_clock::stat_count; ++q) glBeginQuery(step_clock::stat_targets[q], g_vehicle_queries[q]);
+    inner(v, a...);
+    glFinish();
+    vehicle_cost& c = g_vehicle_costs[std::string(v.name) + " " + pass];
+    c.thread += thread_seconds() - t0;
+    c.wall += std::chrono::duration<double>(clock_type::now() - w0).count();
+    c.calls += 1;
+    for (int q = 0; q < step_clock::stat_count; ++q) {
+      glEndQuery(step_clock::stat_targets[q]);
+      GLuint64 n = 0;
+      glGetQueryObjectui64v(g_vehicle_queries[q], GL_QUERY_RESULT, &n);
+      c.counts[static_cast<std::size_t>(q)] += static_cast<double>(n);
+    }
+    g_steps.begin_queries();
+  };
+}
+
 void wrap_steps() {
+  g_per_vehicle = std::getenv("QUELMAR_FRAME_PER_VEHICLE") != nullptr;
+  {
+    vehicle_operations& v = g_vehicle_operations;
+    wrap_vehicle(v.render_body, "body");
+    wrap_vehicle(v.render_deck, "deck");
+    wrap_vehicle(v.render, "render");
+    wrap_vehicle(v.render_viewed, "viewed");
+    wrap_vehicle(v.render_for_water, "water");
+  }
   scene_proxie& w = g_scene_proxie;
   wrap(w.render_reflection_texture, reflection);
   wrap(w.render_refraction_texture, refraction);
@@ -351,6 +404,7 @@ void time_steps(benchmark::State& state, bool finish) {
   running_scene* run = scene_for(state);
   if (!run) return;
   g_steps.start(finish);
+  g_vehicle_costs.clear();
   for (auto _ : state) run->frame();
   g_steps.end_queries();
   g_steps.active = false;
@@ -379,6 +433,14 @@ void time_steps(benchmark::State& state, bool finish) {
     std::fflush(stdout);
     describe(state);
     return;
+  }
+  if (g_per_vehicle) {
+    std::printf("\nper vehicle draw, per frame (thread ms, wall ms, calls, vertices, fragments, primitives):\n");
+    for (const auto& [name, c] : g_vehicle_costs)
+      std::printf("  %-24s %7.2f %7.2f %5.1f %9.0f %9.0f %9.0f\n", name.c_str(), 1000 * c.thread / frames,
+                  1000 * c.wall / frames, c.calls / frames, c.counts[0] / frames, c.counts[1] / frames,
+                  c.counts[2] / frames);
+    g_vehicle_costs.clear();
   }
   std::printf("\nframe steps per frame, glFinish-bracketed (wall %.1f ms, processor %.1f ms in all, %.1f ms of "
               "them on the drawing thread):\n",

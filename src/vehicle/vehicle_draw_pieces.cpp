@@ -243,15 +243,15 @@ void cable_piece(const vec3& start, const vec3& end, const vec3& up, const vec3&
   }
 }
 
-void build_cable_mesh(const vec3& start, const vec3& end, const vec3& up, const vec3& right, float repeat,
-                      bool along) {
+void build_cable_mesh(const vec3 (&points)[11], const vec3& up, const vec3& right, float repeat, bool along) {
   gfx::device* d = device();
   if (!d) return;
-  cable_vertex piece[12];
-  cable_piece(start, end, up, right, repeat, along, piece);
-  // Set once for the ten pieces of a cable.
+  // The ten pieces share every state: one draw for them all, as a software rasteriser pays for
+  // each draw call on the drawing thread.
+  cable_vertex pieces[10][12];
+  for (int k = 1; k < 11; ++k) cable_piece(points[k - 1], points[k], up, right, repeat, along, pieces[k - 1]);
   if (d->get_fvf() != textured_fvf) d->set_fvf(textured_fvf);
-  d->draw_primitive_from_memory(gfx::primitive::triangle_list, 4, piece, sizeof(cable_vertex));
+  d->draw_primitive_from_memory(gfx::primitive::triangle_list, 10 * 4, pieces, sizeof(cable_vertex));
 }
 
 namespace {
@@ -268,7 +268,7 @@ void draw_cable(const vehicle& v, const element& e, const vec3& end, const gfx::
   const bool along = t && t->width() < t->height();
   vec3 points[11];
   cable_points(e.position, end, cable_sag(e.cable_rest_length, e.cable_length), points);
-  for (int k = 1; k < 11; ++k) build_cable_mesh(points[k - 1], points[k], up, right, 10 * r, along);
+  build_cable_mesh(points, up, right, 10 * r, along);
 }
 
 // The states of one group of cables, put back to the fixed ones after it.

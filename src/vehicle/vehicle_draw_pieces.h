@@ -53,9 +53,9 @@ void render_lights(vehicle& v);
 // The deck quad at deck height over the model's box, with the deck texture.
 void render_deck(vehicle& v);
 void render_cables(vehicle& v);
-// One cable piece drawn at once with the current texture.
-void build_cable_mesh(const vec3& start, const vec3& end, const vec3& up, const vec3& right, float repeat,
-                      bool along);
+// The ten pieces between the 11 points of a cable (cable_piece), drawn in one call with the
+// current texture.
+void build_cable_mesh(const vec3 (&points)[11], const vec3& up, const vec3& right, float repeat, bool along);
 // The track in the scene when the path switch is on (yellow), in a map (white), and the long
 // track under the caller's world transform (magenta).
 void draw_path(vehicle& v);

@@ -2,8 +2,8 @@
 // vehicle.cfg (its type first, every key one the reader knows), the vehicle index, lights.cfg,
 // stores.cfg, both forms of parts.cfg (the car's wheel records agreeing with its gear keys),
 // the autogyro's elements.cfg, smokes.cfg and flames.cfg, the ship's flat deck at its [deck_alt],
-// the jet's hot exhausts with their trails; and every position they give lies on the model it
-// belongs to.
+// the jet's hot exhausts with their trails, the simple models; and every position they give lies
+// on the model it belongs to.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -594,6 +594,29 @@ TEST(ContentVehicleFiles, TheJetsExhaustsGlowAndTrailSmoke) {
   EXPECT_EQ(tr[1], "[trails_num]");
   EXPECT_NEAR(std::atof(tr[2].c_str()), b.lo.x, 0.1);
   EXPECT_NEAR(std::atof(tr[10].c_str()), b.hi.x, 0.1);
+}
+
+TEST(ContentVehicleFiles, TheSimpleModelsKeepTheOutlineForAFractionOfTheWork) {
+  // simple.x takes the place of vehicle.x once the vehicle spans a fifth of the view or less: the
+  // same box (a shifted or mis-scaled one would jump at the switch), drawn with at most half the
+  // faces and fewer subsets.
+  for (const char* folder : {"jet", "trainer", "submarine"}) {
+    SCOPED_TRACE(folder);
+    const std::string full_file = std::string("vehicles/") + folder + "/vehicle.x";
+    const std::string simple_file = std::string("vehicles/") + folder + "/simple.x";
+    const box full = model_box(full_file), simple = model_box(simple_file);
+    auto axis = [](const vec3& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; };
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(axis(simple.lo, k), axis(full.lo, k), 0.1) << "axis " << k;
+      EXPECT_NEAR(axis(simple.hi, k), axis(full.hi, k), 0.1) << "axis " << k;
+    }
+    gfx::mesh_data f, m;
+    std::string error;
+    ASSERT_TRUE(gfx::load_mesh_file(runtime_path(full_file), f, error)) << error;
+    ASSERT_TRUE(gfx::load_mesh_file(runtime_path(simple_file), m, error)) << error;
+    EXPECT_LE(2 * m.face_count(), f.face_count());
+    EXPECT_LT(m.materials().size(), f.materials().size());
+  }
 }
 
 TEST(ContentVehicleFiles, SloopCrewFilesBindTheirRanges) {

@@ -22,7 +22,7 @@ namespace {
 // Draw lines of the record device, by what they draw.
 const std::string sprite = "draw_primitive_from_memory 5 2 24";
 const std::string beam = "draw_primitive_from_memory 5 36 24";
-const std::string cable_piece_draw = "draw_primitive_from_memory 4 4 20";
+const std::string cable_draw = "draw_primitive_from_memory 4 40 20";  // ten pieces of four triangles
 
 class VehicleDrawState : public vehicle_files_test {
  protected:
@@ -89,7 +89,7 @@ class VehicleDrawState : public vehicle_files_test {
       if (line.rfind("set_texture 0", 0) == 0) {
         last = line;
         new_texture = true;
-      } else if (line == cable_piece_draw && new_texture) {
+      } else if (line == cable_draw && new_texture) {
         out.push_back(last);
         new_texture = false;
       }
@@ -289,9 +289,9 @@ TEST_F(VehicleDrawState, TowAndMooringCablesTakeChainOrRopeByWhatTheyAreTiedTo) 
   }
   v->dock_cables[13] = cable({0, 0, 0}, 5, 5);  // no attached frame: skipped
   render_cables(*v);
-  // Ten pieces a cable: tow (rope to another vehicle), hook (chain to a node), then the ropes
-  // 0, 7, 12 and the chains 8 and 11.
-  EXPECT_EQ(count_calls(cable_piece_draw), 10 * 7);
+  // One draw of ten pieces a cable: tow (rope to another vehicle), hook (chain to a node), then
+  // the ropes 0, 7, 12 and the chains 8 and 11.
+  EXPECT_EQ(count_calls(cable_draw), 7);
   const std::string rope = texture_line(v->rope_texture), chain = texture_line(v->chain_texture);
   EXPECT_EQ(cable_textures(), (std::vector<std::string>{rope, chain, rope, rope, rope, chain, chain}));
   EXPECT_EQ(state(gfx::rs::cull_mode), static_cast<std::uint32_t>(g_app.cull_mode));

@@ -83,6 +83,18 @@ x_model retractable_gear(const gear_legs& g) {
   return x;
 }
 
+// A wing panel as the simple models draw it: add_wing's outline with a four-point section (the
+// leading edge, the greatest thickness at 30 % of the chord, the trailing edge).
+void add_plain_wing(mesh_builder& m, vec3 root_le, double root_chord, vec3 tip_le, double tip_chord, double thickness,
+                    int material, vec3 across = {0, 1, 0}) {
+  auto section = [&](vec3 le, double chord) {
+    const double t = 0.5 * thickness * chord;
+    return std::vector<vec3>{le, le + across * t + vec3{0, 0, -0.3 * chord}, le + vec3{0, 0, -chord},
+                             le + across * (-t) + vec3{0, 0, -0.3 * chord}};
+  };
+  m.add_loft({section(root_le, root_chord), section(tip_le, tip_chord)}, true, material, true);
+}
+
 // ---- The car ----
 
 struct car_desc {
@@ -266,6 +278,66 @@ mesh_builder trainer_airframe(const trainer_desc& d) {
   return m;
 }
 
+// The trainer the visual state shows once it spans a fifth of the view or less: the same outline
+// in one mesh of few materials, coarser sections, no cockpit inside, the moving surfaces at rest
+// and the propeller still under its blur.
+mesh_builder trainer_simple(const trainer_desc& d) {
+  mesh_builder m;
+  int paint = m.add_material(colour(0.95, 0.95, 0.95));
+  int trim = m.add_material(colour(0.85, 0.2, 0.1));
+  int glass = m.add_material(colour(0.55, 0.7, 0.8, 0.35));
+  add_body(m, {{d.tail_z, 0.08}, {-4.0, 0.28}, {-2.0, 0.48}, {0.0, 0.6}, {1.5, 0.6}, {2.2, 0.5}, {d.nose_z, 0.36}},
+           d.fuselage_y, 8, paint, 0.85, 1.0);
+  const double h = 0.5 * d.span;
+  for (double side : {-1.0, 1.0}) {
+    add_plain_wing(m, {side * d.root_x, d.wing_y, d.root_le_z}, d.root_chord, {side * h, wing_y_at(d, h), d.tip_le_z},
+             d.tip_chord, 0.14, paint);
+    add_plain_wing(m, {side * 0.15, d.fuselage_y + 0.15, -4.55}, 0.65, {side * 1.7, d.fuselage_y + 0.18, -4.75}, 0.45, 0.1,
+             trim);
+  }
+  add_plain_wing(m, {0, d.fuselage_y + 0.2, -4.35}, 0.85, {0, 1.9, -4.85}, 0.35, 0.1, trim, {1, 0, 0});
+  // Ailerons and flaps where the full model hinges them.
+  for (double side : {-1.0, 1.0})
+    for (auto [x0, x1] : {std::pair{2.8, 4.8}, std::pair{0.55, 2.6}}) {
+      const std::size_t first = m.vertex_count();
+      const double c = 0.25 * wing_chord(d, 0.5 * (x0 + x1));
+      m.add_box({side < 0 ? -(x1 - x0) : 0, -0.015, -c}, {side < 0 ? 0 : x1 - x0, 0.015, 0}, trim);
+      m.apply(oriented({side * x0, wing_y_at(d, x0) - 0.01, wing_le_z(d, x0) - 0.75 * wing_chord(d, x0)}, {0, 0, 1},
+                       {-side * d.dihedral, 1, 0}),
+              first);
+    }
+  const double tail_y = d.fuselage_y + 0.16;
+  for (double side : {-1.0, 1.0})
+    m.add_box({side < 0 ? -1.67 : 0.12, tail_y - 0.02, d.hinge_z - 0.32}, {side < 0 ? -0.12 : 1.67, tail_y + 0.02, d.hinge_z},
+              trim);  // elevators
+  m.add_box({-0.025, d.fuselage_y + 0.1, d.hinge_z - 0.5}, {0.025, d.fuselage_y + 1.85, d.hinge_z - 0.05}, trim);  // rudder
+  {
+    // The blades with the running propeller's blur over them: the full model's two propellers.
+    const std::size_t first = m.vertex_count();
+    add_blades(m, 2, d.prop_radius, 0.18, 0.5, m.add_material(colour(0.15, 0.15, 0.15)));
+    m.apply(translation(d.prop), first);
+    const std::size_t disc = m.vertex_count();
+    add_disc(m, d.prop_radius, m.add_material(colour(0.3, 0.3, 0.3, 0.25)));
+    m.apply(translation(d.prop + vec3{0, 0, 0.02}), disc);
+  }
+  {
+    const std::size_t first = m.face_count();
+    std::vector<std::vector<vec3>> rings;
+    for (int i = 0; i <= 3; ++i) {
+      double z = 0.2 + 1.35 * i / 3, r = 0.38 * std::sin(pi * (0.15 + 0.85 * i / 3));
+      std::vector<vec3> ring;
+      for (int k = 0; k <= 4; ++k) {
+        double a = pi * k / 4;
+        ring.push_back({-r * std::cos(a), 0.62 + r * std::sin(a) * 1.2, z});
+      }
+      rings.push_back(ring);
+    }
+    m.add_loft(rings, false, glass);
+    m.make_double_sided(first);
+  }
+  return m;
+}
+
 x_model trainer_vehicle(const trainer_desc& d) {
   x_model x;
   x_frame& body = x.add("trainer");
@@ -348,6 +420,7 @@ int make_trainer(const std::string& root) {
   const trainer_desc d;
   content_folder f(root, "vehicles/trainer");
   f.model("vehicle.x", trainer_vehicle(d));
+  f.mesh("simple.x", trainer_simple(d), "TrainerSimple");
   f.model("gear.x", trainer_gear(d));
 
   cfg_text c;
@@ -443,6 +516,62 @@ mesh_builder jet_airframe(const jet_desc& d) {
   return m;
 }
 
+// The jet the visual state shows once it spans a fifth of the view or less: the same outline in
+// one mesh of few materials, coarser sections, no cockpit inside, the moving surfaces at rest.
+mesh_builder jet_simple(const jet_desc& d) {
+  mesh_builder m;
+  int paint = m.add_material(colour(0.45, 0.5, 0.52));
+  int light = m.add_material(colour(0.7, 0.73, 0.75));
+  int dark = m.add_material(colour(0.12, 0.12, 0.14));
+  int surface = m.add_material(colour(0.6, 0.63, 0.65));
+  int glass = m.add_material(colour(0.45, 0.6, 0.7, 0.35));
+  add_body(m, {{d.tail_z, 0.45}, {-4.0, 0.8}, {-1.0, 0.85}, {2.0, 0.8}, {4.0, 0.62}, {5.5, 0.4}, {d.nose_z, 0.05}},
+           0.0, 8, paint, 1.0, 1.0);
+  for (double side : {-1.0, 1.0}) {
+    const std::size_t first = m.vertex_count();
+    add_body(m, {{d.nozzle_z, d.nozzle_radius + 0.05}, {-3.0, 0.62}, {-0.8, 0.62}, {0.0, 0.5}}, d.nozzle_y, 6, paint);
+    m.apply(translation({side * d.nozzle_x, 0, 0}), first);
+    m.add_lathe_along({side * d.nozzle_x, d.nozzle_y, d.nozzle_z + 0.02}, {0, 0, -1}, {{0.2, 0}, {d.nozzle_radius, 0.01}},
+                      6, dark);
+  }
+  const double h = 0.5 * d.span;
+  for (double side : {-1.0, 1.0}) {
+    add_plain_wing(m, {side * d.root_x, d.wing_y, d.root_le_z}, d.root_chord, {side * h, jet_wing_y(d, h), d.tip_le_z},
+             d.tip_chord, 0.08, light);
+    add_plain_wing(m, {side * 0.3, 0.35, -4.6}, 1.8, {side * 2.6, 0.45, -6.0}, 0.8, 0.06, light);
+  }
+  add_plain_wing(m, {0, 0.6, -3.9}, 2.4, {0, 2.7, -6.2}, 1.0, 0.06, light, {1, 0, 0});
+  // Ailerons and flaps where the full model hinges them.
+  for (double side : {-1.0, 1.0})
+    for (auto [x0, x1] : {std::pair{3.0, 4.6}, std::pair{1.0, 2.9}}) {
+      const std::size_t first = m.vertex_count();
+      const double c = 0.25 * jet_chord(d, 0.5 * (x0 + x1));
+      m.add_box({side < 0 ? -(x1 - x0) : 0, -0.012, -c}, {side < 0 ? 0 : x1 - x0, 0.012, 0}, surface);
+      m.apply(oriented({side * x0, jet_wing_y(d, x0) - 0.01, jet_le_z(d, x0) - 0.75 * jet_chord(d, x0)}, {0, 0, 1},
+                       {-side * d.dihedral, 1, 0}),
+              first);
+    }
+  for (double side : {-1.0, 1.0})
+    m.add_box({side < 0 ? -2.6 : 0.3, 0.36, -6.9}, {side < 0 ? -0.3 : 2.6, 0.4, -6.4}, surface);  // elevators
+  m.add_box({-0.025, 0.7, -6.7}, {0.025, 2.6, -6.1}, surface);                                   // rudder
+  {
+    const std::size_t first = m.face_count();
+    std::vector<std::vector<vec3>> rings;
+    for (int i = 0; i <= 3; ++i) {
+      double z = 2.4 + 2.0 * i / 3, r = 0.42 * std::sin(pi * (0.12 + 0.8 * i / 3));
+      std::vector<vec3> ring;
+      for (int k = 0; k <= 4; ++k) {
+        double a = pi * k / 4;
+        ring.push_back({-r * std::cos(a), 0.62 + r * std::sin(a) * 1.3, z});
+      }
+      rings.push_back(ring);
+    }
+    m.add_loft(rings, false, glass);
+    m.make_double_sided(first);
+  }
+  return m;
+}
+
 x_model jet_vehicle(const jet_desc& d) {
   x_model x;
   x_frame& body = x.add("jet");
@@ -500,6 +629,7 @@ int make_jet(const std::string& root) {
   const jet_desc d;
   content_folder f(root, "vehicles/jet");
   f.model("vehicle.x", jet_vehicle(d));
+  f.mesh("simple.x", jet_simple(d), "JetSimple");
   f.model("gear.x", jet_gear(d));
 
   cfg_text c;

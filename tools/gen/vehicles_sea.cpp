@@ -571,12 +571,50 @@ x_model sub_vehicle(const sub_desc& d) {
   return x;
 }
 
+// The submarine the visual state shows once it spans a fifth of the view or less: the same
+// outline in one mesh of few materials, coarser sections, the moving parts at rest.
+mesh_builder sub_simple(const sub_desc& d) {
+  mesh_builder m;
+  int hull = m.add_material(colour(0.16, 0.17, 0.19));
+  int deck = m.add_material(colour(0.24, 0.25, 0.27));
+  int fins = m.add_material(colour(0.2, 0.2, 0.22));
+  int bronze = m.add_material(colour(0.7, 0.55, 0.25));
+  std::vector<std::array<double, 2>> stations;
+  for (int i = 0; i <= 12; ++i) {
+    double z = -0.5 * d.length + d.length * i / 12.0;
+    stations.push_back({z, sub_radius(d, z)});
+  }
+  add_body(m, stations, d.radius, 8, hull);
+  std::vector<std::vector<vec3>> rings;
+  for (double y : {d.radius + 0.6, d.sail_top}) {
+    std::vector<vec3> ring;
+    for (int k = 0; k < 8; ++k) {
+      double a = 2 * pi * k / 8, sx = d.sail_half * std::cos(a), sz = std::sin(a);
+      double z = 0.5 * (d.sail_from + d.sail_to) + sz * 0.5 * (d.sail_to - d.sail_from) * (sz >= 0 ? 1.0 : 1.1);
+      ring.push_back({sx, y, z});
+    }
+    rings.push_back(ring);
+  }
+  m.add_loft(rings, true, hull, true);
+  m.add_box({-0.35, d.radius * 1.95, -4.5}, {0.35, d.radius * 2.0 + 0.02, d.sail_from}, deck);
+  m.add_box({-0.04, d.sail_top, d.bridge.z - 0.14}, {0.04, d.sail_top + 0.5, d.bridge.z - 0.06}, deck);
+  m.add_box(d.rudder + vec3{-0.04, -1.5, -0.8}, d.rudder + vec3{0.04, 1.5, 0}, fins);
+  m.add_box({-1.55, d.radius - 0.04, d.stern_plane_z - 0.7}, {-0.45, d.radius + 0.04, d.stern_plane_z}, fins);
+  m.add_box({0.45, d.radius - 0.04, d.stern_plane_z - 0.7}, {1.55, d.radius + 0.04, d.stern_plane_z}, fins);
+  m.add_box(d.bow_planes + vec3{-1.5, -0.04, -0.6}, d.bow_planes + vec3{1.5, 0.04, 0.05}, fins);
+  const std::size_t first = m.vertex_count();
+  add_blades(m, 5, d.prop_radius, 0.35, 0.5, bronze);
+  m.apply(translation(d.prop), first);
+  return m;
+}
+
 }  // namespace
 
 int make_submarine(const std::string& root) {
   const sub_desc d;
   content_folder f(root, "vehicles/submarine");
   f.model("vehicle.x", sub_vehicle(d));
+  f.mesh("simple.x", sub_simple(d), "SubmarineSimple");
 
   cfg_text c;
   c.set("type", "sub").blank();
