@@ -626,7 +626,8 @@ TEST_F(TerrainDraw, BottomTilesAreFoggedOnlyWhenTheWaterHidesAllOfThem) {
       {"beside it", 20, 3, surface, 50, 0.01f, false},
       {"far off in clear water", 5000, 3, surface, 1e6f, 0.01f, false},
       {"reaching above the surface", 5000, 3, y1 - 1, 50, 0.01f, false},
-      {"darkening past four steps", 5000, 3, surface, 50, 1.0f, false},
+      {"darkening past four steps", 5000, 100, surface, 50, 1.0f, false},
+      {"the same darkening, seen low", 5000, 3, surface, 50, 1.0f, true},
       {"seen from high up", 5000, 4000, surface, 50, 0.0f, false},
       {"no water visibility", 5000, 3, surface, 0, 0.01f, false},
   };
