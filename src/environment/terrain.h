@@ -114,8 +114,20 @@ class terrain_tile {
   bool in_view(float low, float high) const;
   // The same for the tile's own heights.
   bool land_in_view() const;
+  // Distance from eye to the nearest point of the tile's box (land heights).
+  float distance_from(const vec3& eye) const;
   // True when the tile's box (land heights) lies wholly farther than distance from eye.
   bool beyond(const vec3& eye, float distance) const;
+  // The sea bottom's fog as the bottom program draws it, seen from above the water (world
+  // frame): the camera, the water surface's height, the water's visibility, and the most the
+  // fog colour darkens per unit of the sight line's sine (fog colour x (1 - DeepColor)).
+  struct bottom_fog {
+    vec3 eye{0, 0, 0};
+    float water_alt = 0, fog_air = 0, darkening = 0;
+  };
+  // True when every point of the tile's box lies below the surface and so deep in the water's
+  // fog that the bottom program would draw it within four colour steps of the fog colour.
+  bool bottom_fogged(const bottom_fog& fog) const;
   // True when every point of the tile's box (land heights), taken by world_to_map (a shadow
   // map's view and projection), lies off the map's square, with a margin to spare.
   bool off_map(const mat4& world_to_map) const;
@@ -382,7 +394,12 @@ class terrain : public sea {
   // tiles off every shadow map in maps_read (0 to 2 the cascades, 3 the single map) come last
   // with the "Sunlit" form of that technique, when the effect has one ("ShadedSunlitScene",
   // "BottomFarSunlitScene"). The technique set stays.
-  void run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)(), std::initializer_list<int> maps_read);
+  // take, when set, picks the tiles drawn as in run_effect_pass.
+  void run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)(), std::initializer_list<int> maps_read,
+                          const std::function<bool(const terrain_tile&)>& take = {});
+  // The bottom program's fog for this frame, when the camera is above the water and the
+  // target was cleared to that fog's colour (the refraction pass); false otherwise.
+  bool bottom_fog_of(terrain_tile::bottom_fog& fog) const;
   void set_bottom_parameters();
 
   // The geographic box the conversions use: the grid's while one is loaded, else the last freed

@@ -1,6 +1,8 @@
 // The terrain's drawing: the passes through the terrain effect with their technique set-ups, the
 // fixed-function and sonar passes, and the tile draws they share.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -75,16 +77,45 @@ bool terrain_tile::in_view(float low, float high) const {
                      dev.transform(gfx::ts::view) * dev.transform(gfx::ts::projection));
 }
 
-bool terrain_tile::beyond(const vec3& eye, float distance) const {
+float terrain_tile::distance_from(const vec3& eye) const {
   const float x = owner->origin_offset.x + offset_x, z = owner->origin_offset.z + offset_z;
   const float side = static_cast<float>(quads) * quad_size;
   const float y = -g_scene_proxie.origin_y;
   const float dx = std::max({x - eye.x, eye.x - (x + side), 0.0f});
   const float dy = std::max({y + min_height - eye.y, eye.y - (y + top_height), 0.0f});
   const float dz = std::max({z - eye.z, eye.z - (z + side), 0.0f});
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+bool terrain_tile::beyond(const vec3& eye, float distance) const {
   // A metre and a thousandth to spare: the shader measures its own distances in floats.
   const float margin = 1.0f + 0.001f * distance;
-  return dx * dx + dy * dy + dz * dz > (distance + margin) * (distance + margin);
+  return distance_from(eye) > distance + margin;
+}
+
+bool terrain_tile::bottom_fogged(const bottom_fog& fog) const {
+  // The bottom program's fog, with the camera above the water at eye_y and the surface at
+  // water_alt: at a point y below the surface, s = water_alt - y deep and d away, the water's
+  // visibility is fog_air (eye_y - y) / max(s, 1) at most (less when fog_max is), so its
+  // exponent is at least 2.3 d max(s, 1) / (fog_air (eye_y - y)). That bound falls as y rises
+  // to water_alt - 1 and rises above it: its least over the tile's heights is at one of the
+  // two ends or at water_alt - 1.
+  const float y0 = -g_scene_proxie.origin_y;
+  const float low = y0 + min_height, high = y0 + top_height;
+  if (!(high <= fog.water_alt) || !(fog.eye.y > high) || !(fog.fog_air > 0)) return false;
+  auto rate = [&](float y) { return std::max(fog.water_alt - y, 1.0f) / (fog.fog_air * (fog.eye.y - y)); };
+  const float least = std::min({rate(low), rate(high), rate(std::clamp(fog.water_alt - 1.0f, low, high))});
+  const float d = distance_from(fog.eye);
+  // What is left of the bottom's own colour (at most about 4 with the caustics added) is then
+  // below a third of a colour step.
+  constexpr float hidden_exponent = 9;
+  if (!(2.3f * d * least >= hidden_exponent)) return false;
+  // The fog colour darkens toward DeepColor with the sine of the sight line, at most
+  // (eye_y - low) / d here; the clear colour of the pass is the fog colour itself. Within four
+  // colour steps of it the tile is left to the clear: the water shows this far band at a
+  // grazing angle, where its reflection outweighs what is seen through it.
+  constexpr float tolerance = 4.0f / 255.0f;
+  return fog.darkening * (fog.eye.y - low) <= tolerance * d;
 }
 
 bool terrain_tile::off_map(const mat4& world_to_map) const {
@@ -230,7 +261,42 @@ void terrain::run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float
 
 void terrain::render_bottom() {
   set_bottom_technique();
+  // Seen from above the water, the bottom far off is wholly in the water's fog: the colour the
+  // pass cleared to. Those tiles cost their vertices and triangles on the drawing thread and
+  // their pixels' texture reads for nothing.
+  terrain_tile::bottom_fog fog;
+  if (bottom_fog_of(fog)) {
+    run_by_dense_reach(false, &terrain_tile::draw_effect, {3},
+                       [&fog](const terrain_tile& tile) { return !tile.bottom_fogged(fog); });
+    return;
+  }
   run_by_dense_reach(false, &terrain_tile::draw_effect, {3});
+}
+
+bool terrain::bottom_fog_of(terrain_tile::bottom_fog& fog) const {
+  const scene_proxie& w = g_scene_proxie;
+  gfx::effect* fx = w.terrain_effect.effect.get();
+  if (!fx || !g_app.device || !w.camera_above_water) return false;
+  // The fog the program will draw, as the effect holds it, against the colour the target was
+  // cleared to.
+  const terrain_effect& h = w.terrain_effect;
+  vec4 colour, deep{0.3f, 0.5f, 0.6f, 1};
+  if (fx->get_vector(h.FogColor, colour) != gfx::ok || fx->get_float(h.fog_air, fog.fog_air) != gfx::ok ||
+      fx->get_float(h.water_alt, fog.water_alt) != gfx::ok)
+    return false;
+  if (const gfx::effect_handle d = fx->parameter_by_name("DeepColor")) fx->get_vector(d, deep);
+  const std::uint32_t clear = g_app.clear_color;
+  const float cleared[3] = {static_cast<float>((clear >> 16) & 0xFF) / 255.0f,
+                            static_cast<float>((clear >> 8) & 0xFF) / 255.0f, static_cast<float>(clear & 0xFF) / 255.0f};
+  const float fog_rgb[3] = {colour.x, colour.y, colour.z}, deep_rgb[3] = {deep.x, deep.y, deep.z};
+  fog.darkening = 0;
+  for (int c = 0; c < 3; ++c) {
+    if (!(std::fabs(cleared[c] - fog_rgb[c]) <= 1.0f / 255.0f)) return false;
+    fog.darkening = std::max(fog.darkening, std::fabs(fog_rgb[c] * (1.0f - deep_rgb[c])));
+  }
+  const vec4 eye = view_position();
+  fog.eye = {eye.x, eye.y, eye.z};
+  return std::isfinite(fog.darkening) && fog.eye.y > fog.water_alt;
 }
 
 void terrain::render_bottom_map() {
@@ -243,7 +309,8 @@ void terrain::render_shaded() {
   run_by_dense_reach(true, &terrain_tile::draw_shaded, {0, 1, 2});
 }
 
-void terrain::run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)(), std::initializer_list<int> maps_read) {
+void terrain::run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)(), std::initializer_list<int> maps_read,
+                                 const std::function<bool(const terrain_tile&)>& take) {
   const scene_proxie& w = g_scene_proxie;
   gfx::effect* fx = w.terrain_effect.effect.get();
   if (!fx) return;
@@ -266,7 +333,7 @@ void terrain::run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)(), st
   const bool by_reach = form(true, false) && fx->get_float(w.terrain_effect.dense_alt, reach) == gfx::ok;
   const bool by_sun = form(false, true) && (!by_reach || form(true, true));
   if (!by_reach && !by_sun) {
-    run_effect_pass(far_ring, draw);
+    run_effect_pass(far_ring, draw, -1e30f, take);
     return;
   }
   const vec4 eye = view_position();
@@ -281,8 +348,9 @@ void terrain::run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)(), st
     for (bool sun : {false, true}) {
       if ((far && !by_reach) || (sun && !by_sun)) continue;
       fx->set_technique(form(far, sun));
-      run_effect_pass(far_ring, draw, -1e30f,
-                      [&](const terrain_tile& tile) { return beyond(tile) == far && sunlit(tile) == sun; });
+      run_effect_pass(far_ring, draw, -1e30f, [&](const terrain_tile& tile) {
+        return beyond(tile) == far && sunlit(tile) == sun && (!take || take(tile));
+      });
     }
   }
   fx->set_technique(own);

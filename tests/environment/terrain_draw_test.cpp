@@ -606,6 +606,75 @@ TEST_F(TerrainDraw, TilesBeyondTheDenseReachAreThoseWhoseWholeBoxIsFarther) {
   for (const eye_case& c : cases) EXPECT_EQ(tile.beyond(c.eye, c.distance), c.beyond) << c.name;
 }
 
+// Seen from above the water, a bottom tile is left to the refraction picture's clear colour (the
+// water's fog colour) only when the fog hides all of it: wholly under the surface, far enough
+// that the fog's exponent is past 9 everywhere on it, and with the fog's darkening along the
+// sight line within four colour steps.
+TEST_F(TerrainDraw, BottomTilesAreFoggedOnlyWhenTheWaterHidesAllOfThem) {
+  const terrain_tile& tile = t().near_tiles[0];
+  const float side = static_cast<float>(tile.quads) * tile.quad_size;
+  const float x0 = t().origin_offset.x + tile.offset_x, z0 = t().origin_offset.z + tile.offset_z;
+  const float y0 = -g_scene_proxie.origin_y + tile.min_height, y1 = -g_scene_proxie.origin_y + tile.top_height;
+  const float surface = y1 + 10;
+  struct fog_case {
+    const char* name;
+    float away;  // along x from the tile's low-x side
+    float eye_above_surface, water_alt, fog_air, darkening;
+    bool fogged;
+  } cases[] = {
+      {"far off in murky water", 5000, 3, surface, 50, 0.01f, true},
+      {"beside it", 20, 3, surface, 50, 0.01f, false},
+      {"far off in clear water", 5000, 3, surface, 1e6f, 0.01f, false},
+      {"reaching above the surface", 5000, 3, y1 - 1, 50, 0.01f, false},
+      {"darkening past four steps", 5000, 100, surface, 50, 1.0f, false},
+      {"the same darkening, seen low", 5000, 3, surface, 50, 1.0f, true},
+      {"seen from high up", 5000, 4000, surface, 50, 0.0f, false},
+      {"no water visibility", 5000, 3, surface, 0, 0.01f, false},
+  };
+  for (const fog_case& c : cases) {
+    terrain_tile::bottom_fog fog;
+    fog.eye = {x0 - c.away, c.water_alt + c.eye_above_surface, z0 + 0.5f * side};
+    fog.water_alt = c.water_alt;
+    fog.fog_air = c.fog_air;
+    fog.darkening = c.darkening;
+    EXPECT_EQ(tile.bottom_fogged(fog), c.fogged) << c.name << " (tile from " << y0 << " to " << y1 << ")";
+  }
+}
+
+// The refraction pass (camera above the water, target cleared to the water's fog colour) draws
+// the bottom without the tiles the fog hides; cleared to another colour, or with the camera
+// under the water, it draws them all.
+TEST_F(TerrainDraw, TheBottomLeavesTilesHiddenInTheFogToTheClearColour) {
+  scene_proxie& w = g_scene_proxie;
+  const bool above = w.camera_above_water;
+  const std::uint32_t clear = g_app.clear_color;
+  w.water_level = 0;
+  w.origin_y = 0;
+  w.fog_sea = 50;
+  w.sea_color[0] = 0, w.sea_color[1] = 102, w.sea_color[2] = 153;
+  g_app.underwater_light = 1;
+  place_camera(0, 3, 0);
+  t().update_level_of_detail();
+  auto bottom_draws = [&] {
+    record_app_test::clear_device_log();
+    t().render_bottom();
+    return draws().size();
+  };
+  w.camera_above_water = true;
+  g_app.clear_color = 0xFF000000u | (102u << 8) | 153u;
+  const std::size_t in_fog = bottom_draws();
+  g_app.clear_color = 0xFF000000u | (102u << 8) | 150u;
+  const std::size_t other_clear = bottom_draws();
+  w.camera_above_water = false;
+  g_app.clear_color = 0xFF000000u | (102u << 8) | 153u;
+  const std::size_t under = bottom_draws();
+  w.camera_above_water = above;
+  g_app.clear_color = clear;
+  EXPECT_GT(in_fog, 0u);
+  EXPECT_LT(in_fog, other_clear);
+  EXPECT_EQ(other_clear, under);
+}
+
 // The far programs read no dense detail: after the dense volumes were last bound, only the
 // tiles beyond the reach are drawn; the technique set stays.
 TEST_F(TerrainDraw, TilesBeyondTheReachAreDrawnWithoutTheDenseVolumes) {
