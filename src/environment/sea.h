@@ -134,10 +134,11 @@ class sea {
   // The near patch's extent about its flat square from the last fill: lowest and highest wave
   // height and the largest sideways displacement (metres), for the view test of the draws.
   float patch_low = 0, patch_high = 0, patch_spread = 0;
-  // For each level, a bound on how far (metres) any vertex of the last fill lies from the
-  // surface the level's quads make: the grid draw takes the coarsest level whose error stays
-  // within a few pixels on screen.
-  float level_error[lod_levels] = {};
+  // For each block of the patch and each level, how far (metres) any vertex of the block in the
+  // last fill lies from the surface the level's quads make there, never less than at the finer
+  // level: the grid draw takes, block by block, the coarsest level whose error stays within a
+  // few pixels on screen.
+  float block_error[patch_blocks][lod_levels] = {};
   // The wave tile's vertex normals (x, y, z) and foam (w) per cell, N x N four-float texels with
   // row i along x: the water effect reads them per pixel on the near patches, so that the
   // patches' triangles can be coarser than the cells without losing the waves' shading. Missing
@@ -222,7 +223,7 @@ class sea {
   void add_mesh_vertex(float x, float y, float z);
   void split_triangle(std::uint32_t e0, std::uint32_t apex, std::uint32_t e1);
   void fill_adaptive_mesh();
-  // level_error from the patch's lattice just filled (every level unusable when a wave is not
+  // block_error from the patch's lattice just filled (every level unusable when a wave is not
   // a number).
   void measure_level_errors(const sea_vertex* lattice, bool sane);
   // The bow wave is pressed into the adaptive mesh this frame; texture index 0 or 1 (of the
@@ -257,4 +258,6 @@ class sea {
   // of every block (lowest first along z, then x; -1 out of view).
   std::vector<patch_draw> patches_;
   std::vector<std::int8_t> block_levels_;
+  // The error measure's work list: each patch vertex's offset from its flat place.
+  std::vector<vec3> offsets_;
 };

@@ -26,8 +26,10 @@ int patch_level(float r) {
 // from the finest surface keeps the look of the sea (the waves shift by as much, their shading
 // stays). Finer quads than that cost triangles and pixel shading (done in blocks of 4 x 4
 // pixels by a software renderer, so that thin triangles cost as much as wide ones) that the
-// picture does not show. The error is a bound over the whole tile; the far quads it coarsens
-// are rows thinner than a pixel at a grazing angle, where the sea is a band of glints anyway.
+// picture does not show. The error is a bound over the block; the far quads it coarsens are
+// rows thinner than a pixel at a grazing angle, where the sea is a band of glints anyway. It is
+// taken whole, as if it lay across the view: a low camera sees the waves' vertical offsets in
+// full, and their sideways ones lie in every direction.
 constexpr float max_error_pixels = 8;
 
 // The coarsest level whose error (metres, by level), `distance` away, stays within
@@ -139,7 +141,7 @@ void sea::draw_grid() {
         const vec3 nearest{camera.x - std::clamp(camera.x, qx, qx + block), camera.y - level,
                            camera.z - std::clamp(camera.z, qz, qz + block)};
         const float dist = length(nearest);
-        const int lod = std::max(distance_level, screen_level(level_error, lod_levels, pixel_scale, dist));
+        const int lod = std::max(distance_level, screen_level(block_error[q], lod_levels, pixel_scale, dist));
         level_at(bs * (a + ring_count) + q / bs, bs * (b + ring_count) + q % bs) =
             static_cast<std::int8_t>(std::min(lod, lod_levels - 1));
         if (nearest_in_view < 0 || dist < nearest_in_view) nearest_in_view = dist;

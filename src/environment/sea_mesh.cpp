@@ -388,37 +388,53 @@ void sea::fill_wave_patch() {
 }
 
 void sea::measure_level_errors(const sea_vertex* lattice, bool sane) {
-  const int n = grid_size, row = n + 1;
-  level_error[0] = 0;
-  // Each level's error is the one below plus how far the lattice points of the level below lie
-  // from this level's triangles (a bound, not the exact figure: cheap, and never too small).
-  for (int l = 1; l < lod_levels; ++l) {
-    const int step = 1 << l, half = step / 2;
-    float worst = 0;
-    if (step <= n) {
-      auto shift = [&](int i, int j) {
-        const sea_vertex& v = lattice[i * row + j];
-        return vec3{v.position.x - static_cast<float>(i) * cell_size, v.position.y,
-                    v.position.z - static_cast<float>(j) * cell_size};
-      };
-      for (int i0 = 0; i0 < n; i0 += step) {
-        for (int j0 = 0; j0 < n; j0 += step) {
-          const vec3 q00 = shift(i0, j0), q01 = shift(i0, j0 + step), q10 = shift(i0 + step, j0),
-                     q11 = shift(i0 + step, j0 + step);
-          for (int i = i0; i <= i0 + step; i += half) {
-            for (int j = j0; j <= j0 + step; j += half) {
-              if ((i - i0) % step == 0 && (j - j0) % step == 0) continue;  // a corner
-              // The quad's two triangles split it along q01-q10, as its indices do.
-              const float fi = static_cast<float>(i - i0) / static_cast<float>(step);
-              const float fj = static_cast<float>(j - j0) / static_cast<float>(step);
-              const vec3 on = fi + fj <= 1 ? q00 + (q01 - q00) * fj + (q10 - q00) * fi
-                                           : q11 + (q10 - q11) * (1 - fj) + (q01 - q11) * (1 - fi);
-              worst = std::max(worst, length(shift(i, j) - on));
-            }
+  const int n = grid_size, row = n + 1, cells = n / patch_block_side;  // cells along a block
+  offsets_.resize(static_cast<std::size_t>(row) * static_cast<std::size_t>(row));
+  for (int i = 0; i <= n; ++i) {
+    for (int j = 0; j <= n; ++j) {
+      const vec3& p = lattice[i * row + j].position;
+      offsets_[static_cast<std::size_t>(i * row + j)] = {p.x - static_cast<float>(i) * cell_size, p.y,
+                                                         p.z - static_cast<float>(j) * cell_size};
+    }
+  }
+  const vec3* offset = offsets_.data();
+  // Each vertex of a block against the quad of the level that holds it, split along q01-q10 as
+  // its indices are: the quads of a level are unions of the finest triangles, so that the
+  // largest offset between the two surfaces lies at a vertex. Measured against the finest
+  // surface directly: adding up the errors of the steps from level to level gives about twice
+  // the figure at the coarse levels, and keeps their blocks finer than the picture needs.
+  for (int q = 0; q < patch_blocks; ++q) {
+    float* error = block_error[q];
+    error[0] = 0;
+    const int bi = (q % patch_block_side) * cells, bj = (q / patch_block_side) * cells;
+    for (int l = 1; l < lod_levels; ++l) {
+      const int step = 1 << l;
+      const float inverse_step = 1 / static_cast<float>(step);
+      float worst = 0;  // squared
+      for (int i = bi; sane && i <= bi + cells; ++i) {
+        const int i0 = std::min(i >> l << l, n - step), di = i - i0;
+        const float fi = static_cast<float>(di) * inverse_step;
+        const vec3* low = offset + i0 * row;  // the quad's rows i0 and i0 + step
+        const vec3* high = offset + (i0 + step) * row;
+        const vec3* here = offset + i * row;
+        // Along the row the quads' surface is linear in j on each side of the diagonal: from
+        // the corner j0 up to j0 + step - di, and back from the corner j1 down past it.
+        for (int j0 = std::min(bj >> l << l, n - step); j0 < bj + cells; j0 += step) {
+          const int j1 = j0 + step, split = j1 - di;
+          const vec3 start = low[j0] + (high[j0] - low[j0]) * fi, rise = (low[j1] - low[j0]) * inverse_step;
+          for (int j = std::max(j0, bj); j <= std::min(split, bj + cells); ++j) {
+            const vec3 d = here[j] - (start + rise * static_cast<float>(j - j0));
+            worst = std::max(worst, dot(d, d));
+          }
+          const vec3 end = high[j1] + (low[j1] - high[j1]) * (1 - fi), fall = (high[j0] - high[j1]) * inverse_step;
+          for (int j = std::max(split + 1, bj); j <= std::min(j1, bj + cells); ++j) {
+            const vec3 d = here[j] - (end + fall * static_cast<float>(j1 - j));
+            worst = std::max(worst, dot(d, d));
           }
         }
       }
+      // Never below the finer level's, so that the levels within a bound are the finest ones.
+      error[l] = sane ? std::max(std::sqrt(worst), error[l - 1]) : 1e30f;
     }
-    level_error[l] = sane ? level_error[l - 1] + worst : 1e30f;
   }
 }

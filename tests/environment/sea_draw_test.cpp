@@ -306,7 +306,8 @@ TEST_F(SeaDraw, PatchesInViewNearestFirstThenTheFarGrid) {
 // A block takes the coarsest level whose error, seen from its nearest point, stays within eight
 // pixels, but never finer than its patch's distance gives: with no error anywhere every block is
 // at the coarsest level; with every coarser level far off the surface, at its distance level; in
-// between, the level grows with the distance, block by block within a patch.
+// between, the level grows with the distance, block by block within a patch, each block by its
+// own error.
 TEST_F(SeaDraw, BlocksTakeTheCoarsestLevelWithinEightPixels) {
   sea& s = grid_sea();
   place_camera(0, 10, 0);
@@ -316,9 +317,14 @@ TEST_F(SeaDraw, BlocksTakeTheCoarsestLevelWithinEightPixels) {
     float near;  // the block's nearest point, metres
     int level;
     patch_key patch;
+    int q;
   };
-  auto levels_by_distance = [&](const std::array<float, sea::lod_levels>& errors) {
-    std::copy(errors.begin(), errors.end(), s.level_error);
+  // `errors` for every block, or for block `own` alone and a quarter of them for the others.
+  auto levels_by_distance = [&](const std::array<float, sea::lod_levels>& errors, int own = -1) {
+    for (int q = 0; q < sea::patch_blocks; ++q)
+      for (int l = 0; l < sea::lod_levels; ++l)
+        s.block_error[q][l] = own < 0 || q == own ? errors[static_cast<std::size_t>(l)]
+                                                  : 0.25f * errors[static_cast<std::size_t>(l)];
     const gfx::device& device = *g_app.device;
     const mat4 view_projection = device.transform(gfx::ts::view) * device.transform(gfx::ts::projection);
     const std::vector<sea_draw> d = drawn([&] { s.draw_grid(); });
@@ -337,7 +343,7 @@ TEST_F(SeaDraw, BlocksTakeTheCoarsestLevelWithinEightPixels) {
           continue;
         const vec3 nearest{camera.x - std::clamp(camera.x, x0, x0 + side), camera.y - centre.y,
                            camera.z - std::clamp(camera.z, z0, z0 + side)};
-        out.push_back({p.distance, length(nearest), p.level[q], key});
+        out.push_back({p.distance, length(nearest), p.level[q], key, q});
       }
     }
     EXPECT_GT(out.size(), 400u);
@@ -371,13 +377,33 @@ TEST_F(SeaDraw, BlocksTakeTheCoarsestLevelWithinEightPixels) {
   const std::set<int>& under = by_patch[{-12, 0}];
   ASSERT_FALSE(under.empty());
   EXPECT_GE(*under.rbegin(), *under.begin() + 2);
+
+  // Each block by its own error: with the other blocks' errors two levels smaller, block 5 of
+  // each patch still keeps within eight pixels by its own, and the others mostly go coarser
+  // (not all: a block that goes coarser may join a larger unit, which then takes the finest
+  // level of its blocks).
+  constexpr int own = 5;
+  const auto apart = levels_by_distance({0, 0.02f, 0.04f, 0.08f, 0.16f, 0.32f, 0.64f, 1.28f}, own);
+  ASSERT_EQ(apart.size(), mixed.size());
+  int coarser = 0, finer = 0;
+  for (std::size_t k = 0; k < apart.size(); ++k) {
+    const block& b = apart[k];
+    ASSERT_EQ(b.q, mixed[k].q);
+    coarser += b.level > mixed[k].level ? 1 : 0;
+    finer += b.level < mixed[k].level ? 1 : 0;
+    if (b.q == own && b.level > distance_level(b.r)) {
+      EXPECT_LE(std::ldexp(0.01f, b.level), eight_pixels * b.near * 1.0001f) << b.near << " " << b.level;
+    }
+  }
+  EXPECT_GT(coarser, 50);
+  EXPECT_GT(coarser, 2 * finer);
 }
 
 // No seam opens: blocks side by side in view are at most one level apart, and the coarser of
 // two that are one apart draws its fans on that edge (and only there).
 TEST_F(SeaDraw, NeighboursInViewDifferByOneLevelAtMostWithFansOnTheirSeams) {
   sea& s = grid_sea();
-  for (const vec3& at : {vec3{0, 10, 0}, vec3{20, 2, -30}, vec3{5, 150, 5}}) {
+  for (const vec3& at : {vec3{0, 10, 0}, vec3{20, 2, -30}, vec3{5, 40, 5}}) {
     SCOPED_TRACE(at.y);
     place_camera(at.x, at.y, at.z);
     camera_.m[1][1] = camera_.m[2][2] = std::cos(0.3f);  // pitched down a little

@@ -213,10 +213,12 @@ TEST_F(sea_test, NearPatchCarriesTheWaveFrameAndJoinsItsNeighbours) {
   s.wave_map->unlock_rect(0);
 }
 
-// Each level's error is at least how far any vertex of the patch lies from that level's quads
-// (split along the same diagonal as their indices): a coarser level the draw takes never moves
-// the surface further than the error says. Flat water has no error at any level.
-TEST_F(sea_test, LevelErrorsBoundHowFarTheVerticesLieFromEachLevelsQuads) {
+// Each block's error at a level is how far its farthest vertex (its edges included) lies from
+// that level's quads (split along the same diagonal as their indices): at least that, so that a
+// coarser level the draw takes never moves the surface further than the error says, and no
+// more than that or the finer level's error, so that no block is kept finer than it needs.
+// The blocks have errors of their own. Flat water has no error at any level.
+TEST_F(sea_test, BlockErrorsAreHowFarTheBlocksVerticesLieFromEachLevelsQuads) {
   sea& s = created_sea();
   s.worker_enabled = false;
   s.update();
@@ -226,33 +228,41 @@ TEST_F(sea_test, LevelErrorsBoundHowFarTheVerticesLieFromEachLevelsQuads) {
     return vec3{o.position.x - static_cast<float>(i) * s.cell_size, o.position.y,
                 o.position.z - static_cast<float>(j) * s.cell_size};
   };
-  EXPECT_EQ(s.level_error[0], 0.0f);
-  float exact_sum = 0;  // the bound adds the levels' own errors at most
-  for (int l = 1; l < sea::lod_levels; ++l) {
-    SCOPED_TRACE(l);
-    const std::uint32_t step = 1u << l;
-    float exact = 0;
-    for (std::uint32_t i = 0; i <= n; ++i) {
-      for (std::uint32_t j = 0; j <= n; ++j) {
-        const std::uint32_t i0 = std::min(i / step * step, n - step), j0 = std::min(j / step * step, n - step);
-        const float fi = static_cast<float>(i - i0) / step, fj = static_cast<float>(j - j0) / step;
-        const vec3 q00 = shift(i0, j0), q01 = shift(i0, j0 + step), q10 = shift(i0 + step, j0),
-                   q11 = shift(i0 + step, j0 + step);
-        const vec3 on = fi + fj <= 1 ? q00 + (q01 - q00) * fj + (q10 - q00) * fi
-                                     : q11 + (q10 - q11) * (1 - fj) + (q01 - q11) * (1 - fi);
-        exact = std::max(exact, length(shift(i, j) - on));
+  constexpr auto side = static_cast<std::uint32_t>(sea::patch_block_side), cells = static_cast<std::uint32_t>(n) / side;
+  for (std::uint32_t q = 0; q < side * side; ++q) {
+    SCOPED_TRACE(q);
+    const float* error = s.block_error[q];
+    EXPECT_EQ(error[0], 0.0f);
+    const std::uint32_t bi = q % side * cells, bj = q / side * cells;  // along x, along z
+    for (int l = 1; l < sea::lod_levels; ++l) {
+      SCOPED_TRACE(l);
+      const std::uint32_t step = 1u << l;
+      float exact = 0;
+      for (std::uint32_t i = bi; i <= bi + cells; ++i) {
+        for (std::uint32_t j = bj; j <= bj + cells; ++j) {
+          const std::uint32_t i0 = std::min(i / step * step, n - step), j0 = std::min(j / step * step, n - step);
+          const float fi = static_cast<float>(i - i0) / step, fj = static_cast<float>(j - j0) / step;
+          const vec3 q00 = shift(i0, j0), q01 = shift(i0, j0 + step), q10 = shift(i0 + step, j0),
+                     q11 = shift(i0 + step, j0 + step);
+          const vec3 on = fi + fj <= 1 ? q00 + (q01 - q00) * fj + (q10 - q00) * fi
+                                       : q11 + (q10 - q11) * (1 - fj) + (q01 - q11) * (1 - fi);
+          exact = std::max(exact, length(shift(i, j) - on));
+        }
       }
+      EXPECT_GT(exact, 0.0f) << "the waves have a shape at every level";
+      EXPECT_GE(error[l], exact * (1 - 1e-5f));
+      EXPECT_LE(error[l], std::max(exact, error[l - 1]) * (1 + 1e-5f)) << "a bound, not a guess";
+      EXPECT_GE(error[l], error[l - 1]);
     }
-    exact_sum += exact;
-    EXPECT_GT(exact, 0.0f) << "the waves have a shape at every level";
-    EXPECT_GE(s.level_error[l], exact * (1 - 1e-5f));
-    EXPECT_GE(s.level_error[l], s.level_error[l - 1]);
-    EXPECT_LE(s.level_error[l], exact_sum * (1 + 1e-5f)) << "a bound, not a guess";
   }
+  std::set<float> coarsest;
+  for (const float* e : s.block_error) coarsest.insert(e[sea::lod_levels - 1]);
+  EXPECT_GT(coarsest.size(), 1u) << "every block has the whole patch's error";
   s.wave_height = 0;  // no waves
   s.reset_waves(true);
   s.update();
-  for (int l = 0; l < sea::lod_levels; ++l) EXPECT_EQ(s.level_error[l], 0.0f) << l;
+  for (const float* e : s.block_error)
+    for (int l = 0; l < sea::lod_levels; ++l) EXPECT_EQ(e[l], 0.0f) << l;
 }
 
 TEST_F(sea_test, SameMeshModeLeavesTheMeshAlone) {
