@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -127,7 +126,7 @@ class ScriptSamplesAboard : public situation_vehicles_test {
     std::string trace;
     for (int frame = 0; frame < seconds * 60 && sc.current < sc.command_count; ++frame) {
       const frame_view view{sc.current, sc.opcodes[sc.current], sc.params[sc.current], v->mass_frame->get_position(),
-                            ops.calls.size(),  v->heading,  sc.state};
+                            ops.calls.size(), v->heading, sc.state};
       // A wait of more than a minute is brought to its last two seconds.
       if (view.op == script::op_wait && view.params[0] > 1 && sc.state == 1 && sc.elapsed < sc.until_time - 2) {
         waited_ += sc.until_time - 2 - sc.elapsed;
@@ -138,18 +137,6 @@ class ScriptSamplesAboard : public situation_vehicles_test {
       ran_[view.op] = true;
       held_[view.op] += g_scene_proxie.sim_seconds;
       if (effect(*v, view)) shown_[view.op] = true;
-      if (std::getenv("I50G_DEBUG") && (frame % 300 == 0 || v->crashed)) {
-        float e = 0, n = 0;
-        const vec3 p = v->mass_frame->get_position();
-        g_scene_proxie.world_to_geo(e, n, p.x, p.z);
-        std::fprintf(stderr, "t=%d op=%u st=%d %s at %.5f %.5f alt %.1f hs %.1f hg %.1f spd %.1f aps %.1f aph %.2f hd %.2f pit %.2f gnd %d wat %d cr %d fuel %.3f kills %d shots %d\n",
-                     frame / 60, view.op, sc.state, sc.status, e, n, v->altitude, v->height_above_surface, v->height_above_ground, v->speed, v->ap_speed,
-                     v->ap_heading, v->heading, v->pitch, v->on_ground, v->in_water, v->crashed, v->fuel_fraction, sc.kills, sc.shots);
-        if (v->crashed) {
-          std::fprintf(stderr, "crash: %s\n", g_scene_proxie.status_text.c_str());
-          break;
-        }
-      }
       if (view.op == script::op_restart) break;
       ASSERT_TRUE(std::isfinite(v->speed)) << trace;
       if (on_the_island_) ASSERT_EQ(v->crashed, 0) << "at command " << sc.current << ", status " << sc.status << ": " << trace;
@@ -177,19 +164,13 @@ class ScriptSamplesAboard : public situation_vehicles_test {
         if (node && node->name == "shell") shells.push_back(node);
     return shells;
   }
-  // Vehicle i of the record flying a circle of eight route marks of `radius` metres round
-  // `east`, `north` at `alt` on its automatic pilot, clockwise from the mark north of the centre.
-  void circling(int i, const char* folder, float east, float north, float alt, float radius) {
-    vehicle_at(i, folder, east, north + radius / 111120, alt, 1.5707964f);
+  // Vehicle i of the record flying straight and level at `alt` on `heading` on its automatic pilot.
+  void cruising(int i, const char* folder, float east, float north, float alt, float heading) {
+    vehicle_at(i, folder, east, north, alt, heading);
     situation& r = *record_;
-    for (int k = 0; k < 8; ++k) {
-      const float a = static_cast<float>(k + 1) * 0.7853982f;
-      r.vehicle_waypoint[i][k] = {east + radius * std::sin(a) / 91000, north + radius * std::cos(a) / 111120, alt};
-    }
-    r.waypoint_count[i] = 8;
-    r.vehicle_next_waypoint[i] = 1;
     r.vehicle_apspeed[i] = alt;
-    r.vehicle_auto_flags[i] = 15;
+    r.vehicle_apheading[i] = heading;
+    r.vehicle_auto_flags[i] = 3;
     r.vehicle_other_flags[i] = 1;  // the engine running
   }
   // Whether the vehicle came to rest on the airstrip at the end of its landing.
@@ -209,6 +190,7 @@ class ScriptSamplesAboard : public situation_vehicles_test {
   static bool climbed_out(const vehicle& v, const frame_view& f) {
     return v.script_record->current != f.index && v.height_above_surface > 30.48f && v.gear_down == 0 && v.flaps == 0;
   }
+  std::vector<int> fly_the_interceptor();
   void expect_each_shown(std::initializer_list<std::uint32_t> ops) {
     for (std::uint32_t op : ops) {
       EXPECT_TRUE(ran_[op]) << "opcode " << op << " never ran";
@@ -398,22 +380,24 @@ TEST_F(ScriptSampleBombRun, TheBombRunOnTheTrainer) {
   }
 }
 
-// The interceptor on the jet from the island's airstrip, two aircraft circling over the sea south
-// of the island for it to hunt: it takes off, engages the aircraft within ten miles and fires its
+// The interceptor on the jet from the island's airstrip, two aircraft flying away south over the
+// sea ahead of it for it to hunt: it takes off, engages the aircraft within ten miles and fires its
 // guided missiles within two, zig-zags until its missiles have brought both down, flies for the
-// enemy (the airstrip) at 300, disengages, flies to the airport and lands on the strip.
-TEST_F(ScriptSampleInterceptor, TheInterceptorOnTheJet) {
+// enemy (the airstrip) at 300, disengages, flies to the airport and lands on the strip. Returns the
+// stations it fired, counted from 1.
+std::vector<int> ScriptSamplesAboard::fly_the_interceptor() {
   on_the_island_ = true;
   start_alt_ = strip_alt;
-  circling(1, "trainer", -40.03f, 35.03f, 600, 1500);
-  circling(2, "helicopter", -40.05f, 35.035f, 300, 800);
-  bool fired_missiles = true, ended_on_kills = false;
-  int shots_fired = 0;
+  cruising(1, "trainer", -40.0378f, 35.035f, 600, 3.1415927f);
+  cruising(2, "helicopter", -40.032f, 35.04f, 300, 3.1415927f);
+  bool fired_missiles = true, ended_on_kills = false, for_the_enemy = false, to_the_airport = false;
+  bool until_kills = false, until_fuel = false;
+  std::vector<int> fired;
   std::size_t most_shells = 0;
   run_sample("jet", "interceptor.txt", strip_east, strip_north, 3.14f, {}, 1500, [&](vehicle& v, const frame_view& f) {
     const script& sc = *v.script_record;
     if (ops_called(f, "fire")) {
-      ++shots_fired;
+      fired.push_back(v.station_selected);
       const int i = v.station_selected - 1;
       fired_missiles = fired_missiles && i >= 0 && i < v.station_count && v.stations[i] && v.stations[i]->is_guided();
     }
@@ -425,7 +409,8 @@ TEST_F(ScriptSampleInterceptor, TheInterceptorOnTheJet) {
         return sc.engage_on && sc.engage_who != 1 && sc.engage_kind == 3 && std::fabs(sc.engage_range - 18520) < 1 &&
                std::fabs(sc.fire_range - 3704) < 1;
       case script::op_until:
-        return f.params[0] == 4 ? sc.until_kills == 2 : std::fabs(sc.until_fuel - 0.33f) < 1e-6f;
+        if (f.params[0] == 4) return until_kills = sc.until_kills == 2;
+        return until_fuel = std::fabs(sc.until_fuel - 0.33f) < 1e-6f;
       case script::op_random:
         if (sc.current != f.index && sc.kills >= 2) {
           // Both aircraft down, and counted on this jet's script.
@@ -440,9 +425,13 @@ TEST_F(ScriptSampleInterceptor, TheInterceptorOnTheJet) {
         return sc.until_distance == 0 && sc.until_time == 0 && sc.until_altitude == 0 && sc.until_kills == 0 &&
                sc.until_fuel == 0 && sc.until_engage == 0 && sc.kills == 0;
       case script::op_navigate:
-        if (f.params[0] == script::nav_enemy)
-          return std::fabs(v.ap_speed - 154.33f) < 0.05f && (arrived_at_the_strip(v, f) || v.fuel_fraction < 0.33f);
-        return arrived_at_the_strip(v, f);
+        // "speed 300" (knots) is its set point: for an aircraft an altitude, 154 m, which the
+        // terrain avoidance raises over the island's hills.
+        if (f.params[0] == script::nav_enemy && std::fabs(sc.set_point - 154.3f) < 0.5f &&
+            (arrived_at_the_strip(v, f) || v.fuel_fraction < 0.33f))
+          for_the_enemy = true;
+        if (f.params[0] == script::nav_airport && arrived_at_the_strip(v, f)) to_the_airport = true;
+        return for_the_enemy && to_the_airport;
       case script::op_disengage: return !sc.engage_on && sc.fire_range == 0 && v.station_selected == 0;
       case script::op_land: return stopped_on_the_strip(v, f);
       default: return false;
@@ -450,10 +439,24 @@ TEST_F(ScriptSampleInterceptor, TheInterceptorOnTheJet) {
   });
   expect_each_shown({script::op_verbal, script::op_takeoff, script::op_engage, script::op_until, script::op_random,
                      script::op_done, script::op_navigate, script::op_disengage, script::op_land});
+  EXPECT_TRUE(until_kills && until_fuel);
   EXPECT_TRUE(ended_on_kills) << "the zig-zag ends on two kills, both aircraft down";
-  EXPECT_GE(shots_fired, 2);
+  EXPECT_GE(fired.size(), 2u);
   EXPECT_TRUE(fired_missiles) << "every shot from a guided station";
   EXPECT_GE(most_shells, 1u) << "a missile under way";
+  return fired;
+}
+
+TEST_F(ScriptSampleInterceptor, TheInterceptorOnTheJet) { fly_the_interceptor(); }
+
+// With limited ammunition each missile station fires its one round: the first, emptied, is passed
+// over and the second fires.
+TEST_F(ScriptSampleInterceptor, WithLimitedAmmunitionBothMissileStationsFire) {
+  const bool limited = g_app.limited_ammo;
+  g_app.limited_ammo = true;
+  const std::vector<int> fired = fly_the_interceptor();
+  g_app.limited_ammo = limited;
+  EXPECT_EQ(fired, (std::vector<int>{1, 2}));
 }
 
 // The circuit on the trainer from the island's airstrip: its gear down, it takes off down the
