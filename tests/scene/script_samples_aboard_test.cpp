@@ -1,8 +1,10 @@
 // The bundled sample scripts on their bundled vehicles in the running scene: each vehicle set down
-// alone by a situation record with its script (as a saved situation restores one) and run by the
-// frame update, with a trace of the command each frame ran and of the other modules' operations
-// it called, which still act on the vehicle. Every command of a sample runs and shows its effect
-// on the vehicle while it is the current one, and the sample goes on to its end or its restart.
+// by a situation record with its script (as a saved situation restores one) and run by the frame
+// update, with a trace of the command each frame ran and of the other modules' operations it
+// called, which still act on the vehicle. Every command of a sample runs and shows its effect on
+// the vehicle while it is the current one, and the sample goes on to its end or its restart. The
+// launch works in the harbour alone; the aircraft fly from the island's airstrip, the interceptor
+// with two aircraft to hunt.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,10 +81,12 @@ class ScriptSamplesAboard : public situation_vehicles_test {
     std::int32_t state_before;  // of the command
   };
 
-  // Sets the bundled vehicle in `folder` down alone at `east`, `north` (degrees of the bay) with
-  // the sample `file` and the marks `route` (east, north pairs), and runs the frame update until
-  // the script ends or restarts or `seconds` have passed; a wait of more than a minute is passed
-  // over to its last two seconds (the executor's own tests hold its whole length). For each opcode, whether it ran and whether `effect` held after one of its frames.
+  // Sets the bundled vehicle in `folder` down at `east`, `north` (degrees of the bay), among the
+  // vehicles the record already holds, with the sample `file` and the marks `route` (east, north
+  // pairs), and runs the frame update until the script ends or restarts or `seconds` have passed;
+  // a wait of more than a minute is passed over to its last two seconds (the executor's own tests
+  // hold its whole length). For each opcode, whether it ran and whether `effect` held after one
+  // of its frames.
   void run_sample(const char* folder, const char* file, float east, float north, float heading,
                   std::initializer_list<std::array<float, 2>> route, int seconds,
                   const std::function<bool(vehicle&, const frame_view&)>& effect) {
