@@ -95,7 +95,8 @@ bool script::fire_from_surface(vehicle& v, vehicle& target, float d) {
   const int count = std::clamp(v.station_count, 0, vehicle::max_effects);
   for (int i = 0; i < count; ++i) {
     weapon_station* st = v.stations[i];
-    if (!st) continue;
+    // An emptied station keeps its last shot's flag for good: passed over, it would hold the rest.
+    if (!st || st->is_empty()) continue;
     if (st->shot_in_flight()) return false;
     if (st->is_guided() != far) continue;
     st->set_target_frame(target.mass_frame);
@@ -130,7 +131,7 @@ bool script::fire_from_air(vehicle& v, vehicle& target, float d, const vec3& aim
   const int count = std::clamp(v.station_count, 0, vehicle::max_effects);
   for (int i = 0; i < count; ++i) {
     weapon_station* st = v.stations[i];
-    if (!st) continue;
+    if (!st || st->is_empty()) continue;  // as from the surface
     if (st->shot_in_flight()) return false;
     const bool close = d < air_range && st->is_automatic() && pointing_error() < 0.05f;
     const bool guided = d > air_range && st->is_guided() && pointing_error() < 0.5f;
@@ -150,7 +151,7 @@ void script::do_bomb(vehicle& v) {
   const int count = std::clamp(v.station_count, 0, vehicle::max_effects);
   for (int i = 0; i < count && dropped < n; ++i) {
     weapon_station* st = v.stations[i];
-    if (!st || !st->is_bomb()) continue;
+    if (!st || !st->is_bomb() || st->is_empty()) continue;  // a spent rack drops nothing
     v.station_selected = i + 1;
     fire(v);
     ++shots;

@@ -1,10 +1,13 @@
 // The bundled sample scripts on their bundled vehicles in the running scene: each vehicle set down
-// alone by a situation record with its script (as a saved situation restores one) and run by the
-// frame update, with a trace of the command each frame ran and of the other modules' operations
-// it called, which still act on the vehicle. Every command of a sample runs and shows its effect
-// on the vehicle while it is the current one, and the sample goes on to its end or its restart.
+// by a situation record with its script (as a saved situation restores one) and run by the frame
+// update, with a trace of the command each frame ran and of the other modules' operations it
+// called, which still act on the vehicle. Every command of a sample runs and shows its effect on
+// the vehicle while it is the current one, and the sample goes on to its end or its restart. The
+// launch works in the harbour alone; the aircraft fly from the island's airstrip, the interceptor
+// with two aircraft to hunt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -16,9 +19,11 @@
 #include <system_error>
 #include <vector>
 
+#include "content/island_elevations.h"
 #include "support/bundled_bay.h"
 #include "vehicle/script.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_effects.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -53,6 +58,9 @@ class recorded_operations {
       if (calls[i] == name) return true;
     return false;
   }
+  std::size_t count(std::size_t from, const std::string& name) const {
+    return static_cast<std::size_t>(std::count(calls.begin() + static_cast<std::ptrdiff_t>(from), calls.end(), name));
+  }
   std::vector<std::string> calls;
 
  private:
@@ -69,12 +77,16 @@ class ScriptSamplesAboard : public situation_vehicles_test {
     const float* params;
     vec3 before;  // the vehicle's place before the frame
     std::size_t calls_before;
+    float heading_before;
+    std::int32_t state_before;  // of the command
   };
 
-  // Sets the bundled vehicle in `folder` down alone at `east`, `north` (degrees of the bay) with
-  // the sample `file` and the marks `route` (east, north pairs), and runs the frame update until
-  // the script ends or restarts or `seconds` have passed; a wait of more than a minute is passed
-  // over to its last two seconds (the executor's own tests hold its whole length). For each opcode, whether it ran and whether `effect` held after one of its frames.
+  // Sets the bundled vehicle in `folder` down at `east`, `north` (degrees of the bay), among the
+  // vehicles the record already holds, with the sample `file` and the marks `route` (east, north
+  // pairs), and runs the frame update until the script ends or restarts or `seconds` have passed;
+  // a wait of more than a minute is passed over to its last two seconds (the executor's own tests
+  // hold its whole length). For each opcode, whether it ran and whether `effect` held after one
+  // of its frames.
   void run_sample(const char* folder, const char* file, float east, float north, float heading,
                   std::initializer_list<std::array<float, 2>> route, int seconds,
                   const std::function<bool(vehicle&, const frame_view&)>& effect) {
@@ -85,13 +97,30 @@ class ScriptSamplesAboard : public situation_vehicles_test {
     fs::copy(fs::path(QUELMAR_RUNTIME_DIR) / "scripts", fs::path(tree.root()) / "scripts",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     ASSERT_FALSE(ec) << ec.message();
-    vehicle_at(0, folder, east, north, 0, heading);
+    // This scene's vehicles, runways and weapon hits reach the scripts, as the program links them.
+    struct services_of_the_scene {
+      explicit services_of_the_scene(scene& sc) { sc.link_vehicle_services(g_scene_proxie); }
+      ~services_of_the_scene() { g_scene.link_vehicle_services(g_scene_proxie); }
+      services_of_the_scene(const services_of_the_scene&) = delete;
+      services_of_the_scene& operator=(const services_of_the_scene&) = delete;
+    } services(s());
+    if (on_the_island_) {
+      ASSERT_NO_FATAL_FAILURE(island_ground());
+      // The bay's own wind, across the strip from the south-west.
+      record_->wind_speed = 6;
+      record_->wind_beta = 4;
+    }
+    vehicle_at(0, folder, east, north, start_alt_, heading);
     record_->camera_east = east, record_->camera_north = north;  // the origin where it starts
     std::snprintf(record_->vehicle_script[0], sizeof record_->vehicle_script[0], "%s", file);
     int k = 0;
     for (const auto& mark : route) record_->vehicle_waypoint[0][k++] = {mark[0], mark[1], 0};
     record_->waypoint_count[0] = k;
     apply();
+    if (on_the_island_) {
+      s().runways_table[0] = {strip_east, strip_north, strip_heading, strip_half};
+      s().runway_count = 1;
+    }
     vehicle* v = named(folder);
     ASSERT_NE(v, nullptr) << g_app.log_text;
     script& sc = *v->script_record;
@@ -101,7 +130,7 @@ class ScriptSamplesAboard : public situation_vehicles_test {
     std::string trace;
     for (int frame = 0; frame < seconds * 60 && sc.current < sc.command_count; ++frame) {
       const frame_view view{sc.current, sc.opcodes[sc.current], sc.params[sc.current], v->mass_frame->get_position(),
-                          ops.calls.size()};
+                            ops.calls.size(), v->heading, sc.state};
       // A wait of more than a minute is brought to its last two seconds.
       if (view.op == script::op_wait && view.params[0] > 1 && sc.state == 1 && sc.elapsed < sc.until_time - 2) {
         waited_ += sc.until_time - 2 - sc.elapsed;
@@ -114,12 +143,58 @@ class ScriptSamplesAboard : public situation_vehicles_test {
       if (effect(*v, view)) shown_[view.op] = true;
       if (view.op == script::op_restart) break;
       ASSERT_TRUE(std::isfinite(v->speed)) << trace;
+      if (on_the_island_) ASSERT_EQ(v->crashed, 0) << "at command " << sc.current << ", status " << sc.status << ": " << trace;
     }
     ops_ = nullptr;
     EXPECT_TRUE(sc.current >= sc.command_count || sc.current == 0)
         << "stuck at command " << sc.current << " (" << sc.opcodes[sc.current] << "), status " << sc.status
         << ", state " << sc.state << ": " << trace;
   }
+  // The bundled island's ground (its elevation grid, the airstrip's levelled plateau with it).
+  static void island_ground() {
+    static content_test::elevations island;
+    if (island.grid.empty()) ASSERT_TRUE(content_test::load_elevations(island));
+    g_scene_proxie.terrain_query = [](float x, float z) {
+      float east = 0, north = 0;
+      g_scene_proxie.world_to_geo(east, north, x, z);
+      return static_cast<float>(island.at(east, north)) - g_scene_proxie.origin_y;
+    };
+  }
+  // The shots of the weapons under way: their shell nodes fly in the scene's effects group.
+  static std::vector<frame*> shells_in_flight() {
+    std::vector<frame*> shells;
+    if (const frame* group = s().effects)
+      for (frame* node : group->children)
+        if (node && node->name == "shell") shells.push_back(node);
+    return shells;
+  }
+  // Vehicle i of the record flying straight and level at `alt` on `heading` on its automatic pilot.
+  void cruising(int i, const char* folder, float east, float north, float alt, float heading) {
+    vehicle_at(i, folder, east, north, alt, heading);
+    situation& r = *record_;
+    r.vehicle_apspeed[i] = alt;
+    r.vehicle_apheading[i] = heading;
+    r.vehicle_auto_flags[i] = 3;
+    r.vehicle_other_flags[i] = 1;  // the engine running
+  }
+  // Whether the vehicle came to rest on the airstrip at the end of its landing.
+  static bool stopped_on_the_strip(const vehicle& v, const frame_view& f) {
+    const script& sc = *v.script_record;
+    const vec3 at = v.mass_frame->get_position(), point = world_of(strip_east, strip_north, 0);
+    return sc.current != f.index && std::string(sc.status) == "Stopped" && v.on_ground && v.speed < 1 &&
+           point.z - at.z > -50 && point.z - at.z < 2 * strip_half + 50 && std::fabs(at.x - point.x) < 100;
+  }
+  // Whether a fly command to the airport ended as it came within its reach of the runway point.
+  static bool arrived_at_the_strip(const vehicle& v, const frame_view& f) {
+    const float reach = std::max(50.0f, 0.5f * v.speed);
+    return v.script_record->current != f.index &&
+           across(v.mass_frame->get_position(), world_of(strip_east, strip_north, 0)) < reach + 10;
+  }
+  // Whether the take-off ended with the aircraft 100 ft up, its gear and flaps away.
+  static bool climbed_out(const vehicle& v, const frame_view& f) {
+    return v.script_record->current != f.index && v.height_above_surface > 30.48f && v.gear_down == 0 && v.flaps == 0;
+  }
+  std::vector<int> fly_the_interceptor();
   void expect_each_shown(std::initializer_list<std::uint32_t> ops) {
     for (std::uint32_t op : ops) {
       EXPECT_TRUE(ran_[op]) << "opcode " << op << " never ran";
@@ -137,11 +212,24 @@ class ScriptSamplesAboard : public situation_vehicles_test {
   // Whether the frame called the operation `name`.
   bool ops_called(const frame_view& f, const char* name) const { return ops_ && ops_->called(f.calls_before, name); }
 
+  // The airstrip of the island: its runway point, heading (the strip runs south from its point)
+  // and half-length, and the height of its plateau.
+  static constexpr float strip_east = -40.037761f, strip_north = 35.0661f, strip_heading = 1.5707964f,
+                         strip_half = 1000, strip_alt = 34.5f;
+
+  // On the island's ground with its airstrip, where a crash is a fault; else over a harbour's bed.
+  bool on_the_island_ = false;
+  float start_alt_ = 0;
   std::array<bool, script::last_opcode + 1> ran_{}, shown_{};
   std::array<float, script::last_opcode + 1> held_{};  // the simulated seconds each opcode was current
   float waited_ = 0;  // the seconds of waits passed over
   recorded_operations* ops_ = nullptr;
 };
+
+// The aircraft samples, each a long flight, each in a suite (and a test process) of its own.
+class ScriptSampleBombRun : public ScriptSamplesAboard {};
+class ScriptSampleInterceptor : public ScriptSamplesAboard {};
+class ScriptSampleCircuit : public ScriptSamplesAboard {};
 
 // The harbour chores on the launch: it casts off, works its thrusters for a minute, shifts berth
 // by 40 m east and 20 m south, shows its print, is set at the berth facing east and docked; it
@@ -219,6 +307,194 @@ TEST_F(ScriptSamplesAboard, ThePatrolOnTheLaunch) {
   expect_each_shown({script::op_verbal, script::op_engine, script::op_lights, script::op_navigate, script::op_print,
                      script::op_anchor, script::op_wait, script::op_restart});
   EXPECT_NEAR(waited_, 3600 - 2, 1) << "the hour at anchor";
+}
+
+// The bomb run on the trainer from the island's airstrip: it takes off down the strip, flies out
+// to mark a of its route over the sea south of the island at 3000 ft steering its bombs' predicted
+// impact onto the mark, drops a bomb from each of its two bomb stations there (they leave their
+// stations, fall and burst on the water at the mark), flies back to the airstrip at 2000 ft, lands
+// on it and stays.
+TEST_F(ScriptSampleBombRun, TheBombRunOnTheTrainer) {
+  constexpr float mark_east = -40.0378f, mark_north = 35.025f;
+  on_the_island_ = true;
+  start_alt_ = strip_alt;
+  bool to_the_mark = false, home = false;
+  float release_alt = 0;
+  int dropped = 0;
+  // Each bomb's shell and its lowest height and last place in flight (degrees: the origin moves).
+  std::vector<frame*> bombs;
+  std::vector<std::array<float, 3>> fall;
+  run_sample("trainer", "bomb_run.txt", strip_east, strip_north, 3.14f, {{mark_east, mark_north}}, 1200,
+             [&](vehicle& v, const frame_view& f) {
+               const script& sc = *v.script_record;
+               const std::vector<frame*> shells = shells_in_flight();
+               for (std::size_t i = 0; i < bombs.size(); ++i) {
+                 if (bombs[i]->parent != s().effects) continue;  // burst, and back on its station
+                 const vec3 at = bombs[i]->get_position();
+                 float east = 0, north = 0;
+                 g_scene_proxie.world_to_geo(east, north, at.x, at.z);
+                 fall[i] = {east, north, std::min(fall[i][2], at.y + g_scene_proxie.origin_y)};
+               }
+               switch (f.op) {
+                 case script::op_verbal: return sc.verbal;
+                 case script::op_takeoff: return climbed_out(v, f);
+                 case script::op_navigate:
+                   if (f.params[0] == script::nav_waypoint && sc.current != f.index) {
+                     // The bomb run ends as the bombs' predicted impact comes within reach of the mark.
+                     vec3 impact{};
+                     for (int i = 0; i < v.station_count; ++i)
+                       if (v.stations[i] && v.stations[i]->is_bomb() && v.stations[i]->predict_impact(impact)) break;
+                     const float reach = std::max(50.0f, 0.5f * v.speed);
+                     to_the_mark = std::string(sc.status) == "Bomb Run" && std::fabs(v.ap_speed - 914.4f) < 0.1f &&
+                                   across(impact, world_of(mark_east, mark_north, 0)) < reach + 10;
+                     return to_the_mark;
+                   }
+                   if (f.params[0] == script::nav_airport && arrived_at_the_strip(v, f))
+                     home = std::fabs(v.ap_speed - 609.6f) < 0.1f;
+                   return home;
+                 case script::op_bomb: {
+                   // Both bomb stations fired in the command's frame, their bombs under way.
+                   int bombs_away = 0;
+                   for (int i = 0; i < v.station_count; ++i)
+                     if (v.stations[i] && v.stations[i]->is_bomb() && v.stations[i]->shot_in_flight()) ++bombs_away;
+                   dropped = bombs_away;
+                   release_alt = v.altitude;
+                   bombs = shells;
+                   fall.assign(shells.size(), {0, 0, release_alt});
+                   return ops_->count(f.calls_before, "fire") == 2 && bombs_away == 2 && shells.size() == 2 &&
+                          sc.shots == 2 && v.station_selected == 0 && std::string(sc.status) == "Bombing";
+                 }
+                 case script::op_land: return stopped_on_the_strip(v, f);
+                 case script::op_stay: return v.engine_on == 0 && v.parking_brake != 0;
+                 default: return false;
+               }
+             });
+  expect_each_shown({script::op_verbal, script::op_takeoff, script::op_navigate, script::op_bomb, script::op_land,
+                     script::op_stay});
+  EXPECT_TRUE(to_the_mark) << "the bomb run to mark a";
+  EXPECT_TRUE(home) << "the flight home at 2000 ft";
+  EXPECT_EQ(dropped, 2);
+  EXPECT_GT(release_alt, 300) << "released on the climb to 3000 ft";
+  // Both bombs fell from the release height to the water, and burst there at the mark.
+  ASSERT_EQ(fall.size(), 2u);
+  for (const auto& bomb : fall) {
+    EXPECT_LT(bomb[2], 10);
+    EXPECT_LT(across(world_of(bomb[0], bomb[1], 0), world_of(mark_east, mark_north, 0)), 150)
+        << bomb[0] << ", " << bomb[1];
+  }
+}
+
+// The interceptor on the jet from the island's airstrip, two aircraft flying away south over the
+// sea ahead of it for it to hunt: it takes off, engages the aircraft within ten miles and fires its
+// guided missiles within two, zig-zags until its missiles have brought both down, flies for the
+// enemy (the airstrip) at 300, disengages, flies to the airport and lands on the strip. Returns the
+// stations it fired, counted from 1.
+std::vector<int> ScriptSamplesAboard::fly_the_interceptor() {
+  on_the_island_ = true;
+  start_alt_ = strip_alt;
+  cruising(1, "trainer", -40.0378f, 35.035f, 600, 3.1415927f);
+  cruising(2, "helicopter", -40.032f, 35.04f, 300, 3.1415927f);
+  bool fired_missiles = true, ended_on_kills = false, for_the_enemy = false, to_the_airport = false;
+  bool until_kills = false, until_fuel = false;
+  std::vector<int> fired;
+  std::size_t most_shells = 0;
+  run_sample("jet", "interceptor.txt", strip_east, strip_north, 3.14f, {}, 1500, [&](vehicle& v, const frame_view& f) {
+    const script& sc = *v.script_record;
+    if (ops_called(f, "fire")) {
+      fired.push_back(v.station_selected);
+      const int i = v.station_selected - 1;
+      fired_missiles = fired_missiles && i >= 0 && i < v.station_count && v.stations[i] && v.stations[i]->is_guided();
+    }
+    most_shells = std::max(most_shells, shells_in_flight().size());
+    switch (f.op) {
+      case script::op_verbal: return sc.verbal;
+      case script::op_takeoff: return climbed_out(v, f);
+      case script::op_engage:
+        return sc.engage_on && sc.engage_who != 1 && sc.engage_kind == 3 && std::fabs(sc.engage_range - 18520) < 1 &&
+               std::fabs(sc.fire_range - 3704) < 1;
+      case script::op_until:
+        if (f.params[0] == 4) return until_kills = sc.until_kills == 2;
+        return until_fuel = std::fabs(sc.until_fuel - 0.33f) < 1e-6f;
+      case script::op_random:
+        if (sc.current != f.index && sc.kills >= 2) {
+          // Both aircraft down, and counted on this jet's script.
+          const vehicle* trainer = named("trainer");
+          const vehicle* helicopter = named("helicopter");
+          ended_on_kills = trainer && trainer->crashed && helicopter && helicopter->crashed;
+        }
+        // Its start turns the heading by at most 45 degrees either way.
+        return f.state_before == 0 && sc.state == 1 &&
+               std::fabs(script::wrap_angle(v.ap_heading - f.heading_before)) <= 45 / 57.29578f + 0.01f;
+      case script::op_done:
+        return sc.until_distance == 0 && sc.until_time == 0 && sc.until_altitude == 0 && sc.until_kills == 0 &&
+               sc.until_fuel == 0 && sc.until_engage == 0 && sc.kills == 0;
+      case script::op_navigate:
+        // "speed 300" (knots) is its set point: for an aircraft an altitude, 154 m, which the
+        // terrain avoidance raises over the island's hills.
+        if (f.params[0] == script::nav_enemy && std::fabs(sc.set_point - 154.3f) < 0.5f &&
+            (arrived_at_the_strip(v, f) || v.fuel_fraction < 0.33f))
+          for_the_enemy = true;
+        if (f.params[0] == script::nav_airport && arrived_at_the_strip(v, f)) to_the_airport = true;
+        return for_the_enemy && to_the_airport;
+      case script::op_disengage: return !sc.engage_on && sc.fire_range == 0 && v.station_selected == 0;
+      case script::op_land: return stopped_on_the_strip(v, f);
+      default: return false;
+    }
+  });
+  expect_each_shown({script::op_verbal, script::op_takeoff, script::op_engage, script::op_until, script::op_random,
+                     script::op_done, script::op_navigate, script::op_disengage, script::op_land});
+  EXPECT_TRUE(until_kills && until_fuel);
+  EXPECT_TRUE(ended_on_kills) << "the zig-zag ends on two kills, both aircraft down";
+  EXPECT_GE(fired.size(), 2u);
+  EXPECT_TRUE(fired_missiles) << "every shot from a guided station";
+  EXPECT_GE(most_shells, 1u) << "a missile under way";
+  return fired;
+}
+
+TEST_F(ScriptSampleInterceptor, TheInterceptorOnTheJet) { fly_the_interceptor(); }
+
+// With limited ammunition each missile station fires its one round: the first, emptied, is passed
+// over and the second fires.
+TEST_F(ScriptSampleInterceptor, WithLimitedAmmunitionBothMissileStationsFire) {
+  const bool limited = g_app.limited_ammo;
+  g_app.limited_ammo = true;
+  const std::vector<int> fired = fly_the_interceptor();
+  g_app.limited_ammo = limited;
+  EXPECT_EQ(fired, (std::vector<int>{1, 2}));
+}
+
+// The circuit on the trainer from the island's airstrip: its gear down, it takes off down the
+// strip, climbs out ahead at 1500 ft for two miles, turns left for a minute, flies the landing
+// pattern back onto the strip, waits two minutes there with its engine off and restarts.
+TEST_F(ScriptSampleCircuit, TheCircuitOnTheTrainer) {
+  on_the_island_ = true;
+  start_alt_ = strip_alt;
+  run_sample("trainer", "circuit.txt", strip_east, strip_north, 3.14f, {}, 1200, [&](vehicle& v, const frame_view& f) {
+    const script& sc = *v.script_record;
+    switch (f.op) {
+      case script::op_verbal: return sc.verbal;
+      case script::op_gear: return v.gear_down == 1;
+      case script::op_takeoff: return climbed_out(v, f);
+      case script::op_until:
+        return f.params[0] == 1 ? std::fabs(sc.until_distance - 3704) < 1 : sc.until_time == f.params[1] * 60;
+      case script::op_navigate:  // ahead, until two miles are flown
+        return sc.current != f.index && sc.distance > 3704 && std::fabs(v.ap_speed - 457.2f) < 0.1f &&
+               v.ap_heading == sc.held_heading;
+      case script::op_done:
+        return sc.until_distance == 0 && sc.until_time == 0 && sc.until_altitude == 0 && sc.until_kills == 0 &&
+               sc.until_fuel == 0 && sc.until_engage == 0;
+      case script::op_turn:
+        return sc.current != f.index && sc.elapsed > 60 && std::string(sc.status) == "Turning Left";
+      case script::op_land: return stopped_on_the_strip(v, f);
+      case script::op_stay: return v.engine_on == 0 && v.parking_brake != 0 && v.on_ground && v.speed < 1;
+      case script::op_restart: return sc.current == 0;
+      default: return false;
+    }
+  });
+  expect_each_shown({script::op_verbal, script::op_gear, script::op_takeoff, script::op_until, script::op_navigate,
+                     script::op_done, script::op_turn, script::op_land, script::op_stay, script::op_restart});
+  EXPECT_NEAR(held_[script::op_turn], 60, 0.5f) << "a minute's turn";
+  EXPECT_NEAR(held_[script::op_stay], 120, 0.5f) << "two minutes at rest";
 }
 
 }  // namespace

@@ -23,11 +23,12 @@
 // A weapon station that answers as it is told.
 class script_station : public weapon_station {
  public:
-  bool bomb = false, automatic = false, guided = false, in_flight = false;
+  bool bomb = false, automatic = false, guided = false, in_flight = false, empty = false;
   float azimuth = 0, elevation = 0;
   bool has_impact = false;
   vec3 impact{0, 0, 0};
   frame* target = nullptr;
+  bool is_empty() const override { return empty; }
   bool is_bomb() const override { return bomb; }
   bool is_automatic() const override { return automatic; }
   bool is_guided() const override { return guided; }

@@ -245,4 +245,26 @@ TEST_F(ScriptEngage, TheBombCommandDropsOneFromEachBombStation) {
   EXPECT_EQ(s->shots, 2);
 }
 
+// A station emptied with limited ammunition keeps its last shot's flag set for good; the hunt and
+// the bomb command pass it over and use the stations after it, and count no shot it cannot fire.
+TEST_F(ScriptEngage, AnEmptiedStationIsPassedOver) {
+  script_station& spent = station();
+  spent.guided = true;
+  spent.empty = spent.in_flight = true;  // as an emptied weapon answers
+  station().guided = true;
+  other("target", {0, 0, 2000});
+  engage("all all range 0 fire 10");
+  EXPECT_EQ(calls_, std::vector<std::string>({"fire 2"}));
+  EXPECT_EQ(s->shots, 1);
+
+  table_.resize(1);
+  for (script_station* rack : {&station(), &station(), &station()}) rack->bomb = true;
+  stations_[2]->empty = stations_[2]->in_flight = true;
+  load("bomb 2");
+  calls_.clear();
+  frames(1);
+  EXPECT_EQ(calls_, (std::vector<std::string>{"fire 4", "fire 5"}));
+  EXPECT_EQ(s->shots, 2);
+}
+
 }  // namespace
