@@ -122,7 +122,9 @@ bool vehicle::avoid_ground(physics_world& w) {
 
 bool vehicle::avoid_terrain_ahead(physics_world& w) {
   const std::int32_t now = w.clock_ms();
-  if ((ap_flags & autopilot::avoid) && mass_frame) {
+  // On the ground the aircraft cannot climb away: probing there on a slope would renew the hold
+  // every frame, and a script command gated on it (a stay after landing) would never run.
+  if ((ap_flags & autopilot::avoid) && mass_frame && !on_ground) {
     const vec3 at = mass_frame->get_position();
     // Heights above sea level, as the altitude and its set point are.
     const float offset = w.origin_height();

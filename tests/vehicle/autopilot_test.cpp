@@ -285,6 +285,22 @@ TEST_F(AutopilotGuidance, ARidgeAheadRaisesTheSetPointOrTurnsToTheLowestHeading)
     EXPECT_NEAR(v->ap_heading, r.heading, 1e-5f) << r.what;
     EXPECT_LE(world.height_queries, 24) << r.what;
   }
+
+  // Standing on a slope above its set point (a landing's flare leaves it at the ground): it
+  // cannot climb, so nothing is set and no hold starts that would stop a script's stay.
+  world.origin_y = 0;
+  world.terrain = [](float x, float) { return 40 + 0.1f * x; };
+  place(0, 41, 0, 0);
+  v->altitude = 41;
+  move(0.8f);
+  v->on_ground = 1;
+  v->ap_flags = autopilot::avoid;
+  v->ap_speed = 36;
+  v->ap_heading = 2;
+  v->avoid_until = 0;
+  EXPECT_FALSE(v->avoid_terrain_ahead(world));
+  EXPECT_FLOAT_EQ(v->ap_speed, 36);
+  EXPECT_FLOAT_EQ(v->ap_heading, 2);
 }
 
 TEST_F(AutopilotGuidance, AGliderSeeksLiftUnlessTheWaypointIsWithinAOneInFiveGlide) {
