@@ -2,9 +2,12 @@
 #include "scene_graph/visual.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
@@ -30,6 +33,9 @@ gfx::result create_visual(frame* parent, visual*& out) {
 void visual::release_children() {
   frame::release_children();
   vertex_buffer.reset();
+  indexed_vertices.reset();
+  indexed_triangles.reset();
+  indexed_stale = true;
   g_app.release_texture(texture);
   g_app.release_texture(night_texture);
   points.clear();
@@ -40,6 +46,9 @@ void visual::release_children() {
 
 bool visual::create_vertex_buffer(int kind, int count, const vertex* vertices) {
   vertex_buffer.reset();
+  indexed_vertices.reset();
+  indexed_triangles.reset();
+  indexed_stale = true;
   vertex_count = 0;
   primitive_count = 0;
   if (count <= 0 || !vertices || !g_app.device) return false;
@@ -82,6 +91,75 @@ bool visual::set_point_list(int total, int step, int start, const vec3* vectors)
   return true;
 }
 
+void visual::build_indexed_copy() {
+  indexed_stale = false;
+  indexed_vertices.reset();
+  indexed_triangles.reset();
+  indexed_vertex_count = 0;
+  // Short lists gain nothing worth a second buffer.
+  constexpr int least_vertices = 96;
+  if (primitive_type != 4 || vertex_count < least_vertices || !vertex_buffer || !g_app.device) return;
+  void* bits = nullptr;
+  if (vertex_buffer->lock(0, 0, bits, gfx::lock_flag::read_only) != gfx::ok) return;
+  const auto* list = static_cast<const vertex*>(bits);
+  const auto n = static_cast<std::size_t>(primitive_count) * 3;
+  // Only bit-identical vertices are merged, so every triangle keeps exactly its corners.
+  using key = std::array<std::uint32_t, sizeof(vertex) / 4>;
+  struct key_hash {
+    std::size_t operator()(const key& k) const {
+      std::uint64_t h = 1469598103934665603ull;
+      for (std::uint32_t w : k) h = (h ^ w) * 1099511628211ull;
+      return static_cast<std::size_t>(h);
+    }
+  };
+  std::vector<vertex> distinct;
+  std::vector<std::uint32_t> indices;
+  try {
+    std::unordered_map<key, std::uint32_t, key_hash> seen;
+    seen.reserve(n);
+    indices.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      key k;
+      std::memcpy(k.data(), &list[i], sizeof(vertex));
+      const auto [at, added] = seen.try_emplace(k, static_cast<std::uint32_t>(distinct.size()));
+      if (added) distinct.push_back(list[i]);
+      indices[i] = at->second;
+    }
+  } catch (const std::bad_alloc&) {
+    distinct.clear();  // the list is drawn as it is
+  }
+  vertex_buffer->unlock();
+  if (distinct.empty()) return;
+  if (distinct.size() * 4 > n * 3) return;
+
+  gfx::device& dev = *g_app.device;
+  const bool wide = distinct.size() > 0xFFFF;
+  const std::size_t index_size = wide ? 4 : 2;
+  gfx::vertex_buffer_ptr vb;
+  gfx::index_buffer_ptr ib;
+  void* out = nullptr;
+  if (dev.create_vertex_buffer(static_cast<std::uint32_t>(distinct.size() * sizeof(vertex)), 0, vertex_fvf,
+                               gfx::pool::managed, vb) != gfx::ok ||
+      vb->lock(0, 0, out) != gfx::ok)
+    return;
+  std::memcpy(out, distinct.data(), distinct.size() * sizeof(vertex));
+  vb->unlock();
+  if (dev.create_index_buffer(static_cast<std::uint32_t>(n * index_size), 0,
+                              wide ? gfx::format::index32 : gfx::format::index16, gfx::pool::managed, ib) != gfx::ok ||
+      ib->lock(0, 0, out) != gfx::ok)
+    return;
+  if (wide) {
+    std::memcpy(out, indices.data(), n * 4);
+  } else {
+    auto* narrow = static_cast<std::uint16_t*>(out);
+    for (std::size_t i = 0; i < n; ++i) narrow[i] = static_cast<std::uint16_t>(indices[i]);
+  }
+  ib->unlock();
+  indexed_vertices = std::move(vb);
+  indexed_triangles = std::move(ib);
+  indexed_vertex_count = static_cast<std::uint32_t>(distinct.size());
+}
+
 void visual::set_texture(const char* file_name, int kind) {
   if (!file_name || name == file_name) return;
   g_app.release_texture(texture);
@@ -115,6 +193,7 @@ void visual::drape_on_terrain() {
         v[i].position.y = (ground - y0) / vertical;
       }
       vertex_buffer->unlock();
+      indexed_stale = true;
     }
   }
   in_passes = false;

@@ -101,8 +101,18 @@ class visual : public frame {
   void begin_projection(bool unlit_at_night);
   void end_projection();
   void draw_buffer();
+  // Makes the indexed copy of a long triangle list whose vertices repeat (a strip's grid gives
+  // each point to up to six triangles): the vertex stage, which a software device runs on the
+  // drawing thread, then runs once a point. Left empty when it would not save a quarter.
+  void build_indexed_copy();
   // The buffer drawn in the first pass of the effect's technique.
   void draw_buffer_in_effect(gfx::effect& e);
+
+  // The list's distinct vertices and its triangles over them, remade after the list changes.
+  gfx::vertex_buffer_ptr indexed_vertices;
+  gfx::index_buffer_ptr indexed_triangles;
+  std::uint32_t indexed_vertex_count = 0;
+  bool indexed_stale = true;
 };
 
 // An owned visual, attached to `parent` when one is given; gfx::fail when the allocation fails.

@@ -81,7 +81,15 @@ void visual::end_projection() {
 void visual::draw_buffer() {
   if (!vertex_buffer || primitive_count <= 0) return;
   gfx::device& dev = *g_app.device;
+  if (indexed_stale) build_indexed_copy();
   dev.set_fvf(vertex_fvf);
+  if (indexed_vertices && indexed_triangles) {
+    dev.set_stream_source(0, indexed_vertices, 0, sizeof(vertex));
+    dev.set_indices(indexed_triangles);
+    dev.draw_indexed_primitive(gfx::primitive::triangle_list, 0, 0, indexed_vertex_count, 0,
+                               static_cast<std::uint32_t>(primitive_count));
+    return;
+  }
   dev.set_stream_source(0, vertex_buffer, 0, sizeof(vertex));
   dev.draw_primitive(static_cast<gfx::primitive>(primitive_type), 0, static_cast<std::uint32_t>(primitive_count));
 }

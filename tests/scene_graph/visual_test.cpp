@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,88 @@ TEST_F(Visual, DrapingLaysTheVerticesOnTheGround) {
     EXPECT_NEAR(p.y, ((5 + p.x) + 2 * p.z - 10) / 2, 1e-4f) << i;
   }
   EXPECT_FALSE(v.in_passes);
+}
+
+// A strip's triangle list over an n x n grid of points, each cell's corners written anew, as the
+// strip builder writes them; `shared` false moves every corner a little so that none repeats.
+std::vector<visual::vertex> grid_list(int n, bool shared) {
+  std::vector<visual::vertex> v;
+  auto put = [&](int r, int c) {
+    const float jitter = shared ? 0.0f : 0.001f * static_cast<float>(v.size());
+    v.push_back({{static_cast<float>(c) + jitter, 0, static_cast<float>(r)},
+                 {0, 1, 0},
+                 static_cast<float>(r) / static_cast<float>(n - 1),
+                 static_cast<float>(c) / static_cast<float>(n - 1)});
+  };
+  for (int r = 0; r + 1 < n; ++r)
+    for (int c = 0; c + 1 < n; ++c) {
+      put(r, c);
+      put(r + 1, c);
+      put(r + 1, c + 1);
+      put(r + 1, c + 1);
+      put(r, c + 1);
+      put(r, c);
+    }
+  return v;
+}
+
+// The triangles' corners as the last draw reads them: through the indices when it was indexed.
+std::vector<visual::vertex> drawn_corners(bool indexed, std::uint32_t count) {
+  gfx::vertex_buffer_ptr vb;
+  std::uint32_t offset = 0, stride = 0;
+  g_app.device->get_stream_source(0, vb, offset, stride);
+  std::vector<visual::vertex> out;
+  if (!vb || stride != sizeof(visual::vertex)) return out;
+  const auto* v = reinterpret_cast<const visual::vertex*>(vb->data() + offset);
+  const gfx::index_buffer_ptr& ib = g_app.device->get_indices();
+  for (std::uint32_t i = 0; i < count; ++i) out.push_back(v[indexed && ib ? ib->index(i) : i]);
+  return out;
+}
+
+bool same_bits(const std::vector<visual::vertex>& a, const std::vector<visual::vertex>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(visual::vertex)) == 0;
+}
+
+// A long list whose corners repeat goes to the device once a point, through indices that give
+// every triangle exactly its own corners, also after draping moved them; a list without repeats,
+// or a short one, is drawn as it is.
+TEST_F(Visual, ARepeatingListIsDrawnOnceAPointWithTheSameTriangles) {
+  struct list_case {
+    const char* what;
+    int points;
+    bool shared;
+    bool drape;
+    int distinct;  // 0: drawn as a list
+  };
+  const list_case cases[] = {
+      {"grid", 8, true, false, 64},
+      {"draped grid", 8, true, true, 64},
+      {"no repeats", 8, false, false, 0},
+      {"short grid", 3, true, false, 0},
+  };
+  g_scene_proxie.terrain_query = [](float x, float z) { return 0.5f * x + 0.25f * z * z; };
+  for (const auto& c : cases) {
+    visual v;
+    v.set_position(0, 0, 10);
+    auto list = grid_list(c.points, c.shared);
+    ASSERT_TRUE(v.create_vertex_buffer(4, static_cast<int>(list.size()), list.data()));
+    g_app.render_pass = 3;
+    v.render();  // the copy of the list as it was made
+    if (c.drape) v.drape_on_terrain();
+    const auto* laid = reinterpret_cast<const visual::vertex*>(v.vertex_buffer->data());
+    list.assign(laid, laid + list.size());
+    clear_device_log();
+    v.render();
+    const auto triangles = std::to_string(list.size() / 3);
+    if (c.distinct > 0) {
+      EXPECT_EQ(count_calls("draw_indexed_primitive 4 0 0 " + std::to_string(c.distinct) + " 0 " + triangles), 1)
+          << c.what;
+      EXPECT_EQ(count_calls("draw_primitive "), 0) << c.what;
+    } else {
+      EXPECT_EQ(count_calls("draw_primitive 4 0 " + triangles), 1) << c.what;
+    }
+    EXPECT_TRUE(same_bits(drawn_corners(c.distinct > 0, static_cast<std::uint32_t>(list.size())), list)) << c.what;
+  }
 }
 
 TEST_F(Visual, NightTextureIsShownUnlitAtNight) {
