@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "content/content_files.h"
+#include "world/scene_proxie.h"
 
 namespace content_test {
 
@@ -48,6 +51,18 @@ inline bool load_elevations(elevations& e) {
   e.grid.resize(bin.size() / 2);
   for (std::size_t i = 0; i < e.grid.size(); ++i) e.grid[i] = std::int16_t(bin[2 * i] | bin[2 * i + 1] << 8);
   return true;
+}
+
+// The world context's ground answered from the island's grid, read once (the airstrip's
+// levelled plateau with it).
+inline void use_island_ground() {
+  static elevations island;
+  if (island.grid.empty()) ASSERT_TRUE(load_elevations(island));
+  g_scene_proxie.terrain_query = [](float x, float z) {
+    float east = 0, north = 0;
+    g_scene_proxie.world_to_geo(east, north, x, z);
+    return static_cast<float>(island.at(east, north)) - g_scene_proxie.origin_y;
+  };
 }
 
 }  // namespace content_test

@@ -105,7 +105,7 @@ class ScriptSamplesAboard : public situation_vehicles_test {
       services_of_the_scene& operator=(const services_of_the_scene&) = delete;
     } services(s());
     if (on_the_island_) {
-      ASSERT_NO_FATAL_FAILURE(island_ground());
+      ASSERT_NO_FATAL_FAILURE(content_test::use_island_ground());
       // The bay's own wind, across the strip from the south-west.
       record_->wind_speed = 6;
       record_->wind_beta = 4;
@@ -149,16 +149,6 @@ class ScriptSamplesAboard : public situation_vehicles_test {
     EXPECT_TRUE(sc.current >= sc.command_count || sc.current == 0)
         << "stuck at command " << sc.current << " (" << sc.opcodes[sc.current] << "), status " << sc.status
         << ", state " << sc.state << ": " << trace;
-  }
-  // The bundled island's ground (its elevation grid, the airstrip's levelled plateau with it).
-  static void island_ground() {
-    static content_test::elevations island;
-    if (island.grid.empty()) ASSERT_TRUE(content_test::load_elevations(island));
-    g_scene_proxie.terrain_query = [](float x, float z) {
-      float east = 0, north = 0;
-      g_scene_proxie.world_to_geo(east, north, x, z);
-      return static_cast<float>(island.at(east, north)) - g_scene_proxie.origin_y;
-    };
   }
   // The shots of the weapons under way: their shell nodes fly in the scene's effects group.
   static std::vector<frame*> shells_in_flight() {

@@ -72,13 +72,7 @@ void scripted_bay_test::apply_the_scripted_bay() {
   std::error_code ec;
   fs::copy(fs::path(QUELMAR_RUNTIME_DIR) / "scripts", fs::path(tree.root()) / "scripts", fs::copy_options::recursive, ec);
   ASSERT_FALSE(ec) << ec.message();
-  static content_test::elevations island;
-  if (island.grid.empty()) ASSERT_TRUE(content_test::load_elevations(island));
-  g_scene_proxie.terrain_query = [](float x, float z) {
-    float east = 0, north = 0;
-    g_scene_proxie.world_to_geo(east, north, x, z);
-    return static_cast<float>(island.at(east, north)) - g_scene_proxie.origin_y;
-  };
+  ASSERT_NO_FATAL_FAILURE(content_test::use_island_ground());
   s().apply_situation("situations\\Kestrel Bay.txt", *record_);
   ASSERT_EQ(s().vehicle_count, 11) << g_app.log_text;
   s().runways_table[0] = {strip_east, strip_north, strip_heading, strip_half};
