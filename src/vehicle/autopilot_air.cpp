@@ -71,6 +71,34 @@ void finish_fixed_wing(vehicle& v, bool wrote_x, bool wrote_y) {
   v.throttle = clamp(v.throttle, 0, 1);
 }
 
+// What the stick may do against the load the airframe carries, as a pilot flying by the g meter:
+// a fifth of the way from 1 g to each limit is kept in hand. Past half way to a limit the stick
+// may pull (or push) further than the last frame left it only by as much as the load still has
+// in hand, and past the margin it is eased back by the excess, whatever the law asks; so it
+// creeps up to the margin rather than overshooting it. The airframe answers the stick some
+// frames late, so the load is read with its trend: the instant value ahead of the fast meter by
+// twice as much as it leads it. On the wheels the load is the gear's, not the stick's.
+constexpr float load_kept_in_hand = 0.2f;
+constexpr float ease_rate = 3;  // stick travel per second and g in hand or in excess
+
+float limit_load(const vehicle& v, float stick, float last_stick, float step) {
+  if (v.on_ground || !(step > 0) || !std::isfinite(v.load_factor) || !std::isfinite(v.g_load)) return stick;
+  const float load = v.load_factor + 2 * (v.load_factor - v.g_load);
+  const float ease = ease_rate * step;
+  const auto margin = [](float limit, float part) { return 1 + part * (limit - 1); };
+  if (v.max_g > 1 && load > margin(v.max_g, 0.5f))
+    stick = std::min(stick, last_stick + ease * (margin(v.max_g, 1 - load_kept_in_hand) - load));
+  if (v.min_g < 1 && load < margin(v.min_g, 0.5f))
+    stick = std::max(stick, last_stick - ease * (load - margin(v.min_g, 1 - load_kept_in_hand)));
+  return stick;
+}
+
+// The stick as the law left it last frame, in the law's sense (a weight-shift bar is reversed).
+float last_stick_y(const vehicle& v) {
+  const float y = std::isfinite(v.stick_y) ? std::clamp(v.stick_y, -1.0f, 1.0f) : 0.0f;
+  return v.weight_shift ? -y : y;
+}
+
 void fixed_wing_normal(vehicle& v, physics_world& w) {
   const float step = simulated_step(w);
   const auto [speed, r] = shape_of(v);
@@ -90,8 +118,10 @@ void fixed_wing_normal(vehicle& v, physics_world& w) {
   // Banked, the same stick gives less pitch change: the gains grow as the bank's cosine falls.
   const float k = g / std::max(std::cos(v.bank), 0.1f);
   bool wrote_y = false;
+  const float last_stick = last_stick_y(v);
   const auto pitch_to = [&](float target) {
-    v.stick_y = controller_step(v, longitudinal, target - v.pitch, {2 * k, -0.5f * k, 0.1f * k}, step);
+    const float stick = controller_step(v, longitudinal, target - v.pitch, {2 * k, -0.5f * k, 0.1f * k}, step);
+    v.stick_y = limit_load(v, stick, last_stick, step);
     v.stick_y_set = 1;
     wrote_y = true;
   };
@@ -143,7 +173,9 @@ void fixed_wing_pursuit(vehicle& v, physics_world& w) {
 
   v.throttle = ramp(v.throttle, 1, step);
   v.throttle_set = 1;
-  v.stick_y = controller_step(v, longitudinal, path - v.pitch, {5 * g, -0.5f * g, 0.5f * g}, step);
+  const float last_stick = last_stick_y(v);
+  v.stick_y = limit_load(v, controller_step(v, longitudinal, path - v.pitch, {5 * g, -0.5f * g, 0.5f * g}, step),
+                         last_stick, step);
   v.stick_y_set = 1;
   fly_bank(v, g, heading_gain, bank_limit, step);
   finish_fixed_wing(v, true, true);

@@ -60,6 +60,27 @@ float surface_altitude(float x, float z) {
   return std::max(ground + w.origin_y, w.water_level);
 }
 
+// An aircraft's set point from a fly command is an altitude, and a speed written for it ("fly
+// enemy speed 300") reads as a low one: it is held this far above the highest ground or water on
+// its way, as a pursuit's set point is held above its target's.
+constexpr float way_clearance = 50;
+constexpr float way_sample_spacing = 100;  // m
+constexpr int most_way_samples = 200;
+
+// The highest ground or water under the straight way from (x, z) to (tx, tz), ends included.
+float highest_on_way(float x, float z, float tx, float tz) {
+  const float length = std::hypot(tx - x, tz - z);
+  const int n = std::isfinite(length)
+                    ? std::clamp(static_cast<int>(std::ceil(length / way_sample_spacing)), 0, most_way_samples)
+                    : 0;
+  float highest = surface_altitude(x, z);
+  for (int i = 1; i <= n; ++i) {
+    const float f = static_cast<float>(i) / static_cast<float>(n);
+    highest = std::max(highest, surface_altitude(x + f * (tx - x), z + f * (tz - z)));
+  }
+  return highest;
+}
+
 float reach_of(const vehicle& v) { return std::max(0.5f * v.speed, least_reach); }
 
 // The pattern's flaps and spoilers by leg: above the high ratio the first pair, below the low
@@ -142,6 +163,12 @@ void script::do_navigate(vehicle& v) {
       case nav_airport:
       case nav_enemy: find_airport(v); break;
       default: break;
+    }
+    if (set_point != 0 && !vehicle::is_surface_type(v.type)) {
+      const vec3 at = position_of(v);
+      float tx = at.x, tz = at.z;
+      if (nav_mode > nav_heading) g_scene_proxie.geo_to_world(target_lon, target_lat, tx, tz);
+      v.ap_speed = std::max(set_point, highest_on_way(at.x, at.z, tx, tz) + way_clearance);
     }
     if (nav_mode > nav_heading && current + 1 < command_count && opcodes[current + 1] == op_bomb)
       nav_mode = nav_bomb_run;

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -141,6 +143,7 @@ class ScriptSamplesAboard : public situation_vehicles_test {
       ran_[view.op] = true;
       held_[view.op] += g_scene_proxie.sim_seconds;
       if (effect(*v, view)) shown_[view.op] = true;
+      note_flight(*v, view);
       if (view.op == script::op_restart) break;
       ASSERT_TRUE(std::isfinite(v->speed)) << trace;
       if (on_the_island_) ASSERT_EQ(v->crashed, 0) << "at command " << sc.current << ", status " << sc.status << ": " << trace;
@@ -149,6 +152,22 @@ class ScriptSamplesAboard : public situation_vehicles_test {
     EXPECT_TRUE(sc.current >= sc.command_count || sc.current == 0)
         << "stuck at command " << sc.current << " (" << sc.opcodes[sc.current] << "), status " << sc.status
         << ", state " << sc.state << ": " << trace;
+  }
+  // The load and the height an aircraft flew with, from the end of its take-off to the start of
+  // its landing.
+  void note_flight(const vehicle& v, const frame_view& f) {
+    if (v.on_ground || f.op == script::op_takeoff || f.op == script::op_land) return;
+    max_g_ = v.max_g, min_g_ = v.min_g;
+    most_g_ = std::max(most_g_, v.g_slow);
+    least_g_ = std::min(least_g_, v.g_slow);
+    lowest_ = std::min(lowest_, v.height_above_surface);
+  }
+  // The aircraft stayed within its load limits and never came nearer the ground or the water
+  // than `least_height` on the way.
+  void expect_flown_within_limits(float least_height) const {
+    EXPECT_LE(most_g_, max_g_) << "over its load limit";
+    EXPECT_GE(least_g_, min_g_) << "under its negative load limit";
+    EXPECT_GE(lowest_, least_height) << "too near the surface";
   }
   // The shots of the weapons under way: their shell nodes fly in the scene's effects group.
   static std::vector<frame*> shells_in_flight() {
@@ -213,6 +232,7 @@ class ScriptSamplesAboard : public situation_vehicles_test {
   std::array<bool, script::last_opcode + 1> ran_{}, shown_{};
   std::array<float, script::last_opcode + 1> held_{};  // the simulated seconds each opcode was current
   float waited_ = 0;  // the seconds of waits passed over
+  float most_g_ = -1e9f, least_g_ = 1e9f, lowest_ = 1e9f, max_g_ = 0, min_g_ = 0;  // see note_flight
   recorded_operations* ops_ = nullptr;
 };
 
@@ -419,8 +439,9 @@ std::vector<int> ScriptSamplesAboard::fly_the_interceptor() {
         return sc.until_distance == 0 && sc.until_time == 0 && sc.until_altitude == 0 && sc.until_kills == 0 &&
                sc.until_fuel == 0 && sc.until_engage == 0 && sc.kills == 0;
       case script::op_navigate:
-        // "speed 300" (knots) is its set point: for an aircraft an altitude, 154 m, which the
-        // terrain avoidance raises over the island's hills.
+        // "speed 300" (knots) is its set point: for an aircraft an altitude, 154 m, held 50 m
+        // above the highest ground on its way; the terrain avoidance raises it over the hills
+        // it turns toward.
         if (f.params[0] == script::nav_enemy && std::fabs(sc.set_point - 154.3f) < 0.5f &&
             (arrived_at_the_strip(v, f) || v.fuel_fraction < 0.33f))
           for_the_enemy = true;
@@ -438,6 +459,8 @@ std::vector<int> ScriptSamplesAboard::fly_the_interceptor() {
   EXPECT_GE(fired.size(), 2u);
   EXPECT_TRUE(fired_missiles) << "every shot from a guided station";
   EXPECT_GE(most_shells, 1u) << "a missile under way";
+  // Half the take-off's 100 ft: the pursuit begins as the jet, still slow, climbs out.
+  expect_flown_within_limits(15);
   return fired;
 }
 
@@ -452,6 +475,39 @@ TEST_F(ScriptSampleInterceptor, WithLimitedAmmunitionBothMissileStationsFire) {
   g_app.limited_ammo = limited;
   EXPECT_EQ(fired, (std::vector<int>{1, 2}));
 }
+
+// Pursuits in which the target's height against the jet's swings through the glide path's
+// limits at close range, so that the jet must pull up or push over hard: it engages the trainer
+// over the sea south of the island and pursues it for a minute. It holds its load within the
+// airframe's limits, positive and negative (overtaking level, it passed 26 m above the trainer
+// and pushed over to -3 g, its limit).
+struct encounter {
+  const char* what;
+  float jet_alt, target_north, target_alt, target_heading;
+};
+void PrintTo(const encounter& e, std::ostream* os) { *os << e.what; }
+class ScriptSamplePursuit : public ScriptSamplesAboard, public testing::WithParamInterface<encounter> {};
+
+TEST_P(ScriptSamplePursuit, KeepsWithinTheLoadLimits) {
+  const encounter& e = GetParam();
+  namespace fs = std::filesystem;
+  fs::create_directories(fs::path(tree.root()) / "scripts");
+  std::ofstream(fs::path(tree.root()) / "scripts" / "pursuit.txt") << "engage all air\nuntil time 1\nfly ahead\n";
+  on_the_island_ = true;
+  start_alt_ = e.jet_alt;
+  cruising(1, "trainer", -40.0378f, e.target_north, e.target_alt, e.target_heading);
+  run_sample("jet", "pursuit.txt", -40.0378f, 35.0f, 3.1415927f, {}, 120,
+             [](vehicle&, const frame_view&) { return false; });
+  expect_flown_within_limits(30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encounters, ScriptSamplePursuit,
+                         testing::Values(encounter{"ClosingFromBelow", 400, 34.97f, 430, 3.1415927f},
+                                         encounter{"ClosingFromAbove", 430, 34.97f, 400, 3.1415927f},
+                                         encounter{"HeadOnAbove", 400, 34.96f, 420, 0},
+                                         encounter{"HeadOnBelow", 420, 34.96f, 400, 0},
+                                         encounter{"OvertakingLevel", 400, 34.99f, 400, 3.1415927f}),
+                         [](const testing::TestParamInfo<encounter>& i) { return std::string(i.param.what); });
 
 // The circuit on the trainer from the island's airstrip: its gear down, it takes off down the
 // strip, climbs out ahead at 1500 ft for two miles, turns left for a minute, flies the landing

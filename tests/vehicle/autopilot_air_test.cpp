@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
 
 #include "support/autopilot_fixture.h"
 #include "vehicle/autopilot.h"
@@ -434,6 +435,64 @@ TEST_F(AutopilotAir, PursuitGainsStayFiniteAndNeverReverse) {
     law();
     const float g = r.allowance * 0.1f;
     EXPECT_NEAR(v->stick_y, 5 * g * path + 0.5f * g * path * step(), 1e-5f);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The load limits, in normal flight and in pursuit
+
+// A jet (limits +7.5 and -3 g: margins at 6.2 and -2.2, half way at 4.25 and -1) whose law
+// pulls (or pushes) hard from a stick of 0.1 (-0.1). Past half way to a limit the stick may move
+// toward it by 3 per second and g still in hand, and is eased back by the excess past the
+// margin; the load is read ahead by twice its lead over the fast meter. A stick away from the
+// limit, a load short of half way and the wheels on the ground leave the law's stick alone.
+TEST_F(AutopilotAir, TheStickKeepsTheLoadWithinTheAirframesLimits) {
+  constexpr float free = 99;  // the law's own stick
+  struct row {
+    const char* what;
+    float pitch;  // -0.4 pulls up, 0.4 pushes over
+    float load, fast_meter;
+    bool on_ground;
+    float stick;
+  };
+  const row rows[] = {
+      {"level flight", -0.4f, 1, 1, false, free},
+      {"past half way: it creeps by what is in hand", -0.4f, 5.2f, 5.2f, false, 0.1f + 0.06f * 1},
+      {"rising fast: read ahead", -0.4f, 4, 3, false, 0.1f + 0.06f * 0.2f},
+      {"past the margin: eased back", -0.4f, 7, 7, false, 0.1f - 0.06f * 0.8f},
+      {"past the negative margin: eased back", 0.4f, -2.6f, -2.6f, false, -0.1f + 0.06f * 0.4f},
+      {"half way to the negative limit: it creeps", 0.4f, -1.2f, -1.2f, false, -0.1f - 0.06f * 1},
+      {"pulling away from the negative limit", -0.4f, -2.6f, -2.6f, false, free},
+      {"pushing away from the positive limit", 0.4f, 7, 7, false, free},
+      {"on the wheels", -0.4f, 7, 7, true, free},
+  };
+  for (const bool pursuit : {false, true}) {
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::string(pursuit ? "pursuit, " : "normal, ") + r.what);
+      float sticks[2];
+      for (const int loaded : {0, 1}) {
+        fly(vehicle_type::airplane, 1000, 50, alt);
+        v->auto_pilot_gain = 1;
+        v->max_g = 7.5f;
+        v->min_g = -3;
+        v->g_slow = 1;
+        v->engage_mode = pursuit;
+        v->engage_target_alt = 1000;
+        v->engage_target_dist = 1000;
+        v->pitch = r.pitch;
+        v->on_ground = r.on_ground;
+        v->stick_y = r.pitch < 0 ? 0.1f : -0.1f;
+        v->load_factor = loaded ? r.load : 1;
+        v->g_load = loaded ? r.fast_meter : 1;
+        step_of(0.02f);
+        expect_error(autopilot::longitudinal, -r.pitch);
+        law();
+        sticks[loaded] = v->stick_y;
+      }
+      // The law's own stick moves well past every bound here.
+      EXPECT_GT(std::fabs(sticks[0]), 0.5f);
+      EXPECT_NEAR(sticks[1], r.stick == free ? sticks[0] : r.stick, 1e-4f);
+    }
   }
 }
 

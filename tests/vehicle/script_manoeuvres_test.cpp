@@ -102,6 +102,53 @@ TEST_F(ScriptManoeuvres, TheTargetsOfFly) {
   }
 }
 
+// A speed written for an aircraft reads as an altitude ("fly enemy speed 300": 154 m). Its set
+// point is held 50 m above the highest ground or water on the straight way to its target (under
+// it, for a heading), never lowered; a surface vehicle takes its speed as written.
+TEST_F(ScriptManoeuvres, AnAircraftsSetPointClearsTheGroundOnItsWay) {
+  const float knots_300 = 300 / 1.945f;
+  struct row {
+    const char* what;
+    const char* text;
+    std::int32_t type;
+    float ridge, runway_ground;  // the ground across the way halfway and at the runway
+    float ground_behind;         // the ground 1 km behind the aircraft
+    float set_point;
+  };
+  const row rows[] = {
+      {"over the sea", "fly enemy speed 300", vehicle_type::airplane, -50, -50, -50, knots_300},
+      {"the runway high on a plateau", "fly enemy speed 300", vehicle_type::airplane, -50, 200, -50, 250},
+      {"the runway low, a ridge on the way", "fly enemy speed 300", vehicle_type::airplane, 300, 0, -50, 350},
+      {"a ridge below the set point", "fly enemy altitude 2000", vehicle_type::airplane, 300, 0, -50, 609.6f},
+      {"a hill behind is not on the way", "fly enemy speed 300", vehicle_type::airplane, -50, -50, 900, knots_300},
+      {"a helicopter likewise", "fly airport speed 300", vehicle_type::helicopter, 300, 0, -50, 350},
+      {"a heading: the ground under it", "fly heading 90 altitude 500", vehicle_type::airplane, -50, -50, -50, 152.4f},
+      {"a boat takes its speed", "sail enemy speed 300", vehicle_type::boat, 300, 0, -50, knots_300},
+  };
+  runways_ = {{2, 0, 0, 500}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    g_scene_proxie.terrain_query = [&r](float x, float) {
+      if (x > 900 && x < 1100) return r.ridge;
+      if (x > 1900 && x < 2100) return r.runway_ground;
+      if (x < -900) return r.ground_behind;
+      return -50.0f;
+    };
+    v->type = r.type;
+    v->ap_speed = 100;
+    move_to(0, 0, 500);
+    load(r.text);
+    frames(1);
+    EXPECT_NEAR(v->ap_speed, r.set_point, 0.01f);
+  }
+  // Over high ground a heading's set point is held above the ground under the aircraft.
+  g_scene_proxie.terrain_query = [](float, float) { return 400.0f; };
+  v->type = vehicle_type::airplane;
+  load("fly heading 90 altitude 500");
+  frames(1);
+  EXPECT_NEAR(v->ap_speed, 450, 0.01f);
+}
+
 // Followed by a bomb command, a fly to a place is a bomb run: the first bomb station's impact
 // point is steered over the target and its passing ends the run, then the bombs drop. Without a
 // bomb station only a limit ends it.
