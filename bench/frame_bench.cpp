@@ -174,7 +174,7 @@ void wrap(std::function<void(A...)>& hook, int s, int after = -1) {
 // hook bracketed by glFinish and the pipeline statistics, charged to the vehicle's folder name and
 // the hook. The steps' work counts then leave out what the vehicles drew.
 struct vehicle_cost {
-  double thread = 0, wall = 0, calls = 0;
+  double thread = 0, wall = 0, cpu = 0, calls = 0;
   std::array<double, step_clock::stat_count> counts{};
 };
 std::map<std::string, vehicle_cost> g_vehicle_costs;
@@ -191,7 +191,7 @@ void wrap_vehicle(std::function<void(vehicle&, A...)>& hook, const char* pass) {
     }
     if (!g_vehicle_queries[0]) glGenQueries(step_clock::stat_count, g_vehicle_queries);
     glFinish();
-    const double t0 = thread_seconds();
+    const double t0 = thread_seconds(), p0 = cpu_seconds();
     const auto w0 = clock_type::now();
     // Nested queries of one target are not allowed: pause the step's own.
     g_steps.end_queries();
@@ -201,6 +201,7 @@ void wrap_vehicle(std::function<void(vehicle&, A...)>& hook, const char* pass) {
     vehicle_cost& c = g_vehicle_costs[std::string(v.name) + " " + pass];
     c.thread += thread_seconds() - t0;
     c.wall += std::chrono::duration<double>(clock_type::now() - w0).count();
+    c.cpu += cpu_seconds() - p0;
     c.calls += 1;
     for (int q = 0; q < step_clock::stat_count; ++q) {
       glEndQuery(step_clock::stat_targets[q]);
@@ -435,10 +436,10 @@ void time_steps(benchmark::State& state, bool finish) {
     return;
   }
   if (g_per_vehicle) {
-    std::printf("\nper vehicle draw, per frame (thread ms, wall ms, calls, vertices, fragments, primitives):\n");
+    std::printf("\nper vehicle draw, per frame (thread ms, wall ms, cpu ms, calls, vertices, fragments, primitives):\n");
     for (const auto& [name, c] : g_vehicle_costs)
-      std::printf("  %-24s %7.2f %7.2f %5.1f %9.0f %9.0f %9.0f\n", name.c_str(), 1000 * c.thread / frames,
-                  1000 * c.wall / frames, c.calls / frames, c.counts[0] / frames, c.counts[1] / frames,
+      std::printf("  %-24s %7.2f %7.2f %7.2f %5.1f %9.0f %9.0f %9.0f\n", name.c_str(), 1000 * c.thread / frames,
+                  1000 * c.wall / frames, 1000 * c.cpu / frames, c.calls / frames, c.counts[0] / frames, c.counts[1] / frames,
                   c.counts[2] / frames);
     g_vehicle_costs.clear();
   }

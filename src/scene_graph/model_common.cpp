@@ -130,6 +130,23 @@ void set_shadow_cascades(mesh_effect& fx, const mat4& m) {
     fx.effect->set_matrix(names[i], m * w.shadow_view[i] * w.shadow_view_projection[i]);
 }
 
+bool on_first_cascade(const mat4& m, const vec3& lo, const vec3& hi) {
+  constexpr float margin = 1.0f / 16.0f;
+  const graph_world& w = *g_graph_world;
+  const mat4 to_map = m * w.shadow_view[0] * w.shadow_view_projection[0];
+  // The map's projection keeps straight lines straight, so the box's corners bound its image.
+  for (int k = 0; k < 8; ++k) {
+    const vec3 corner{(k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z};
+    const vec4 p = transform(corner, to_map);
+    if (!(p.w > 0.0f)) return false;
+    const float u = 0.5f * p.x / p.w + 0.5f, v = 0.5f - 0.5f * p.y / p.w;
+    if (!(u >= margin && u <= 1.0f - margin && v >= margin && v <= 1.0f - margin)) return false;
+  }
+  return true;
+}
+
+bool opaque_texels(const gfx::texture_ptr& t) { return t && !gfx::has_alpha(t->fmt()); }
+
 void set_single_shadow(mesh_effect& fx, const mat4& m) {
   const graph_world& w = *g_graph_world;
   fx.effect->set_matrix(fx.g_mShadowViewProjection3, m * w.shadow_view[3] * w.shadow_view_projection[3]);

@@ -78,6 +78,12 @@ class effect_clip_planes {
 // does not hold), or the single map's.
 void set_shadow_cascades(mesh_effect& fx, const mat4& m);
 void set_single_shadow(mesh_effect& fx, const mat4& m);
+// Whether the box from `lo` to `hi`, placed by `m`, lies on the first cascade's map, clear of its
+// edges by a sixteenth of the map: the margin keeps the pixel centres of the box's edge pixels,
+// which lie up to a pixel beyond its triangles, on the map too.
+bool on_first_cascade(const mat4& m, const vec3& lo, const vec3& hi);
+// Whether every texel of the texture reads with an alpha of 1 (a format without alpha).
+bool opaque_texels(const gfx::texture_ptr& t);
 
 // The sonar picture of a draw placed by `world`: the world's sonar shaders with their constants
 // (the world-view-projection, the altitude row and the world matrix); end_sonar takes them off.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "scene_graph/mesh.h"
 #include "app/d3d_app.h"
@@ -69,6 +70,38 @@ class MeshPasses : public model_test {
     return "nothing";
   }
   int subset_draws() const { return count_calls("draw_indexed_primitive "); }
+  // The first pixel program the log shows put on the device.
+  std::string first_pixel_program() const {
+    for (const std::string& line : device_log())
+      if (line.rfind("set_pixel_shader #", 0) == 0) return line;
+    return "";
+  }
+  // The pixel program a technique of the mesh effect draws with.
+  std::string pixel_program_of(const char* technique) {
+    gfx::effect& e = *g_scene_proxie.mesh_effect.effect;
+    const gfx::effect_handle saved = e.current_technique();
+    e.set_technique(technique);
+    clear_device_log();
+    unsigned passes = 0;
+    e.begin(passes);
+    e.begin_pass(0);
+    e.end_pass();
+    e.end();
+    const std::string program = first_pixel_program();
+    e.set_technique(saved);
+    clear_device_log();
+    return program;
+  }
+  // The blending state (render state 27) of each subset draw in the log, in order.
+  std::vector<std::string> blending_of_draws() const {
+    std::vector<std::string> states;
+    std::string blending = "?";
+    for (const std::string& line : device_log()) {
+      if (line.rfind("render_state 27 ", 0) == 0) blending = line.substr(16);
+      if (line.rfind("draw_indexed_primitive ", 0) == 0) states.push_back(blending);
+    }
+    return states;
+  }
 
   gfx::texture_ptr saved_white_, saved_bump_, saved_cube_;
 };
@@ -258,3 +291,80 @@ TEST_F(MeshPasses, AdditiveDrawPutsTheStatesBack) {
 }
 
 }  // namespace
+
+TEST_F(MeshPasses, TheOneMapShadowPickIsTakenOnlyWhereTheWholeBoxLiesOnTheFirstMap) {
+  // The first map spans x and y from -5 to 5 around the origin; the plate's box is 1 x 0 x 1 m.
+  scene_proxie& w = g_scene_proxie;
+  w.shadow_view[0] = mat4::identity();
+  w.shadow_view_projection[0] = mat4::ortho_lh(10, 10, -100, 100);
+  const std::string near = pixel_program_of("MeshUseShadowNear"), full = pixel_program_of("MeshUseShadow");
+  ASSERT_NE(near, full);
+  struct place_case {
+    const char* what;
+    vec3 at;
+    bool one_map;
+  };
+  const place_case cases[] = {
+      {"around the centre", {0, 0, 20}, true},
+      {"a sixteenth of the map from the right edge", {3.3f, 0, 20}, true},
+      {"within a sixteenth of the right edge", {3.6f, 0, 20}, false},
+      {"past the left edge", {-5.5f, 0, 20}, false},
+      {"within a sixteenth of the top edge", {0, 4.5f, 20}, false},
+      {"a sixteenth of the map from the bottom edge", {0, -4.3f, 20}, true},
+  };
+  for (const auto& c : cases) {
+    mesh m;
+    ASSERT_TRUE(load_model(m, "plate.x", square_x({{}})));
+    m.set_position(c.at.x, c.at.y, c.at.z);
+    g_app.render_pass = draw_pass::shadow_receiving;
+    w.mesh_effect.effect->set_technique("MeshUseShadow");  // as the pass's parameters leave it
+    clear_device_log();
+    m.render();
+    EXPECT_EQ(first_pixel_program(), c.one_map ? near : full) << c.what;
+    EXPECT_EQ(w.mesh_effect.effect->current_technique(), w.mesh_effect.effect->technique_by_name("MeshUseShadow"))
+        << c.what;
+  }
+}
+
+TEST_F(MeshPasses, OnlySubsetsWhoseEffectAlphaIsOneDrawWithoutBlending) {
+  gfx::device& d = *g_app.device;
+  auto texture = [&](gfx::format f) {
+    gfx::texture_ptr t;
+    EXPECT_EQ(d.create_texture(4, 4, 1, 0, f, gfx::pool::managed, t), gfx::ok);
+    return t;
+  };
+  const ::mesh_effect& fx = g_scene_proxie.mesh_effect;
+  struct blend_case {
+    const char* what;
+    float alpha;
+    gfx::format texture;  // unknown: untextured
+    float light_alpha;
+    const char* blending;
+  };
+  const blend_case cases[] = {
+      {"untextured, alpha 1", 1, gfx::format::unknown, 1, "0"},
+      {"untextured, alpha 0.9", 0.9f, gfx::format::unknown, 1, "1"},
+      {"alpha 0.03 (drawn with the opaque ones)", 0.03f, gfx::format::unknown, 1, "1"},
+      {"texture without alpha", 1, gfx::format::r5g6b5, 1, "0"},
+      {"texture whose alpha is ignored", 1, gfx::format::x8r8g8b8, 1, "0"},
+      {"texture with alpha", 1, gfx::format::a8r8g8b8, 1, "1"},
+      {"compressed texture with alpha", 1, gfx::format::dxt1, 1, "1"},
+      {"light alpha below 1", 1, gfx::format::unknown, 0.5f, "1"},
+  };
+  for (const auto& c : cases) {
+    mesh m;
+    ASSERT_TRUE(load_model(m, "plate.x", square_x({{c.alpha}})));
+    if (c.texture != gfx::format::unknown) m.textures[0] = texture(c.texture);
+    m.set_position(0, 0, 20);
+    fx.effect->set_vector(fx.g_LightDiffuse, vec4{1, 1, 1, c.light_alpha});
+    d.set_render_state(gfx::rs::alpha_blend_enable, 1);
+    for (int pass : {draw_pass::shadow_receiving, draw_pass::caustics}) {
+      g_app.render_pass = pass;
+      clear_device_log();
+      m.render();
+      EXPECT_EQ(blending_of_draws(), std::vector<std::string>{c.blending}) << c.what << ", pass " << pass;
+      EXPECT_EQ(d.render_state(gfx::rs::alpha_blend_enable), 1u) << c.what;  // put back
+    }
+  }
+  fx.effect->set_vector(fx.g_LightDiffuse, vec4{1, 1, 1, 1});
+}

@@ -301,26 +301,37 @@ TEST_F(VehicleDrawRender, TheCockpitIsDrawnOverTheTerrainAndItsBeamIsLit) {
                                                {{5, 5, 2}, 0xFF00FF00, 0, 0}};
   struct cockpit_case {
     bool hide_water, cabin_lights;
+    // The cleared depth's surface has no stencil (a picture's target): the clear must not ask
+    // for one, or the device refuses it and the terrain covers the cockpit.
+    bool depth_without_stencil;
     std::uint32_t centre, lamp;
   };
   const cockpit_case cases[] = {
-      {false, false, 0xFF00FF00, 0xFF00FF00},  // no clear: the terrain covers the cockpit
-      {true, false, 0xFFFF0000, 0xFFFF0000},
-      {true, true, 0xFFFF0000, 0xFFFFFF00},
+      {false, false, false, 0xFF00FF00, 0xFF00FF00},  // no clear: the terrain covers the cockpit
+      {true, false, false, 0xFFFF0000, 0xFFFF0000},
+      {true, true, false, 0xFFFF0000, 0xFFFFFF00},
+      {true, false, true, 0xFFFF0000, 0xFFFF0000},
   };
+  gfx::device& d = *g_app.device;
+  gfx::surface_ptr back_depth, plain_depth;
+  ASSERT_EQ(d.get_depth_stencil_surface(back_depth), gfx::ok);
+  ASSERT_EQ(d.create_depth_stencil_surface(width, height, gfx::format::d16, 0, plain_depth), gfx::ok);
   int lx = 0, ly = 0;
   pixel_of_body_point(v_->light_pos[lamp], lx, ly);
   for (const cockpit_case& c : cases) {
     SCOPED_TRACE(c.hide_water);
     SCOPED_TRACE(c.cabin_lights);
+    SCOPED_TRACE(c.depth_without_stencil);
     g_app.hide_water = c.hide_water;
     v_->cockpit_light = c.cabin_lights ? 1 : 0;
+    d.set_depth_stencil_surface(c.depth_without_stencil ? plain_depth : back_depth);
     const std::vector<std::uint32_t> px = drawn([&] {
-      g_app.device->set_render_state(gfx::rs::cull_mode, gfx::cull::none);
+      d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
       draw_quad(terrain);
-      g_app.device->set_render_state(gfx::rs::lighting, 1);
+      d.set_render_state(gfx::rs::lighting, 1);
       g_vehicle_operations.render_viewed(*v_);
     });
+    d.set_depth_stencil_surface(back_depth);
     int cx = 0, cy = 0;
     pixel_of_body_point({-0.5f, -0.5f, 0}, cx, cy);
     EXPECT_TRUE(colour_near(px.at(static_cast<std::size_t>(cy * width + cx)), c.centre, 8));

@@ -339,7 +339,14 @@ TEST_F(WorldEffectsGl, TheFirstCascadeHoldingThePointDecidesItsShadowWithTheDept
       fx->set_texture(("g_ShadowTexture" + n).c_str(), shadow_map(r.stored[i]));
     }
     draw_mesh(*fx, "MeshUseShadow");
-    EXPECT_TRUE(colour_near(pixel(32, 32) | 0xFF000000u, argb(r.lit, r.lit, r.lit), 2)) << r.what;
+    const std::uint32_t three_maps = pixel(32, 32);
+    EXPECT_TRUE(colour_near(three_maps | 0xFF000000u, argb(r.lit, r.lit, r.lit), 2)) << r.what;
+    // A draw lying wholly on the first map may take the one-map pick: the very same shade.
+    if (r.x[0] == 0) {
+      device().clear(gfx::clear_target | gfx::clear_zbuffer, background, 1.0f, 0);
+      draw_mesh(*fx, "MeshUseShadowNear");
+      EXPECT_EQ(pixel(32, 32), three_maps) << r.what;
+    }
   }
 }
 

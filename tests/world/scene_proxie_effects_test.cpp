@@ -137,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(technique_states{"mesh", "PrepareShadow", true, true},
                       technique_states{"mesh", "PrepareHeight", true, true},
                       technique_states{"mesh", "MeshUseShadow", false, false},
+                      technique_states{"mesh", "MeshUseShadowNear", false, false},
                       technique_states{"mesh", "MeshCasutic", false, false},
                       technique_states{"mesh", "MeshUseShadow2", false, false},
                       technique_states{"mesh", "MeshUseShadow3", false, false},
