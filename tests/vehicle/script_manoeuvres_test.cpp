@@ -319,8 +319,8 @@ TEST_F(ScriptManoeuvres, FlapsAndSpoilersFollowTheSpeedRatio) {
   }
 }
 
-// The flare holds the vehicle off, touches down and stops on the ground; on water it never
-// touches down.
+// The flare holds the vehicle off, touches down and stops on the ground, at rest over the ground
+// whatever the wind; on water it never touches down.
 TEST_F(ScriptManoeuvres, TheFlareEndsStoppedOnTheGroundOnly) {
   runways_ = {{0, 0, 0, 500}};
   v->ref_speed = 30;
@@ -347,13 +347,21 @@ TEST_F(ScriptManoeuvres, TheFlareEndsStoppedOnTheGroundOnly) {
   v->in_water = 0;
   v->on_ground = 1;
   v->speed = 5;
+  v->velocity = {0, 0, 5};
   v->pitch = -0.1f;
   frames(1);
   EXPECT_EQ(std::string(s->status), "Touchdown");
   EXPECT_EQ(v->engine_on, 0);
   EXPECT_EQ(v->parking_brake, 0);
+  // Rolling with a tailwind as fast as itself: no airspeed, still rolling.
   v->pitch = 0;
-  v->speed = 0.9f;
+  v->speed = 0;
+  frames(2);
+  EXPECT_EQ(std::string(s->status), "Touchdown");
+  EXPECT_EQ(s->current, 0);
+  // At rest in a headwind: the wind's airspeed, no ground speed.
+  v->speed = 5;
+  v->velocity = {0.6f, 0, -0.7f};
   s->turned = 3;
   frames(1);
   EXPECT_EQ(std::string(s->status), "Stopped");
