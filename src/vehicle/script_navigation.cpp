@@ -348,10 +348,33 @@ void script::do_land(vehicle& v) {
     return std::sqrt(dx * dx + dz * dz);
   };
 
+  // Final and flare keep to the centre line, from the runway point on through the roll-out slot,
+  // by their ground track. Flown straight at the runway point from the end of the base leg (a turn
+  // radius off the line, and farther after a wide turn) the final came in askew, and the flare
+  // turning onto the roll-out slot crossed the line over the runway, off the strip.
+  const auto along_the_centre_line = [&]() {
+    float tx = 0, tz = 0, ex = 0, ez = 0;
+    w.geo_to_world(pattern_lon[4], pattern_lat[4], tx, tz);
+    w.geo_to_world(pattern_lon[5], pattern_lat[5], ex, ez);
+    float lx = ex - tx, lz = ez - tz;
+    const float line = std::sqrt(lx * lx + lz * lz);
+    if (!(line > 1)) return std::atan2(ex - at.x, ez - at.z);
+    lx /= line;
+    lz /= line;
+    const float course = std::atan2(lx, lz);
+    // Right of the course positive; the line is met at most 0.8 rad off it, steeper farther out.
+    const float off = (at.x - tx) * lz - (at.z - tz) * lx;
+    const float look_ahead = std::max(4 * std::fabs(v.speed), 100.0f);
+    const float track_wanted = course - std::clamp(std::atan2(off, look_ahead), -0.8f, 0.8f);
+    // The heading that flies that track: the wind's crab angle added while moving over the ground.
+    const float ground_speed = std::sqrt(v.velocity.x * v.velocity.x + v.velocity.z * v.velocity.z);
+    const float crab =
+        ground_speed > 5 ? std::clamp(wrap_angle(v.heading - std::atan2(v.velocity.x, v.velocity.z)), -0.5f, 0.5f) : 0;
+    return wrap_angle(track_wanted + crab);
+  };
+
   if (leg == flare_leg) {
-    float dx = 0, dz = 0;
-    toward(5, dx, dz);
-    v.ap_heading = std::atan2(dx, dz);
+    v.ap_heading = along_the_centre_line();
     v.ap_speed = std::max(v.ground_height, v.water_height) + w.origin_y + 0.5f * v.speed - v.height_above_surface -
                  5 * v.velocity.y;
     if (ratio > 1) {
@@ -362,7 +385,8 @@ void script::do_land(vehicle& v) {
       v.engine_on = 0;
       v.parking_brake = v.pitch > -0.05f ? 1 : 0;
       set_status("Touchdown");
-      if (v.speed < 1) {
+      // At rest in a wind the airspeed reads the wind: the roll-out ends on the ground speed.
+      if (length(v.velocity) < 1) {
         set_status("Stopped");
         advance();
         turned = 0;
@@ -384,7 +408,7 @@ void script::do_land(vehicle& v) {
       engage_targets(v);
     }
   } else {
-    v.ap_heading = std::atan2(dx, dz);
+    v.ap_heading = leg == flare_leg - 1 ? along_the_centre_line() : std::atan2(dx, dz);
     v.ap_speed = pattern_alt[slot] + 0.1f * dist;
   }
   const flap_rule& rule = flap_rules[leg - first_leg];

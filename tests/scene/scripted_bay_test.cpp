@@ -26,8 +26,9 @@ class scripted_bay_test : public situation_vehicles_test {
  protected:
   // The bundled situation with its scripts and the airstrip.
   void apply_the_scripted_bay();
-  // Flies the bundled aeroplane in `folder` round the circuit.
-  void fly_the_circuit(const char* folder);
+  // Flies the bundled aeroplane in `folder` round the circuit in a wind of `wind_speed` blowing
+  // toward `wind_beta` (the fixture's 4 m/s northward by default).
+  void fly_the_circuit(bundled_bay& bay, const char* folder, float wind_speed = 4, float wind_beta = 0);
 };
 class ScriptedBay : public scripted_bay_test {};
 class ScriptedCircuit : public scripted_bay_test {};
@@ -64,6 +65,7 @@ struct listening_voice {
 
 // The airstrip's runway point, its heading (the strip runs south from its point) and half-length.
 constexpr float strip_east = -40.037761f, strip_north = 35.0661f, strip_heading = 1.5707964f, strip_half = 1000;
+constexpr float strip_half_width = 100;
 
 // The bundled situation with its scripts on the bundled island's ground (its elevation grid, the
 // airstrip's levelled plateau with it), and the strip in the runway table.
@@ -187,6 +189,95 @@ TEST_F(ScriptedCircuit, TheBundledTrainerFliesItsWholeCircuitBackOntoTheAirstrip
   EXPECT_LT(std::fabs(script::wrap_angle(trainer.heading - circuit.start_heading)), 0.3f);
 }
 
+// The trainer's landing on the island in a fresh wind from each quarter, at 20 frames a second as
+// the program runs: its final comes in along the strip's centre line (which runs south from the
+// runway point), wherever the turn onto it left the trainer and however the wind drifts it, so
+// that it touches down on the paved strip, within its half width of the line, and rolls out to a
+// stop there. A westerly drifted the trainer that steered straight at the runway point and then
+// at the roll-out point across the line, off the strip's eastern edge.
+TEST_F(ScriptedCircuit, TheTrainerTouchesDownOnTheStripsCentreLineInAnyWind) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  vehicle& trainer = at(10);
+  ASSERT_STREQ(trainer.name, "trainer");
+  script& circuit = *trainer.script_record;
+  const auto across_the_strip = [&trainer] {
+    float sx = 0, sz = 0;
+    g_scene_proxie.geo_to_world(strip_east, strip_north, sx, sz);
+    return trainer.mass_frame->get_position().x - sx;
+  };
+  struct wind {
+    const char* name;
+    float toward;
+  };
+  const wind winds[] = {{"westerly", 1.5707964f}, {"easterly", 4.712389f}, {"southerly", 0}, {"northerly", 3.1415927f}};
+  constexpr int frame_ms = 50;
+  // Each wind flies the circuit again from where the last landing stopped, as its restart does.
+  for (const wind& w : winds) {
+    g_scene_proxie.set_wind(8, w.toward);
+    SCOPED_TRACE(std::string(w.name) + " of 8 m/s");
+    std::string trace, last;
+    float touchdown = 0;
+    bool touched = false, stopped = false;
+    for (int frames = 0; frames < 1200 * 1000 / frame_ms && !stopped; ++frames) {
+      bay.run_frames_of(frame_ms, 1);
+      if (last != circuit.status) {
+        last = circuit.status;
+        trace += last + " across " + std::to_string(static_cast<int>(across_the_strip())) + "|";
+      }
+      if (!touched && last == "Touchdown") {
+        touched = true;
+        touchdown = across_the_strip();
+      }
+      stopped = touched && last == "Stopped";
+      ASSERT_EQ(trainer.crashed, 0) << trace;
+    }
+    ASSERT_TRUE(stopped) << trace;
+    EXPECT_LT(std::fabs(touchdown), strip_half_width) << trace;
+    EXPECT_LT(std::fabs(across_the_strip()), strip_half_width) << trace;
+    circuit.current = 0;
+    circuit.state = 0;
+  }
+}
+
+// The trainer at rest after its landing on ground that rises above the flare's last set point
+// (taken over the strip's level), facing up the slope with an easterly behind it, which it reads
+// as airspeed backwards: its automatic pilot must not keep renewing a terrain-avoidance hold
+// there, or the stay, which waits for the hold to end, never runs and the trainer never goes
+// round.
+TEST_F(ScriptedCircuit, StoppedOnGroundAboveItsFlareSetPointTheTrainerStaysAndGoesRound) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  g_scene_proxie.set_wind(8, 4.712389f);
+  vehicle& trainer = at(10);
+  ASSERT_STREQ(trainer.name, "trainer");
+  script& circuit = *trainer.script_record;
+  // 195 m west of the strip's centre line, where the ground rises from the plateau toward the
+  // hill, facing west up it; then the circuit's end.
+  circuit.load_text("circuit.txt", "moveto -40.039905 35.0643 270\nuntil time 1\nstay\ndone\ntakeoff\n");
+  bay.run(60);
+  ASSERT_EQ(circuit.current, 2) << circuit.status;
+  ASSERT_EQ(trainer.on_ground, 1);
+  float ground = 0;
+  const vec3 at = trainer.mass_frame->get_position();
+  g_scene_proxie.terrain_height(at.x, at.z, ground);
+  ground += g_scene_proxie.origin_y;
+  EXPECT_GT(ground, 40) << "up the slope, above the strip's 34 m";
+  EXPECT_LT(trainer.speed, -5) << "the easterly's airspeed at rest";
+  trainer.ap_speed = 36.2f;  // as the flare left it over the strip
+  int second = 0;
+  bool went_round = false;
+  for (; second < 90 && !went_round; ++second) {
+    bay.run(60);
+    ASSERT_EQ(trainer.crashed, 0);
+    went_round = std::string(circuit.status) == "Take Off";
+  }
+  EXPECT_TRUE(went_round) << "command " << circuit.current << ", status " << circuit.status;
+  EXPECT_GE(second, 60) << "the stay lasts its minute";
+}
+
 // A script drives the bundled jet through the scene's frame: a verbal right turn for twelve
 // seconds shown on the status line, then a heading and an altitude handed to its automatic pilot.
 TEST_F(ScriptedBay, AScriptFliesTheBundledJetThroughTheSceneFrame) {
@@ -220,8 +311,9 @@ TEST_F(ScriptedBay, AScriptFliesTheBundledJetThroughTheSceneFrame) {
 // the heading it was placed on, flies a leg out, flies the landing pattern back and rolls out on
 // its brakes to a stop: never crashed, never a number that is not one, at rest with its wings
 // level near the runway within 15 simulated minutes.
-void scripted_bay_test::fly_the_circuit(const char* folder) {
-  bundled_bay bay(s(), tree.root());
+void scripted_bay_test::fly_the_circuit(bundled_bay& bay, const char* folder, float wind_speed, float wind_beta) {
+  record_->wind_speed = wind_speed;
+  record_->wind_beta = wind_beta;
   scene_proxie& w = g_scene_proxie;
   w.terrain_query = [](float, float) { return 2.0f; };
   // Degrees and the grid both ways, the floating origin included.
@@ -247,7 +339,8 @@ void scripted_bay_test::fly_the_circuit(const char* folder) {
   const std::vector<script::runway> runways{{0, 0, 0, 1000}};
   g_script_world.runways = [&runways] { return std::span<const script::runway>(runways); };
   script& sc = *v->script_record;
-  sc.load_text("flight.txt", "takeoff\nuntil distance 3\nfly ahead altitude 1500\ndone\nland\n");
+  // The stay after the landing shows the script going on past it.
+  sc.load_text("flight.txt", "takeoff\nuntil distance 3\nfly ahead altitude 1500\ndone\nland\nstay\n");
   bay.run(1);
   EXPECT_NEAR(v->ap_heading, east_heading, 1e-4f) << "the take-off holds the heading it was placed on";
   std::vector<std::string> seen;
@@ -268,6 +361,8 @@ void scripted_bay_test::fly_the_circuit(const char* folder) {
   EXPECT_EQ(sc.current, sc.command_count) << trace;
   EXPECT_EQ(v->on_ground, 1);
   EXPECT_LT(length(v->velocity), 1);
+  // Rocked by a strong crosswind at its stop, it settles within seconds.
+  bay.run(180);
   EXPECT_LT(std::fabs(v->bank), 0.1f);
   float runway_x = 0, runway_z = 0;
   w.geo_to_world(0, 0, runway_x, runway_z);
@@ -275,10 +370,35 @@ void scripted_bay_test::fly_the_circuit(const char* folder) {
   EXPECT_LT(length(vec3{end.x - runway_x, 0, end.z - runway_z}), 5000) << trace;
 }
 
-TEST_F(ScriptedFlight, TheScriptedJetTakesOffFliesThePatternAndStopsOnTheRunway) { fly_the_circuit("jet"); }
+TEST_F(ScriptedFlight, TheScriptedJetTakesOffFliesThePatternAndStopsOnTheRunway) {
+  bundled_bay bay(s(), tree.root());
+  fly_the_circuit(bay, "jet");
+}
 
 TEST_F(ScriptedFlight, TheScriptedTrainerTakesOffFliesThePatternAndStopsOnTheRunway) {
-  fly_the_circuit("trainer");
+  bundled_bay bay(s(), tree.root());
+  fly_the_circuit(bay, "trainer");
+}
+
+// At rest in a wind the trainer's airspeed is the wind's: the roll-out still ends "Stopped" and
+// the script goes on, whichever way and however hard the wind blows along or across the runway
+// (it lands toward the east).
+TEST_F(ScriptedFlight, TheTrainerStopsAfterItsLandingInAnyWind) {
+  struct wind {
+    const char* name;
+    float speed, toward;
+  };
+  const wind winds[] = {
+      {"calm", 0, 0},
+      {"head 5", 5, 4.712389f}, {"head 10", 10, 4.712389f},
+      {"tail 5", 5, 1.5707964f}, {"tail 10", 10, 1.5707964f},
+      {"cross 5", 5, 0}, {"cross 10", 10, 3.1415927f}, {"cross 10 north", 10, 0},
+  };
+  bundled_bay bay(s(), tree.root());
+  for (const wind& w : winds) {
+    SCOPED_TRACE(w.name);
+    fly_the_circuit(bay, "trainer", w.speed, w.toward);
+  }
 }
 
 

@@ -335,6 +335,46 @@ TEST_F(ScriptManoeuvres, TheLegsFollowOneAnother) {
   EXPECT_EQ(std::string(s->status), "Flare");
 }
 
+// The final and the flare steer the ground track onto the runway's centre line (east from the
+// runway point here): straight along it on it, toward it at 45 degrees a look-ahead of four
+// seconds' flight off it, at most 0.8 rad off the course farther out, with the wind's crab
+// angle added while the vehicle moves over the ground.
+TEST_F(ScriptManoeuvres, TheFinalAndTheFlareSteerTheirTrackOntoTheCentreLine) {
+  struct row {
+    const char* name;
+    int leg;
+    float north;       // metres off the line, 1000 m short of the runway point
+    float heading;     // the nose
+    vec3 velocity;     // over the ground
+    float ap_heading;  // as steered
+  };
+  const vec3 east_40{40, 0, 0};
+  const row rows[] = {
+      {"on the line", 5, 0, half_pi, east_40, half_pi},
+      {"left of it", 5, 160, half_pi, east_40, half_pi + 0.7853982f},
+      {"far right of it", 5, -3000, half_pi, east_40, half_pi - 0.8f},
+      {"crabbing into a wind", 5, 0, half_pi - 0.2f, east_40, half_pi - 0.2f},
+      {"too slow for a track", 5, 0, half_pi - 0.2f, {2, 0, 0}, half_pi},
+      {"flaring right of it", 6, -160, half_pi, east_40, half_pi - 0.7853982f},
+  };
+  runways_ = {{0, 0, 0, 500}};
+  v->ref_speed = 30;
+  v->speed = 40;
+  v->height_above_surface = 500;
+  load("land");
+  frames(1);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    s->state = r.leg;
+    move_to(-1000, r.north, 500);
+    v->heading = r.heading;
+    v->velocity = r.velocity;
+    frames(1);
+    EXPECT_EQ(s->state, r.leg);
+    EXPECT_NEAR(v->ap_heading, r.ap_heading, 1e-4);
+  }
+}
+
 // Each leg's flaps and spoilers follow the speed ratio with a gap in which nothing changes.
 TEST_F(ScriptManoeuvres, FlapsAndSpoilersFollowTheSpeedRatio) {
   struct row {
@@ -366,8 +406,8 @@ TEST_F(ScriptManoeuvres, FlapsAndSpoilersFollowTheSpeedRatio) {
   }
 }
 
-// The flare holds the vehicle off, touches down and stops on the ground; on water it never
-// touches down.
+// The flare holds the vehicle off, touches down and stops on the ground, at rest over the ground
+// whatever the wind; on water it never touches down.
 TEST_F(ScriptManoeuvres, TheFlareEndsStoppedOnTheGroundOnly) {
   runways_ = {{0, 0, 0, 500}};
   v->ref_speed = 30;
@@ -394,13 +434,21 @@ TEST_F(ScriptManoeuvres, TheFlareEndsStoppedOnTheGroundOnly) {
   v->in_water = 0;
   v->on_ground = 1;
   v->speed = 5;
+  v->velocity = {0, 0, 5};
   v->pitch = -0.1f;
   frames(1);
   EXPECT_EQ(std::string(s->status), "Touchdown");
   EXPECT_EQ(v->engine_on, 0);
   EXPECT_EQ(v->parking_brake, 0);
+  // Rolling with a tailwind as fast as itself: no airspeed, still rolling.
   v->pitch = 0;
-  v->speed = 0.9f;
+  v->speed = 0;
+  frames(2);
+  EXPECT_EQ(std::string(s->status), "Touchdown");
+  EXPECT_EQ(s->current, 0);
+  // At rest in a headwind: the wind's airspeed, no ground speed.
+  v->speed = 5;
+  v->velocity = {0.6f, 0, -0.7f};
   s->turned = 3;
   frames(1);
   EXPECT_EQ(std::string(s->status), "Stopped");
