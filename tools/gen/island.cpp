@@ -52,7 +52,8 @@ double island_height(double x, double z) {
   double north = smoothstep(200.0, 1400.0, z) * smoothstep(600.0, -1800.0, x);
   h += 70.0 * north * smoothstep(0.005, 0.035, l);
   // The airstrip, levelled as the program levels it, blending into the slopes over 150 m.
-  const double along = std::fabs(z - airstrip::z) - airstrip::half_length;
+  const double along = z < airstrip::z ? airstrip::z - z - airstrip::half_length - airstrip::overrun
+                                         : z - airstrip::z - airstrip::half_length;
   const double across = std::fabs(x - airstrip::x) - airstrip::half_width;
   const double outside = std::max({along, across, 0.0});
   return h + (airstrip::height - h) * (1.0 - smoothstep(0.0, 150.0, outside));

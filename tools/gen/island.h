@@ -18,10 +18,12 @@ struct island_box {
 // runway point (its threshold), from which the paved strip runs south for `half_length` metres.
 // The program levels the ground `half_length` both ways along it and 100 m to each side at the
 // height under the runway point; the generated ground is levelled the same way, so that the strip
-// and the terrain agree before and after.
+// and the terrain agree before and after. Past the paved end the generated ground stays level for
+// `overrun` metres more, as an airfield's end safety area: a fast jet landing in a tailwind rolls
+// about that far past a 1000 m strip.
 struct airstrip {
   static constexpr double x = 2250, z = 400;
-  static constexpr double half_length = 1000, half_width = 100;
+  static constexpr double half_length = 1000, half_width = 100, overrun = 300;
   static constexpr double height = 34;  // about the ground there
 };
 
