@@ -317,9 +317,17 @@ void sky::render_dome() {
   d->set_vertex_shader(w.sky_vertex_shader);
   d->set_pixel_shader(w.sky_pixel_shader);
   if (dome_buffer && dome_vertex_count >= 3) {
+    // The dome's colour is opaque (both colours it mixes have alpha 1): blending and the alpha
+    // test would change no pixel, but a software renderer would still read back every sample.
+    const std::uint32_t blend = d->render_state(gfx::rs::alpha_blend_enable);
+    const std::uint32_t alpha_test = d->render_state(gfx::rs::alpha_test_enable);
+    d->set_render_state(gfx::rs::alpha_blend_enable, 0);
+    d->set_render_state(gfx::rs::alpha_test_enable, 0);
     d->set_stream_source(0, dome_buffer, 0, sizeof(sky_vertex));
     d->set_fvf(dome_format);
     d->draw_primitive(gfx::primitive::triangle_list, 0, static_cast<std::uint32_t>(dome_vertex_count / 3));
+    d->set_render_state(gfx::rs::alpha_blend_enable, blend);
+    d->set_render_state(gfx::rs::alpha_test_enable, alpha_test);
   }
   d->set_vertex_shader(nullptr);
   d->set_pixel_shader(nullptr);

@@ -342,9 +342,14 @@ TEST_F(Sky, RenderRestoresTheViewAndSetsItsFixedStates) {
   d.set_render_state(gfx::rs::fog_enable, 0);
   d.set_render_state(gfx::rs::lighting, 0);
   d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
+  // The dome draws without blending and alpha test; what follows it gets them back.
+  d.set_render_state(gfx::rs::alpha_blend_enable, 1);
+  d.set_render_state(gfx::rs::alpha_test_enable, 1);
   clear_log();
 
   s.render(false);
+  EXPECT_EQ(d.render_state(gfx::rs::alpha_blend_enable), 1u);
+  EXPECT_EQ(d.render_state(gfx::rs::alpha_test_enable), 1u);
   EXPECT_EQ(d.transform(gfx::ts::view), view);
   EXPECT_EQ(d.transform(gfx::ts::projection), projection);
   EXPECT_EQ(d.render_state(gfx::rs::dest_blend), gfx::blend::inv_src_alpha);

@@ -68,6 +68,93 @@ TEST_F(RealWindow, EachFrameClearsTheBackBufferToTheClearColour) {
   }
 }
 
+// What the window shows after a present: the frame the right way up, and with antialiasing its
+// samples resolved exactly as the device's own resolved copy (read_back_buffer) has them.
+class PresentedFrame : public RealWindow, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    RealWindow::SetUp();
+    saved_ = g_app.use_anti_aliasing;
+    g_app.use_anti_aliasing = GetParam();
+  }
+  void TearDown() override {
+    g_app.use_anti_aliasing = saved_;
+    RealWindow::TearDown();
+  }
+  bool saved_ = true;
+};
+
+TEST_P(PresentedFrame, TheWindowShowsTheResolvedFrameTheRightWayUp) {
+  ASSERT_TRUE(g_app.create_device());
+  show_window(g_app.main_window, show_command::show);
+  gfx::device& d = *g_app.device;
+  if (GetParam() && !g_app.can_antialias) GTEST_SKIP() << "no 4x antialiasing";
+  EXPECT_EQ(d.params().multisample, GetParam() ? 4 : 0);
+  int w = 0, h = 0;
+  client_size(g_app.main_window, w, h);
+  // Blue, a red band along the top, and a green triangle whose slanted edge the samples soften.
+  struct vertex {
+    float x, y, z, rhw;
+    std::uint32_t colour;
+  };
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  const vertex triangle[3] = {
+      {0.1f * fw, 0.3f * fh, 0.5f, 1, 0xFF00FF00}, {0.9f * fw, 0.45f * fh, 0.5f, 1, 0xFF00FF00},
+      {0.2f * fw, 0.9f * fh, 0.5f, 1, 0xFF00FF00}};
+  ASSERT_EQ(d.begin_scene(), gfx::ok);
+  d.reset_states();
+  d.set_render_state(gfx::rs::lighting, 0);
+  d.set_render_state(gfx::rs::zenable, 0);
+  d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
+  d.set_render_state(gfx::rs::multisample_antialias, 1);
+  d.set_texture_stage_state(0, gfx::tss::color_op, gfx::texop::select_arg1);
+  d.set_texture_stage_state(0, gfx::tss::color_arg1, gfx::texarg::diffuse);
+  ASSERT_EQ(d.clear(gfx::clear_target, 0xFF0000FF, 1.0f, 0), gfx::ok);
+  ASSERT_EQ(d.set_viewport({0, 0, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h / 5), 0, 1}), gfx::ok);
+  ASSERT_EQ(d.clear(gfx::clear_target, 0xFFFF0000, 1.0f, 0), gfx::ok);
+  ASSERT_EQ(d.set_viewport({0, 0, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 0, 1}), gfx::ok);
+  ASSERT_EQ(d.set_fvf(gfx::fvf::xyzrhw | gfx::fvf::diffuse), gfx::ok);
+  ASSERT_EQ(d.draw_primitive_from_memory(gfx::primitive::triangle_list, 1, triangle, sizeof(vertex)), gfx::ok);
+  ASSERT_EQ(d.end_scene(), gfx::ok);
+  std::vector<std::uint32_t> frame;
+  int bw = 0, bh = 0;
+  ASSERT_EQ(d.read_back_buffer(frame, bw, bh), gfx::ok);
+  ASSERT_EQ(bw, w);
+  ASSERT_EQ(bh, h);
+  ASSERT_EQ(d.present(nullptr), gfx::ok);
+
+  // The window's back buffer, bottom row first: the software renderer copies it into the window
+  // at the swap and keeps it, so it is the picture the window shows.
+  SDL_GLContext context = SDL_GL_GetCurrentContext();
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(SDL_GL_MakeCurrent(sdl_window(g_app.main_window), context), 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  std::size_t wrong = 0, softened = 0;
+  std::uint32_t first_wrong = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = &rgba[(static_cast<std::size_t>(h - 1 - y) * w + x) * 4];
+      const std::uint32_t shown = 0xFF000000u | p[0] << 16 | p[1] << 8 | p[2];
+      const std::uint32_t drawn = frame[static_cast<std::size_t>(y) * w + x] | 0xFF000000u;
+      if (shown != drawn && !wrong++) first_wrong = static_cast<std::uint32_t>(y * w + x);
+      softened += drawn != 0xFF0000FF && drawn != 0xFFFF0000 && drawn != 0xFF00FF00;
+    }
+  EXPECT_EQ(wrong, 0u) << "first at pixel " << first_wrong;
+  // The frame itself is what was drawn: red on top, blue at the bottom, and soft edges only
+  // with antialiasing.
+  EXPECT_EQ(frame[static_cast<std::size_t>(w) + w / 2] | 0xFF000000u, 0xFFFF0000u);
+  EXPECT_EQ(frame[static_cast<std::size_t>(h - 2) * w + w - 2] | 0xFF000000u, 0xFF0000FFu);
+  EXPECT_EQ(softened > 0, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(RealWindow, PresentedFrame, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Antialiased" : "Plain"; });
+
 // What the test itself asks of the context, by other routes than the device's.
 struct context_answers {
   int max_texture_size = 0, max_3d_size = 0, clip_distances = 0, max_samples = 0;

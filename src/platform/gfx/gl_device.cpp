@@ -585,6 +585,15 @@ result gl_device::do_clear(std::uint32_t flags, std::uint32_t argb, float z, std
     glClearStencil(static_cast<GLint>(stencil));
     glStencilMask(0xFF);
     mask |= GL_STENCIL_BUFFER_BIT;
+    if (stencil != 0) stencil_used_ = true;
+  } else if ((flags & clear_zbuffer) && (!has_stencil(depth_stencil_->fmt()) || !stencil_used_)) {
+    // Depth buffers of 24 bits are kept with 8 stencil bits whatever their format. Clearing the
+    // depth alone makes a software renderer keep those bits sample by sample, several times
+    // slower than filling whole words; bits that the format gives no meaning, or that still hold
+    // nothing but 0, are filled with the depth.
+    glClearStencil(0);
+    glStencilMask(0xFF);
+    mask |= GL_STENCIL_BUFFER_BIT;
   }
   // A clear covers the viewport only.
   glEnable(GL_SCISSOR_TEST);
@@ -608,18 +617,32 @@ result gl_device::present(platform::wnd target) {
   platform::wnd wnd = target ? target : params_.device_window;
   SDL_Window* w = platform::sdl_window(wnd);
   if (!w) return invalid_call;
-  make_current();
-  resolve();
   if (SDL_GL_MakeCurrent(w, context_) != 0) return device_lost;
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(w, &dw, &dh);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve_fbo_ ? resolve_fbo_ : fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   // Our targets hold the top row first; the window's row 0 is its bottom, so flip.
-  glBlitFramebuffer(0, 0, width_, height_, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
-                    dw == width_ && dh == height_ ? GL_NEAREST : GL_LINEAR);
+  const bool same_size = dw == width_ && dh == height_;
+  bool shown = false;
+  if (resolve_fbo_ && same_size && direct_resolve_ != refused) {
+    // Resolved and flipped in one blit: one pass over the picture instead of two. GL may refuse
+    // a flipped resolve into the window's format; the first present finds out.
+    if (direct_resolve_ == untried)
+      while (glGetError() != GL_NO_ERROR) {
+      }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width_, height_, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (direct_resolve_ == untried) direct_resolve_ = glGetError() == GL_NO_ERROR ? taken : refused;
+    shown = direct_resolve_ == taken;
+  }
+  if (!shown) {
+    resolve();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve_fbo_ ? resolve_fbo_ : fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width_, height_, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, same_size ? GL_NEAREST : GL_LINEAR);
+  }
   SDL_GL_SetSwapInterval(wnd == params_.device_window && params_.vsync ? 1 : 0);
   SDL_GL_SwapWindow(w);
   make_current();

@@ -125,6 +125,11 @@ class gl_device : public device {
   int target_width_ = 1, target_height_ = 1;
   bool target_has_depth_ = false;
   bool raster_dirty_ = true;
+  // Whether the window takes the multisampled picture resolved and flipped in one blit.
+  enum { untried, taken, refused } direct_resolve_ = untried;
+  // Whether some stencil may hold other values than 0: a draw tested or wrote it, or a clear set
+  // another value.
+  bool stencil_used_ = false;
   raster_state raster_{};
   std::array<std::array<std::uint32_t, sampler_state_count + 1>, sampler_count> sampler_cache_{};
   std::array<bool, sampler_count> sampler_cache_valid_{};

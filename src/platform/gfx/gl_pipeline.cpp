@@ -740,6 +740,7 @@ void gl_device::apply_fixed_states(bool has_depth) {
   v[40] = rs_of(rs::slope_scale_depth_bias);
   v[41] = rs_of(rs::clip_plane_enable) & ((1u << max_clip_planes) - 1);
   v[42] = rs_of(rs::multisample_antialias) != 0;
+  if (v[12]) stencil_used_ = true;
   if (!raster_dirty_ && std::memcmp(&r, &raster_, sizeof r) == 0) return;
   raster_ = r;
   raster_dirty_ = false;

@@ -306,6 +306,41 @@ TEST_F(FixedFunction, ViewportAndScissorKeepDrawingAndClearsInside) {
   EXPECT_TRUE(rgb_near(pixel(10, 10), 0xFF000000, 1));
 }
 
+// A depth clear may fill the stencil bits along with the depth (much cheaper for a software
+// renderer), but only while they hold nothing: a stencil that a draw wrote, or that a clear set
+// to another value than 0, outlives the depth clears of the frames after it.
+TEST_F(FixedFunction, DepthClearsKeepTheStencilThatDrawsAndClearsSet) {
+  auto& d = device();
+  d.set_render_state(gfx::rs::lighting, 0);
+  d.set_render_state(gfx::rs::alpha_test_enable, 0);
+  d.set_texture_stage_state(0, gfx::tss::color_op, gfx::texop::select_arg1);
+  d.set_texture_stage_state(0, gfx::tss::color_arg1, gfx::texarg::diffuse);
+  auto stencil = [&](std::uint32_t func, std::uint32_t pass, std::uint32_t ref) {
+    d.set_render_state(gfx::rs::stencil_enable, 1);
+    d.set_render_state(gfx::rs::stencil_func, func);
+    d.set_render_state(gfx::rs::stencil_pass, pass);
+    d.set_render_state(gfx::rs::stencil_ref, ref);
+  };
+  // Drawn first, while no stencil was used yet: 3 on the left half.
+  ASSERT_EQ(d.clear(gfx::clear_target | gfx::clear_zbuffer | gfx::clear_stencil, 0xFF000000, 1.0f, 0), gfx::ok);
+  stencil(gfx::cmp::always, gfx::stencil_op::replace, 3);
+  draw_strip(screen_quad(0, 0, 32, 64, 0xFF0000FF), screen_fvf);
+  clear(0xFF000000);
+  stencil(gfx::cmp::equal, gfx::stencil_op::keep, 3);
+  draw_strip(screen_quad(0, 0, 64, 64, 0xFF00FF00), screen_fvf);
+  EXPECT_TRUE(rgb_near(pixel(16, 32), 0xFF00FF00, 1));
+  EXPECT_TRUE(rgb_near(pixel(48, 32), 0xFF000000, 1));
+
+  // Set by a clear.
+  d.set_render_state(gfx::rs::stencil_enable, 0);
+  ASSERT_EQ(d.clear(gfx::clear_target | gfx::clear_zbuffer | gfx::clear_stencil, 0xFF000000, 1.0f, 5), gfx::ok);
+  clear(0xFF000000);
+  stencil(gfx::cmp::equal, gfx::stencil_op::keep, 5);
+  draw_strip(screen_quad(0, 0, 64, 64, 0xFFFF0000), screen_fvf);
+  EXPECT_TRUE(rgb_near(pixel(16, 32), 0xFFFF0000, 1));
+  EXPECT_TRUE(rgb_near(pixel(48, 32), 0xFFFF0000, 1));
+}
+
 // ---------------------------------------------------------------- alpha test and blending
 
 TEST_F(FixedFunction, AlphaTestDiscardsPixelsBelowTheReference) {
