@@ -816,6 +816,77 @@ INSTANTIATE_TEST_SUITE_P(Techniques, WaterEffect, ::testing::ValuesIn(water_case
                            return std::string(i.param.technique) + "_" + std::to_string(i.index);
                          });
 
+// The foam texture is read at bump_resolution times the point's world (x, z), the wave map at
+// the first texture set scaled and offset by wave_map.xy. Textures of two halves make the colour
+// tell which half each read hit: the plane's x = -0.5 and 0.5 (texture set u = 0.25, 0.75) land
+// in the middle of a half.
+TEST_F(WorldEffectsGl, TheWaterReadsItsFoamAndWaveMapWhereThePointLies) {
+  auto fx = load("shaders/water.effect");
+  ASSERT_NE(fx, nullptr);
+  water_scene w;
+  auto v4 = [](rgb x) { return vec4{x.r, x.g, x.b, 1}; };
+  fx->set_matrix("g_mWorldViewProjection", plane_to_screen());
+  fx->set_vector("g_ViewPosition", vec4{w.camera.x, w.camera.y, w.camera.z, 0});
+  fx->set_vector("g_LightDir", vec4{w.light.x, w.light.y, w.light.z, 0});
+  fx->set_vector("g_LightDiffuse", vec4{w.diffuse, w.diffuse, w.diffuse, 1});
+  fx->set_vector("g_LightAmbient", vec4{w.ambient, w.ambient, w.ambient, 1});
+  fx->set_float("bump_scale", w.bump_scale);
+  fx->set_float("bump_strength", w.bump_strength);
+  fx->set_float("bump_resolution", 0.5f);  // u = 0.25 at x = 0.5 and 0.75 (wrapped) at x = -0.5
+  fx->set_texture("g_BumpTexture", texels({argb(w.bump_r, 0.5f, w.bump_b)}));
+  for (auto [name, value] : {std::pair{"k_fresnell", w.k_fresnell}, {"p_fresnell", w.p_fresnell},
+                             {"e_fresnell", w.e_fresnell}, {"k_cos", w.k_cos}, {"k_phong", w.k_phong},
+                             {"fog_distance", w.fog_distance}})
+    fx->set_float(name, value);
+  fx->set_vector("ShallowColor", v4(w.shallow));
+  fx->set_vector("DeepColor", v4(w.deep));
+  fx->set_vector("FogColor", v4(w.fog));
+  fx->set_texture("g_Reflection", texels({argb(w.reflection)}));
+  fx->set_texture("g_Refraction", texels({argb(w.refraction)}));
+  const rgb dark{0.1f, 0.1f, 0.1f}, light{0.9f, 0.9f, 0.9f};
+  fx->set_texture("g_FoamTexture", texels({argb(dark), argb(dark), argb(light), argb(light)}));
+  // The wave map's normals are the quad's own, so that only its foam (w) tells the texel apart.
+  gfx::texture_ptr wave_map;
+  ASSERT_EQ(device().create_texture(2, 1, 1, 0, gfx::format::a32b32g32r32f, gfx::pool::managed, wave_map), gfx::ok);
+  gfx::locked_rect lr;
+  ASSERT_EQ(wave_map->lock_rect(0, lr), gfx::ok);
+  const float map[8] = {0, 0, -1, 0, 0, 0, -1, 1};
+  std::memcpy(lr.bits, map, sizeof map);
+  wave_map->unlock_rect(0);
+  fx->set_texture("g_WaveMap", wave_map);
+
+  struct row {
+    const char* what;
+    float foam_map;   // green of the screen's foam map
+    vec4 wave_map;    // scale and offset of the texture set, weight of the map
+    int x;            // the pixel's column: x = -0.5 at 16, 0.5 at 48
+    rgb foam;         // the foam texel the point lies on
+    float amount;     // its foam amount
+  };
+  const row rows[] = {
+      {"foam texture at world x = 0.5", 1, {1, 0, 0, 0}, 48, dark, 1},
+      {"foam texture at world x = -0.5", 1, {1, 0, 0, 0}, 16, light, 1},
+      {"wave map's foamless texel", 0, {1, 0, 1, 0}, 16, light, 0},
+      {"wave map's foamy texel", 0, {1, 0, 1, 0}, 48, dark, w.bump_scale},
+      {"wave map scaled by 3: the texels swap", 0, {3, 0, 1, 0}, 16, light, w.bump_scale},
+      {"wave map scaled by 3, at x = 0.5", 0, {3, 0, 1, 0}, 48, dark, 0},
+      {"wave map offset by half: the texels swap", 0, {1, 0.5f, 1, 0}, 16, light, w.bump_scale},
+      {"wave map offset by half, at x = 0.5", 0, {1, 0.5f, 1, 0}, 48, dark, 0},
+  };
+  for (const row& r : rows) {
+    device().clear(gfx::clear_target | gfx::clear_zbuffer, background, 1.0f, 0);
+    // Four texels wide: its border (no foam) stays out of reach of the columns read.
+    const std::uint32_t foam_map = argb(0, r.foam_map, 0);
+    fx->set_texture("g_FoamMap", texels({foam_map, foam_map, foam_map, foam_map}));
+    fx->set_vector("wave_map", r.wave_map);
+    draw_terrain(*fx, "ReflectScene");
+    w.foam = r.foam;
+    const water_case c{"ReflectScene", false, false, true, false, r.amount, 0};
+    EXPECT_TRUE(colour_near(pixel(r.x, 32) | 0xFF000000u, argb(w.expected(c)), 2))
+        << r.what << ": " << std::hex << pixel(r.x, 32) << " for " << argb(w.expected(c));
+  }
+}
+
 // ---------------------------------------------------------------- stand-alone shaders
 
 TEST_F(WorldEffectsGl, SkyHazesFromTheHorizonAndAddsTheSunTerm) {
