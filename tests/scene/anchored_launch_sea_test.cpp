@@ -179,6 +179,14 @@ TEST_P(AnchoredLaunchOnTheSea, RidesItsAnchorUprightThroughTheTide) {
   if (c.tide_hours > 1) {
     EXPECT_GT(high_water - low_water, 0.8f) << "the tide did not run its range\n" << trace;
   }
+  // The crew's weight rides at the helmsman's eye, placed in the hull's own axes: the eye's place
+  // in the model's axes would put it half a metre higher on the launch.
+  ASSERT_NE(v->crew_mass_element, nullptr);
+  mat4 to_hull;
+  ASSERT_TRUE(inverse(v->mass_frame->world, to_hull));
+  const vec3 eye = transform_coord(v->view_frame->get_position(), to_hull);
+  const vec3 crew = v->crew_mass_element->local.position();
+  EXPECT_LT(length(crew - eye), 0.05f) << "crew " << crew.y << " m up, eye " << eye.y << " m up";
 }
 
 // The patrol anchors at its start, the real tide moving; a whole tide, low water to high and back,
