@@ -237,13 +237,36 @@ void element::set_contact_springs(float m, float r, bool stiff) {
   if (next_sibling) next_sibling->set_contact_springs(m, r, stiff);
 }
 
+// The waves' surge as the water's vertical speed: the surface's own rise at the spot (the height
+// now where the element stood against the height then, once per new wave frame), no more than the
+// surge law gives there. The law alone is one-signed over troughs and level water, where the water
+// barely moves up or down, and a heeled keel turns that steady upflow into a heeling side force.
+float element::surface_surge(physics_world& w) {
+  const float most = std::fabs(w.wave_surge_at(position));
+  const std::int32_t now = w.clock_ms();
+  if (!surface_seen) {
+    surface_rise = 0;
+  } else if (now != surface_clock && w.origin_unchanged()) {  // an origin shift moves the spot
+    const float then = surface_then.y;
+    const float seconds = static_cast<float>(static_cast<std::int64_t>(now) - surface_clock) / 1000.0f;
+    surface_rise = seconds > 0 ? (w.water_height(surface_then.x, surface_then.z) - then) / seconds : 0;
+    if (!std::isfinite(surface_rise)) surface_rise = 0;
+  }
+  if (!surface_seen || now != surface_clock) {
+    surface_then = {position.x, w.water_height(position.x, position.z), position.z};
+    surface_clock = now;
+    surface_seen = true;
+  }
+  return most > 0 ? std::clamp(surface_rise, -most, most) : 0.0f;
+}
+
 void element::sample_medium(physics_world& w) {
   altitude = position.y + w.origin_height();
   in_water = w.water_height(position.x, position.z) > position.y;
   if (is_hydro && in_water) {
     density = 1000;
     temperature = 288;
-    water_level += 0.25f * (w.wave_surge_at(position) - water_level);
+    water_level += 0.25f * (surface_surge(w) - water_level);
     const vec3 c = w.current();
     relative_velocity = velocity - vec3{c.x, water_level, c.z};
     return;

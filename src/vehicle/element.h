@@ -126,6 +126,8 @@ class element {
   void set_contact_springs(float vehicle_mass, float contact_radius, bool stiff);
   // Altitude, water, density, temperature and the velocity relative to the air or water.
   void sample_medium(physics_world& w);
+  // Hydrofoils: the vertical speed of the water around the element (the surface's own rise).
+  float surface_surge(physics_world& w);
   // Cables and bumpers of this tree let go of the tree of `gone_root` and of `gone_frame` with
   // its subtree (either may be null): called before another vehicle or scene node goes.
   void release_attachments(const element* gone_root, const frame* gone_frame);
@@ -208,6 +210,12 @@ class element {
   float brake = 0;
   float max_land = 1;
   float water_level = 0;
+  // Hydrofoils: the water surface where the element last stood and the frame's clock then, and the
+  // surface's rise measured from them (m/s).
+  vec3 surface_then{0, 0, 0};
+  std::int32_t surface_clock = 0;
+  bool surface_seen = false;
+  float surface_rise = 0;
   float radius = 0;
   bool full_bumper = false;  // points and wheels: stands on an object top
   bool bumper_hit = false;

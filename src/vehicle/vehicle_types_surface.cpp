@@ -35,6 +35,19 @@ float boat_motor_yaw(const vehicle& v, float lever) {
   return -(1 - lever) * (1 - lever) * v.prop_walk;
 }
 
+// The eye point in the hull's own axes, where the root element's children sit: the view frame
+// hangs under the body frame, which the builder moves off the centre of mass (down by the centre
+// of mass's height, along by the model's middle). Its own place alone would put the crew that much
+// too high, and a weight high up is what rolls a boat over.
+vec3 eye_in_hull(const vehicle& v) {
+  vec3 eye = v.view_frame->local.position();
+  for (const frame* f = v.view_frame->parent; f != v.mass_frame; f = f->parent) {
+    if (!f) return v.view_frame->local.position();  // not under the hull: as placed
+    eye = transform_coord(eye, f->local);
+  }
+  return eye;
+}
+
 }  // namespace
 
 void vehicle::control_auto(physics_world& w) {
@@ -92,7 +105,7 @@ void vehicle::control_boat(physics_world& w) {
   // The crew's weight follows the eye point.
   if (crew_mass_element && view_frame) {
     const vec3 at = crew_mass_element->local.position();
-    const vec3 to = view_frame->local.position();
+    const vec3 to = eye_in_hull(*this);
     crew_mass_element->set_position(at.x + (to.x - at.x) * lag_factor, at.y + (to.y - at.y) * lag_factor,
                                      at.z + (to.z - at.z) * lag_factor);
   }

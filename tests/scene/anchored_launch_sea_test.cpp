@@ -117,9 +117,15 @@ TEST_P(AnchoredLaunchOnTheSea, RidesItsAnchorUprightThroughTheTide) {
   const int per_second = 1000 / c.frame_ms;
   if (c.patrol) {
     ASSERT_STREQ(v->script_record->name, "patrol.txt") << g_app.log_text;
-    for (int frame = 0; frame < 15 * 60 * per_second && !v->dock_cables[8] && !v->crashed; ++frame)
+    float round_bank = 0, round_bank_at = 0;
+    for (int frame = 0; frame < 15 * 60 * per_second && !v->dock_cables[8] && !v->crashed; ++frame) {
       bay.run_frames_of(c.frame_ms, 1);
+      if (std::fabs(v->bank) > round_bank)
+        round_bank = std::fabs(v->bank), round_bank_at = static_cast<float>(frame * c.frame_ms) / 1000;
+    }
     ASSERT_EQ(v->crashed, 0) << "on its round: " << w.status_text;
+    // Upright with room to spare at full throttle through the waves, not just short of over (1.2).
+    EXPECT_LT(round_bank, 0.9f) << "banked " << round_bank << " rad " << round_bank_at << " s out";
   } else {
     v->engine_on = 1;
     v->throttle = 0.6f;
@@ -179,6 +185,14 @@ TEST_P(AnchoredLaunchOnTheSea, RidesItsAnchorUprightThroughTheTide) {
   if (c.tide_hours > 1) {
     EXPECT_GT(high_water - low_water, 0.8f) << "the tide did not run its range\n" << trace;
   }
+  // The crew's weight rides at the helmsman's eye, placed in the hull's own axes: the eye's place
+  // in the model's axes would put it half a metre higher on the launch.
+  ASSERT_NE(v->crew_mass_element, nullptr);
+  mat4 to_hull;
+  ASSERT_TRUE(inverse(v->mass_frame->world, to_hull));
+  const vec3 eye = transform_coord(v->view_frame->get_position(), to_hull);
+  const vec3 crew = v->crew_mass_element->local.position();
+  EXPECT_LT(length(crew - eye), 0.05f) << "crew " << crew.y << " m up, eye " << eye.y << " m up";
 }
 
 // The patrol anchors at its start, the real tide moving; a whole tide, low water to high and back,
@@ -188,12 +202,13 @@ INSTANTIATE_TEST_SUITE_P(AnchoredLaunchOnTheSea, AnchoredLaunchOnTheSea,
                                            sea_anchor_case{"AWholeTide", 30, false, 25, 100}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Under way in frames of a sixtieth or a thirtieth of a second, the patrol's launch rolls over on
-// its second leg, about 266 s out ("Capsized"); its script, broken, then passes over the legs left
-// to the anchor, which goes down where it lies. Still open: out of the run until the roll is mended.
-INSTANTIATE_TEST_SUITE_P(DISABLED_SmoothFrames, AnchoredLaunchOnTheSea,
-                         ::testing::Values(sea_anchor_case{"ThePatrolAtSixty", 30, true, 1, 16},
-                                           sea_anchor_case{"ThePatrolAtThirty", 30, true, 1, 33}),
+// The round in frames of a sixtieth and a thirtieth of a second, its steps shorter than the 10 ms
+// of a tenth's: the keel sits in the troughs heeled at full throttle on the second leg, where water
+// that rose there steadily once heeled the launch over ("Capsized"). The long watch at anchor is
+// the tenth's; five minutes of it here.
+INSTANTIATE_TEST_SUITE_P(SmoothFrames, AnchoredLaunchOnTheSea,
+                         ::testing::Values(sea_anchor_case{"ThePatrolAtSixty", 5, true, 1, 16},
+                                           sea_anchor_case{"ThePatrolAtThirty", 5, true, 1, 33}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -29,6 +29,7 @@ struct fake_physics_world : physics_world {
   float sea_level = 0;  // still water, altitude
   float origin_y = 0;
   float wave_height = 0;  // added to the still water by water_height
+  float water_slope_x = 0;  // and this times x: a surface that slopes along x
   vec3 water_current{0, 0, 0};
   vec3 wind{0, 0, 0};
   float surge = 0;
@@ -109,7 +110,7 @@ struct fake_physics_world : physics_world {
   }
   float water_height(float x, float z) const override {
     check(x, z);
-    return sea_level + wave_height - origin_y;
+    return sea_level + wave_height + water_slope_x * x - origin_y;
   }
   bool object_height_at(float x, float z, float& height, const float*) override {
     check(x, z);

@@ -1,8 +1,9 @@
 // The rigid-body step: sub-step order and delay, events, external forces, the refresh after a
 // divergence or a state that is not a number, freezing, origin shifts, the surface gate of the
-// contacts, the least mass, and determinism.
+// contacts, the least mass, determinism, and a point mass riding a rolling hull.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -303,6 +304,53 @@ TEST(ElementStep, TheSameInputsGiveTheSameTree) {
   const std::vector<unsigned char> second = drop_bounce_slide();
   ASSERT_EQ(first.size(), second.size());
   EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size()), 0);
+}
+
+// A hull floating on two water springs with a crew's point mass high above it, set rolling. The
+// mass's weight and its inertial reaction come from its own finite-difference acceleration, lagged
+// behind the hull's; at any step length that must take energy out of the roll, never put it in,
+// and the hull must carry the crew's weight once.
+TEST(ElementStep, AMassAloftNeverFeedsTheRoll) {
+  constexpr float hull = 1800, crew = 160, spring = 20000, beam = 1.2f, aloft = 2;
+  for (float step : {0.002f, 0.005f, 0.0083f, 0.01f}) {
+    SCOPED_TRACE(step);
+    fake_physics_world w;
+    w.damping = 0;
+    w.steps = 2;
+    w.step_seconds = step;
+    element_tree root = make_root(hull, 3500);  // a launch's roll inertia: the mass aloft adds a fifth
+    for (float x : {-beam, beam}) {
+      element* p = root->add_point(x, 0, 0, element_kind::point, "hull");
+      p->radius = 0;
+      p->wkt = spring;
+      p->wkd = 0;
+      p->wkf = 0;
+      p->max_float = 1e9f;
+    }
+    element* mass = root->add_child(element_kind::mass, "crew");
+    mass->mass = crew;
+    mass->set_position(0, aloft, 0);
+    const float afloat = -(hull + crew) * g / (2 * spring);
+    place(*root, 0, afloat, 0);
+    root->angular_velocity = {0, 0, 0.5f};  // about the hull's forward axis
+
+    const int frames_in_ten_seconds = static_cast<int>(std::lround(10 / (2 * step)));
+    float first = 0, last = 0, height = 0;
+    for (int ten = 0; ten < 6; ++ten) {
+      float widest = 0;
+      for (int f = 0; f < frames_in_ten_seconds; ++f) {
+        w.run_frame(*root);
+        const vec3 up = root->world.up();
+        widest = std::max(widest, std::fabs(std::atan2(up.x, up.y)));
+        height += root->position.y;
+      }
+      if (ten == 0) first = widest;
+      last = widest;
+    }
+    EXPECT_GT(first, 0.1f);  // it did roll
+    EXPECT_LE(last, first);
+    EXPECT_NEAR(height / (6.0f * static_cast<float>(frames_in_ten_seconds)), afloat, 0.02f * -afloat);
+  }
 }
 
 }  // namespace

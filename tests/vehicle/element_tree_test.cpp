@@ -391,6 +391,9 @@ TEST(ElementMedium, AHydrofoilUnderWaterMovesWithTheWater) {
     e.is_hydro = hydro;
     e.position = {0, 1, 0};
     e.velocity = {4, 0, 3};
+    w.wave_height = 0;
+    e.sample_medium(w);
+    w.now += 100, w.wave_height = 0.1f;  // the next wave frame: rising at 1 m/s, the surge 0.8 at most
     e.sample_medium(w);
     EXPECT_TRUE(e.in_water);
     if (hydro) {
@@ -401,6 +404,42 @@ TEST(ElementMedium, AHydrofoilUnderWaterMovesWithTheWater) {
       EXPECT_NEAR(e.density, 1.225f, 1e-3);
       EXPECT_TRUE(e.relative_velocity == (vec3{-1, 0, 3}));
     }
+  }
+}
+
+// The water around a hydrofoil moves up and down as the surface at its spot does, once per wave
+// frame, and never faster than the surge law allows there. Over level water or a trough that holds
+// still it does not move at all, whatever the law's upflow: a keel heeled there would turn that
+// upflow into a side force that heels the boat further.
+TEST(ElementMedium, TheWaterAroundAHydrofoilRisesAndFallsWithTheSurface) {
+  const struct {
+    const char* name;
+    float law;          // the surge law's value at the spot
+    float rise;         // the surface's rise over the 100 ms between wave frames (m)
+    float water_speed;  // the vertical speed taken for the water
+  } cases[] = {
+      {"level water", 0.8f, 0, 0},
+      {"a rising surface", 0.8f, 0.05f, 0.5f},
+      {"a falling surface", 0.8f, -0.05f, -0.5f},
+      {"faster than the law", 0.8f, 0.2f, 0.8f},
+      {"falling faster than the law", -0.8f, -0.2f, -0.8f},
+      {"beyond the law's reach", 0, 0.05f, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_physics_world w;
+    w.sea_level = 2;
+    w.surge = c.law;
+    w.water_slope_x = 0.1f;  // standing still in time: only the element's own way across it
+    element e;
+    e.is_hydro = true;
+    e.position = {0, 1.5f, 0};
+    e.sample_medium(w);
+    w.now += 100, w.wave_height = c.rise;
+    e.position = {3, 1.5f, 0};  // 0.3 m up the slope since: the rise is the spot's, not the path's
+    for (int step = 0; step < 40; ++step) e.sample_medium(w);  // sub-steps of the same wave frame
+    EXPECT_NEAR(e.water_level, c.water_speed, 1e-4f);
+    EXPECT_NEAR(e.relative_velocity.y, -c.water_speed, 1e-4f);
   }
 }
 

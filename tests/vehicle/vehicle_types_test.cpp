@@ -597,6 +597,32 @@ TEST_F(TypeMapping, BoatRuddersKeelsSailsAndCrew) {
   EXPECT_FLOAT_EQ(v->vert_body2->control_drag, 5);
 }
 
+// The crew's weight sits at the eye in the hull's own axes: the boat builder moves the body frame
+// (and the view frame under it) down by the centre of mass's height and along by the model's
+// middle, so the view frame's own place would leave the crew that high above the eye.
+TEST_F(TypeMapping, BoatCrewWeightSitsAtTheEyeInTheHullsAxes) {
+  const struct {
+    const char* name;
+    vec3 body;      // the body frame under the mass frame
+    vec3 expected;  // the crew, in the root's axes
+  } cases[] = {
+      {"a body frame at the centre of mass", {0, 0, 0}, {0, 2.05f, -0.6f}},
+      {"a body frame moved as a hull's", {0, -0.55f, -0.3f}, {0, 1.5f, -0.9f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    slot(v->crew_mass_element, element_kind::mass);
+    v->body_frame->set_position(c.body.x, c.body.y, c.body.z);
+    v->view_frame->set_position(0, 2.05f, -0.6f);
+    v->lag_factor = 1;  // all the way in one frame
+    run(vehicle_type::boat);
+    const vec3 crew = v->crew_mass_element->local.position();
+    EXPECT_NEAR(crew.x, c.expected.x, 1e-5f);
+    EXPECT_NEAR(crew.y, c.expected.y, 1e-5f);
+    EXPECT_NEAR(crew.z, c.expected.z, 1e-5f);
+  }
+}
+
 TEST_F(TypeMapping, BoatThrustersPushTheRoot) {
   give_sound(22);
   v->thruster_power = 1;
