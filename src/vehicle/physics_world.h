@@ -41,7 +41,8 @@ class physics_world {
   virtual float origin_height() const = 0;  // world y + this = altitude
   virtual vec3 current() const = 0;         // water current, horizontal (y is 0), m/s
   virtual vec3 wind_at(const vec3& point) const = 0;
-  // Vertical speed of the water around a point just under the waves (0 elsewhere).
+  // The waves' surge at a point just under them (0 elsewhere): hydrofoils take the surface's own
+  // rise as the water's vertical speed, no faster than this.
   virtual float wave_surge_at(const vec3& point) const = 0;
 
   // ---- surfaces under a point
