@@ -734,6 +734,17 @@ struct water_scene {
   rgb shallow{0.2f, 0.6f, 0.5f}, deep{0, 0.2f, 0.4f}, sky{0.7f, 0.8f, 0.9f}, fog{0.5f, 0.5f, 0.5f};
   rgb reflection{0.9f, 0.4f, 0.2f}, refraction{0.2f, 0.4f, 0.2f}, foam{0.8f, 0.8f, 0.8f};
 
+  // The view, the light and the ripples' scale, as the water draw sets them.
+  void set_view_and_light(gfx::effect& fx) const {
+    fx.set_matrix("g_mWorldViewProjection", plane_to_screen());
+    fx.set_vector("g_ViewPosition", vec4{camera.x, camera.y, camera.z, 0});
+    fx.set_vector("g_LightDir", vec4{light.x, light.y, light.z, 0});
+    fx.set_vector("g_LightDiffuse", vec4{diffuse, diffuse, diffuse, 1});
+    fx.set_vector("g_LightAmbient", vec4{ambient, ambient, ambient, 1});
+    fx.set_float("bump_scale", bump_scale);
+    fx.set_float("bump_strength", bump_strength);
+  }
+
   rgb expected(const water_case& c) const {
     const vec3 point{0, c.plane ? 0.0f : c.ground, 0};  // the pixel's point: the quad's centre
     const float rx = (3 * bump_r - 1.5f) * bump_strength, rz = (3 * bump_b - 1.5f) * bump_strength;
@@ -774,13 +785,7 @@ TEST_P(WaterEffect, ThePointTakesTheColourOfTheWaterFormula) {
   ASSERT_NE(fx, nullptr);
   const water_scene w;
   auto v4 = [](rgb x) { return vec4{x.r, x.g, x.b, 1}; };
-  fx->set_matrix("g_mWorldViewProjection", plane_to_screen());
-  fx->set_vector("g_ViewPosition", vec4{w.camera.x, w.camera.y, w.camera.z, 0});
-  fx->set_vector("g_LightDir", vec4{w.light.x, w.light.y, w.light.z, 0});
-  fx->set_vector("g_LightDiffuse", vec4{w.diffuse, w.diffuse, w.diffuse, 1});
-  fx->set_vector("g_LightAmbient", vec4{w.ambient, w.ambient, w.ambient, 1});
-  fx->set_float("bump_scale", w.bump_scale);
-  fx->set_float("bump_strength", w.bump_strength);
+  w.set_view_and_light(*fx);
   fx->set_texture("g_BumpTexture", texels({argb(w.bump_r, 0.5f, w.bump_b)}));
   for (auto [name, value] : {std::pair{"k_fresnell", w.k_fresnell}, {"p_fresnell", w.p_fresnell},
                              {"e_fresnell", w.e_fresnell}, {"k_cos", w.k_cos}, {"k_phong", w.k_phong},
@@ -825,13 +830,7 @@ TEST_F(WorldEffectsGl, TheWaterReadsItsFoamAndWaveMapWhereThePointLies) {
   ASSERT_NE(fx, nullptr);
   water_scene w;
   auto v4 = [](rgb x) { return vec4{x.r, x.g, x.b, 1}; };
-  fx->set_matrix("g_mWorldViewProjection", plane_to_screen());
-  fx->set_vector("g_ViewPosition", vec4{w.camera.x, w.camera.y, w.camera.z, 0});
-  fx->set_vector("g_LightDir", vec4{w.light.x, w.light.y, w.light.z, 0});
-  fx->set_vector("g_LightDiffuse", vec4{w.diffuse, w.diffuse, w.diffuse, 1});
-  fx->set_vector("g_LightAmbient", vec4{w.ambient, w.ambient, w.ambient, 1});
-  fx->set_float("bump_scale", w.bump_scale);
-  fx->set_float("bump_strength", w.bump_strength);
+  w.set_view_and_light(*fx);
   fx->set_float("bump_resolution", 0.5f);  // u = 0.25 at x = 0.5 and 0.75 (wrapped) at x = -0.5
   fx->set_texture("g_BumpTexture", texels({argb(w.bump_r, 0.5f, w.bump_b)}));
   for (auto [name, value] : {std::pair{"k_fresnell", w.k_fresnell}, {"p_fresnell", w.p_fresnell},
