@@ -38,15 +38,6 @@ void run(const std::function<void(vehicle&)>& step, vehicle& v) {
   if (step) step(v);
 }
 
-// The depth, and the stencil where the depth surface has one: no draw tests the stencil, and
-// cleared together the driver fills whole depth-stencil words instead of masking the depth into
-// each.
-std::uint32_t depth_clear_flags(const gfx::device& d) {
-  gfx::surface_ptr depth;
-  d.get_depth_stencil_surface(depth);
-  return gfx::clear_zbuffer | (depth && gfx::has_stencil(depth->fmt()) ? gfx::clear_stencil : 0u);
-}
-
 // Draws a node's tree with one subset filter and puts the filter back to all.
 void draw_subsets(frame* node, int filter) {
   if (!node) return;
@@ -110,7 +101,7 @@ void vehicle::render_viewed() {
 
   if (g_app.hide_water || hide_water != 0 || w.camera_height_above_surface > depth_clear_height) {
     if (d && w.camera_projection_far) d->set_transform(gfx::ts::projection, *w.camera_projection_far);
-    if (d) d->clear(depth_clear_flags(*d), g_app.clear_color, 1.0f, 0);
+    if (d) d->clear(gfx::clear_zbuffer, g_app.clear_color, 1.0f, 0);
   }
 
   // No pilot figure seen from inside the cockpit.
