@@ -22,8 +22,6 @@ std::string upper_case_copy(std::string_view text);
 // The six-bit text of `length` positions: 64..95 give code - 64, 32..63 themselves, any other
 // byte 35, positions past the text 0.
 std::string encode_ais_text(std::string_view text, int length);
-// Appends the low `width` bits of `value`, most significant first.
-void append_ais_bits(std::string& bits, std::int64_t value, int width);
 
 // The bit strings of the two messages (168 and 424 bits).
 std::string ais_position_report_bits(std::int32_t mmsi, float speed_over_ground, float latitude, float longitude,

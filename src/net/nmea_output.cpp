@@ -56,21 +56,30 @@ int format_angle(char* out, std::size_t size, float value, float limit, int degr
 // ---------------------------------------------------------------- lines
 
 std::string add_nmea_checksum(std::string_view sentence) {
-  unsigned sum = 0;
-  for (std::size_t i = 1; i < sentence.size(); ++i) sum ^= static_cast<unsigned char>(sentence[i]);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X", sum & 0xFFu);
-  std::string out;
-  out.reserve(sentence.size() + 5);
-  out.append(sentence);
-  out += tail;
+  std::string out(sentence);
+  finish_nmea_line(out, 0);
+  out.resize(out.size() - 2);
   return out;
 }
 
-std::string nmea_line(std::string_view sentence) { return add_nmea_checksum(sentence) + "\r\n"; }
+void finish_nmea_line(std::string& text, std::size_t start) {
+  unsigned sum = 0;
+  for (std::size_t i = start + 1; i < text.size(); ++i) sum ^= static_cast<unsigned char>(text[i]);
+  static constexpr char hex[] = "0123456789ABCDEF";
+  const char tail[] = {'*', hex[sum >> 4 & 15u], hex[sum & 15u], '\r', '\n'};
+  text.append(tail, sizeof tail);
+}
+
+std::string nmea_line(std::string_view sentence) {
+  std::string out;
+  out.reserve(sentence.size() + 5);
+  out.append(sentence);
+  finish_nmea_line(out, 0);
+  return out;
+}
 
 std::string format_rmc_sentence(const nmea_own_values& v) {
-  char lat[24], lon[24], s[128];
+  char lat[48], lon[48], s[160];
   format_angle(lat, sizeof lat, v.north, 90, 2, 'N', 'S');
   format_angle(lon, sizeof lon, v.east, 180, 3, 'E', 'W');
   std::snprintf(s, sizeof s, "$GPRMC,%02d%02d%02d,A,%s,%s,%3.2f,%3.2f,%02d%02d%02d,000.0,E,D", std::clamp(v.hour, 0, 23),

@@ -84,6 +84,8 @@ struct nmea_vessel_table {
 std::string add_nmea_checksum(std::string_view sentence);
 // The checksummed sentence and CR LF.
 std::string nmea_line(std::string_view sentence);
+// Closes the sentence that begins at `start` of the text with "*", its checksum and CR LF.
+void finish_nmea_line(std::string& text, std::size_t start);
 
 // The own vessel's lines, each a whole line (time and date from the UTC values).
 std::string format_rmc_sentence(const nmea_own_values& v);

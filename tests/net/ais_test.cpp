@@ -10,6 +10,7 @@
 
 #include "net/ais.h"
 #include "net/nmea_output.h"
+#include "support/nmea_lines.h"
 
 namespace {
 
@@ -181,39 +182,21 @@ TEST(AisText, UpperCaseCopyRaisesOnlyTheAsciiLetters) {
 // ---------------------------------------------------------------- sentences
 
 // The fields of an "!AIVDM" line (its CR LF gone), after checking its checksum and that its
-// payload holds only armouring characters.
+// payload holds only armouring characters; the last is the fill bits alone.
 std::vector<std::string> aivdm_fields(const std::string& line) {
-  std::vector<std::string> out(1);
-  for (char c : line)
-    if (c == ',')
-      out.emplace_back();
-    else
-      out.back().push_back(c);
+  std::vector<std::string> out = nmea_fields(line);
   EXPECT_EQ(out.size(), 7u) << line;
   if (out.size() != 7) return out;
   EXPECT_EQ(add_nmea_checksum(line.substr(0, line.size() - 3)), line);
   for (char c : out[5]) EXPECT_TRUE((c >= '0' && c <= 'W') || (c >= '`' && c <= 'w')) << line;
-  out[6] = out[6].substr(0, 1);  // the fill bits, without the checksum
-  return out;
-}
-
-// The lines of a text, without their CR LF; false when one has none.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find("\r\n", at);
-    EXPECT_NE(end, std::string::npos) << text;
-    if (end == std::string::npos) break;
-    out.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
+  out[6] = out[6].substr(0, 1);
   return out;
 }
 
 TEST(AivdmSentences, CarryMessageOneInOneSentenceWithoutASequenceDigit) {
   int sequence = 4;
   const std::vector<std::string> lines =
-      lines_of(format_ais_position_report(265547252, 7.5f, 35.044f, -40.0515f, 45, sequence));
+      nmea_lines(format_ais_position_report(265547252, 7.5f, 35.044f, -40.0515f, 45, sequence));
   ASSERT_EQ(lines.size(), 1u);
   const std::vector<std::string> f = aivdm_fields(lines[0]);
   ASSERT_EQ(f.size(), 7u);
@@ -229,7 +212,7 @@ TEST(AivdmSentences, CarryMessageFiveInTwoSentencesOfOneDigitThatThenMovesOn) {
   int sequence = 9;
   std::vector<std::string> digits;
   for (int message = 0; message < 3; ++message) {
-    const std::vector<std::string> lines = lines_of(format_ais_static_report(265547251, "SLOOP", sequence));
+    const std::vector<std::string> lines = nmea_lines(format_ais_static_report(265547251, "SLOOP", sequence));
     ASSERT_EQ(lines.size(), 2u);
     const std::vector<std::string> first = aivdm_fields(lines[0]), second = aivdm_fields(lines[1]);
     ASSERT_EQ(first.size(), 7u);
@@ -269,14 +252,11 @@ TEST(AisPass, NamesEachVesselByItsSlotAndItsNameInCapitals) {
   server.build_pass(table, pass);
   std::vector<std::string> bits;  // the messages' bits, in order
   std::string pending;
-  for (std::size_t at = 0; at < pass.size();) {
-    const std::size_t end = pass.find("\r\n", at);
-    const std::string line = pass.substr(at, end - at);
-    at = end + 2;
-    const std::size_t body = line.find(",A,") + 3, comma = line.find(',', body);
-    pending += line.substr(body, comma - body);
-    if (line[7] == line[9]) {  // the last piece
-      bits.push_back(payload_bits(pending, line[comma + 1] - '0'));
+  for (const std::string& line : nmea_lines(pass)) {
+    const std::vector<std::string> f = nmea_fields(line);
+    pending += f[5];
+    if (f[1] == f[2]) {  // the last piece
+      bits.push_back(payload_bits(pending, f[6][0] - '0'));
       pending.clear();
     }
   }

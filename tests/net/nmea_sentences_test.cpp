@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/nmea_output.h"
+#include "support/nmea_lines.h"
 
 namespace {
 
@@ -127,17 +128,6 @@ TEST(NmeaBearings, ThatRoundToAFullTurnAreWrittenAsNorth) {
 
 // ---------------------------------------------------------------- values from a broken world
 
-// The comma-separated fields of a sentence.
-std::vector<std::string> fields_of(const std::string& body) {
-  std::vector<std::string> out(1);
-  for (char c : body)
-    if (c == ',')
-      out.emplace_back();
-    else
-      out.back().push_back(c);
-  return out;
-}
-
 // Whether a field has a form: "=TEXT" that text; "dN" N digits; "fI.D" up to I digits, a point
 // and D digits ("sI.D" the same with an optional minus); "iN" an integer of up to N digits with
 // an optional minus; "cXY" one of the characters.
@@ -196,7 +186,7 @@ TEST(NmeaLines, StayWholeForValuesThatAreNotNumbersOrOffEveryScale) {
       ASSERT_EQ(line.substr(line.size() - 2), "\r\n");
       const std::string body = line.substr(0, line.size() - 5);
       EXPECT_EQ(add_nmea_checksum(body) + "\r\n", line);
-      const std::vector<std::string> fields = fields_of(body);
+      const std::vector<std::string> fields = nmea_fields(body);
       ASSERT_EQ(fields.size(), s.forms.size()) << line;
       for (std::size_t i = 0; i < fields.size(); ++i)
         EXPECT_TRUE(has_form(fields[i], s.forms[i])) << line << " field " << i;
@@ -217,12 +207,7 @@ TEST(NmeaLines, StayWholeForValuesThatAreNotNumbersOrOffEveryScale) {
 // The sentence names of a pass, in order ("$GPRMC", ..., "!AIVDM").
 std::vector<std::string> sentence_names(const std::string& text) {
   std::vector<std::string> out;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) break;
-    out.push_back(text.substr(at, 6));
-    at = end + 2;
-  }
+  for (const std::string& line : nmea_lines(text)) out.push_back(line.substr(0, 6));
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include "app/d3d_app.h"
 #include "net/nmea_output.h"
 #include "support/loopback_client.h"
+#include "support/nmea_lines.h"
 
 namespace {
 
@@ -35,25 +36,16 @@ nmea_vessel_table vessels(int others) {
   return t;
 }
 
-// Each line of the text: false when one does not end in CR LF or its checksum is wrong.
-bool whole_checked_lines(const std::string& text, std::size_t* count = nullptr) {
-  std::size_t lines = 0;
-  for (std::size_t at = 0; at < text.size(); ++lines) {
-    const std::size_t end = text.find("\r\n", at);
-    if (end == std::string::npos || end - at < 4) return false;
-    const std::string line = text.substr(at, end - at);
-    if (line[0] != '$' && line[0] != '!') return false;
+// Whether the text is whole lines, each with its checksum right.
+bool whole_checked_lines(const std::string& text) {
+  const std::vector<std::string> lines = nmea_lines(text);
+  std::size_t length = 0;
+  for (const std::string& line : lines) {
+    length += line.size() + 2;
+    if (line.size() < 4 || (line[0] != '$' && line[0] != '!')) return false;
     if (add_nmea_checksum(line.substr(0, line.size() - 3)) != line) return false;
-    at = end + 2;
   }
-  if (count) *count = lines;
-  return true;
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
-  return n;
+  return length == text.size();
 }
 
 class NmeaServer : public ::testing::Test {
@@ -129,7 +121,7 @@ TEST_F(NmeaServer, KeepsASecondClientWaitingUntilTheFirstFails) {
   loopback_client second(port_);
   ASSERT_TRUE(second.connected());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(collect(), nmea_server::outcome::sent);
-  first.read_until([](const std::string& t) { return occurrences(t, "$GPRMC") == 3; });
+  first.read_until([](const std::string& t) { return count_of(t, "$GPRMC") == 3; });
   second.read(0);
   EXPECT_EQ(second.text, "") << "the first client had three passes by now";
   first.close();
@@ -210,24 +202,23 @@ TEST_F(NmeaServer, NeverWaitsForASlowClientAndNeverCutsALine) {
   EXPECT_GT(dropped, 0);
   EXPECT_GT(sent, 0);
   // 1000 s of collections: the first drop, then at most one line a minute.
-  const std::size_t said = occurrences(g_app.log_text, "NMEA client reads too slowly");
-  EXPECT_GE(said, 1u);
-  EXPECT_LE(said, 1u + 1000u / 60u);
+  const int said = count_of(g_app.log_text, "NMEA client reads too slowly");
+  EXPECT_GE(said, 1);
+  EXPECT_LE(said, 1 + 1000 / 60);
 
   // Reading again; empty collections hand over what waits. Every pass that was not dropped
   // arrives whole: 23 vessels, 9 own lines and 3 of each other.
   const std::size_t expected = static_cast<std::size_t>(sent) * (9 + 22 * 3);
   const nmea_vessel_table nothing;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (occurrences(client.text, "\r\n") < expected && std::chrono::steady_clock::now() < end) {
+  while (static_cast<std::size_t>(count_of(client.text, "\r\n")) < expected && std::chrono::steady_clock::now() < end) {
     ASSERT_EQ(collect(&nothing), nmea_server::outcome::sent);
     client.read(20);
   }
   client.read(20);
   EXPECT_EQ(server_.pending_bytes(), 0u);
-  std::size_t lines = 0;
-  EXPECT_TRUE(whole_checked_lines(client.text, &lines));
-  EXPECT_EQ(lines, expected);
+  EXPECT_TRUE(whole_checked_lines(client.text));
+  EXPECT_EQ(nmea_lines(client.text).size(), expected);
 }
 
 }  // namespace

@@ -57,19 +57,22 @@ decoder_output run(const std::string& command) {
   return out;
 }
 
+// Moves the lines `picked` takes from `from` to the end of `to`, in their order.
+template <class Pick>
+void move_lines(std::vector<std::string>& from, std::vector<std::string>& to, Pick picked) {
+  std::vector<std::string> kept;
+  for (std::string& l : from) (picked(l) ? to : kept).push_back(std::move(l));
+  from = std::move(kept);
+}
+
 }  // namespace
 
 decoder_output gpsdecode(const std::string& stream) {
   const scratch_file f(stream);
   decoder_output out = run("gpsdecode -j -D 2 < '" + f.path + "'");
-  for (auto it = out.objects.begin(); it != out.objects.end();)
-    if (it->rfind("{", 0) != 0) {
-      if (!it->empty() && it->back() == '\r') it->pop_back();
-      out.echoed.push_back(*it);
-      it = out.objects.erase(it);
-    } else {
-      ++it;
-    }
+  move_lines(out.objects, out.echoed, [](const std::string& l) { return l.rfind("{", 0) != 0; });
+  for (std::string& l : out.echoed)
+    if (!l.empty() && l.back() == '\r') l.pop_back();
   return out;
 }
 
@@ -77,13 +80,7 @@ decoder_output libais(const std::string& stream) {
   const scratch_file f(stream);
   // The system's Python, which has the package: another may come first on the path.
   decoder_output out = run("/usr/bin/python3 '" QUELMAR_FIXTURES "/nmea/ais_decode.py' '" + f.path + "'");
-  for (auto it = out.objects.begin(); it != out.objects.end();)
-    if (it->rfind("refused: ", 0) == 0) {
-      out.complaints.push_back(*it);
-      it = out.objects.erase(it);
-    } else {
-      ++it;
-    }
+  move_lines(out.objects, out.complaints, [](const std::string& l) { return l.rfind("refused: ", 0) == 0; });
   return out;
 }
 

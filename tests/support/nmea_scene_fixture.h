@@ -11,6 +11,7 @@
 #include "app/d3d_app.h"
 #include "net/nmea_output.h"
 #include "support/loopback_client.h"
+#include "support/nmea_lines.h"
 #include "support/vehicle_table_fixture.h"
 #include "world/scene_proxie.h"
 
@@ -68,12 +69,6 @@ class nmea_scene_test : public vehicle_table_test {
     model.build_pass(g_nmea_vessels, expected);
     client.read_until([&](const std::string& t) { return t.size() >= expected.size(); });
     return client.text;
-  }
-
-  static int count_of(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
-    return n;
   }
 
  private:
