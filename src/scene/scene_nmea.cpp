@@ -22,7 +22,8 @@ void fill_nmea_vessels(nmea_vessel_table& table, std::span<vehicle* const> vehic
     if (const frame* root = v->mass_frame ? v->mass_frame : v->body_frame)
       w.world_to_geo(r.east, r.north, root->get_x(), root->get_z());
     const vec3& u = v->velocity;
-    r.speed_over_ground = length(u) * nmea::knots_per_mps;
+    // Over the ground: a hull heaving on the waves at its mooring makes no way.
+    r.speed_over_ground = std::hypot(u.x, u.z) * nmea::knots_per_mps;
     const float course = wrap_angle(std::atan2(u.x, u.z)) * nmea::degrees_per_radian;
     r.course_over_ground = course < 0 ? course + 360.0f : course;
     std::memcpy(r.name, v->name, std::min<std::size_t>(nmea::vessel_name_kept, strnlen(v->name, sizeof v->name)));

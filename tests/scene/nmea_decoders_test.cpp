@@ -17,7 +17,7 @@ namespace {
 struct placed {
   float east, north;
   vec3 velocity;
-  double knots() const { return std::hypot(velocity.x, velocity.y, velocity.z) * 1.945; }
+  double knots() const { return std::hypot(velocity.x, velocity.z) * 1.945; }
   double course() const {
     const double c = std::atan2(velocity.x, velocity.z) * 57.29578;
     return c < 0 ? c + 360 : c;

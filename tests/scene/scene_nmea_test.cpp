@@ -115,7 +115,8 @@ struct motion_case {
   float course;  // degrees
 };
 
-// Speed over ground is the whole velocity's length; the course its direction, north 0, east 90.
+// Speed over ground is the horizontal velocity's length (a heave on the waves is no way made);
+// the course its direction, north 0, east 90.
 TEST_F(NmeaCollection, FillsEachVesselFromItsRootFrameAndVelocity) {
   add({"launch", "sloop", "car", "trainer", "tanker"});
   float x = 0, z = 0;
@@ -138,7 +139,7 @@ TEST_F(NmeaCollection, FillsEachVesselFromItsRootFrameAndVelocity) {
   EXPECT_STREQ(t.records[1].name, "sloop");
   EXPECT_STREQ(t.records[3].name, "A name of more than");
   EXPECT_NEAR(t.records[0].speed_over_ground, 5 * 1.945f, 1e-4f);
-  EXPECT_NEAR(t.records[1].speed_over_ground, std::sqrt(25 + 1.5f * 1.5f) * 1.945f, 1e-4f);
+  EXPECT_NEAR(t.records[1].speed_over_ground, 5 * 1.945f, 1e-4f) << "climbing at 1.5 m/s";
   for (int i = 0; i < 5; ++i)
     EXPECT_NEAR(t.records[i].course_over_ground, motions[static_cast<std::size_t>(i)].course, 1e-3f) << i;
 }
