@@ -12,6 +12,7 @@
 #include "gui/gui.h"
 #include "gui/gui_mouse_link.h"
 #include "net/net_session.h"
+#include "net/nmea_output.h"
 #include "panels/instrument_windows.h"
 #include "scene/scene.h"
 #include "scene/scene_hud.h"
@@ -71,6 +72,9 @@ net_session g_net_session;
   };
   return true;
 }();
+// The NMEA output: stopped until [use_nmea_out] or its window starts it.
+nmea_server g_nmea_server;
+nmea_vessel_table g_nmea_vessels;
 // What the status line shows from frame to frame.
 status_line_state g_status_line;
 [[maybe_unused]] const bool scene_linked = [] {

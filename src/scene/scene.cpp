@@ -53,6 +53,7 @@ scene::scene() : show_system_cursor(platform::show_cursor) {
   frame_steps.panel = [this] {
     if (cockpit_panel && g_panel_factory.frame_move) g_panel_factory.frame_move(*cockpit_panel);
   };
+  frame_steps.nmea = [this] { collect_nmea_vessels(); };
   // The forecast and the real weather set the waves of this scene's sea.
   sky.sea = &terrain;
   link_draw_steps();
@@ -296,7 +297,3 @@ void scene::on_reset_device() {
   g_scene_proxie.on_reset_device();
   g_gui.fit_to_viewport();
 }
-
-void scene::apply_nmea_settings(int) {}
-
-void scene::stop_nmea_output() {}

@@ -456,8 +456,14 @@ class scene : public shared_mesh_table {
   // Every message of the main window, before its own handling: the GUI, the mouse, then (not in
   // a menu, nor while a text field or list has the keyboard) the wheel zoom and the keys.
   std::intptr_t handle_input_message(platform::wnd w, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam);
+
+  // ---- NMEA output (scene_nmea.cpp)
+  // The switches from [nmea_flags], [nmea_port] = port, and the server (re)started on it.
   void apply_nmea_settings(int port);
   void stop_nmea_output();
+  // While the server runs, every 500 ms of the frame clock: the vessel table from the vehicles,
+  // then its hand-over to the client.
+  void collect_nmea_vessels();
 
   // ---- water passes: reflection, refraction, their two scene passes, shores and wakes
   // (scene_water_passes.cpp). Each texture pass does nothing while its target is missing.

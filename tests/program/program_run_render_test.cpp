@@ -22,6 +22,7 @@
 
 #include "platform/gfx/image.h"
 #include "support/program_folder.h"
+#include "support/program_run.h"
 
 extern char** environ;
 
@@ -29,77 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// The program linked into a fresh folder, so that its log and files land there.
-class ProgramRun : public ::testing::Test {
+// The program linked into a fresh folder (program_run.h), with what these tests watch of it.
+class ProgramRun : public program_run_test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("quelmar_run_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    const fs::path built = fs::path(QUELMAR_RUNTIME_DIR) / "quelmar";
-    ASSERT_TRUE(fs::exists(built)) << built;
-    std::error_code ec;
-    fs::create_hard_link(built, folder_ / "quelmar", ec);
-    if (ec) fs::copy_file(built, folder_ / "quelmar", ec);
-    ASSERT_FALSE(ec) << ec.message();
-    // Where the last position is kept, as in the laid-out runtime folder.
-    fs::create_directories(folder_ / "situations");
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-    std::error_code ec;
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(folder_, ec);
-    fs::remove(terminal_file(), ec);
-  }
-
-  // The environment with these variables added (or replacing those of the same name); a name
-  // without "=" takes the variable away.
-  static std::vector<std::string> environment(const std::vector<std::string>& extra_env) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string v = *e;
-      bool replaced = false;
-      for (const std::string& x : extra_env) {
-        const std::string name = x.substr(0, x.find('='));
-        if (v.compare(0, name.size() + 1, name + "=") == 0) replaced = true;
-      }
-      if (!replaced) env.push_back(v);
-    }
-    for (const std::string& x : extra_env)
-      if (x.find('=') != std::string::npos) env.push_back(x);
-    return env;
-  }
-
-  // Starts the program with these changes to the environment.
-  void start(const std::vector<std::string>& extra_env) {
-    std::vector<std::string> env = environment(extra_env);
-    std::vector<char*> envp;
-    for (std::string& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string program = (folder_ / "quelmar").string();
-    std::string err = terminal_file().string();
-    char* argv[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(rc, 0);
-  }
-
   // Starts the program in its folder made read-only: by its permissions for an ordinary user
   // (whom they stop), in a mount namespace of the program's own for root. False when neither
   // can be had here.
@@ -199,29 +132,6 @@ class ProgramRun : public ::testing::Test {
     return false;
   }
 
-  // Waits for the program to end (a real process: its own time, bounded by a generous limit).
-  bool wait_for_end(int& status) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (std::chrono::steady_clock::now() < limit) {
-      pid_t r = ::waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        pid_ = 0;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  std::string log() const { return read_text(folder_ / "Logfile.txt"); }
-  // The terminal's file lies beside the folder, which may take no writes.
-  fs::path terminal_file() const { return folder_.string() + "_stderr.txt"; }
-  std::string terminal() const { return read_text(terminal_file()); }
-
-  fs::path folder_;
-  pid_t pid_ = 0;
-  // The program's own leak report would change its exit code; leaks are the unit tests' business.
-  const std::string no_leak_check = "ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0";
 };
 
 struct no_display_case {

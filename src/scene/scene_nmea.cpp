@@ -1,0 +1,80 @@
+#include "scene/scene_nmea.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/d3d_app.h"
+#include "platform/clock.h"
+#include "scene/scene.h"
+#include "scene_graph/frame.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+
+void fill_nmea_vessels(nmea_vessel_table& table, std::span<vehicle* const> vehicles, const vehicle* current,
+                       scene_proxie& w) {
+  table = nmea_vessel_table{};
+  const int count = static_cast<int>(std::min<std::size_t>(vehicles.size(), nmea::vessel_capacity));
+  for (int i = 0; i < count; ++i) {
+    const vehicle* v = vehicles[static_cast<std::size_t>(i)];
+    if (!v) continue;
+    nmea_vessel& r = table.records[i];
+    if (const frame* root = v->mass_frame ? v->mass_frame : v->body_frame)
+      w.world_to_geo(r.east, r.north, root->get_x(), root->get_z());
+    const vec3& u = v->velocity;
+    // Over the ground: a hull heaving on the waves at its mooring makes no way.
+    r.speed_over_ground = std::hypot(u.x, u.z) * nmea::knots_per_mps;
+    const float course = wrap_angle(std::atan2(u.x, u.z)) * nmea::degrees_per_radian;
+    r.course_over_ground = course < 0 ? course + 360.0f : course;
+    std::memcpy(r.name, v->name, std::min<std::size_t>(nmea::vessel_name_kept, strnlen(v->name, sizeof v->name)));
+    if (v == current) table.own = i + 1;
+  }
+  table.count = count;
+
+  nmea_own_values& o = table.own_values;
+  o.wind_beta = w.wind_beta.load();
+  o.wind_speed = w.wind_speed.load();
+  o.relative_wind_beta = o.wind_beta;
+  o.relative_wind_speed = o.wind_speed;
+  if (table.own) {
+    o.heading = current->heading;
+    o.turn_rate = current->turn_rate;
+    o.water_speed = current->speed;
+    // The vehicle keeps where its own motion through the air comes from, against its heading;
+    // the apparent wind blows the other way.
+    o.relative_wind_beta = pi - current->wind_angle;
+    o.relative_wind_speed = current->airspeed;
+    o.depth = current->water_height - current->ground_height;
+  }
+  system_time t;
+  w.get_utc_date_time(t);
+  o.year = t.year;
+  o.month = t.month;
+  o.day = t.day;
+  o.hour = t.hour;
+  o.minute = t.minute;
+  o.second = t.second;
+  o.camera_east = w.camera_east;
+}
+
+void scene::apply_nmea_settings(int port) {
+  g_nmea_server.set_switches(g_app.nmea_flags);
+  g_app.nmea_port = port;
+  stop_nmea_server();
+  start_nmea_output(port);
+}
+
+void scene::stop_nmea_output() { stop_nmea_server(); }
+
+void scene::collect_nmea_vessels() {
+  nmea_server& server = g_nmea_server;
+  const std::int32_t now = g_scene_proxie.now_ms;
+  if (!server.running() || (server.collection_timed && platform::ticks_between(server.next_collection_ms, now) < 0))
+    return;
+  const int count = std::clamp(vehicle_count, 0, max_vehicles);
+  fill_nmea_vessels(g_nmea_vessels, std::span<vehicle* const>(vehicles.data(), static_cast<std::size_t>(count)),
+                    current_vehicle, g_scene_proxie);
+  send_nmea_data();
+  server.next_collection_ms = platform::tick_after(now, nmea::collection_interval_ms);
+  server.collection_timed = true;
+}

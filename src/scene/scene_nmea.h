@@ -1,0 +1,17 @@
+// The vessel table of the NMEA output, filled from the scene's vehicles and the world.
+#pragma once
+#include <span>
+
+#include "net/nmea_output.h"
+
+class scene_proxie;
+class vehicle;
+
+// One record per slot of `vehicles` (a missing vehicle leaves its record empty, so it is not
+// reported): position from the root frame, speed and course over ground from the horizontal
+// velocity, the name's first 19 characters. The own vessel is `current`'s slot + 1 (0 without
+// one), and its own values come from it and the world: heading, turn rate, water speed, the
+// true and the relative wind, the depth under it, the UTC date and time and the camera's
+// longitude. Without a current vehicle the relative wind is the true one.
+void fill_nmea_vessels(nmea_vessel_table& table, std::span<vehicle* const> vehicles, const vehicle* current,
+                       scene_proxie& w);

@@ -1,0 +1,95 @@
+#include "support/program_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void program_run_test::SetUp() {
+  folder_ = fs::temp_directory_path() / ("quelmar_run_" + std::to_string(::getpid()));
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  const fs::path built = fs::path(QUELMAR_RUNTIME_DIR) / "quelmar";
+  ASSERT_TRUE(fs::exists(built)) << built;
+  std::error_code ec;
+  fs::create_hard_link(built, folder_ / "quelmar", ec);
+  if (ec) fs::copy_file(built, folder_ / "quelmar", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  // Where the last position is kept, as in the laid-out runtime folder.
+  fs::create_directories(folder_ / "situations");
+}
+
+void program_run_test::TearDown() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  std::error_code ec;
+  fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(folder_, ec);
+  fs::remove(terminal_file(), ec);
+}
+
+std::vector<std::string> program_run_test::environment(const std::vector<std::string>& extra_env) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    bool replaced = false;
+    for (const std::string& x : extra_env) {
+      const std::string name = x.substr(0, x.find('='));
+      if (v.compare(0, name.size() + 1, name + "=") == 0) replaced = true;
+    }
+    if (!replaced) env.push_back(v);
+  }
+  for (const std::string& x : extra_env)
+    if (x.find('=') != std::string::npos) env.push_back(x);
+  return env;
+}
+
+void program_run_test::start(const std::vector<std::string>& extra_env) {
+  std::vector<std::string> env = environment(extra_env);
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string program = (folder_ / "quelmar").string();
+  std::string err = terminal_file().string();
+  char* argv[] = {program.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(rc, 0);
+}
+
+bool program_run_test::wait_for_end(int& status) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (std::chrono::steady_clock::now() < limit) {
+    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      pid_ = 0;
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
