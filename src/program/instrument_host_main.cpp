@@ -30,12 +30,15 @@ class host {
       : block_(block), canvas_(plugin_channel::width, plugin_channel::height), table_(canvas_) {}
 
   // Serves until the simulator closes the channel or asks to close; the exit code.
+  // Requests the simulator sent before it let the helper go are still served (it no longer
+  // reads the answers): the instrument is deleted when it asked for that.
   int serve(int channel) {
+    bool answering = true;
     for (;;) {
       request r;
       if (!read_request(channel, r)) return 0;  // the simulator went: nothing more is called
       answer a = handle(r);
-      if (!write_answer(channel, a)) return 0;
+      if (answering) answering = write_answer(channel, a);
       if (r.code == request_code::close) return 0;
     }
   }
@@ -99,7 +102,8 @@ class host {
     if (library_) return answer::load_failed;
     std::string path(block_.library_path, strnlen(block_.library_path, sizeof block_.library_path));
     std::string error;
-    library_ = platform::dynlib::open(path, &error);
+    // Never a library that another user could have put there or changed.
+    library_ = platform::dynlib::open_protected(path, &error);
     if (!library_) {
       std::snprintf(block_.message, sizeof block_.message, "%s", error.c_str());
       return answer::load_failed;
