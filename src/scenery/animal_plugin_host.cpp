@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "app/d3d_app.h"
 #include "platform/clock.h"
@@ -24,6 +25,13 @@ std::map<std::string, std::weak_ptr<animal_plugin_host>>& hosts() {
   return table;
 }
 
+// The libraries, by native path, that were stopped or could not serve in this run: not started
+// again (nor logged again) when another situation brings their animals back.
+std::set<std::string>& refused_libraries() {
+  static std::set<std::string> refused;
+  return refused;
+}
+
 bool valid_slot(int slot) { return slot >= 0 && slot < animal_channel::max_animals; }
 
 }  // namespace
@@ -32,6 +40,7 @@ std::shared_ptr<animal_plugin_host> animal_plugin_host::acquire(const std::strin
   auto& table = hosts();
   if (auto found = table.find(type); found != table.end())
     if (auto running = found->second.lock(); running && running->running()) return running;
+  if (refused_libraries().count(library)) return nullptr;
   if (library.size() >= animal_channel::path_capacity) {
     g_app.log_message("Animal plug-in of %.60s: the path is too long", type.c_str());
     return nullptr;
@@ -46,6 +55,7 @@ std::shared_ptr<animal_plugin_host> animal_plugin_host::acquire(const std::strin
   }
   std::shared_ptr<animal_plugin_host> host(new animal_plugin_host);
   host->type_ = type;
+  host->library_ = library;
   host->helper_ = std::move(helper);
   auto* block = static_cast<animal_channel::shared_block*>(host->helper_->shared());
   std::memcpy(block->library_path, library.c_str(), library.size() + 1);
@@ -151,6 +161,7 @@ void animal_plugin_host::answered(const animal_channel::answer& a) {
 }
 
 void animal_plugin_host::give_up() {
+  refused_libraries().insert(library_);
   helper_->retire(call_budget_ms);
   helper_.reset();
   outstanding_.clear();
@@ -161,6 +172,7 @@ void animal_plugin_host::stop(const std::string& reason) {
   if (!helper_) return;
   g_app.log_message("Animal plug-in of %.60s stopped: %.300s", type_.c_str(), reason.c_str());
   g_scene_proxie.status_text = "Animal plug-in of " + type_ + " stopped";
+  refused_libraries().insert(library_);
   helper_->retire(0);  // one still running is killed off the frame
   helper_.reset();
   outstanding_.clear();
@@ -191,6 +203,8 @@ void animal_plugin_host::poll() {
     }
   }
 }
+
+void animal_plugin_host::forget_refused() { refused_libraries().clear(); }
 
 bool animal_plugin_host::settle(int timeout_ms) {
   using clock = std::chrono::steady_clock;

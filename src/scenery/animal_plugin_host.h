@@ -23,7 +23,8 @@ class helper_process;
 class animal_plugin_host {
  public:
   // The running host of the type, or a new one that starts a helper and asks it to load the
-  // library at `library` (a native path); null, with one log line, when no helper can start.
+  // library at `library` (a native path); null, with one log line, when no helper can start, and
+  // without one for a library stopped or refused earlier in the run (it is not tried again).
   static std::shared_ptr<animal_plugin_host> acquire(const std::string& type, const std::string& library);
   ~animal_plugin_host();
   animal_plugin_host(const animal_plugin_host&) = delete;
@@ -44,6 +45,8 @@ class animal_plugin_host {
   void poll();
   // Stops the helper: one log line with the reason and a status line naming the type.
   void stop(const std::string& reason);
+  // Lets every library be tried again (a test's fresh start).
+  static void forget_refused();
   // Waits until every request has been answered, at most timeout_ms of real time, collecting the
   // answers; false when the time ran out. For callers that must see the calls through (tests).
   bool settle(int timeout_ms);
@@ -87,6 +90,7 @@ class animal_plugin_host {
   void give_up();
 
   std::string type_;
+  std::string library_;
   std::unique_ptr<platform::helper_process> helper_;
   bool loaded_ = false;
   bool stopped_ = false;

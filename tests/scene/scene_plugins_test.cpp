@@ -31,6 +31,7 @@ class ScenePlugins : public scene_test {
     saved_ = {g_app.in_menu, g_app.paused, g_app.below_high_alt, g_app.below_objects_alt};
     saved_clock_ = w.clock_source;
     saved_budget_clock_ = animal_plugin_host::budget_clock;
+    animal_plugin_host::forget_refused();
     g_app.in_menu = g_app.paused = false;
     w.clock_source = [this] { return now_; };
     animal_plugin_host::budget_clock = [this] { return budget_now_; };

@@ -75,6 +75,7 @@ class Animal : public animated_model_test {
     ASSERT_TRUE(sound_.ready());
     seed_rand15(1);
     saved_budget_clock_ = animal_plugin_host::budget_clock;
+    animal_plugin_host::forget_refused();
     animal_plugin_host::budget_clock = [this] { return budget_now; };
     g_scene_proxie.status_text.clear();
   }
