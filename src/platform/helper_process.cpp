@@ -58,9 +58,9 @@ class reaper {
     std::lock_guard<std::mutex> lock(mutex_);
     helpers_.push_back({pid, std::chrono::steady_clock::now() + std::chrono::milliseconds(grace_ms)});
     if (!running_) {
-      if (thread_.joinable()) thread_.join();
+      // Detached: it ends by itself once no helper is left, and a new one starts for the next.
       running_ = true;
-      thread_ = std::thread([this] { run(); });
+      std::thread([this] { run(); }).detach();
     }
     wake_.notify_all();
   }
@@ -102,7 +102,6 @@ class reaper {
   std::mutex mutex_;
   std::condition_variable wake_, emptied_;
   std::vector<retiring> helpers_;
-  std::thread thread_;
   bool running_ = false;
 };
 
