@@ -298,6 +298,30 @@ std::string path_beside_this_program(const std::string& file) {
   return (self.parent_path() / file).string();
 }
 
+bool read_from_channel(void* data, std::size_t size) {
+  char* at = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t n = recv(helper_process::channel_fd, at, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool write_to_channel(const void* data, std::size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::send(helper_process::channel_fd, at, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 void end_with_parent() {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
 }

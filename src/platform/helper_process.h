@@ -72,6 +72,10 @@ bool wait_helpers_retired(int timeout_ms);
 // The native path of a file in the folder of the running program's executable.
 std::string path_beside_this_program(const std::string& file);
 
+// In the helper: reads exactly size bytes from the channel; false once it has closed.
+bool read_from_channel(void* data, std::size_t size);
+// In the helper: writes the whole message to the channel; false when the program no longer reads.
+bool write_to_channel(const void* data, std::size_t size);
 // In the helper: ends it when the program that started it ends, whatever it is doing.
 void end_with_parent();
 // In the helper: maps the shared block it was given; null when there is none of that size.

@@ -3,9 +3,6 @@
 // library does (crash, loop, scribble over memory) stays in this process, and so does whatever
 // it runs as it loads: the simulator stops asking, and its animals move by themselves. Requests
 // are served one at a time, in order, each answered with its slot.
-#include <sys/socket.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,32 +20,6 @@ using animal_channel::answer_code;
 using animal_channel::request;
 using animal_channel::request_code;
 
-bool read_request(int channel, request& r) {
-  char* at = reinterpret_cast<char*>(&r);
-  std::size_t left = sizeof r;
-  while (left > 0) {
-    ssize_t n = recv(channel, at, left, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool write_answer(int channel, answer a) {
-  const char* at = reinterpret_cast<const char*>(&a);
-  std::size_t left = sizeof a;
-  while (left > 0) {
-    ssize_t n = send(channel, at, left, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 class host {
  public:
   explicit host(animal_channel::shared_block& block) : block_(block) {}
@@ -56,14 +27,14 @@ class host {
   // Serves until the simulator closes the channel or asks to close; the exit code.
   // Requests the simulator sent before it let the helper go are still served (it no longer
   // reads the answers): the animals it released are deleted.
-  int serve(int channel) {
+  int serve() {
     bool answering = true;
     for (;;) {
       request r;
-      if (!read_request(channel, r)) return 0;  // the simulator went: nothing more is called
+      if (!platform::read_from_channel(&r, sizeof r)) return 0;  // the simulator went: nothing more is called
       if (r.code == request_code::close) return 0;
-      answer a{handle(r), 0, static_cast<std::uint16_t>(r.slot)};
-      if (answering) answering = write_answer(channel, a);
+      const answer a{handle(r), 0, static_cast<std::uint16_t>(r.slot)};
+      if (answering) answering = platform::write_to_channel(&a, sizeof a);
     }
   }
 
@@ -120,5 +91,5 @@ int main() {
     return 2;
   }
   auto h = std::make_unique<host>(*block);
-  return h->serve(platform::helper_process::channel_fd);
+  return h->serve();
 }

@@ -3,9 +3,6 @@
 // does (crash, loop, scribble over memory) stays in this process: the simulator loses the picture
 // and stops asking. Requests are served one at a time; the values are copied in before every
 // call, so the library sees them still during the call and never reaches the vehicle.
-#include <sys/socket.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -32,38 +29,18 @@ class host {
   // Serves until the simulator closes the channel or asks to close; the exit code.
   // Requests the simulator sent before it let the helper go are still served (it no longer
   // reads the answers): the instrument is deleted when it asked for that.
-  int serve(int channel) {
+  int serve() {
     bool answering = true;
     for (;;) {
       request r;
-      if (!read_request(channel, r)) return 0;  // the simulator went: nothing more is called
-      answer a = handle(r);
-      if (answering) answering = write_answer(channel, a);
+      if (!platform::read_from_channel(&r, sizeof r)) return 0;  // the simulator went: nothing more is called
+      const answer a = handle(r);
+      if (answering) answering = platform::write_to_channel(&a, sizeof a);
       if (r.code == request_code::close) return 0;
     }
   }
 
  private:
-  static bool read_request(int channel, request& r) {
-    char* at = reinterpret_cast<char*>(&r);
-    std::size_t left = sizeof r;
-    while (left > 0) {
-      ssize_t n = recv(channel, at, left, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      at += n;
-      left -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-  static bool write_answer(int channel, answer a) {
-    for (;;) {
-      ssize_t n = send(channel, &a, 1, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      return n == 1;
-    }
-  }
-
   void take_values() { std::memcpy(&store_, &block_.in, sizeof store_); }
 
   answer handle(const request& r) {
@@ -149,5 +126,5 @@ int main() {
     return 2;
   }
   auto h = std::make_unique<host>(*block);
-  return h->serve(platform::helper_process::channel_fd);
+  return h->serve();
 }

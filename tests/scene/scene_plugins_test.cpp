@@ -44,7 +44,7 @@ class ScenePlugins : public scene_test {
     w.status_text.clear();
   }
   void TearDown() override {
-    s().reset_frame_lists(true);
+    if (s().objects) s().objects->release_children();
     scene_proxie& w = g_scene_proxie;
     std::tie(g_app.in_menu, g_app.paused, g_app.below_high_alt, g_app.below_objects_alt) = saved_;
     w.clock_source = saved_clock_;
@@ -119,7 +119,7 @@ TEST_F(ScenePlugins, TheFrameNeverWaitsAndEachStalledPluginIsStoppedWithItsName)
     EXPECT_GT(length(stalling->get_position() - before), 0.01f);
     EXPECT_TRUE(sound->has_plugin());
     EXPECT_NEAR(sound->get_x(), sound_x + 2, 1e-3);  // the sample's metre east a step
-    s().reset_frame_lists(true);
+    s().objects->release_children();
   }
 }
 

@@ -658,11 +658,14 @@ TEST_F(Animal, APluginWhoseStepsKeepFailingIsStoppedAndTheLawTakesOver) {
     std::string cfg;
     vec3 start;
     int answers;  // taken until the plug-in is stopped
+    int calls;    // heard meanwhile
     const char* reason;
   };
+  // The chatter's calls 100 ms apart: the first and the eleventh (a second later) are heard, the
+  // nine between and the twelfth are faults.
   const unruly_case cases[] = {
-      {"sample", "10 [rmax] 0 [homing_constant] 0 [rmin]", {500, 75, 0}, 10, "10 of its last 10 steps"},
-      {"chatter", "100 [rmax] 0 [homing_constant] 0 [rmin]", {5, 75, 0}, 11, "10 of its last 11 steps"},
+      {"sample", "10 [rmax] 0 [homing_constant] 1 [rmin]", {500, 75, 0}, 10, 0, "10 of its last 10 steps"},
+      {"chatter", "100 [rmax] 0 [homing_constant] 1 [rmin]", {5, 75, 0}, 12, 2, "10 of its last 12 steps"},
   };
   for (const unruly_case& c : cases) {
     SCOPED_TRACE(c.plugin);
@@ -682,7 +685,7 @@ TEST_F(Animal, APluginWhoseStepsKeepFailingIsStoppedAndTheLawTakesOver) {
       ++answers;
     }
     EXPECT_EQ(answers, c.answers);
-    EXPECT_EQ(plays(*a), c.answers == 11 ? 1 : 0);  // the chatter's first call is heard, no other
+    EXPECT_EQ(plays(*a), c.calls);
     EXPECT_EQ(g_scene_proxie.status_text, "Animal plug-in of " + type_name + " stopped");
     EXPECT_EQ(log_lines_from("Animal plug-in of " + type_name + " stopped"),
               "Animal plug-in of " + type_name + " stopped: " + c.reason + " were none an animal can take\n");
