@@ -1,8 +1,8 @@
 # ThreadSanitizer build of the program's threaded modules alone, each with its tests: the sea's
 # wave module (it depends on FFTW, the standard library, the header-only platform maths and the
 # platform clock, which names the worker thread), the background task that fetches the web
-# weather off the main thread, and the helper processes (instrument plug-ins) that a threaded
-# program starts.
+# weather off the main thread, the helper processes (instrument and animal plug-ins) that a
+# threaded program starts and reaps, and the speech worker.
 add_compile_options(-O1 -g -fno-omit-frame-pointer -fsanitize=thread)
 add_link_options(-fsanitize=thread)
 find_package(Threads REQUIRED)
@@ -28,3 +28,11 @@ add_executable(helper_process_tsan_tests ${CMAKE_SOURCE_DIR}/src/platform/helper
 target_include_directories(helper_process_tsan_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(helper_process_tsan_tests PRIVATE GTest::gtest_main Threads::Threads)
 add_test(NAME helper_process_tsan_tests COMMAND helper_process_tsan_tests)
+
+# The speech worker: texts handed to it, samples handed back.
+add_executable(speech_queue_tsan_tests ${CMAKE_SOURCE_DIR}/src/platform/speech_queue.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/clock.cpp
+  ${CMAKE_SOURCE_DIR}/tests/platform/speech_queue_test.cpp)
+target_include_directories(speech_queue_tsan_tests PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(speech_queue_tsan_tests PRIVATE GTest::gtest_main Threads::Threads)
+add_test(NAME speech_queue_tsan_tests COMMAND speech_queue_tsan_tests)

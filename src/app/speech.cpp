@@ -17,14 +17,18 @@ bool speech::init() {
   return true;
 }
 
-void speech::speak(const char* text) {
+void speech::speak(const char* text, std::uint64_t speaker) {
   if (!ready || !speech_on || !voice || !text || !*text) return;
   // An index outside the voices held (the settings window may keep a stale one) speaks nothing.
   if (current_voice < 0 || current_voice >= voice_count) return;
   platform::select_voice(voice_tokens[static_cast<std::size_t>(current_voice)].id);
   std::string copy = text;
   clean_text(copy.data(), copy.size());
-  platform::speak_text(copy);
+  platform::speak_text(copy, speaker);
+}
+
+void speech::service() {
+  if (voice) platform::service_speech();
 }
 
 void speech::stop() {

@@ -1,5 +1,6 @@
 // panel.cfg: value-then-key word pairs, read and written back in the same form.
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -33,7 +34,9 @@ bool key_is(std::string_view key, const char* known) {
   return true;
 }
 
+// A value that is no number is written as 0: a file is never given one to read back.
 void append_real(std::string& out, float v) {
+  if (!std::isfinite(v)) v = 0;
   char buf[32];
   // Six significant digits without trailing zeros, as "%g" prints them, in any locale.
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
@@ -86,7 +89,10 @@ void panel::read_cfg_text(std::string_view text, std::string_view file_name) {
     } else if (key_is(key, "[scale]")) {
       tally.hold(value, panel_ranges::scale, 1);
       file_scale = value;
+      // Repeated keys multiply: the product is held to the key's range too (1000 thirteen times
+      // over would be no number a panel can be placed with).
       scale *= value;
+      tally.hold(scale, panel_ranges::scale, 1);
     } else if (key_is(key, "[instruments]")) {
       count = value >= max_instruments ? max_instruments : value > 0 ? static_cast<std::int32_t>(value) : 0;
       header = false;

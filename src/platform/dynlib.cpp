@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -46,7 +47,9 @@ bool path_is_user_writable(const std::string& path) {
   for (;;) {
     struct stat st;
     if (stat(p.c_str(), &st) != 0) return true;
-    if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH))) return true;
+    if (st.st_uid != 0 && st.st_uid != geteuid()) return true;
+    const bool sticky_folder = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !sticky_folder) return true;
     if (p == "/") return false;
     std::size_t slash = p.find_last_of('/');
     p = slash == 0 ? "/" : p.substr(0, slash);

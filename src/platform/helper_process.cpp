@@ -11,11 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -41,7 +45,70 @@ std::string describe_status(int status) {
   return "ended";
 }
 
+// Reaps retired helpers off the caller's thread: each gets its grace to end, then is killed.
+// The thread runs while any helper is left. Never destroyed: objects torn down at the program's
+// end may still retire helpers (which end with the program anyway, see end_with_parent).
+class reaper {
+ public:
+  static reaper& get() {
+    static reaper& r = *new reaper;
+    return r;
+  }
+  void add(int pid, int grace_ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    helpers_.push_back({pid, std::chrono::steady_clock::now() + std::chrono::milliseconds(grace_ms)});
+    if (!running_) {
+      // Detached: it ends by itself once no helper is left, and a new one starts for the next.
+      running_ = true;
+      std::thread([this] { run(); }).detach();
+    }
+    wake_.notify_all();
+  }
+  std::size_t count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return helpers_.size();
+  }
+  bool wait_empty(int timeout_ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return emptied_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return helpers_.empty(); });
+  }
+
+ private:
+  struct retiring {
+    int pid;
+    std::chrono::steady_clock::time_point deadline;
+  };
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!helpers_.empty()) {
+      const auto now = std::chrono::steady_clock::now();
+      for (std::size_t i = 0; i < helpers_.size();) {
+        retiring& h = helpers_[i];
+        if (now >= h.deadline) kill(h.pid, SIGKILL);
+        pid_t r = waitpid(h.pid, nullptr, now >= h.deadline ? 0 : WNOHANG);
+        if (r == h.pid || (r < 0 && errno != EINTR)) {
+          helpers_.erase(helpers_.begin() + static_cast<std::ptrdiff_t>(i));
+          continue;
+        }
+        ++i;
+      }
+      if (helpers_.empty()) break;
+      wake_.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    running_ = false;
+    emptied_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, emptied_;
+  std::vector<retiring> helpers_;
+  bool running_ = false;
+};
+
 }  // namespace
+
+std::size_t helpers_retiring() { return reaper::get().count(); }
+bool wait_helpers_retired(int timeout_ms) { return reaper::get().wait_empty(timeout_ms); }
 
 std::unique_ptr<helper_process> helper_process::start(const std::string& program,
                                                       const std::vector<std::string>& arguments,
@@ -95,7 +162,7 @@ std::unique_ptr<helper_process> helper_process::start(const std::string& program
 }
 
 helper_process::~helper_process() {
-  stop();
+  retire();
   if (shared_) munmap(shared_, shared_bytes_);
 }
 
@@ -142,6 +209,59 @@ bool helper_process::receive(void* data, std::size_t size, int timeout_ms, std::
   return true;
 }
 
+helper_process::poll_result helper_process::poll_answer(void* data, std::size_t size) {
+  if (socket_ < 0) return poll_result::ended;
+  for (;;) {
+    ssize_t n = recv(socket_, data, size, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return poll_result::waiting;
+    if (n <= 0) return poll_result::ended;
+    if (static_cast<std::size_t>(n) == size) return poll_result::answered;
+    // The rest of a short answer follows at once, if at all.
+    std::string why;
+    return receive(static_cast<char*>(data) + n, size - static_cast<std::size_t>(n), 100, &why) ? poll_result::answered
+                                                                                                 : poll_result::ended;
+  }
+}
+
+bool helper_process::wait_answer(int timeout_ms) {
+  if (socket_ < 0) return true;
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+    pollfd pfd{socket_, POLLIN, 0};
+    int ready = poll(&pfd, 1, static_cast<int>(std::max<long long>(left, 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0;
+  }
+}
+
+std::string helper_process::end_now() {
+  if (socket_ >= 0) {
+    close(socket_);
+    socket_ = -1;
+  }
+  if (pid_ <= 0) return "ended";
+  kill(pid_, SIGKILL);
+  int status = 0;
+  pid_t r;
+  while ((r = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return r < 0 ? std::string("ended") : describe_status(status);
+}
+
+void helper_process::retire(int grace_ms) {
+  if (socket_ >= 0) {
+    close(socket_);
+    socket_ = -1;
+  }
+  if (pid_ <= 0) return;
+  reaper::get().add(pid_, grace_ms);
+  pid_ = -1;
+}
+
 std::string helper_process::exit_reason(int grace_ms) {
   if (pid_ <= 0) return "ended";
   for (int waited = 0;; waited += 5) {
@@ -176,6 +296,30 @@ std::string path_beside_this_program(const std::string& file) {
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return file;
   return (self.parent_path() / file).string();
+}
+
+bool read_from_channel(void* data, std::size_t size) {
+  char* at = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t n = recv(helper_process::channel_fd, at, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool write_to_channel(const void* data, std::size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::send(helper_process::channel_fd, at, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 void end_with_parent() {

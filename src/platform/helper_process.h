@@ -20,7 +20,7 @@ class helper_process {
   // it cannot start (the reason in *error).
   static std::unique_ptr<helper_process> start(const std::string& program, const std::vector<std::string>& arguments,
                                                std::size_t shared_bytes, std::string* error = nullptr);
-  // Ends the helper (see stop).
+  // Ends the helper without waiting for it (see retire).
   ~helper_process();
   helper_process(const helper_process&) = delete;
   helper_process& operator=(const helper_process&) = delete;
@@ -35,8 +35,22 @@ class helper_process {
   // "ended by signal 11 (Segmentation fault)").
   bool receive(void* data, std::size_t size, int timeout_ms, std::string* why = nullptr);
 
+  // Without waiting: what has come of an answer of `size` bytes (at most what one read takes:
+  // the answers this is for are a few bytes). `ended` once the helper has closed its channel.
+  enum class poll_result { answered, waiting, ended };
+  poll_result poll_answer(void* data, std::size_t size);
+  // Waits at most timeout_ms until poll_answer has something to tell (an answer or the end);
+  // false when the time ran out. For callers that must see a call through (tests, shut-down).
+  bool wait_answer(int timeout_ms);
+  // Kills the helper now and reaps it: how it ended ("ended by signal 11 (Segmentation fault)",
+  // or "ended by signal 9 (Killed)" for one that was still running).
+  std::string end_now();
+
   // Closes our end, gives the helper up to grace_ms to finish, then kills it; always reaps it.
   void stop(int grace_ms = 200);
+  // Closes our end and leaves the helper to a reaper thread, which gives it up to grace_ms to
+  // finish, then kills it; returns at once. The object no longer runs a helper afterwards.
+  void retire(int grace_ms = 1000);
   bool running() const { return pid_ > 0; }
 
  private:
@@ -50,9 +64,18 @@ class helper_process {
   std::size_t shared_bytes_ = 0;
 };
 
+// Helpers retired and not yet reaped.
+std::size_t helpers_retiring();
+// Waits at most timeout_ms until every retired helper is reaped; true when none is left.
+bool wait_helpers_retired(int timeout_ms);
+
 // The native path of a file in the folder of the running program's executable.
 std::string path_beside_this_program(const std::string& file);
 
+// In the helper: reads exactly size bytes from the channel; false once it has closed.
+bool read_from_channel(void* data, std::size_t size);
+// In the helper: writes the whole message to the channel; false when the program no longer reads.
+bool write_to_channel(const void* data, std::size_t size);
 // In the helper: ends it when the program that started it ends, whatever it is doing.
 void end_with_parent();
 // In the helper: maps the shared block it was given; null when there is none of that size.

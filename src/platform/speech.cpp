@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "platform/audio.h"
+#include "platform/speech_queue.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -21,9 +23,19 @@ struct speech_system {
   std::vector<voice_info> null_voices;
   std::vector<std::string> null_log;
   int sample_rate = 0;
-  std::vector<std::int16_t> synthesised;  // the samples of the text being synthesised
-  std::vector<std::int16_t> last;         // those of the last text spoken
-  std::unique_ptr<audio_source> voice;    // what is being spoken
+  // The voice and volume of new requests (main thread).
+  std::string voice_id;
+  int volume = 100;
+  // espeak-ng is not thread-safe: the worker's synthesis and the voice list take turns.
+  std::mutex espeak_mutex;
+  // The worker's side: the settings last given to espeak-ng, the samples of the text it makes.
+  std::string applied_voice;
+  int applied_volume = -1;
+  std::vector<std::int16_t> synthesised;
+  // The main thread's side.
+  std::vector<std::int16_t> last;       // the samples of the text playing last
+  std::unique_ptr<audio_source> voice;  // what is being spoken
+  std::unique_ptr<speech_queue> queue;  // espeak back end, while started
 };
 
 // Never destroyed: the program's global objects may still call in while statics are torn down.
@@ -39,6 +51,42 @@ void note(std::string text) { sys().null_log.push_back(std::move(text)); }
 extern "C" int collect_samples(short* wav, int count, espeak_EVENT*) {
   if (wav && count > 0) sys().synthesised.insert(sys().synthesised.end(), wav, wav + count);
   return 0;
+}
+
+// On the worker: one text's samples, with the voice and volume of its request.
+std::vector<std::int16_t> synthesise(const speech_queue::request& r) {
+  auto& s = sys();
+  std::lock_guard<std::mutex> lock(s.espeak_mutex);
+  if (r.voice != s.applied_voice && espeak_SetVoiceByName(r.voice.c_str()) == EE_OK) s.applied_voice = r.voice;
+  if (r.volume != s.applied_volume && espeak_SetParameter(espeakVOLUME, r.volume, 0) == EE_OK)
+    s.applied_volume = r.volume;
+  s.synthesised.clear();
+  const std::string utf8 = utf8_from_cp1252(r.text);
+  if (espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr) != EE_OK)
+    return {};
+  std::vector<std::int16_t> out;
+  out.swap(s.synthesised);
+  return out;
+}
+
+// Plays samples on the sound output; false when it cannot.
+bool play_samples(std::vector<std::int16_t> samples) {
+  auto& s = sys();
+  s.voice.reset();
+  s.last = std::move(samples);
+  wave_format f;
+  f.channels = 1;
+  f.bits_per_sample = 16;
+  f.block_align = 2;
+  f.samples_per_sec = static_cast<std::uint32_t>(s.sample_rate);
+  f.avg_bytes_per_sec = 2 * f.samples_per_sec;
+  const std::size_t bytes = s.last.size() * sizeof(std::int16_t);
+  if (bytes > source_bytes_max) return false;
+  // Without a sound output (or with nothing to say) there is nothing to play.
+  s.voice = audio_source::create(f, static_cast<std::uint32_t>(bytes));
+  if (!s.voice) return true;
+  std::memcpy(s.voice->lock(), s.last.data(), bytes);
+  return s.voice->unlock() && s.voice->play(false);
 }
 
 // How well a voice suits a language, lower is better: the voice's own priority for the bare
@@ -87,7 +135,12 @@ bool init_speech(speech_backend backend) {
       s.sample_rate = rate;
       espeak_SetSynthCallback(collect_samples);
     }
+    s.applied_voice.clear();
+    s.applied_volume = -1;
+    s.queue = std::make_unique<speech_queue>(synthesise);
   }
+  s.voice_id.clear();
+  s.volume = 100;
   s.backend = backend;
   s.started = true;
   return true;
@@ -96,6 +149,7 @@ bool init_speech(speech_backend backend) {
 void shutdown_speech() {
   auto& s = sys();
   if (!s.started) return;
+  s.queue.reset();  // the text being synthesised is finished first
   s.voice.reset();
   s.synthesised = {};
   s.last = {};
@@ -112,6 +166,7 @@ std::vector<voice_info> speech_voices() {
   // the user's language rather than the alphabetically first.
   std::string wanted = preferred_language(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
   std::vector<std::pair<int, voice_info>> all;
+  std::lock_guard<std::mutex> lock(s.espeak_mutex);
   const espeak_VOICE** list = espeak_ListVoices(nullptr);
   for (int i = 0; list && list[i]; ++i) {
     const espeak_VOICE* v = list[i];
@@ -134,7 +189,8 @@ bool select_voice(const std::string& id) {
     note("voice " + id);
     return true;
   }
-  return espeak_SetVoiceByName(id.c_str()) == EE_OK;
+  sys().voice_id = id;  // taken by the next text the worker makes
+  return true;
 }
 
 bool set_speech_volume(int percent) {
@@ -143,37 +199,21 @@ bool set_speech_volume(int percent) {
     note("volume " + std::to_string(percent));
     return true;
   }
-  return espeak_SetParameter(espeakVOLUME, percent, 0) == EE_OK;
+  sys().volume = std::clamp(percent, 0, 200);
+  return true;
 }
 
-bool speak_text(const std::string& text) {
+bool speak_text(const std::string& text, std::uint64_t speaker) {
   if (!sys().started) return false;
   if (!espeak_running()) {
-    note("cancel");
     note("speak " + text);
     return true;
   }
   auto& s = sys();
-  s.voice.reset();  // cuts off what is being spoken
-  s.synthesised.clear();
-  std::string utf8 = utf8_from_cp1252(text);
-  if (espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr) != EE_OK)
-    return false;
-  s.last.swap(s.synthesised);
-  s.synthesised.clear();
-  wave_format f;
-  f.channels = 1;
-  f.bits_per_sample = 16;
-  f.block_align = 2;
-  f.samples_per_sec = static_cast<std::uint32_t>(s.sample_rate);
-  f.avg_bytes_per_sec = 2 * f.samples_per_sec;
-  const std::size_t bytes = s.last.size() * sizeof(std::int16_t);
-  if (bytes > source_bytes_max) return false;
-  // Without a sound output (or with nothing to say) there is nothing to play.
-  s.voice = audio_source::create(f, static_cast<std::uint32_t>(bytes));
-  if (!s.voice) return true;
-  std::memcpy(s.voice->lock(), s.last.data(), bytes);
-  return s.voice->unlock() && s.voice->play(false);
+  // No one would hear it: nothing is made.
+  if (!audio_is_open()) return true;
+  s.queue->push({speaker, text, s.voice_id, s.volume});
+  return true;
 }
 
 bool stop_speaking() {
@@ -182,13 +222,28 @@ bool stop_speaking() {
     note("cancel");
     return true;
   }
+  sys().queue->clear();
   sys().voice.reset();
   return true;
 }
 
+void service_speech() {
+  auto& s = sys();
+  if (!espeak_running()) return;
+  // Each text is heard to its end.
+  if (s.voice && s.voice->is_playing()) return;
+  s.voice.reset();
+  if (auto samples = s.queue->take_ready()) play_samples(std::move(*samples));
+}
+
+std::size_t speech_pending() { return espeak_running() ? sys().queue->pending() : 0; }
+
+bool wait_for_speech(int timeout_ms) { return espeak_running() && sys().queue->wait_ready(timeout_ms); }
+
 const std::vector<std::int16_t>& last_spoken_samples() { return sys().last; }
 int speech_sample_rate() { return sys().sample_rate; }
 bool speech_playing() { return sys().voice && sys().voice->is_playing(); }
+audio_source* speech_voice_source() { return sys().voice.get(); }
 
 void set_null_voices(std::vector<voice_info> voices) { sys().null_voices = std::move(voices); }
 const std::vector<std::string>& null_speech_log() { return sys().null_log; }

@@ -3,9 +3,6 @@
 // does (crash, loop, scribble over memory) stays in this process: the simulator loses the picture
 // and stops asking. Requests are served one at a time; the values are copied in before every
 // call, so the library sees them still during the call and never reaches the vehicle.
-#include <sys/socket.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,37 +27,20 @@ class host {
       : block_(block), canvas_(plugin_channel::width, plugin_channel::height), table_(canvas_) {}
 
   // Serves until the simulator closes the channel or asks to close; the exit code.
-  int serve(int channel) {
+  // Requests the simulator sent before it let the helper go are still served (it no longer
+  // reads the answers): the instrument is deleted when it asked for that.
+  int serve() {
+    bool answering = true;
     for (;;) {
       request r;
-      if (!read_request(channel, r)) return 0;  // the simulator went: nothing more is called
-      answer a = handle(r);
-      if (!write_answer(channel, a)) return 0;
+      if (!platform::read_from_channel(&r, sizeof r)) return 0;  // the simulator went: nothing more is called
+      const answer a = handle(r);
+      if (answering) answering = platform::write_to_channel(&a, sizeof a);
       if (r.code == request_code::close) return 0;
     }
   }
 
  private:
-  static bool read_request(int channel, request& r) {
-    char* at = reinterpret_cast<char*>(&r);
-    std::size_t left = sizeof r;
-    while (left > 0) {
-      ssize_t n = recv(channel, at, left, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      at += n;
-      left -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-  static bool write_answer(int channel, answer a) {
-    for (;;) {
-      ssize_t n = send(channel, &a, 1, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      return n == 1;
-    }
-  }
-
   void take_values() { std::memcpy(&store_, &block_.in, sizeof store_); }
 
   answer handle(const request& r) {
@@ -99,7 +79,8 @@ class host {
     if (library_) return answer::load_failed;
     std::string path(block_.library_path, strnlen(block_.library_path, sizeof block_.library_path));
     std::string error;
-    library_ = platform::dynlib::open(path, &error);
+    // Never a library that another user could have put there or changed.
+    library_ = platform::dynlib::open_protected(path, &error);
     if (!library_) {
       std::snprintf(block_.message, sizeof block_.message, "%s", error.c_str());
       return answer::load_failed;
@@ -145,5 +126,5 @@ int main() {
     return 2;
   }
   auto h = std::make_unique<host>(*block);
-  return h->serve(platform::helper_process::channel_fd);
+  return h->serve();
 }

@@ -15,6 +15,7 @@
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
 #include "app/sound_manager.h"
+#include "app/speech.h"
 #include "gui/gui.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -93,6 +94,7 @@ void scene::frame_move() {
     w.update_clock();
     g_gui.update();
     g_input_manager.poll_joysticks(&mouse.view_pitch, &mouse.view_heading, main_camera.is_attached());
+    g_speech.service();
     return;
   }
 
@@ -192,6 +194,7 @@ void scene::frame_move() {
   update_free_camera_instruments();
   g_gui.update();
   update_ambient_sounds();
+  g_speech.service();
   run(frame_steps.net_session);
 
   // 19. The last position every ten seconds.

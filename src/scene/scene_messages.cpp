@@ -228,7 +228,8 @@ void receive(scene& s, net_session& n, std::uint32_t header, int sender) {
   char line[128];
   switch (type) {
     case net::chat:
-      if (const auto m = usable(n, sender, type, net::decode_text(in)); m && g_speech.speech_on) g_speech.speak(m->text);
+      if (const auto m = usable(n, sender, type, net::decode_text(in)); m && g_speech.speech_on)
+        g_speech.speak(m->text, speaker::peer(sender));
       break;
     case net::position:
       if (const auto m = usable(n, sender, type, net::decode_position(in))) {

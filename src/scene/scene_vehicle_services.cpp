@@ -222,6 +222,13 @@ void scene::link_vehicle_services(scene_proxie& w) {
     return std::span<const script::runway>(runways_table.data(),
                                            static_cast<std::size_t>(std::clamp(runway_count, 0, runway_capacity)));
   };
+  // And are moved only onto the scenery: over the cells of its elevation grid.
+  g_script_world.inside_scenery = [this](float x, float z) {
+    const scene_proxie& w = g_scene_proxie;
+    if (!terrain.has_elevations() || !(terrain.cell_size > 0)) return true;
+    const float gx = (x + w.origin_x) / terrain.cell_size, gz = (z + w.origin_z) / terrain.cell_size;
+    return gx >= 0 && gx <= static_cast<float>(terrain.cols - 2) && gz >= 0 && gz <= static_cast<float>(terrain.rows - 2);
+  };
 }
 
 void scene::link_deck_queries(scene_proxie& w) {

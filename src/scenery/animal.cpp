@@ -10,7 +10,6 @@
 #include "app/file_util.h"
 #include "app/sound_manager.h"
 #include "effects/effect_node.h"
-#include "platform/dynlib.h"
 #include "platform/random.h"
 #include "scene_graph/mesh.h"
 #include "scene_graph/shierarchy.h"

@@ -2,7 +2,7 @@
 // "animals\<type>" with "animal.cfg", a model (skinned "animal_s.x" with the sets "walk", "pause"
 // and "loiter", key-framed "animal_a.x", or the morph pair "animal1.x" / "animal2.x"), an
 // optional call "animal.wav" and an optional plug-in "animal.so" that moves it instead of the
-// built-in law. The built-in law keeps it within a square around the camera (wrapping it to the
+// built-in law (run in a helper process: animal_plugin_host.h). The built-in law keeps it within a square around the camera (wrapping it to the
 // far side), in its altitude band above the ground, the water or the sea bed, and hides it where
 // it does not fit; `enabled` is its only "alive" state, set again at every step.
 #pragma once
@@ -13,9 +13,7 @@
 #include "scenery/animal_config.h"
 #include "scenery/animal_plugin.h"
 
-namespace platform {
-class dynlib;
-}
+class animal_plugin_host;
 class mesh;
 class SHierarchy;
 class CSkinnedMesh;
@@ -52,7 +50,8 @@ class animal : public frame {
   // Applies the animation time to the model, wrapping `time` in place by one period, and places
   // the call relative to the camera.
   void animate(float& time);
-  bool has_plugin() const { return plugin_state != nullptr; }
+  // Whether a plug-in moves the animal (loading, or loaded and answering).
+  bool has_plugin() const;
 
   // ---- Data
   float ground_height = 0;
@@ -87,13 +86,19 @@ class animal : public frame {
   float horizontal_distance = 0;
   animal_config config;  // the type's animal.cfg after defaults and ranges
 
-  // The plug-in: its library, its block and its entries; all null without one.
-  std::unique_ptr<platform::dynlib> plugin_module;
-  animal_plugin_state* plugin_state = nullptr;
-  animal_plugin_entry create_entry = nullptr;
-  animal_plugin_entry update_entry = nullptr;
-  animal_plugin_entry delete_entry = nullptr;
-  bool plugin_fault_logged = false;  // a bad pose is logged once an animal
+  // The plug-in: the host of the type's library and this animal's slot there; null and -1
+  // without one. Its block (plugin_block) lies in the memory the animal shares with the helper.
+  std::shared_ptr<animal_plugin_host> plugin;
+  int plugin_slot = -1;
+  animal_plugin_state* plugin_block() const;
+  // Steps of the plug-in's that were ignored (no number, out of the band around the camera, a
+  // call within a second of the last) within the current run of `fault_window` steps: at
+  // `fault_limit` the plug-in is stopped.
+  static constexpr int fault_limit = 10, fault_window = 100;
+  int plugin_faults = 0, plugin_steps = 0;
+  bool plugin_fault_logged = false;  // an ignored step is logged once an animal
+  std::int32_t last_call_ms = 0;
+  bool called = false;
 
  private:
   // The random speed, altitude and heading gain of a change, and the animation rate they give.
@@ -104,9 +109,13 @@ class animal : public frame {
   bool fits_band();
   void step_built_in(float dt);
   void start_loiter();
-  // Opens "animals\<type>\animal.so" and starts it; nothing is bound when any step fails.
+  // Asks the type's helper to load "animals\<type>\animal.so" and create this animal; nothing is
+  // bound when the library is refused.
   void bind_plugin(const std::string& type);
+  // Takes the plug-in's last answer (when one has come) and asks for the next step.
   void step_plugin(float dt);
+  // Whether the plug-in's outputs make a step an animal can take.
+  bool plugin_step_sane(const animal_plugin_state& s, std::int32_t now_ms) const;
   void unbind_plugin();
   void release_models();
 };

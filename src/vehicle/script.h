@@ -92,6 +92,7 @@ struct script {
   float own_lon, own_lat;
   float runway_heading;
   float work_x, work_y, work_z;
+  bool placement_refused;  // a moveto or moveby was refused (logged once a load)
 
   script() { reset(); }
 
@@ -226,6 +227,10 @@ struct script {
   // The vehicle put down at (x, z) in the world, on the ground or the water unless `airborne`
   // and more than 10 m above them at height y.
   void place(vehicle& v, float x, float y, float z, float heading, bool keep_height);
+  // Whether a command may put the vehicle at (x, z): a number, over the scenery's elevation grid
+  // and within a sane distance of the world's origin. A refusal is logged once a load; the
+  // vehicle then stays where it is.
+  bool placement_allowed(const vehicle& v, float x, float z, const char* command);
   void clear_counters() { elapsed = distance = 0, kills = shots = 0; }
   void clear_limits() { until_distance = until_time = until_altitude = until_kills = until_fuel = until_engage = 0; }
   // A switch word: "on" stored 1; "off" (2) and any other word (0) are off.
@@ -237,5 +242,7 @@ struct script {
 struct script_world {
   std::function<std::span<vehicle* const>()> vehicles;
   std::function<std::span<const script::runway>()> runways;
+  // Whether a world point lies over the scenery's elevation grid (empty: no scenery to keep to).
+  std::function<bool(float x, float z)> inside_scenery;
 };
 extern script_world g_script_world;

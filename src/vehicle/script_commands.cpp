@@ -95,12 +95,12 @@ void script::do_restart(vehicle&) {
   target_lon = target_lat = 0;
 }
 
-void script::do_print(vehicle&) {
+void script::do_print(vehicle& v) {
   // The text is the user's own: shown as it stands, never used as a format.
   const int slot = static_cast<int>(current_params()[0]);
   const char* text = slot >= 0 && slot < print_count ? print_texts[slot] : "";
   g_scene_proxie.status_text = text;
-  g_speech.speak(text);
+  g_speech.speak(text, speaker::of(&v));
   ++current;
 }
 
@@ -111,7 +111,7 @@ void script::print_status(const vehicle& v) {
   if (std::snprintf(line, sizeof line, "%.*s : %.*s", static_cast<int>(sizeof v.name), v.name, text_size, status) < 0)
     line[0] = 0;
   g_scene_proxie.status_text = line;
-  g_speech.speak(line);
+  g_speech.speak(line, speaker::of(&v));
   std::memcpy(shown_status, status, text_size);
 }
 

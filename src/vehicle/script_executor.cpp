@@ -3,7 +3,9 @@
 // thrusters, break, eject) with the commands that act on the vehicle once (refuel, repair,
 // lights, respawn, anchor, dock, the moves, parachute, animation).
 #include <algorithm>
+#include <cmath>
 
+#include "app/d3d_app.h"
 #include "scene_graph/frame.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/element.h"
@@ -11,6 +13,7 @@
 #include "vehicle/script.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
+#include "world/value_range.h"
 
 namespace {
 
@@ -262,22 +265,40 @@ void script::do_respawn(vehicle& v) {
   advance();
 }
 
+bool script::placement_allowed(const vehicle& v, float x, float z, const char* command) {
+  const scene_proxie& w = g_scene_proxie;
+  // Each move is bounded, a loop of them is not: the sum must still lie on the scenery.
+  const double ax = static_cast<double>(x) + w.origin_x, az = static_cast<double>(z) + w.origin_z;
+  bool allowed = std::isfinite(ax) && std::isfinite(az) && std::fabs(ax) <= ranges::grid_offset.high &&
+                 std::fabs(az) <= ranges::grid_offset.high;
+  if (allowed && g_script_world.inside_scenery) allowed = g_script_world.inside_scenery(x, z);
+  if (!allowed && !placement_refused)
+    g_app.log_message("Script %.40s of %.40s: %s to (%.0f, %.0f) lies outside the scenery; the vehicle stays where it is",
+                      name, v.name, command, ax, az);
+  if (!allowed) placement_refused = true;
+  return allowed;
+}
+
 void script::do_moveto(vehicle& v) {
-  call(g_script_vehicle_operations.reset_physics, v);
   const float* p = current_params();
   float x = 0, z = 0;
   g_scene_proxie.geo_to_world(p[0], p[1], x, z);
-  place(v, x, surface_at(x, z), z, p[2] / degrees_per_radian, false);
+  if (placement_allowed(v, x, z, "moveto")) {
+    call(g_script_vehicle_operations.reset_physics, v);
+    place(v, x, surface_at(x, z), z, p[2] / degrees_per_radian, false);
+  }
   advance();
 }
 
 void script::do_moveby(vehicle& v) {
-  call(g_script_vehicle_operations.reset_physics, v);
   const float* p = current_params();
   const vec3 at = position_of(v);
   const float x = at.x + p[0], z = at.z + p[1];
-  // Set down on the surface but under way: a boat keeps going on its new heading.
-  place(v, x, surface_at(x, z), z, p[2] / degrees_per_radian, true);
+  if (placement_allowed(v, x, z, "moveby")) {
+    call(g_script_vehicle_operations.reset_physics, v);
+    // Set down on the surface but under way: a boat keeps going on its new heading.
+    place(v, x, surface_at(x, z), z, p[2] / degrees_per_radian, true);
+  }
   advance();
 }
 

@@ -54,12 +54,11 @@ class Speech : public ::testing::Test {
   std::unique_ptr<speech> sp;
 };
 
-TEST_F(Speech, EachMessageCutsOffTheOneBefore) {
+TEST_F(Speech, EachMessageGoesWithTheVoiceOfTheMomentAndOnlyStopCutsOff) {
   sp->speak("Engine_1 #on");
   sp->current_voice = 1;
-  sp->speak("Deuxieme");
-  EXPECT_EQ(log(), (std::vector<std::string>{"voice en", "cancel", "speak Engine 1  on", "voice fr", "cancel",
-                                             "speak Deuxieme"}));
+  sp->speak("Deuxieme", 7);
+  EXPECT_EQ(log(), (std::vector<std::string>{"voice en", "speak Engine 1  on", "voice fr", "speak Deuxieme"}));
   platform::clear_null_speech_log();
   sp->stop();
   EXPECT_EQ(log(), std::vector<std::string>{"cancel"});
@@ -111,16 +110,18 @@ TEST(SpeechLanguage, TheLocaleNamesTheFirstVoicesLanguage) {
 
 namespace {
 
-// espeak-ng itself: the text's samples, played through the program's own sound output.
+// espeak-ng itself: the text's samples, made on the speech worker and played through the
+// program's own sound output, each text after the one before.
 class EspeakSpeech : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(platform::open_audio(platform::audio_backend::openal)) << "no OpenAL output (ALSOFT_DRIVERS=null?)";
+  void open(platform::audio_backend backend) {
+    ASSERT_TRUE(platform::open_audio(backend)) << "no OpenAL output (ALSOFT_DRIVERS=null?)";
     sp = std::make_unique<speech>();
     sp->backend = platform::speech_backend::espeak;
     ASSERT_TRUE(sp->init());
     ASSERT_GT(sp->voice_count, 0);
   }
+  void SetUp() override { open(platform::audio_backend::openal); }
   void TearDown() override {
     sp.reset();
     platform::close_audio();
@@ -130,11 +131,17 @@ class EspeakSpeech : public ::testing::Test {
     for (std::int16_t v : platform::last_spoken_samples()) p = std::max(p, std::abs(static_cast<int>(v)));
     return p;
   }
+  // Waits for the worker's next text and starts it when the voice is free.
+  void settle() {
+    platform::wait_for_speech(60000);
+    sp->service();
+  }
   std::unique_ptr<speech> sp;
 };
 
 TEST_F(EspeakSpeech, ATextBecomesAudibleSamplesPlayingOnTheSoundOutput) {
   sp->speak("Engine_1 on");
+  settle();
   const auto& s = platform::last_spoken_samples();
   ASSERT_GT(platform::speech_sample_rate(), 0);
   // More than a tenth of a second of sound, and not silence.
@@ -144,20 +151,47 @@ TEST_F(EspeakSpeech, ATextBecomesAudibleSamplesPlayingOnTheSoundOutput) {
   EXPECT_TRUE(platform::speech_playing());
 
   // The speech volume shapes the samples.
-  platform::set_speech_volume(20);
-  sp->speak("Engine_1 on");
-  EXPECT_LT(peak(), loud / 2);
-  EXPECT_GT(peak(), 0);
-
   sp->stop();
   EXPECT_FALSE(platform::speech_playing());
+  platform::set_speech_volume(20);
+  sp->speak("Engine_1 on");
+  settle();
+  EXPECT_LT(peak(), loud / 2);
+  EXPECT_GT(peak(), 0);
 }
 
-TEST_F(EspeakSpeech, WithoutASoundOutputNothingPlays) {
+TEST_F(EspeakSpeech, WithoutASoundOutputNothingIsMade) {
   platform::close_audio();
   sp->speak("Nobody hears this");
+  EXPECT_EQ(platform::speech_pending(), 0u);
+  settle();
   EXPECT_FALSE(platform::speech_playing());
-  EXPECT_FALSE(platform::last_spoken_samples().empty());  // still synthesised
+  EXPECT_TRUE(platform::last_spoken_samples().empty());
+}
+
+TEST_F(EspeakSpeech, TextsAreHeardInTurnEachToItsEnd) {
+  // The null output plays a source until it is stopped: the test says when a text has ended.
+  TearDown();
+  open(platform::audio_backend::null);
+  sp->speak("Port engine running", 1);
+  sp->speak("Gear down", 2);
+  settle();
+  ASSERT_TRUE(platform::speech_playing());
+  const std::vector<std::int16_t> first = platform::last_spoken_samples();
+  // The second text is made meanwhile, and waits: it does not cut the first off.
+  settle();
+  for (int frame = 0; frame < 3; ++frame) sp->service();
+  EXPECT_EQ(platform::last_spoken_samples(), first);
+  EXPECT_TRUE(platform::speech_playing());
+  EXPECT_EQ(platform::speech_pending(), 1u);
+  // The first has ended: the second starts at the next service.
+  ASSERT_NE(platform::speech_voice_source(), nullptr);
+  platform::speech_voice_source()->stop();
+  sp->service();
+  EXPECT_TRUE(platform::speech_playing());
+  EXPECT_NE(platform::last_spoken_samples(), first);
+  EXPECT_LT(platform::last_spoken_samples().size(), first.size());  // "Gear down" is the shorter
+  EXPECT_EQ(platform::speech_pending(), 0u);
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ TEST(ContentAnimals, ConfigurationKeepsEachInItsElement) {
     const char* model;
   };
   const row rows[] = {{"gull", kind::flying, "animal_s.x"},
+                      {"soaring_gull", kind::flying, "animal_s.x"},
                       {"fish_school", kind::underwater, "animal1.x"},
                       {"goat", kind::ground, "animal_a.x"}};
   for (const row& r : rows) {

@@ -122,7 +122,10 @@ TEST_F(ContentPanelLoad, TheBoatPanelCarriesTheSampleGaugeWhoseLibraryLoadsFromT
     h.set("dll_gauge", &p.bindings);
     instrument_plugin gauge;
     ASSERT_TRUE(gauge.load(h)) << g_app.log_text;
+    ASSERT_TRUE(gauge.settle(60000));
     gauge.update();
+    gauge.frame_update(1000);
+    ASSERT_TRUE(gauge.settle(60000));
     // The gauge's ring: grey round a dark face.
     EXPECT_EQ(gauge.picture()[40 * instrument_plugin::width + 320] & 0xFFFFFF, 0x969696u);
   }

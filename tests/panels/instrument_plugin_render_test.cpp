@@ -48,9 +48,12 @@ class PluginWindowRender : public ::testing::Test {
     std::filesystem::current_path(previous_folder_);
   }
   // One frame: the window's tick at the clock, then its drawing; the back buffer read back.
+  // The picture asked for by the tick is taken before the drawing (settle): the test sees the
+  // frame after the answer has come.
   std::vector<std::uint32_t> frame(gui_window& w, std::int32_t now_ms) {
     g_scene_proxie.now_ms = now_ms;
     w.tick();
+    if (instrument_plugin* p = plugin_of_window(&w)) EXPECT_TRUE(p->settle(60000));
     gfx::device& d = *g_app.device;
     EXPECT_EQ(d.begin_scene(), gfx::ok);
     d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1, 0);
@@ -91,6 +94,7 @@ TEST_F(PluginWindowRender, TheSampleGaugeShowsTheBoundSpeedInItsBandsColour) {
   gui_window w;
   open_plugin_window(&w, "dll_gauge", &bindings);
   ASSERT_NE(plugin_of_window(&w), nullptr);
+  ASSERT_TRUE(plugin_of_window(&w)->settle(60000));
   ASSERT_TRUE(plugin_of_window(&w)->running()) << g_app.log_text;
 
   struct reading {
@@ -111,10 +115,14 @@ TEST_F(PluginWindowRender, TheSampleGaugeShowsTheBoundSpeedInItsBandsColour) {
     for (int shift : {0, 8, 16})
       EXPECT_NEAR(static_cast<int>((got >> shift) & 255), static_cast<int>((r.band >> shift) & 255), 24)
           << std::hex << got;
-    // Where the needle stood at the previous speed shows the dial again.
+    // Where the needle stands at another speed shows the dial's face, in the colour the gauge
+    // paints it.
     const float other = r.speed == 4.0f ? 15.0f : 4.0f;
     needle_point(other, column, row);
-    EXPECT_NE(at_picture(px, column, row), r.band);
+    const std::uint32_t face = 0x181A1E, seen = at_picture(px, column, row);
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(static_cast<int>((seen >> shift) & 255), static_cast<int>((face >> shift) & 255), 12)
+          << std::hex << seen;
   }
   // Paced: 29 ms later the picture is not painted again, so a new speed does not show yet.
   const std::uint32_t version = plugin_of_window(&w)->picture_version();

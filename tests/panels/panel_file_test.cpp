@@ -200,6 +200,50 @@ TEST_F(PanelFile, HostileFilesLoadWhatFitsAndLogTheRest) {
   EXPECT_TRUE(logged("hostile.cfg: 3 numbers outside their ranges were held to them (the first: the offset 1e+30)"));
 }
 
+TEST_F(PanelFile, RepeatedScalesMultiplyWithinTheKeysRangeAndTheWriterWritesNumbers) {
+  struct scale_case {
+    const char* what;
+    int repeats;
+    const char* value;
+    float caller, combined;
+    bool logged;
+  };
+  const scale_case cases[] = {
+      {"one scale under the caller's", 1, "2", 0.5f, 1, false},
+      {"three within the range", 3, "4", 0.5f, 32, false},
+      {"13 times 1000, once infinite", 13, "1000", 0.5f, 1000, true},
+      {"13 times 0.001, once zero", 13, "0.001", 0.5f, 0.001f, true},
+  };
+  for (const scale_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_app.log_text.clear();
+    std::string text;
+    for (int i = 0; i < c.repeats; ++i) text += std::string(c.value) + "\t[scale]\n";
+    text += "1 [instruments]\ngauge [name] 0.5 [xpos] 2 [scale]\n";
+    panel p;
+    p.scale = c.caller;
+    p.read_cfg_text(text, "scaled.cfg");
+    EXPECT_FLOAT_EQ(p.scale, c.combined);
+    ASSERT_EQ(p.instrument_count, 1);
+    EXPECT_FLOAT_EQ(p.instruments[0]->x, 0.5f * c.combined);
+    EXPECT_FLOAT_EQ(p.instruments[0]->scale, 2 * c.combined);
+    EXPECT_EQ(logged("scaled.cfg: "), c.logged) << g_app.log_text;
+    // What is written reads back to the same places: no "inf" or "nan" in it.
+    const std::string written = p.cfg_text();
+    EXPECT_EQ(written.find("inf"), std::string::npos) << written;
+    EXPECT_EQ(written.find("nan"), std::string::npos) << written;
+    EXPECT_NE(written.find("0.5\t[xpos]\n"), std::string::npos) << written;
+  }
+  // A value that is no number never reaches the file, whoever put it there.
+  panel p;
+  p.read_cfg_text("1 [instruments] gauge [name]", "held.cfg");
+  p.instruments[0]->y = NAN;
+  p.instruments[0]->alfa = INFINITY;
+  const std::string written = p.cfg_text();
+  EXPECT_NE(written.find("0\t[ypos]\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("0\t[alfa]\n"), std::string::npos) << written;
+}
+
 TEST_F(PanelFile, APanelNotReadWholeIsNotSavedOverItsFile) {
   temp_tree tree;
   const std::string kept = "1 [instruments] ..\\x [name] 1 [xpos]";

@@ -1,5 +1,6 @@
 // The seeds of the panel file fuzz targets, replayed through their entry point under the
-// sanitizers, with an empty input each.
+// sanitizers, with an empty input each: a panel.cfg reads back from what was written of it as
+// it read first.
 #include <gtest/gtest.h>
 
 #include "../../fuzz/panel_files_exercise.h"
@@ -21,9 +22,9 @@ TEST(PanelFilesCorpus, EverySeedReadsThroughTheFuzzEntryPoint) {
     ASSERT_FALSE(seeds.empty());
     for (const auto& seed : seeds) {
       SCOPED_TRACE(seed.name);
-      panel_files_fuzz::exercise(t.t, seed.bytes);
+      EXPECT_EQ(panel_files_fuzz::exercise(t.t, seed.bytes), "");
     }
-    panel_files_fuzz::exercise(t.t, {});
+    EXPECT_EQ(panel_files_fuzz::exercise(t.t, {}), "");
   }
   g_app.log_text.clear();
 }

@@ -68,6 +68,42 @@ TEST(HelperProcess, AReadSaysHowTheHelperEndedOrThatItDidNotAnswer) {
   }
 }
 
+TEST(HelperProcess, AnAnswerIsCollectedWithoutWaitingAndAnEndIsTold) {
+  using poll = helper_process::poll_result;
+  auto h = shell("read x <&3; printf ab >&3; read x <&3; kill -SEGV $$");
+  ASSERT_TRUE(h);
+  char answer[2] = {};
+  EXPECT_EQ(h->poll_answer(answer, 2), poll::waiting);  // asked nothing yet
+  ASSERT_TRUE(h->send("1\n", 2));
+  ASSERT_TRUE(h->wait_answer(10000));
+  ASSERT_EQ(h->poll_answer(answer, 2), poll::answered);
+  EXPECT_EQ(std::string(answer, 2), "ab");
+  EXPECT_EQ(h->poll_answer(answer, 2), poll::waiting);
+  ASSERT_TRUE(h->send("2\n", 2));
+  ASSERT_TRUE(h->wait_answer(10000));
+  EXPECT_EQ(h->poll_answer(answer, 2), poll::ended);
+  EXPECT_EQ(h->end_now(), "ended by signal 11 (Segmentation fault)");
+  EXPECT_FALSE(h->running());
+
+  // One still running is killed.
+  auto sleeper = shell("exec sleep 30");
+  ASSERT_TRUE(sleeper);
+  EXPECT_FALSE(sleeper->wait_answer(50));
+  EXPECT_EQ(sleeper->end_now(), "ended by signal 9 (Killed)");
+}
+
+TEST(HelperProcess, ARetiredHelperIsReapedWithinItsGraceWithoutTheCallerWaiting) {
+  auto polite = shell("read x <&3; exit 0");  // ends when its channel closes
+  auto stubborn = shell("trap '' TERM HUP; exec sleep 30");
+  ASSERT_TRUE(polite && stubborn);
+  polite->retire(60000);
+  stubborn->retire(100);
+  EXPECT_FALSE(polite->running());
+  EXPECT_FALSE(stubborn->running());
+  EXPECT_TRUE(platform::wait_helpers_retired(20000));
+  EXPECT_EQ(platform::helpers_retiring(), 0u);
+}
+
 TEST(HelperProcess, AProgramThatCannotStartIsReported) {
   std::string error;
   EXPECT_EQ(helper_process::start("/no/such/program", {}, 64, &error), nullptr);

@@ -338,7 +338,8 @@ TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
   s().apply_situation("situations\\Kestrel Bay.txt", *record_);
   ASSERT_EQ(s().vehicle_count, 11) << g_app.log_text;
   EXPECT_FALSE(logged("Failed to load")) << g_app.log_text;
-  // Its gulls, fish and goat are animals of the objects group, each with its model.
+  // Its gulls (one of them moved by the sample plug-in), fish and goat are animals of the objects
+  // group, each with its model.
   int animals = 0;
   for (int i = 0; i < s().objects->child_count; ++i) {
     const frame* f = s().objects->children[static_cast<std::size_t>(i)];
@@ -347,7 +348,7 @@ TEST_F(SituationVehicles, TheBundledStartIsAboardTheRunningLaunchWhichDrives) {
       EXPECT_GT(f->child_count, 0) << f->name;
     }
   }
-  EXPECT_EQ(animals, 4);
+  EXPECT_EQ(animals, 5);
   // The submarine lies at the pier on four lines with their buoys; the second launch has the
   // sloop's bow eye on its tow line.
   const vehicle* sub = named("submarine");

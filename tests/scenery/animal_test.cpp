@@ -1,15 +1,19 @@
 // Animals: loading each kind of model, the starting place, the built-in law (the band of each
 // kind, the wrap around the camera, the random changes and loitering, the scare, hard turns),
 // the animation of each model, the release of the call, and the plug-in host with the sample
-// plug-ins built by the suite (the exchange of a step, hiding, wrapping, delete, refused
-// libraries and what no animal can be).
+// plug-ins built by the suite, run in their helper (the exchange of a step, asked on one frame
+// and taken on a later one, hiding, wrapping, delete, refused libraries, what no animal can be,
+// and the libraries that crash or stall).
 #include "scenery/animal.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,10 +22,12 @@
 #include "platform/audio.h"
 #include "platform/dynlib.h"
 #include "platform/file_io.h"
+#include "platform/helper_process.h"
 #include "platform/random.h"
 #include "scene_graph/mesh.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/skinned_mesh.h"
+#include "scenery/animal_plugin_host.h"
 #include "scenery/scenery_world.h"
 #include "support/animated_model_fixture.h"
 #include "support/wave_file.h"
@@ -68,9 +74,15 @@ class Animal : public animated_model_test {
     w.camera_above_water = true;
     ASSERT_TRUE(sound_.ready());
     seed_rand15(1);
+    saved_budget_clock_ = animal_plugin_host::budget_clock;
+    animal_plugin_host::forget_refused();
+    animal_plugin_host::budget_clock = [this] { return budget_now; };
+    g_scene_proxie.status_text.clear();
   }
   void TearDown() override {
     root_.release_children();
+    animal_plugin_host::budget_clock = saved_budget_clock_;
+    g_scene_proxie.status_text.clear();
     scene_proxie& w = g_scene_proxie;
     w.water_level = saved_.water_level, w.now_ms = saved_.now_ms, w.time_of_day = saved_.time_of_day;
     w.current_x = saved_.current_x, w.current_z = saved_.current_z, w.main_camera = saved_.main_camera;
@@ -100,6 +112,27 @@ class Animal : public animated_model_test {
       a.frame_move();
     }
   }
+  // A step of a plug-in animal, its request then seen through by the helper: the answer is
+  // taken by the next step.
+  void exchange(animal& a, float dt) {
+    step(a, dt);
+    if (a.plugin) EXPECT_TRUE(a.plugin->settle(60000));
+  }
+  // Made, and its library loaded and the animal created by the helper.
+  animal* make_settled(const std::string& name) {
+    animal* a = make(name);
+    if (a->plugin) EXPECT_TRUE(a->plugin->settle(60000));
+    return a;
+  }
+  static std::string log_lines_from(const std::string& start) {
+    std::string lines;
+    std::size_t at = g_app.log_text.find(start);
+    while (at != std::string::npos) {
+      lines += g_app.log_text.substr(at, g_app.log_text.find('\n', at) - at) + "\n";
+      at = g_app.log_text.find(start, at + 1);
+    }
+    return lines;
+  }
   static int plays(const animal& a) {
     const auto& log = *a.sound->buffer->command_log();
     return static_cast<int>(std::count(log.begin(), log.end(), "play once"));
@@ -114,6 +147,7 @@ class Animal : public animated_model_test {
 
   null_sound_output sound_;
   frame root_;
+  std::int32_t budget_now = 0;
 
  private:
   struct {
@@ -122,6 +156,7 @@ class Animal : public animated_model_test {
     float time_of_day, current_x, current_z;
     frame* main_camera;
   } saved_{};
+  std::function<std::int32_t()> saved_budget_clock_;
 };
 
 // ------------------------------------------------------------------ loading
@@ -431,34 +466,30 @@ TEST_F(Animal, ANameThatLeavesTheAnimalsFolderLoadsNothingAndTheLawRuns) {
 
 // ------------------------------------------------------------------ the plug-in host
 
-TEST_F(Animal, APluginMovesTheAnimalThroughItsBlock) {
+TEST_F(Animal, APluginMovesTheAnimalThroughItsBlockOneFrameLate) {
   type("bird", "33 [rmax] 0.7 [loiter_prob]", {{"animal_s.x", skinned_model(three_sets)}, {"animal.wav", wave_file(4000)}});
   copy_plugin("sample", "bird");
-  // A second hold on the library keeps its counts readable after the animal lets it go.
-  const auto library = platform::dynlib::open(tree.root() + "/animals/bird/animal.so");
-  ASSERT_TRUE(library);
-  using counts_fn = void (*)(int*, int*, int*, const void**);
-  const auto counts = reinterpret_cast<counts_fn>(library->symbol("sample_counts"));
-  ASSERT_NE(counts, nullptr);
-  int created = 0, updated = 0, deleted = 0;
-  const void* last = nullptr;
 
   place_view({3, 4, 5});
   animal* a = make("bird");
   ASSERT_TRUE(a->has_plugin());
-  animal_plugin_state& s = *a->plugin_state;
+  ASSERT_TRUE(a->plugin->settle(60000));
+  ASSERT_TRUE(a->plugin->loaded()) << g_app.log_text;
+  const animal_plugin_state& s = *a->plugin_block();
   EXPECT_FLOAT_EQ(s.rmax, 33);
   EXPECT_FLOAT_EQ(s.loiter_prob, 0.7f);
   EXPECT_FLOAT_EQ(s.min_alt, 75);
   EXPECT_EQ(s.skinned, 1);
   EXPECT_FLOAT_EQ(s.camera_position[1], 4);
-  counts(&created, &updated, &deleted, &last);
-  EXPECT_EQ(created, 1);
+  EXPECT_EQ(tree.read("animal_calls.txt"), "create\n");
 
   a->set_position(10, 20, 30);
-  a->anim_time = 0;
   g_scene_proxie.time_of_day = 21.5f;
   g_scene_proxie.night = true;
+  // The first step only asks: the animal keeps its pose until the answer is taken.
+  exchange(*a, 0.6f);
+  EXPECT_TRUE(near3(a->get_position(), {10, 20, 30}));
+  EXPECT_EQ(plays(*a), 0);
   struct step_case {
     float x, time;
     int behaviour, plays;
@@ -471,9 +502,8 @@ TEST_F(Animal, APluginMovesTheAnimalThroughItsBlock) {
                                                     {13, 0.3f, animal::walk, 1, false},
                                                     {14, 0.9f, animal::pause, 1, true}}) {
     SCOPED_TRACE(c.x);
-    step(*a, 0.6f);
+    exchange(*a, 0.6f);
     EXPECT_TRUE(near3(a->get_position(), {c.x, 20, 30}));
-    EXPECT_NEAR(s.animation_time, c.time, 1e-5);
     EXPECT_EQ(a->behaviour, c.behaviour);
     EXPECT_EQ(playing(*a), c.behaviour);
     EXPECT_EQ(plays(*a), c.plays);
@@ -487,20 +517,70 @@ TEST_F(Animal, APluginMovesTheAnimalThroughItsBlock) {
   frame turned;
   turned.set_orientation(0.5f, 0.25f, -0.125f);
   EXPECT_TRUE(near3(a->get_forward(), turned.get_forward()));
+  EXPECT_FALSE(logged("Animal plug-in")) << g_app.log_text;
 
-  const void* block = a->plugin_state;
-  counts(&created, &updated, &deleted, &last);
-  EXPECT_EQ(updated, 4);
-  EXPECT_EQ(deleted, 0);
+  // Released, the animal's block is deleted with what the plug-in kept in it (five steps asked).
   root_.release_children();
-  counts(&created, &updated, &deleted, &last);
-  EXPECT_EQ(created, 1);
-  EXPECT_EQ(deleted, 1);
-  EXPECT_EQ(last, block);  // delete gets the block
+  EXPECT_TRUE(platform::wait_helpers_retired(60000));
+  EXPECT_EQ(tree.read("animal_calls.txt"), "create\ndelete 5\n");
+}
+
+TEST_F(Animal, TheBundledSoaringGullCirclesNearTheCameraWithinItsBand) {
+  tree.folder("animals/soaring_gull");
+  for (const char* file : {"animal.cfg", "animal_s.x", "animal.so"})
+    fs::copy_file(fs::path(QUELMAR_RUNTIME_DIR) / "animals" / "soaring_gull" / file,
+                  fs::path(tree.root()) / "animals" / "soaring_gull" / file);
+  place_view({100, 0, -50});
+  animal* a = make_settled("soaring_gull");
+  ASSERT_TRUE(a->has_plugin()) << g_app.log_text;
+  ASSERT_TRUE(a->skinned);
+  const float rmax = a->config.rmax;
+  std::vector<vec3> places;
+  for (int i = 0; i < 40; ++i) {
+    exchange(*a, 0.1f);
+    places.push_back(a->get_position());
+  }
+  EXPECT_TRUE(a->has_plugin());
+  EXPECT_FALSE(logged("Animal plug-in")) << g_app.log_text;
+  float travelled = 0;
+  for (std::size_t i = 1; i < places.size(); ++i) {
+    const vec3& p = places[i];
+    EXPECT_LE(std::fabs(p.x - 100), rmax);
+    EXPECT_LE(std::fabs(p.z + 50), rmax);
+    // Above the flat ground at 0, within its band.
+    EXPECT_GE(p.y, a->config.min_alt - 0.01f);
+    EXPECT_LE(p.y, a->config.max_alt + 0.01f);
+    if (i >= 2) travelled += length(p - places[i - 1]);
+  }
+  // From its first step on (which takes it from its starting place to its circle), along the
+  // circle at about its speed: 38 steps of 0.1 s.
+  EXPECT_NEAR(travelled, a->config.max_vel * 0.1f * 38, 0.25f * a->config.max_vel * 0.1f * 38);
+  EXPECT_TRUE(a->enabled);
+}
+
+TEST_F(Animal, TheAnimalsOfATypeShareOneHelperEachWithItsOwnBlock) {
+  type("bird", "100 [rmax]");
+  copy_plugin("sample", "bird");
+  animal* a = make_settled("bird");
+  animal* b = make_settled("bird");
+  ASSERT_TRUE(a->has_plugin() && b->has_plugin());
+  EXPECT_EQ(a->plugin, b->plugin);
+  EXPECT_NE(a->plugin_block(), b->plugin_block());
+  a->set_position(0, 75, 0);
+  b->set_position(5, 75, 0);
+  for (int i = 0; i < 3; ++i) exchange(*a, 0.1f);
+  exchange(*b, 0.1f);
+  exchange(*b, 0.1f);
+  EXPECT_FLOAT_EQ(a->get_x(), 2);  // three asked, two taken
+  EXPECT_FLOAT_EQ(b->get_x(), 6);
+  root_.release_children();
+  EXPECT_TRUE(platform::wait_helpers_retired(60000));
+  EXPECT_EQ(tree.read("animal_calls.txt"), "create\ncreate\ndelete 3\ndelete 2\n");
 }
 
 TEST_F(Animal, ALibraryThatCannotServeIsLetGoWithALineAndTheLawRuns) {
   copy_plugin("no_delete", "lame");
+  copy_plugin("constructor_only", "loader");
   tree.file("animals/text/animal.so", "not a library");
   tree.folder("animals/far");
   fs::create_symlink(plugin_path("sample"), tree.root() + "/animals/far/animal.so");
@@ -509,20 +589,29 @@ TEST_F(Animal, ALibraryThatCannotServeIsLetGoWithALineAndTheLawRuns) {
     std::string line;
   };
   for (const refused_case& c :
-       std::vector<refused_case>{{"lame", "Animal plug-in animals\\lame\\animal.so lacks \"delete_animal\""},
-                                 {"text", "Animal plug-in animals\\text\\animal.so cannot be loaded"},
+       std::vector<refused_case>{{"lame", "Animal plug-in of lame lacks \"delete_animal\"; its animals move by themselves"},
+                                 {"loader", "Animal plug-in of loader lacks \"create_animal\""},
+                                 {"text", "Animal plug-in of text cannot be loaded: "},
                                  {"far", "Animal plug-in animals\\far\\animal.so lies outside the program folder"}}) {
     SCOPED_TRACE(c.type);
+    g_app.log_text.clear();
     tree.file(std::string("animals/") + c.type + "/animal.cfg", "0 [homing_constant] 1000 [rmax] 0 [rmin]");
-    animal* a = make(c.type);
-    EXPECT_TRUE(logged(c.line));
+    animal* a = make_settled(c.type);
+    const std::string lines = log_lines_from("Animal plug-in");
+    EXPECT_EQ(lines.rfind(c.line, 0), 0u) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
     EXPECT_FALSE(a->has_plugin());
-    EXPECT_EQ(a->plugin_module, nullptr);
-    EXPECT_EQ(a->update_entry, nullptr);
+    EXPECT_EQ(a->plugin_block(), nullptr);
     const float z = a->get_z();
     step(*a, 1);
     EXPECT_NEAR(a->get_z() - z, 5, 1e-3);  // the built-in law moves it at 5 m/s
+    EXPECT_EQ(g_scene_proxie.status_text, "");  // no plug-in was stopped: none ever served
   }
+  // What the library runs as it loads ran in the helper, never in this process.
+  ASSERT_TRUE(tree.exists("constructor.txt"));
+  const std::string pids = tree.read("constructor.txt");
+  EXPECT_EQ(std::count(pids.begin(), pids.end(), '\n'), 1);
+  EXPECT_NE(std::atol(pids.c_str()), static_cast<long>(::getpid()));
   // A type without a library says nothing.
   g_app.log_text.clear();
   type("plain", "");
@@ -530,35 +619,126 @@ TEST_F(Animal, ALibraryThatCannotServeIsLetGoWithALineAndTheLawRuns) {
   EXPECT_FALSE(logged("Animal plug-in"));
 }
 
-TEST_F(Animal, APoseThatIsNoNumberKeepsTheLastPoseHiddenAndOtherBehavioursAreIgnored) {
+TEST_F(Animal, AStepThatIsNoNumberIsIgnoredTheAnimalKeepingItsLastPose) {
   type("odd", "", {{"animal_s.x", skinned_model(three_sets)}});
   copy_plugin("wild", "odd");
-  animal* a = make("odd");
+  animal* a = make_settled("odd");
   ASSERT_TRUE(a->has_plugin());
   a->set_position(1, 2, 3);
-  a->plugin_state->animation_time = 0.25f;
+  a->plugin_block()->animation_time = 0.25f;
+  exchange(*a, 0.1f);  // asks the first step
   struct wild_case {
     const char* what;
-    bool shown;
     float y;
   };
-  for (const wild_case& c : std::vector<wild_case>{{"a position that is no number", false, 2},
-                                                    {"an endless animation time", false, 2},
-                                                    {"behaviour 7", true, 2},
-                                                    {"one metre up", true, 3}}) {
+  for (const wild_case& c : std::vector<wild_case>{{"a position that is no number", 2},
+                                                    {"an endless animation time", 2},
+                                                    {"behaviour 7", 2},
+                                                    {"one metre up", 3}}) {
     SCOPED_TRACE(c.what);
-    step(*a, 0.1f);
-    EXPECT_EQ(a->enabled, c.shown);
+    exchange(*a, 0.1f);
+    EXPECT_TRUE(a->enabled);
     EXPECT_TRUE(near3(a->get_position(), {1, c.y, 3}));
-    EXPECT_FLOAT_EQ(a->plugin_state->animation_time, 0.25f);
     EXPECT_EQ(a->behaviour, animal::walk);
     EXPECT_EQ(playing(*a), animal::walk);
   }
+  EXPECT_EQ(a->plugin_faults, 2);
+  EXPECT_TRUE(a->has_plugin());
   // One line for the animal, not one a step.
-  const std::string line = "Animal plug-in of odd wrote a pose or time that is no number or out of range";
-  const std::string& log = g_app.log_text;
-  ASSERT_NE(log.find(line), std::string::npos);
-  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos);
+  EXPECT_EQ(log_lines_from("Animal plug-in of odd wrote a step no animal can take"),
+            "Animal plug-in of odd wrote a step no animal can take (no number, out of reach of the camera, or a call "
+            "within a second); the step is ignored\n");
+}
+
+TEST_F(Animal, APluginWhoseStepsKeepFailingIsStoppedAndTheLawTakesOver) {
+  // Every step of these is one no animal can take: the sample's 1 m east leaves an animal far
+  // out of reach of the camera where it is; the chatter calls at every step, 100 ms apart.
+  struct unruly_case {
+    const char* plugin;
+    std::string cfg;
+    vec3 start;
+    int answers;  // taken until the plug-in is stopped
+    int calls;    // heard meanwhile
+    const char* reason;
+  };
+  // The chatter's calls 100 ms apart: the first and the eleventh (a second later) are heard, the
+  // nine between and the twelfth are faults.
+  const unruly_case cases[] = {
+      {"sample", "10 [rmax] 0 [homing_constant] 1 [rmin]", {500, 75, 0}, 10, 0, "10 of its last 10 steps"},
+      {"chatter", "100 [rmax] 0 [homing_constant] 1 [rmin]", {5, 75, 0}, 12, 2, "10 of its last 12 steps"},
+  };
+  for (const unruly_case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    g_app.log_text.clear();
+    g_scene_proxie.status_text.clear();
+    const std::string type_name = std::string("unruly_") + c.plugin;
+    type(type_name, c.cfg, {{"animal.wav", wave_file(4000)}});
+    copy_plugin(c.plugin, type_name);
+    place_view({0, 75, 0});
+    animal* a = make_settled(type_name);
+    ASSERT_TRUE(a->has_plugin());
+    a->set_position(c.start.x, c.start.y, c.start.z);
+    exchange(*a, 0.1f);  // asks the first step
+    int answers = 0;
+    while (a->has_plugin() && answers < 30) {
+      exchange(*a, 0.1f);
+      ++answers;
+    }
+    EXPECT_EQ(answers, c.answers);
+    EXPECT_EQ(plays(*a), c.calls);
+    EXPECT_EQ(g_scene_proxie.status_text, "Animal plug-in of " + type_name + " stopped");
+    EXPECT_EQ(log_lines_from("Animal plug-in of " + type_name + " stopped"),
+              "Animal plug-in of " + type_name + " stopped: " + c.reason + " were none an animal can take\n");
+    root_.release_children();
+  }
+}
+
+TEST_F(Animal, APluginThatCrashesOrStallsIsStoppedOffTheFrameAndTheLawTakesOver) {
+  struct stalling {
+    const char* plugin;
+    bool by_budget;  // stopped when the budget clock passes 200 ms; else when the helper ends
+    const char* reason;
+  };
+  const stalling cases[] = {
+      {"crash_on_update", false, "ended "},
+      {"loop_on_update", true, "no answer within 200 ms"},
+      {"sleep_on_update", true, "no answer within 200 ms"},
+  };
+  for (const stalling& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    g_app.log_text.clear();
+    g_scene_proxie.status_text.clear();
+    const std::string type_name = std::string("t_") + c.plugin;
+    type(type_name, "0 [homing_constant] 1000 [rmax] 0 [rmin]");
+    copy_plugin(c.plugin, type_name);
+    animal* a = make_settled(type_name);
+    ASSERT_TRUE(a->has_plugin()) << g_app.log_text;
+    a->set_position(0, 75, 0);
+    step(*a, 0.1f);  // asks the first step
+    for (int frame = 0; frame < 3; ++frame) {
+      budget_now += 50;
+      step(*a, 0.1f);
+      if (c.by_budget) EXPECT_TRUE(near3(a->get_position(), {0, 75, 0}));  // its last pose meanwhile
+    }
+    if (c.by_budget) {
+      EXPECT_TRUE(a->has_plugin());
+      budget_now += 51;
+    } else {
+      a->plugin->settle(60000);
+    }
+    const float z = a->get_z();
+    step(*a, 1);
+    EXPECT_FALSE(a->has_plugin());
+    EXPECT_NEAR(a->get_z() - z, 5, 1e-3);  // moved by the built-in law
+    EXPECT_EQ(g_scene_proxie.status_text, "Animal plug-in of " + type_name + " stopped");
+    const std::string lines = log_lines_from("Animal plug-in");
+    EXPECT_EQ(lines.rfind("Animal plug-in of " + type_name + " stopped: " + c.reason, 0), 0u) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    step(*a, 1, 5);
+    EXPECT_EQ(log_lines_from("Animal plug-in"), lines);
+    root_.release_children();
+  }
+  EXPECT_TRUE(platform::wait_helpers_retired(60000));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "app/d3d_app.h"
 #include "panels/instrument_plugin_host.h"
+#include "scenery/animal_plugin_host.h"
 
 // The GL dispatch library unloads the Mesa driver, and SDL unloads D-Bus, before the leak checker
 // runs: what they leave behind then has no module name to suppress by (lsan.supp). So system
@@ -29,8 +30,10 @@ int main(int argc, char** argv) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 0);
   // The program writes its log at exit; tests must not leave one behind.
   g_app.log_file_name.clear();
-  // Test programs do not live beside the plug-in helper; the panels that carry a plug-in start it.
+  // Test programs do not live beside the plug-in helpers; the panels and animals that carry a
+  // plug-in start them.
   instrument_plugin::host_program = QUELMAR_RUNTIME_DIR "/quelmar-instrument-host";
+  animal_plugin_host::host_program = QUELMAR_RUNTIME_DIR "/quelmar-animal-host";
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/d3d_app.h"
 #include "platform/clock.h"
 #include "support/script_fixture.h"
 
@@ -370,6 +371,62 @@ TEST_F(ScriptExecutor, RespawnMoveToAndMoveByPlaceTheVehicle) {
   EXPECT_FLOAT_EQ(placed_.y, 0);
   EXPECT_FLOAT_EQ(placed_.z, -30);
   EXPECT_NEAR(placed_heading_, 4.712389f, 1e-5) << "the heading it gives, not the one it had";
+}
+
+// Each moveby is bounded, their sum is not: a placement off the scenery's grid, or beyond any
+// sane distance when there is no grid, is refused with one log line a load, the vehicle staying
+// where it was (not repaired either), and the script going on.
+TEST_F(ScriptExecutor, APlacementOffTheSceneryIsRefusedAndTheVehicleStays) {
+  scene_proxie& w = g_scene_proxie;
+  // A grid of 2 km each way from the origin.
+  const auto on_grid = [](float x, float z) { return x >= 0 && x <= 2000 && z >= 0 && z <= 2000; };
+  struct placement {
+    const char* what;
+    const char* text;
+    bool grid;
+    float origin_x;
+    bool placed;
+    vec3 at;
+  };
+  const placement placements[] = {
+      {"a move onto the grid", "moveby 100 -50 270", true, 0, true, {1100, 0, 950}},
+      {"a move off its east edge", "moveby 1500 0 0", true, 0, false, {1000, 30, 1000}},
+      {"a move to a place off it", "moveto 5 5 0", true, 0, false, {1000, 30, 1000}},
+      {"a move to a place on it", "moveto 0.5 1.5 0", true, 0, true, {500, 0, 1500}},
+      {"without a grid, a move within reach", "moveby 1e6 0 0", false, 0, true, {1001000, 0, 1000}},
+      {"without a grid, a move beyond reach of the origin", "moveby 1e7 0 0", false, 0, false, {1000, 30, 1000}},
+      {"beyond reach counted from where the origin has moved", "moveby 1e6 0 0", false, 9.5e6f, false,
+       {1000, 30, 1000}},
+  };
+  for (const placement& p : placements) {
+    SCOPED_TRACE(p.what);
+    g_app.log_text.clear();
+    calls_.clear();
+    g_script_world.inside_scenery = p.grid ? std::function<bool(float, float)>(on_grid) : nullptr;
+    w.origin_x = p.origin_x;
+    v->mass_frame->set_position(1000, 30, 1000);
+    load(std::string(p.text) + "\nengine on");
+    frames(2);
+    EXPECT_EQ(s->current, 2) << "the script goes on";
+    EXPECT_NEAR(v->mass_frame->get_x(), p.at.x, 0.5f);
+    EXPECT_NEAR(v->mass_frame->get_z(), p.at.z, 0.5f);
+    if (!p.placed) EXPECT_FLOAT_EQ(v->mass_frame->get_y(), p.at.y);
+    EXPECT_EQ(calls_.empty(), !p.placed);
+    EXPECT_EQ(g_app.log_text.find("lies outside the scenery; the vehicle stays where it is") != std::string::npos,
+              !p.placed)
+        << g_app.log_text;
+  }
+  w.origin_x = 0;
+
+  // A moveby and restart loop walks the vehicle to the grid's edge and no farther, logged once.
+  g_app.log_text.clear();
+  g_script_world.inside_scenery = on_grid;
+  v->mass_frame->set_position(1000, 30, 1000);
+  load("moveby 300 0 90\nrestart");
+  frames(40);
+  EXPECT_FLOAT_EQ(v->mass_frame->get_x(), 1900);
+  EXPECT_EQ(g_app.log_text, "Script test.txt of launch: moveby to (2200, 1000) lies outside the scenery; the vehicle "
+                            "stays where it is\n");
 }
 
 // The step ends with the status: shown and spoken only with verbal on; a print shows anyway,

@@ -154,7 +154,10 @@ TEST_F(ScriptSamples, EachSampleRunsToItsEndAndEveryCommandShowsItsEffect) {
       case script::op_respawn: return called(from, "set_position");
       case script::op_anchor: return called(from, "drop_anchor") || called(from, "toggle_dock_or_hook");
       case script::op_dock: return called(from, "reapply_dock_state");
-      case script::op_wait: return true;  // its holding is checked by its length below
+      case script::op_wait:
+        // Holding: still at the wait, its timer set to its minutes and not yet run out.
+        return s->current < s->command_count && s->opcodes[s->current] == script::op_wait &&
+               s->until_time == s->params[s->current][0] * 60 && s->elapsed > 0 && s->elapsed <= s->until_time;
       case script::op_moveto: return called(from, "set_position at rest");
       case script::op_moveby: return called(from, "set_position");
       case script::op_thrusters: return v->bow_thruster == 0.5f && v->stern_thruster == -0.5f;

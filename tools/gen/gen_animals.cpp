@@ -2,7 +2,8 @@
 // "loiter" sets), a school of fish (the two key shapes of a morph) and a goat (key-framed), each
 // with its animal.cfg, its call (animal.wav) and a preview picture (animal.jpg) drawn from its
 // own model.
-// Usage: gen_animals <runtime folder> <gull|fish_school|goat>
+// The soaring gull is the gull's model moved by the bundled sample plug-in (plugins/soaring_gull.c).
+// Usage: gen_animals <runtime folder> <gull|soaring_gull|fish_school|goat>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -357,7 +358,7 @@ int write_extras(content_folder& f, const animal_extras& e, const std::vector<tr
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: gen_animals <runtime folder> <gull|fish_school|goat>\n");
+    std::fprintf(stderr, "usage: gen_animals <runtime folder> <gull|soaring_gull|fish_school|goat>\n");
     return 2;
   }
   const std::string root = argv[1], item = argv[2];
@@ -375,6 +376,20 @@ int main(int argc, char** argv) {
                                     "Herring gull. Beats along the shore, glides and circles, and cries when "
                                     "you come near."),
                          gull_call(), {0.55, 0.72, 0.9}, {0.2, 0.4, 0.55}, 0.7},
+                        tris);
+  }
+  if (item == "soaring_gull") {
+    x_model m = gull_model();
+    f.model("animal_s.x", m);
+    collect_frames(m.frames, mat4d{}, tris);
+    return write_extras(f,
+                        {animal_cfg({{"fps", 1}, {"min_vel", 9}, {"max_vel", 12}, {"homing_constant", 0.25},
+                                     {"min_angle_flap", 0.02}, {"min_alt", 15}, {"max_alt", 45}, {"rmax", 150},
+                                     {"rmin", 15}, {"scale", 1.2}, {"change_time", 8}, {"loiter_prob", 0.4},
+                                     {"night", 0}},
+                                    "Herring gull on the wind. Soars in wide circles over you, rising and "
+                                    "sinking, and calls now and then."),
+                         gull_call(), {0.6, 0.75, 0.92}, {0.25, 0.45, 0.6}, 0.7},
                         tris);
   }
   if (item == "fish_school") {
