@@ -77,6 +77,9 @@ net_session g_net_session;
   g_scene_proxie.send_weather_message = [] {
     scene_messages::send(g_scene, g_net_session, net::weather, net_session::all_players);
   };
+  g_scene_proxie.send_game_message = [](int type, int player) {
+    scene_messages::send(g_scene, g_net_session, type, player);
+  };
   return true;
 }();
 // The NMEA output: stopped until [use_nmea_out] or its window starts it.
@@ -110,6 +113,8 @@ status_line_state g_status_line;
   };
   g_scene.link_vehicle_services(g_scene_proxie);
   link_nav_scene(g_scene, g_nav_scene);
+  g_scene.frame_steps.gps = update_gps;
+  g_scene.windows.gps = gps_window_proc;
   link_panel_services(g_scene, g_scene_proxie);
   link_effect_services(g_scene_proxie);
   g_scene_proxie.current_vehicle_surface = [](float& ground, float& water) {
