@@ -12,6 +12,7 @@ set(QUELMAR_LAYERS
   environment  # terrain, sea, sky, clouds, stars, rain, globe
   panels       # cockpit panels, instruments, value bindings
   vehicle      # the vehicle record and its operations
+  navigation   # GPS, radar, echo sounder, sonar, chart plotter; what they ask of the scene (nav_scene)
   net          # the game messages between copies in a session, and the session
   scene        # the scene: start-up, frame update, render sequence
   program      # entry, main loop, window procedures, the globals in their order

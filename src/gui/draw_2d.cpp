@@ -102,6 +102,7 @@ std::uint32_t draw_2d::argb_of(float red, float green, float blue, float alpha) 
 
 void draw_2d::draw_text_rgba(float x1, float y1, float x2, float y2, const char* text, float red, float green,
                              float blue, float alpha, bool bold, int flags) {
+  note_text(text, x1, y1, x2, y2, argb_of(red, green, blue, alpha), bold ? font_bold : font_normal);
   if (d3d_font* f = fonts[bold ? 1 : 0])
     f->queue_text_box(x1, y1, x2, y2, text, flags, 0, 0, text_scale_x, text_scale_y,
                       argb_of(red, green, blue, alpha));
@@ -122,12 +123,14 @@ void draw_2d::text_extent(const char* text, bool bold, float& width, float& heig
 
 void draw_2d::draw_text_kind(float x1, float y1, float x2, float y2, const char* text, std::uint32_t colour,
                              float size_x, float size_y, int kind, int flags) {
+  note_text(text, x1, y1, x2, y2, colour, kind);
   if (d3d_font* f = font_of_kind(kind))
     f->queue_text_box(x1, y1, x2, y2, text, flags, 0, 0, size_x * text_scale_x, size_y * text_scale_y, colour);
 }
 
 void draw_2d::draw_text_at(float x, float y, const char* text, std::uint32_t colour, float size_x, float size_y,
                            int kind) {
+  note_text(text, x, y, x, y, colour, kind);
   if (d3d_font* f = font_of_kind(kind))
     f->queue_text_at(x, y, text, colour, size_x * text_scale_x, size_y * text_scale_y);
 }
@@ -142,6 +145,7 @@ void draw_2d::end_text(int kind) {
 
 void draw_2d::draw_text_box_rgba(float x1, float y1, float x2, float y2, const char* text, float red, float green,
                                  float blue, float alpha, bool bold, int flags) {
+  note_text(text, x1, y1, x2, y2, argb_of(red, green, blue, alpha), bold ? font_bold : font_normal);
   if (d3d_font* f = fonts[bold ? 1 : 0])
     f->draw_text_box(x1, y1, x2, y2, text, flags, 0, 0, text_scale_x, text_scale_y,
                      argb_of(red, green, blue, alpha));
@@ -149,12 +153,14 @@ void draw_2d::draw_text_box_rgba(float x1, float y1, float x2, float y2, const c
 
 void draw_2d::draw_text_box_kind(float x1, float y1, float x2, float y2, const char* text, std::uint32_t colour,
                                  float size_x, float size_y, int kind, int flags) {
+  note_text(text, x1, y1, x2, y2, colour, kind);
   if (d3d_font* f = font_of_kind(kind))
     f->draw_text_box(x1, y1, x2, y2, text, flags, 0, 0, size_x * text_scale_x, size_y * text_scale_y, colour);
 }
 
 void draw_2d::draw_text_small(float x1, float y1, float x2, float y2, const char* text, std::uint32_t colour,
                               float size, bool bold, int flags) {
+  note_text(text, x1, y1, x2, y2, colour, bold ? font_bold : font_normal);
   if (d3d_font* f = fonts[bold ? 1 : 0])
     f->draw_text_box(x1, y1, x2, y2, text, flags, 0, 0, 0.75f * size * text_scale_x, 0.56f * size * text_scale_y,
                      colour);
@@ -163,6 +169,11 @@ void draw_2d::draw_text_small(float x1, float y1, float x2, float y2, const char
 // ---------------------------------------------------------------- submission
 
 void draw_2d::submit(gfx::primitive type, int n) {
+  draw_vertices(type, {vertex_list, static_cast<std::size_t>(std::clamp(n, 0, vertex_capacity))});
+}
+
+void draw_2d::draw_vertices(gfx::primitive type, std::span<const color_vertex> v) {
+  const int n = static_cast<int>(v.size());
   int count = 0;
   switch (type) {
     case gfx::primitive::line_list: count = n / 2; break;
@@ -171,10 +182,12 @@ void draw_2d::submit(gfx::primitive type, int n) {
     case gfx::primitive::triangle_strip: count = n - 2; break;
     default: break;
   }
+  if (count <= 0) return;
+  if (watch.shape) watch.shape(type, v);
   gfx::device* d = device();
-  if (count <= 0 || !d) return;
+  if (!d) return;
   d->set_fvf(color_fvf);
-  d->draw_primitive_from_memory(type, static_cast<std::uint32_t>(count), vertex_list, sizeof(color_vertex));
+  d->draw_primitive_from_memory(type, static_cast<std::uint32_t>(count), v.data(), sizeof(color_vertex));
 }
 
 namespace {

@@ -168,6 +168,19 @@ class draw_2d {
   // A loading message to whichever variant is up (the GDI one first).
   void paint_loading_message(const char* text);
 
+  // ---- Caller's vertices.
+  // Lines or triangles straight from the caller's list (position and colour), in one call.
+  void draw_vertices(gfx::primitive type, std::span<const color_vertex> vertices);
+
+  // What the overlay was asked to draw, for tests that read back the texts and lines of a
+  // picture (the device logs neither): every text with its box (a text at a point has its point
+  // twice), colour and font kind (the bold and normal forms: 1 and 0), and every untextured
+  // shape with its primitive and vertices, before the world transform. Empty in the program.
+  struct draw_watch {
+    std::function<void(const char* text, float x1, float y1, float x2, float y2, std::uint32_t colour, int kind)> text;
+    std::function<void(gfx::primitive type, std::span<const color_vertex> vertices)> shape;
+  } watch;
+
   // ---- Fields.
   bool loading_active = false;
   bool loading_gdi_active = false;
@@ -212,6 +225,9 @@ class draw_2d {
  private:
   // Submits `n` entries of vertex_list as `type`; nothing at all when they make no primitive.
   void submit(gfx::primitive type, int n);
+  void note_text(const char* text, float x1, float y1, float x2, float y2, std::uint32_t colour, int kind) const {
+    if (watch.text) watch.text(text, x1, y1, x2, y2, colour, kind);
+  }
   void submit_textured(const textured_vertex* v, const gfx::texture_ptr& tex);
   void loading_frame_setup();
   void loading_clock_step();

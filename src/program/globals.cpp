@@ -11,12 +11,15 @@
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "gui/gui_mouse_link.h"
+#include "navigation/gps_unit.h"
+#include "navigation/nav_scene.h"
 #include "net/net_session.h"
 #include "net/nmea_output.h"
 #include "panels/instrument_windows.h"
 #include "scene/scene.h"
 #include "scene/scene_hud.h"
 #include "scene/scene_messages.h"
+#include "scene/scene_nav_links.h"
 #include "scene/scene_overlay.h"
 #include "scene/scene_panel_links.h"
 #include "scene/view_labels.h"
@@ -60,6 +63,10 @@ file_util g_file_util(g_scene_proxie.scenery_name, g_scene_proxie.vehicle_folder
 // the cockpit window instruments.
 radio_panel_links g_radio_panels;
 instrument_window_callbacks g_instrument_window_callbacks;
+// The navigation instruments: what they ask of the scene (filled with the scene's links below),
+// then the GPS unit of the main screen's GPS windows.
+nav_scene g_nav_scene;
+gps_unit g_gps_unit;
 // Before the scene: its effect nodes forget themselves here as they go.
 effect_spawners g_effect_spawners;
 scene g_scene;
@@ -69,6 +76,9 @@ net_session g_net_session;
 [[maybe_unused]] const bool session_linked = [] {
   g_scene_proxie.send_weather_message = [] {
     scene_messages::send(g_scene, g_net_session, net::weather, net_session::all_players);
+  };
+  g_scene_proxie.send_game_message = [](int type, int player) {
+    scene_messages::send(g_scene, g_net_session, type, player);
   };
   return true;
 }();
@@ -102,6 +112,9 @@ status_line_state g_status_line;
     g_scene.blast_vehicles(x, y, z, strength);
   };
   g_scene.link_vehicle_services(g_scene_proxie);
+  link_nav_scene(g_scene, g_nav_scene);
+  g_scene.frame_steps.gps = update_gps;
+  g_scene.windows.gps = gps_window_proc;
   link_panel_services(g_scene, g_scene_proxie);
   link_effect_services(g_scene_proxie);
   g_scene_proxie.current_vehicle_surface = [](float& ground, float& water) {

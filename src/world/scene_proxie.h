@@ -303,6 +303,9 @@ class scene_proxie : public graph_world {
   static std::string environment_text(const char* name);
   // Sends the weather message to every peer of the network session; silent while there is none.
   std::function<void()> send_weather_message;
+  // Fills a game message of that type from the scene and sends it to one player (99: all);
+  // silent while there is no session.
+  std::function<void(int type, int player)> send_game_message;
   // The under-water view effects are on this frame (set by the terrain's pass preparation).
   bool underwater_effects = false;
   float ray_ground_height = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/resources.h"
 #include "app/d3d_app.h"
+#include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -139,8 +140,9 @@ void scene_proxie::create_render_targets() {
   for (int i : {5, 6, 7}) g_app.create_render_target_texture(rt[i].texture, hw, hh, format::x8r8g8b8);
   g_app.create_render_to_surface(instrument_rts, 1024, 1024, format::a8r8g8b8);
   g_app.create_render_target_texture(rt[12].texture, 1024, 1024, format::a8r8g8b8);
-  for (int i = 0; i < 2; ++i)
-    for (int slot : {8 + i, 10 + i, 13 + i, 16 + i})
+  namespace it = instrument_target;
+  for (int i = 0; i < it::instances; ++i)
+    for (int slot : {it::radar_picture + i, it::radar_display + i, it::sonar_picture + i, it::chart_picture + i})
       g_app.create_render_target_texture(rt[slot].texture, 1024, 1024, format::a8r8g8b8);
   // The shadow maps hold one depth each: a single float, a quarter of the memory to clear, draw
   // and read that four would take.
@@ -169,7 +171,9 @@ void scene_proxie::release_render_targets() {
     height_map_buffers[i] = nullptr;
     height_map_storage[i] = std::vector<float>();
     height_map_frame[i] = {};
-    for (int slot : {3 + i, 8 + i, 10 + i, 13 + i, 16 + i}) rt[slot].reset();
+    namespace it = instrument_target;
+    for (int slot : {3 + i, it::radar_picture + i, it::radar_display + i, it::sonar_picture + i, it::chart_picture + i})
+      rt[slot].reset();
   }
   for (int i = 18; i <= 21; ++i) rt[i].reset();
   for (int i = 0; i < 3; ++i) rt[i].reset();

@@ -12,6 +12,7 @@
 
 #include "content/content_models.h"
 #include "panels/instrument.h"
+#include "panels/instrument_windows.h"
 
 using namespace content_test;
 namespace fs = std::filesystem;
@@ -28,6 +29,8 @@ bool has_needle_law(int t) {
 bool is_readout(int t) { return t >= 101 && t <= 122; }
 // Drawn by its own library, which lies in its folder.
 bool is_plugin(int t) { return t == 250; }
+// A window the panel draws on its face (the GPS, the chart...): a bracket, no needles.
+bool is_window(int t) { return is_window_type(t) && !is_plugin(t); }
 
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -160,11 +163,11 @@ TEST(ContentPanels, PanelsNameInstrumentsThatExist) {
       SCOPED_TRACE(i.name);
       EXPECT_TRUE(fs::is_directory(runtime_path("instruments/" + i.name)));
       const int type = type_of(i.name);
-      EXPECT_TRUE(has_needle_law(type) || is_readout(type) || is_plugin(type));
+      EXPECT_TRUE(has_needle_law(type) || is_readout(type) || is_plugin(type) || is_window(type));
       EXPECT_TRUE(i.x > b.lo.x && i.x < b.hi.x && i.y > b.lo.y && i.y < b.hi.y) << "on the board";
       EXPECT_TRUE(i.z < 0 && i.z > -0.05) << "just in front of the board's face";
-      // A plug-in's scale is its picture's width, and it has no slides.
-      if (!is_plugin(type)) EXPECT_GT(i.scale, 0.25) << "slides would be scaled tenfold";
+      // A plug-in's or a window's scale is its picture's width, and it has no slides.
+      if (!is_plugin(type) && !is_window(type)) EXPECT_GT(i.scale, 0.25) << "slides would be scaled tenfold";
     }
   }
   EXPECT_EQ(panels, 18);
@@ -176,7 +179,7 @@ TEST(ContentPanels, InstrumentsHoldTheirNeedlesOrReadout) {
   for (const std::string& name : instrument_folders()) {
     SCOPED_TRACE(name);
     const int type = type_of(name);
-    ASSERT_TRUE(has_needle_law(type) || is_readout(type) || is_plugin(type)) << "type " << type;
+    ASSERT_TRUE(has_needle_law(type) || is_readout(type) || is_plugin(type) || is_window(type)) << "type " << type;
     const std::string dir = "instruments/" + name + "/";
     if (is_plugin(type)) {
       EXPECT_TRUE(fs::is_regular_file(runtime_path(dir + "instrument64.so")));
@@ -189,6 +192,11 @@ TEST(ContentPanels, InstrumentsHoldTheirNeedlesOrReadout) {
     ASSERT_FALSE(text.empty());
     int files = 0;
     while (fs::exists(runtime_path(dir + "needle" + std::to_string(files) + ".x"))) ++files;
+    if (is_window(type)) {
+      EXPECT_GT(dial.face_count(), 0u) << "the window's bracket";
+      EXPECT_EQ(files, 0);
+      continue;
+    }
     if (is_readout(type)) {
       std::vector<std::string> w = words_of(text);
       ASSERT_EQ(w.size(), 18u) << "nine values, each with its label";

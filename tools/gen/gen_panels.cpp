@@ -141,7 +141,7 @@ std::vector<panel_layout> layouts() {
     add(p);
   }
   {
-    panel_layout p{"boat", 0.76, 0.24, {}};
+    panel_layout p{"boat", 0.94, 0.24, {}};
     row(p, 0.045, {"rpm_rel", "hcomp", "speed_boat", "depth"}, big, -0.0475);
     row(p, 0.05, {"throt_boat"}, small, 0.25);
     // The sample plug-in gauge: its picture is 4:3, one unit wide at scale 1.
@@ -150,6 +150,8 @@ std::vector<panel_layout> layouts() {
     row(p, -0.06, {"dgcomp", "dgspeed", "dgdepth"}, 0.085, 0.01);
     row(p, -0.045, {"horn"}, small, 0.25);
     row(p, -0.1, {"engine", "nav_lights", "anchor", "autopilot"}, knob, -0.19);
+    // The handheld GPS, its own unit in its own window, at the helmsman's left hand.
+    row(p, 0.0, {"dggps"}, small, -0.37, 0.11);
     add(p);
   }
   {

@@ -1,6 +1,7 @@
 // Draws the pictures and writes the text that are compiled into the program: the loading
 // pictures, the GUI's knob, bar and tile bitmaps, the speak and zoom buttons, the free camera's
-// compass and pitch strips, the radar screen overlay and the About text.
+// compass and pitch strips, the radar screen overlay, the handheld GPS and the instruments'
+// control panel, and the About text.
 // Usage: gen_resources <output folder>
 #include <algorithm>
 #include <cmath>
@@ -404,6 +405,72 @@ bool radar_overlay() {
   return save_jpg("picture551.jpg", c);
 }
 
+// ---- Instrument backgrounds ----
+
+// The handheld GPS, 512 x 512, stretched over the GPS window's frame: x from -0.74 to 0.74 and
+// y from -0.72 to 0.77 of the window at layout factor 1 (the display's white face and the
+// buttons are drawn over it by the window).
+bool gps_device() {
+  const int n = 512;
+  const double fx1 = -0.74, fx2 = 0.74, fy1 = -0.72, fy2 = 0.77;
+  auto tx = [&](double x) { return (x - fx1) / (fx2 - fx1) * n; };
+  auto ty = [&](double y) { return (fy2 - y) / (fy2 - fy1) * n; };
+  canvas c(n, n, {0.02, 0.02, 0.03});
+  // The body: a rounded slab, lit from above, with a light rim.
+  const double cx = n / 2.0, cy = n / 2.0, hx = n / 2.0 - 6, hy = n / 2.0 - 6;
+  c.paint(rgb{0.16, 0.19, 0.24}, [&](double x, double y) { return 0.5 - rounded_box(x, y, cx, cy, hx, hy, 40); });
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double d = rounded_box(x + 0.5, y + 0.5, cx, cy, hx, hy, 40);
+      if (d > 0) continue;
+      rgb& p = c.at(x, y);
+      const double shade = 0.85 + 0.3 * (1.0 - y / double(n)) + 0.04 * (fbm(x / 24.0, y / 24.0, 3, 0, 5501) - 0.5);
+      p = {p.r * shade, p.g * shade, p.b * shade};
+      if (d > -5) p = mixc(p, rgb{0.55, 0.60, 0.68}, 0.6 * (1 + d / 5));
+    }
+  // The display's recessed bezel, round the white face from (-0.69, -0.65) to (0.3, 0.65).
+  const double bx1 = tx(-0.705), bx2 = tx(0.315), by1 = ty(0.665), by2 = ty(-0.665);
+  c.paint(rgb{0.04, 0.05, 0.06}, [&](double x, double y) {
+    return 0.5 - rounded_box(x, y, 0.5 * (bx1 + bx2), 0.5 * (by1 + by2), 0.5 * (bx2 - bx1), 0.5 * (by2 - by1), 6);
+  });
+  // The keypad: an inset plate under the buttons and a ring round the arrow pad.
+  const double kx1 = tx(0.305), kx2 = tx(0.715), ky1 = ty(0.655), ky2 = ty(-0.635);
+  c.paint(rgb{0.10, 0.12, 0.15}, [&](double x, double y) {
+    return 0.5 - rounded_box(x, y, 0.5 * (kx1 + kx2), 0.5 * (ky1 + ky2), 0.5 * (kx2 - kx1), 0.5 * (ky2 - ky1), 14);
+  });
+  c.ring(tx(0.515), ty(0.43), 0.24 / (fx2 - fx1) * n, 3, rgb{0.35, 0.40, 0.48});
+  c.text("QUELMAR", tx(0.42), ty(0.715), 2, rgb{0.85, 0.88, 0.92});
+  return save_jpg("picture550.jpg", c);
+}
+
+// The radar and sonar control panel, 512 x 512: a dark painted plate with a bevelled edge and
+// a screw in each corner.
+bool control_panel() {
+  const int n = 512;
+  canvas c(n, n, {0, 0, 0});
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double grain = 0.03 * (fbm(x / 3.0, y / 60.0, 3, 0, 4351) - 0.5);
+      const double v = 0.17 + 0.05 * (1.0 - y / double(n)) + grain;
+      c.at(x, y) = {v * 0.9, v, v * 0.95};
+    }
+  for (int i = 0; i < 8; ++i) {
+    const double t = i / 8.0;
+    const rgb light{0.42 - 0.2 * t, 0.45 - 0.2 * t, 0.44 - 0.2 * t}, dark{0.05, 0.06, 0.06};
+    c.line(i, i, n - 1 - i, i, 1, light);
+    c.line(i, i, i, n - 1 - i, 1, light);
+    c.line(i, n - 1 - i, n - 1 - i, n - 1 - i, 1, dark);
+    c.line(n - 1 - i, i, n - 1 - i, n - 1 - i, 1, dark);
+  }
+  for (double sx : {24.0, n - 24.0})
+    for (double sy : {24.0, n - 24.0}) {
+      c.disc(sx, sy, 9, rgb{0.55, 0.57, 0.58});
+      c.ring(sx, sy, 9, 1.5, rgb{0.12, 0.13, 0.13});
+      c.line(sx - 6, sy - 6, sx + 6, sy + 6, 2, rgb{0.15, 0.16, 0.16});
+    }
+  return save_jpg("picture435.jpg", c);
+}
+
 // ---- The About text: CRLF line ends, no terminator ----
 
 bool about_text() {
@@ -454,6 +521,8 @@ int main(int argc, char** argv) {
   if (!compass_strip()) return fail("compass strip");
   if (!pitch_strip()) return fail("pitch strip");
   if (!radar_overlay()) return fail("radar overlay");
+  if (!gps_device()) return fail("gps device");
+  if (!control_panel()) return fail("control panel");
   if (!about_text()) return fail("about text");
   return 0;
 }

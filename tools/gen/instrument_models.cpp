@@ -699,6 +699,13 @@ std::vector<instrument_spec> instrument_catalogue() {
     plate(g.dial, -0.53, -0.405, 0.53, 0.405);
     add(std::move(g));
   }
+  // The handheld GPS in its bracket: a plate behind its window, whose frame reaches from -0.74
+  // to 0.74 across and from -0.72 to 0.77 up, three quarters of that on the panel.
+  {
+    instrument_spec g = named("dggps");
+    plate(g.dial, -0.76, -0.56, 0.76, 0.6);
+    add(std::move(g));
+  }
   return all;
 }
 

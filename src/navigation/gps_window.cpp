@@ -1,0 +1,217 @@
+// The GPS window: a picture of the handheld with its white display on the left and fifteen push
+// buttons on the right, and the unit it shows. A window with a parent (the main screen's) shows
+// the global unit; a parentless one (a cockpit instrument's) owns a unit in its object slot from
+// its first event to its close event.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+#include "gui/draw_2d.h"
+#include "gui/gui.h"
+#include "navigation/gps_unit.h"
+#include "navigation/nav_scene.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+constexpr int unit_slot = 1;     // user_object slot of a parentless window's own unit
+constexpr int device_picture = 550;
+constexpr int click_sound = 4;
+
+struct button_place {
+  const char* text;
+  float x1, x2, y1, y2;  // at layout factor 1
+};
+constexpr button_place buttons[] = {
+    {"^", 0.45f, 0.58f, 0.5f, 0.63f},       {"v", 0.45f, 0.58f, 0.23f, 0.36f},
+    {"<", 0.32f, 0.45f, 0.36f, 0.49f},      {">", 0.58f, 0.7f, 0.36f, 0.49f},
+    {"O", 0.45f, 0.58f, 0.36f, 0.49f},      {"Z OUT", 0.32f, 0.5f, 0.06f, 0.2f},
+    {"Z IN", 0.52f, 0.7f, 0.06f, 0.2f},     {"START", 0.32f, 0.5f, -0.11f, 0.03f},
+    {"STOP", 0.52f, 0.7f, -0.11f, 0.03f},   {"MODE", 0.32f, 0.5f, -0.28f, -0.14f},
+    {"GOTO", 0.52f, 0.7f, -0.28f, -0.14f},  {"MENU", 0.32f, 0.5f, -0.45f, -0.31f},
+    {"QUIT", 0.52f, 0.7f, -0.45f, -0.31f},  {"ENTER", 0.32f, 0.5f, -0.62f, -0.48f},
+    {"MARK", 0.52f, 0.7f, -0.62f, -0.48f},
+};
+
+bool is_map(int page) { return page == page_map_north_up || page == page_map_head_up; }
+bool is_list(int page) { return page == page_goto || page == page_mark || page == page_menu; }
+
+gps_unit* own_unit(const gui_window* w) { return static_cast<gps_unit*>(w->user_object[unit_slot]); }
+
+void free_own_unit(gui_window* w) {
+  delete own_unit(w);
+  w->user_object[unit_slot] = nullptr;
+}
+
+// The arrows pan a map page: along the axes north up, along the turned picture head up.
+void pan(gps_unit& u, float forward, float across) {
+  if (u.page == page_map_north_up) {
+    u.pan_north += 60 * forward / u.zoom;
+    u.pan_east += 60 * across / u.zoom;
+    return;
+  }
+  const float c = std::cos(u.map_rotation), s = std::sin(u.map_rotation);
+  u.pan_north += 45 * (forward * c - across * s) / u.zoom;
+  u.pan_east += 60 * (forward * s + across * c) / u.zoom;
+}
+
+}  // namespace
+
+gps_unit* gps_unit_of(const gui_window* w) {
+  if (!w) return nullptr;
+  return w->parent ? &g_gps_unit : own_unit(w);
+}
+
+void gps_window_proc(gui_window* w, int event) {
+  if (!w) return;
+  if (event == gui_event::close) {
+    // The global unit is never deleted; a window's own unit goes with the window's close.
+    if (!w->parent) free_own_unit(w);
+    return;
+  }
+  gps_unit* u = &g_gps_unit;
+  if (!w->parent) {
+    if (!own_unit(w)) w->user_object[unit_slot] = new gps_unit;
+    u = own_unit(w);
+  }
+  u->handle_event(w, event);
+}
+
+void gps_unit::lay_out(float a) {
+  row_scale = a;
+  left = -0.69f * a;
+  right = 0.3f * a;
+  bottom = -0.65f * a;
+  top = 0.65f * a - 0.08f;
+  centre_x = 0.5f * (left + right);
+  centre_y = 0.5f * (bottom + top);
+}
+
+void gps_unit::handle_event(gui_window* w, int event) {
+  switch (event) {
+    case gui_event::open: {
+      const float a = w->parent ? 0.75f * g_draw_2d.screen_scale_y : 1.0f;
+      w->clear();
+      w->open = true;
+      lay_out(a);
+      const float x1 = -0.74f * a, y1 = -0.72f * a, x2 = 0.74f * a, y2 = 0.69f * a + 0.08f;
+      w->set_frame(x1, y1, x2, y2, style_dialog);
+      if (gui_rect* bg = w->find_rect(kind_background)) {
+        bg->set_fill_color(63, 63, 63, 191);
+        // The device's picture over the whole frame.
+        bg->set_geometry(x1, y1, x2, y2, kind_picture);
+        g_draw_2d.load_resource_texture(device_picture, bg->picture, 0);
+        bg->filled = bg->outlined = bg->bevelled = false;
+      }
+      if (gui_rect* title = w->find_rect(kind_title_bar)) {
+        title->set_fill_color(127, 127, 127, 255);
+        // A drag anywhere on the device off the display and the buttons moves the window.
+        title->set_geometry(x1, y1, x2, y2, kind_title_bar);
+        w->set_title("GPS MAP");
+        title->filled = title->outlined = title->bevelled = false;
+        title->text_centred = title->text_left = false;
+      }
+      for (int k : {kind_close_box, kind_size_box})
+        if (gui_rect* box = w->find_rect(k)) {
+          box->set_line_color(255, 255, 255, 255);
+          box->filled = false;
+        }
+      w->add_rect();
+      gui_rect* display = w->last_rect();
+      display->set_geometry(-0.69f * a, -0.65f * a, 0.3f * a, 0.65f * a, kind_filler);
+      display->set_fill_color(255, 255, 255, 255);
+      for (const button_place& b : buttons) {
+        w->add_rect();
+        gui_rect* r = w->last_rect();
+        r->set_geometry(b.x1 * a, b.y1 * a, b.x2 * a, b.y2 * a, kind_dark_tile_button);
+        r->set_text(b.text);
+      }
+      w->custom_draw = true;
+      w->wants_tick = true;
+      break;
+    }
+    case gui_event::released:
+      for (const button_place& b : buttons)
+        if (w->current_text_is(b.text)) {
+          press_button(b.text);
+          break;
+        }
+      g_scene_proxie.play_scene_sound(click_sound, 0);
+      break;
+    case gui_event::custom_draw:
+      draw_page(g_draw_2d);
+      break;
+    case gui_event::tick:
+      // A window's own unit takes its fixes here (update_gps fixes the global one). The page is
+      // drawn by the draw event: the tick comes in the frame update, before the frame is drawn.
+      if (!w->parent && fix_due(g_scene_proxie.now_ms)) update();
+      break;
+    default:
+      break;
+  }
+}
+
+bool gps_unit::press_button(const char* text) {
+  auto is = [text](const char* name) { return strcasecmp(text, name) == 0; };
+  auto to_map = [this] {
+    previous_page = page;
+    page = page_map_north_up;
+  };
+  // The cursor, pan and zoom buttons: on a map page they move the map, on a list page the
+  // arrows move the cursor, and anywhere else they show the map.
+  const bool arrows_or_zoom = is("^") || is("v") || is("<") || is(">") || is("O") || is("Z IN") || is("Z OUT");
+  if (arrows_or_zoom) {
+    if (is_map(page)) {
+      if (is("^")) pan(*this, 1, 0);
+      if (is("v")) pan(*this, -1, 0);
+      if (is("<")) pan(*this, 0, -1);
+      if (is(">")) pan(*this, 0, 1);
+      if (is("O")) pan_east = pan_north = 0;
+      if (is("Z IN")) zoom = std::min(zoom * 1.25f, max_zoom);
+      if (is("Z OUT")) zoom = std::max(zoom * 0.75f, min_zoom);
+    } else if (is_list(page) && is("^")) {
+      cursor = std::max(cursor - 1, 0);
+    } else if (is_list(page) && is("v")) {
+      ++cursor;  // the pages limit it when they draw
+    } else {
+      to_map();
+    }
+    return true;
+  }
+  vehicle* v = g_nav_scene.vehicle_now();
+  if (is("MODE")) {
+    page = (page + 1) % 5;
+    previous_page = page;
+    pan_east = pan_north = 0;
+  } else if (is("GOTO") || is("MARK") || is("MENU")) {
+    page = is("GOTO") ? page_goto : is("MARK") ? page_mark : page_menu;
+    cursor = 0;
+  } else if (is("ENTER") || is("QUIT")) {
+    if (is("ENTER")) {
+      if (page == page_goto) select_goto();
+      if (page == page_mark) mark_waypoint();
+      if (page == page_menu) run_menu_entry();
+    } else if (page == page_goto) {
+      if (v) v->wpt_index = 0;
+      goto_index = 0;
+    }
+    cursor = 0;
+    page = previous_page;
+  } else if (is("START") || is("STOP")) {
+    if (is("START")) {
+      running = 1;
+      if (goto_index == 0) total_time = 0;
+    } else if (running) {
+      running = 0;
+    } else {
+      total_time = 0;
+    }
+    previous_page = page;
+    page = page_time;
+  } else {
+    return false;
+  }
+  return true;
+}
