@@ -179,6 +179,15 @@ TEST_F(Session, APeerThatVanishesIsDroppedAfterItsTimeoutAndItsVehiclesGoLocal) 
   ASSERT_TRUE(poll([&] { return h.s->player_count == 1; }, 10000));
   EXPECT_TRUE(h.shown("Arne has disconnected"));
   EXPECT_EQ(h.released, std::vector<int>{1});
+
+  // A host that vanishes ends its clients' sessions the same way.
+  copy& b = make("Bea");
+  b.s->peer_timeout_ms = 500;
+  joined(h, b, port);
+  h.s.reset();
+  ASSERT_TRUE(poll([&] { return !b.s->active; }, 10000));
+  EXPECT_TRUE(b.shown("Host disconnected - Session is closed"));
+  EXPECT_EQ(b.released, (std::vector<int>{0, 1}));
 }
 
 TEST_F(Session, OpeningAgainStartsFromClearedBuffersAndAnEmptyTable) {
@@ -207,6 +216,12 @@ TEST_F(Session, AConnectionPastTwentyFourPlayersIsDisconnectedAtOnce) {
   ASSERT_TRUE(poll([&] { return last.disconnected; }));
   EXPECT_NE(g_app.log_text.find("was refused: the session has 24 players"), std::string::npos) << g_app.log_text;
   EXPECT_EQ(h.s->player_count, net::max_players);
+  // One frame takes what all 23 sent: a frame that took one event would leave the rest behind.
+  std::vector<std::uint8_t> state(net::message_size(net::vehicle_state), 0);
+  platform::store_le32(state.data(), net::make_header(net::vehicle_state, 0));
+  for (std::size_t i = 0; i + 1 < peers.size(); ++i) peers[i].send(state, false);
+  h.s->service();
+  EXPECT_EQ(h.states_from.size(), peers.size() - 1);
   // Everyone in the table still hears the host.
   ASSERT_TRUE(h.s->send_message(net::ping_request, net_session::all_players));
   ASSERT_TRUE(poll([&] {
