@@ -36,8 +36,7 @@ net_session::net_session() {
 }
 
 net_session::~net_session() {
-  if (host_) enet_host_destroy(host_);
-  if (enet_started_) enet_deinitialize();
+  release_enet();
   if (g_state_sender == this) {
     vehicle::state_message_sender = nullptr;
     g_state_sender = nullptr;

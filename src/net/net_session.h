@@ -152,6 +152,8 @@ class net_session {
   void host_lost();
   void join_timed_out();
   void drain();
+  // The ENet host destroyed (its peers reset without a word) and ENet let go.
+  void release_enet();
   void forget_players();
   int index_of(const _ENetPeer* peer) const;
   void say(const char* format, ...) __attribute__((format(printf, 2, 3)));

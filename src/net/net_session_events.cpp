@@ -94,14 +94,8 @@ void net_session::close() {
       enet_peer_disconnect(server_, 0);
     // With nobody left to tell there is nothing to wait for.
     if (is_host ? player_count > 1 : server_ != nullptr) drain();
-    enet_host_destroy(host_);
   }
-  host_ = nullptr;
-  server_ = nullptr;
-  if (enet_started_) {
-    enet_deinitialize();
-    enet_started_ = false;
-  }
+  release_enet();
   // Nobody drives a vehicle here any more.
   if (links.release_player_vehicles)
     for (int i = 0; i < std::min(player_count, net::max_players); ++i) links.release_player_vehicles(i);
@@ -132,15 +126,19 @@ void net_session::shut_down() {
   upnp_search_.cancel();
 }
 
-void net_session::join_timed_out() {
-  if (server_) enet_peer_reset(server_);
-  enet_host_destroy(host_);
+void net_session::release_enet() {
+  if (host_) enet_host_destroy(host_);
   host_ = nullptr;
   server_ = nullptr;
   if (enet_started_) {
     enet_deinitialize();
     enet_started_ = false;
   }
+}
+
+void net_session::join_timed_out() {
+  if (server_) enet_peer_reset(server_);
+  release_enet();
   say("Could not find session !");
   sound(8);
   is_host = false;

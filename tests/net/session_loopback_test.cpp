@@ -46,13 +46,8 @@ TEST_F(Session, ANewcomerLearnsTheTableBeforeTheWorldAndEveryoneLearnsItsName) {
 }
 
 TEST_F(Session, TheHostRelaysAPlayersMessagesToTheOthersButNeverBackToItsSender) {
-  copy& h = make("Hanna");
-  copy& a = make("Arne");
-  copy& b = make("Bea");
-  const std::uint16_t port = host(h);
-  joined(h, a, port);
-  joined(h, b, port);
-  ASSERT_TRUE(poll([&] { return a.name(2) == "Bea"; }));
+  session_of({"Hanna", "Arne", "Bea"});
+  copy &h = copies[0], &a = copies[1], &b = copies[2];
   a.received.clear(), b.received.clear(), h.received.clear();
 
   // A vehicle state (unreliable) and a chat line (reliable) from A.
@@ -80,12 +75,8 @@ TEST_F(Session, TheHostRelaysAPlayersMessagesToTheOthersButNeverBackToItsSender)
 }
 
 TEST_F(Session, APingIsAnsweredToItsSenderWhoShowsTheRoundTrip) {
-  copy& h = make("Hanna");
-  copy& a = make("Arne");
-  copy& b = make("Bea");
-  const std::uint16_t port = host(h);
-  joined(h, a, port);
-  joined(h, b, port);
+  session_of({"Hanna", "Arne", "Bea"});
+  copy &h = copies[0], &a = copies[1], &b = copies[2];
 
   clock = 200000;
   ASSERT_TRUE(a.s->send_message(net::ping_request, net_session::all_players));
@@ -136,15 +127,8 @@ TEST_F(Session, AJoinThatFindsNobodyGivesUpOnTheFrameClockAfterFiveSeconds) {
 }
 
 TEST_F(Session, AClientThatLeavesIsTakenOutOfEveryTableAndAddressesFollow) {
-  copy& h = make("Hanna");
-  copy& a = make("Arne");
-  copy& b = make("Bea");
-  copy& c = make("Cleo");
-  const std::uint16_t port = host(h);
-  joined(h, a, port);
-  joined(h, b, port);
-  joined(h, c, port);
-  ASSERT_TRUE(poll([&] { return a.s->player_count == 4 && a.name(3) == "Cleo"; }));
+  session_of({"Hanna", "Arne", "Bea", "Cleo"});
+  copy &h = copies[0], &a = copies[1], &b = copies[2], &c = copies[3];
 
   b.s->close();
   ASSERT_TRUE(poll([&] { return h.s->player_count == 3 && a.s->player_count == 3 && c.s->player_count == 3; }));

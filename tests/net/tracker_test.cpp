@@ -104,7 +104,9 @@ TEST(TrackerListing, ADownloadIsTheWholeListingOrAFailure) {
     s.tracker_url = tracker.address() + "/list";
     std::string got;
     EXPECT_EQ(s.fetch_tracker_list(got), c.ok);
-    if (c.ok) EXPECT_EQ(got, listing);
+    if (c.ok) {
+      EXPECT_EQ(got, listing);
+    }
   }
   // More than 256 KiB is cut there.
   loopback_http huge([](const std::string&) { return loopback_http::answer(std::string(300 * 1024, 'y')); });

@@ -74,8 +74,11 @@ TEST_F(ProgramSession, TheFrameServicesTheSessionAndTheWorldTravelsBothWays) {
   };
   // The join's sequence leaves with the scene's own vehicle list.
   ASSERT_TRUE(poll_until([&] { return got(other, net::route); }, pump));
-  for (const auto& b : other.received)
-    if (type_of(b) == net::vehicle_list) EXPECT_STREQ(reinterpret_cast<const char*>(b.data() + 8), "launch");
+  for (const auto& b : other.received) {
+    if (type_of(b) == net::vehicle_list) {
+      EXPECT_STREQ(reinterpret_cast<const char*>(b.data() + 8), "launch");
+    }
+  }
   EXPECT_EQ(g_scene_proxie.status_text.rfind("Player has connected [127.0.0.1:", 0), 0u) << g_scene_proxie.status_text;
 
   // The sky's weather change and the user's records leave through the program's session.
@@ -85,8 +88,11 @@ TEST_F(ProgramSession, TheFrameServicesTheSessionAndTheWorldTravelsBothWays) {
   boat_->user_controlled = 1;
   boat_->record();
   ASSERT_TRUE(poll_until([&] { return got(other, net::weather) && got(other, net::vehicle_state); }, pump));
-  for (const auto& b : other.received)
-    if (type_of(b) == net::weather) EXPECT_EQ(platform::load_le_float(b.data() + 16), 7.5f);
+  for (const auto& b : other.received) {
+    if (type_of(b) == net::weather) {
+      EXPECT_EQ(platform::load_le_float(b.data() + 16), 7.5f);
+    }
+  }
   boat_->user_controlled = 0;
 
   // The other player's name and its state of the launch reach the scene.

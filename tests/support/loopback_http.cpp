@@ -59,9 +59,15 @@ loopback_http::~loopback_http() {
 
 std::string loopback_http::address() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-std::vector<std::string> loopback_http::request_lines() const {
+std::vector<std::string> loopback_http::requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return lines_;
+  return requests_;
+}
+
+std::vector<std::string> loopback_http::request_lines() const {
+  std::vector<std::string> lines;
+  for (const std::string& r : requests()) lines.push_back(r.substr(0, r.find("\r\n")));
+  return lines;
 }
 
 std::string loopback_http::answer(const std::string& body, int status, const std::string& type) {
@@ -99,7 +105,7 @@ void loopback_http::serve_one(int c) {
   if (head_end == std::string::npos) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back(request.substr(0, request.find("\r\n")));
+    requests_.push_back(request);
   }
   const std::string reply = handler_(request);
   if (reply.empty()) {

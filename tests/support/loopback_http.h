@@ -22,7 +22,8 @@ class loopback_http {
   int port() const { return port_; }
   // "http://127.0.0.1:<port>"
   std::string address() const;
-  // The request lines ("GET /x?y HTTP/1.1") of the requests so far, in order.
+  // The requests so far (head and body), in order, and their request lines ("GET /x?y HTTP/1.1").
+  std::vector<std::string> requests() const;
   std::vector<std::string> request_lines() const;
 
   // An answer of status 200 (or another) with a body.
@@ -38,6 +39,6 @@ class loopback_http {
   int stop_fds_[2] = {-1, -1};
   int port_ = 0;
   mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
+  std::vector<std::string> requests_;
   std::thread thread_;
 };

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,24 @@ class session_copies : public ::testing::Test {
         if (host_copy.name(i) == name) return true;
       return false;
     })) << name << " did not join";
+  }
+  // A host (the first name) and a client for each other name, joined in order, until every
+  // table holds every player; the host's port.
+  std::uint16_t session_of(std::initializer_list<const char*> names) {
+    copy& h = make(*names.begin());
+    const std::uint16_t port = host(h);
+    for (auto n = names.begin() + 1; n != names.end(); ++n) joined(h, make(*n), port);
+    const int count = static_cast<int>(names.size());
+    EXPECT_TRUE(poll([&] {
+      for (const copy& c : copies) {
+        if (c.s->player_count != count) return false;
+        int i = 0;
+        for (const char* name : names)
+          if (c.name(i++) != name) return false;
+      }
+      return true;
+    })) << "the tables did not settle";
+    return port;
   }
   // The number of refusal lines in the log so far.
   static int refusals() {
