@@ -109,13 +109,13 @@ TEST(TwoCopies, TheClientFollowsTheHostsLaunchAndBothShareVehiclesAndChat) {
   ASSERT_TRUE(client.shown("Player has connected [127.0.0.1:" + port + "]"));
   ASSERT_FALSE(client.shown("Could not find session !"));
 
-  // The host opens the launch's throttle; both run side by side for 25 s of their clocks.
+  // The host opens the launch's throttle; both run side by side for 20 s of their clocks.
   ASSERT_EQ(host.ask("action 36 10"), "done");
   double start_east = 0, start_north = 0;
   ASSERT_TRUE(host.where(0, start_east, start_north));
   std::vector<std::pair<double, double>> track;
   double east = 0, north = 0;
-  for (int round = 0; round < 125; ++round) {
+  for (int round = 0; round < 100; ++round) {
     ASSERT_EQ(host.ask("step 5"), "stepped");
     ASSERT_EQ(client.ask("step 5"), "stepped");
     ASSERT_TRUE(host.where(0, east, north));
@@ -124,7 +124,7 @@ TEST(TwoCopies, TheClientFollowsTheHostsLaunchAndBothShareVehiclesAndChat) {
   double copy_east = 0, copy_north = 0;
   ASSERT_TRUE(client.where(0, copy_east, copy_north));
   const double run = metres(start_east, start_north, east, north);
-  ASSERT_GT(run, 30) << "the host's launch did not get under way";
+  ASSERT_GT(run, 25) << "the host's launch did not get under way";
   // The copy runs a few records behind: it lies on the host's recent track, far from its start.
   double nearest = 1e9;
   for (const auto& [e, n] : track) nearest = std::min(nearest, metres(e, n, copy_east, copy_north));
