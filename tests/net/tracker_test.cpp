@@ -12,6 +12,7 @@
 #include "net/tracker.h"
 #include "platform/file_io.h"
 #include "support/enet_peer.h"
+#include "support/loopback_client.h"
 #include "support/loopback_http.h"
 #include "support/loopback_server.h"
 #include "support/session_copies.h"
@@ -115,7 +116,7 @@ TEST(TrackerListing, ADownloadIsTheWholeListingOrAFailure) {
   EXPECT_TRUE(s.fetch_tracker_list(got));
   EXPECT_EQ(got.size(), net::max_listing_bytes);
   // Nobody there.
-  s.tracker_url = "http://127.0.0.1:" + std::to_string(closed_tcp_port()) + "/";
+  s.tracker_url = "http://127.0.0.1:" + std::to_string(free_loopback_port()) + "/";
   EXPECT_FALSE(s.fetch_tracker_list(got));
 }
 
@@ -181,7 +182,7 @@ TEST_F(TrackerQueries, APublishedHostIsAnnouncedOnOpeningAndWithdrawnOnClosing) 
 TEST_F(TrackerQueries, ATrackerThatFailsIsLoggedAndTheSessionGoesOn) {
   copy& h = make("Hanna");
   h.s->use_tracker = true;
-  h.s->tracker_url = "http://127.0.0.1:" + std::to_string(closed_tcp_port()) + "/t";
+  h.s->tracker_url = "http://127.0.0.1:" + std::to_string(free_loopback_port()) + "/t";
   host(h);
   EXPECT_TRUE(h.s->active);
   const std::string line = "Could not update tracker [" + h.s->tracker_url + "]";

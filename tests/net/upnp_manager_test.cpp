@@ -21,6 +21,7 @@
 #include "platform/file_io.h"
 #include "support/enet_peer.h"
 #include "support/igd_responder.h"
+#include "support/loopback_client.h"
 #include "support/loopback_server.h"
 #include "support/temp_tree.h"
 
@@ -100,7 +101,7 @@ TEST(Upnp, ForwardingAPortMakesAUdpAndATcpMappingAndRemovingRemovesBoth) {
 TEST(Upnp, NoGatewayLeavesTheManagerAsItWas) {
   no_proxy_for_loopback direct;
   upnp_manager m;
-  m.gateway_url = "http://127.0.0.1:" + std::to_string(closed_tcp_port()) + "/rootDesc.xml";
+  m.gateway_url = "http://127.0.0.1:" + std::to_string(free_loopback_port()) + "/rootDesc.xml";
   EXPECT_EQ(m.discover_gateway(), 0);
   EXPECT_FALSE(m.found);
   EXPECT_EQ(m.list_port_mappings(), 0);

@@ -100,9 +100,8 @@ bool poll_until(const std::function<bool()>& done, const std::function<void()>& 
   }
 }
 
-namespace {
-std::uint16_t closed_port(int kind) {
-  const int fd = ::socket(AF_INET, kind, 0);
+std::uint16_t closed_udp_port() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -113,7 +112,3 @@ std::uint16_t closed_port(int kind) {
   ::close(fd);
   return ntohs(a.sin_port);
 }
-}  // namespace
-
-std::uint16_t closed_udp_port() { return closed_port(SOCK_DGRAM); }
-std::uint16_t closed_tcp_port() { return closed_port(SOCK_STREAM); }

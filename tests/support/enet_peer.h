@@ -43,6 +43,5 @@ class enet_peer {
 // Runs the pumps until `done` holds (true) or `ms` of real time pass (false).
 bool poll_until(const std::function<bool()>& done, const std::function<void()>& pump, int ms = 5000);
 
-// A UDP (TCP) port on 127.0.0.1 that nothing listens on now.
+// A UDP port on 127.0.0.1 that nothing listens on now.
 std::uint16_t closed_udp_port();
-std::uint16_t closed_tcp_port();
