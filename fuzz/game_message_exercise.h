@@ -155,6 +155,7 @@ class apply_fixture {
     s_->remove_all_vehicles();
     for (const char* name : {"tug", "sloop"}) check(s_->add_vehicle(name));
     n_ = std::make_unique<net_session>();
+    n_->is_host = false;  // a client takes the host's table messages
     n_->player_count = 3;
     for (int i = 0; i < 3; ++i) {
       n_->players[i].address = 0x0100007fu, n_->players[i].port = static_cast<std::uint32_t>(7000 + i);
@@ -275,7 +276,7 @@ inline void exercise(const std::vector<std::uint8_t>& bytes, apply_fixture& fixt
       break;
     case net::player_table:
       if (const auto m = taken(net::decode_player_table(b))) {
-        check(m->count >= 0 && m->count <= net::max_players);
+        check(m->count >= 2 && m->count <= net::max_players);
         for (const auto& p : m->players) check(std::memchr(p.name, 0, sizeof p.name) != nullptr);
       }
       break;

@@ -245,7 +245,7 @@ decoded<player_table_message> decode_player_table(bytes b) {
   const reader r{b};
   player_table_message m;
   m.count = r.i32(4);
-  if (m.count < 0 || m.count > max_players) return "a player count outside 0..24";
+  if (m.count < 2 || m.count > max_players) return "a player count outside 2..24";
   for (int i = 0; i < max_players; ++i) {
     const std::size_t at = 8 + sizeof(wire::table_entry) * i;
     player_entry& p = m.players[i];
@@ -253,6 +253,54 @@ decoded<player_table_message> decode_player_table(bytes b) {
     if (!r.text(at + 8, p.name, player_name_size)) return "a player name without its end";
   }
   return m;
+}
+
+namespace {
+template <typename T>
+const char* reason(const decoded<T>& d) {
+  const char* const* why = std::get_if<const char*>(&d);
+  return why ? *why : nullptr;
+}
+}  // namespace
+
+const char* check_message(int type, bytes b) {
+  const std::size_t size = message_size(type);
+  if (size == 0) return "a message of an unknown type";
+  if (b.size() != size) return "a message of another size than its type's";
+  switch (type) {
+    case chat:
+    case player_name: return reason(decode_text(b));
+    case position: return reason(decode_position(b));
+    case weather: return reason(decode_weather(b));
+    case route: return reason(decode_route(b));
+    case vehicle_list: return reason(decode_vehicle_list(b));
+    case vehicle_added: return reason(decode_vehicle_added(b));
+    case vehicle_removed: return reason(decode_vehicle_removed(b, max_vehicles));
+    case vehicle_state: return reason(decode_vehicle_state(b, max_vehicles));
+    case player_joined:
+    case player_left: return reason(decode_player(b));
+    case player_table: return reason(decode_player_table(b));
+    default: return nullptr;  // the header alone
+  }
+}
+
+bool relayed_type(int type) {
+  switch (type) {
+    case chat:
+    case position:
+    case weather:
+    case route:
+    case vehicle_added:
+    case vehicle_removed:
+    case vehicle_state:
+    case player_name: return true;
+    default: return false;
+  }
+}
+
+bool host_only_type(int type) {
+  return type == vehicle_list || type == player_joined || type == player_left || type == player_table ||
+         type == session_closing;
 }
 
 // ---------------------------------------------------------------------------------------------

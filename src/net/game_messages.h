@@ -224,7 +224,16 @@ decoded<vehicle_place> decode_vehicle_added(bytes b);
 decoded<vehicle_removed_message> decode_vehicle_removed(bytes b, int vehicle_count);
 decoded<vehicle_state_message> decode_vehicle_state(bytes b, int vehicle_count);
 decoded<player_message> decode_player(bytes b);  // 21 and 22
+// A table holds at least the host and the player it is sent to.
 decoded<player_table_message> decode_player_table(bytes b);
+
+// Why a received message of `type` can't be taken as it stands (its size, its type, a count, a
+// text or a number of its payload), or nullptr. Vehicle slots are held to the 24 a scene may
+// have: each receiver checks them against its own vehicles when it applies the message.
+const char* check_message(int type, bytes b);
+// The types a host relays to the other players, and those that only a host sends.
+bool relayed_type(int type);
+bool host_only_type(int type);
 
 // The bytes of each payload after the header word, which stays as the buffer holds it. `out`
 // is the type's whole buffer (message_size bytes).

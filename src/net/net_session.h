@@ -1,51 +1,176 @@
-// The one multiplayer session: its flags, the own player, one fixed buffer per message type, the
-// player table and the hook through which a message leaves. The transport (ENet) is not part of
-// the program yet: until something installs `transmit` nothing leaves, and a session that was
-// never connected sends nothing at all.
+// The one multiplayer session: a star of up to 24 players over ENet, one copy the host and every
+// other copy a client connected to the host alone. The session owns one fixed buffer per message
+// type, the player table, the own name and the session's flags; the world's side (filling the
+// world messages before they leave, applying what arrives) is reached through `links`, which the
+// program fills at start-up.
+//
+// Everything runs on the main thread. `service` runs once a frame and never waits; `close`
+// drains the connection for at most three seconds. The tracker's announcements run on a thread
+// of their own, so that a slow tracker never holds the frame.
+//
+// What arrives is outside input: a message is taken only at its type's exact size and with a
+// payload its decoder accepts, else it is refused with a log line (at most one a minute per
+// sender and type) and nothing else happens. The host knows a sender by its ENet peer, never by
+// the header; a client takes the header's sender only inside its player table. Each table entry
+// keeps its peer, so messages addressed to a player and the relay, which skips the sender, stay
+// right when players leave.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "net/game_messages.h"
+#include "net/tracker.h"
+#include "net/upnp_manager.h"
+#include "platform/background_task.h"
 
 class vehicle;
+struct _ENetHost;
+struct _ENetPeer;
+struct _ENetEvent;
 
 class net_session {
  public:
   static constexpr int all_players = 99;
+  static constexpr int peer_limit = 32;  // ENet peers of a host; connections past 24 players are refused
+  static constexpr int channel_count = 2;
+  static constexpr std::int32_t join_wait_ms = 5000;
+  static constexpr int events_per_frame = 256;
 
   net_session();
+  // Frees what ENet holds without a word to the peers: the program closes its session first.
+  ~net_session();
+  net_session(const net_session&) = delete;
+  net_session& operator=(const net_session&) = delete;
 
-  // A session starts: every buffer and the player table are cleared, and the vehicles' state
-  // records go out through this session from now on.
-  void start();
-  // The buffer of a message type (its whole message_size bytes, the header word first); empty for
-  // a type without one.
+  // ---- lifecycle
+  // Clears every buffer and the player table and points the vehicles' state records at this
+  // session; then ENet is started, and with auto_forward the router is searched for in the
+  // background. False (logged) when ENet can't start.
+  bool start_enet();
+  // Opens a session as host on `port`, or as a client joining `remote_address`:`port`. A
+  // session that was open is closed first. False (said in the log or on the status line) when
+  // it could not be opened; the caller then closes.
+  bool open(bool host, const char* player_name, const char* remote_address, const char* port);
+  // The host tells everyone it closes, a client leaves; then the connection is drained until a
+  // second passes without an event or three seconds in all, ENet is let go and the players'
+  // vehicles are driven here again. Nothing when no session is active.
+  void close();
+  // Once a frame: the join's deadline, then every pending ENet event (up to 256), then what the
+  // events made to leave is sent. Never waits.
+  void service();
+  // At program exit: close, then wait for the tracker to take the end of a published session
+  // (its time limits bound the wait).
+  void shut_down();
+  // The port the ENet host is bound to (0 when none).
+  std::uint16_t bound_port() const;
+
+  // ---- messages
+  // The buffer of a message type (its whole message_size bytes, the header word first); empty
+  // for a type without one.
   std::span<std::uint8_t> buffer(int type);
-  // Writes the header (the type, the own index) and hands the type's buffer to `transmit`: to
-  // player `destination`, or to all at 99; the vehicle state unreliably, the rest reliably. False
-  // when nothing left: the session is not active or connected, there is no transport, or the
-  // type has no buffer.
+  // Sends the type's buffer under the header (type, 0): to player `destination`, or to every
+  // player at 99 (a client sends everything to the host). The vehicle state, ping and pong
+  // travel unreliably, the rest reliably; the closing message is flushed at once. Before it
+  // leaves a ping stores the ping time, the hello takes the own name and the player table the
+  // session's table. False when nothing left: no session, not connected, nobody to send to.
   bool send_message(int type, int destination);
+  // A world message filled from the scene (through links) and sent; the others as they stand.
+  void send_game_message(int type, int destination);
   // A vehicle's replay record to every player as a vehicle state message, under the vehicle's
   // index in the scene.
   void send_vehicle_state(const vehicle& v, const replay_record& r);
+  // Host only: the received message in its type's buffer goes on, under its sender's index, to
+  // every other player (the types the host relays; others go nowhere).
+  void relay_message(std::uint32_t header, int sender);
+  // One received message, handled (the packet stays the caller's).
+  void dispatch_message(const _ENetEvent& event);
+  // Logs a refused message, at most once a minute for each sender and type.
+  void refuse(int sender, int type, const char* why);
 
-  bool active = false, connected = false, is_host = false;
+  // ---- this computer, the tracker and the router
+  // This computer's IPv4 address as dotted text (see platform/system.h).
+  static std::string get_local_ip();
+  // The announcement of a hosted, published session while it is connected ("?Start" with `port`,
+  // or "no_port" for null), else its withdrawal ("?End") when it was announced; on the tracker
+  // thread. Nothing (and true) for a client or without use_tracker. False when the query could
+  // not be made; a tracker that fails it is logged when its answer comes.
+  bool update_tracker(const char* port);
+  // The listing of the tracker at tracker_url, read whole up to 256 KiB. False when the tracker
+  // could not be reached, did not answer in time, answered with an HTTP error or with nothing.
+  // Waits for the tracker: a window runs net::tracker_listing_job in the background instead.
+  bool fetch_tracker_list(std::string& listing);
+
+  // ---- the session's record
+  upnp_manager upnp;
+  std::string tracker_url;
   char own_name[net::player_name_size] = {};
+  bool active = false;     // ENet is started and a session opened
+  bool connected = false;  // the host has its ENet host, or the host accepted this client
+  bool is_host = true;
+  bool use_tracker = false;   // "Publish IP"
+  bool auto_forward = false;  // search for the router when hosting
+  std::int32_t ping_time = 0, join_deadline = 0;
   int own_index = 0;
   int player_count = 0;
   net::player_entry players[net::max_players];
-  // Where a message leaves: the bytes, the destination and whether it must arrive.
-  std::function<void(std::span<const std::uint8_t> message, int destination, bool reliable)> transmit;
-  // Refusals of received messages are logged at most once a minute per sender and type.
   net::refusal_gate refusals;
 
+  // ---- what the session reaches outside the network layer; the program fills `links`, the
+  // constructor points `feedback` at the world context (tests put their own)
+  struct world_links {
+    // Fills the payload of a world message (11 to 15) from the scene and sends it.
+    std::function<void(int type, int destination)> send_game_message;
+    // Applies a received message of types 10 to 16 or 20 to 23 from player `sender`.
+    std::function<void(std::uint32_t header, int sender)> receive_game_message;
+    // A received vehicle state from player `sender`.
+    std::function<void(int sender)> on_vehicle_state;
+    // The vehicles that player `player` drives are driven here again.
+    std::function<void(int player)> release_player_vehicles;
+  } links;
+  struct session_feedback {
+    std::function<void(const std::string& text)> status;  // the status line
+    std::function<void(int index)> sound;                // a scene sound, once
+    std::function<std::int32_t()> clock;                 // the frame's millisecond clock
+  } feedback;
+  // Where a message leaves instead of ENet, when set (tests take the messages here).
+  std::function<void(std::span<const std::uint8_t> message, int destination, bool reliable)> transmit;
+
+  // ---- times the program keeps as they are (tests shorten them)
+  std::uint32_t peer_timeout_ms = 0;  // a peer silent this long is dropped; 0: ENet's own
+  std::int32_t close_quiet_ms = 1000, close_limit_ms = 3000;
+  net::tracker_limits tracker_limits;
+
  private:
+  void on_connect(_ENetPeer* peer);
+  void on_disconnect(_ENetPeer* peer);
+  // The session ends for a client whose host is gone.
+  void host_lost();
+  void join_timed_out();
+  void drain();
+  // The ENet host destroyed (its peers reset without a word) and ENet let go.
+  void release_enet();
+  void forget_players();
+  int index_of(const _ENetPeer* peer) const;
+  void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void sound(int index);
+  std::int32_t now() const;
+  void take_background_answers();
+
   std::array<std::vector<std::uint8_t>, net::session_closing + 1> buffers_;
+  _ENetHost* host_ = nullptr;
+  _ENetPeer* server_ = nullptr;  // a client's connection to the host
+  _ENetPeer* peers_[net::max_players] = {};  // the host's peer of each table entry (entry 0 is itself)
+  bool enet_started_ = false;
+  bool announced_ = false;  // the tracker was told of this session's start
+  std::string announced_url_;
+  net::tracker_queries tracker_;
+  platform::background_task upnp_search_;
+  std::shared_ptr<upnp_manager> upnp_found_;
 };
 
 // The program's session (program/globals.cpp).

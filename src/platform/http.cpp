@@ -36,7 +36,13 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }  // namespace
 
 bool http_get(const http_request& request, std::string& body) {
+  long status = 0;
+  return http_get_status(request, body, status);
+}
+
+bool http_get_status(const http_request& request, std::string& body, long& status) {
   body.clear();
+  status = 0;
   if (request.url.rfind("http://", 0) != 0 && request.url.rfind("https://", 0) != 0) return false;
   static std::once_flag init;
   std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -60,8 +66,31 @@ bool http_get(const http_request& request, std::string& body) {
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.cancel));
   }
   CURLcode rc = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
   return rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && s.full);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::string url_escape(std::string_view text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '.' ||
+        u == '_' || u == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    }
+  }
+  return out;
 }
 
 }  // namespace platform

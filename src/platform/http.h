@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -22,5 +23,11 @@ struct http_request {
 // five redirects. False on a transport failure, a timeout or a refused URL; a page with an HTTP
 // error status is still a page. A cancelled transfer is a failure.
 bool http_get(const http_request& request, std::string& body);
+// The same, with the answer's HTTP status (0 when no answer came).
+bool http_get_status(const http_request& request, std::string& body, long& status);
+
+// A text made safe as one part of a URL's query: every byte but letters, digits and "-._~" as
+// %XX.
+std::string url_escape(std::string_view text);
 
 }  // namespace platform

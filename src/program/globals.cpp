@@ -71,7 +71,7 @@ gps_unit g_gps_unit;
 effect_spawners g_effect_spawners;
 scene g_scene;
 situation g_situation;
-// Not connected until the transport comes: nothing leaves it.
+// Closed by the program before main returns, never by its destructor.
 net_session g_net_session;
 [[maybe_unused]] const bool session_linked = [] {
   g_scene_proxie.send_weather_message = [] {
@@ -80,6 +80,19 @@ net_session g_net_session;
   g_scene_proxie.send_game_message = [](int type, int player) {
     scene_messages::send(g_scene, g_net_session, type, player);
   };
+  net_session::world_links& l = g_net_session.links;
+  l.send_game_message = [](int type, int to) { scene_messages::send(g_scene, g_net_session, type, to); };
+  l.receive_game_message = [](std::uint32_t header, int sender) {
+    scene_messages::receive(g_scene, g_net_session, header, sender);
+  };
+  l.on_vehicle_state = [](int sender) {
+    scene_messages::on_vehicle_state(g_scene, g_net_session, g_net_session.players[sender], sender);
+  };
+  l.release_player_vehicles = [](int player) {
+    scene_messages::release_player_vehicles(g_scene, g_net_session, player);
+  };
+  g_scene.frame_steps.net_session = [] { g_net_session.service(); };
+  g_scene.command_ops.close_session = [] { g_net_session.close(); };
   return true;
 }();
 // The NMEA output: stopped until [use_nmea_out] or its window starts it.

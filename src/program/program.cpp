@@ -8,6 +8,7 @@
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
 #include "gui/gui.h"
+#include "net/net_session.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"
 
@@ -205,6 +206,8 @@ int run_program() {
   loop_hooks hooks = scene_loop_hooks();
   int code = run_message_loop(hooks);
 
+  // The other players hear of the end while the world still stands.
+  g_net_session.shut_down();
   g_scene.shutdown();
   g_scene.stop_nmea_output();
   shutdown_windows();

@@ -40,10 +40,7 @@ net::vehicle_place place_of(const vehicle& v) {
 int vehicles_of(const scene& s) { return std::clamp(s.vehicle_count, 0, scene::max_vehicles); }
 
 // The refusal's line, when the gate lets it through.
-void refused(net_session& n, int sender, int type, const char* why) {
-  if (n.refusals.allow(sender, type, g_scene_proxie.now_ms))
-    g_app.log_message("Game message %d from player %d refused: %s", type, sender, why);
-}
+void refused(net_session& n, int sender, int type, const char* why) { n.refuse(sender, type, why); }
 
 // The decoded message (kept: the decoder's answer is a temporary), or nothing with the refusal
 // logged.
@@ -292,10 +289,11 @@ void receive(scene& s, net_session& n, std::uint32_t header, int sender) {
           break;
         }
         std::snprintf(line, sizeof line, "%s has disconnected", n.players[m->index].name);
-        w.status_text = line;
+        if (n.feedback.status) n.feedback.status(line);
         std::copy(n.players + m->index + 1, n.players + count, n.players + m->index);
         n.players[count - 1] = net::player_entry{};
         n.player_count = count - 1;
+        if (m->index < n.own_index) --n.own_index;
       }
       break;
     case net::player_table:

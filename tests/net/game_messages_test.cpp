@@ -306,8 +306,11 @@ TEST(GameMessages, AHostileMessageIsRefusedWithItsReason) {
        "outside 0..23"},
       {"player index -1", net::player_joined, with(net::player_joined, [](buffer& b) { put_i(b, 12, -1); }),
        "outside 0..23"},
-      {"25 players", net::player_table, with(net::player_table, [](buffer& b) { put_i(b, 4, 25); }), "outside 0..24"},
-      {"a player name without its end", net::player_table, with(net::player_table, no_end(8 + 32 * 5 + 8, 24)),
+      {"25 players", net::player_table, with(net::player_table, [](buffer& b) { put_i(b, 4, 25); }), "outside 2..24"},
+      {"a table without the receiver", net::player_table, with(net::player_table, [](buffer& b) { put_i(b, 4, 1); }),
+       "outside 2..24"},
+      {"a player name without its end", net::player_table,
+       with(net::player_table, [&no_end](buffer& b) { put_i(b, 4, 2), no_end(8 + 32 * 5 + 8, 24)(b); }),
        "without its end"},
   };
   for (const auto& c : cases) {

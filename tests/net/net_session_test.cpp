@@ -74,7 +74,8 @@ TEST_F(NetSession, AMessageLeavesWithItsHeaderSizeAndReliability) {
     ASSERT_TRUE(s.send_message(c.type, 5));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].bytes.size(), c.size);
-    EXPECT_EQ(platform::load_le32(out[0].bytes.data()), net::make_header(c.type, 2));
+    // A player sends under its own name: 0 in the sender's half.
+    EXPECT_EQ(platform::load_le32(out[0].bytes.data()), net::make_header(c.type, 0));
     EXPECT_EQ(out[0].destination, 5);
     EXPECT_EQ(out[0].reliable, c.reliable);
   }
@@ -86,7 +87,7 @@ TEST_F(NetSession, StartingClearsTheBuffersAndTheTableAndSendsTheUsersRecords) {
   s.buffer(net::weather)[50] = 7;
   s.player_count = 3;
   s.players[1].port = 99;
-  s.start();
+  ASSERT_TRUE(s.start_enet());
   EXPECT_EQ(s.buffer(net::weather)[50], 0);
   EXPECT_EQ(s.player_count, 0);
   EXPECT_EQ(s.players[1].port, 0u);

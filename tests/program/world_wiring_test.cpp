@@ -1,8 +1,7 @@
 // Values the program's parts hand to each other, followed through the program's own objects and
 // links (g_scene, g_scene_proxie and the links made with the globals): the weather reaches the
 // waves, the bubbles move under water, night vision lights the headlamp, and an origin shift
-// rebuilds the globe's cap, syncs the vehicles and keeps the object height maps in place; the
-// weather and the user's records leave through the program's session once it is connected.
+// rebuilds the globe's cap, syncs the vehicles and keeps the object height maps in place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,8 +20,6 @@
 #include "app/input_manager.h"
 #include "environment/rain.h"
 #include "environment/terrain.h"
-#include "net/net_session.h"
-#include "platform/byte_order.h"
 #include "scene/scene.h"
 #include "scene_graph/light.h"
 #include "support/vehicle_frames.h"
@@ -274,42 +271,6 @@ TEST_F(ProgramWorld, AVerticalOriginShiftKeepsTheDecksWhereTheirObjectsAre) {
   // Back down: the heights come back.
   ASSERT_TRUE(w.move_origin(0, -1000, 0));
   EXPECT_FLOAT_EQ(deck_at_centre(), 10);
-}
-
-// The sky's weather change and a situation reach the other players through the program's
-// session, once it is connected; a user's vehicle sends its records through it once it started.
-TEST(ProgramSession, TheWeatherAndTheUsersRecordsLeaveThroughTheProgramsSessionOnlyWhenConnected) {
-  const float saved_wind = g_scene_proxie.wind_speed;
-  std::vector<std::vector<std::uint8_t>> sent;
-  g_net_session.transmit = [&sent](std::span<const std::uint8_t> b, int, bool) { sent.emplace_back(b.begin(), b.end()); };
-  ASSERT_TRUE(g_scene_proxie.send_weather_message);
-  g_scene_proxie.send_weather_message();
-  EXPECT_TRUE(sent.empty());
-  g_net_session.active = g_net_session.connected = true;
-  g_scene_proxie.wind_speed = 7.5f;
-  g_scene_proxie.send_weather_message();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].size(), 152u);
-  EXPECT_EQ(net::header_type(platform::load_le32(sent[0].data())), net::weather);
-  EXPECT_EQ(platform::load_le_float(sent[0].data() + 16), 7.5f);
-
-  g_net_session.start();
-  vehicle v;
-  give_frames(v);
-  v.user_controlled = 1;
-  v.vehicle_index = 3;
-  const std::int32_t saved_now = g_scene_proxie.now_ms;
-  g_scene_proxie.now_ms = 1000;
-  v.record();
-  g_scene_proxie.now_ms = saved_now;
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(net::header_type(platform::load_le32(sent[1].data())), net::vehicle_state);
-  EXPECT_EQ(platform::load_le_i32(sent[1].data() + 4), 3);
-
-  g_net_session.active = g_net_session.connected = false;
-  g_net_session.transmit = nullptr;
-  vehicle::state_message_sender = nullptr;
-  g_scene_proxie.wind_speed = saved_wind;
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ class SceneMessages : public ::testing::Test {
     }
     s().vehicle_count = 2;
     n.active = n.connected = true;
+    n.is_host = false;
     n.transmit = [this](std::span<const std::uint8_t> b, int, bool) { out.emplace_back(b.begin(), b.end()); };
   }
   void TearDown() override {

@@ -1,0 +1,290 @@
+// Opening and closing the session, and the events of each frame: connections, departures and
+// received messages.
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/d3d_app.h"
+#include "net/net_session.h"
+#include "platform/byte_order.h"
+#include "platform/clock.h"
+
+namespace {
+
+// A port as the user typed it: a decimal number 0 to 65535 (0: any free port for a host).
+bool parse_port(const char* text, std::uint16_t& port) {
+  if (!text) return false;
+  const char* end = text + std::strlen(text);
+  unsigned value = 0;
+  const auto r = std::from_chars(text, end, value);
+  if (r.ec != std::errc() || r.ptr != end || value > 65535) return false;
+  port = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+const char* text_of(const std::uint8_t* message) { return reinterpret_cast<const char*>(message + 4); }
+
+}  // namespace
+
+bool net_session::open(bool host, const char* player_name, const char* remote_address, const char* port) {
+  const std::string name = player_name ? player_name : "";  // the caller may pass own_name itself
+  if (active) close();
+  if (!start_enet()) return false;
+  is_host = host;
+  g_app.use_forecast = false;
+  std::snprintf(own_name, sizeof own_name, "%s", name.c_str());
+  std::uint16_t port_number = 0;
+  if (!parse_port(port, port_number)) {
+    g_app.log_message("The port [%s] is not a number from 0 to 65535", port ? port : "");
+    return false;
+  }
+  if (host) {
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = port_number;
+    host_ = enet_host_create(&address, peer_limit, channel_count, 0, 0);
+    if (!host_) {
+      g_app.log_message("An error occurred while trying to create server host.");
+      return false;
+    }
+    connected = true;
+    say("Session is active you are the host");
+    sound(8);
+    net::player_entry& me = players[0];
+    ENetAddress loopback{};
+    enet_address_set_host_ip(&loopback, "127.0.0.1");
+    me.address = loopback.host;
+    me.port = host_->address.port;
+    std::snprintf(me.name, sizeof me.name, "%s", own_name);
+    player_count = 1;
+    own_index = 0;
+    if (!update_tracker(port)) g_app.log_message("Could not update tracker [%s]", tracker_url.c_str());
+    return true;
+  }
+  host_ = enet_host_create(nullptr, 1, channel_count, 0, 0);
+  if (!host_) {
+    g_app.log_message("An error occurred while trying to create client host.");
+    return false;
+  }
+  ENetAddress address{};
+  if (!remote_address || enet_address_set_host(&address, remote_address) != 0) {
+    g_app.log_message("The address [%s] could not be found", remote_address ? remote_address : "");
+    return false;
+  }
+  address.port = port_number;
+  server_ = enet_host_connect(host_, &address, channel_count, 0);
+  if (!server_) {
+    say("No available peers for initiating an ENet connection");
+    return false;
+  }
+  join_deadline = platform::tick_after(now(), join_wait_ms);
+  return true;
+}
+
+void net_session::close() {
+  if (!active) return;
+  if (host_) {
+    if (is_host && connected)
+      send_message(net::session_closing, all_players);
+    else if (!is_host && server_)
+      enet_peer_disconnect(server_, 0);
+    // With nobody left to tell there is nothing to wait for.
+    if (is_host ? player_count > 1 : server_ != nullptr) drain();
+  }
+  release_enet();
+  // Nobody drives a vehicle here any more.
+  if (links.release_player_vehicles)
+    for (int i = 0; i < std::min(player_count, net::max_players); ++i) links.release_player_vehicles(i);
+  active = connected = false;
+  player_count = own_index = 0;
+  forget_players();
+  if (!update_tracker(nullptr)) g_app.log_message("Could not update tracker [%s]", tracker_url.c_str());
+}
+
+void net_session::drain() {
+  // Until a quiet spell or the limit, whichever comes first: a chatty peer can't hold it.
+  const std::int32_t start = platform::tick_ms();
+  ENetEvent event;
+  for (;;) {
+    const std::int32_t spent = platform::ticks_since(start, platform::tick_ms());
+    if (spent >= close_limit_ms) break;
+    const std::int32_t wait = std::min(close_quiet_ms, close_limit_ms - spent);
+    if (enet_host_service(host_, &event, static_cast<enet_uint32>(wait)) <= 0) break;
+    if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+    if (event.type == ENET_EVENT_TYPE_DISCONNECT) event.peer->data = nullptr;
+  }
+}
+
+void net_session::shut_down() {
+  close();
+  bool failed = false;
+  if (tracker_.finish(failed) && failed) g_app.log_message("Could not update tracker [%s]", announced_url_.c_str());
+  upnp_search_.cancel();
+}
+
+void net_session::release_enet() {
+  if (host_) enet_host_destroy(host_);
+  host_ = nullptr;
+  server_ = nullptr;
+  if (enet_started_) {
+    enet_deinitialize();
+    enet_started_ = false;
+  }
+}
+
+void net_session::join_timed_out() {
+  if (server_) enet_peer_reset(server_);
+  release_enet();
+  say("Could not find session !");
+  sound(8);
+  is_host = false;
+  active = false;
+  player_count = 0;
+  forget_players();
+}
+
+void net_session::host_lost() {
+  close();
+  say("Host disconnected - Session is closed");
+  sound(8);
+}
+
+void net_session::service() {
+  take_background_answers();
+  if (!active) return;
+  if (!connected && platform::ticks_between(join_deadline, now()) > 0) {
+    join_timed_out();
+    return;
+  }
+  ENetEvent event;
+  for (int n = 0; n < events_per_frame && host_; ++n) {
+    if (enet_host_service(host_, &event, 0) <= 0) break;
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT: on_connect(event.peer); break;
+      case ENET_EVENT_TYPE_DISCONNECT: on_disconnect(event.peer); break;
+      case ENET_EVENT_TYPE_RECEIVE:
+        dispatch_message(event);
+        enet_packet_destroy(event.packet);
+        break;
+      default: break;
+    }
+  }
+  // Answers and relays leave this frame.
+  if (host_) enet_host_flush(host_);
+}
+
+void net_session::on_connect(ENetPeer* peer) {
+  const std::uint8_t* a = reinterpret_cast<const std::uint8_t*>(&peer->address.host);
+  if (!is_host && peer != server_) return;
+  if (player_count >= net::max_players) {
+    g_app.log_message("A connection from %d.%d.%d.%d:%d was refused: the session has %d players", a[0], a[1], a[2],
+                      a[3], peer->address.port, net::max_players);
+    enet_peer_disconnect_now(peer, 0);
+    return;
+  }
+  const int index = player_count;
+  net::player_entry& e = players[index];
+  e = net::player_entry{};
+  e.address = peer->address.host;
+  e.port = peer->address.port;
+  std::snprintf(e.name, sizeof e.name, "%s", "New Player");
+  peers_[index] = peer;
+  if (peer_timeout_ms) enet_peer_timeout(peer, 0, peer_timeout_ms, peer_timeout_ms);
+  say("Player has connected [%d.%d.%d.%d:%d]", a[0], a[1], a[2], a[3], peer->address.port);
+  connected = true;
+  sound(8);
+  ++player_count;
+  if (!is_host) {
+    send_game_message(net::player_name, 0);
+    return;
+  }
+  // The newcomer learns the table before the world: everyone hears of it, then it gets the
+  // table, the host's position, weather, vehicles and route.
+  net::encode_player({e.address, e.port, index}, buffer(net::player_joined));
+  send_message(net::player_joined, all_players);
+  send_message(net::player_table, index);
+  for (const int type : {net::position, net::weather, net::vehicle_list, net::route}) send_game_message(type, index);
+}
+
+void net_session::on_disconnect(ENetPeer* peer) {
+  if (!is_host) {
+    if (peer == server_) {
+      server_ = nullptr;  // gone already: nothing to say goodbye to
+      host_lost();
+    }
+    return;
+  }
+  const int index = index_of(peer);
+  if (index < 0) return;  // a connection that never had an entry
+  const net::player_entry gone = players[index];
+  if (links.release_player_vehicles) links.release_player_vehicles(index);
+  say("%s has disconnected", gone.name);
+  const int count = std::min(player_count, net::max_players);
+  std::copy(players + index + 1, players + count, players + index);
+  std::copy(peers_ + index + 1, peers_ + count, peers_ + index);
+  players[count - 1] = net::player_entry{};
+  peers_[count - 1] = nullptr;
+  player_count = std::max(count - 1, 0);
+  net::encode_player({gone.address, gone.port, index}, buffer(net::player_left));
+  send_message(net::player_left, all_players);
+}
+
+void net_session::dispatch_message(const ENetEvent& event) {
+  const ENetPacket* packet = event.packet;
+  const net::bytes in(packet->data, packet->dataLength);
+  int sender = 0;
+  if (is_host) {
+    sender = index_of(event.peer);
+    if (sender < 0) return refuse(-1, 0, "a peer without a place in the player table");
+  }
+  if (in.size() < 4) return refuse(sender, 0, "a message shorter than its header");
+  const std::uint32_t header = platform::load_le32(in.data());
+  const int type = net::header_type(header), named = net::header_player(header);
+  if (is_host) {
+    if (named != 0 && named != sender) return refuse(sender, type, "a header naming another player");
+    if (net::host_only_type(type)) return refuse(sender, type, "a message only the host sends");
+  } else {
+    if (named >= std::min(player_count, net::max_players)) return refuse(named, type, "a sender outside the player table");
+    sender = named;
+    if (sender != 0 && !net::relayed_type(type)) return refuse(sender, type, "a message only the host sends");
+  }
+  if (const char* why = net::check_message(type, in)) return refuse(sender, type, why);
+
+  const std::span<std::uint8_t> b = buffer(type);
+  std::copy(in.begin(), in.end(), b.begin());
+  switch (type) {
+    case net::chat:
+      say("%s - %s", players[sender].name, text_of(b.data()));
+      if (links.receive_game_message) links.receive_game_message(header, sender);
+      relay_message(header, sender);
+      break;
+    case net::vehicle_list:
+    case net::player_joined:
+    case net::player_left:
+    case net::player_table:
+      if (links.receive_game_message) links.receive_game_message(header, sender);
+      break;
+    case net::vehicle_state:
+      if (links.on_vehicle_state) links.on_vehicle_state(sender);
+      relay_message(header, sender);
+      break;
+    case net::ping_request:
+      send_message(net::ping_answer, is_host ? sender : 0);
+      break;
+    case net::ping_answer:
+      say("[%s] - Roundtrip Latency - %d ms", players[sender].name, platform::ticks_between(ping_time, now()));
+      sound(7);
+      break;
+    case net::session_closing:
+      host_lost();
+      break;
+    default:  // 11, 12, 13, 15, 16, 20
+      if (links.receive_game_message) links.receive_game_message(header, sender);
+      relay_message(header, sender);
+      break;
+  }
+}

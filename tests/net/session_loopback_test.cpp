@@ -1,0 +1,250 @@
+// Sessions between copies over ENet on 127.0.0.1: a client joins with its name and learns the
+// table before the world; the host relays a player's messages to the others and never back; ping
+// and pong; the host's closing; a join that finds nobody; a client that leaves or vanishes; a
+// session opened twice; a 25th player refused; a close that a chatty peer cannot hold.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "platform/byte_order.h"
+#include "support/enet_peer.h"
+#include "support/session_copies.h"
+
+namespace {
+
+using Session = session_copies;
+
+TEST_F(Session, ANewcomerLearnsTheTableBeforeTheWorldAndEveryoneLearnsItsName) {
+  copy& h = make("Hanna");
+  copy& a = make("Arne");
+  const std::uint16_t port = host(h);
+  EXPECT_TRUE(h.shown("Session is active you are the host"));
+  EXPECT_EQ(h.name(0), "Hanna");
+  EXPECT_EQ(h.s->players[0].port, port);
+
+  joined(h, a, port);
+  EXPECT_EQ(a.received, (std::vector<int>{net::player_joined, net::player_table, net::position, net::weather,
+                                          net::vehicle_list, net::route}));
+  EXPECT_TRUE(a.shown("Player has connected [127.0.0.1:" + std::to_string(port) + "]"));
+  ASSERT_EQ(a.s->player_count, 2);
+  EXPECT_EQ(a.s->own_index, 1);
+  EXPECT_EQ(a.name(0), "Hanna");
+  EXPECT_EQ(a.name(1), "Arne");
+  EXPECT_EQ(h.s->player_count, 2);
+  ASSERT_FALSE(h.status.empty());
+  EXPECT_EQ(h.status[1].rfind("Player has connected [127.0.0.1:", 0), 0u) << h.status[1];
+
+  // A third hears of the second through the host's relay, and the second of the third.
+  copy& b = make("Bea");
+  joined(h, b, port);
+  ASSERT_TRUE(poll([&] { return a.s->player_count == 3 && a.name(2) == "Bea"; }));
+  EXPECT_EQ(b.name(1), "Arne");
+  EXPECT_EQ(b.s->own_index, 2);
+  EXPECT_EQ(h.name(2), "Bea");
+}
+
+TEST_F(Session, TheHostRelaysAPlayersMessagesToTheOthersButNeverBackToItsSender) {
+  session_of({"Hanna", "Arne", "Bea"});
+  copy &h = copies[0], &a = copies[1], &b = copies[2];
+  a.received.clear(), b.received.clear(), h.received.clear();
+
+  // A vehicle state (unreliable) and a chat line (reliable) from A.
+  ASSERT_TRUE(a.s->send_message(net::vehicle_state, net_session::all_players));
+  net::encode_text("Fair winds", a.s->buffer(net::chat));
+  ASSERT_TRUE(a.s->send_message(net::chat, net_session::all_players));
+  ASSERT_TRUE(poll([&] { return !b.states_from.empty() && b.shown("Arne - Fair winds"); }));
+  EXPECT_EQ(b.states_from, std::vector<int>{1});
+  EXPECT_EQ(h.states_from, std::vector<int>{1});
+  EXPECT_TRUE(h.shown("Arne - Fair winds"));
+  // B's own message comes back to A, so A has been served after the relay of its own.
+  net::encode_text("Aye", b.s->buffer(net::chat));
+  ASSERT_TRUE(b.s->send_message(net::chat, net_session::all_players));
+  ASSERT_TRUE(poll([&] { return a.shown("Bea - Aye"); }));
+  EXPECT_TRUE(a.states_from.empty());
+  EXPECT_FALSE(a.shown("Arne - Fair winds"));
+  EXPECT_EQ(a.received, std::vector<int>{net::chat});
+
+  // What the host sends to one player reaches that player alone.
+  ASSERT_TRUE(h.s->send_message(net::position, 2));
+  ASSERT_TRUE(poll([&] { return !b.received.empty() && b.received.back() == net::position; }));
+  ASSERT_TRUE(h.s->send_message(net::position, 1));
+  ASSERT_TRUE(poll([&] { return a.received.back() == net::position; }));
+  EXPECT_EQ(std::count(a.received.begin(), a.received.end(), net::position), 1);
+}
+
+TEST_F(Session, APingIsAnsweredToItsSenderWhoShowsTheRoundTrip) {
+  session_of({"Hanna", "Arne", "Bea"});
+  copy &h = copies[0], &a = copies[1], &b = copies[2];
+
+  clock = 200000;
+  ASSERT_TRUE(a.s->send_message(net::ping_request, net_session::all_players));
+  clock = 200037;
+  ASSERT_TRUE(poll([&] { return a.shown("[Hanna] - Roundtrip Latency - 37 ms"); }));
+  EXPECT_EQ(std::count(a.sounds.begin(), a.sounds.end(), 7), 2);  // the ping and the pong
+
+  // The host's ping goes to everyone, and each answer is shown.
+  b.status.clear();
+  clock = 300000;
+  ASSERT_TRUE(h.s->send_message(net::ping_request, net_session::all_players));
+  clock = 300005;
+  ASSERT_TRUE(poll([&] {
+    return h.shown("[Arne] - Roundtrip Latency - 5 ms") && h.shown("[Bea] - Roundtrip Latency - 5 ms");
+  }));
+  EXPECT_TRUE(b.status.empty()) << "a ping is not relayed";
+}
+
+TEST_F(Session, TheHostsClosingEndsEveryClientsSession) {
+  copy& h = make("Hanna");
+  copy& a = make("Arne");
+  const std::uint16_t port = host(h);
+  joined(h, a, port);
+  h.s->close();
+  EXPECT_FALSE(h.s->active);
+  EXPECT_EQ(h.s->player_count, 0);
+  ASSERT_TRUE(poll([&] { return !a.s->active; }));
+  EXPECT_TRUE(a.shown("Host disconnected - Session is closed"));
+  EXPECT_EQ(a.s->player_count, 0);
+  EXPECT_EQ(a.released, (std::vector<int>{0, 1}));
+}
+
+TEST_F(Session, AJoinThatFindsNobodyGivesUpOnTheFrameClockAfterFiveSeconds) {
+  copy& c = make("Cleo");
+  ASSERT_TRUE(join(c, closed_udp_port()));
+  EXPECT_TRUE(c.s->active);
+  EXPECT_FALSE(c.s->connected);
+  clock += 5000;
+  c.s->service();
+  EXPECT_TRUE(c.s->active);
+  EXPECT_TRUE(c.status.empty());
+  clock += 1;
+  c.s->service();
+  EXPECT_FALSE(c.s->active);
+  EXPECT_EQ(c.status, std::vector<std::string>{"Could not find session !"});
+  EXPECT_EQ(c.sounds, std::vector<int>{8});
+  EXPECT_EQ(c.s->bound_port(), 0);
+}
+
+TEST_F(Session, AClientThatLeavesIsTakenOutOfEveryTableAndAddressesFollow) {
+  session_of({"Hanna", "Arne", "Bea", "Cleo"});
+  copy &h = copies[0], &a = copies[1], &b = copies[2], &c = copies[3];
+
+  b.s->close();
+  ASSERT_TRUE(poll([&] { return h.s->player_count == 3 && a.s->player_count == 3 && c.s->player_count == 3; }));
+  EXPECT_TRUE(h.shown("Bea has disconnected"));
+  EXPECT_EQ(h.released, std::vector<int>{2});
+  for (copy* x : {&h, &a, &c}) {
+    EXPECT_EQ(x->name(1), "Arne");
+    EXPECT_EQ(x->name(2), "Cleo");
+    EXPECT_EQ(x->s->players[3].address, 0u);
+  }
+  EXPECT_TRUE(a.shown("Bea has disconnected"));
+  EXPECT_EQ(c.s->own_index, 2);
+
+  // Player 2 is Cleo now: what is addressed to it and the relay's skip follow the table.
+  c.received.clear(), a.received.clear();
+  ASSERT_TRUE(h.s->send_message(net::position, 2));
+  ASSERT_TRUE(poll([&] { return !c.received.empty(); }));
+  net::encode_text("Still here", c.s->buffer(net::chat));
+  ASSERT_TRUE(c.s->send_message(net::chat, net_session::all_players));
+  ASSERT_TRUE(poll([&] { return a.shown("Cleo - Still here"); }));
+  EXPECT_EQ(a.received, std::vector<int>{net::chat});
+  EXPECT_EQ(c.received, std::vector<int>{net::position});
+}
+
+TEST_F(Session, APeerThatVanishesIsDroppedAfterItsTimeoutAndItsVehiclesGoLocal) {
+  copy& h = make("Hanna");
+  copy& a = make("Arne");
+  h.s->peer_timeout_ms = 500;
+  const std::uint16_t port = host(h);
+  joined(h, a, port);
+  a.s.reset();  // gone without a word
+  ASSERT_TRUE(poll([&] { return h.s->player_count == 1; }, 10000));
+  EXPECT_TRUE(h.shown("Arne has disconnected"));
+  EXPECT_EQ(h.released, std::vector<int>{1});
+
+  // A host that vanishes ends its clients' sessions the same way.
+  copy& b = make("Bea");
+  b.s->peer_timeout_ms = 500;
+  joined(h, b, port);
+  h.s.reset();
+  ASSERT_TRUE(poll([&] { return !b.s->active; }, 10000));
+  EXPECT_TRUE(b.shown("Host disconnected - Session is closed"));
+  EXPECT_EQ(b.released, (std::vector<int>{0, 1}));
+}
+
+TEST_F(Session, OpeningAgainStartsFromClearedBuffersAndAnEmptyTable) {
+  copy& h = make("Hanna");
+  copy& a = make("Arne");
+  const std::uint16_t port = host(h);
+  joined(h, a, port);
+  h.s->buffer(net::weather)[20] = 7;
+  // Opened again while open: the first session is closed, its players told.
+  ASSERT_NE(host(h), 0);
+  EXPECT_EQ(h.s->player_count, 1);
+  EXPECT_EQ(h.s->players[1].address, 0u);
+  EXPECT_EQ(h.s->buffer(net::weather)[20], 0);
+  ASSERT_TRUE(poll([&] { return !a.s->active; }));
+  EXPECT_TRUE(a.shown("Host disconnected - Session is closed"));
+}
+
+TEST_F(Session, AConnectionPastTwentyFourPlayersIsDisconnectedAtOnce) {
+  copy& h = make("Hanna");
+  const std::uint16_t port = host(h);
+  std::deque<enet_peer> peers;
+  for (int i = 1; i < net::max_players; ++i) raw.push_back(&peers.emplace_back(enet_peer::client_of(port)));
+  ASSERT_TRUE(poll([&] { return h.s->player_count == net::max_players; }, 10000));
+  enet_peer& last = peers.emplace_back(enet_peer::client_of(port));
+  raw.push_back(&last);
+  ASSERT_TRUE(poll([&] { return last.disconnected; }));
+  EXPECT_NE(g_app.log_text.find("was refused: the session has 24 players"), std::string::npos) << g_app.log_text;
+  EXPECT_EQ(h.s->player_count, net::max_players);
+  // One frame takes what all 23 sent: a frame that took one event would leave the rest behind.
+  std::vector<std::uint8_t> state(net::message_size(net::vehicle_state), 0);
+  platform::store_le32(state.data(), net::make_header(net::vehicle_state, 0));
+  for (std::size_t i = 0; i + 1 < peers.size(); ++i) peers[i].send(state, false);
+  h.s->service();
+  EXPECT_EQ(h.states_from.size(), peers.size() - 1);
+  // Everyone in the table still hears the host.
+  ASSERT_TRUE(h.s->send_message(net::ping_request, net_session::all_players));
+  ASSERT_TRUE(poll([&] {
+    for (std::size_t i = 0; i + 1 < peers.size(); ++i)
+      if (peers[i].received.empty() || net::header_type(platform::load_le32(peers[i].received.back().data())) !=
+                                           net::ping_request)
+        return false;
+    return true;
+  }));
+}
+
+TEST_F(Session, AChattyPeerCannotHoldTheClose) {
+  copy& h = make("Hanna");
+  h.s->close_quiet_ms = 300;
+  h.s->close_limit_ms = 900;
+  const std::uint16_t port = host(h);
+  enet_peer chatter = enet_peer::client_of(port);
+  raw.push_back(&chatter);
+  ASSERT_TRUE(poll([&] { return h.s->player_count == 2 && chatter.connected; }));
+  raw.clear();
+  // The peer keeps talking on a thread of its own, through the close and after it.
+  std::atomic<bool> stop{false};
+  std::atomic<int> sent{0};
+  std::thread talk([&] {
+    const std::uint8_t ping[4] = {net::ping_request, 0, 0, 0};
+    while (!stop) {
+      chatter.send(ping, false);
+      chatter.pump();
+      ++sent;
+      std::this_thread::yield();
+    }
+  });
+  const int before = sent;
+  h.s->close();
+  const int during = sent - before;
+  stop = true;
+  talk.join();
+  EXPECT_FALSE(h.s->active);
+  EXPECT_GT(during, 0);
+}
+
+}  // namespace

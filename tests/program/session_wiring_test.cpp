@@ -1,0 +1,126 @@
+// The program's session as the running program has it linked: the scene's frame services it,
+// the weather and the user's records leave through it, what arrives reaches the scene's
+// vehicles, a player that vanishes gives its vehicles back, and the scene's close command closes
+// it. A bare ENet client of the test's own on 127.0.0.1 stands for the other copy.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/d3d_app.h"
+#include "net/net_session.h"
+#include "platform/byte_order.h"
+#include "scene/scene.h"
+#include "support/enet_peer.h"
+#include "support/vehicle_frames.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+class ProgramSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_wind_ = g_scene_proxie.wind_speed;
+    saved_now_ = g_scene_proxie.now_ms;
+    saved_idle_ = g_app.idle;
+    g_app.idle = false;
+    g_scene_proxie.now_ms = 50000;
+    boat_ = std::make_unique<vehicle>();
+    give_frames(*boat_);
+    std::snprintf(boat_->name, sizeof boat_->name, "%s", "launch");
+    boat_->vehicle_index = 0;
+    g_scene.vehicles[0] = boat_.get();
+    g_scene.vehicle_count = 1;
+    g_net_session.peer_timeout_ms = 500;
+    g_net_session.close_quiet_ms = 200;
+  }
+  void TearDown() override {
+    g_net_session.close();
+    g_net_session.peer_timeout_ms = 0;
+    g_net_session.close_quiet_ms = 1000;
+    g_scene.vehicles[0] = nullptr;
+    g_scene.vehicle_count = 0;
+    vehicle::state_message_sender = nullptr;
+    g_scene_proxie.wind_speed = saved_wind_;
+    g_scene_proxie.now_ms = saved_now_;
+    g_scene_proxie.status_text.clear();
+    g_app.idle = saved_idle_;
+  }
+  // The frame's step of the session, as the scene's frame update runs it.
+  static void frame() { g_scene.frame_steps.net_session(); }
+  static int type_of(const std::vector<std::uint8_t>& b) { return net::header_type(platform::load_le32(b.data())); }
+  static bool got(const enet_peer& p, int type) {
+    for (const auto& b : p.received)
+      if (type_of(b) == type) return true;
+    return false;
+  }
+
+  std::unique_ptr<vehicle> boat_;
+
+ private:
+  float saved_wind_ = 0;
+  std::int32_t saved_now_ = 0;
+  bool saved_idle_ = false;
+};
+
+TEST_F(ProgramSession, TheFrameServicesTheSessionAndTheWorldTravelsBothWays) {
+  ASSERT_TRUE(g_scene.frame_steps.net_session);
+  ASSERT_TRUE(g_net_session.open(true, "Hanna", nullptr, "0"));
+  enet_peer other = enet_peer::client_of(g_net_session.bound_port());
+  const auto pump = [&] {
+    frame();
+    other.pump();
+  };
+  // The join's sequence leaves with the scene's own vehicle list.
+  ASSERT_TRUE(poll_until([&] { return got(other, net::route); }, pump));
+  for (const auto& b : other.received) {
+    if (type_of(b) == net::vehicle_list) {
+      EXPECT_STREQ(reinterpret_cast<const char*>(b.data() + 8), "launch");
+    }
+  }
+  EXPECT_EQ(g_scene_proxie.status_text.rfind("Player has connected [127.0.0.1:", 0), 0u) << g_scene_proxie.status_text;
+
+  // The sky's weather change and the user's records leave through the program's session.
+  other.received.clear();
+  g_scene_proxie.wind_speed = 7.5f;
+  g_scene_proxie.send_weather_message();
+  boat_->user_controlled = 1;
+  boat_->record();
+  ASSERT_TRUE(poll_until([&] { return got(other, net::weather) && got(other, net::vehicle_state); }, pump));
+  for (const auto& b : other.received) {
+    if (type_of(b) == net::weather) {
+      EXPECT_EQ(platform::load_le_float(b.data() + 16), 7.5f);
+    }
+  }
+  boat_->user_controlled = 0;
+
+  // The other player's name and its state of the launch reach the scene.
+  std::vector<std::uint8_t> hello(net::message_size(net::player_name), 0);
+  platform::store_le32(hello.data(), net::make_header(net::player_name, 0));
+  std::memcpy(hello.data() + 4, "Rex", 4);
+  other.send(hello);
+  std::vector<std::uint8_t> state(net::message_size(net::vehicle_state), 0);
+  platform::store_le32(state.data(), net::make_header(net::vehicle_state, 0));
+  platform::store_le_i32(state.data() + 8, 1000);  // the record's time
+  other.send(state, false);
+  ASSERT_TRUE(poll_until([&] { return boat_->net_peer != 0; }, pump));
+  EXPECT_EQ(boat_->net_peer, g_net_session.players[1].peer_id());
+  EXPECT_STREQ(boat_->net_player, "Rex");
+
+  // Gone without a word: after its time-out the launch is driven here again.
+  other.vanish();
+  ASSERT_TRUE(poll_until([&] { return g_net_session.player_count == 1; }, pump, 10000));
+  EXPECT_EQ(g_scene_proxie.status_text, "Rex has disconnected");
+  EXPECT_EQ(boat_->net_peer, 0);
+}
+
+TEST_F(ProgramSession, TheScenesCloseCommandClosesIt) {
+  ASSERT_TRUE(g_net_session.open(true, "Hanna", nullptr, "0"));
+  ASSERT_TRUE(g_scene.command_ops.close_session);
+  g_scene.command_ops.close_session();
+  EXPECT_FALSE(g_net_session.active);
+  EXPECT_EQ(g_net_session.bound_port(), 0);
+}
+
+}  // namespace
