@@ -49,8 +49,9 @@ std::uint32_t naval_sonar::palette(int i) {
 }
 
 float naval_sonar::scale_step(float fraction_per_unit) {
+  // A step of exactly a fifth is not below it, whatever the float rounding of the scale.
   for (float step : scale_steps)
-    if (step * fraction_per_unit < 0.2f) return step;
+    if (step * fraction_per_unit < 0.2f * (1 - 1e-5f)) return step;
   return 1;
 }
 

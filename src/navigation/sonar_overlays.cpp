@@ -22,7 +22,7 @@ constexpr int text_size = 48;
 
 gfx::texture_ptr colour_ramp() {
   return g_scene_proxie
-      .global_textures[static_cast<std::size_t>(texture_slot::colour_ramp - graph_world::first_global_texture)];
+      .global_textures[texture_slot::colour_ramp];
 }
 
 // What the text columns show, taken at the draw.

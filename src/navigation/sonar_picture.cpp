@@ -19,7 +19,7 @@ constexpr float pitch_3d = 0.35f;
 constexpr float depth_scale_2d = 0.0002f;  // 5000 m below the own position fill the depth range
 
 gfx::texture_ptr global_texture(int slot) {
-  return g_scene_proxie.global_textures[static_cast<std::size_t>(slot - graph_world::first_global_texture)];
+  return g_scene_proxie.global_textures[static_cast<std::size_t>(slot)];
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct page_noise {
 page_noise noise_of_page[3];
 
 gfx::texture_ptr global_texture(int slot) {
-  return g_scene_proxie.global_textures[static_cast<std::size_t>(slot - graph_world::first_global_texture)];
+  return g_scene_proxie.global_textures[static_cast<std::size_t>(slot)];
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ class SonarRender : public gl_app_test<W, H> {
     return g_scene_proxie.render_targets[static_cast<std::size_t>(instrument_target::sonar_picture + 1)].texture;
   }
   static gfx::texture_ptr& global(int slot) {
-    return g_scene_proxie.global_textures[static_cast<std::size_t>(slot - graph_world::first_global_texture)];
+    return g_scene_proxie.global_textures[static_cast<std::size_t>(slot)];
   }
   static gfx::texture_ptr row_texture(const std::vector<std::uint32_t>& row) {
     gfx::texture_ptr t;
@@ -239,7 +239,9 @@ TEST_F(SonarRender, TheForwardPagesFanCoversThePixelsOfItsGeometry) {
   auto fan_point = [&](float angle, float f, int& x, int& y) {
     pixel_of(w, cx + f * r * std::cos(angle), cy + f * r / 0.75f * std::sin(angle), x, y);
   };
-  auto is_picture = [](std::uint32_t c) { return red_of(c) > 110 && red_of(c) < 145 && green_of(c) < 25 && blue_of(c) < 25; };
+  // The floor 15 m under the camera with 40 m of depth range: the ramp's colour at 0.375.
+  const std::uint32_t floor_colour = 0xFF000000u | (255 - 96) << 16 | (255 - 192) << 8;
+  auto is_picture = [&](std::uint32_t c) { return static_cast<bool>(colour_near(c, floor_colour, 6)); };
   // Inside: between the outlines, away from the labels.
   const std::pair<float, float> inside[] = {{1.5708f, 0.5f}, {1.5708f, 0.9f}, {1.0f, 0.7f}, {2.1f, 0.7f}, {1.4f, 0.3f},
                                             {0.45f, 0.5f},   {2.7f, 0.5f}};

@@ -185,8 +185,14 @@ TEST_F(SonarWindows, AHundredMetresShownGiveLabelsEveryTenMetres) {
       labels.push_back(t.text);
   EXPECT_EQ(labels, (std::vector<std::string>{"10", "20", "30", "40", "50", "60", "70", "80", "90"}));
   EXPECT_TRUE(drawn.has("Depth 30.0 m"));
-  // The ticks in white beside the scale line: one a label.
-  EXPECT_EQ(drawn.lines(0xFFFFFFFF).size(), 1 + labels.size());
+  // A white tick beside the scale line for each label.
+  const gui_rect* display = nullptr;
+  for (int i = 1; i <= w->rect_count; ++i)
+    if (const gui_rect* r = w->rect_at(i); r->kind == kind_picture && r->x2 < 0.4f) display = r;
+  ASSERT_NE(display, nullptr);
+  std::size_t ticks = 0;
+  for (const auto& l : drawn.lines(0xFFFFFFFF)) ticks += std::fabs(l[0] - (display->x2 - 0.08f)) < 1e-5f && l[1] == l[3];
+  EXPECT_EQ(ticks, labels.size());
 }
 
 TEST_F(SonarWindows, ClosingTheEchoSounderDropsTheHistoryAndReopeningStartsBlack) {
@@ -223,19 +229,20 @@ TEST_F(SonarWindows, TheSonarsHistoryPageDrawsWithoutTheHistoryTheEchoSounderClo
   tick(echo);
   ASSERT_TRUE(s.history);
   const std::weak_ptr<gfx::texture> old = s.history;
-  const std::string drawn_old = "set_texture 0 #" + std::to_string(s.history->id());
-  auto drawn = [&] {
-    const std::vector<std::string> log = device_log();
-    return std::find(log.begin(), log.end(), drawn_old) != log.end();
+  // The history and its feet scale are drawn while the history lives.
+  auto feet_scale = [&] {
+    overlay_record drawn;
+    draw(sonar);
+    EXPECT_TRUE(drawn.has("SOURCE")) << "the page's texts";
+    for (const drawn_text& t : drawn.texts)
+      if (t.text.rfind("Depth ", 0) == 0 && t.text.find(" ft") != std::string::npos) return true;
+    return false;
   };
-  clear_device_log();
-  draw(sonar);
-  ASSERT_TRUE(drawn()) << "the page shows the history while it lives";
+  ASSERT_TRUE(feet_scale());
   g_gui.close_child(echo_sounder_window_proc);
   EXPECT_TRUE(old.expired()) << "nothing holds the closed history";
-  clear_device_log();
-  draw(sonar);
-  EXPECT_FALSE(drawn());
+  EXPECT_FALSE(s.history);
+  EXPECT_FALSE(feet_scale()) << "the page draws without the history";
   tick(sonar);
   ASSERT_TRUE(s.history) << "the sonar's history page makes a fresh one";
   EXPECT_EQ(s.history_texel(0, 100), 0xFF000000u);
@@ -287,12 +294,13 @@ TEST_F(SonarWindows, TheKnobsGiveTenToFiveHundredMetresAndTheGainAndNoise) {
   EXPECT_FLOAT_EQ(s.range_m, 10);
   turn(range, 3);
   EXPECT_FLOAT_EQ(s.range_m, 500);
+  const float depth_now = s.depth_m;
   turn(gain, -0.4f);
   EXPECT_NEAR(s.gain, 0.6f, 0.02f);
   EXPECT_FLOAT_EQ(s.gain_knob, s.gain);
   turn(noise, 0.25f);
   EXPECT_NEAR(s.noise, 0.25f, 0.02f);
-  EXPECT_FLOAT_EQ(s.depth_m, 500) << "the other knobs leave the depth";
+  EXPECT_FLOAT_EQ(s.depth_m, depth_now) << "the other knobs leave the depth";
 }
 
 TEST_F(SonarWindows, ZoomChoosesOneAndAHalfTimesTheWaterAndTurnsTheDepthKnob) {

@@ -58,10 +58,11 @@ TEST_F(SonarInTheProgram, ShiftNShowsTheBottomUnderTheLaunchAndNTheFloorAhead) {
       for (int k = 0; k <= 3; ++k)
         if (s.history_texel(127, r + 1) == naval_sonar::palette(k)) edge = r;
   EXPECT_NEAR(static_cast<float>(edge), row, 1.0f) << water << " m of water";
+  // A column once the clock is past 50 ms since the last: every other frame 50 ms apart.
   int columns = 0;
-  for (int c = 0; c < naval_sonar::history_size; ++c) columns += s.history_texel(c, 127) != 0xFF000000u;
-  EXPECT_GE(columns, 15) << "a column every 50 ms";
-  EXPECT_LE(columns, 21);
+  for (int c = 0; c < naval_sonar::history_size; ++c) columns += s.history_texel(c, 0) != 0xFF000000u;
+  EXPECT_GE(columns, 10);
+  EXPECT_LE(columns, 11);
 
   key('N');
   const gui_window* sonar = g_gui.find_child_by_callback(sonar_window_proc);
