@@ -8,6 +8,7 @@
 #include "app/d3d_app.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "navigation/instrument_frame.h"
 #include "navigation/naval_sonar.h"
 #include "platform/random.h"
 #include "world/scene_proxie.h"
@@ -65,29 +66,8 @@ void naval_sonar::handle_echo_sounder_event(gui_window* w, int event) {
       const float s = w->parent ? 0.75f * g_draw_2d.screen_scale_y : 1.0f;
       window = w;
       instance = w->parent ? 1 : 0;
-      w->clear();
+      lay_out_instrument_frame(w, -0.73f * s, -0.69f * s, 0.73f * s, 0.69f * s + 0.08f, device_picture, "ECHO SOUND");
       w->slots.fill(nullptr);
-      w->open = true;
-      const float x1 = -0.73f * s, y1 = -0.69f * s, x2 = 0.73f * s, y2 = 0.69f * s + 0.08f;
-      w->set_frame(x1, y1, x2, y2, style_dialog);
-      if (gui_rect* bg = w->find_rect(kind_background)) {
-        bg->set_fill_color(63, 63, 63, 191);
-        bg->set_geometry(x1, y1, x2, y2, kind_picture);
-        g_draw_2d.load_resource_texture(device_picture, bg->picture, 0);
-        bg->filled = bg->outlined = bg->bevelled = false;
-      }
-      if (gui_rect* title = w->find_rect(kind_title_bar)) {
-        title->set_fill_color(127, 127, 127, 255);
-        title->set_geometry(x1, y1, x2, y2, kind_title_bar);
-        w->set_title("ECHO SOUND");
-        title->filled = title->outlined = title->bevelled = false;
-        title->text_centred = false;
-      }
-      for (int k : {kind_close_box, kind_size_box})
-        if (gui_rect* box = w->find_rect(k)) {
-          box->set_line_color(255, 255, 255, 255);
-          box->filled = false;
-        }
       auto add = [&](float a, float b, float c, float d, int kind) {
         w->add_rect();
         gui_rect* r = w->last_rect();

@@ -7,6 +7,7 @@
 #include "app/d3d_app.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "navigation/instrument_frame.h"
 #include "navigation/naval_sonar.h"
 #include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
@@ -79,29 +80,8 @@ void naval_sonar::handle_sonar_event(gui_window* w, int event) {
       instance = w->parent ? 1 : 0;
       const float s = w->parent ? 0.75f * g_draw_2d.screen_scale_y : 1.0f;
       size = s;
-      w->clear();
+      lay_out_instrument_frame(w, -0.75f * s, -1.0f * s, 0.75f * s, 0.9f * s, device_picture, "ECHO SONAR");
       w->slots.fill(nullptr);
-      w->open = true;
-      const float x1 = -0.75f * s, y1 = -1.0f * s, x2 = 0.75f * s, y2 = 0.9f * s;
-      w->set_frame(x1, y1, x2, y2, style_dialog);
-      if (gui_rect* bg = w->find_rect(kind_background)) {
-        bg->set_fill_color(63, 63, 63, 191);
-        bg->set_geometry(x1, y1, x2, y2, kind_picture);
-        g_draw_2d.load_resource_texture(device_picture, bg->picture, 0);
-        bg->filled = bg->outlined = bg->bevelled = false;
-      }
-      if (gui_rect* title = w->find_rect(kind_title_bar)) {
-        title->set_fill_color(127, 127, 127, 255);
-        title->set_geometry(x1, y1, x2, y2, kind_title_bar);
-        w->set_title("ECHO SONAR");
-        title->filled = title->outlined = title->bevelled = false;
-        title->text_centred = false;
-      }
-      for (int k : {kind_close_box, kind_size_box})
-        if (gui_rect* box = w->find_rect(k)) {
-          box->set_line_color(255, 255, 255, 255);
-          box->filled = false;
-        }
       auto add = [&](float a, float b, float c, float d, int kind) {
         w->add_rect();
         gui_rect* r = w->last_rect();
