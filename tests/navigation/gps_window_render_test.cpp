@@ -16,6 +16,7 @@
 #include "navigation/nav_scene.h"
 #include "platform/window.h"
 #include "support/gl_fixture.h"
+#include "support/window_clicks.h"
 #include "support/gps_fixture.h"
 #include "support/vehicle_frames.h"
 #include "vehicle/vehicle.h"
@@ -81,11 +82,7 @@ class GpsWindowRender : public gl_app_test<W, H> {
     EXPECT_EQ(d.read_back_buffer(px, bw, bh), gfx::ok);
     return px;
   }
-  static void pixel_of(const gui_window* w, float x, float y, int& px, int& py) {
-    const vec3 ndc = transform_coord({x, y, 0}, w->world);
-    px = static_cast<int>(std::lround((ndc.x + 1) * W / 2));
-    py = static_cast<int>(std::lround((1 - ndc.y) * H / 2));
-  }
+  static void pixel_of(const gui_window* w, float x, float y, int& px, int& py) { window_pixel(w, x, y, px, py, W, H); }
   // Pixels of the waypoint boxes' colour within 6 pixels of the point.
   static int box_pixels(const std::vector<std::uint32_t>& px, const gui_window* w, float x, float y) {
     int cx = 0, cy = 0, n = 0;

@@ -17,6 +17,7 @@
 #include "navigation/gps_unit.h"
 #include "panels/panel.h"
 #include "support/gps_fixture.h"
+#include "support/window_clicks.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -58,19 +59,6 @@ class GpsWindow : public gps_test {
     d.set_transform(gfx::ts::projection, mat4::identity());
     w->dirty = true;
     w->draw();
-  }
-  static gui_rect* rect_with_text(const gui_window* w, const char* text) {
-    for (int i = 1; i <= w->rect_count; ++i)
-      if (gui_rect* r = w->rect_at(i); r && r->text && std::strcmp(r->text, text) == 0) return r;
-    return nullptr;
-  }
-  // A press and release of the left button at a point of the window, as the main window's mouse
-  // messages bring them (the back buffer is 640 x 480, one overlay unit 320 by 240 pixels).
-  static void click_at(const gui_window* w, float x, float y) {
-    const vec3 ndc = transform_coord({x, y, 0}, w->world);
-    const int px = static_cast<int>(std::lround((ndc.x + 1) * 320)), py = static_cast<int>(std::lround((1 - ndc.y) * 240));
-    g_gui.handle_mouse_button(px, py, 1);
-    g_gui.handle_mouse_up();
   }
   static void press(const gui_window* w, const char* text, int times = 1) {
     const gui_rect* r = rect_with_text(w, text);

@@ -17,6 +17,7 @@
 #include "platform/resources.h"
 #include "scene_graph/model_common.h"
 #include "support/gl_fixture.h"
+#include "support/window_clicks.h"
 #include "support/sonar_fixture.h"
 #include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
@@ -155,11 +156,7 @@ class SonarRender : public gl_app_test<W, H> {
     EXPECT_EQ(d.read_back_buffer(px, bw, bh), gfx::ok);
     return px;
   }
-  static void pixel_of(const gui_window* w, float x, float y, int& px, int& py) {
-    const vec3 ndc = transform_coord({x, y, 0}, w->world);
-    px = static_cast<int>(std::lround((ndc.x + 1) * W / 2));
-    py = static_cast<int>(std::lround((1 - ndc.y) * H / 2));
-  }
+  static void pixel_of(const gui_window* w, float x, float y, int& px, int& py) { window_pixel(w, x, y, px, py, W, H); }
   static std::uint32_t at(const std::vector<std::uint32_t>& px, int x, int y) {
     return px[static_cast<std::size_t>(y * W + x)];
   }

@@ -16,6 +16,7 @@
 #include "gui/gui.h"
 #include "navigation/naval_sonar.h"
 #include "support/sonar_fixture.h"
+#include "support/window_clicks.h"
 #include "vehicle/vehicle.h"
 #include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
@@ -55,30 +56,16 @@ class SonarWindows : public sonar_test {
     w->dirty = true;
     w->draw();
   }
-  static gui_rect* rect_with_text(const gui_window* w, const char* text) {
-    for (int i = 1; i <= w->rect_count; ++i)
-      if (gui_rect* r = w->rect_at(i); r && r->text && std::strcmp(r->text, text) == 0) return r;
-    return nullptr;
-  }
-  // The main window's pixel of a point of a window (640 x 480, one unit 320 by 240 pixels).
-  static void pixel_of(const gui_window* w, float x, float y, int& px, int& py) {
-    const vec3 ndc = transform_coord({x, y, 0}, w->world);
-    px = static_cast<int>(std::lround((ndc.x + 1) * 320));
-    py = static_cast<int>(std::lround((1 - ndc.y) * 240));
-  }
   static void click(const gui_window* w, const char* text) {
     const gui_rect* r = rect_with_text(w, text);
     ASSERT_NE(r, nullptr) << text;
-    int x = 0, y = 0;
-    pixel_of(w, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2), x, y);
-    g_gui.handle_mouse_button(x, y, 1);
-    g_gui.handle_mouse_up();
+    click_at(w, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2));
   }
   // A press on a point of a window, a drag by (dx, dy) units of that window and the release.
   static void drag(const gui_window* w, float x, float y, float dx, float dy) {
     int px = 0, py = 0, qx = 0, qy = 0;
-    pixel_of(w, x, y, px, py);
-    pixel_of(w, x + dx, y + dy, qx, qy);
+    window_pixel(w, x, y, px, py);
+    window_pixel(w, x + dx, y + dy, qx, qy);
     g_gui.handle_mouse_button(px, py, 1);
     g_gui.handle_mouse_move(qx, qy, 1);
     g_gui.handle_mouse_up();
@@ -204,10 +191,7 @@ TEST_F(SonarWindows, ClosingTheEchoSounderDropsTheHistoryAndReopeningStartsBlack
   ASSERT_TRUE(s.history);
   const gui_rect* close_box = w->find_rect(kind_close_box);
   ASSERT_NE(close_box, nullptr);
-  int x = 0, y = 0;
-  pixel_of(w, 0.5f * (close_box->x1 + close_box->x2), 0.5f * (close_box->y1 + close_box->y2), x, y);
-  g_gui.handle_mouse_button(x, y, 1);
-  g_gui.handle_mouse_up();
+  click_at(w, 0.5f * (close_box->x1 + close_box->x2), 0.5f * (close_box->y1 + close_box->y2));
   EXPECT_FALSE(w->open);
   EXPECT_FALSE(s.history);
   EXPECT_FALSE(s.has_history());
