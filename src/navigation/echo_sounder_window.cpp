@@ -68,12 +68,7 @@ void naval_sonar::handle_echo_sounder_event(gui_window* w, int event) {
       instance = w->parent ? 1 : 0;
       lay_out_instrument_frame(w, -0.73f * s, -0.69f * s, 0.73f * s, 0.69f * s + 0.08f, device_picture, "ECHO SOUND");
       w->slots.fill(nullptr);
-      auto add = [&](float a, float b, float c, float d, int kind) {
-        w->add_rect();
-        gui_rect* r = w->last_rect();
-        r->set_geometry(a * s, b * s, c * s, d * s, kind);
-        return r;
-      };
+      auto add = [&](float a, float b, float c, float d, int kind) { return add_scaled_rect(w, s, a, b, c, d, kind); };
       gui_rect* display = add(-0.69f, -0.6f, 0.45f, 0.65f, kind_picture);
       display->text_centred = false;
       display->set_fill_color(0, 0, 0, 255);  // the screen while it has no history

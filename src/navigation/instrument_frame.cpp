@@ -26,3 +26,10 @@ void lay_out_instrument_frame(gui_window* w, float x1, float y1, float x2, float
       box->filled = false;
     }
 }
+
+gui_rect* add_scaled_rect(gui_window* w, float s, float x1, float y1, float x2, float y2, int kind) {
+  w->add_rect();
+  gui_rect* r = w->last_rect();
+  r->set_geometry(x1 * s, y1 * s, x2 * s, y2 * s, kind);
+  return r;
+}

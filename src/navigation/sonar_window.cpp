@@ -82,12 +82,7 @@ void naval_sonar::handle_sonar_event(gui_window* w, int event) {
       size = s;
       lay_out_instrument_frame(w, -0.75f * s, -1.0f * s, 0.75f * s, 0.9f * s, device_picture, "ECHO SONAR");
       w->slots.fill(nullptr);
-      auto add = [&](float a, float b, float c, float d, int kind) {
-        w->add_rect();
-        gui_rect* r = w->last_rect();
-        r->set_geometry(a * s, b * s, c * s, d * s, kind);
-        return r;
-      };
+      auto add = [&](float a, float b, float c, float d, int kind) { return add_scaled_rect(w, s, a, b, c, d, kind); };
       gui_rect* panel = add(-0.73f, -0.93f, 0.73f, -0.55f, kind_filler);
       g_draw_2d.load_resource_texture(panel_picture, panel->picture, 0);
       panel->set_fill_color(63, 63, 63, 192);

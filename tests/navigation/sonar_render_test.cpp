@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -17,8 +16,9 @@
 #include "platform/resources.h"
 #include "scene_graph/model_common.h"
 #include "support/gl_fixture.h"
-#include "support/window_clicks.h"
 #include "support/sonar_fixture.h"
+#include "support/window_clicks.h"
+#include "support/world_pixels.h"
 #include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
 
@@ -116,15 +116,7 @@ class SonarRender : public gl_app_test<W, H> {
     return g_scene_proxie.global_textures[static_cast<std::size_t>(slot)];
   }
   static gfx::texture_ptr row_texture(const std::vector<std::uint32_t>& row) {
-    gfx::texture_ptr t;
-    EXPECT_EQ(g_app.device->create_texture(static_cast<int>(row.size()), 1, 1, 0, gfx::format::a8r8g8b8,
-                                           gfx::pool::managed, t),
-              gfx::ok);
-    gfx::locked_rect lr;
-    t->lock_rect(0, lr);
-    std::memcpy(lr.bits, row.data(), row.size() * 4);
-    t->unlock_rect(0);
-    return t;
+    return make_row_texture(*g_app.device, row);
   }
   // The ground's node at a height, with its normal.
   void lay_floor(float height, const vec3& normal) {
@@ -146,15 +138,7 @@ class SonarRender : public gl_app_test<W, H> {
   static std::vector<std::uint32_t> draw(gui_window* w) {
     gfx::device& d = *g_app.device;
     set_overlay_test_states(d, W, H);
-    EXPECT_EQ(d.begin_scene(), gfx::ok);
-    d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1, 0);
-    w->dirty = true;
-    w->draw();
-    d.end_scene();
-    std::vector<std::uint32_t> px;
-    int bw = 0, bh = 0;
-    EXPECT_EQ(d.read_back_buffer(px, bw, bh), gfx::ok);
-    return px;
+    return draw_window_alone(w);
   }
   static void pixel_of(const gui_window* w, float x, float y, int& px, int& py) { window_pixel(w, x, y, px, py, W, H); }
   static std::uint32_t at(const std::vector<std::uint32_t>& px, int x, int y) {

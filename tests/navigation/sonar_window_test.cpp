@@ -27,40 +27,17 @@ class SonarWindows : public sonar_test {
  protected:
   void SetUp() override {
     sonar_test::SetUp();
-    saved_scale_[0] = g_draw_2d.screen_scale_x;
-    saved_scale_[1] = g_draw_2d.screen_scale_y;
-    g_draw_2d.screen_scale_x = g_draw_2d.screen_scale_y = 1;
-    saved_style_ = g_gui.style;
-    g_gui.style = style_menu_bar;
+    screen_.enter();
     cam().set_position(0, 0, 0);
   }
   void TearDown() override {
-    g_gui.clear();
-    gui_drop_focus();
-    g_gui.style = saved_style_;
-    g_draw_2d.screen_scale_x = saved_scale_[0];
-    g_draw_2d.screen_scale_y = saved_scale_[1];
+    screen_.leave();
     sonar_test::TearDown();
   }
 
-  static gui_window* open(gui_window_proc proc) {
-    g_gui.open_child(proc, 0);
-    gui_window* w = g_gui.find_child_by_callback(proc);
-    if (w) draw(w);
-    return w;
-  }
-  static void draw(gui_window* w) {
-    gfx::device& d = *g_app.device;
-    d.set_transform(gfx::ts::view, mat4::identity());
-    d.set_transform(gfx::ts::projection, mat4::identity());
-    w->dirty = true;
-    w->draw();
-  }
-  static void click(const gui_window* w, const char* text) {
-    const gui_rect* r = rect_with_text(w, text);
-    ASSERT_NE(r, nullptr) << text;
-    click_at(w, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2));
-  }
+  static gui_window* open(gui_window_proc proc) { return open_laid_out(proc); }
+  static void draw(gui_window* w) { lay_out_window(w); }
+  static void click(const gui_window* w, const char* text) { click_text(w, text); }
   // A press on a point of a window, a drag by (dx, dy) units of that window and the release.
   static void drag(const gui_window* w, float x, float y, float dx, float dy) {
     int px = 0, py = 0, qx = 0, qy = 0;
@@ -77,8 +54,7 @@ class SonarWindows : public sonar_test {
   static gui_window* slider_of(const gui_window* w) { return w->find_child(style_slider_v); }
 
  private:
-  float saved_scale_[2] = {1, 1};
-  std::int32_t saved_style_ = 0;
+  main_screen_windows screen_;
 };
 
 TEST_F(SonarWindows, TheEchoSounderIsLaidOutAtItsScaleWithTheSliderOnTheWaterShown) {
