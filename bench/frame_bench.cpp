@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "bay_scene.h"
 #include "platform/gfx/device.h"
 #include "platform/window.h"
 #include "program/program.h"
@@ -247,74 +248,9 @@ void wrap_steps() {
   wrap(d.main_gui, overlay, present);
 }
 
-// A folder of the bench's own that shows the runtime folder's content, with a settings file
-// made of QUELMAR_FRAME_SETTINGS and the situation QUELMAR_FRAME_SITUATION as the last position.
-fs::path make_run_folder() {
-  const fs::path runtime = QUELMAR_RUNTIME_DIR;
-  const fs::path folder = fs::temp_directory_path() / ("quelmar_frame_bench_" + std::to_string(::getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder / "situations");
-  for (const auto& e : fs::directory_iterator(runtime)) {
-    const std::string name = e.path().filename().string();
-    if (name == "qmr.ini" || name == "Logfile.txt" || name == "situations" || name == "quelmar") continue;
-    fs::create_symlink(e.path(), folder / name);
-  }
-  for (const auto& e : fs::directory_iterator(runtime / "situations"))
-    if (e.path().filename().string().rfind("# Last Position", 0) != 0)
-      fs::create_symlink(e.path(), folder / "situations" / e.path().filename());
-  if (const char* s = std::getenv("QUELMAR_FRAME_SITUATION"))
-    fs::copy_file(s, folder / "situations" / "# Last Position.txt");
-  std::ofstream ini(folder / "qmr.ini", std::ios::binary);
-  if (const char* settings = std::getenv("QUELMAR_FRAME_SETTINGS")) {
-    for (const char* p = settings; *p; ++p) ini << (*p == ';' ? '\n' : *p);
-    ini << '\n';
-  }
-  return folder;
-}
-
 // The program's start-up, with the main window's client area 1280 x 720.
-struct running_scene {
-  fs::path folder;
-  bool started = false;
-  std::int32_t now = 100000;
-
-  running_scene() {
-    folder = make_run_folder();
-    fs::current_path(folder);
-    g_app.log_file_name.clear();
-    g_app.title = "Quelmar frame bench";
-    if (!platform::init_windows(platform::window_backend::sdl)) return;
-    g_app.refresh_display_metrics();
-    g_scene.read_early_settings();
-    using platform::metric;
-    const int outer_w = frame_width + 2 * platform::system_metric(metric::cx_frame);
-    const int outer_h =
-        frame_height + 2 * platform::system_metric(metric::cy_frame) + platform::system_metric(metric::cy_caption);
-    g_app.window_mode = 1;
-    g_app.window_width = outer_w;
-    g_app.window_height = outer_h;
-    platform::register_window_class(g_app.title, main_wnd_proc, 0);
-    g_app.main_window =
-        platform::create_window(g_app.title, g_app.title, platform::style_overlapped_window, 0, 0, outer_w, outer_h);
-    if (!g_app.main_window) return;
-    g_scene_proxie.clock_source = [this] { return now; };
-    if (!g_scene.start()) return;
-    platform::show_window(g_app.main_window, platform::show_command::show);
-    // The settings file's antialiasing and vertical sync take effect at the reset that showing
-    // the window causes in the program.
-    g_app.reset_after_resize();
-    g_scene.resume_last_position();
-    started = true;
-  }
-  ~running_scene() {
-    if (started) g_scene.shutdown();
-    // The windows stay open, and the GL driver loaded, until the process ends: what the driver
-    // keeps for itself is then named by the leak checker (and left out by its suppressions)
-    // instead of belonging to a module unloaded before it looks.
-    std::error_code ec;
-    fs::current_path(fs::temp_directory_path(), ec);
-    fs::remove_all(folder, ec);
-  }
+struct running_scene : bench::bay_scene {
+  running_scene() : bay_scene("frame_bench", frame_width, frame_height) {}
 
   void frame() {
     platform::message m;

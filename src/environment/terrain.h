@@ -93,8 +93,8 @@ class terrain_tile {
 
   // ---- drawing: each places the tile (world) and draws one of its lists into whatever target
   // and view the caller set. A tile without its buffers, or whose list is empty, draws nothing;
-  // nor does one out of the device's view (all but the radar and sonar draws, which have views
-  // of their own).
+  // nor does one out of the device's view (all but the radar's draw, which has a view of its
+  // own; the sonar puts its view on the device).
   void draw_simple();          // land list, fixed function
   void draw_fixed();           // land list, fixed function
   void draw_fixed_textured();  // water list, fixed function

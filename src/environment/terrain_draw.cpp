@@ -209,7 +209,8 @@ void terrain_tile::draw_radar() {
 }
 
 void terrain_tile::draw_sonar() {
-  if (!g_app.device || !drawable(false)) return;
+  // The sonar sets its own view on the device: a tile off its picture is not drawn.
+  if (!g_app.device || !drawable(false) || !land_in_view()) return;
   gfx::device& dev = *g_app.device;
   const mat4& t = place(-g_scene_proxie.origin_y);
   begin_sonar(dev, t);

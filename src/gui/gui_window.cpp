@@ -1,5 +1,6 @@
 // The window: its growing arrays, creation, closing and deletion, accessors, transforms, texts,
 // the frames of the styles, and the shared interaction state.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -460,7 +461,9 @@ void gui_window::lay_out_style(float x1, float y1, float x2, float y2) {
       break;
     }
     case style_slider_v: {
-      const float xc = (x1 + x2) / 2, t = w / 4 - 0.055f;
+      // Narrower than 0.22 the rule's half width turns negative: its size is kept, the thumb's
+      // sides in order, so that the pointer still finds it.
+      const float xc = (x1 + x2) / 2, t = std::fabs(w / 4 - 0.055f);
       add(*this, xc - 0.006f, y1, xc + 0.006f, y1, kind_track);
       add(*this, xc - 0.006f, y1 + 0.08f, xc + 0.006f, y2, kind_track);
       gui_rect* th = add(*this, xc - t, y1, xc + t, y1 + 0.08f, kind_v_thumb);

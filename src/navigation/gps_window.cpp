@@ -10,6 +10,7 @@
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "navigation/gps_unit.h"
+#include "navigation/instrument_frame.h"
 #include "navigation/nav_scene.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
@@ -93,31 +94,9 @@ void gps_unit::handle_event(gui_window* w, int event) {
   switch (event) {
     case gui_event::open: {
       const float a = w->parent ? 0.75f * g_draw_2d.screen_scale_y : 1.0f;
-      w->clear();
-      w->open = true;
       lay_out(a);
       const float x1 = -0.74f * a, y1 = -0.72f * a, x2 = 0.74f * a, y2 = 0.69f * a + 0.08f;
-      w->set_frame(x1, y1, x2, y2, style_dialog);
-      if (gui_rect* bg = w->find_rect(kind_background)) {
-        bg->set_fill_color(63, 63, 63, 191);
-        // The device's picture over the whole frame.
-        bg->set_geometry(x1, y1, x2, y2, kind_picture);
-        g_draw_2d.load_resource_texture(device_picture, bg->picture, 0);
-        bg->filled = bg->outlined = bg->bevelled = false;
-      }
-      if (gui_rect* title = w->find_rect(kind_title_bar)) {
-        title->set_fill_color(127, 127, 127, 255);
-        // A drag anywhere on the device off the display and the buttons moves the window.
-        title->set_geometry(x1, y1, x2, y2, kind_title_bar);
-        w->set_title("GPS MAP");
-        title->filled = title->outlined = title->bevelled = false;
-        title->text_centred = title->text_left = false;
-      }
-      for (int k : {kind_close_box, kind_size_box})
-        if (gui_rect* box = w->find_rect(k)) {
-          box->set_line_color(255, 255, 255, 255);
-          box->filled = false;
-        }
+      lay_out_instrument_frame(w, x1, y1, x2, y2, device_picture, "GPS MAP");
       w->add_rect();
       gui_rect* display = w->last_rect();
       display->set_geometry(-0.69f * a, -0.65f * a, 0.3f * a, 0.65f * a, kind_filler);

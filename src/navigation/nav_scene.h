@@ -9,6 +9,8 @@
 #include <span>
 
 class camera;
+class frame;
+class terrain;
 class vehicle;
 
 // The scenery tables the maps draw, as the scene holds them; positions in degrees east and north.
@@ -27,17 +29,29 @@ struct geo_box {
   float west = 0, east = 0, south = 0, north = 0;
 };
 
+// The scene's frame lists that the instruments draw and search; null where the scene has none.
+struct nav_groups {
+  frame* anchors = nullptr;  // the scenery objects
+  frame* transps = nullptr;
+  frame* effects = nullptr;
+  frame* objects = nullptr;  // animals and other objects
+};
+
 struct nav_scene {
   std::function<vehicle*()> current_vehicle;  // the vehicle the user drives; null in free camera
   std::function<camera*()> main_camera;       // the scene's own camera (the free camera's fix)
   std::function<nav_tables()> tables;
   // The geographic box the loaded scenery's map picture covers; false without a scenery.
   std::function<bool(geo_box& box)> scenery_box;
+  std::function<nav_groups()> groups;
+  std::function<terrain*()> land;  // the land and sea of the loaded scenery
 
   vehicle* vehicle_now() const { return current_vehicle ? current_vehicle() : nullptr; }
   camera* camera_now() const { return main_camera ? main_camera() : nullptr; }
   nav_tables tables_now() const { return tables ? tables() : nav_tables{}; }
   bool scenery_box_now(geo_box& box) const { return scenery_box && scenery_box(box); }
+  nav_groups groups_now() const { return groups ? groups() : nav_groups{}; }
+  terrain* land_now() const { return land ? land() : nullptr; }
 };
 
 // The program's record (program/globals.cpp), filled by the scene.

@@ -35,4 +35,6 @@ void link_nav_scene(scene& s, nav_scene& n) {
     box = {t.west, t.east, t.south, t.north};
     return true;
   };
+  n.groups = [&s] { return nav_groups{s.anchors, s.transps, s.effects, s.objects}; };
+  n.land = [&s] { return &s.terrain; };
 }

@@ -16,6 +16,7 @@
 #include "navigation/nav_scene.h"
 #include "platform/window.h"
 #include "support/gl_fixture.h"
+#include "support/window_clicks.h"
 #include "support/gps_fixture.h"
 #include "support/vehicle_frames.h"
 #include "vehicle/vehicle.h"
@@ -69,23 +70,8 @@ class GpsWindowRender : public gl_app_test<W, H> {
   }
 
   // The window drawn alone on black, read back top row first.
-  std::vector<std::uint32_t> draw(gui_window* w) {
-    gfx::device& d = *g_app.device;
-    EXPECT_EQ(d.begin_scene(), gfx::ok);
-    d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1, 0);
-    w->dirty = true;
-    w->draw();
-    d.end_scene();
-    std::vector<std::uint32_t> px;
-    int bw = 0, bh = 0;
-    EXPECT_EQ(d.read_back_buffer(px, bw, bh), gfx::ok);
-    return px;
-  }
-  static void pixel_of(const gui_window* w, float x, float y, int& px, int& py) {
-    const vec3 ndc = transform_coord({x, y, 0}, w->world);
-    px = static_cast<int>(std::lround((ndc.x + 1) * W / 2));
-    py = static_cast<int>(std::lround((1 - ndc.y) * H / 2));
-  }
+  static std::vector<std::uint32_t> draw(gui_window* w) { return draw_window_alone(w); }
+  static void pixel_of(const gui_window* w, float x, float y, int& px, int& py) { window_pixel(w, x, y, px, py, W, H); }
   // Pixels of the waypoint boxes' colour within 6 pixels of the point.
   static int box_pixels(const std::vector<std::uint32_t>& px, const gui_window* w, float x, float y) {
     int cx = 0, cy = 0, n = 0;

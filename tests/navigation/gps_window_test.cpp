@@ -17,6 +17,7 @@
 #include "navigation/gps_unit.h"
 #include "panels/panel.h"
 #include "support/gps_fixture.h"
+#include "support/window_clicks.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -28,62 +29,25 @@ class GpsWindow : public gps_test {
     gps_test::SetUp();
     saved_unit_ = std::make_unique<gps_unit>(g_gps_unit);
     g_gps_unit = gps_unit{};
-    saved_scale_[0] = g_draw_2d.screen_scale_x;
-    saved_scale_[1] = g_draw_2d.screen_scale_y;
-    g_draw_2d.screen_scale_x = g_draw_2d.screen_scale_y = 1;
-    saved_style_ = g_gui.style;
-    g_gui.style = style_menu_bar;
+    screen_.enter();
     g_scene_proxie.send_game_message = [this](int type, int) { sent.push_back(type); };
   }
   void TearDown() override {
-    g_gui.clear();
-    gui_drop_focus();
-    g_gui.style = saved_style_;
-    g_draw_2d.screen_scale_x = saved_scale_[0];
-    g_draw_2d.screen_scale_y = saved_scale_[1];
+    screen_.leave();
     g_gps_unit = *saved_unit_;
     gps_test::TearDown();
   }
 
   // The main screen's GPS window, drawn once so that the pointer finds its rects.
-  gui_window* open_gps() {
-    g_gui.open_child(gps_window_proc, 0);
-    gui_window* w = g_gui.find_child_by_callback(gps_window_proc);
-    if (w) draw(w);
-    return w;
-  }
-  static void draw(gui_window* w) {
-    gfx::device& d = *g_app.device;
-    d.set_transform(gfx::ts::view, mat4::identity());
-    d.set_transform(gfx::ts::projection, mat4::identity());
-    w->dirty = true;
-    w->draw();
-  }
-  static gui_rect* rect_with_text(const gui_window* w, const char* text) {
-    for (int i = 1; i <= w->rect_count; ++i)
-      if (gui_rect* r = w->rect_at(i); r && r->text && std::strcmp(r->text, text) == 0) return r;
-    return nullptr;
-  }
-  // A press and release of the left button at a point of the window, as the main window's mouse
-  // messages bring them (the back buffer is 640 x 480, one overlay unit 320 by 240 pixels).
-  static void click_at(const gui_window* w, float x, float y) {
-    const vec3 ndc = transform_coord({x, y, 0}, w->world);
-    const int px = static_cast<int>(std::lround((ndc.x + 1) * 320)), py = static_cast<int>(std::lround((1 - ndc.y) * 240));
-    g_gui.handle_mouse_button(px, py, 1);
-    g_gui.handle_mouse_up();
-  }
-  static void press(const gui_window* w, const char* text, int times = 1) {
-    const gui_rect* r = rect_with_text(w, text);
-    ASSERT_NE(r, nullptr) << text;
-    for (int i = 0; i < times; ++i) click_at(w, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2));
-  }
+  static gui_window* open_gps() { return open_laid_out(gps_window_proc); }
+  static void draw(gui_window* w) { lay_out_window(w); }
+  static void press(const gui_window* w, const char* text, int times = 1) { click_text(w, text, times); }
 
   std::vector<int> sent;
 
  private:
   std::unique_ptr<gps_unit> saved_unit_;
-  float saved_scale_[2] = {1, 1};
-  std::int32_t saved_style_ = 0;
+  main_screen_windows screen_;
 };
 
 TEST_F(GpsWindow, TheWindowIsLaidOutAtItsScale) {

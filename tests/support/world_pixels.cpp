@@ -35,6 +35,21 @@ gfx::texture_ptr make_white_texture(gfx::device& d) {
   return t;
 }
 
+gfx::texture_ptr make_row_texture(gfx::device& d, const std::vector<std::uint32_t>& row) {
+  gfx::texture_ptr t;
+  EXPECT_EQ(d.create_texture(static_cast<int>(row.size()), 1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, t),
+            gfx::ok);
+  if (!t) return nullptr;
+  gfx::locked_rect lr;
+  if (t->lock_rect(0, lr) != gfx::ok) {
+    ADD_FAILURE() << "the row texture cannot be locked";
+    return nullptr;
+  }
+  std::memcpy(lr.bits, row.data(), row.size() * 4);
+  t->unlock_rect(0);
+  return t;
+}
+
 std::uint32_t pixel_at_point(gfx::device& d, const vec3& p, const mat4& view_projection) {
   std::vector<std::uint32_t> px;
   int w = 0, h = 0;

@@ -11,6 +11,7 @@
 #include "platform/resources.h"
 #include "app/d3d_app.h"
 #include "support/gl_fixture.h"
+#include "support/world_pixels.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -95,16 +96,7 @@ class WorldEffectsGl : public gl_device_test {
     return s;
   }
   // A texture of a row of texels.
-  gfx::texture_ptr texels(std::vector<std::uint32_t> row) {
-    gfx::texture_ptr t;
-    EXPECT_EQ(device().create_texture(static_cast<int>(row.size()), 1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, t),
-              gfx::ok);
-    gfx::locked_rect lr;
-    t->lock_rect(0, lr);
-    std::memcpy(lr.bits, row.data(), row.size() * 4);
-    t->unlock_rect(0);
-    return t;
-  }
+  gfx::texture_ptr texels(const std::vector<std::uint32_t>& row) { return make_row_texture(device(), row); }
   gfx::texture_ptr volume(std::uint32_t texel) {
     gfx::texture_ptr t;
     EXPECT_EQ(device().create_volume_texture(1, 1, 1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, t), gfx::ok);

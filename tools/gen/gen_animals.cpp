@@ -261,9 +261,11 @@ mesh_builder fish_school(double beat) {
   mesh_builder m;
   int silver = m.add_material(colour(0.7, 0.74, 0.78));
   int back = m.add_material(colour(0.25, 0.35, 0.45));
+  // A school some 7 m across: wide enough to pass under a boat that the fish circle, and so to
+  // show on its echo sounder.
   rng r(907);
-  for (int f = 0; f < 14; ++f) {
-    vec3 at{r.uniform(-1.2, 1.2), r.uniform(-0.6, 0.6), r.uniform(-1.2, 1.2)};
+  for (int f = 0; f < 30; ++f) {
+    vec3 at{r.uniform(-3.5, 3.5), r.uniform(-0.8, 0.8), r.uniform(-3.5, 3.5)};
     double yaw = r.uniform(-0.25, 0.25), len = r.uniform(0.2, 0.3);
     auto bend = [&](double z) { return beat * 0.12 * len * std::pow(std::max(0.0, -z / (0.5 * len)), 2.0); };
     std::size_t first = m.vertex_count();

@@ -186,12 +186,15 @@ std::vector<panel_layout> layouts() {
     add(p);
   }
   {
-    panel_layout p{"sub", 0.64, 0.25, {}};
+    panel_layout p{"sub", 1.0, 0.25, {}};
     row(p, 0.05, {"alt_sub", "hcomp", "speed_boat", "depth", "rpm_rel"}, big);
     row(p, -0.045, {"ballast", "flow", "rudder"}, small, -0.2);
     row(p, -0.05, {"dgdepth", "dgballast", "dgflow"}, 0.085, 0.04);
     row(p, -0.045, {"dive", "throt_boat"}, 0.05, 0.255);
     row(p, -0.105, {"engine", "nav_lights", "autopilot"}, knob, -0.2);
+    // The echo sounder at the left hand and the sonar at the right, each in its own window.
+    row(p, 0.0, {"dgecho"}, small, -0.41, 0.11);
+    row(p, 0.0, {"dgsonar"}, small, 0.41, 0.11);
     add(p);
   }
   {

@@ -706,6 +706,16 @@ std::vector<instrument_spec> instrument_catalogue() {
     plate(g.dial, -0.76, -0.56, 0.76, 0.6);
     add(std::move(g));
   }
+  // The echo sounder and the sonar behind their windows, framed the same way: the echo sounder's
+  // from -0.73 to 0.73 across and -0.69 to 0.77 up, the sonar's from -0.75 to 0.75 and -1 to 0.9.
+  {
+    instrument_spec e = named("dgecho");
+    plate(e.dial, -0.75, -0.54, 0.75, 0.6);
+    add(std::move(e));
+    instrument_spec s = named("dgsonar");
+    plate(s.dial, -0.77, -0.77, 0.77, 0.69);
+    add(std::move(s));
+  }
   return all;
 }
 
