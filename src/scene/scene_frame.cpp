@@ -404,20 +404,23 @@ void scene::toggle_chase_view() {
     if (c.parent) c.parent->detach_child(&c);
     c.set_position(p.x, p.y, p.z);
     v->cockpit_view = 0;
-    c.target = view;
-    c.chase_distance = std::max(v->size, 10.0f);
-    c.look_at_target = false;
+    // From behind, looking along the vehicle: the cockpit's head turn is no chase offset.
+    c.start_chase(view, std::max(v->size, 10.0f));
+    c.look_pitch = c.look_heading = mouse.view_pitch = mouse.view_heading = 0;
     c.fov = c.fov_value;
     return;
   }
-  if (!c.look_at_target && view) {
+  // Between chasing and watching the view stays where it looks; the chase reads it as offsets
+  // from the vehicle's heading and pitch.
+  if (c.look_at_target && view) {
     c.look_pitch = view->get_pitch() - c.get_pitch();
     c.look_heading = c.get_heading() - view->get_heading();
     mouse.view_pitch = c.look_pitch;
     mouse.view_heading = c.look_heading;
   }
   c.rate_x = c.rate_y = c.rate_z = 0;
-  c.look_at_target = !c.look_at_target;
+  if (c.look_at_target) c.start_chase(view, c.chase_distance);
+  else c.look_at_target = true;
   c.fov = c.fov_value;
 }
 
