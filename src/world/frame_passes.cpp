@@ -12,8 +12,12 @@ clock_step clock_step_of(float real_seconds, float sim_rate, int fps, int step_m
   s.sim_seconds = sim_rate * real_seconds;
   const float step = static_cast<float>(std::max(step_ms, 1));
   const float wanted = std::ceil(1000.0f * s.sim_seconds / step);
-  // Not a number (a rate that is none) asks for no sub-step.
-  const float allowed = std::min(static_cast<float>(fps) + 1, wanted > 0 ? wanted : 0.0f);
+  // The frame rate bounds the sub-steps (fps + 1), but never below what the longest step takes
+  // at the step length: below ten frames a second the sub-steps grew to 50 ms at one frame a
+  // second, and a jet on its automatic pilot broke up. Not a number (a rate that is none) asks
+  // for no sub-step.
+  const float least = std::ceil(1000.0f * frame_passes::longest_step / step);
+  const float allowed = std::min(std::max(static_cast<float>(fps) + 1, least), wanted > 0 ? wanted : 0.0f);
   s.sub_steps = allowed > 0 ? static_cast<int>(allowed) : 0;
   s.sub_step_seconds = s.sub_steps > 0 ? s.sim_seconds / static_cast<float>(s.sub_steps) : 0.0f;
   return s;

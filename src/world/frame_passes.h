@@ -18,7 +18,8 @@ struct clock_step {
   float sub_step_seconds = 0;  // simulated seconds of each
 };
 // The step of `real_seconds` at the simulation rate, with the sub-steps the clock allows at the
-// frame rate `fps` (no more than fps + 1, each of at most `step_ms` simulated milliseconds).
+// frame rate `fps`: each of at most `step_ms` simulated milliseconds, and no more of them than
+// fps + 1 or what a longest step of real time takes at that length, whichever is more.
 clock_step clock_step_of(float real_seconds, float sim_rate, int fps, int step_ms);
 
 class frame_passes {

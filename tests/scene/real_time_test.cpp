@@ -61,14 +61,15 @@ TEST_F(RealTime, TheLaunchMakesTheSameWayInAMinuteAtAnyFrameRate) {
 }
 
 // The bundled jet on its automatic pilot round the bay's circuit at 600 m, for two minutes at 60,
-// 10, 5 and 2 frames a second: it passes waypoint after waypoint and stays up, never exceeding its
-// wing load or hitting the water. At 5 and 2 frames a second it flies as at 10 (its steps are
-// those of ten frames a second), within 5 % of that speed and 30 m of that height; below ten
-// frames a second it flew in slow motion, over-sped and went into the sea.
+// 10, 5, 2 and 1 frames a second: it passes waypoint after waypoint and stays up, never exceeding
+// its wing load or hitting the water. Below ten frames a second it flies as at 10 (its steps are
+// those of ten frames a second, in sub-steps of the same length), within 5 % of that speed and
+// 30 m of that height; it flew in slow motion, over-sped and went into the sea, and at one frame
+// a second its sub-steps of 50 ms broke it up.
 TEST_F(RealTime, TheJetKeepsItsCircuitAtAnyFrameRate) {
   float ten_low = 0, ten_fastest = 0;
   int ten_waypoints = 0;
-  for (const int fps : {60, 10, 5, 2}) {
+  for (const int fps : {60, 10, 5, 2, 1}) {
     SCOPED_TRACE(testing::Message() << fps << " frames a second");
     const temp_tree folder;  // each run in a program folder of its own
     bundled_bay bay(s(), folder.root());
