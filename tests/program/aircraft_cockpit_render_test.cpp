@@ -22,29 +22,7 @@ using namespace platform;
 
 namespace {
 
-class AircraftCockpits : public program_start {
- protected:
-  void SetUp() override {
-    program_start::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    // The instruments and the labels drawn over the view would cover the cockpit.
-    saved_see_controls_ = g_app.see_controls;
-    saved_see_labels_ = g_app.see_labels;
-    saved_show_panel_ = g_app.show_panel;
-    g_app.see_controls = g_app.see_labels = g_app.show_panel = false;
-  }
-  void TearDown() override {
-    g_app.see_controls = saved_see_controls_;
-    g_app.see_labels = saved_see_labels_;
-    g_app.show_panel = saved_show_panel_;
-    program_start::TearDown();
-  }
-  std::int32_t frame_interval(int) const override { return 50; }
-  std::int32_t draw_interval() const override { return 50; }
-
- private:
-  bool saved_see_controls_ = true, saved_see_labels_ = true, saved_show_panel_ = false;
-};
+using AircraftCockpits = plain_program;
 
 TEST_F(AircraftCockpits, EachAircraftsCockpitViewShowsItsPanel) {
   for (const char* name : {"helicopter", "jet", "trainer"}) {

@@ -17,7 +17,6 @@
 #include "support/app_fixture.h"
 #include "support/program_start.h"
 #include "vehicle/vehicle.h"
-#include "vehicle/vehicle_load.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;
@@ -31,36 +30,8 @@ float luminance(std::uint32_t c) {
           0.11f * static_cast<float>(c & 255)) / 255;
 }
 
-class LaunchWake : public program_start {
+class LaunchWake : public plain_program {
  protected:
-  void SetUp() override {
-    program_start::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    // The instruments, the labels and the boat's track line drawn over the sea would hide it.
-    saved_see_controls_ = g_app.see_controls;
-    saved_see_labels_ = g_app.see_labels;
-    saved_show_path_ = g_vehicle_draw_steps.show_path;
-    g_app.see_controls = g_app.see_labels = g_vehicle_draw_steps.show_path = false;
-  }
-  void TearDown() override {
-    g_app.see_controls = saved_see_controls_;
-    g_app.see_labels = saved_see_labels_;
-    g_vehicle_draw_steps.show_path = saved_show_path_;
-    program_start::TearDown();
-  }
-  std::int32_t frame_interval(int) const override { return 50; }
-  std::int32_t draw_interval() const override { return 50; }
-
-  // Where a world point falls in a picture of w x h drawn with the main camera's matrices; false
-  // behind the camera or off the picture.
-  static bool texel_of(const vec3& p, int w, int h, int& x, int& y) {
-    camera& c = g_scene.main_camera;
-    const vec4 clip = transform(p, c.view_matrix(true) * c.projection);
-    if (clip.w <= 0) return false;
-    x = static_cast<int>(std::floor((clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(w)));
-    y = static_cast<int>(std::floor((0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(h)));
-    return x >= 0 && x < w && y >= 0 && y < h;
-  }
   // Of the squares of side 2 r + 1 around the points, in a picture of w x h: the mean of `value`
   // over their texels, and how many points fell in the picture.
   template <class Value>
@@ -71,7 +42,7 @@ class LaunchWake : public program_start {
     placed = 0;
     for (const vec3& p : points) {
       int x = 0, y = 0;
-      if (!texel_of(p, w, h, x, y)) continue;
+      if (!picture_pixel_of(p, w, h, x, y)) continue;
       ++placed;
       for (int j = std::max(0, y - r); j <= std::min(h - 1, y + r); ++j)
         for (int i = std::max(0, x - r); i <= std::min(w - 1, x + r); ++i, ++count)
@@ -80,8 +51,6 @@ class LaunchWake : public program_start {
     return count ? static_cast<float>(sum / count) : 0.0f;
   }
 
- private:
-  bool saved_see_controls_ = true, saved_see_labels_ = true, saved_show_path_ = false;
 };
 
 TEST_F(LaunchWake, UnderWayTheLaunchLeavesAWakeOnTheWavySea) {
