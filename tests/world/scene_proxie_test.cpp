@@ -145,7 +145,8 @@ TEST_F(world_clock_test, BackwardsTickIsLoggedQuitsAndStillGivesASaneStep) {
   EXPECT_EQ(world_->last_tick, 100);
   EXPECT_NEAR(world_->frame_seconds, 0.9f * before + 0.0001f, 1e-6f);
   EXPECT_EQ(world_->fps, 0);  // the average went below zero
-  EXPECT_EQ(world_->sub_steps, 1);
+  // Sub-steps of at most 10 ms, as many as a 100 ms step may take.
+  EXPECT_EQ(world_->sub_steps, static_cast<int>(std::ceil(1000 * world_->frame_seconds / 10)));
   EXPECT_GT(world_->sub_step_seconds, 0.0f);
 
   // The time of day runs on from the new tick.
