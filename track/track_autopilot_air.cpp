@@ -282,7 +282,7 @@ std::vector<scenario> air_autopilot_scenarios() {
           glider_hold(),
           rotorcraft_hold("helicopter_autopilot", "chopper", 100, 120, 0.1f),
           rotorcraft_hold("helicopter_torque_autopilot", "chopper", 100, 120, 0.1f, true),
-          rotorcraft_hold("autogyro_autopilot", "autogyro", 200, 150, 0.25f),
+          rotorcraft_hold("autogyro_autopilot", "autogyro", 200, 150, 0.1f),
           paraplane_hold(),
           terrain_avoidance(),
           pursuit()};

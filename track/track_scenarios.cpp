@@ -20,8 +20,24 @@ namespace {
 using namespace kit;
 
 // ---------------------------------------------------------------------------------------------
-// Motor boat: full ahead reaches the speed of a wave as long as the hull, then the lever back at
-// its middle (stop) lets the water slow it.
+// Motor boat: full ahead reaches the speed of a wave as long as the hull and holds its top speed,
+// where the propeller's thrust equals the water's drag; then the engine stops and the water
+// slows it. The thrust at the top speed is what an ideal propeller of the engine's power and the
+// motor's disc gives (momentum theory); the drag, the boat's deceleration the moment the engine
+// stops times its mass. A thrust law too strong fails as one too weak does.
+
+// The thrust T of an ideal propeller of disc area `disc` in water taking `power` at speed v:
+// T v = power x efficiency, efficiency = 2 / (1 + sqrt(1 + T / (0.5 rho disc v^2))).
+float ideal_thrust(float power, float disc, float v) {
+  const float q = 0.5f * 1000 * disc * v * v;
+  float lo = 0, hi = power / std::max(v, 0.1f);
+  for (int i = 0; i < 60; ++i) {
+    const float t = 0.5f * (lo + hi);
+    const float efficiency = 2 / (1 + std::sqrt(1 + t / q));
+    (t * v > power * efficiency ? hi : lo) = t;
+  }
+  return 0.5f * (lo + hi);
+}
 
 scenario motor_boat() {
   scenario s;
@@ -30,8 +46,8 @@ scenario motor_boat() {
   s.start = at(500, 0);
   s.seconds = 45;
   s.drive = [](frame_state& f) {
-    f.v.engine_on = 1;
-    f.v.throttle = f.time < 30 ? 1.0f : 0.5f;
+    f.v.engine_on = f.time < 30 ? 1 : 0;
+    f.v.throttle = 1;
   };
   s.expect = [](const vehicle& v, const std::vector<sample>& track, judge& j) {
     float top = 0;
@@ -39,6 +55,24 @@ scenario motor_boat() {
     const float at_stop = sample_at(track, 30).speed, end = sample_at(track, 45).speed;
     j.at_least("full ahead reaches the hull speed sqrt(g L / 2 pi) within 30 s (m/s)", top,
                std::sqrt(g * v.boat_length / (2 * pi)));
+    // The drag at the top speed: the boat's slowing over the first sample after the engine stopped,
+    // taken back to the top speed as the square of the speed (the water's drag grows so), times
+    // the mass it carries (its crew's too).
+    const sample stop = sample_at(track, 30);
+    sample next = stop;
+    for (const sample& p : track)
+      if (p.time > stop.time + 1e-3f) {
+        next = p;
+        break;
+      }
+    const float dt = next.time - stop.time, mean = 0.5f * (stop.speed + next.speed);
+    const float slowing = dt > 0 && mean > 0 ? (stop.speed - next.speed) / dt * (stop.speed / mean) * (stop.speed / mean) : 0;
+    const float drag = (v.mass + (v.crew_mass_element ? v.crew_mass : 0)) * slowing;
+    const float power = 745.7f * (v.engine1 ? v.engine1->motor_hp : 0);
+    const float disc = 0.25f * pi * v.prop_diam * v.prop_diam;
+    const float thrust = ideal_thrust(power, disc, at_stop);
+    j.at_least("at its top speed the drag is the ideal thrust, not less than 0.85 of it (N)", drag, 0.85 * thrust);
+    j.at_most("at its top speed the drag is the ideal thrust, not more than 1.15 of it (N)", drag, 1.15 * thrust);
     j.at_most("stopped, it slows to half its speed within 15 s (m/s)", end, 0.5 * at_stop);
   };
   return s;
@@ -73,8 +107,22 @@ scenario sailing_boat() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Car: full throttle to 20 m/s, then full brakes: it stops within v^2 / (2 g mu), mu being the
-// wheels' rolling coefficient with the full brake on, and keeps straight.
+// Car: full throttle to 20 m/s, then full brakes with the engine off: it stops in the distance
+// the test works out from its deceleration at each speed, g mu (mu the wheels' rolling
+// coefficient with the full brake on) plus the air's drag over the mass, within 10 % either way
+// (brakes too strong fail as brakes too weak do), and keeps straight.
+
+// The stopping distance from `speed` with the deceleration a(v): the integral of v / a(v) dv.
+template <class Deceleration>
+float stopping_distance(float speed, Deceleration a) {
+  constexpr int n = 2000;
+  double d = 0;
+  for (int i = 0; i < n; ++i) {
+    const float v = speed * (static_cast<float>(i) + 0.5f) / n;
+    d += v / a(v) * (speed / n);
+  }
+  return static_cast<float>(d);
+}
 
 struct brake_run {
   bool braking = false;
@@ -93,7 +141,6 @@ scenario car() {
   s.seconds = 45;
   s.drive = [state](frame_state& f) {
     vehicle& v = f.v;
-    v.engine_on = 1;
     if (!state->braking && (v.speed >= 20 || f.time >= 30)) {
       state->braking = true;
       state->speed = v.speed;
@@ -103,6 +150,7 @@ scenario car() {
       state->stopped = true;
       state->stop = v.mass_frame->get_position();
     }
+    v.engine_on = state->braking ? 0 : 1;
     v.throttle = state->braking ? 0.0f : 1.0f;
     v.brake = state->braking ? 1.0f : 0.0f;
   };
@@ -113,8 +161,12 @@ scenario car() {
     j.at_least("full throttle reaches 20 m/s within 30 s (m/s)", state->speed, 20);
     j.holds("full brakes stop it", state->stopped);
     const float mu = v.gear_left ? v.gear_left->kw + 1 : 1;
-    j.at_most("it stops within v^2 / (2 g mu) (m)", length(state->stop - state->at),
-              state->speed * state->speed / (2 * g * mu));
+    const float air = 0.5f * 1.225f * v.body_area * v.body_cd;
+    const float expected =
+        stopping_distance(state->speed, [&](float speed) { return g * mu + air * speed * speed / v.mass; });
+    const float stopped = length(state->stop - state->at);
+    j.at_least("it stops in the distance of its brakes and drag, not short of 0.9 of it (m)", stopped, 0.9 * expected);
+    j.at_most("it stops in the distance of its brakes and drag, within 1.1 of it (m)", stopped, 1.1 * expected);
     j.at_most("it keeps straight (m)", sideways, 1);
   };
   return s;
@@ -186,7 +238,6 @@ scenario glider() {
     f.v.stick_x = clamp(2 * roll_of(f.v), -1, 1);
   };
   s.expect = [](const vehicle& v, const std::vector<sample>& track, judge& j) {
-    (void)v;
     double sum = 0, sum2 = 0, speed = 0;
     int n = 0;
     over(track, 30, 60, [&](const sample& p) {
@@ -197,7 +248,16 @@ scenario glider() {
     });
     const double sink = n ? -sum / n : 0, spread = n ? std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n))) : 0;
     speed = n ? speed / n : 0;
+    // No glide is flatter than the best lift over drag of its wing alone: the tail and the body only
+    // add drag. The wing's coefficients at an angle of attack a: lift 0.5 cla sin 2a, drag
+    // (cdi lift^2 + cd0)(1 - |sin a|) + sin^2 a.
+    float best = 0;
+    for (float a = 0.001f; a < 0.5f; a += 0.0005f) {
+      const float lift = 0.5f * v.wing_cla * std::sin(2 * a), sa = std::sin(a);
+      best = std::max(best, lift / ((v.wing_cdi * lift * lift + v.wing_cd0) * (1 - sa) + sa * sa));
+    }
     j.at_least("it sinks (m/s)", sink, 0.2);
+    j.at_least("it glides no flatter than its wing's best lift over drag (m/s of sink)", sink, speed / best);
     j.at_most("it glides at least 8 m forward for each metre of height (m/s of sink)", sink, speed / 8);
     j.at_most("its sink is steady over the last 30 s (m/s, standard deviation)", spread, 0.25);
   };

@@ -14,6 +14,18 @@ constexpr float max_buoyancy = 50;     // m/s^2
 
 void blend_half(float& value, float sample) { value = 0.5f * (value + sample); }
 
+// One step of rate' = push - drag x rate, with the drag taken at the step's end: however long the
+// step or fast the turn, the damping brings the rate toward rest and never past it (the plain
+// step flips and grows the rate once drag x dt passes 2, a 4 rad/s roll at 10 frames a second).
+float damped(float rate, float push, float drag, float dt) { return (rate + push * dt) / (1 + drag * dt); }
+
+bool finite_matrix(const mat4& m) {
+  for (const auto& row : m.m)
+    for (float v : row)
+      if (!std::isfinite(v)) return false;
+  return true;
+}
+
 }  // namespace
 
 floater::floater() {
@@ -73,8 +85,9 @@ void floater::turn(float dt) {
 }
 
 void floater::heave(float buoyancy, float dt) {
-  heave_acceleration = buoyancy - heave_damping * heave_velocity;
-  heave_velocity += heave_acceleration * dt;
+  const float before = heave_velocity;
+  heave_velocity = damped(heave_velocity, buoyancy, heave_damping, dt);
+  heave_acceleration = dt > 0 ? (heave_velocity - before) / dt : buoyancy - heave_damping * before;
   local.m[3][1] += heave_velocity * dt;
 }
 
@@ -82,8 +95,8 @@ void floater::fall() {
   const float dt = g_scene_proxie.frame_seconds;
   heave_velocity -= gravity * dt;
   local.m[3][1] += heave_velocity * dt;
-  pitch_rate -= 2 * pitch_rate * dt;
-  roll_rate -= 2 * roll_rate * dt;
+  pitch_rate = damped(pitch_rate, 0, 2, dt);
+  roll_rate = damped(roll_rate, 0, 2, dt);
   turn(dt);
 }
 
@@ -100,8 +113,9 @@ void floater::rest_on_ground() {
   const float right = 0.5f * (p[1] + p[2]), left = 0.5f * (p[0] + p[3]);
   const float front = 0.5f * (p[2] + p[3]), back = 0.5f * (p[0] + p[1]);
   heave(std::clamp(heave_factor * mean, 0.0f, max_buoyancy), dt);
-  pitch_rate += (restoring * (back - front) * length / pitch_inertia - pitch_damping * pitch_rate * std::fabs(pitch_rate)) * dt;
-  roll_rate += (restoring * (right - left) * width / roll_inertia - roll_damping * roll_rate * std::fabs(roll_rate)) * dt;
+  pitch_rate = damped(pitch_rate, restoring * (back - front) * length / pitch_inertia,
+                      pitch_damping * std::fabs(pitch_rate), dt);
+  roll_rate = damped(roll_rate, restoring * (right - left) * width / roll_inertia, roll_damping * std::fabs(roll_rate), dt);
   turn(dt);
 }
 
@@ -158,10 +172,10 @@ void floater::simulate() {
   // Full six-point mode damps the rates with a linear part too; the four-corner mode only
   // quadratically, and turns about the parent's x axis alone.
   const float linear = use_mass ? 0.2f : 0.0f;
-  const float pitch_term = pitch_damping * pitch_rate * std::fabs(pitch_rate) + linear * pitch_rate;
-  const float roll_term = roll_damping * roll_rate * std::fabs(roll_rate) + linear * roll_rate;
-  pitch_rate += (0.5f * restoring * (back - front) * length / pitch_inertia - pitch_term) * dt;
-  roll_rate += (0.5f * restoring * (right - left) * width / roll_inertia - roll_term) * dt;
+  pitch_rate = damped(pitch_rate, 0.5f * restoring * (back - front) * length / pitch_inertia,
+                      pitch_damping * std::fabs(pitch_rate) + linear, dt);
+  roll_rate = damped(roll_rate, 0.5f * restoring * (right - left) * width / roll_inertia,
+                     roll_damping * std::fabs(roll_rate) + linear, dt);
   if (use_mass) {
     turn(dt);
   } else {
@@ -173,6 +187,7 @@ void floater::simulate() {
 
 void floater::frame_move() {
   if (enabled) {
+    if (finite_matrix(local)) settled_local_ = local;
     sample_hull();
     if (in_water)
       simulate();
@@ -180,10 +195,24 @@ void floater::frame_move() {
       rest_on_ground();
     else
       fall();
+    keep_finite();
     update_world();
   }
   frame::frame_move();
   if (child_count > 0 && children[0]) children[0]->show_box = show_box;
+}
+
+void floater::keep_finite() {
+  const bool rates = std::isfinite(heave_velocity) && std::isfinite(pitch_rate) && std::isfinite(roll_rate);
+  bool smoothed = std::isfinite(mean_immersion);
+  for (float p : point_immersion) smoothed = smoothed && std::isfinite(p);
+  if (rates && smoothed && finite_matrix(local)) return;
+  // A step that left no number (a world query that answered none, a state gone wild) starts the
+  // floater again at rest where it stood before the step.
+  local = settled_local_;
+  heave_velocity = heave_acceleration = pitch_rate = roll_rate = 0;
+  mean_immersion = 0;
+  point_immersion.fill(0);
 }
 
 bool create_floater(frame* parent, floater*& out) { return create_owned_node(parent, out); }

@@ -48,6 +48,10 @@ class floater : public frame {
   // Turns the local matrix about its own axes by the rates over dt; the position stays.
   void turn(float dt);
   void heave(float buoyancy, float dt);
+  // After a step: a state that is no number goes back to the last whole pose, at rest.
+  void keep_finite();
+
+  mat4 settled_local_ = mat4::identity();  // the local matrix before the step, when it was whole
 };
 
 // An owned floater attached under `parent`; false (out null) when it cannot be made.

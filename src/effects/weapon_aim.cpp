@@ -29,24 +29,32 @@ void weapon::aim() {
   if (!t || !b) return;
   b->frame_to_local(t, aim_vector);
   const float d = length(aim_vector);
-  aim_beta = -std::atan2(aim_vector.x, aim_vector.z);
-  aim_gama = std::atan2(aim_vector.y, d);
-  if (weapon_guided || !explodes_in_water) return;
-  // Lead for the target's crossing motion.
-  relative_velocity = velocity_of(*t) - velocity_of(*b);
-  sight_vector = normalize(t->get_position() - b->get_position());
-  aim_vector = cross(relative_velocity, sight_vector);
-  aim_beta += aim_vector.y / std::fmax(launch_vel, 1);
-  // Drop over the distance.
-  const float s = std::fmin(9.81f * d / std::fmax(launch_vel * launch_vel, 1), 1);
-  aim_gama += 0.5f * std::asin(s);
-  // A target under the surface is aimed at above it.
-  const float depth = std::fmax(0, g_scene_proxie.water_level - g_scene_proxie.origin_y - t->get_y());
-  aim_gama += std::atan2(2 * depth, d);
+  float beta_wanted = -std::atan2(aim_vector.x, aim_vector.z);
+  float gama_wanted = std::atan2(aim_vector.y, d);
+  if (!weapon_guided && explodes_in_water) {
+    // Lead for the target's crossing motion.
+    relative_velocity = velocity_of(*t) - velocity_of(*b);
+    sight_vector = normalize(t->get_position() - b->get_position());
+    aim_vector = cross(relative_velocity, sight_vector);
+    beta_wanted += aim_vector.y / std::fmax(launch_vel, 1);
+    // Drop over the distance.
+    const float s = std::fmin(9.81f * d / std::fmax(launch_vel * launch_vel, 1), 1);
+    gama_wanted += 0.5f * std::asin(s);
+    // A target under the surface is aimed at above it.
+    const float depth = std::fmax(0, g_scene_proxie.water_level - g_scene_proxie.origin_y - t->get_y());
+    gama_wanted += std::atan2(2 * depth, d);
+  }
+  // A target placed or moving by no number is passed over this frame: the aim stays where it was
+  // rather than holding the turret at no angle for good.
+  if (!std::isfinite(beta_wanted) || !std::isfinite(gama_wanted)) return;
+  aim_beta = beta_wanted;
+  aim_gama = gama_wanted;
 }
 
 void weapon::slew() {
   const float k = 5 * g_scene_proxie.frame_seconds;
+  // Angles that are no numbers are not turned toward; the mount stays where it points.
+  if (!std::isfinite(k) || !std::isfinite(aim_beta) || !std::isfinite(aim_gama)) return;
   if (!fixed_rotation) {
     beta += k * wrap_angle(aim_beta - beta);
     float r = wrap_angle(beta - beta_base);

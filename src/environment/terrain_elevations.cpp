@@ -101,6 +101,14 @@ bool terrain::import_elevations(bool free_first) {
                       static_cast<double>(w), static_cast<double>(e), static_cast<double>(s), static_cast<double>(n));
     return false;
   }
+  if (word(6) != "int16") {
+    // Refused before any of its values is taken: the box, cell size and outside depth of the
+    // grid loaded before stay the world's conversion base. The later steps of a load expect a
+    // grid whenever the size is set.
+    g_app.log_message("Terrain: %s names the data format \"%s\", not int16; no elevations", file, word(6).c_str());
+    free_grids();
+    return false;
+  }
   has_depth = word(3).find("has_depth") != std::string::npos;
   west = w;
   south = s;
@@ -119,12 +127,6 @@ bool terrain::import_elevations(bool free_first) {
   half_extent = 0.5f * static_cast<float>(near_tiles_per_side - 1) * tile_size;
 
   const std::int64_t cells = std::int64_t{rows} * cols;
-  if (word(6) != "int16") {
-    // The later steps of a load expect a grid whenever the size is set.
-    g_app.log_message("Terrain: %s names the data format \"%s\", not int16; no elevations", file, word(6).c_str());
-    free_grids();
-    return false;
-  }
   // Maps of another size (a previous scenery not freed first) cannot be reused.
   if (elevations && grid_cells_ != cells) {
     elevations.reset();

@@ -20,6 +20,7 @@
 #include "scene/paged_table.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/shared_meshes.h"
+#include "world/frame_passes.h"
 
 class frame;
 class mesh;
@@ -382,6 +383,10 @@ class scene : public shared_mesh_table {
   bool auto_save_started = false;
   std::int32_t last_auto_save_ms = 0;
   std::int32_t next_effects_sort_ms = 0;
+  // The steps that make up the real time a slow frame's own step leaves over.
+  frame_passes passes;
+  // Runs `step` for each catch-up step of the frame, on its clock, then for the frame's own.
+  void each_step(const std::function<void()>& step);
   std::vector<sort_key> effects_sort_buffer;  // grows with the effects list
   // Free-camera instrument values (free_camera_values) by name.
   enum free_camera_value : int { fc_speed, fc_last_altitude, fc_vertical_speed, fc_heading, fc_wind_angle, fc_wind_speed };

@@ -55,6 +55,7 @@ void spawn_splash(const vec3& at, float size) {
   // A water bomber drops splash after splash: each goes once faded unless it is being edited.
   s->remove_unless_current = true;
   g_effect_spawners.current_object = s;
+  g_effect_spawners.keep(*s, spawned_kind::splash);
 }
 
 void spawn_smoke_burst(const vec3& at, frame* parent, float strength) {
@@ -69,7 +70,9 @@ void spawn_smoke_burst(const vec3& at, frame* parent, float strength) {
   }
   sprinkle* s = spawn_sprinkle("smoke burst", parent, p, sprinkle_kind::smoke_burst, "graphics\\smoke.dds", 255,
                                strength, 0.06f * strength);
-  if (s) s->emit_burst();
+  if (!s) return;
+  s->emit_burst();
+  g_effect_spawners.keep(*s, spawned_kind::smoke_burst);
 }
 
 void spawn_explosion_burst(const vec3& at, frame* parent, float strength) {
@@ -80,6 +83,7 @@ void spawn_explosion_burst(const vec3& at, frame* parent, float strength) {
   s->emit_explosion();
   if (g_effect_spawners.attach_explosion_sound) g_effect_spawners.attach_explosion_sound(*s, strength);
   g_effect_spawners.current_object = s;
+  g_effect_spawners.keep(*s, spawned_kind::explosion);
 }
 
 void spawn_splash_burst(const vec3& at, frame* parent, float strength) {
@@ -90,13 +94,16 @@ void spawn_splash_burst(const vec3& at, frame* parent, float strength) {
   s->spread = {0.5f, 0.7f, 0.5f};
   s->emit_burst();
   g_effect_spawners.current_object = s;
+  g_effect_spawners.keep(*s, spawned_kind::splash_burst);
 }
 
 void spawn_directed_smoke(const frame& node, float energy, float size) {
   const vec3 at = node.world.position();
   if (!usable("puff", energy, at) || !usable("puff", size, at)) return;
   sprinkle* s = spawn_sprinkle("puff", nullptr, at, sprinkle_kind::smoke_burst, "graphics\\smoke.dds", 128, energy, size);
-  if (s) s->emit_directed(node.world.forward());
+  if (!s) return;
+  s->emit_directed(node.world.forward());
+  g_effect_spawners.keep(*s, spawned_kind::puff);
 }
 
 void spawn_fire(const vec3& at, frame* parent, float strength) {
@@ -117,6 +124,7 @@ void spawn_fire(const vec3& at, frame* parent, float strength) {
   s->hit_testable = false;
   s->setup("graphics\\smoke.dds");
   g_effect_spawners.current_object = s;
+  g_effect_spawners.keep(*s, spawned_kind::fire);
 }
 
 }  // namespace

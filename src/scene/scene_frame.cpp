@@ -31,6 +31,8 @@ constexpr std::int32_t auto_save_ms = 10000;
 constexpr std::int32_t effects_sort_ms = 200;
 constexpr float array_sort_key = 1000000;
 constexpr float scan_step_degrees = 0.01f;
+// What the status line says while the frames come too slowly for the world to keep real time.
+constexpr const char* slow_frames_notice = "Slow frames: the simulation runs behind real time";
 
 // The order of the axis functions in input_manager::axis_value.
 enum axis : int {
@@ -80,6 +82,16 @@ std::string local_time_text() {
 
 // ---------------------------------------------------------------- the frame update
 
+void scene::each_step(const std::function<void()>& step) {
+  scene_proxie& w = g_scene_proxie;
+  // The catch-ups first, each at its own moment, then the frame's own step on the frame's clock.
+  for (int k = 0; k < passes.catch_ups(); ++k) {
+    const catch_up_clock clock(w, passes, k);
+    step();
+  }
+  step();
+}
+
 void scene::frame_move() {
   scene_proxie& w = g_scene_proxie;
   auto step = [this](const char* name) {
@@ -92,6 +104,7 @@ void scene::frame_move() {
   if (g_app.in_menu) {
     if (g_app.hide_mouse) update_cursor();
     w.update_clock();
+    passes.restart(w.now_ms);  // the menu's time is owed to nobody
     g_gui.update();
     g_input_manager.poll_joysticks(&mouse.view_pitch, &mouse.view_heading, main_camera.is_attached());
     g_speech.service();
@@ -125,6 +138,7 @@ void scene::frame_move() {
   // A step may change the table (a vehicle removed): the count is read again each time.
   auto count = [this] { return std::clamp(vehicle_count, 0, max_vehicles); };
   if (g_app.paused) {
+    passes.restart(w.now_ms);
     if (g_vehicle_operations.bow_point) {
       const vec3 cam = main_camera.get_position();
       for (int i = 0; i < count(); ++i) {
@@ -140,15 +154,21 @@ void scene::frame_move() {
       }
     }
   } else {
-    for (int i = 0; i < count(); ++i) {
-      vehicle* v = vehicles[static_cast<std::size_t>(i)];
-      if (!v) continue;
-      w.stepping_vehicle = i;
-      if (g_vehicle_operations.step) g_vehicle_operations.step(*v);
-      w.stepping_vehicle = -1;
-    }
+    passes.plan(w.now_ms, w.frame_seconds.load());
+    if (passes.notice_due(w.now_ms)) w.status_text = slow_frames_notice;
+    each_step([&] {
+      for (int i = 0; i < count(); ++i) {
+        vehicle* v = vehicles[static_cast<std::size_t>(i)];
+        if (!v) continue;
+        w.stepping_vehicle = i;
+        if (g_vehicle_operations.step) g_vehicle_operations.step(*v);
+        w.stepping_vehicle = -1;
+      }
+      // What the vehicles' shots destroyed, before the next step or anything below changes the
+      // scenery's lists.
+      apply_hit_changes();
+    });
   }
-  // What the vehicles' shots destroyed, before anything below changes the scenery's lists.
   apply_hit_changes();
   fill_vehicle_targets();
 
@@ -176,11 +196,14 @@ void scene::frame_move() {
     run(frame_steps.terrain);
     run(frame_steps.sky);
     if (g_app.below_objects_alt && !g_app.paused) {
-      for (frame* l : {anchors, transps, roads, runways, objects, effects}) {
-        if (l) l->frame_move();
-        // A scenery weapon's hit changes the tree only once the walk that found it is over.
-        apply_hit_changes();
-      }
+      // The scenery's weapons, floaters and effects keep real time with the vehicles.
+      each_step([&] {
+        for (frame* l : {anchors, transps, roads, runways, objects, effects}) {
+          if (l) l->frame_move();
+          // A scenery weapon's hit changes the tree only once the walk that found it is over.
+          apply_hit_changes();
+        }
+      });
       sort_effects_by_distance();
     }
   } else {
@@ -404,20 +427,23 @@ void scene::toggle_chase_view() {
     if (c.parent) c.parent->detach_child(&c);
     c.set_position(p.x, p.y, p.z);
     v->cockpit_view = 0;
-    c.target = view;
-    c.chase_distance = std::max(v->size, 10.0f);
-    c.look_at_target = false;
+    // From behind, looking along the vehicle: the cockpit's head turn is no chase offset.
+    c.start_chase(view, std::max(v->size, 10.0f));
+    c.look_pitch = c.look_heading = mouse.view_pitch = mouse.view_heading = 0;
     c.fov = c.fov_value;
     return;
   }
-  if (!c.look_at_target && view) {
+  // Between chasing and watching the view stays where it looks; the chase reads it as offsets
+  // from the vehicle's heading and pitch.
+  if (c.look_at_target && view) {
     c.look_pitch = view->get_pitch() - c.get_pitch();
     c.look_heading = c.get_heading() - view->get_heading();
     mouse.view_pitch = c.look_pitch;
     mouse.view_heading = c.look_heading;
   }
   c.rate_x = c.rate_y = c.rate_z = 0;
-  c.look_at_target = !c.look_at_target;
+  if (c.look_at_target) c.start_chase(view, c.chase_distance);
+  else c.look_at_target = true;
   c.fov = c.fov_value;
 }
 

@@ -35,6 +35,9 @@ struct status_line_values {
   float speed = 0;  // m/s
 };
 std::string status_line_text(const status_line_values& v);
+// The heading the line reads, in degrees: the current vehicle's, else the free camera's, each
+// as its forward axis points (0 north, growing toward the east, as the compass strip reads).
+float status_line_heading(const scene& s);
 
 // Once per drawn frame outside the menu: takes the pending status text (into the message log
 // with "[use_verbose]", else under the line for five seconds), draws the line and, with

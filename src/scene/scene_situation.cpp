@@ -161,9 +161,9 @@ std::string scene::situation_text(const char* description, std::string* refused)
           line(out, "%d\t%4.2f\t%4.2f\t%4.2f\t[vehicle_docks_pos]", m.index, m.offset.x, m.offset.y, m.offset.z);
     }
     if (st.autopilot_on) line(out, "%d\t[vehicle_auto_flags]", st.autopilot_mode);
-    if (st.engine_running || st.light_master)
-      line(out, "%d\t[vehicle_other_flags]",
-           (st.engine_running ? 1 : 0) | (st.light_master ? 2 : 0) | (st.cable_out ? 4 : 0));
+    // Always: an engine saved off and brakes saved off come back so.
+    line(out, "%d\t[vehicle_other_flags]",
+         (st.engine_running ? 1 : 0) | (st.light_master ? 2 : 0) | (st.cable_out ? 4 : 0) | (v->parking_brake ? 8 : 0));
     if (st.light_master) line(out, "%d\t[vehicle_light_flags]", 1 | (st.light_bits & 62));
     if (!st.script.empty()) {
       line(out, "%s\t[vehicle_script]", name(st.script).c_str());
@@ -335,6 +335,8 @@ void scene::apply_situation(const char* path, situation& record) {
   for (const int type : {net::position, net::weather, net::route, net::vehicle_list})
     scene_messages::send(*this, g_net_session, type, net_session::all_players);
   g_draw_2d.end_loading_screen();
+  // The load held the loop: the world starts its real time when it is built.
+  passes.restart(w.clock_source ? w.clock_source() : w.now_ms);
 }
 
 // ---------------------------------------------------------------- the situation's vehicles
@@ -375,16 +377,22 @@ void place_vehicle(const situation& r, int i, vehicle& v, const scene::vehicle_m
   v.cockpit_light = w.night ? 1 : 0;
   set_lights(true);
 
-  // Flying when more than 10 m above the ground or the water under it.
+  // Flying when more than 10 m above the ground or the water under it. What the record does not
+  // give: a flying vehicle flies on at half power; one standing waits with its engine off and its
+  // lever at stop (a boat's at the middle of its travel), and on land with its brakes on, or a
+  // parked helicopter would lift off and a car roll away by themselves.
   float ground = 0;
   w.terrain_height(x, z, ground);
-  const float surface = std::max(ground, w.water_level - w.origin_y);
+  const float water = w.water_level - w.origin_y;
+  const float surface = std::max(ground, water);
   const bool flying = y - surface > 10;
+  const bool on_land = !flying && ground >= water;
+  const float stop = v.type == vehicle_type::boat ? 0.5f : 0.0f;
   v.engine_on = flying ? 1 : 0;
-  v.throttle = 0.5f;
+  v.throttle = v.throttle1 = v.throttle2 = flying ? 0.5f : stop;
   v.brake = 0;
   v.brakes_on = false;
-  v.parking_brake = 0;
+  v.parking_brake = on_land ? 1 : 0;
   v.gear_down = flying ? 0 : 1;
   if (flying) {
     v.speed = v.ref_speed;
@@ -416,7 +424,7 @@ void place_vehicle(const situation& r, int i, vehicle& v, const scene::vehicle_m
     v.speed = r.vehicle_speed[k];
     set_velocity(forward * v.speed);
   }
-  if (r.vehicle_rpm[k] != 0) v.throttle = v.throttle1 = v.throttle2 = r.vehicle_rpm[k];
+  if (situation::is_set(r.vehicle_rpm[k])) v.throttle = v.throttle1 = v.throttle2 = r.vehicle_rpm[k];
   if (r.vehicle_fuel[k] != 0) v.refuel(r.vehicle_fuel[k]);
   if (r.vehicle_auto_flags[k] != 0) {
     v.ap_speed = r.vehicle_speed[k];
@@ -425,10 +433,11 @@ void place_vehicle(const situation& r, int i, vehicle& v, const scene::vehicle_m
     v.auto_pilot = 1;
     v.clear_control_state();
   }
-  if (const int f = r.vehicle_other_flags[k]; f != 0) {
+  if (const int f = r.vehicle_other_flags[k]; situation::has_index(f)) {
     v.engine_on = f & 1 ? 1 : 0;
     v.cockpit_light = f & 2 ? 1 : 0;
     v.towing = f & 4 ? 1 : 0;
+    v.parking_brake = f & 8 ? 1 : 0;
     set_lights(true);
   }
   if (const int f = r.vehicle_light_flags[k]; f != 0) {

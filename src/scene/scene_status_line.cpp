@@ -57,6 +57,11 @@ std::string status_line_text(const status_line_values& v) {
   return line;
 }
 
+float status_line_heading(const scene& s) {
+  if (const vehicle* veh = s.current_vehicle) return veh->mass_frame ? 57.29578f * veh->mass_frame->get_heading() : 0.0f;
+  return 57.29578f * s.main_camera.get_heading();
+}
+
 void draw_scene_status_line(const scene& s, scene_proxie& w, draw_2d& d, status_line_state& state) {
   // In the menu nothing is drawn and the pending text waits for the next drawn frame.
   if (g_app.in_menu) return;
@@ -85,11 +90,10 @@ void draw_scene_status_line(const scene& s, scene_proxie& w, draw_2d& d, status_
   v.height = active->m[3][1] + w.origin_y - w.water_level;
   const vec3 position{cam.get_x(), cam.get_y(), cam.get_z()};
   const float seconds = w.frame_seconds.load(std::memory_order_relaxed);
+  v.heading_degrees = status_line_heading(s);
   if (const vehicle* veh = s.current_vehicle) {
-    v.heading_degrees = veh->mass_frame ? 57.29578f * veh->mass_frame->get_heading() : 0.0f;
     v.speed = veh->speed;
   } else {
-    v.heading_degrees = -57.29578f * cam.get_heading();
     v.speed = state.has_position && seconds > 0 ? length(position - state.last_position) / seconds : 0.0f;
   }
   state.last_position = position;

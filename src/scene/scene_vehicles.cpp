@@ -200,8 +200,7 @@ void scene::attach_camera_to_vehicle(int index, int mode) {
     c.chase_distance = 20;
     c.look_at_target = false;
   } else if (mode >= 1) {
-    c.target = view_node(*v);
-    c.chase_distance = chase_distance_of(*v);
+    c.start_chase(view_node(*v), chase_distance_of(*v));
     c.look_at_target = mode >= 2;
   } else if (frame* eye = view_node(*v)) {
     eye->attach(&c);
@@ -247,13 +246,15 @@ void scene::detach_camera(bool keep_chasing) {
     c.set_position(p.x, p.y, p.z);
     c.fov = c.fov_value;
     v->cockpit_view = 0;
-    c.look_pitch = mouse.view_pitch = pitch;
     if (keep_chasing) {
-      c.target = view_node(*v);
-      c.chase_distance = chase_distance_of(*v);
-      c.look_heading = mouse.view_heading = heading;
+      // The chase adds its look offsets to the vehicle's own heading and pitch: from behind,
+      // looking along it.
+      c.start_chase(view_node(*v), chase_distance_of(*v));
+      c.look_pitch = mouse.view_pitch = 0;
+      c.look_heading = mouse.view_heading = 0;
       return;
     }
+    c.look_pitch = mouse.view_pitch = pitch;
     c.look_heading = mouse.view_heading = -heading;
     // get_pitch reads upwards: the orientation takes it back with the other sign.
     c.set_orientation(heading, -pitch, 0);
@@ -264,9 +265,14 @@ void scene::detach_camera(bool keep_chasing) {
     return;
   }
   if (keep_chasing) {
-    c.look_at_target = false;
-    c.target = view_node(*v);
-    c.chase_distance = chase_distance_of(*v);
+    // From watching to chasing, the view stays where it looks: as offsets from the vehicle's
+    // heading and pitch.
+    frame* view = view_node(*v);
+    if (c.look_at_target && view) {
+      c.look_heading = mouse.view_heading = c.get_heading() - view->get_heading();
+      c.look_pitch = mouse.view_pitch = view->get_pitch() - c.get_pitch();
+    }
+    c.start_chase(view, chase_distance_of(*v));
     return;
   }
   c.look_pitch = mouse.view_pitch = c.get_pitch();

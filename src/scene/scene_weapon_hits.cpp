@@ -35,6 +35,18 @@ constexpr float hit_severity = 3;
 constexpr std::int32_t horn_ms = 1000;
 // Damage counts stay far from the integer's end whatever a file's [damage] says.
 constexpr float damage_ceiling = 1e9f;
+// An underwater burst throws a hull up by its damage over the hull's radius, but by no more than
+// a burst under a keel can: a change of speed of 10 m/s lifts a hull 5 m out of the water. The
+// damage is held to what a weapon file may give before it is divided.
+constexpr float largest_burst_damage = 1e6f;
+constexpr float largest_burst_lift = 10;  // m/s
+
+// The upward change of speed an underwater burst of this damage gives a hull of this radius.
+float burst_lift(float damage, float radius) {
+  if (!(damage > 0) || !(radius > 0)) return 0;  // no damage, or a number that is none
+  const float lift = std::min(damage, largest_burst_damage) / radius;
+  return std::isfinite(lift) ? std::min(lift, largest_burst_lift) : largest_burst_lift;
+}
 
 // Adds to the node's damage count, computed in floating point and stored truncated.
 void add_damage(frame& node, float amount) {
@@ -226,8 +238,8 @@ bool scene::resolve_vehicle_hit(const vec3& point, vec3& direction, float damage
   if (!hit) return false;
 
   // An underwater burst lifts the hull.
-  if (point.y < w.water_level - w.origin_y && hit->root_element && vehicle_radius(*hit) > 0)
-    hit->root_element->velocity.y += damage / vehicle_radius(*hit);
+  if (point.y < w.water_level - w.origin_y && hit->root_element)
+    hit->root_element->velocity.y += burst_lift(damage, vehicle_radius(*hit));
   frame& mass = *hit->mass_frame;
   add_damage(mass, damage);
   const bool pending = std::any_of(hit_changes.begin(), hit_changes.end(), [hit](const hit_change& c) {

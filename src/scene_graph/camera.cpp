@@ -158,6 +158,15 @@ void camera::shift_origin_by_cells() {
   }
 }
 
+void camera::start_chase(frame* node, float distance) {
+  target = node;
+  chase_distance = distance;
+  look_at_target = false;
+  if (!node) return;
+  follow_heading = node->get_heading();
+  follow_pitch = node->get_pitch();
+}
+
 void camera::update_placement(float look_pitch_input, float look_heading_input) {
   graph_world& w = *g_graph_world;
   const float ft = w.frame_seconds;

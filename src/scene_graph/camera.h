@@ -24,6 +24,11 @@ class camera : public frame {
   void on_mouse_wheel(platform::wnd window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
   void set_wide_fov(bool wide);
 
+  // Chases `node` from `distance` behind it; the chase follows the node's heading and pitch from
+  // the start, where it would swing round to them from the last chase's. The look offsets
+  // (look_heading, look_pitch) are the caller's: 0 looks along the node.
+  void start_chase(frame* node, float distance);
+
   bool is_attached() const { return parent != nullptr; }
   bool is_chasing() const { return !parent && target && !look_at_target; }
   bool is_looking_at() const { return !parent && target && look_at_target; }

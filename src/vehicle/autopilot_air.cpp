@@ -201,7 +201,11 @@ void fly_rotorcraft(vehicle& v, physics_world& w, bool helicopter) {
     }
   }
   if (aircraft_heading_chain(v, climb)) {
-    v.stick_x = controller_step(v, lateral, heading_error(v, 0.25f) - v.bank, {1, 0.1f, 0.1f}, step, 0.25f);
+    // An autogyro flies straight only with a steady stick against its propeller's torque: its
+    // integral reaches the stick's whole throw (1 / 0.1), where the bank limit held it to a
+    // fortieth of it and left the heading 0.2 rad off the set one.
+    const float reach = helicopter ? 0.25f : 10.0f;
+    v.stick_x = controller_step(v, lateral, heading_error(v, 0.25f) - v.bank, {1, 0.1f, 0.1f}, step, reach);
     v.stick_x_set = 1;
   }
   if (helicopter && w.real_effects()) {

@@ -1,5 +1,6 @@
 // Aerodynamic and mass elements: lifting surfaces (and hydrofoils), drag bodies, the body's
 // weight with its offset centre of mass, balloons, and point masses.
+#include <algorithm>
 #include <cmath>
 
 #include "vehicle/element.h"
@@ -83,10 +84,12 @@ void element::step_body(float) {
 void element::step_balloon(physics_world& w, float dt) {
   sample_medium(w);
   const float rho = density;
+  // A valve opens from shut: a lever below zero burns nothing (and makes no fuel).
+  const float burned = std::max(throttle, 0.0f) * dt;
   if (is_hot_air) {
     if (fuel_left > 0) {
       temp_gas += (input_rate * throttle - output_rate) * dt;
-      fuel_left -= throttle * dt;
+      fuel_left -= burned;
     } else {
       temp_gas -= output_rate * dt;
     }
@@ -95,7 +98,7 @@ void element::step_balloon(physics_world& w, float dt) {
   } else {
     if (fuel_left > 0) {
       volume += (input_rate * throttle - output_rate) * dt;
-      fuel_left -= throttle * dt;
+      fuel_left -= burned;
     } else {
       volume -= output_rate * dt;
     }

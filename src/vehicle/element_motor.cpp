@@ -250,7 +250,8 @@ void element::propel_rocket(physics_world&, float dt) {
   }
   lag_rpm(1, dt);
   thrust = max_thrust * std::fabs(throttle);
-  fuel_left -= throttle * dt;
+  // The motor burns as hard astern as ahead: a lever below zero makes no fuel.
+  fuel_left -= std::fabs(throttle) * dt;
   force += (static_cast<float>(num_props) * thrust) * world.forward();
 }
 

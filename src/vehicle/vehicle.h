@@ -20,8 +20,8 @@
 // its full capacity; the three 9600-entry histories are allocated by the constructor. Nothing in
 // the per-frame path allocates.
 //
-// Names. The record uses one set of names. The control and autopilot Parts name some fields
-// otherwise; their names map onto these:
+// Names. The record uses one set of names. The control and autopilot laws know some fields by
+// longer names; those map onto these:
 //   auto_pilot_on -> auto_pilot          auto_flags -> ap_flags        apspeed -> ap_speed
 //   apheading -> ap_heading              ap_lat_error ... ap_yaw_sum -> ap_state[ap_lat_error ...]
 //   next_waypoint -> wpt_index           waypoint_bearing -> wpt_course
@@ -45,13 +45,13 @@
 //   glow_wavelength -> glow_level        lag_rate -> lag_factor        sway_rate -> sway_gain
 //   relative_wind -> wind_angle        forward_speed -> water_speed
 //   g_load (the body's load factor) -> load_factor; g_load_slow -> g_slow; g_load_fast -> g_load
-// Beware the frames: what those Parts call the body frame (placed in the world, node name
+// Beware the frames: what the laws call the body frame (placed in the world, node name
 // "mass_frame") is `mass_frame` here, and their model frame (node name "body_frame") is
 // `body_frame`. control_held[14] of the record is the fourteen *_set flags, in their order.
-// Fields that only those Parts name keep their names (the *_set flags, aproc, avoid_until,
+// Fields that only the laws use keep their names (the *_set flags, aproc, avoid_until,
 // auto_sail_road, engage_*, stall_warning, overload_warning, on_deck, deck_velocity, bank ...).
 // One goes the other way: the attitude's roll is kept once, as `bank`, the negated roll of
-// `mass_frame`. Where the record, replay and instrument Parts read `roll` they mean this value
+// `mass_frame`. Where the record, the replays and the instruments read `roll` they mean this value
 // (a replayed pose turns by yaw heading, pitch -pitch, roll -bank).
 #pragma once
 #include <cstdint>
@@ -994,7 +994,7 @@ class vehicle {
 
   // ---- attitude
   float vertical_speed = 0, angle_of_attack = 0, heading = 0, pitch = 0;
-  float bank = 0;  // the negated roll of mass_frame: what the other Parts read as `roll`
+  float bank = 0;  // the negated roll of mass_frame: what the replays and instruments read as `roll`
   float sideslip = 0, turn_rate = 0, height_above_ground = 0, height_above_surface = 0, fuel_fraction = 0;
 
   // ---- views of views.cfg

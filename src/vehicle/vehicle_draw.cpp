@@ -99,8 +99,11 @@ void vehicle::render_viewed() {
       stations[i]->model->enabled = false;
     }
 
+  // Over a depth buffer of its own the cockpit takes the close-range projection (near plane 0.1 m):
+  // the main projection's near plane, pushed out to 5 m with the height, cut a flying aircraft's
+  // cockpit away.
   if (g_app.hide_water || hide_water != 0 || w.camera_height_above_surface > depth_clear_height) {
-    if (d && w.camera_projection_far) d->set_transform(gfx::ts::projection, *w.camera_projection_far);
+    if (d && w.camera_projection_near) d->set_transform(gfx::ts::projection, *w.camera_projection_near);
     if (d) d->clear(gfx::clear_zbuffer, g_app.clear_color, 1.0f, 0);
   }
 

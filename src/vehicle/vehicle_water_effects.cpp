@@ -86,6 +86,9 @@ void vehicle::create_water_effects() {
   } else {
     spray(0.25f * wave_scale * root_size, 2 * main_gear_x, zmax);
   }
+  // The wakes hang under smoke_frame; on a sea with waves the shore-and-wake picture draws them
+  // from there (and the sea shows them as foam).
+  if (wake1 || wake2 || wake3 || wake4) wake_frame = smoke_frame;
 
   // Each propeller's wash, after the smokes of smokes.cfg, while a smoke slot is free.
   const bool surface = type == vehicle_type::boat || type == vehicle_type::sub || type == vehicle_type::land;

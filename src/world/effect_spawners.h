@@ -3,11 +3,16 @@
 // spawn_smoke). The scene fills them at start-up; an empty one does nothing. A strength that is
 // not a physical size (0 or less, not a number, beyond 1000 m) spawns nothing.
 #pragma once
+#include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "platform/math.h"
 
 class frame;
+
+// The kinds of spawned node kept within a count each.
+enum class spawned_kind : int { splash, smoke_burst, explosion, splash_burst, puff, fire, count };
 
 struct effect_spawners {
   // A smoke burst under `parent`, or in the effects group standing on the higher of the ground
@@ -27,6 +32,23 @@ struct effect_spawners {
   frame* current_object = nullptr;
   void forget(const frame* node) {
     if (current_object == node) current_object = nullptr;
+    std::erase_if(live_, [node](const spawned& s) { return s.node == node; });
   }
+
+  // At most this many nodes of each kind live at once: a gun firing at a placed object starts a
+  // fire of some 50 s each shot. A new one past the count sends the oldest of its kind away.
+  static constexpr int most_of_a_kind = 32;
+  // A spawned node of the kind joins the live ones; the oldest beyond the count is marked to go
+  // (its group's step removes it).
+  void keep(frame& node, spawned_kind kind);
+  // Live spawned nodes of the kind, those marked to go left out.
+  int live_count(spawned_kind kind) const;
+
+ private:
+  struct spawned {
+    frame* node;
+    spawned_kind kind;
+  };
+  std::vector<spawned> live_;  // oldest first
 };
 extern effect_spawners g_effect_spawners;

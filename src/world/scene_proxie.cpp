@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "app/d3d_app.h"
+#include "world/frame_passes.h"
 
 scene_proxie::scene_proxie() {
   for (auto& row : buffet_vectors)
@@ -68,12 +69,10 @@ void scene_proxie::update_clock() {
 
   elapsed = std::clamp(elapsed, 1.0f, 100.0f);
   frame_seconds = 0.9f * frame_seconds + 0.1f * elapsed / 1000.0f;
-  sim_seconds = sim_rate * frame_seconds;
-
-  const float step_ms = static_cast<float>(std::max(g_app.max_step, 1));
-  const float wanted = std::ceil(1000.0f * sim_seconds / step_ms);
-  sub_steps = std::max(0, static_cast<int>(std::min(static_cast<float>(fps + 1), std::max(wanted, 0.0f))));
-  sub_step_seconds = sub_steps > 0 ? sim_seconds / static_cast<float>(sub_steps) : 0.0f;
+  const clock_step step = clock_step_of(frame_seconds, sim_rate, fps, g_app.max_step);
+  sim_seconds = step.sim_seconds;
+  sub_steps = step.sub_steps;
+  sub_step_seconds = step.sub_step_seconds;
   ++frame_count;
 
   // A backwards tick restarts the hold, or the time of day would stand still until the tick

@@ -3,13 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
 
 template <typename T, std::size_t n>
-void clear_array(T (&values)[n]) {
-  std::fill(std::begin(values), std::end(values), T{});
+void clear_array(T (&values)[n], std::type_identity_t<T> empty = T{}) {
+  std::fill(std::begin(values), std::end(values), empty);
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ void situation::reset() {
   clear_array(vehicle_north);
   clear_array(vehicle_beta);
   clear_array(vehicle_speed);
-  clear_array(vehicle_rpm);
+  clear_array(vehicle_rpm, unset);
   clear_array(vehicle_fuel);
   clear_array(vehicle_reefb);
   clear_array(vehicle_reefs);
@@ -56,7 +57,7 @@ void situation::reset() {
   clear_array(vehicle_is_broken);
   clear_array(vehicle_dock_flags);
   clear_array(vehicle_auto_flags);
-  clear_array(vehicle_other_flags);
+  clear_array(vehicle_other_flags, -1);
   clear_array(vehicle_light_flags);
   for (auto& docks : vehicle_docks_pos) clear_array(docks);
   clear_array(tows);
@@ -150,6 +151,8 @@ void situation::remove_vehicle(int index) {
   shift(vehicle_auto_flags);
   shift(vehicle_other_flags);
   shift(vehicle_light_flags);
+  vehicle_rpm[last] = unset;
+  vehicle_other_flags[last] = -1;
   for (int i = index; i < last; ++i)
     std::copy(std::begin(vehicle_docks_pos[i + 1]), std::end(vehicle_docks_pos[i + 1]), vehicle_docks_pos[i]);
   clear_array(vehicle_docks_pos[last]);

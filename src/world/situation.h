@@ -98,9 +98,11 @@ class situation {
   float vehicle_alt[max_vehicles] = {};    // world altitude, metres
   float vehicle_north[max_vehicles] = {};  // degrees
   float vehicle_beta[max_vehicles] = {};   // heading, radians
-  // The following seven: 0 = not given.
+  // The following six: 0 = not given.
   float vehicle_speed[max_vehicles] = {};
-  float vehicle_rpm[max_vehicles] = {};  // throttle
+  // The throttle lever, 0..1: unset (the 1,000,000 marker) when not given, so that a lever saved
+  // at 0 comes back at 0.
+  float vehicle_rpm[max_vehicles] = {};
   float vehicle_fuel[max_vehicles] = {};
   float vehicle_reefb[max_vehicles] = {};  // main sail
   float vehicle_reefs[max_vehicles] = {};  // jib
@@ -114,7 +116,9 @@ class situation {
   std::int32_t vehicle_is_broken[max_vehicles] = {};  // sink level; 0 intact
   std::int32_t vehicle_dock_flags[max_vehicles] = {};
   std::int32_t vehicle_auto_flags[max_vehicles] = {};
-  std::int32_t vehicle_other_flags[max_vehicles] = {};  // 1 engine, 2 lights master, 4 tow cable out
+  // 1 engine running, 2 lights master, 4 tow cable out, 8 parking brake on; -1 when not given (0
+  // is a vehicle saved with all four off).
+  std::int32_t vehicle_other_flags[max_vehicles] = {};
   // 1 master, 2 mesh, 4 source, 8 cabin, 16 running, 32 anchor
   std::int32_t vehicle_light_flags[max_vehicles] = {};
   vec3 vehicle_docks_pos[max_vehicles][max_docks] = {};  // offsets from the vehicle; zero = none

@@ -65,6 +65,7 @@ void situation::hold_to_ranges() {
     hold_listed(vehicle_east[v], ranges::longitude);
     hold_listed(vehicle_north[v], ranges::latitude);
     hold_listed(vehicle_alt[v], ranges::altitude);
+    hold_listed(vehicle_rpm[v], ranges::throttle);
     vehicle_beta[v] = wrap_radians(vehicle_beta[v]);
     const int waypoints = std::clamp<int>(waypoint_count[v], 0, max_waypoints);
     for (int i = 0; i < waypoints; ++i) {

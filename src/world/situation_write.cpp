@@ -162,10 +162,12 @@ bool situation::write(const char* path_name, const char* notes, const scene_prox
                  {vehicle_is_broken[i], "%d\t[vehicle_is_broken]"},
                  {vehicle_dock_flags[i], "%d\t[vehicle_dock_flags]"},
                  {vehicle_auto_flags[i], "%d\t[vehicle_auto_flags]"},
-                 {vehicle_other_flags[i], "%d\t[vehicle_other_flags]"},
                  {vehicle_light_flags[i], "%d\t[vehicle_light_flags]"}};
     for (const auto& f : flags)
       if (f.value != 0) line(out, f.form, f.value);
+    // Given as 0 (engine off, brakes off) is kept as such.
+    if (has_index(vehicle_other_flags[i])) line(out, "%d\t[vehicle_other_flags]", vehicle_other_flags[i]);
+    if (is_set(vehicle_rpm[i])) line(out, "%4.2f\t[vehicle_rpm]", vehicle_rpm[i]);
     const std::string script = name(field(vehicle_script[i], name_size));
     const std::string replay = script.empty() ? name(field(vehicle_replay[i], name_size)) : std::string();
     if (!script.empty()) {

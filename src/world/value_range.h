@@ -37,6 +37,7 @@ inline constexpr value_range distance{"distance", 0, 100000};         // m, a ca
 inline constexpr value_range offset{"offset", -10000, 10000};          // m, a point on a vehicle
 inline constexpr value_range grid_offset{"position", -1e7f, 1e7f};     // m, a point on a scenery's grid
 inline constexpr value_range heading_degrees{"heading", -360, 360};
+inline constexpr value_range throttle{"throttle", 0, 1};  // a vehicle's lever
 inline constexpr value_range frequency{"frequency", 0, 1e6f};          // kHz or MHz
 inline constexpr value_range radio_range{"range", 0, 1e7f};            // m
 }  // namespace ranges

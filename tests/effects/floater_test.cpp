@@ -2,7 +2,9 @@
 // against the physics computed here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -156,6 +158,52 @@ TEST_F(FloaterMotion, APitchedFloaterRightsItself) {
     run(*f, 20, 1.0f / 60);
     EXPECT_LT(std::fabs(f->get_pitch()), 0.02f);
   }
+}
+
+// Thrown into a fast turn (6 rad/s in pitch and roll) the floater settles back near level at 10,
+// 30 and 60 frames a second alike (the quadratic damping leaves a slow small rocking): the damping
+// never overshoots, where the plain step flipped and grew the rates at 10 frames a second from
+// 4 rad/s on.
+TEST_F(FloaterMotion, AFastTurnSettlesLevelAtAnyFrameRate) {
+  for (const float fps : {10.0f, 30.0f, 60.0f}) {
+    for (const bool use_mass : {false, true}) {
+      SCOPED_TRACE(testing::Message() << fps << " frames a second, " << (use_mass ? "given mass" : "mass from the box"));
+      auto f = make(4, 10, 1, -1, use_mass);
+      f->pitch_rate = 6;
+      f->roll_rate = -6;
+      float fastest = 0;
+      g_scene_proxie.frame_seconds = 1 / fps;
+      for (int i = 0; i < static_cast<int>(30 * fps); ++i) {
+        f->frame_move();
+        fastest = std::max({fastest, std::fabs(f->pitch_rate), std::fabs(f->roll_rate)});
+      }
+      EXPECT_LE(fastest, 6.0f) << "the rates only ever fall";
+      EXPECT_LT(std::fabs(f->pitch_rate), 0.1f);
+      EXPECT_LT(std::fabs(f->roll_rate), 0.1f);
+      EXPECT_LT(std::fabs(f->get_pitch()), 0.1f);
+      EXPECT_LT(std::fabs(f->get_roll()), 0.1f);
+      EXPECT_NEAR(f->get_local_y(), -1, 0.05f);
+    }
+  }
+}
+
+// A step that leaves no number (a rate gone to none) puts the floater back where it stood before
+// that step, at rest, and it floats on from there.
+TEST_F(FloaterMotion, AStepThatLeavesNoNumberStartsAgainAtRest) {
+  auto f = make(4, 10, 1, -1, true);
+  f->set_orientation(0, 0.1f, 0);
+  run(*f, 1, 1.0f / 60);
+  const mat4 before = f->local;
+  f->roll_rate = std::numeric_limits<float>::quiet_NaN();
+  f->frame_move();
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(f->local.m[r][c], before.m[r][c]) << r << ", " << c;
+  EXPECT_EQ(f->heave_velocity, 0);
+  EXPECT_EQ(f->pitch_rate, 0);
+  EXPECT_EQ(f->roll_rate, 0);
+  run(*f, 20, 1.0f / 60);
+  EXPECT_NEAR(f->get_local_y(), -1, 0.01f);
+  EXPECT_LT(std::fabs(f->get_pitch()), 0.02f);
 }
 
 TEST_F(FloaterMotion, WithoutDampingItHeavesWithThePeriodOfItsStiffness) {

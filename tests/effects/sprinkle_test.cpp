@@ -386,17 +386,21 @@ TEST_F(SprinkleBurst, BadCountsAndStrengthsStartNothingAndNeverReachTheBuffer) {
 TEST_F(SprinkleBurst, AShiftMovesTheWorldPointsOfTheKindOnly) {
   const vec3 shift{1000, 2, -500};
   g_scene_proxie.origin_shift = shift;
+  // A burst's points are a buffer of the node's own; a bow spray draws quads and has none.
   for (sprinkle_kind kind : {sprinkle_kind::smoke_burst, sprinkle_kind::bow_spray}) {
+    const bool buffered = kind == sprinkle_kind::smoke_burst;
+    SCOPED_TRACE(buffered ? "burst" : "bow spray");
     sprinkle s;
     s.energy = 5;
     ASSERT_TRUE(s.setup(nullptr, kind));
     s.count = 10;
-    const std::vector<color_vertex> before = s.points() ? std::vector<color_vertex>(s.points(), s.points() + 512)
-                                                        : std::vector<color_vertex>{};
+    ASSERT_EQ(s.points() != nullptr, buffered);
+    const std::vector<color_vertex> before =
+        buffered ? std::vector<color_vertex>(s.points(), s.points() + 512) : std::vector<color_vertex>{};
     s.shift_origin();
     EXPECT_FLOAT_EQ(s.position[9].x, -1000); EXPECT_FLOAT_EQ(s.position2[9].z, 500);
     EXPECT_FLOAT_EQ(s.position[10].x, 0); EXPECT_FLOAT_EQ(s.position2[10].y, 0);
-    if (s.points()) EXPECT_FLOAT_EQ(s.points()[3].x, before[3].x);  // the bursts' points stay with the node
+    if (buffered) EXPECT_FLOAT_EQ(s.points()[3].x, before[3].x);  // the burst's points stay with the node
   }
   // The streams' jet points and splash drops are world points too.
   for (sprinkle_kind kind : {sprinkle_kind::water_drop, sprinkle_kind::water_cannon}) {
@@ -404,6 +408,7 @@ TEST_F(SprinkleBurst, AShiftMovesTheWorldPointsOfTheKindOnly) {
     sprinkle s;
     ASSERT_TRUE(s.setup(nullptr, kind));
     s.count = 3, s.drop_count = 7;
+    ASSERT_NE(s.points(), nullptr) << "the set-up made the point buffer";
     const color_vertex jet = s.points()[2], past = s.points()[3];
     s.shift_origin();
     EXPECT_FLOAT_EQ(s.position2[6].x, -1000); EXPECT_FLOAT_EQ(s.position2[7].x, 0);

@@ -139,7 +139,7 @@ TEST_F(WakeRows, ALongFrameFadesTheRowsWithoutTurningThemInsideOut) {
     const float outward = w->rows[2].spread_x;  // the edges' sideways speed keeps its sign
     ASSERT_NE(outward, 0.0f);
     w->emitting = false;
-    step(*w, 5, 2.0f);  // k = 2: the Part's factors 1 - 5k, 1 - 2k and 1 - k would be negative
+    step(*w, 5, 2.0f);  // k = 2: the plain factors 1 - 5k, 1 - 2k and 1 - k would be negative
     EXPECT_EQ(w->rows[2].spread_x, 0.0f);
     EXPECT_EQ(w->rows[2].opacity, 0.0f);
     step(*w, 5, 0.05f);

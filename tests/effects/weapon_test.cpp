@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "effects/smoke.h"
@@ -226,6 +227,42 @@ TEST_F(WeaponAim, AnglesLeadDropAndArcs) {
   EXPECT_NEAR(w->beta, 1, 1e-3f);
   EXPECT_NEAR(w->gama, 1.25f, 1e-5f);  // held at gama_base_max
   EXPECT_NEAR(w->turret.get()->get_forward().x, -std::sin(1.0f), 1e-3f);
+}
+
+// A target placed at no number for a frame is passed over: the wanted angles and the mount keep
+// what they had, and the mount follows the target again once it is back, where one such frame
+// used to hold the turret at no angle for good.
+TEST_F(WeaponAim, ATargetAtNoNumberIsPassedOverForThatFrame) {
+  weapon* w = load("300 [launch_vel] 0 [fixed_rotation] 0 [fixed_elevation]", {0, 10, 0});
+  ASSERT_NE(w, nullptr);
+  frame target;
+  w->target.reset(&target);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (const vec3 bad : {vec3{nan, 10, 100}, vec3{0, inf, 100}, vec3{-inf, 10, inf}}) {
+    SCOPED_TRACE(testing::Message() << bad.x << " " << bad.y << " " << bad.z);
+    target.set_position(100, 10, 0);  // to the right
+    w->beta = w->gama = 0;
+    w->aim();
+    w->slew();
+    const float beta = w->beta, gama = w->gama, aim_beta = w->aim_beta, aim_gama = w->aim_gama;
+    target.set_position(bad.x, bad.y, bad.z);
+    w->aim();
+    w->slew();
+    EXPECT_EQ(w->aim_beta, aim_beta);
+    EXPECT_EQ(w->aim_gama, aim_gama);
+    // The mount goes on toward the last good aim.
+    EXPECT_LT(w->beta, beta);
+    EXPECT_TRUE(std::isfinite(w->gama)) << w->gama;
+    EXPECT_GE(w->gama, gama);
+    target.set_position(0, 10, 100);  // back, straight ahead
+    for (int i = 0; i < 600; ++i) {
+      w->aim();
+      w->slew();
+    }
+    EXPECT_NEAR(w->beta, 0, 1e-3f);
+    EXPECT_NEAR(w->turret.get()->get_forward().z, 1, 1e-3f);
+  }
+  w->target.reset(nullptr);
 }
 
 TEST_F(WeaponAim, FixedAxesStayAndTargetsGoWithTheirNodes) {

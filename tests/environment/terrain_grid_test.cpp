@@ -217,16 +217,33 @@ INSTANTIATE_TEST_SUITE_P(
         bad_header_case{"BeyondThePole", with([](header_values& h) { h.north = "1e30"; }), "empty or invalid box"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TerrainImport, AnotherFormatFreesAGridAlreadyLoaded) {
+// A header refused for its data format frees the grid loaded before, and none of its own values
+// is taken: the box, cell size and outside depth of that grid stay the base of the conversions.
+TEST_F(TerrainImport, AnotherFormatFreesAGridAlreadyLoadedAndTakesNoneOfItsValues) {
   write_scenery(header_values{}, std::vector<int>(24, 1));
   ASSERT_TRUE(t().import_elevations(false));
+  const float cell_size = t().cell_size, depth = g_scene_proxie.outside_depth;
+  float east = 0, north = 0;
+  t().grid_to_geo(500, 300, &east, &north);
   header_values h;
   h.format = "int32";
-  write_scenery(h, std::vector<int>(24, 1), "other");
+  h.west = "-70", h.east = "-60", h.south = "40", h.north = "41";
+  h.rows = "20", h.cols = "30";
+  write_scenery(h, std::vector<int>(600, 1), "other");
   EXPECT_FALSE(t().import_elevations(false));
   EXPECT_EQ(t().elevations, nullptr);
   EXPECT_EQ(t().rows, 0);
   EXPECT_EQ(t().cols, 0);
+  EXPECT_FLOAT_EQ(t().west, 10);
+  EXPECT_FLOAT_EQ(t().east, 10.02f);
+  EXPECT_FLOAT_EQ(t().south, 0);
+  EXPECT_FLOAT_EQ(t().north, 0.01f);
+  EXPECT_FLOAT_EQ(t().cell_size, cell_size);
+  EXPECT_FLOAT_EQ(g_scene_proxie.outside_depth, depth);
+  float east_after = 0, north_after = 0;
+  t().grid_to_geo(500, 300, &east_after, &north_after);
+  EXPECT_FLOAT_EQ(east_after, east);
+  EXPECT_FLOAT_EQ(north_after, north);
 }
 
 TEST_F(TerrainImport, ASecondGridOfAnotherSizeGetsItsOwnStorage) {

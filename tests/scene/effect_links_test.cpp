@@ -3,6 +3,7 @@
 // program installs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -457,6 +458,49 @@ TEST_F(EffectSpawners, SplashesGoFirstFallAndDoNotPileUp) {
     e.spawn_splash({0, 50, 0}, 2);
     run(20);
     ASSERT_LE(effects().child_count, 60) << drop;
+  }
+}
+
+// Each kind of spawned node keeps to its count, the oldest going first: a gun firing at a placed
+// object starts a fire of some 50 s every shot, and the fires piled up without end.
+TEST_F(EffectSpawners, EachKindKeepsToItsCountTheOldestGoingFirst) {
+  scene_proxie& w = g_scene_proxie;
+  effect_spawners& e = g_effect_spawners;
+  e.attach_explosion_sound = nullptr;
+  frame shooter;
+  const int most = effect_spawners::most_of_a_kind;
+  const struct {
+    const char* name;
+    spawned_kind kind;
+    std::function<void(float x)> spawn;
+  } kinds[] = {
+      {"fire", spawned_kind::fire, [&](float x) { e.spawn_fire({x, 0, 0}, nullptr, 2); }},
+      {"explosion", spawned_kind::explosion, [&](float x) { w.spawn_explosion_burst({x, 5, 0}, nullptr, 10); }},
+      {"smoke burst", spawned_kind::smoke_burst, [&](float x) { e.spawn_smoke_burst({x, 5, 0}, nullptr, 10); }},
+      {"splash burst", spawned_kind::splash_burst, [&](float x) { w.spawn_splash_burst({x, 1, 0}, nullptr, 10); }},
+      {"puff", spawned_kind::puff, [&](float x) {
+         shooter.set_position(x, 3, 0);
+         e.spawn_directed_smoke(shooter, 30, 0.5f);
+       }},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    for (int i = 0; i < most + 10; ++i) k.spawn(static_cast<float>(i));
+    EXPECT_EQ(e.live_count(k.kind), most);
+    run(1);  // the group's step takes the oldest away
+    int in_group = 0;
+    float oldest = 1e9f;
+    for (int i = 0; i < effects().child_count; ++i) {
+      frame* c = effects().children[static_cast<std::size_t>(i)];
+      if (!c) continue;
+      ++in_group;
+      oldest = std::min(oldest, c->get_x());
+    }
+    EXPECT_EQ(in_group, most);
+    EXPECT_FLOAT_EQ(oldest, 10) << "the ten oldest went";
+    e.current_object = nullptr;
+    effects().release_children();
+    EXPECT_EQ(e.live_count(k.kind), 0) << "the nodes that went are forgotten";
   }
 }
 

@@ -278,7 +278,8 @@ TEST_F(FrameUpdate, TheFirstAutoSaveComesStrictlyAfter10000MsWithTheLocalTime) {
   frame_at(5000);
   frame_at(15000);
   EXPECT_FALSE(stepped("save position"));
-  EXPECT_EQ(g_scene_proxie.status_text, "");
+  // (A frame of ten seconds is a slow one: the status line says that instead.)
+  EXPECT_EQ(g_scene_proxie.status_text.find("Auto Save"), std::string::npos) << g_scene_proxie.status_text;
   frame_at(15001);
   EXPECT_TRUE(stepped("save position"));
   EXPECT_EQ(g_scene_proxie.status_text, "Auto Save 13:45:07");

@@ -53,17 +53,21 @@ class ReaderCorpus : public scene_test {
   void SetUp() override {
     scene_test::SetUp();
     saved_scenery_ = g_scene_proxie.scenery_name;
+    saved_depth_ = g_scene_proxie.outside_depth;
     g_scene_proxie.scenery_name = "fz";
     tree.folder("scenery/fz");
     tree.folder("common");
   }
   void TearDown() override {
     g_scene_proxie.scenery_name = saved_scenery_;
+    // A header read sets the depth outside the grid; the next suite finds the world's own.
+    g_scene_proxie.outside_depth = saved_depth_;
     scene_test::TearDown();
   }
 
  private:
   std::string saved_scenery_;
+  float saved_depth_ = 0;
 };
 
 TEST_F(ReaderCorpus, TerrainFilesRefuseWhatNoGridCanBe) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/d3d_app.h"
@@ -76,6 +77,37 @@ TEST_F(SceneCameraOverlay, ScopeShowsOnlyVehiclesTheUserDoesNotControl) {
   draw_scene_camera_info(s(), g_scene_proxie, overlay);
   EXPECT_EQ(draws(), without + 1);
   v.mass_frame = nullptr;
+}
+
+// The status line reads the heading the compass strip shows, the bearing of the forward axis
+// (0 north, 90 east), for the free camera as for a vehicle: the free camera's read mirrored
+// ("080" where the strip showed 280).
+TEST_F(SceneCameraOverlay, TheStatusLineReadsTheHeadingOfTheCompassStrip) {
+  vehicle v;
+  frame hull;
+  v.mass_frame = &hull;
+  for (const bool aboard : {false, true}) {
+    for (const float degrees : {0.4f, 80.4f, 100.4f, 190.4f, 280.4f, 315.4f}) {
+      SCOPED_TRACE(testing::Message() << (aboard ? "vehicle " : "free camera ") << degrees);
+      frame& turned = aboard ? static_cast<frame&>(hull) : s().main_camera;
+      s().current_vehicle = aboard ? &v : nullptr;
+      turned.set_orientation(degrees / 57.29578f, 0, 0);
+      const vec3 f = turned.get_forward();
+      float bearing = 57.29578f * std::atan2(f.x, f.z);  // x east, z north
+      if (bearing < 0) bearing += 360;
+      status_line_values values{.mode = 2};
+      values.heading_degrees = status_line_heading(s());
+      const std::string line = status_line_text(values);
+      const std::size_t deg = line.find(" deg");
+      ASSERT_NE(deg, std::string::npos) << line;
+      const int read = std::stoi(line.substr(deg - 3, 3));
+      // Within the line's whole degree, round the circle.
+      EXPECT_LT(std::fabs(std::remainder(static_cast<float>(read) - bearing, 360.0f)), 1.0f) << line;
+    }
+  }
+  s().current_vehicle = nullptr;
+  s().main_camera.set_orientation(0, 0, 0);
+  v.mass_frame = nullptr;  // the test's own node
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // vehicle, and the cockpit panel's file, its placement and its bindings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -250,6 +253,48 @@ TEST_F(SceneVehicles, DetachingKeepsTheChaseOrFreesTheCameraWhereItIs) {
   // Without a current vehicle nothing happens.
   s().detach_camera(false);
   EXPECT_FLOAT_EQ(s().main_camera.get_x(), 100);
+}
+
+// The chase looks along the vehicle from behind, whatever its heading and however the view was
+// turned in the cockpit: out of the cockpit with the detach key (F2) or the chase-view key, or
+// straight into the chase. The chase used to add the camera's world heading to the vehicle's, so
+// that only a vehicle heading north was seen from behind.
+TEST_F(SceneVehicles, TheChaseLooksAlongTheVehicleFromBehindAtAnyHeading) {
+  struct way_in {
+    const char* name;
+    std::function<void()> go;
+  };
+  const way_in ways[] = {{"detach key", [] { s().handle_key_command(69); }},
+                         {"chase-view key", [] { s().handle_key_command(72); }},
+                         {"chase mode", [] {
+                            s().detach_camera(false);
+                            s().attach_camera_to_vehicle(0, 1);
+                          }}};
+  const float saved_seconds = g_scene_proxie.frame_seconds;
+  g_scene_proxie.frame_seconds = 1.0f / 60;
+  for (const way_in& way : ways) {
+    for (const float degrees : {0.0f, 90.0f, 180.0f, 270.0f, 315.0f}) {
+      SCOPED_TRACE(testing::Message() << way.name << ", heading " << degrees);
+      add({"launch"});
+      vehicle& v = at(0);
+      v.mass_frame->set_position(100, 2, 50);
+      v.mass_frame->set_orientation(degrees / 57.29578f, 0, 0);
+      s().attach_camera_to_vehicle(0, 0);
+      ASSERT_TRUE(s().main_camera.is_attached());
+      s().mouse.view_heading = 0.7f;  // looking round in the cockpit
+      s().main_camera.update_placement(s().mouse.view_pitch, s().mouse.view_heading);
+      way.go();
+      camera& c = s().main_camera;
+      ASSERT_TRUE(c.is_chasing());
+      for (int frame = 0; frame < 120; ++frame) c.update_placement(s().mouse.view_pitch, s().mouse.view_heading);
+      const vec3 ahead = v.mass_frame->get_forward(), looking = c.get_forward();
+      const float off = std::acos(std::clamp(dot(normalize(vec3{ahead.x, 0, ahead.z}), normalize(vec3{looking.x, 0, looking.z})), -1.0f, 1.0f));
+      EXPECT_LT(off * 57.29578f, 5.0f);
+      EXPECT_LT(dot(c.get_position() - v.mass_frame->get_position(), ahead), -5.0f) << "behind it";
+      s().remove_all_vehicles();
+    }
+  }
+  g_scene_proxie.frame_seconds = saved_seconds;
 }
 
 // ---------------------------------------------------------------- the panel

@@ -45,7 +45,12 @@ class SceneryWeapons : public vehicle_table_test {
     saved_vehicle_ = w.vehicle_hit_resolver, saved_bow_ = w.keep_nearest_bow_point;
     effects_ptr_ = &effects;
     w.effects_group = &effects_ptr_;
+    // The ground 100 m down, for the heights asked of the world and of the scene's terrain,
+    // which places the gun at the depth outside its (absent) grid: another suite's header read
+    // sank it under the water, where the shells burst before they reached it.
+    saved_depth_ = w.outside_depth;
     w.terrain_query = [](float, float) { return -100.0f; };
+    w.outside_depth = -100;
     w.now_ms = 100000;
     w.water_level = -1000;
     w.sim_seconds = w.frame_seconds = dt;
@@ -74,6 +79,7 @@ class SceneryWeapons : public vehicle_table_test {
     scene_proxie& w = g_scene_proxie;
     w.effects_group = saved_effects_;
     w.terrain_query = saved_terrain_;
+    w.outside_depth = saved_depth_;
     w.now_ms = saved_now_;
     w.water_level = saved_water_;
     w.sim_seconds = saved_sim_, w.frame_seconds = saved_frame_;
@@ -151,7 +157,7 @@ class SceneryWeapons : public vehicle_table_test {
   frame** saved_effects_ = nullptr;
   std::function<float(float, float)> saved_terrain_;
   std::int32_t saved_now_ = 0;
-  float saved_water_ = 0, saved_sim_ = 0, saved_frame_ = 0;
+  float saved_water_ = 0, saved_sim_ = 0, saved_frame_ = 0, saved_depth_ = 0;
   decltype(scene_proxie::weapon_hit_resolver) saved_beam_;
   decltype(scene_proxie::object_hit_resolver) saved_object_;
   decltype(scene_proxie::vehicle_hit_resolver) saved_vehicle_;

@@ -16,6 +16,7 @@
 #include "content/island_elevations.h"
 #include "platform/speech.h"
 #include "support/bundled_bay.h"
+#include "vehicle/element.h"
 #include "vehicle/script.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
@@ -276,6 +277,51 @@ TEST_F(ScriptedCircuit, StoppedOnGroundAboveItsFlareSetPointTheTrainerStaysAndGo
   }
   EXPECT_TRUE(went_round) << "command " << circuit.current << ", status " << circuit.status;
   EXPECT_GE(second, 60) << "the stay lasts its minute";
+}
+
+// The bundled bay as the README tells it: the second launch tows the sloop under way round the
+// bay on its script, and the helicopter and the balloon by the lighthouse and the car on the quay
+// stay parked (engines off, levers at stop, the car's brakes on). Every placed vehicle used to
+// start at half lever with its brakes off: the helicopter lifted off by itself and the towing
+// launch lay with its engine off against the sloop.
+TEST_F(ScriptedBay, TheBundledBayTowsTheSloopUnderWayAndKeepsItsAircraftAndCarParked) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  vehicle& tug = at(6);
+  vehicle* sloop = named("sloop");
+  ASSERT_STREQ(tug.name, "launch");
+  ASSERT_NE(sloop, nullptr);
+  ASSERT_NE(tug.tow_element, nullptr);
+  ASSERT_EQ(tug.tow_element->attached_element, sloop->hook_element) << "the sloop in tow";
+  EXPECT_EQ(tug.engine_on, 1);
+  EXPECT_STREQ(tug.script_record->name, "tow.txt");
+  struct parked {
+    const char* folder;
+    vehicle* v;
+    vec3 at;
+  };
+  std::vector<parked> still;
+  for (const char* folder : {"helicopter", "balloon", "car"}) {
+    vehicle* v = named(folder);
+    ASSERT_NE(v, nullptr) << folder;
+    EXPECT_EQ(v->engine_on, 0) << folder;
+    EXPECT_FLOAT_EQ(v->throttle, 0) << folder;
+    still.push_back({folder, v, v->mass_frame->get_position()});
+  }
+  EXPECT_EQ(named("car")->parking_brake, 1);
+  const vec3 sloop_start = sloop->mass_frame->get_position();
+  bay.run_frames_of(50, 20 * 60);  // a minute at 20 frames a second
+  for (const parked& p : still) {
+    SCOPED_TRACE(p.folder);
+    EXPECT_EQ(p.v->crashed, 0);
+    EXPECT_LT(length(p.v->mass_frame->get_position() - p.at), 1.0f) << "parked";
+  }
+  EXPECT_GT(std::fabs(tug.speed), 1.5f) << "under way";
+  EXPECT_EQ(tug.tow_element->attached_element, sloop->hook_element);
+  EXPECT_GT(length(sloop->mass_frame->get_position() - sloop_start), 40.0f) << "the sloop follows in tow";
+  EXPECT_EQ(tug.crashed, 0);
+  EXPECT_EQ(sloop->crashed, 0);
 }
 
 // A script drives the bundled jet through the scene's frame: a verbal right turn for twelve

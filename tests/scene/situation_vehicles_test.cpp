@@ -90,8 +90,62 @@ TEST_F(SituationVehicles, TwelveMetresUpItFliesEightMetresUpItStands) {
   EXPECT_FLOAT_EQ(flying.root_element->velocity.z, flying.velocity.z);
   EXPECT_EQ(standing.engine_on, 0);
   EXPECT_EQ(standing.gear_down, 1);
-  EXPECT_FLOAT_EQ(standing.throttle, 0.5f);
+  EXPECT_FLOAT_EQ(standing.throttle, 0);  // its lever at stop
   EXPECT_FLOAT_EQ(standing.velocity.z, 0);
+}
+
+// What a situation gives of a vehicle's engine, lever and brakes comes back as given (a lever at
+// 0, an engine off, brakes off included); what it does not give: a flying vehicle flies on at
+// half power; a standing one waits with its engine off and its lever at stop (a boat's at the
+// middle of its travel), and on land with its brakes on. Every vehicle used to start at half
+// lever with its brakes off: the parked helicopter lifted off by itself. Written back and read
+// again, the world is the same.
+TEST_F(SituationVehicles, EngineLeverAndBrakesComeBackAsGivenAndParkedWhenNotGiven) {
+  // Land (5 m up) east of 0.5 thousandths of a degree, the sea bed elsewhere.
+  g_scene_proxie.terrain_query = [](float x, float) { return x > 500 ? 5.0f : -50.0f; };
+  const float unset = situation::unset;
+  const struct {
+    const char* name;
+    const char* folder;
+    float east, alt, rpm;
+    int flags;
+    int engine;
+    float throttle;
+    int brakes;
+  } cases[] = {
+      {"aircraft on land, nothing given", "trainer", 1, 6, unset, -1, 0, 0, 1},
+      {"car on land, nothing given", "car", 1.2f, 6, unset, -1, 0, 0, 1},
+      {"boat afloat, nothing given", "launch", 0.1f, 0, unset, -1, 0, 0.5f, 0},
+      {"aircraft flying, nothing given", "trainer", 0.2f, 300, unset, -1, 1, 0.5f, 0},
+      {"car on land given running with brakes off", "car", 1.4f, 6, 0.3f, 1, 1, 0.3f, 0},
+      {"aircraft on land given its lever at 0, brakes on", "trainer", 1.6f, 6, 0, 8, 0, 0, 1},
+      {"boat given at stop, engine off", "launch", 0.3f, 0, 0.5f, 0, 0, 0.5f, 0},
+      {"aircraft flying given its engine off and lever at 0", "trainer", 0.4f, 300, 0, 0, 0, 0, 0},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    vehicle_at(i, c.folder, c.east, 0.1f * static_cast<float>(i), c.alt);
+    record_->vehicle_rpm[i] = c.rpm;
+    record_->vehicle_other_flags[i] = c.flags;
+    ++i;
+  }
+  auto check = [&](const char* round) {
+    ASSERT_EQ(s().vehicle_count, i) << round;
+    for (int k = 0; k < i; ++k) {
+      SCOPED_TRACE(testing::Message() << round << ": " << cases[k].name);
+      const vehicle& v = at(k);
+      EXPECT_EQ(v.engine_on, cases[k].engine);
+      EXPECT_FLOAT_EQ(v.throttle, cases[k].throttle);
+      EXPECT_FLOAT_EQ(v.throttle1, cases[k].throttle);
+      EXPECT_EQ(v.parking_brake, cases[k].brakes);
+    }
+  };
+  apply();
+  check("applied");
+  auto back = std::make_unique<situation>();
+  back->read_text("situations\\Back.txt", s().situation_text(nullptr), g_scene_proxie);
+  s().apply_situation(nullptr, *back);
+  check("written and applied again");
 }
 
 // A vehicle that fails mid-list: the own vehicle and the tows still name the right vehicles,

@@ -238,6 +238,37 @@ TEST_F(WeaponHits, AnUnderwaterBurstLiftsTheHullAndAScenerySShotCountsNoKill) {
   EXPECT_EQ(target.hostile, 0);
 }
 
+// The lift of a burst under the water line is its damage over the hull's radius up to a change
+// of speed a burst can give (10 m/s): a file's legal [damage] of 1e6 threw a 9 m hull at
+// 111 km/s. A burst above the water, or of damage that is no number, lifts nothing.
+TEST_F(WeaponHits, AnUnderwaterBurstLiftsTheHullNoFasterThanABurstCan) {
+  add({"sloop", "launch"});
+  armed(0, {0, 0, -500}, 5, 1);
+  vehicle& target = armed(1, {0, -2, 0}, 1e9f, 1);  // survives every burst
+  g_scene_proxie.water_level = g_scene_proxie.origin_y;  // rendered level 0
+  const float r = s().vehicle_radius(target);
+  ASSERT_GT(r, 1);
+  const struct {
+    float depth, damage, lift;
+  } cases[] = {
+      {-3, 27, 27 / r},
+      {-3, 5 * r, 5},
+      {-3, 1e6f, 10},
+      {-3, 1e30f, 10},
+      {-3, std::numeric_limits<float>::infinity(), 10},
+      {-3, std::numeric_limits<float>::quiet_NaN(), 0},
+      {-3, -50, 0},
+      {1, 1e6f, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.damage << " at " << c.depth);
+    target.root_element->velocity = {0, 0, 0};
+    ASSERT_TRUE(shell({0, c.depth, 0}, c.damage));
+    EXPECT_NEAR(target.root_element->velocity.y, c.lift, 1e-5f);
+    s().hit_changes.clear();
+  }
+}
+
 TEST_F(WeaponHits, DamageFromAFileThatIsNoSaneNumberKeepsTheCountsWhole) {
   add({"sloop", "launch"});
   armed(0, {0, 0, -500}, 5, 1);

@@ -12,6 +12,7 @@
 #include "scene_graph/mesh.h"
 #include "support/app_fixture.h"
 #include "support/program_folder.h"
+#include "vehicle/vehicle_load.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;
@@ -33,6 +34,30 @@ bool is_material(std::uint32_t c, const color_value& d) {
   float residue = 0;
   for (int i = 0; i < 3; ++i) residue += (p[i] - k * m[i]) * (p[i] - k * m[i]);
   return k > 0.2f && std::sqrt(residue) < 0.15f * std::sqrt(pp);
+}
+
+plain_view::plain_view()
+    : controls_(g_app.see_controls), labels_(g_app.see_labels), panel_(g_app.show_panel),
+      path_(g_vehicle_draw_steps.show_path) {
+  g_app.see_controls = g_app.see_labels = g_app.show_panel = g_vehicle_draw_steps.show_path = false;
+}
+
+plain_view::~plain_view() {
+  g_app.see_controls = controls_;
+  g_app.see_labels = labels_;
+  g_app.show_panel = panel_;
+  g_vehicle_draw_steps.show_path = path_;
+}
+
+void plain_program::SetUp() {
+  program_start::SetUp();
+  if (IsSkipped() || HasFatalFailure()) return;
+  plain_.emplace();
+}
+
+void plain_program::TearDown() {
+  plain_.reset();
+  program_start::TearDown();
 }
 
 void program_start::SetUp() {
@@ -100,13 +125,13 @@ std::vector<std::uint32_t> program_start::draw() {
   return px;
 }
 
-bool program_start::pixel_of(const vec3& p, int& x, int& y) const {
+bool program_start::picture_pixel_of(const vec3& p, int w, int h, int& x, int& y) {
   camera& c = g_scene.main_camera;
   const vec4 clip = transform(p, c.view_matrix(true) * c.projection);
   if (clip.w <= 0) return false;
-  x = static_cast<int>(std::floor((clip.x / clip.w * 0.5f + 0.5f) * W));
-  y = static_cast<int>(std::floor((0.5f - clip.y / clip.w * 0.5f) * H));
-  return x >= 0 && x < W && y >= 0 && y < H;
+  x = static_cast<int>(std::floor((clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(w)));
+  y = static_cast<int>(std::floor((0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(h)));
+  return x >= 0 && x < w && y >= 0 && y < h;
 }
 
 void program_start::key(int code) {

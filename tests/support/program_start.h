@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/math.h"
@@ -23,6 +24,19 @@ void meshes_of(frame* f, std::vector<mesh*>& out);
 // highlight and the thin fog at a few metres move it that little, while the sea's blue and the
 // sky stand far off every hull colour.
 bool is_material(std::uint32_t argb, const color_value& diffuse);
+
+// The overlays drawn over the view off while it lives (the instruments, the labels, the cockpit
+// panel and the vehicles' track lines), as they were after: what a picture test looks past.
+class plain_view {
+ public:
+  plain_view();
+  ~plain_view();
+  plain_view(const plain_view&) = delete;
+  plain_view& operator=(const plain_view&) = delete;
+
+ private:
+  bool controls_, labels_, panel_, path_;
+};
 
 class program_start : public ::testing::Test {
  protected:
@@ -44,7 +58,9 @@ class program_start : public ::testing::Test {
   std::vector<std::uint32_t> draw();
   // Where a world point is drawn with the main camera's matrices of the last frame; false behind
   // the camera or off the screen.
-  bool pixel_of(const vec3& p, int& x, int& y) const;
+  bool pixel_of(const vec3& p, int& x, int& y) const { return picture_pixel_of(p, W, H, x, y); }
+  // The same in a picture of w x h drawn with those matrices (an off-screen pass of the view).
+  static bool picture_pixel_of(const vec3& p, int w, int h, int& x, int& y);
   static void key(int code);
   // A mouse message to the main window at client pixel (x, y).
   static void mouse(std::uint32_t message, std::uintptr_t buttons, int x, int y);
@@ -61,4 +77,17 @@ class program_start : public ::testing::Test {
   std::int32_t saved_tick_ = 0;
   bool started_ = false;
   bool saved_windowed_ = true;
+};
+
+// The program at 20 frames a second (a software-drawn frame's rate) with the overlays off after
+// its start: the picture tests of the world itself.
+class plain_program : public program_start {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::int32_t frame_interval(int) const override { return 50; }
+  std::int32_t draw_interval() const override { return 50; }
+
+ private:
+  std::optional<plain_view> plain_;
 };

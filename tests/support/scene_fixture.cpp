@@ -99,6 +99,8 @@ void scene_test::SetUp() {
   g_speech.backend = platform::speech_backend::null;
   g_input_manager.joystick_backend = platform::joystick_backend::null;
   g_app.backend = gfx::backend::record;
+  // Each test's clock starts anew: no real time is owed from the one before.
+  s().passes = frame_passes{};
 }
 
 void scene_test::TearDown() {

@@ -1,7 +1,7 @@
 // Tests of the frame builders: a vehicle of the folder "vehicles/tug" read from a vehicle.cfg
 // text and built by its type's builder, with the models' loading replaced by a model frame of a
 // chosen box (and elements.cfg or the components read as the loading would), and a managed group
-// standing in for the scene's. The element tree it builds is compared with rows of the Parts'
+// standing in for the scene's. The element tree it builds is compared with rows of the builders'
 // tables worked by hand.
 #pragma once
 #include <cstdint>

@@ -585,15 +585,24 @@ TEST_F(AutopilotAir, ARotorcraftsDiscPitchAndBankTargets) {
     law();
     EXPECT_NEAR(v->stick_y, std::clamp(5 * r.error + 0.05f * r.error * step(), -1.0f, 1.0f), 1e-5f);
   }
-  // The bank flown is the heading error within 0.25 rad, the integral held within 0.25.
-  for (const std::int32_t type : {vehicle_type::helicopter, vehicle_type::autogyro}) {
-    fly(type, 500, 20, hdg);
+  // The bank flown is the heading error within 0.25 rad. The helicopter's integral is held within
+  // 0.25; the autogyro's reaches the stick's whole throw (10 at its gain of 0.1), which it needs
+  // against its propeller's torque to fly straight.
+  const struct {
+    std::int32_t type;
+    float sum, held, stick;
+  } lateral_rows[] = {{vehicle_type::helicopter, -0.249f, -0.25f, -0.25f - 0.025f},
+                      {vehicle_type::autogyro, -2, -2 - 0.25f * step(), -0.25f + 0.1f * (-2 - 0.25f * step())},
+                      {vehicle_type::autogyro, -9.999f, -10, -1}};
+  for (const auto& r : lateral_rows) {
+    SCOPED_TRACE(testing::Message() << "type " << r.type << " sum " << r.sum);
+    fly(r.type, 500, 20, hdg);
     v->ap_heading = -1;
     expect_error(autopilot::lateral, -0.25f);
-    v->ap_state[vehicle::ap_lat_sum] = -0.249f;
+    v->ap_state[vehicle::ap_lat_sum] = r.sum;
     law();
-    EXPECT_FLOAT_EQ(v->ap_state[vehicle::ap_lat_sum], -0.25f);
-    EXPECT_NEAR(v->stick_x, -0.25f - 0.025f, 1e-5f);
+    EXPECT_NEAR(v->ap_state[vehicle::ap_lat_sum], r.held, 1e-5f);
+    EXPECT_NEAR(v->stick_x, r.stick, 1e-5f);
   }
 }
 

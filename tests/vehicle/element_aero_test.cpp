@@ -171,13 +171,17 @@ TEST(AeroLaws, BalloonsHeatFillAndStayPhysical) {
     const char* what;
     bool hot;
     float fuel, throttle, temp_gas, volume;
-    float temp_after, volume_after;
+    float temp_after, volume_after, fuel_after;
   } cases[] = {
-      {"burning", true, 100, 1, 60, 100, 60 + 0.9f * dt, 100},
-      {"out of fuel", true, 0, 1, 60, 100, 60 - 0.1f * dt, 100},
-      {"colder than nothing", true, 0, 0, -300, 100, -272.15f, 100},
-      {"gas valve shut", false, 100, 0, 60, 100, 60, 100 - 0.1f * dt},
-      {"gas run out", false, 0, 0, 60, 0.0001f, 60, 0},
+      {"burning", true, 100, 1, 60, 100, 60 + 0.9f * dt, 100, 100 - dt},
+      {"out of fuel", true, 0, 1, 60, 100, 60 - 0.1f * dt, 100, 0},
+      {"colder than nothing", true, 0, 0, -300, 100, -272.15f, 100, 0},
+      {"gas valve shut", false, 100, 0, 60, 100, 60, 100 - 0.1f * dt, 100},
+      {"gas run out", false, 0, 0, 60, 0.0001f, 60, 0, 0},
+      {"gas flowing", false, 100, 0.5f, 60, 100, 60, 100 + 0.4f * dt, 100 - 0.5f * dt},
+      // A lever below zero cools or empties the envelope faster, and burns no fuel.
+      {"burner lever below zero", true, 100, -0.5f, 60, 100, 60 - 0.6f * dt, 100, 100},
+      {"gas lever below zero", false, 100, -0.5f, 60, 100, 60, 100 - 0.6f * dt, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -192,6 +196,7 @@ TEST(AeroLaws, BalloonsHeatFillAndStayPhysical) {
     e.step_balloon(w, dt);
     EXPECT_NEAR(e.temp_gas, c.temp_after, 1e-4);
     EXPECT_NEAR(e.volume, c.volume_after, 1e-6);
+    EXPECT_NEAR(e.fuel_left, c.fuel_after, 1e-6);
     EXPECT_TRUE(std::isfinite(e.rho_gas));
     EXPECT_TRUE(std::isfinite(e.force.y));
     if (c.hot) {

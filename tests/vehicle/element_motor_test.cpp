@@ -307,12 +307,17 @@ TEST(MotorLaws, AboveItsCeilingAnAirEngineStopsAfterItsLastPush) {
   }
 }
 
-TEST(MotorLaws, ARocketDoesNotReverse) {
-  motor_case t(motor_kind::rocket);
-  t.m->throttle = -0.5f;
-  t.m->step_motor(t.w, dt);
-  EXPECT_FLOAT_EQ(t.m->force.z, 2500);
-  EXPECT_FLOAT_EQ(t.m->fuel_left, 3600 + 0.5f * dt);
+// A rocket pushes ahead and burns alike whichever way its lever goes: a lever below zero never
+// makes fuel.
+TEST(MotorLaws, ARocketDoesNotReverseAndBurnsAsHardAstern) {
+  for (const float lever : {0.5f, -0.5f}) {
+    SCOPED_TRACE(lever);
+    motor_case t(motor_kind::rocket);
+    t.m->throttle = lever;
+    t.m->step_motor(t.w, dt);
+    EXPECT_FLOAT_EQ(t.m->force.z, 2500);
+    EXPECT_FLOAT_EQ(t.m->fuel_left, 3600 - 0.5f * dt);
+  }
 }
 
 }  // namespace

@@ -308,15 +308,15 @@ TEST_F(VehicleBuild, ASailsLiftSlopeTakesNoStallAngleBelowTheWingLaws) {
   }
 }
 
-// The sample vehicles laid out by the build (the folder may hold none yet), each built as it
-// loads: vehicle.cfg, then its type's builder with the models and files read inside it.
+// The vehicles laid out by the build, each built as it loads: vehicle.cfg, then its type's
+// builder with the models and files read inside it. A build that laid out none fails here.
 TEST_F(VehicleBuild, EverySampleVehicleBuildsWithoutALogLine) {
   namespace fs = std::filesystem;
   std::vector<fs::path> folders;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(fs::path(QUELMAR_RUNTIME_DIR) / "vehicles", ec))
     if (e.is_directory()) folders.push_back(e.path());
-  if (folders.empty()) GTEST_SKIP() << "no vehicle folder under " << QUELMAR_RUNTIME_DIR << "/vehicles";
+  ASSERT_FALSE(folders.empty()) << "no vehicle folder under " << QUELMAR_RUNTIME_DIR << "/vehicles";
   g_vehicle_build_services.load_models = [](vehicle& r) {
     read_models_and_files(r);
     const vec3 low = r.model ? r.model->box_min : vec3{0, 0, 0}, high = r.model ? r.model->box_max : vec3{0, 0, 0};

@@ -289,8 +289,10 @@ TEST_F(VehicleDrawRender, TheCockpitIsDrawnOverTheTerrainAndItsBeamIsLit) {
   v_->light_angle[lamp] = 0;
   v_->light_cone[lamp] = 3.25f;
   v_->light_flags[lamp] = light_flag::beam;
-  mat4 far = projection, main = projection;
+  mat4 far = projection, main = projection, close_range = projection;
+  mat4* const saved_near = g_scene_proxie.camera_projection_near;
   g_scene_proxie.camera_projection_far = &far;
+  g_scene_proxie.camera_projection_near = &close_range;
   g_scene_proxie.camera_projection = &main;
   const bool saved_hide = g_app.hide_water;
   const float saved_height = g_scene_proxie.camera_height_above_surface;
@@ -340,6 +342,7 @@ TEST_F(VehicleDrawRender, TheCockpitIsDrawnOverTheTerrainAndItsBeamIsLit) {
   g_app.hide_water = saved_hide;
   g_scene_proxie.camera_height_above_surface = saved_height;
   g_scene_proxie.camera_projection_far = nullptr;
+  g_scene_proxie.camera_projection_near = saved_near;
   g_scene_proxie.camera_projection = nullptr;
 }
 

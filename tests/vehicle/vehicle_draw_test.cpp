@@ -28,12 +28,12 @@ struct draw_recorder : frame {
     if (pilot && !pilot->enabled) s += " no-pilot";
     if (g_app.device) {
       if (g_app.device->render_state(gfx::rs::cull_mode) == gfx::cull::cw) s += " cw";
-      if (far && g_app.device->transform(gfx::ts::projection) == *far) s += " far";
+      if (close_range && g_app.device->transform(gfx::ts::projection) == *close_range) s += " close";
     }
     out_.push_back(s);
   }
   const frame* pilot = nullptr;
-  const mat4* far = nullptr;
+  const mat4* close_range = nullptr;
 
  private:
   std::vector<std::string>& out_;
@@ -53,7 +53,9 @@ class VehicleDraw : public vehicle_files_test {
     g_scene_proxie.caustics_on = false;
     g_scene_proxie.shadows_on = false;
     g_scene_proxie.camera_height_above_surface = 2;
+    saved_near_ = g_scene_proxie.camera_projection_near;
     g_scene_proxie.camera_projection_far = &far_projection;
+    g_scene_proxie.camera_projection_near = &near_projection;
     g_scene_proxie.camera_projection = &main_projection;
     saved_effect_params_ = g_scene_proxie.set_mesh_effect_params;
     g_scene_proxie.set_mesh_effect_params = [this] { calls.push_back("effect params"); };
@@ -81,9 +83,10 @@ class VehicleDraw : public vehicle_files_test {
     v->body_frame->attach(smoke);
     v->smoke_frame = smoke;
     top->pilot = smoke->pilot = v->pilot_frame;
-    top->far = smoke->far = &far_projection;
+    top->close_range = smoke->close_range = &near_projection;
     v->visible = 1;
     far_projection.m[2][2] = 3;
+    near_projection.m[2][2] = 4;
     main_projection.m[2][2] = 2;
     if (g_app.device) g_app.device->set_transform(gfx::ts::projection, main_projection);
   }
@@ -98,6 +101,7 @@ class VehicleDraw : public vehicle_files_test {
     g_scene_proxie.shadows_on = saved_.shadows;
     g_scene_proxie.camera_height_above_surface = saved_.height;
     g_scene_proxie.camera_projection_far = nullptr;
+    g_scene_proxie.camera_projection_near = saved_near_;
     g_scene_proxie.camera_projection = nullptr;
     vehicle_files_test::TearDown();
   }
@@ -113,9 +117,11 @@ class VehicleDraw : public vehicle_files_test {
 
   std::vector<std::string> calls;
   mat4 far_projection = mat4::identity();
+  mat4 near_projection = mat4::identity();
   mat4 main_projection = mat4::identity();
 
  private:
+  mat4* saved_near_ = nullptr;
   vehicle_draw_steps saved_steps_;
   std::function<void()> saved_effect_params_;
   struct {
@@ -183,7 +189,10 @@ TEST_F(VehicleDraw, TheCockpitIsDrawnWithoutItsPilotAndPutsBackWhatItChanged) {
   EXPECT_EQ(g_app.device->transform(gfx::ts::projection), main_projection);
 }
 
-TEST_F(VehicleDraw, TheCockpitGetsAClearedDepthBufferUnderTheFarProjectionWhenWaterIsHidden) {
+// Over a cleared depth buffer the cockpit is drawn with the close-range projection (near plane
+// 0.1 m): under the far one, whose near plane the height pushes out to 5 m, a flying aircraft's
+// cockpit was cut away.
+TEST_F(VehicleDraw, TheCockpitGetsAClearedDepthBufferUnderTheCloseRangeProjectionWhenWaterIsHidden) {
   // The setting, the vehicle's own switch, or a camera higher than 25 m over the surface.
   const struct {
     bool setting;
@@ -199,7 +208,7 @@ TEST_F(VehicleDraw, TheCockpitGetsAClearedDepthBufferUnderTheFarProjectionWhenWa
     g_app.device->set_transform(gfx::ts::projection, main_projection);
     const list drawn = pass([&] { v->render_viewed(); });
     ASSERT_EQ(drawn.size(), 5u);
-    EXPECT_EQ(drawn[2], c.cleared ? "mass opaque viewed no-pilot far" : "mass opaque viewed no-pilot");
+    EXPECT_EQ(drawn[2], c.cleared ? "mass opaque viewed no-pilot close" : "mass opaque viewed no-pilot");
     EXPECT_EQ(g_app.device->transform(gfx::ts::projection), main_projection);
   }
 }

@@ -301,7 +301,7 @@ TEST_F(VehicleElements, The257thElementEndsTheReadingWhatWasReadIsClassified) {
 
 // ---- writing
 
-// A tree of every kind built in code, as the Part's writer table covers it.
+// A tree of every kind built in code, as the writer's table of kinds covers it.
 void build_every_kind(vehicle& v) {
   element* root = v.root_element = new element;
   root->kind = element_kind::body;

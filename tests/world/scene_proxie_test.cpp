@@ -55,7 +55,7 @@ TEST_F(world_clock_test, FirstUpdateMeasuresFromTickZeroAndClampsTheStep) {
     int fps;
     int sub_steps;
   } rows[] = {
-      {1000000, 0, 1},  // long start-up: the rate reads 0, one sub-step
+      {1000000, 0, 2},  // long start-up: the rate reads 0; the 19 ms still in sub-steps of 10 ms at most
       {500, 19, 2},     // 1000 / (0.9 + 50) and ceil(19 / 10)
   };
   for (const auto& r : rows) {
@@ -89,6 +89,15 @@ TEST_F(world_clock_test, SteadyFramesSettleOnTheRateAndPhysicsStep) {
   run_frames(40, 8080);
   EXPECT_EQ(world_->sub_steps, 0);
   EXPECT_EQ(world_->sub_step_seconds, 0.0f);
+
+  // At five frames a second four times as fast: 400 ms a step in the ten sub-steps a 100 ms step
+  // takes at 10 ms (the frame rate's own bound, 6, made them 67 ms long).
+  g_app.max_step = 10;
+  world_->sim_rate = 4;
+  run_frames(200, 30000);
+  EXPECT_EQ(world_->fps, 5);
+  EXPECT_EQ(world_->sub_steps, 10);
+  EXPECT_NEAR(world_->sub_step_seconds, 0.04f, 1e-5f);
 }
 
 TEST_F(world_clock_test, StallsCountAtMostOneHundredMilliseconds) {
@@ -136,7 +145,8 @@ TEST_F(world_clock_test, BackwardsTickIsLoggedQuitsAndStillGivesASaneStep) {
   EXPECT_EQ(world_->last_tick, 100);
   EXPECT_NEAR(world_->frame_seconds, 0.9f * before + 0.0001f, 1e-6f);
   EXPECT_EQ(world_->fps, 0);  // the average went below zero
-  EXPECT_EQ(world_->sub_steps, 1);
+  // Sub-steps of at most 10 ms, as many as a 100 ms step may take.
+  EXPECT_EQ(world_->sub_steps, static_cast<int>(std::ceil(1000 * world_->frame_seconds / 10)));
   EXPECT_GT(world_->sub_step_seconds, 0.0f);
 
   // The time of day runs on from the new tick.

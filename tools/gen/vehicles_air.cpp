@@ -274,7 +274,10 @@ mesh_builder trainer_airframe(const trainer_desc& d) {
   add_wing(m, {0, d.fuselage_y + 0.2, -4.35}, 0.85, {0, 1.9, -4.85}, 0.35, 0.1, trim, {1, 0, 0});  // fin
   m.add_box({-0.3, -0.25, 0.6}, {0.3, -0.2, 1.7}, dark);  // cockpit floor
   m.add_box({-0.28, -0.2, 0.35}, {0.28, 0.35, 0.55}, dark);  // seat back
-  m.add_box({-0.35, 0.25, 1.55}, {0.35, 0.55, 1.65}, dark);  // instrument panel
+  // The instrument panel and its glare shield reach up into the pilot's view, 14 degrees under
+  // the eye, as the launch's foredeck does from its helm.
+  m.add_box({-0.35, 0.25, 1.55}, {0.35, 0.68, 1.65}, dark);    // instrument panel
+  m.add_box({-0.37, 0.68, 1.38}, {0.37, 0.72, 1.66}, dark);    // glare shield
   return m;
 }
 
@@ -512,7 +515,9 @@ mesh_builder jet_airframe(const jet_desc& d) {
   add_wing(m, {0, 0.6, -3.9}, 2.4, {0, 2.7, -6.2}, 1.0, 0.06, light, {1, 0, 0});  // fin
   m.add_box({-0.35, -0.3, 2.6}, {0.35, -0.25, 4.3}, dark);  // cockpit floor
   m.add_box({-0.32, -0.25, 2.55}, {0.32, 0.6, 2.75}, dark);  // seat back
-  m.add_box({-0.4, 0.4, 4.15}, {0.4, 0.7, 4.25}, dark);      // instrument panel
+  // The instrument panel and its glare shield under the windscreen, 16 degrees under the eye.
+  m.add_box({-0.4, 0.4, 4.15}, {0.4, 0.92, 4.25}, dark);     // instrument panel
+  m.add_box({-0.42, 0.92, 3.95}, {0.42, 0.96, 4.3}, dark);   // glare shield
   return m;
 }
 
@@ -717,6 +722,11 @@ x_model heli_vehicle(const heli_desc& d) {
   add_wing(m, {-0.9, 0.75, -4.4}, 0.45, {0.9, 0.75, -4.4}, 0.45, 0.1, paint);   // stabiliser
   add_tube(m, {0, 1.0, 0}, {0, d.hub.y, 0}, 0.09, 8, dark);                     // mast
   m.add_box({-0.5, 0.95, -1.2}, {0.5, 1.35, 0.2}, dark);                        // engine cowl
+  // The instrument console before both seats, its top 15 degrees under the pilot's eye, and the
+  // windscreen's middle post: seen from the right-hand seat, as the launch's foredeck is from
+  // its helm.
+  m.add_box({-0.55, -0.1, 1.45}, {0.7, 0.47, 1.62}, dark);
+  m.add_box({-0.04, 0.47, 1.3}, {0.04, 0.95, 1.38}, dark);
   for (double side : {-1.0, 1.0}) {
     const double x = side * d.skid.x, y = d.skid.y + 0.04;
     add_tube(m, {x, y, d.skid_rear - 0.2}, {x, y, d.skid.z + 0.3}, 0.04, 8, dark);
