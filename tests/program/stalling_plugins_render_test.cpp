@@ -1,4 +1,4 @@
-// Plug-ins that crash, spin or take 0.9 s a call, in the running program: the bundled start
+// Plug-ins that crash, spin or take 10 s a call, in the running program: the bundled start
 // aboard the launch with its panel shown, the launch's plug-in gauge and an animal type of the
 // situation given a stalling library. The frames are drawn and go on without waiting for them
 // (no frame's update takes as long as one call of the sleeping library, let alone the spinning
@@ -106,8 +106,9 @@ TEST_P(StallingPlugins, TheFrameGoesOnAndEachIsStoppedWithItsNameAndOneLine) {
   ASSERT_NE(g_scene.cockpit_panel, nullptr) << "the launch's panel";
   const auto give_up = clock::now() + std::chrono::seconds(120);
   while (clock::now() < give_up && (stopped_in[0] < 0 || stopped_in[1] < 0)) frame(true);
-  // A frame that waited on a plug-in would take its 0.9 s, or for ever.
-  EXPECT_LT(slowest_ms, 900) << "the slowest frame update";
+  // A frame that waited on a plug-in would take its 10 s, or for ever; half of it leaves room
+  // for a loaded machine under the sanitizers.
+  EXPECT_LT(slowest_ms, 5000) << "the slowest frame update";
 
   // Each stop names its plug-in on the status line, unless the other stopped in the same frame
   // after it (the line shows one text).

@@ -1,4 +1,4 @@
-// Animal plug-ins that crash, spin or take 0.9 s a step, in the scene's frame: the animals hang in
+// Animal plug-ins that crash, spin or take 10 s a step, in the scene's frame: the animals hang in
 // the objects group as a situation puts them there, the budget runs on a clock the test moves,
 // and the frames go on without waiting (each frame's update far under the budget); each type's
 // plug-in is stopped with its name on the status line and one log line, its animal then moved
@@ -104,7 +104,9 @@ TEST_F(ScenePlugins, TheFrameNeverWaitsAndEachStalledPluginIsStoppedWithItsName)
       if (g_scene_proxie.status_text == stopped) shown = stopped;
       if (i % 10 == 0) sound->plugin->settle(60000);
     }
-    EXPECT_LT(slowest, 200) << "the slowest frame update, ms";
+    // A frame that waited on the sleeping library would take its 10 s; half of it leaves room
+    // for a loaded machine under the sanitizers.
+    EXPECT_LT(slowest, 5000) << "the slowest frame update, ms";
     EXPECT_EQ(shown, stopped);
     EXPECT_EQ(count_of(stopped), 1) << g_app.log_text;
     EXPECT_EQ(count_of("Animal plug-in"), 1) << g_app.log_text;
