@@ -180,11 +180,12 @@ void naval_radar::update() {
       // a vessel put elsewhere) is no movement. Past three quarters of the range it goes over
       // to the other side and crosses the display again.
       const float dx = ax - last_x, dz = az - last_z;
-      if (std::hypot(dx, dz) <= range_m) {
-        offset_east += dx;
-        offset_north += dz;
-      }
-      if (std::hypot(offset_east, offset_north) > 0.75f * range_m) {
+      if (!(std::hypot(dx, dz) <= range_m)) break;
+      offset_east += dx;
+      offset_north += dz;
+      // Only a point moving outwards goes over: one put back beyond it stays on its side.
+      const bool outwards = offset_east * dx + offset_north * dz > 0;
+      if (outwards && std::hypot(offset_east, offset_north) > 0.75f * range_m) {
         offset_east = -offset_east;
         offset_north = -offset_north;
       }

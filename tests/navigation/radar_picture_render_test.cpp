@@ -33,6 +33,9 @@ void draw_square(float x1, float z1, float x2, float z2, float y) {
   d.set_transform(gfx::ts::world, mat4::identity());
   d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
   d.set_texture(0, nullptr);
+  gfx::material opaque;  // as the scene's materials: blending and the alpha test keep it
+  opaque.diffuse = opaque.ambient = {1, 1, 1, 1};
+  d.set_material(opaque);
   d.set_vertex_shader(nullptr);
   d.set_pixel_shader(nullptr);
   d.set_fvf(gfx::fvf::xyz);

@@ -103,9 +103,10 @@ TEST_F(RadarPicture, TheLookupFollowsTheVesselUntilTheNextPicture) {
   // A shift of the floating origin is no movement.
   g_scene_proxie.origin_x += 1000;
   place(v, {5 - 1000, 0, 5}, 0);
+  frame(r, 0);
   EXPECT_NEAR(r.picture_shift().x, -0.5f * 10 / h * 0.5f, 1e-6f);
-  // The next picture is drawn where the vessel is.
-  for (int i = 0; i < 10; ++i) frame(r, 50);
+  // The next picture, once the clock is past its second, is drawn where the vessel is.
+  for (int i = 0; i < 11; ++i) frame(r, 50);
   EXPECT_EQ(pictures, 2);
   EXPECT_NEAR(r.picture_shift().x, 0, 1e-6f);
   EXPECT_NEAR(r.picture_shift().y, 0, 1e-6f);

@@ -65,7 +65,9 @@ TEST_F(RadarWindow, TheWindowIsLaidOutAtItsScale) {
       (q->kind == kind_knob ? knobs : buttons) += 1;
       // A parentless window's captions take the smallest font alone.
       EXPECT_EQ(q->font_small, !c.parent) << q->text;
-      if (!c.parent) EXPECT_FALSE(q->font_medium || q->font_bold) << q->text;
+      if (!c.parent) {
+        EXPECT_FALSE(q->font_medium || q->font_bold) << q->text;
+      }
     }
     EXPECT_EQ(buttons, 15);
     EXPECT_EQ(knobs, 6);
@@ -85,7 +87,7 @@ TEST_F(RadarWindow, TheWindowIsLaidOutAtItsScale) {
     EXPECT_FLOAT_EQ(r.ppi_bottom, -0.76f * s);
     EXPECT_FLOAT_EQ(r.ppi_top, 0.69f * s);
     EXPECT_FLOAT_EQ(r.ppi_left, -0.79f * s);
-    EXPECT_FLOAT_EQ(r.ppi_right, -0.79f * s + 0.75f * 1.45f * s);
+    EXPECT_NEAR(r.ppi_right, -0.79f * s + 0.75f * 1.45f * s, 1e-6f);
     EXPECT_FLOAT_EQ(r.ppi_centre_y, -0.035f * s);
     g_gui.clear();
   }

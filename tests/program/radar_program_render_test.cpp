@@ -92,10 +92,11 @@ class RadarInTheProgram : public program_start {
     t->unlock_rect(0);
     return c;
   }
-  // Frames until the radar's newest wedge covers the point's bearing; false after a whole turn.
+  // Frames until the radar's newest wedge covers the point's bearing; false after more than a turn.
   bool sweep_over(const naval_radar& r, const land_point& p) {
     const float theta = std::atan2(p.dz, p.dx);  // in the image's clip space
-    for (int i = 0; i < 40; ++i) {
+    // A step every other frame of 50 ms: a turn in 60 frames.
+    for (int i = 0; i < 80; ++i) {
       draw();
       const float from = r.sweep_angle - r.sweep_step_angle;
       const float into = std::remainder(theta - from, two_pi) < 0 ? std::remainder(theta - from, two_pi) + two_pi

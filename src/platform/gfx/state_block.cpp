@@ -146,7 +146,10 @@ std::vector<std::string> state_block::differences(const state_block& o) const {
   for (int i = 0; i < light_count; ++i) {
     const light_slot& a = lights_[static_cast<std::size_t>(i)];
     const light_slot& b = o.lights_[static_cast<std::size_t>(i)];
-    if (a.set != b.set || (a.set && !same_bytes(a.value, b.value))) out.push_back(name_of("light", i));
+    // A slot that one block never saw given a light is no difference: nothing can unset it (a
+    // light switched on in an empty slot takes the default light), and whether it shines is
+    // "lights on".
+    if (a.set && b.set && !same_bytes(a.value, b.value)) out.push_back(name_of("light", i));
   }
   std::vector<int> on = active_lights_, other_on = o.active_lights_;
   std::sort(on.begin(), on.end());
