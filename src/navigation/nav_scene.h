@@ -37,6 +37,17 @@ struct nav_groups {
   frame* objects = nullptr;  // animals and other objects
 };
 
+// What the radar picture draws of the scene and reads of its weather. Empty entries draw
+// nothing and answer a calm sea without precipitation.
+struct nav_radar_scene {
+  std::function<void()> flat_terrain;  // the terrain pressed flat onto the water, writing depth
+  std::function<void()> terrain;       // the terrain with its far ring
+  // The frame lists "anchors", "transps", "effects" and "objects", in that order (null: none).
+  std::function<std::array<frame*, 4>()> object_lists;
+  std::function<float()> wave_height;    // metres
+  std::function<float()> precipitation;  // rain, hail and snow intensities (0..1 each) summed
+};
+
 struct nav_scene {
   std::function<vehicle*()> current_vehicle;  // the vehicle the user drives; null in free camera
   std::function<camera*()> main_camera;       // the scene's own camera (the free camera's fix)
@@ -45,6 +56,7 @@ struct nav_scene {
   std::function<bool(geo_box& box)> scenery_box;
   std::function<nav_groups()> groups;
   std::function<terrain*()> land;  // the land and sea of the loaded scenery
+  nav_radar_scene radar;
 
   vehicle* vehicle_now() const { return current_vehicle ? current_vehicle() : nullptr; }
   camera* camera_now() const { return main_camera ? main_camera() : nullptr; }

@@ -13,6 +13,7 @@
 #include "gui/gui_mouse_link.h"
 #include "navigation/gps_unit.h"
 #include "navigation/nav_scene.h"
+#include "navigation/naval_radar.h"
 #include "navigation/naval_sonar.h"
 #include "net/net_session.h"
 #include "net/nmea_output.h"
@@ -71,6 +72,10 @@ nav_scene g_nav_scene;
 gps_unit g_gps_unit;
 naval_sonar g_naval_sonar_child;
 naval_sonar g_naval_sonar_root;
+// The marine radar: the instance of the cockpit's and the extra window's radars, then that of the
+// main screen's.
+naval_radar g_naval_radar_root;
+naval_radar g_naval_radar_child;
 // Before the scene: its effect nodes forget themselves here as they go.
 effect_spawners g_effect_spawners;
 scene g_scene;
@@ -134,6 +139,7 @@ status_line_state g_status_line;
   g_scene.windows.gps = gps_window_proc;
   g_scene.windows.echo_sounder = echo_sounder_window_proc;
   g_scene.windows.sonar = sonar_window_proc;
+  g_scene.windows.radar = radar_window_proc;
   link_panel_services(g_scene, g_scene_proxie);
   link_effect_services(g_scene_proxie);
   g_scene_proxie.current_vehicle_surface = [](float& ground, float& water) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "environment/rain.h"
 #include "navigation/nav_scene.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"
@@ -37,4 +38,15 @@ void link_nav_scene(scene& s, nav_scene& n) {
   };
   n.groups = [&s] { return nav_groups{s.anchors, s.transps, s.effects, s.objects}; };
   n.land = [&s] { return &s.terrain; };
+  nav_radar_scene& r = n.radar;
+  r.flat_terrain = [&s] { s.terrain.draw_radar_tiles(); };
+  r.terrain = [&s] { s.terrain.draw_tiles_simple(true); };
+  r.object_lists = [&s] { return std::array<frame*, 4>{s.anchors, s.transps, s.effects, s.objects}; };
+  r.wave_height = [&s] { return s.terrain.wave_height; };
+  r.precipitation = [&s] {
+    float sum = 0;
+    for (const rain* layer : {s.sky.drop_layer, s.sky.hail_layer, s.sky.snow_layer})
+      if (layer) sum += layer->get_intensity();
+    return sum;
+  };
 }

@@ -1,5 +1,6 @@
 // What the scene gives the navigation instruments below it: their record of the scene's
-// vehicle, camera, tables and scenery, and the route messages through the session.
+// vehicle, camera, tables and scenery, what the radar draws of it and reads of its weather, and
+// the route messages through the session.
 #pragma once
 
 class scene;

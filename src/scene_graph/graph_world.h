@@ -158,7 +158,7 @@ struct graph_world : input_world {
       sonar_pixel_shader, hud_pixel_shader, night_vision_pixel_shader, chart_pixel_shader, radar_pixel_shader,
       sonar_window_pixel_shader, sonar_window_plain_pixel_shader;
   // A slot of the render-target table: impostor render-to-surface objects (0 to 2), height-map
-  // surfaces (3, 4) and render-target textures (5 to 21).
+  // surfaces (3, 4) and render-target textures (5 to 23).
   struct render_target_slot {
     gfx::render_to_surface_ptr rts;
     gfx::surface_ptr surface;
@@ -170,7 +170,7 @@ struct graph_world : input_world {
       texture.reset();
     }
   };
-  static constexpr int render_target_count = 22;
+  static constexpr int render_target_count = 24;
   std::array<render_target_slot, render_target_count> render_targets;
 
   // ---- heights below a point, in rendered coordinates (the origin offset subtracted)

@@ -10,6 +10,9 @@ enum : int {
   radar_display = 10,  // 10, 11: the composed radar image with its afterglow
   sonar_picture = 13,  // 13, 14
   chart_picture = 16,  // 16, 17: the chart plotter's 3D view
+  // 22, 23: the radar image's other half of a pair. A sweep step reads one and draws the next
+  // image into the other (GL cannot sample the target it draws into).
+  radar_display_alt = 22,
 };
 constexpr int instances = 2;
 }  // namespace instrument_target

@@ -142,7 +142,8 @@ void scene_proxie::create_render_targets() {
   g_app.create_render_target_texture(rt[12].texture, 1024, 1024, format::a8r8g8b8);
   namespace it = instrument_target;
   for (int i = 0; i < it::instances; ++i)
-    for (int slot : {it::radar_picture + i, it::radar_display + i, it::sonar_picture + i, it::chart_picture + i})
+    for (int slot : {it::radar_picture + i, it::radar_display + i, it::radar_display_alt + i, it::sonar_picture + i,
+                     it::chart_picture + i})
       g_app.create_render_target_texture(rt[slot].texture, 1024, 1024, format::a8r8g8b8);
   // The shadow maps hold one depth each: a single float, a quarter of the memory to clear, draw
   // and read that four would take.
@@ -172,7 +173,8 @@ void scene_proxie::release_render_targets() {
     height_map_storage[i] = std::vector<float>();
     height_map_frame[i] = {};
     namespace it = instrument_target;
-    for (int slot : {3 + i, it::radar_picture + i, it::radar_display + i, it::sonar_picture + i, it::chart_picture + i})
+    for (int slot : {3 + i, it::radar_picture + i, it::radar_display + i, it::radar_display_alt + i,
+                     it::sonar_picture + i, it::chart_picture + i})
       rt[slot].reset();
   }
   for (int i = 18; i <= 21; ++i) rt[i].reset();

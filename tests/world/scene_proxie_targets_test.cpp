@@ -65,7 +65,8 @@ TEST_F(WorldTargets, TargetsHaveTheirSizesAndFormats) {
                   {12, 1024, 1024, format::a8r8g8b8},    {13, 1024, 1024, format::a8r8g8b8},
                   {14, 1024, 1024, format::a8r8g8b8},    {16, 1024, 1024, format::a8r8g8b8},
                   {17, 1024, 1024, format::a8r8g8b8},    {18, 1024, 1024, format::r32f},
-                  {21, 1024, 1024, format::r32f}};
+                  {21, 1024, 1024, format::r32f},        {22, 1024, 1024, format::a8r8g8b8},
+                  {23, 1024, 1024, format::a8r8g8b8}};
   for (const auto& r : textures) {
     const gfx::texture_ptr& t = world->render_targets[r.slot].texture;
     ASSERT_NE(t, nullptr) << r.slot;

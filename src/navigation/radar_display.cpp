@@ -1,0 +1,343 @@
+// The radar's PPI on the window's draw event: the image of the sweep, rings, the own cross,
+// north marker and heading line, EBL and VRM, vessel tracks, the MOB mark, the own hull, the
+// other vessels with their course vectors, the text columns with the acquired target and its
+// closest point of approach, the bearing scale and the tint. Also the target data the display
+// reads of the scene's vehicles.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <span>
+
+#include "app/d3d_app.h"
+#include "gui/draw_2d.h"
+#include "navigation/nav_format.h"
+#include "navigation/nav_math.h"
+#include "navigation/nav_scene.h"
+#include "navigation/naval_radar.h"
+#include "scene_graph/frame.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+
+constexpr float degrees = 57.29578f;
+constexpr float ellipse_radius = 1.3333f;  // a circle's y radius for an x radius of one (x factor 0.75)
+constexpr int max_rings = 200;
+constexpr int track_points = 300;  // the last points of a vessel's track on the display
+
+// Whole degrees of an angle shown 0 to 359 (one turn added when negative), held to an int.
+int whole_degrees(float radians) {
+  const int d = nav::saturate_int(radians * degrees);
+  return d < 0 ? d + 360 : d;
+}
+
+// The scene's vehicle k, or null when k names none.
+vehicle* vehicle_at(int k) {
+  const std::span<vehicle* const> all = g_scene_proxie.scene_vehicles();
+  return k >= 0 && static_cast<std::size_t>(k) < all.size() ? all[static_cast<std::size_t>(k)] : nullptr;
+}
+
+// A batch of line pairs in the radar's scratch list, drawn with one call.
+class line_group {
+ public:
+  explicit line_group(naval_radar& r) : r_(r) {}
+  void add(float x1, float y1, float x2, float y2, std::uint32_t c) {
+    if (n_ + 2 > naval_radar::line_capacity) return;
+    r_.line_vertices[n_++] = {x1, y1, 0, c};
+    r_.line_vertices[n_++] = {x2, y2, 0, c};
+  }
+  void draw(draw_2d& d) {
+    d.draw_vertices(gfx::primitive::line_list, {r_.line_vertices, static_cast<std::size_t>(n_)});
+    n_ = 0;
+  }
+
+ private:
+  naval_radar& r_;
+  int n_ = 0;
+};
+
+// "%02d:%02d:%02dN": degrees, minutes and seconds of a position's size, and its hemisphere.
+void format_dms(char* out, std::size_t size, float v, char positive, char negative) {
+  const float a = std::fabs(v);
+  const int whole = nav::saturate_int(a);
+  const float part = std::isfinite(a) ? a - static_cast<float>(whole) : 0.0f;
+  const int minutes = nav::saturate_int(60 * part);
+  const int seconds = nav::saturate_int(3600 * part - 60 * static_cast<float>(minutes));
+  std::snprintf(out, size, "%02d:%02d:%02d%c", whole, minutes, seconds, v < 0 ? negative : positive);
+}
+
+}  // namespace
+
+vec3 naval_radar::target_position(int k) const {
+  const vehicle* v = vehicle_at(k);
+  return v && v->mass_frame ? v->mass_frame->get_position() : vec3{0, 0, 0};
+}
+
+float naval_radar::target_course(int k) const {
+  const vehicle* v = vehicle_at(k);
+  return v ? v->heading : 0.0f;
+}
+
+const char* naval_radar::target_name(int k) const {
+  const vehicle* v = vehicle_at(k);
+  return v ? v->name : "";
+}
+
+float naval_radar::target_speed(int k) const {
+  const vehicle* v = vehicle_at(k);
+  return v ? v->speed : 0.0f;
+}
+
+std::optional<radar_cpa> naval_radar::compute_cpa(int k) const {
+  const vehicle* own = g_nav_scene.vehicle_now();
+  const vehicle* other = vehicle_at(k);
+  if (!own || !other || own == other || k == own->vehicle_index || !own->mass_frame || !other->mass_frame) return {};
+  const mat4& mo = own->mass_frame->world;
+  const mat4& mt = other->mass_frame->world;
+  const vec3 vr = mo.forward() * own->speed - mt.forward() * other->speed;  // own velocity relative to the target
+  const vec3 d = mt.position() - mo.position();
+  const float speed = length(vr), distance = length(d);
+  // A target at the own place or moving with the own vessel has no closest point: no direction
+  // to take a unit vector of.
+  constexpr float least = 1e-4f;
+  if (!(speed > least) || !(distance > least) || !std::isfinite(speed) || !std::isfinite(distance)) return {};
+  const vec3 vr_unit = vr / speed, d_unit = d / distance;
+  radar_cpa c;
+  c.closing = dot(vr, d_unit);
+  c.along = dot(d, vr_unit);
+  if (!(c.closing > 0)) return {};
+  c.cpa = length(cross(vr_unit, d_unit)) * distance;
+  c.tcpa = c.along / c.closing;
+  c.angle = std::atan2(-vr.x, -vr.z) - rotation;
+  if (!std::isfinite(c.cpa) || !std::isfinite(c.tcpa) || !std::isfinite(c.angle)) return {};
+  return c;
+}
+
+void naval_radar::draw_display(draw_2d& d, float s) {
+  const scene_proxie& w = g_scene_proxie;
+  const int f = s < 1.2f ? font_small : font_normal;
+  const float width = ppi_right - ppi_left, height = ppi_top - ppi_bottom;
+  const float hx = radius_factor * width, hy = radius_factor * height;
+  const float range_m = range_nm * metres_per_nm;
+  const float kx = hx / range_m, ky = hy / range_m;
+  const float ox = offset_east * kx, oy = offset_north * ky;
+  const float cx = ppi_centre_x + ox, cy = ppi_centre_y + oy + centre_lift * height;
+  const float entry = range_entry().range_nm;
+  const float ext = 1 + std::hypot(offset_east, offset_north) / (entry * metres_per_nm);
+  float longitude = 0, latitude = 0;
+  w.world_to_geo(longitude, latitude, own_x, own_z);
+  const float R = rotation, cos_r = std::cos(R), sin_r = std::sin(R);
+  auto screen_x = [&](float dx, float dz) { return cx + (dx * cos_r - dz * sin_r) * kx; };
+  auto screen_y = [&](float dx, float dz) { return cy + (dz * cos_r + dx * sin_r) * ky; };
+  const float lh = 0.05f * s, cw = 0.17f * s;
+  const std::span<vehicle* const> vehicles = w.scene_vehicles();
+  const vehicle* own = g_nav_scene.vehicle_now();
+  // Whether a vehicle lies within the range of the own position.
+  auto in_range = [&](const vehicle& v) {
+    if (!v.mass_frame) return false;
+    const vec3 p = v.mass_frame->get_position();
+    return std::hypot(p.x - own_x, p.z - own_z) <= entry * metres_per_nm;
+  };
+  char text[96];
+  line_group lines(*this);
+
+  // 1, 2. The image of the sweep, centred on the own point.
+  d.set_clip_rect(ppi_left, ppi_bottom, ppi_right, ppi_top);
+  d.draw_texture(cx - hx / picture_zoom, cy - hy / picture_zoom, cx + hx / picture_zoom, cy + hy / picture_zoom,
+                 d.current_white, display_texture());
+  drawn = true;
+  d.begin_text(f);
+
+  // 4. Range rings.
+  if (rings_on && ring_nm > 0) {
+    int n = 0;
+    for (float r = ring_nm; r < entry * ext + 0.01f && n < max_rings; r = ring_nm * static_cast<float>(++n + 1))
+      d.draw_circle(cx, cy, ellipse_radius * r * metres_per_nm * kx, dim_color, 36, 0, 0.75f);
+  }
+
+  // 5. The own cross, north marker, heading line, off-centre cross, EBL and VRM; their texts go
+  // down the left column under RANGE and RING.
+  float column_y = ppi_top - 4 * lh;
+  auto column_text = [&](const char* t) {
+    d.draw_text_at(ppi_left + 0.05f, column_y, t, text_color, 1, 1, f);
+    column_y -= lh;
+  };
+  lines.add(cx - 0.05f, cy, cx + 0.05f, cy, dim_color);
+  lines.add(cx, cy - 0.0667f, cx, cy + 0.0667f, dim_color);
+  const float north = R + pi / 2;
+  lines.add(cx + 0.75f * ext * hx * std::cos(north), cy + 0.75f * ext * hy * std::sin(north),
+            cx + ext * hx * std::cos(north), cy + ext * hy * std::sin(north), line_color);
+  lines.add(cx, cy, cx + ext * hx * std::sin(own_heading - R), cy + ext * hy * std::cos(own_heading - R), dim_color);
+  if (ox != 0 || oy != 0) {
+    lines.add(cx - ox - 0.03f, cy - oy, cx - ox + 0.03f, cy - oy, line_color);
+    lines.add(cx - ox, cy - oy - 0.04f, cx - ox, cy - oy + 0.04f, line_color);
+    column_text("OFF-C");
+  }
+  if (ebl_on) {
+    const float e = ebl_bearing - scale_rotation;
+    lines.add(cx, cy, cx + ebl_length * hx * ext * std::sin(e), cy + ebl_length * hy * ext * std::cos(e), marker_color);
+    std::snprintf(text, sizeof text, "EBL %03d~", whole_degrees(ebl_bearing));
+    column_text(text);
+  }
+  if (vrm_on) {
+    d.draw_circle(cx, cy, ellipse_radius * vrm_nm * metres_per_nm * kx * ext, marker_color, 36, 0, 0.75f);
+    std::snprintf(text, sizeof text, "VRM %4.2f NM", static_cast<double>(vrm_nm * ext));
+    column_text(text);
+  }
+  lines.draw(d);
+
+  // 6. Vessel tracks: the last points of each geographic track, every other gap left out.
+  if (overlay_on && g_app.device) {
+    gfx::device& dev = *g_app.device;
+    const mat4 w0 = dev.transform(gfx::ts::world);
+    const float scale = 60 / range_nm;  // 60 NM to a degree of latitude
+    const mat4 m = mat4::translation(-longitude, -latitude, 0) *
+                   mat4::scaling(std::cos(latitude / degrees), 1, 1) * mat4::rotation_z(R) *
+                   mat4::scaling(scale * hx, scale * hy, 1) * mat4::translation(cx, cy, 0) * w0;
+    dev.set_texture(0, w.global_textures[texture_slot::green]);
+    dev.set_transform(gfx::ts::world, m);
+    dev.set_fvf(gfx::fvf::xyz);
+    for (vehicle* v : vehicles) {
+      if (!v || !v->long_track || !in_range(*v)) continue;
+      const int count = std::clamp(v->long_track_count, 0, vehicle::history_size);
+      const int n = std::clamp(count - 2, 0, track_points);
+      const int first = std::max(0, count - 1 - n);
+      if (n / 2 > 0)
+        dev.draw_primitive_from_memory(gfx::primitive::line_list, static_cast<std::uint32_t>(n / 2),
+                                       v->long_track.get() + first, sizeof(vec3));
+    }
+    dev.set_transform(gfx::ts::world, w0);
+    dev.set_texture(0, nullptr);
+  }
+
+  // 7. The man-overboard mark, a diamond.
+  if (mob_on) {
+    const float dx = mob_east - own_x - w.origin_x, dz = mob_north - own_z - w.origin_z;
+    d.fill_circle(screen_x(dx, dz), screen_y(dx, dz), 0.02f, marker_color, 4, 0, 0.75f);
+  }
+
+  // 8. The own vessel's hull at its place, turned by its heading.
+  if (own && own->mass_frame) {
+    const vec3 p = own->mass_frame->get_position();
+    const float dx = p.x - own_x, dz = p.z - own_z;
+    const vec3 lo = own->model ? own->model->box_min : vec3{0, 0, 0};
+    const vec3 hi = own->model ? own->model->box_max : vec3{0, 0, 0};
+    d.fill_hull_symbol_table(screen_x(dx, dz), screen_y(dx, dz), 0.5f * (hi.x - lo.x) * ky, 0.5f * (hi.z - lo.z) * ky,
+                             R - own->heading, hull_color);
+  }
+
+  // 9. With a target acquired, every vessel within the range: a box round the target with its
+  // number, a circle round the others, and each one's course vector.
+  const int tk = target - 1;
+  const bool acquired = target > 0 && vehicle_at(tk) != nullptr;
+  if (acquired) {
+    for (std::size_t k = 0; k < vehicles.size(); ++k) {
+      const vehicle* v = vehicles[k];
+      if (!v || !in_range(*v)) continue;
+      const vec3 p = v->mass_frame->get_position();
+      const float px = screen_x(p.x - own_x, p.z - own_z), py = screen_y(p.x - own_x, p.z - own_z);
+      if (static_cast<int>(k) == tk) {
+        d.draw_rect(px - 0.015f, py - 0.02f, px + 0.015f, py + 0.02f, line_color);
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(k) + 1);
+        d.draw_text_at(px + 0.015f, py + 0.02f, text, text_color, 1, 1, f);
+      } else {
+        d.draw_circle(px, py, 0.02f, line_color, 8, 0, 0.75f);
+      }
+      const float a = v->heading - R;
+      lines.add(px, py, px + 0.075f * std::sin(a), py + 0.1f * std::cos(a), line_color);
+    }
+    lines.draw(d);
+  }
+
+  // 10. The texts of the columns in a batch of their own.
+  d.end_text(f);
+  d.set_clip_rect(ppi_left, ppi_bottom, ppi_right, ppi_top);
+  d.begin_text(f);
+  auto put = [&](float x, float y, const char* t) { d.draw_text_at(x, y, t, text_color, 1, 1, f); };
+
+  // 11, 12. Range and rings on the left, orientation and zoom on the right.
+  std::snprintf(text, sizeof text, "RANGE: %3.2f NM",
+                static_cast<double>(range_nm + std::hypot(offset_east, offset_north) / metres_per_nm));
+  put(ppi_left + 0.05f, ppi_top - 2 * lh, text);
+  std::snprintf(text, sizeof text, "RING: %3.2f NM", static_cast<double>(ring_nm));
+  put(ppi_left + 0.05f, ppi_top - 3 * lh, text);
+  static constexpr const char* orientations[4] = {"NORTH UP", "HEAD UP", "COURSE UP", "TRUE MO"};
+  put(ppi_right - 0.2f * s, ppi_top - 2 * lh, orientations[std::clamp(mode, 0, 3)]);
+  std::snprintf(text, sizeof text, "ZOOM: %3.1f", static_cast<double>(entry / range_nm));
+  put(ppi_right - 0.2f * s, ppi_top - 3 * lh, text);
+
+  // 13. The bottom block: own ship, heading, position, and the target's columns.
+  const float y0 = ppi_bottom + 4 * lh;
+  auto column_x = [&](int i) { return ppi_left + 0.03f + static_cast<float>(i) * cw; };
+  put(column_x(0), y0, "OWN SHIP");
+  if (own) {
+    std::snprintf(text, sizeof text, "%d. %s", own->vehicle_index + 1, own->name);
+    put(column_x(0), y0 - lh, text);
+    put(column_x(0), y0 - 2.5f * lh, "SPEED");
+    std::snprintf(text, sizeof text, "%3.1f KT", static_cast<double>(nav::knots_per_metre_second * own_speed));
+    put(column_x(0), y0 - 3.5f * lh, text);
+  } else {
+    put(column_x(0), y0 - lh, "--- NA");
+    put(column_x(0), y0 - 2.5f * lh, "SPEED");
+    put(column_x(0), y0 - 3.5f * lh, "--- KT");
+  }
+  put(column_x(1), y0, "HEADING");
+  std::snprintf(text, sizeof text, "%3.1f~", static_cast<double>(nav::heading_degrees(own_heading)));
+  put(column_x(1), y0 - lh, text);
+  put(column_x(2), y0, "POSITION");
+  format_dms(text, sizeof text, latitude, 'N', 'S');
+  put(column_x(2), y0 - lh, text);
+  format_dms(text, sizeof text, longitude, 'E', 'W');
+  put(column_x(2), y0 - 2 * lh, text);
+
+  if (acquired) {
+    const vec3 p = target_position(tk);
+    const float dx = p.x - own_x, dz = p.z - own_z;
+    put(column_x(3), y0, "TARGET");
+    std::snprintf(text, sizeof text, "%d. %s", tk + 1, target_name(tk));
+    put(column_x(3), y0 - lh, text);
+    std::snprintf(text, sizeof text, "RNG: %3.1f NM", static_cast<double>(std::hypot(dx, dz) / metres_per_nm));
+    put(column_x(3), y0 - 2.5f * lh, text);
+    std::snprintf(text, sizeof text, "BRG: %03d~", whole_degrees(std::atan2(dx, dz) - R));
+    put(column_x(3), y0 - 3.5f * lh, text);
+    std::snprintf(text, sizeof text, "CSE: %03d~", whole_degrees(target_course(tk)));
+    put(column_x(4), y0, text);
+    std::snprintf(text, sizeof text, "SPD: %3.1f KT", static_cast<double>(nav::knots_per_metre_second * target_speed(tk)));
+    put(column_x(4), y0 - lh, text);
+
+    // 14. The closest point of approach; under 500 m its vector and circle too.
+    if (const std::optional<radar_cpa> c = compute_cpa(tk)) {
+      std::snprintf(text, sizeof text, "CPA: %4d M", nav::saturate_int(c->cpa));
+      put(column_x(5), y0, text);
+      if (c->tcpa < 600)
+        std::snprintf(text, sizeof text, "TCPA: %d SC", nav::saturate_int(c->tcpa));
+      else
+        std::snprintf(text, sizeof text, "TCPA: %d MN", nav::saturate_int(c->tcpa / 60));
+      put(column_x(5), y0 - lh, text);
+      if (c->cpa < 500) {
+        const float qx = screen_x(dx - offset_east, dz - offset_north), qy = screen_y(dx - offset_east, dz - offset_north);
+        lines.add(qx, qy, qx + std::sin(c->angle) * kx * c->along, qy + std::cos(c->angle) * ky * c->along, cpa_color);
+        lines.draw(d);
+        d.draw_circle(cx - ox, cy - oy, ellipse_radius * c->cpa * kx, cpa_color, 36, 0, 0.75f);
+      }
+    } else {
+      put(column_x(5), y0, "CPA: --- M");
+      put(column_x(5), y0 - lh, "TCPA: --- SC");
+    }
+  }
+  d.end_text(f);
+
+  // 16. The bearing scale, turned with the scale's reference.
+  d.draw_texture_rotated(cx, cy, 1.42f * ext * ebl_length * hx, scale_rotation, 0x80FFFFFF,
+                         w.global_textures[texture_slot::radar_screen]);
+
+  // 17. The lines over the bottom block and between its columns.
+  lines.add(ppi_left + 0.02f, ppi_bottom + 5 * lh, ppi_right, ppi_bottom + 5 * lh, line_color);
+  lines.add(ppi_left + 3 * cw, ppi_bottom + 5 * lh, ppi_left + 3 * cw, ppi_bottom, line_color);
+  lines.draw(d);
+
+  // 18. The tint of the COLOR knob over the whole PPI.
+  disable_clip_planes();
+  d.fill_rect(ppi_left, ppi_bottom - 0.02f, ppi_right + 0.02f, ppi_top, tint_color);
+}
