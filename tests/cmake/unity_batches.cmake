@@ -58,6 +58,11 @@ function(quelmar_unity_batches out_var name)
         VERBATIM)
       list(APPEND result ${unity_file})
       math(EXPR count "${count} + 1")
+      # Numbered within the folder: a folder added or grown leaves the other folders' batches
+      # as they were, and their objects in the compiler cache.
+      if(source AND NOT folder STREQUAL batch_folder)
+        set(count 0)
+      endif()
       set(batch "")
       set(batch_bytes 0)
       set(next_bytes ${bytes})
