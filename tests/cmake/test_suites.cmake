@@ -1,14 +1,31 @@
 # One ctest entry per GoogleTest suite: a process runs all the cases of its suite, so the
 # sanitizers' start-up and leak scan are paid once per suite instead of once per case.
 #
-# quelmar_add_test_suites(<target> [PROPERTIES <name> <value>...])
+# quelmar_add_test_suites(<target> [PROPERTIES <name> <value>...]
+#                         [LONG <suite>... LONG_TIMEOUT <seconds>])
+#
+# LONG names suites (a parameterised suite by its fixture, whatever its instantiations) that
+# simulate many minutes and need LONG_TIMEOUT instead of the TIMEOUT of PROPERTIES to finish on
+# two cores under load; ctest also starts them first (COST), so that they do not run on alone at
+# the end.
 #
 # After each link the executable lists its tests (list_test_suites.cmake); ctest then reads that
 # list through a test include file, so new suites and files need no change here.
 set(QUELMAR_LIST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/list_test_suites.cmake)
 
 function(quelmar_add_test_suites target)
-  cmake_parse_arguments(arg "" "" "PROPERTIES" ${ARGN})
+  cmake_parse_arguments(arg "" "LONG_TIMEOUT" "PROPERTIES;LONG" ${ARGN})
+  if(arg_LONG AND NOT arg_LONG_TIMEOUT)
+    message(FATAL_ERROR "quelmar_add_test_suites(${target}): LONG needs LONG_TIMEOUT")
+  endif()
+  set(long_check "")
+  if(arg_LONG)
+    string(JOIN "|" long_suites ${arg_LONG})
+    set(long_check "
+    if(\"\${suite}\" MATCHES [==[^([^/]*/)?(${long_suites})$]==])
+      set_tests_properties(\"\${suite}\" PROPERTIES TIMEOUT ${arg_LONG_TIMEOUT} COST 1000)
+    endif()")
+  endif()
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
 
@@ -28,7 +45,7 @@ function(quelmar_add_test_suites target)
   include([==[${list_file}]==])
   foreach(suite IN LISTS suites)
     add_test(\"\${suite}\" [==[$<TARGET_FILE:${target}>]==] \"--gtest_filter=\${suite}.*\")
-    set_tests_properties(\"\${suite}\" PROPERTIES WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]${properties})
+    set_tests_properties(\"\${suite}\" PROPERTIES WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]${properties})${long_check}
   endforeach()
   foreach(suite IN LISTS disabled_suites)
     add_test(\"\${suite}\" [==[$<TARGET_FILE:${target}>]==] \"--gtest_filter=\${suite}.*\")

@@ -98,7 +98,7 @@ TEST_F(ContentPanelLoad, EveryBundledPanelLoadsWithItsInstrumentsAndModels) {
 TEST_F(ContentPanelLoad, TheBoatPanelCarriesTheSampleGaugeWhoseLibraryLoadsFromTheRuntimeFolder) {
   frame* body = nullptr;
   ASSERT_TRUE(create_frame(nullptr, body, "body"));
-  instrument_plugin::host_program = QUELMAR_RUNTIME_DIR "/quelmar-instrument-host";
+  instrument_plugin::host_program = std::string(QUELMAR_RUNTIME_DIR) + "/quelmar-instrument-host";
   panel p;
   std::snprintf(p.name, sizeof p.name, "boat");
   p.load(body, true);

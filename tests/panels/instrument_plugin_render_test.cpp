@@ -32,7 +32,7 @@ class PluginWindowRender : public ::testing::Test {
     if (!device_) GTEST_SKIP() << "no X display";
     previous_folder_ = std::filesystem::current_path();
     std::filesystem::current_path(QUELMAR_RUNTIME_DIR);
-    instrument_plugin::host_program = QUELMAR_RUNTIME_DIR "/quelmar-instrument-host";
+    instrument_plugin::host_program = std::string(QUELMAR_RUNTIME_DIR) + "/quelmar-instrument-host";
     g_app.device = std::move(device_);
     set_overlay_test_states(*g_app.device, W, H);
     g_draw_2d.screen_scale_x = g_draw_2d.screen_scale_y = 1;

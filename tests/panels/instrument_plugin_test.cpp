@@ -33,7 +33,7 @@ int lines(const std::string& text) { return static_cast<int>(std::count(text.beg
 class InstrumentPlugin : public ::testing::Test {
  protected:
   void SetUp() override {
-    instrument_plugin::host_program = QUELMAR_RUNTIME_DIR "/quelmar-instrument-host";
+    instrument_plugin::host_program = std::string(QUELMAR_RUNTIME_DIR) + "/quelmar-instrument-host";
     saved_clock_ = instrument_plugin::budget_clock;
     instrument_plugin::budget_clock = [this] { return budget_now; };
     g_app.log_text.clear();

@@ -24,8 +24,6 @@
 #include "support/program_folder.h"
 #include "support/program_run.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
   g_app.log_file_name.clear();
   // Test programs do not live beside the plug-in helpers; the panels and animals that carry a
   // plug-in start them.
-  instrument_plugin::host_program = QUELMAR_RUNTIME_DIR "/quelmar-instrument-host";
-  animal_plugin_host::host_program = QUELMAR_RUNTIME_DIR "/quelmar-animal-host";
+  instrument_plugin::host_program = std::string(QUELMAR_RUNTIME_DIR) + "/quelmar-instrument-host";
+  animal_plugin_host::host_program = std::string(QUELMAR_RUNTIME_DIR) + "/quelmar-animal-host";
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -79,7 +79,7 @@ decoder_output gpsdecode(const std::string& stream) {
 decoder_output libais(const std::string& stream) {
   const scratch_file f(stream);
   // The system's Python, which has the package: another may come first on the path.
-  decoder_output out = run("/usr/bin/python3 '" QUELMAR_FIXTURES "/nmea/ais_decode.py' '" + f.path + "'");
+  decoder_output out = run(std::string("/usr/bin/python3 '") + QUELMAR_FIXTURES + "/nmea/ais_decode.py' '" + f.path + "'");
   move_lines(out.objects, out.complaints, [](const std::string& l) { return l.rfind("refused: ", 0) == 0; });
   return out;
 }
