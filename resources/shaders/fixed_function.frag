@@ -74,7 +74,9 @@ vec4 op(int o, vec4 a0, vec4 a1, vec4 a2, float diffuse_alpha, float texture_alp
 float fog_factor(int mode, float d) {
   if (mode == 1) return exp(-d * u_fog.z);
   if (mode == 2) return exp(-(d * u_fog.z) * (d * u_fog.z));
-  if (mode == 3) return u_fog.y == u_fog.x ? 1.0 : (u_fog.y - d) / (u_fog.y - u_fog.x);
+  // Linear fog with its start at its end is a step there: everything from the end on takes the
+  // whole fog colour (Direct3D's division gives that; flat silhouettes are drawn so).
+  if (mode == 3) return u_fog.y == u_fog.x ? (d < u_fog.x ? 1.0 : 0.0) : (u_fog.y - d) / (u_fog.y - u_fog.x);
   return 1.0;
 }
 

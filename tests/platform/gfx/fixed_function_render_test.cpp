@@ -143,7 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                       fog_case{"table_exp", gfx::fog_mode::exp, gfx::fog_mode::none, 0, 1, 0.05f, std::exp(-0.5f)},
                       fog_case{"table_exp2", gfx::fog_mode::exp2, gfx::fog_mode::none, 0, 1, 0.05f, std::exp(-0.25f)},
                       fog_case{"vertex_linear", gfx::fog_mode::none, gfx::fog_mode::linear, 0, 40, 1, 0.75f},
-                      fog_case{"vertex_exp", gfx::fog_mode::none, gfx::fog_mode::exp, 0, 1, 0.1f, std::exp(-1.0f)}),
+                      fog_case{"vertex_exp", gfx::fog_mode::none, gfx::fog_mode::exp, 0, 1, 0.1f, std::exp(-1.0f)},
+                      // Start at the end: a step there, the whole fog from it on (flat silhouettes).
+                      fog_case{"table_linear_step_passed", gfx::fog_mode::linear, gfx::fog_mode::none, 0, 0, 1, 0},
+                      fog_case{"table_linear_step_ahead", gfx::fog_mode::linear, gfx::fog_mode::none, 20, 20, 1, 1},
+                      fog_case{"vertex_linear_step_passed", gfx::fog_mode::none, gfx::fog_mode::linear, 5, 5, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FixedFunction, PointAndSpotLightsFallOffWithDistanceAndCone) {
