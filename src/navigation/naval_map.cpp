@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/gui.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -83,6 +84,28 @@ void naval_map::elevation_range(float west, float south, float east, float north
   elevation_grid g;
   g_nav_scene.elevations_now(g);
   ::elevation_range(g, west, south, east, north, low, high);
+}
+
+gui_rect* naval_map::rect(int slot) const {
+  if (!window || slot < 0 || slot >= chart_slot_count) return nullptr;
+  return static_cast<gui_rect*>(window->slots[static_cast<std::size_t>(slot)]);
+}
+
+window_point naval_map::pad_cursor() const {
+  const gui_rect* pad = rect(slot_chart_pad);
+  return pad ? window_point{pad->offset_x, pad->offset_y} : window_point{pad_half.w, pad_half.h};
+}
+
+geo_point naval_map::cursor_point() const {
+  const window_point c = pad_cursor();
+  return pad_to_geo(c.x, c.y);
+}
+
+void naval_map::set_pad_cursor(window_point p) const {
+  if (gui_rect* pad = rect(slot_chart_pad)) {
+    pad->offset_x = p.x;
+    pad->offset_y = p.y;
+  }
 }
 
 void naval_map::set_mode(chart_mode m) {

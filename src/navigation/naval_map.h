@@ -119,6 +119,23 @@ class naval_map : public chart_view {
   // The picture of `instance` (0 or 1) seen from the eye's world position, `extent` metres.
   void render_picture(float x, float y, float z, float extent, int kind, int instance);
   void draw_3d_overlay(draw_2d& d);
+  // The 3D chart's marks and its vessels as models, drawn into the perspective picture of an eye
+  // at world (eye_x, eye_z).
+  void draw_3d_marks(draw_2d& d, float eye_x, float eye_z, float extent);
+  void draw_3d_vessels(float eye_z, float extent);
+
+  // ---- places and distances (chart_panel.cpp)
+  // The camera's place (degrees).
+  geo_point camera_point() const;
+  static geo_point vehicle_point(const vehicle& v);
+  // The distance (nautical miles) and bearing (degrees 0 .. 360) between two window points as the
+  // flat chart gives them at a latitude.
+  void flat_distance(float latitude, window_point a, window_point b, float& miles, float& bearing) const;
+  // A vehicle's hull across and along (metres): its body box, else its size both ways.
+  static void hull_size(const vehicle& v, float& width, float& length);
+  // The pad's cursor, as offsets from its lower-left corner, and the point under it.
+  window_point pad_cursor() const;
+  geo_point cursor_point() const;
 
   // ---- fields, in their order
   color_vertex contour_lines[contour_capacity] = {};
@@ -188,9 +205,6 @@ class naval_map : public chart_view {
   void wheel(bool in);
   // The selected vehicle when it names one of the scene's vehicles; null otherwise.
   vehicle* selected() const;
-  // The pad's cursor, as offsets from its lower-left corner, and the point under it.
-  window_point pad_cursor() const;
-  geo_point cursor_point() const;
   void set_pad_cursor(window_point p) const;
   // Reads the browsed area's topo picture and its three lists.
   void browse_area(int area);
@@ -207,6 +221,9 @@ float sample_elevation(const elevation_grid& g, float north, float east);
 // -1000000) for a box off the grid, one that is not a number, or a degenerate grid.
 void elevation_range(const elevation_grid& g, float west, float south, float east, float north, float& low,
                      float& high);
+
+// The great-circle distance (nautical miles) between two places.
+float great_circle_miles(geo_point a, geo_point b);
 
 // The callback of every chart window: the child object with a parent window, else the root one.
 void chart_map_window_proc(gui_window* window, int event);
