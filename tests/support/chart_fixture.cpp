@@ -5,7 +5,9 @@
 
 #include "app/d3d_app.h"
 #include "gui/draw_2d.h"
+#include "support/gl_fixture.h"
 #include "support/vehicle_frames.h"
+#include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -228,3 +230,57 @@ void chart_test::place_camera(float x, float y, float z, float heading) {
 }
 
 void chart_test::world_of(float east, float north, float& x, float& z) { g_scene_proxie.geo_to_world(east, north, x, z); }
+
+// ---------------------------------------------------------------- on the GL device
+
+namespace {
+std::unique_ptr<gfx::device>& gl_device() {
+  static std::unique_ptr<gfx::device> device;
+  return device;
+}
+gfx::texture_ptr& chart_target(int instance) {
+  return g_scene_proxie.render_targets[static_cast<std::size_t>(instrument_target::chart_picture + instance)].texture;
+}
+}  // namespace
+
+void chart_gl_test::open_device(int width, int height) { gl_device() = open_gl_test_device(width, height); }
+
+void chart_gl_test::close_device() {
+  gl_device().reset();
+  close_gl_test_windows();
+}
+
+void chart_gl_test::SetUp() {
+  chart_test::SetUp();
+  if (!gl_device()) GTEST_SKIP() << "no X display";
+  g_app.device = std::move(gl_device());
+  on_gl_ = true;
+  scene_proxie& w = g_scene_proxie;
+  saved_rts_ = w.instrument_rts;
+  w.instrument_rts.reset();
+  ASSERT_TRUE(g_app.create_render_to_surface(w.instrument_rts, 1024, 1024, gfx::format::a8r8g8b8));
+  for (int i = 0; i < 2; ++i) {
+    saved_targets_[i] = chart_target(i);
+    chart_target(i).reset();
+    ASSERT_TRUE(g_app.create_render_target_texture(chart_target(i), 1024, 1024, gfx::format::a8r8g8b8));
+  }
+}
+
+void chart_gl_test::TearDown() {
+  if (on_gl_) {
+    scene_proxie& w = g_scene_proxie;
+    w.instrument_rts = saved_rts_;
+    for (int i = 0; i < 2; ++i) chart_target(i) = saved_targets_[i];
+    gl_device() = std::move(g_app.device);
+    on_gl_ = false;
+  }
+  chart_test::TearDown();
+}
+
+std::vector<std::uint32_t> chart_gl_test::picture(int instance) {
+  std::vector<std::uint32_t> px;
+  gfx::surface_ptr s;
+  if (!chart_target(instance) || chart_target(instance)->surface_level(0, s) != gfx::ok) return px;
+  EXPECT_EQ(g_app.device->read_surface(s, px), gfx::ok);
+  return px;
+}

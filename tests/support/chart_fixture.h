@@ -64,3 +64,23 @@ class chart_test : public gps_test {
   struct saved_world;
   std::unique_ptr<saved_world> saved_;
 };
+
+// The same world drawn by a GL device of this size shared by the suite's tests (skipped without
+// an X display), with the chart's picture targets of the world context made for the test.
+class chart_gl_test : public chart_test {
+ protected:
+  static void open_device(int width, int height);
+  static void close_device();
+  void SetUp() override;
+  void TearDown() override;
+  // The picture of an instance, read back top row first (1024 x 1024).
+  static std::vector<std::uint32_t> picture(int instance);
+  static std::uint32_t at(const std::vector<std::uint32_t>& px, int width, int x, int y) {
+    return px[static_cast<std::size_t>(y * width + x)];
+  }
+
+ private:
+  bool on_gl_ = false;
+  gfx::render_to_surface_ptr saved_rts_;
+  gfx::texture_ptr saved_targets_[2];
+};
