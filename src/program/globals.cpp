@@ -138,6 +138,7 @@ status_line_state g_status_line;
   g_scene.windows.gps = gps_window_proc;
   g_scene.windows.echo_sounder = echo_sounder_window_proc;
   g_scene.windows.sonar = sonar_window_proc;
+  g_scene.windows.chart_map = chart_map_window_proc;
   link_panel_services(g_scene, g_scene_proxie);
   link_effect_services(g_scene_proxie);
   g_scene_proxie.current_vehicle_surface = [](float& ground, float& water) {

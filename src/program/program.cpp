@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "platform/clock.h"
 #include "platform/file_io.h"
@@ -8,6 +9,7 @@
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
 #include "gui/gui.h"
+#include "navigation/naval_map.h"
 #include "net/net_session.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"
@@ -91,17 +93,19 @@ struct extra_window {
   bool d3d_app::*from_flag;
   bool d3d_app::*use_flag;
   window_proc proc;
+  gui_window_proc gui_proc;  // the callback of its GUI root; null: the root stays empty
 };
 
 const extra_window extra_windows[4] = {
     {"External Camera", &d3d_app::camera_window, &d3d_app::from_camera_window, &d3d_app::use_external_camera,
-     external_camera_wnd_proc},
+     external_camera_wnd_proc, nullptr},
+    // The chart without a parent: the root object's, as a cockpit's chart is.
     {"External Map", &d3d_app::map_window, &d3d_app::from_map_window, &d3d_app::use_external_map,
-     external_map_wnd_proc},
+     external_map_wnd_proc, chart_map_window_proc},
     {"External Radar", &d3d_app::radar_window, &d3d_app::from_radar_window, &d3d_app::use_external_radar,
-     external_radar_wnd_proc},
+     external_radar_wnd_proc, nullptr},
     {"Attitude Indicator", &d3d_app::attitude_window, &d3d_app::from_attitude_window, &d3d_app::use_external_horiz,
-     attitude_indicator_wnd_proc},
+     attitude_indicator_wnd_proc, nullptr},
 };
 
 std::intptr_t extra_wnd_proc(const extra_window& x, wnd w, std::uint32_t id, std::uintptr_t wparam,
@@ -135,16 +139,21 @@ std::intptr_t attitude_indicator_wnd_proc(wnd w, std::uint32_t id, std::uintptr_
 
 void d3d_app::create_external_windows() {
   int max_w = system_metric(metric::cx_maximized), max_h = system_metric(metric::cy_maximized);
-  for (const extra_window& x : extra_windows) {
+  for (std::size_t i = 0; i < std::size(extra_windows); ++i) {
+    const extra_window& x = extra_windows[i];
     wnd& handle = this->*x.handle;
     bool wanted = this->*x.use_flag;
+    gui_window& root = g_gui.external_roots[i];
     if (handle && !wanted) {
       destroy_window(handle);
       handle = nullptr;
+      if (x.gui_proc && root.callback == x.gui_proc) root.close();
     } else if (wanted && !handle) {
       if (!window_class_registered(x.title)) register_window_class(x.title, x.proc, program_icon_id);
       handle = create_window(x.title, x.title, style_overlapped_window, 0, 0, max_w, max_h);
       if (handle) show_window(handle, show_command::show);
+      // The window's GUI root takes its callback (which lays it out) once the window exists.
+      if (handle && x.gui_proc) root.set_callback(x.gui_proc);
     }
   }
 }

@@ -42,8 +42,8 @@ chart_test::~chart_test() = default;
 void chart_test::SetUp() {
   gps_test::SetUp();
   scene_proxie& w = g_scene_proxie;
-  saved_ = std::make_unique<saved_world>();
-  saved_world& s = *saved_;
+  saved_chart_ = std::make_unique<saved_world>();
+  saved_world& s = *saved_chart_;
   s.water_level = w.water_level;
   s.outside_depth = w.outside_depth;
   s.camera_east = w.camera_east;
@@ -133,7 +133,7 @@ void chart_test::TearDown() {
   table.clear();
   vehicles.clear();
   scene_proxie& w = g_scene_proxie;
-  const saved_world& s = *saved_;
+  const saved_world& s = *saved_chart_;
   w.water_level = s.water_level;
   w.outside_depth = s.outside_depth;
   w.camera_east = s.camera_east;
@@ -167,7 +167,7 @@ void chart_test::TearDown() {
   g_app.wheel_taken = s.wheel_taken;
   d.screen_scale_x = s.screen_scale_x;
   d.screen_scale_y = s.screen_scale_y;
-  saved_.reset();
+  saved_chart_.reset();
   gps_test::TearDown();
 }
 

@@ -62,7 +62,7 @@ class chart_test : public gps_test {
 
  private:
   struct saved_world;
-  std::unique_ptr<saved_world> saved_;
+  std::unique_ptr<saved_world> saved_chart_;
 };
 
 // The same world drawn by a GL device of this size shared by the suite's tests (skipped without
