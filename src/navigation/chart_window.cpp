@@ -12,6 +12,7 @@
 #include "app/file_util.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "navigation/instrument_frame.h"
 #include "navigation/nav_format.h"
 #include "navigation/naval_map.h"
 #include "scene_graph/camera.h"
@@ -181,38 +182,17 @@ void naval_map::lay_out(gui_window* w) {
   window = w;
   const bool parent = w->parent != nullptr;
   instance = parent ? 1 : 0;
-  w->clear();
-  w->slots.fill(nullptr);
-  w->open = true;
   const float s = parent ? 0.75f * g_draw_2d.screen_scale_x : 1.0f;
   window_scale = s;
   const float e = parent ? 0.93f * s : 0.68f * s;
   const float x1 = -0.83f * s, y1 = -1.05f * s, x2 = e, y2 = 0.83f * s + 0.08f;
-  w->set_frame(x1, y1, x2, y2, style_dialog);
-  if (gui_rect* bg = w->find_rect(kind_background)) {
-    bg->set_fill_color(63, 63, 63, 191);
-    bg->set_geometry(x1, y1, x2, y2, kind_picture);
-    g_draw_2d.load_resource_texture(background_picture, bg->picture, 0);
-    bg->filled = bg->outlined = bg->bevelled = false;
-  }
-  if (gui_rect* title = w->find_rect(kind_title_bar)) {
-    title->set_fill_color(127, 127, 127, 255);
-    title->set_geometry(x1, y1, x2, y2, kind_title_bar);
-    title->filled = title->outlined = title->bevelled = false;
-    title->text_centred = title->text_left = false;
-  }
-  for (int k : {kind_close_box, kind_size_box})
-    if (gui_rect* box = w->find_rect(k)) {
-      box->set_line_color(255, 255, 255, 255);
-      box->filled = false;
-    }
   const scene_proxie& world = g_scene_proxie;
-  if (world.scenery_loaded) {
+  if (world.scenery_loaded)
     std::snprintf(text, sizeof text, "Map of the %.80s scenery", world.scenery_name.c_str());
-    w->set_title(text);
-  } else {
-    w->set_title("Map of empty scenery area");
-  }
+  else
+    std::snprintf(text, sizeof text, "Map of empty scenery area");
+  lay_out_instrument_frame(w, x1, y1, x2, y2, background_picture, text);
+  w->slots.fill(nullptr);
 
   auto keep = [&](int slot, gui_rect* r) { w->slots[static_cast<std::size_t>(slot)] = r; };
   w->add_rect();

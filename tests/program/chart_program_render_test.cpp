@@ -1,0 +1,111 @@
+// The chart plotter in the running program on the bundled content: aboard the launch, the M key
+// opens the island's chart over the view with its depth contours, and zoomed in with its own
+// buttons the chart draws the launch's hull symbol where the launch lies.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "gui/gui.h"
+#include "navigation/nav_format.h"
+#include "navigation/naval_map.h"
+#include "platform/window.h"
+#include "scene/scene.h"
+#include "support/gl_fixture.h"
+#include "support/program_start.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr std::uint32_t hull_colour = 0xFFE1A53F;
+// The bow's wedge, selected or not, lies three quarters opaque over the hull's middle.
+constexpr std::uint32_t bow_colours[] = {0xFFFF0000, 0xFF00A000};
+
+// `top` at three quarters over `under`.
+std::uint32_t three_quarters_over(std::uint32_t top, std::uint32_t under) {
+  std::uint32_t out = 0xFF000000;
+  for (int shift : {0, 8, 16}) {
+    const int a = static_cast<int>(top >> shift & 0xFF), b = static_cast<int>(under >> shift & 0xFF);
+    out |= static_cast<std::uint32_t>((3 * a + b + 2) / 4) << shift;
+  }
+  return out;
+}
+
+class ChartInTheProgram : public program_start {
+ protected:
+  std::int32_t frame_interval(int) const override { return 50; }
+  std::int32_t draw_interval() const override { return 50; }
+
+  // The client pixel of a point of a main-screen window.
+  void pixel(const gui_window* w, float x, float y, int& px, int& py) const {
+    const scene_proxie& world = g_scene_proxie;
+    const vec3 at = transform_coord({x, y, 0}, w->world * world.overlay_scale * world.overlay_world);
+    px = static_cast<int>(std::lround((at.x + 1) * W / 2));
+    py = static_cast<int>(std::lround((1 - at.y) * H / 2));
+  }
+  // A click of the left button on a window's button, through the main window.
+  void click(const gui_window* w, const char* text) {
+    const gui_rect* r = nullptr;
+    for (int i = 1; i <= w->rect_count; ++i)
+      if (const gui_rect* q = w->rect_at(i); q->text && std::strcmp(q->text, text) == 0) r = q;
+    ASSERT_NE(r, nullptr) << text;
+    int x = 0, y = 0;
+    pixel(w, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2), x, y);
+    now_ += 1000;  // not a double click
+    mouse(msg::mouse_move, 0, x, y);
+    mouse(msg::left_down, mouse_flag_left, x, y);
+    mouse(msg::left_up, 0, x, y);
+  }
+};
+
+TEST_F(ChartInTheProgram, TheMKeyOpensTheIslandsChartWithContoursAndTheLaunchAtItsPlace) {
+  vehicle* launch = g_scene.current_vehicle;
+  ASSERT_NE(launch, nullptr) << g_app.log_text;
+  ASSERT_STREQ(launch->name, "launch");
+  step(10);
+
+  key('M');
+  gui_window* w = g_gui.find_child_by_callback(chart_map_window_proc);
+  ASSERT_NE(w, nullptr) << "the M key opens the chart";
+  ASSERT_TRUE(w->open);
+  draw();
+  draw();
+  const gui_rect* title = w->find_rect(kind_title_bar);
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(title->text, "Map of the kestrel_island scenery");
+  naval_map& m = *naval_map_of(w);
+  EXPECT_EQ(&m, &g_naval_map_child);
+  EXPECT_TRUE(m.grid_in_view);
+  EXPECT_GT(m.contour_vertex_count, 0) << "the island's shore and depths are contoured";
+
+  // Centred on the launch and zoomed in until its hull is a few pixels long.
+  click(w, "CENTR");  // the camera aboard the launch
+  float width = 0, length = 0;
+  naval_map::hull_size(*launch, width, length);
+  ASSERT_GT(length, 0);
+  for (int i = 0; i < 60 && 0.5f * m.scale_y / nav::metres_per_degree * length < 0.04f; ++i) click(w, "Z IN");
+  const std::vector<std::uint32_t> px = draw();
+  const geo_point at = naval_map::vehicle_point(*launch);
+  const window_point p = m.geo_to_window(at.east, at.north);
+  int cx = 0, cy = 0;
+  pixel(w, p.x, p.y, cx, cy);
+  ASSERT_TRUE(cx >= 0 && cx < W && cy >= 0 && cy < H) << cx << "," << cy;
+  // The symbol's middle, under the bow's wedge.
+  bool hull = false;
+  for (int dy = -3; dy <= 3 && !hull; ++dy)
+    for (int dx = -3; dx <= 3 && !hull; ++dx) {
+      const int x = cx + dx, y = cy + dy;
+      if (x < 0 || x >= W || y < 0 || y >= H) continue;
+      // The frame's alpha is whatever the blending left: the colour alone counts.
+      const std::uint32_t c = px[static_cast<std::size_t>(y * W + x)] | 0xFF000000;
+      for (std::uint32_t bow : bow_colours) hull = hull || colour_near(c, three_quarters_over(bow, hull_colour), 6);
+    }
+  EXPECT_TRUE(hull) << "the launch's hull symbol at its place";
+}
+
+}  // namespace
