@@ -1,6 +1,7 @@
 // The chart plotter in the running program on the bundled content: aboard the launch, the M key
 // opens the island's chart over the view with its depth contours, and zoomed in with its own
-// buttons the chart draws the launch's hull symbol where the launch lies.
+// buttons the chart draws the launch's hull symbol where the launch lies; the launch's panel
+// carries a chart of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "gui/gui.h"
 #include "navigation/nav_format.h"
 #include "navigation/naval_map.h"
+#include "panels/panel.h"
 #include "platform/window.h"
 #include "scene/scene.h"
 #include "support/gl_fixture.h"
@@ -106,6 +108,26 @@ TEST_F(ChartInTheProgram, TheMKeyOpensTheIslandsChartWithContoursAndTheLaunchAtI
       for (std::uint32_t bow : bow_colours) hull = hull || colour_near(c, three_quarters_over(bow, hull_colour), 6);
     }
   EXPECT_TRUE(hull) << "the launch's hull symbol at its place";
+}
+
+TEST_F(ChartInTheProgram, TheLaunchsPanelCarriesAChartOnTheRootObject) {
+  ASSERT_NE(g_scene.current_vehicle, nullptr) << g_app.log_text;
+  key('P');
+  step(10);
+  ASSERT_TRUE(g_app.show_panel);
+  ASSERT_NE(g_scene.cockpit_panel, nullptr);
+  const panel& p = *g_scene.cockpit_panel;
+  gui_window* own = nullptr;
+  for (int i = 0; i < p.window_count; ++i)
+    if (p.windows[i] && p.windows[i]->callback == chart_map_window_proc) own = p.windows[i];
+  ASSERT_NE(own, nullptr) << "the boat panel's dgmap instrument";
+  EXPECT_EQ(own->parent, nullptr);
+  EXPECT_EQ(naval_map_of(own), &g_naval_map_root);
+  draw();
+  draw();
+  const gui_rect* title = own->find_rect(kind_title_bar);
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(title->text, "Map of the kestrel_island scenery") << "the panel's chart ticks with the scenery";
 }
 
 }  // namespace
