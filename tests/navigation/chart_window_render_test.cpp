@@ -22,6 +22,7 @@
 #include "platform/window.h"
 #include "support/chart_fixture.h"
 #include "support/gl_fixture.h"
+#include "support/window_clicks.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -82,23 +83,10 @@ class ChartWindowRender : public chart_gl_test {
   }
   // The window drawn alone on black, read back top row first.
   static std::vector<std::uint32_t> draw(gui_window* w) {
-    gfx::device& d = *g_app.device;
-    set_overlay_test_states(d, W, H);
-    EXPECT_EQ(d.begin_scene(), gfx::ok);
-    d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1, 0);
-    w->dirty = true;
-    w->draw();
-    d.end_scene();
-    std::vector<std::uint32_t> px;
-    int bw = 0, bh = 0;
-    EXPECT_EQ(d.read_back_buffer(px, bw, bh), gfx::ok);
-    return px;
+    set_overlay_test_states(*g_app.device, W, H);
+    return draw_window_alone(w);
   }
-  static void pixel(const gui_window* w, float x, float y, int& px, int& py) {
-    const vec3 ndc = transform_coord({x, y, 0}, w->world);
-    px = static_cast<int>(std::lround((ndc.x + 1) * W / 2));
-    py = static_cast<int>(std::lround((1 - ndc.y) * H / 2));
-  }
+  static void pixel(const gui_window* w, float x, float y, int& px, int& py) { window_pixel(w, x, y, px, py, W, H); }
   // Whether the colour is drawn within a pixel of a window point.
   static bool drawn_near(const std::vector<std::uint32_t>& px, const gui_window* w, float x, float y, std::uint32_t c) {
     int cx = 0, cy = 0;

@@ -21,6 +21,7 @@
 #include "scene_graph/camera.h"
 #include "support/chart_fixture.h"
 #include "support/temp_tree.h"
+#include "support/window_clicks.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -56,52 +57,23 @@ class ChartWindow : public chart_test {
   }
 
   // The main screen's chart, drawn once so that the pointer finds its rects.
-  gui_window* open_chart() {
-    g_gui.open_child(chart_map_window_proc, 0);
-    gui_window* w = g_gui.find_child_by_callback(chart_map_window_proc);
-    if (w) draw(w);
-    return w;
-  }
-  static void draw(gui_window* w) {
-    gfx::device& d = *g_app.device;
-    d.set_transform(gfx::ts::view, mat4::identity());
-    d.set_transform(gfx::ts::projection, mat4::identity());
-    w->dirty = true;
-    w->draw();
-  }
-  static gui_rect* button(const gui_window* w, const char* text) {
-    for (int i = 1; i <= w->rect_count; ++i)
-      if (gui_rect* r = w->rect_at(i); r && r->text && std::strcmp(r->text, text) == 0) return r;
-    return nullptr;
-  }
-  // The pixel of a window point (the back buffer is 640 x 480).
-  static void pixel(const gui_window* w, float x, float y, int& px, int& py) {
-    const vec3 ndc = transform_coord({x, y, 0}, w->world);
-    px = static_cast<int>(std::lround((ndc.x + 1) * 320));
-    py = static_cast<int>(std::lround((1 - ndc.y) * 240));
-  }
+  static gui_window* open_chart() { return open_laid_out(chart_map_window_proc); }
   static void press_at(const gui_window* w, float x, float y) {
     int px = 0, py = 0;
-    pixel(w, x, y, px, py);
+    window_pixel(w, x, y, px, py);
     g_gui.handle_mouse_button(px, py, 1);
   }
   static void drag_to(const gui_window* w, float x, float y) {
     int px = 0, py = 0;
-    pixel(w, x, y, px, py);
+    window_pixel(w, x, y, px, py);
     g_gui.handle_mouse_move(px, py, 1);
   }
   static void hover_at(const gui_window* w, float x, float y) {
     int px = 0, py = 0;
-    pixel(w, x, y, px, py);
+    window_pixel(w, x, y, px, py);
     g_gui.handle_mouse_move(px, py, 0);
   }
   static void release() { g_gui.handle_mouse_up(); }
-  static void click(const gui_window* w, const char* text) {
-    const gui_rect* r = button(w, text);
-    ASSERT_NE(r, nullptr) << text;
-    press_at(w, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2));
-    release();
-  }
   // The window point of a place on the chart.
   static window_point at(geo_point p) { return g_naval_map_child.geo_to_window(p.east, p.north); }
   // The message box's answer as its window gives it.
@@ -149,11 +121,12 @@ TEST_F(ChartWindow, TheWindowIsLaidOutWithItsToolsAndWithoutThreeOfThemAlone) {
     EXPECT_FLOAT_EQ(m.pad_right(), 0.4f * c.s);
     EXPECT_FLOAT_EQ(m.scale_y, 1.56f * c.s * m.zoom / 360);
     EXPECT_STREQ(w->find_rect(kind_title_bar)->text, "Map of empty scenery area");
-    EXPECT_NE(button(w, c.centre_caption), nullptr);
-    for (const char* caption : {"MOV SL", "MOV TP", "SCENERY"}) EXPECT_EQ(button(w, caption) != nullptr, c.parent) << caption;
+    EXPECT_NE(rect_with_text(w, c.centre_caption), nullptr);
+    for (const char* caption : {"MOV SL", "MOV TP", "SCENERY"})
+      EXPECT_EQ(rect_with_text(w, caption) != nullptr, c.parent) << caption;
     for (const char* caption : {"3D", "TOPO", "MARIN", "PHOTO", "OBJCT", "Z IN", "DIST"})
-      EXPECT_NE(button(w, caption), nullptr) << caption;
-    EXPECT_TRUE(button(w, "MARIN")->checked);
+      EXPECT_NE(rect_with_text(w, caption), nullptr) << caption;
+    EXPECT_TRUE(rect_with_text(w, "MARIN")->checked);
     EXPECT_EQ(m.mode(), chart_mode::marine);
     // The measuring line's ends at a quarter and three quarters of the pad.
     EXPECT_FLOAT_EQ(m.measure_points[0].x, 0.75f * pad->x1 + 0.25f * pad->x2);
@@ -172,7 +145,7 @@ TEST_F(ChartWindow, TheMeasuringToolCopiesThePlaceAndGrabsTheNearerEndOrTheSecon
   gui_window* w = open_chart();
   ASSERT_NE(w, nullptr);
   naval_map& m = g_naval_map_child;
-  click(w, "DIST");
+  click_text(w, "DIST");
   ASSERT_TRUE(m.measure_mode);
   const struct {
     const char* what;
@@ -251,8 +224,8 @@ TEST_F(ChartWindow, MovingSelectedItemsClearsTheVehicleFirstThenDragsAWaypointOr
   b.wpt_east[0] = c.east + 0.003f, b.wpt_north[0] = c.north + 0.003f;
   m.selected_vehicle = 1;
   g_scene_proxie.terrain_query = [](float, float) { return -20.0f; };
-  click(w, "MOV SL");
-  ASSERT_TRUE(button(w, "MOV SL")->checked);
+  click_text(w, "MOV SL");
+  ASSERT_TRUE(rect_with_text(w, "MOV SL")->checked);
 
   // The other vehicle's waypoint is picked, and dragged.
   const window_point p = at({b.wpt_east[0], b.wpt_north[0]});
@@ -291,7 +264,7 @@ TEST_F(ChartWindow, AVehicleThatWentIsNeitherDrawnNorEdited) {
   gone.wpt_count = 1;
   m.selected_vehicle = 2;
   table.pop_back();  // the scene removed it
-  click(w, "ADD WP");
+  click_text(w, "ADD WP");
   EXPECT_TRUE(added.empty());
   EXPECT_TRUE(sent.empty()) << "no route changed, no message";
   overlay_record drawn;
@@ -300,7 +273,7 @@ TEST_F(ChartWindow, AVehicleThatWentIsNeitherDrawnNorEdited) {
 
   // With the vehicle there the tool adds at the cursor and the route leaves as message 13.
   table.push_back(&gone);
-  click(w, "ADD WP");
+  click_text(w, "ADD WP");
   ASSERT_EQ(added.size(), 1u);
   EXPECT_FLOAT_EQ(added[0][0], m.cursor_point().east);
   EXPECT_FLOAT_EQ(added[0][2], 2);
@@ -453,8 +426,8 @@ TEST_F(ChartWindow, TheTickMeetsTheLoadedSceneryAndCopiesItsTables) {
   EXPECT_FALSE(m.contours_dirty);
 
   // Zoomed out past the grid: the world and the grid both show.
-  click(w, "Z OUT");
-  for (int i = 0; i < 8; ++i) click(w, "Z OUT");
+  click_text(w, "Z OUT");
+  for (int i = 0; i < 8; ++i) click_text(w, "Z OUT");
   w->send(gui_event::tick);
   EXPECT_TRUE(m.world_view);
   EXPECT_TRUE(m.grid_in_view);

@@ -4,8 +4,6 @@
 // carries a chart of its own.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -42,27 +40,18 @@ class ChartInTheProgram : public program_start {
  protected:
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
+  // The panel's switch outlives the program's run: the next test finds it as it was.
+  void SetUp() override {
+    saved_show_panel_ = g_app.show_panel;
+    program_start::SetUp();
+  }
+  void TearDown() override {
+    program_start::TearDown();
+    g_app.show_panel = saved_show_panel_;
+  }
 
-  // The client pixel of a point of a main-screen window.
-  void pixel(const gui_window* w, float x, float y, int& px, int& py) const {
-    const scene_proxie& world = g_scene_proxie;
-    const vec3 at = transform_coord({x, y, 0}, w->world * world.overlay_scale * world.overlay_world);
-    px = static_cast<int>(std::lround((at.x + 1) * W / 2));
-    py = static_cast<int>(std::lround((1 - at.y) * H / 2));
-  }
-  // A click of the left button on a window's button, through the main window.
-  void click(const gui_window* w, const char* text) {
-    const gui_rect* r = nullptr;
-    for (int i = 1; i <= w->rect_count; ++i)
-      if (const gui_rect* q = w->rect_at(i); q->text && std::strcmp(q->text, text) == 0) r = q;
-    ASSERT_NE(r, nullptr) << text;
-    int x = 0, y = 0;
-    pixel(w, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2), x, y);
-    now_ += 1000;  // not a double click
-    mouse(msg::mouse_move, 0, x, y);
-    mouse(msg::left_down, mouse_flag_left, x, y);
-    mouse(msg::left_up, 0, x, y);
-  }
+ private:
+  bool saved_show_panel_ = false;
 };
 
 TEST_F(ChartInTheProgram, TheMKeyOpensTheIslandsChartWithContoursAndTheLaunchAtItsPlace) {
@@ -86,16 +75,16 @@ TEST_F(ChartInTheProgram, TheMKeyOpensTheIslandsChartWithContoursAndTheLaunchAtI
   EXPECT_GT(m.contour_vertex_count, 0) << "the island's shore and depths are contoured";
 
   // Centred on the launch and zoomed in until its hull is a few pixels long.
-  click(w, "CENTR");  // the camera aboard the launch
+  click_button(w, "CENTR");  // the camera aboard the launch
   float width = 0, length = 0;
   naval_map::hull_size(*launch, width, length);
   ASSERT_GT(length, 0);
-  for (int i = 0; i < 60 && 0.5f * m.scale_y / nav::metres_per_degree * length < 0.04f; ++i) click(w, "Z IN");
+  for (int i = 0; i < 60 && 0.5f * m.scale_y / nav::metres_per_degree * length < 0.04f; ++i) click_button(w, "Z IN");
   const std::vector<std::uint32_t> px = draw();
   const geo_point at = naval_map::vehicle_point(*launch);
   const window_point p = m.geo_to_window(at.east, at.north);
   int cx = 0, cy = 0;
-  pixel(w, p.x, p.y, cx, cy);
+  client_pixel(w, p.x, p.y, cx, cy);
   ASSERT_TRUE(cx >= 0 && cx < W && cy >= 0 && cy < H) << cx << "," << cy;
   // The symbol's middle, under the bow's wedge.
   bool hull = false;
