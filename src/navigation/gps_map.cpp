@@ -12,6 +12,7 @@
 #include "navigation/gps_page_parts.h"
 #include "navigation/nav_format.h"
 #include "navigation/nav_scene.h"
+#include "navigation/nav_symbols.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -174,28 +175,7 @@ void gps_unit::draw_map(draw_2d& d) {
     const navaid& n = w.navaids[i];
     m.at(n.east, n.north, x, y);
     if (!(x > left && x < right && y > bottom && y < top)) continue;
-    const float course = n.heading * degree;
-    const field_text name(n.name);
-    switch (n.kind) {
-      case 1:
-      case 2:
-        if (n.kind == 1) {
-          d.draw_circle(x, y, 0.015f, white, 18, 0, 0.75f);
-        } else {
-          d.draw_ticks_8(x, y, 0.035f, 0.05f, white);
-        }
-        d.draw_circle(x, y, 0.035f, white, 18, 0, 0.75f);
-        d.draw_text_box_kind(x - 0.1f, y - 0.18f, x + 0.1f, y, name.text, white, 1, 1, font_small, text_flag::centre);
-        break;
-      case 3: {
-        d.draw_wedge(x, y, 0.1f, -course, white, 3.0f, 0);
-        const float nx = x - 0.18f * std::cos(90 * degree - course), ny = y - 0.18f * std::sin(90 * degree - course);
-        d.draw_text_box_kind(nx - 0.1f, ny - 0.05f, nx + 0.1f, ny + 0.05f, name.text, white, 1, 1, font_small,
-                             text_flag::centre);
-        break;
-      }
-      default: break;
-    }
+    draw_navaid_symbol(d, n, x, y);
   }
 
   // 9. The track, straight from the unit's points through a transform from degrees.

@@ -26,8 +26,6 @@ class line_batch {
 };
 
 constexpr std::size_t text_size = 120;
-// The simulated local time or date in the C locale's forms ("%X", "%x").
-void format_clock(char* out, std::size_t size, const system_time& t, const char* form);
 // The world's simulated local date and time.
 system_time local_date_time();
 

@@ -24,19 +24,6 @@ void line_batch::draw(draw_2d& d) {
   n_ = 0;
 }
 
-void format_clock(char* out, std::size_t size, const system_time& t, const char* form) {
-  std::tm tm{};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = std::clamp(static_cast<int>(t.month), 1, 12) - 1;
-  tm.tm_mday = std::clamp(static_cast<int>(t.day), 1, 31);
-  tm.tm_hour = std::min(static_cast<int>(t.hour), 23);
-  tm.tm_min = std::min(static_cast<int>(t.minute), 59);
-  tm.tm_sec = std::min(static_cast<int>(t.second), 59);
-  tm.tm_wday = t.day_of_week % 7;
-  if (size == 0) return;
-  if (std::strftime(out, size, form, &tm) == 0) out[0] = 0;
-}
-
 system_time local_date_time() {
   system_time t;
   g_scene_proxie.get_local_date_time(t);
@@ -84,8 +71,8 @@ position_texts position_of(const gps_unit& u) {
   std::snprintf(t.elevation, sizeof t.elevation, "ELEV %d ft",
                 std::isfinite(feet) ? static_cast<int>(std::clamp(feet, -1e9f, 1e9f)) : 0);
   const system_time now = gps_parts::local_date_time();
-  gps_parts::format_clock(t.time, sizeof t.time, now, "%X");
-  gps_parts::format_clock(t.date, sizeof t.date, now, "%x");
+  nav::format_clock(t.time, sizeof t.time, now, "%X");
+  nav::format_clock(t.date, sizeof t.date, now, "%x");
   return t;
 }
 
@@ -270,7 +257,7 @@ void gps_unit::draw_time_page(draw_2d& d) {
   const bool with_goto = goto_index > 0;
   const system_time now = gps_parts::local_date_time();
   char clock[text_size], text[text_size + 16], duration[32];
-  gps_parts::format_clock(clock, sizeof clock, now, "%X");
+  nav::format_clock(clock, sizeof clock, now, "%X");
   d.begin_text(font_bold_24);
   value_text(*this, d, left, right, row(1), clock);
   if (with_goto) {
@@ -279,15 +266,7 @@ void gps_unit::draw_time_page(draw_2d& d) {
     nav::format_duration(duration, sizeof duration, hours * 3600);
     std::snprintf(text, sizeof text, "TTG   %s", duration);
     value_text(*this, d, left, right, row(2), text);
-    const float time_of_day = std::isfinite(g_scene_proxie.time_of_day) ? g_scene_proxie.time_of_day : 0.0f;
-    float eta = std::fmod(time_of_day + (std::isfinite(hours) ? hours : 0.0f), 24.0f);
-    if (eta < 0) eta += 24;
-    system_time then = now;
-    const int seconds = std::clamp(static_cast<int>(eta * 3600), 0, 24 * 3600 - 1);
-    then.hour = static_cast<std::uint16_t>(seconds / 3600);
-    then.minute = static_cast<std::uint16_t>(seconds / 60 % 60);
-    then.second = static_cast<std::uint16_t>(seconds % 60);
-    gps_parts::format_clock(clock, sizeof clock, then, "%X");
+    nav::format_arrival(clock, sizeof clock, now, g_scene_proxie.time_of_day, hours);
     std::snprintf(text, sizeof text, "ETA   %s", clock);
     value_text(*this, d, left, right, row(3), text);
     nav::format_duration(duration, sizeof duration, leg_time);

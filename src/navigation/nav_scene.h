@@ -10,6 +10,7 @@
 
 class camera;
 class frame;
+class mesh;
 class terrain;
 class vehicle;
 
@@ -22,6 +23,7 @@ struct nav_tables {
   std::span<const std::array<float, 3>> locations;         // east, north, value
   std::span<const std::array<float, 2>> beacon_positions;  // entry for entry with beacon_colors
   std::span<const std::uint32_t> beacon_colors;            // ARGB
+  std::span<const std::int32_t> beacon_types;              // 0 to 3, entry for entry as well
 };
 
 // A box of the globe, in degrees.
@@ -35,6 +37,8 @@ struct nav_groups {
   frame* transps = nullptr;
   frame* effects = nullptr;
   frame* objects = nullptr;  // animals and other objects
+  frame* roads = nullptr;
+  frame* runways = nullptr;
 };
 
 // What the radar picture draws of the scene and reads of its weather. Empty entries draw
@@ -48,6 +52,18 @@ struct nav_radar_scene {
   std::function<float()> precipitation;  // rain, hail and snow intensities (0..1 each) summed
 };
 
+// The loaded scenery's elevation grid as the charts sample it.
+struct elevation_grid {
+  const std::int16_t* values = nullptr;  // rows x cols metres, row 0 at the southern edge
+  int rows = 0, cols = 0;
+  float left = 0, right = 0, lower = 0, upper = 0;  // west, east, south and north edges, degrees
+  float outside = 0;  // metres: the value beyond the grid
+};
+
+// Where the scenery's placed objects stand, one at a time: degrees, and whether the object came
+// from the scenery's object files (the others were added since).
+using nav_object_visitor = std::function<void(float east, float north, bool from_files)>;
+
 struct nav_scene {
   std::function<vehicle*()> current_vehicle;  // the vehicle the user drives; null in free camera
   std::function<camera*()> main_camera;       // the scene's own camera (the free camera's fix)
@@ -57,6 +73,15 @@ struct nav_scene {
   std::function<nav_groups()> groups;
   std::function<terrain*()> land;  // the land and sea of the loaded scenery
   nav_radar_scene radar;
+  // The chart plotter's: the loaded grid (false without one), the placed objects, the loading
+  // distance of the objects (metres), a scenery of the index loaded (1-based) or the objects
+  // dropped, and the scene's common models (0 box, 1 floating waypoint, 2 and 3 the boats).
+  std::function<bool(elevation_grid& grid)> elevations;
+  std::function<void(const nav_object_visitor& visit)> visit_objects;
+  std::function<float()> loading_distance;
+  std::function<void(int area)> load_scenery;
+  std::function<void()> clear_objects;
+  std::function<mesh*(int index)> common_model;
 
   vehicle* vehicle_now() const { return current_vehicle ? current_vehicle() : nullptr; }
   camera* camera_now() const { return main_camera ? main_camera() : nullptr; }
@@ -64,6 +89,8 @@ struct nav_scene {
   bool scenery_box_now(geo_box& box) const { return scenery_box && scenery_box(box); }
   nav_groups groups_now() const { return groups ? groups() : nav_groups{}; }
   terrain* land_now() const { return land ? land() : nullptr; }
+  bool elevations_now(elevation_grid& g) const { return elevations && elevations(g); }
+  mesh* common_model_now(int index) const { return common_model ? common_model(index) : nullptr; }
 };
 
 // The program's record (program/globals.cpp), filled by the scene.

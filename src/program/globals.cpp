@@ -13,6 +13,7 @@
 #include "gui/gui_mouse_link.h"
 #include "navigation/gps_unit.h"
 #include "navigation/nav_scene.h"
+#include "navigation/naval_map.h"
 #include "navigation/naval_radar.h"
 #include "navigation/naval_sonar.h"
 #include "net/net_session.h"
@@ -66,8 +67,9 @@ file_util g_file_util(g_scene_proxie.scenery_name, g_scene_proxie.vehicle_folder
 radio_panel_links g_radio_panels;
 instrument_window_callbacks g_instrument_window_callbacks;
 // The navigation instruments: what they ask of the scene (filled with the scene's links below),
-// then the GPS unit of the main screen's GPS windows and the two echo sounder and sonar objects
-// (the main screen's windows, and the cockpit's).
+// then the GPS unit of the main screen's GPS windows, the two echo sounder and sonar objects
+// (the main screen's windows, and the cockpit's) and the chart plotter's two objects (the main
+// screen's and the parentless windows').
 nav_scene g_nav_scene;
 gps_unit g_gps_unit;
 naval_sonar g_naval_sonar_child;
@@ -76,6 +78,8 @@ naval_sonar g_naval_sonar_root;
 // main screen's.
 naval_radar g_naval_radar_root;
 naval_radar g_naval_radar_child;
+naval_map g_naval_map_child;
+naval_map g_naval_map_root;
 // Before the scene: its effect nodes forget themselves here as they go.
 effect_spawners g_effect_spawners;
 scene g_scene;
@@ -140,6 +144,7 @@ status_line_state g_status_line;
   g_scene.windows.echo_sounder = echo_sounder_window_proc;
   g_scene.windows.sonar = sonar_window_proc;
   g_scene.windows.radar = radar_window_proc;
+  g_scene.windows.chart_map = chart_map_window_proc;
   link_panel_services(g_scene, g_scene_proxie);
   link_effect_services(g_scene_proxie);
   g_scene_proxie.current_vehicle_surface = [](float& ground, float& water) {

@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "platform/clock.h"
 #include "platform/file_io.h"
@@ -8,6 +9,7 @@
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
 #include "gui/gui.h"
+#include "navigation/naval_map.h"
 #include "navigation/naval_radar.h"
 #include "net/net_session.h"
 #include "scene/scene.h"
@@ -92,14 +94,15 @@ struct extra_window {
   bool d3d_app::*from_flag;
   bool d3d_app::*use_flag;
   window_proc proc;
-  gui_window_proc root_callback;  // the callback of its GUI root: what it shows (null: nothing yet)
+  gui_window_proc gui_proc;  // the callback of its GUI root; null: the root stays empty
 };
 
 const extra_window extra_windows[4] = {
     {"External Camera", &d3d_app::camera_window, &d3d_app::from_camera_window, &d3d_app::use_external_camera,
      external_camera_wnd_proc, nullptr},
+    // The chart without a parent: the root object's, as a cockpit's chart is.
     {"External Map", &d3d_app::map_window, &d3d_app::from_map_window, &d3d_app::use_external_map,
-     external_map_wnd_proc, nullptr},
+     external_map_wnd_proc, chart_map_window_proc},
     {"External Radar", &d3d_app::radar_window, &d3d_app::from_radar_window, &d3d_app::use_external_radar,
      external_radar_wnd_proc, radar_window_proc},
     {"Attitude Indicator", &d3d_app::attitude_window, &d3d_app::from_attitude_window, &d3d_app::use_external_horiz,
@@ -137,7 +140,7 @@ std::intptr_t attitude_indicator_wnd_proc(wnd w, std::uint32_t id, std::uintptr_
 
 void d3d_app::create_external_windows() {
   int max_w = system_metric(metric::cx_maximized), max_h = system_metric(metric::cy_maximized);
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < std::size(extra_windows); ++i) {
     const extra_window& x = extra_windows[i];
     wnd& handle = this->*x.handle;
     gui_window& root = g_gui.external_roots[i];
@@ -153,8 +156,8 @@ void d3d_app::create_external_windows() {
       if (!window_class_registered(x.title)) register_window_class(x.title, x.proc, program_icon_id);
       handle = create_window(x.title, x.title, style_overlapped_window, 0, 0, max_w, max_h);
       if (handle) show_window(handle, show_command::show);
-      // A parentless window on the root: the instrument's root instance.
-      if (handle && x.root_callback) root.set_callback(x.root_callback);
+      // The window's GUI root takes its callback (which lays it out) once the window exists.
+      if (handle && x.gui_proc) root.set_callback(x.gui_proc);
     }
   }
 }

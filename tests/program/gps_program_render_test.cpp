@@ -4,8 +4,6 @@
 // launch's panel carries a GPS of its own that fixes itself apart from the main screen's.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
 #include <string>
 
 #include "app/d3d_app.h"
@@ -28,21 +26,6 @@ class GpsInTheProgram : public program_start {
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
 
-  // A click of the left button on the button of a main-screen window, through the main window.
-  void click(const gui_window* w, const char* text) {
-    const gui_rect* r = nullptr;
-    for (int i = 1; i <= w->rect_count; ++i)
-      if (const gui_rect* q = w->rect_at(i); q->text && std::strcmp(q->text, text) == 0) r = q;
-    ASSERT_NE(r, nullptr) << text;
-    const scene_proxie& world = g_scene_proxie;
-    const vec3 at = transform_coord({0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2), 0},
-                                    w->world * world.overlay_scale * world.overlay_world);
-    const int x = static_cast<int>(std::lround((at.x + 1) * W / 2)), y = static_cast<int>(std::lround((1 - at.y) * H / 2));
-    now_ += 1000;  // not a double click
-    mouse(msg::mouse_move, 0, x, y);
-    mouse(msg::left_down, mouse_flag_left, x, y);
-    mouse(msg::left_up, 0, x, y);
-  }
   // The waypoint marks shown on the water.
   static int shown_marks() {
     int n = 0;
@@ -75,9 +58,9 @@ TEST_F(GpsInTheProgram, TheGKeyOpensTheGpsAndMarkThenEnterPutAWaypointOnTheRoute
 
   const int route = g_scene_proxie.route_count, marks = shown_marks();
   const float east = g_gps_unit.longitude, north = g_gps_unit.latitude;
-  click(w, "MARK");
+  click_button(w, "MARK");
   EXPECT_EQ(g_gps_unit.page, page_mark);
-  click(w, "ENTER");
+  click_button(w, "ENTER");
   ASSERT_EQ(g_scene_proxie.route_count, route + 1);
   EXPECT_EQ(launch->wpt_count, route + 1);
   EXPECT_FLOAT_EQ(g_scene_proxie.route_east[route], east);
@@ -113,7 +96,7 @@ TEST_F(GpsInTheProgram, TheLaunchsPanelCarriesAGpsOfItsOwn) {
   const gui_window* w = g_gui.find_child_by_callback(gps_window_proc);
   ASSERT_NE(w, nullptr);
   draw();
-  click(w, "MENU");
+  click_button(w, "MENU");
   EXPECT_EQ(g_gps_unit.page, page_menu);
   EXPECT_EQ(unit->page, page_position);
 }

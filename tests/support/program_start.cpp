@@ -1,9 +1,11 @@
 #include "support/program_start.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
+#include "gui/gui.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "program/program.h"
@@ -140,6 +142,26 @@ void program_start::key(int code) {
 
 void program_start::mouse(std::uint32_t message, std::uintptr_t buttons, int x, int y) {
   main_wnd_proc(g_app.main_window, message, buttons, static_cast<std::intptr_t>((y << 16) | x));
+}
+
+void program_start::client_pixel(const gui_window* w, float x, float y, int& px, int& py) const {
+  const scene_proxie& world = g_scene_proxie;
+  const vec3 at = transform_coord({x, y, 0}, w->world * world.overlay_scale * world.overlay_world);
+  px = static_cast<int>(std::lround((at.x + 1) * W / 2));
+  py = static_cast<int>(std::lround((1 - at.y) * H / 2));
+}
+
+void program_start::click_button(const gui_window* w, const char* text) {
+  const gui_rect* r = nullptr;
+  for (int i = 1; i <= w->rect_count; ++i)
+    if (const gui_rect* q = w->rect_at(i); q->text && std::strcmp(q->text, text) == 0) r = q;
+  ASSERT_NE(r, nullptr) << text;
+  int x = 0, y = 0;
+  client_pixel(w, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2), x, y);
+  now_ += 1000;  // not a double click
+  mouse(msg::mouse_move, 0, x, y);
+  mouse(msg::left_down, mouse_flag_left, x, y);
+  mouse(msg::left_up, 0, x, y);
 }
 
 void program_start::look_at(const vec3& p) {

@@ -15,6 +15,7 @@
 #include "support/temp_tree.h"
 
 class frame;
+class gui_window;
 class mesh;
 
 // Every mesh with a model in a node's subtree.
@@ -64,6 +65,11 @@ class program_start : public ::testing::Test {
   static void key(int code);
   // A mouse message to the main window at client pixel (x, y).
   static void mouse(std::uint32_t message, std::uintptr_t buttons, int x, int y);
+  // The client pixel of a point of a main-screen window.
+  void client_pixel(const gui_window* w, float x, float y, int& px, int& py) const;
+  // A click of the left button on the middle of a main-screen window's button (its last rect
+  // with that text), through the main window, a second after the last.
+  void click_button(const gui_window* w, const char* text);
   // The view keys turn the cockpit's view until the point is drawn near the middle of the screen.
   void look_at(const vec3& p);
 

@@ -152,6 +152,8 @@ std::vector<panel_layout> layouts() {
     row(p, -0.1, {"engine", "nav_lights", "anchor", "autopilot"}, knob, -0.19);
     // The handheld GPS, its own unit in its own window, at the helmsman's left hand.
     row(p, 0.0, {"dggps"}, small, -0.37, 0.11);
+    // The chart plotter at the right-hand edge, clear of the gauges.
+    row(p, 0.0, {"dgmap"}, small, 0.42, 0.06);
     add(p);
   }
   {

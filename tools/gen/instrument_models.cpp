@@ -716,6 +716,13 @@ std::vector<instrument_spec> instrument_catalogue() {
     plate(s.dial, -0.77, -0.77, 0.77, 0.69);
     add(std::move(s));
   }
+  // The chart plotter's screen: a plate a little larger than its window's frame, which reaches
+  // from -0.83 to 0.68 across and from -1.05 to 0.91 up.
+  {
+    instrument_spec g = named("dgmap");
+    plate(g.dial, -0.86, -1.08, 0.71, 0.94);
+    add(std::move(g));
+  }
   return all;
 }
 

@@ -1,0 +1,122 @@
+// The chart plotter in the running program on the bundled content: aboard the launch, the M key
+// opens the island's chart over the view with its depth contours, and zoomed in with its own
+// buttons the chart draws the launch's hull symbol where the launch lies; the launch's panel
+// carries a chart of its own.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "gui/gui.h"
+#include "navigation/nav_format.h"
+#include "navigation/naval_map.h"
+#include "panels/panel.h"
+#include "platform/window.h"
+#include "scene/scene.h"
+#include "support/gl_fixture.h"
+#include "support/program_start.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr std::uint32_t hull_colour = 0xFFE1A53F;
+// The bow's wedge, selected or not, lies three quarters opaque over the hull's middle.
+constexpr std::uint32_t bow_colours[] = {0xFFFF0000, 0xFF00A000};
+
+// `top` at three quarters over `under`.
+std::uint32_t three_quarters_over(std::uint32_t top, std::uint32_t under) {
+  std::uint32_t out = 0xFF000000;
+  for (int shift : {0, 8, 16}) {
+    const int a = static_cast<int>(top >> shift & 0xFF), b = static_cast<int>(under >> shift & 0xFF);
+    out |= static_cast<std::uint32_t>((3 * a + b + 2) / 4) << shift;
+  }
+  return out;
+}
+
+class ChartInTheProgram : public program_start {
+ protected:
+  std::int32_t frame_interval(int) const override { return 50; }
+  std::int32_t draw_interval() const override { return 50; }
+  // The panel's switch outlives the program's run: the next test finds it as it was.
+  void SetUp() override {
+    saved_show_panel_ = g_app.show_panel;
+    program_start::SetUp();
+  }
+  void TearDown() override {
+    program_start::TearDown();
+    g_app.show_panel = saved_show_panel_;
+  }
+
+ private:
+  bool saved_show_panel_ = false;
+};
+
+TEST_F(ChartInTheProgram, TheMKeyOpensTheIslandsChartWithContoursAndTheLaunchAtItsPlace) {
+  vehicle* launch = g_scene.current_vehicle;
+  ASSERT_NE(launch, nullptr) << g_app.log_text;
+  ASSERT_STREQ(launch->name, "launch");
+  step(10);
+
+  key('M');
+  gui_window* w = g_gui.find_child_by_callback(chart_map_window_proc);
+  ASSERT_NE(w, nullptr) << "the M key opens the chart";
+  ASSERT_TRUE(w->open);
+  draw();
+  draw();
+  const gui_rect* title = w->find_rect(kind_title_bar);
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(title->text, "Map of the kestrel_island scenery");
+  naval_map& m = *naval_map_of(w);
+  EXPECT_EQ(&m, &g_naval_map_child);
+  EXPECT_TRUE(m.grid_in_view);
+  EXPECT_GT(m.contour_vertex_count, 0) << "the island's shore and depths are contoured";
+
+  // Centred on the launch and zoomed in until its hull is a few pixels long.
+  click_button(w, "CENTR");  // the camera aboard the launch
+  float width = 0, length = 0;
+  naval_map::hull_size(*launch, width, length);
+  ASSERT_GT(length, 0);
+  for (int i = 0; i < 60 && 0.5f * m.scale_y / nav::metres_per_degree * length < 0.04f; ++i) click_button(w, "Z IN");
+  const std::vector<std::uint32_t> px = draw();
+  const geo_point at = naval_map::vehicle_point(*launch);
+  const window_point p = m.geo_to_window(at.east, at.north);
+  int cx = 0, cy = 0;
+  client_pixel(w, p.x, p.y, cx, cy);
+  ASSERT_TRUE(cx >= 0 && cx < W && cy >= 0 && cy < H) << cx << "," << cy;
+  // The symbol's middle, under the bow's wedge.
+  bool hull = false;
+  for (int dy = -3; dy <= 3 && !hull; ++dy)
+    for (int dx = -3; dx <= 3 && !hull; ++dx) {
+      const int x = cx + dx, y = cy + dy;
+      if (x < 0 || x >= W || y < 0 || y >= H) continue;
+      // The frame's alpha is whatever the blending left: the colour alone counts.
+      const std::uint32_t c = px[static_cast<std::size_t>(y * W + x)] | 0xFF000000;
+      for (std::uint32_t bow : bow_colours) hull = hull || colour_near(c, three_quarters_over(bow, hull_colour), 6);
+    }
+  EXPECT_TRUE(hull) << "the launch's hull symbol at its place";
+}
+
+TEST_F(ChartInTheProgram, TheLaunchsPanelCarriesAChartOnTheRootObject) {
+  ASSERT_NE(g_scene.current_vehicle, nullptr) << g_app.log_text;
+  key('P');
+  step(10);
+  ASSERT_TRUE(g_app.show_panel);
+  ASSERT_NE(g_scene.cockpit_panel, nullptr);
+  const panel& p = *g_scene.cockpit_panel;
+  gui_window* own = nullptr;
+  for (int i = 0; i < p.window_count; ++i)
+    if (p.windows[i] && p.windows[i]->callback == chart_map_window_proc) own = p.windows[i];
+  ASSERT_NE(own, nullptr) << "the boat panel's dgmap instrument";
+  EXPECT_EQ(own->parent, nullptr);
+  EXPECT_EQ(naval_map_of(own), &g_naval_map_root);
+  draw();
+  draw();
+  const gui_rect* title = own->find_rect(kind_title_bar);
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(title->text, "Map of the kestrel_island scenery") << "the panel's chart ticks with the scenery";
+}
+
+}  // namespace
