@@ -326,7 +326,11 @@ bool import_scenery(scene_proxie& world, std::string_view name, bool convert) {
   const std::string text = "Ok to import the [" + folder + "] scenery";
   const bool ok = platform::ask_ok_cancel("Scenery Import Required", text, platform::question_icon::information,
                                           g_app.main_window);
-  g_app.log_message("%s: %s", text.c_str(), ok ? "OK" : "Cancel");
+  const std::string not_shown = platform::question_error();
+  if (not_shown.empty())
+    g_app.log_message("%s: %s", text.c_str(), ok ? "OK" : "Cancel");
+  else
+    g_app.log_message("%s: the question could not be shown (%s); not imported", text.c_str(), not_shown.c_str());
   if (!ok) return false;
   world.play_scene_sound(7, 0);
   if (!job.import_scenery_elevations(convert)) return false;

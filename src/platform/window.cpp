@@ -55,6 +55,7 @@ struct system_state {
   std::string null_clipboard;
   question_answer answer = question_answer::user;
   std::vector<std::string> questions;
+  std::string question_error;
 };
 
 system_state& state() {
@@ -800,8 +801,12 @@ cursor_shape current_cursor() { return state().cursor; }
 bool ask_ok_cancel(const std::string& title, const std::string& text, question_icon icon, wnd owner) {
   auto& s = state();
   s.questions.push_back(title + ": " + text);
+  s.question_error.clear();
   if (s.answer != question_answer::user) return s.answer == question_answer::ok;
-  if (s.backend != window_backend::sdl || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  if (s.backend != window_backend::sdl || !SDL_WasInit(SDL_INIT_VIDEO)) {
+    s.question_error = "no display";
+    return false;
+  }
   const std::string title8 = utf8_from_cp1252(title), text8 = utf8_from_cp1252(text);
   const SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"},
@@ -814,8 +819,16 @@ bool ask_ok_cancel(const std::string& title, const std::string& text, question_i
   const SDL_MessageBoxData box{kind, r ? r->sdl : nullptr, title8.c_str(), text8.c_str(),
                                static_cast<int>(std::size(buttons)), buttons, nullptr};
   int pressed = 0;
-  return SDL_ShowMessageBox(&box, &pressed) == 0 && pressed == 1;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+    // The X11 box draws with the core X fonts (Debian's xfonts-base); without them it fails.
+    const char* why = SDL_GetError();
+    s.question_error = why && *why ? why : "the system message box failed";
+    return false;
+  }
+  return pressed == 1;
 }
+
+std::string question_error() { return state().question_error; }
 
 void answer_questions(question_answer answer) { state().answer = answer; }
 

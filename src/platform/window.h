@@ -173,6 +173,8 @@ enum class question_icon { information, warning, error };
 bool ask_ok_cancel(const std::string& title, const std::string& text, question_icon icon, wnd owner = nullptr);
 enum class question_answer { user, ok, cancel };  // user: the box is shown (null back end: Cancel)
 void answer_questions(question_answer answer);
+// Why the last question could not be shown (it was answered Cancel); empty when it was shown.
+std::string question_error();
 // Questions asked since the window system started, "<title>: <text>", oldest first.
 const std::vector<std::string>& questions_asked();
 

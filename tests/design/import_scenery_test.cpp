@@ -3,10 +3,8 @@
 // terrain reading the tile, the index entry; Cancel; a list converted before; and hostile folders,
 // each refused with the folder as it was or converted whole.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "app/sound_manager.h"
 #include "design/import_scenery.h"
 #include "environment/terrain.h"
+#include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "support/file_size_limit.h"
 #include "support/older_folders.h"
 #include "support/scene_fixture.h"
 #include "world/scene_proxie.h"
@@ -238,6 +239,47 @@ TEST_F(SceneryImport, AListConvertedBeforeIsNotConvertedAgain) {
   EXPECT_EQ(listing(tree, "scenery/old"), (std::vector<std::string>{"map.bin", "map.hdr", "objects.txt", "p001.def"}));
 }
 
+// The scene's beep before each of the two steps, its mark when the import is done; a refused
+// configuration stops after the first beep, and Cancel plays nothing.
+TEST_F(SceneryImport, BeepsBeforeEachStepAndMarksTheEnd) {
+  struct slots_back {
+    sound_buffer** saved = g_scene_proxie.scene_sounds;
+    ~slots_back() { g_scene_proxie.scene_sounds = saved; }
+  } put_back;
+  g_scene_proxie.scene_sounds = s().sounds.data();
+  ASSERT_TRUE(g_sound_manager.init());
+  write_scene_sounds();
+  ASSERT_TRUE(s().load_sounds());
+  std::size_t seen[2] = {};
+  auto plays = [&](int slot) {
+    const auto* log = s().sounds[static_cast<std::size_t>(slot)]->buffer->command_log();
+    std::size_t& from = seen[slot - 7];
+    const std::vector<std::string> out(log->begin() + static_cast<long>(from), log->end());
+    from = log->size();
+    return out;
+  };
+  plays(7);
+  plays(8);
+  const std::vector<std::string> once = {"play once"}, twice = {"play once", "play once"};
+  tree.file("scenery/kept/map.hdr", "data_format = int16");
+  tree.file("scenery/kept/map.bin", "");
+  tree.file("scenery/kept/scenery.cfg", scenery_cfg(spacing, step, west, -north));
+  tree.file("scenery/bad/scenery.cfg", scenery_cfg(spacing, 0, west, -north));
+  {
+    import_guard answer(false);
+    EXPECT_FALSE(import_scenery(g_scene_proxie, "kept", false));
+    EXPECT_TRUE(plays(7).empty());
+    EXPECT_TRUE(plays(8).empty());
+  }
+  import_guard answer(true);
+  EXPECT_FALSE(import_scenery(g_scene_proxie, "bad", true));
+  EXPECT_EQ(plays(7), once);
+  EXPECT_TRUE(plays(8).empty());
+  EXPECT_TRUE(import_scenery(g_scene_proxie, "kept", false)) << g_app.log_text;
+  EXPECT_EQ(plays(7), twice);
+  EXPECT_EQ(plays(8), once);
+}
+
 // Each hostile folder gives a log line and either stays as it was or is converted whole.
 TEST_F(SceneryImport, HostileFoldersAreRefusedOrConvertedWhole) {
   struct hostile_case {
@@ -245,12 +287,6 @@ TEST_F(SceneryImport, HostileFoldersAreRefusedOrConvertedWhole) {
     std::function<void(const temp_tree&)> make;
     bool converted;
     const char* log;
-  };
-  auto limit_file_size = [](rlim_t bytes) {
-    rlimit l{};
-    getrlimit(RLIMIT_FSIZE, &l);
-    l.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &l);
   };
   std::string binary(4096, '\0');
   for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 131 + 7) % 256);
@@ -325,15 +361,14 @@ TEST_F(SceneryImport, HostileFoldersAreRefusedOrConvertedWhole) {
     c.make(tree);
     platform::forget_listings();
     const auto before = snapshot(tree, "scenery/old");
-    const bool midway = std::strcmp(c.what, "a write failing midway") == 0;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    // The tile's grid is megabytes; the list and the titles are not.
-    if (midway) limit_file_size(1 << 20);
-    const bool converted = import_scenery(g_scene_proxie, "old", true);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+    bool converted = false;
+    if (std::strcmp(c.what, "a write failing midway") == 0) {
+      // The tile's grid is megabytes; the list and the titles are not.
+      const file_size_limit limit(1 << 20);
+      converted = import_scenery(g_scene_proxie, "old", true);
+    } else {
+      converted = import_scenery(g_scene_proxie, "old", true);
+    }
     EXPECT_EQ(converted, c.converted) << g_app.log_text;
     EXPECT_TRUE(logged(c.log)) << g_app.log_text;
     if (converted) {

@@ -2,15 +2,14 @@
 // and index type of each kind, the notes that go to readme.txt, the picture, and the imports that
 // fail without touching what the folder held.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "design/import_scenery.h"
 #include "platform/gfx/image.h"
+#include "support/file_size_limit.h"
 #include "support/older_folders.h"
 #include "world/scene_proxie.h"
 
@@ -265,15 +264,11 @@ TEST_F(ImportVehicle, AFailedImportLeavesTheFolderAsItWas) {
   tree.file("vehicles/full/parts.cfg", "1.00\t[old_part]\r\n");
   tree.file("vehicles/full/readme.txt", "old notes\r\n");
   const auto kept = snapshot(tree, "vehicles/full");
-  rlimit old_limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool imported = import_vehicle(g_scene_proxie, "full");
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  bool imported = true;
+  {
+    const file_size_limit limit(64);
+    imported = import_vehicle(g_scene_proxie, "full");
+  }
   EXPECT_FALSE(imported);
   EXPECT_EQ(snapshot(tree, "vehicles/full"), kept);
   EXPECT_TRUE(logged("vehicle.cfg cannot be written")) << g_app.log_text;

@@ -1,5 +1,5 @@
 // The system question of the window system: the null back end answers Cancel until a test sets
-// an answer, and every question asked is kept in order.
+// an answer (saying that it showed none), and every question asked is kept in order.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,7 +19,9 @@ TEST(Question, TheNullBackEndAnswersWhatWasSetAndCancelOtherwise) {
   answer_questions(question_answer::cancel);
   EXPECT_FALSE(ask_ok_cancel("Other", "Third", question_icon::error));
   answer_questions(question_answer::user);
+  EXPECT_TRUE(question_error().empty());
   EXPECT_FALSE(ask_ok_cancel("Other", "Fourth", question_icon::information));
+  EXPECT_EQ(question_error(), "no display");
   EXPECT_EQ(questions_asked(),
             (std::vector<std::string>{"Title: First", "Title: Second", "Other: Third", "Other: Fourth"}));
   shutdown_windows();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "model_paint.h"
 #include "tool_support.h"
 #include "xfile_writer.h"
 
@@ -55,15 +56,6 @@ bool write_bmp8(const std::string& path, int width, int height, const std::vecto
   for (int y = 0; y < height; ++y)
     std::copy_n(&pixels[std::size_t(y) * std::size_t(width)], width, &out[1078 + std::size_t(y) * std::size_t(stride)]);
   return write_file(path, out);
-}
-
-x_material paint(double r, double g, double b, const std::string& texture = "") {
-  x_material m;
-  m.r = r;
-  m.g = g;
-  m.b = b;
-  m.texture = texture;
-  return m;
 }
 
 // A hut: walls and a roof, metres.
