@@ -15,5 +15,6 @@ set(QUELMAR_LAYERS
   navigation   # GPS, radar, echo sounder, sonar, chart plotter; what they ask of the scene (nav_scene)
   net          # the game messages between copies in a session, and the session
   scene        # the scene: start-up, frame update, render sequence
+  design       # design tools and the imports of older sceneries and vehicles
   program      # entry, main loop, window procedures, the globals in their order
 )

@@ -13,6 +13,7 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
+#include "environment/bitmap_rows.h"
 #include "environment/terrain.h"
 #include "platform/files.h"
 #include "world/scene_proxie.h"
@@ -37,14 +38,6 @@ void put16(std::string& out, std::size_t at, std::uint32_t v) {
 void put32(std::string& out, std::size_t at, std::uint32_t v) {
   for (int k = 0; k < 4; ++k) out[at + static_cast<std::size_t>(k)] = static_cast<char>((v >> (8 * k)) & 0xff);
 }
-std::uint32_t get16(const std::string& in, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(in[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + 1])) << 8;
-}
-std::uint32_t get32(const std::string& in, std::size_t at) {
-  return get16(in, at) | get16(in, at + 2) << 16;
-}
-
 // White-space separated words of a text, in order.
 class word_reader {
  public:
@@ -314,35 +307,26 @@ bool terrain::read_texture_map() {
     g_app.log_message("Terrain: %s is refused (%s); a new texture map is computed", file, why);
     return false;
   };
-  if (fseeko(f, 0, SEEK_END) != 0) return refuse("not a plain file");
-  const off_t file_size = ftello(f);
-  if (file_size < 0 || fseeko(f, 0, SEEK_SET) != 0) return refuse("not a plain file");
-  std::string data(54, '\0');
-  data.resize(std::fread(data.data(), 1, data.size(), f));
-  if (data.size() < 54 || data[0] != 'B' || data[1] != 'M') return refuse("not a bitmap");
-  if (get16(data, 28) != 8) return refuse("not 8 bits per pixel");
-  const auto width = static_cast<std::int32_t>(get32(data, 18));
-  const auto height = static_cast<std::int32_t>(get32(data, 22));
+  bitmap_rows bmp;
+  const char* why = nullptr;
+  if (!read_bitmap_header(f, bmp, why)) return refuse(why);
+  if (bmp.bits != 8) return refuse("not 8 bits per pixel");
+  const std::int32_t width = bmp.width, height = bmp.height;
   if (height < 0) return refuse("rows stored top-down");
   if (width <= 0 || height == 0) return refuse("empty picture");
   if (width > max_grid_side) return refuse("wider than any grid");
-  const std::uint64_t offset = get32(data, 10);
-  const auto size = static_cast<std::uint64_t>(file_size);
-  if (offset < 54 || offset > size) return refuse("pixel data offset outside the file");
-  const std::uint64_t stride = (static_cast<std::uint64_t>(width) + 3) & ~std::uint64_t{3};
+  const std::uint64_t stride = bmp.stride(), size = bmp.file_size;
   const int read_rows = std::min(height, rows);
   const std::size_t row_bytes = static_cast<std::size_t>(std::min(width, cols));
-  const std::uint64_t needed = offset + 1 + static_cast<std::uint64_t>(read_rows - 1) * stride + row_bytes;
-  if (size < needed) return refuse("file shorter than its rows");
+  if (size < bmp.row_start(static_cast<std::uint64_t>(read_rows - 1)) + row_bytes)
+    return refuse("file shorter than its rows");
 
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(read_rows) * row_bytes);
-  for (int r = 0; r < read_rows; ++r) {
-    const std::uint64_t at = offset + 1 + static_cast<std::uint64_t>(r) * stride;
-    if (fseeko(f, static_cast<off_t>(at), SEEK_SET) != 0 ||
-        std::fread(&pixels[static_cast<std::size_t>(r) * row_bytes], 1, row_bytes, f) != row_bytes)
+  for (int r = 0; r < read_rows; ++r)
+    if (read_bitmap_row(f, bmp, static_cast<std::uint64_t>(r), &pixels[static_cast<std::size_t>(r) * row_bytes],
+                        row_bytes) != row_bytes)
       return refuse("a row cannot be read");
-  }
-  const std::uint64_t picture = offset + 1 + static_cast<std::uint64_t>(height) * stride;
+  const std::uint64_t picture = bmp.row_start(static_cast<std::uint64_t>(height));
   if (size > picture + stride)
     g_app.log_message("Terrain: %s holds %llu bytes past its picture; they are not read", file,
                       static_cast<unsigned long long>(size - picture));

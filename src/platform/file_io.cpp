@@ -151,38 +151,60 @@ bool is_stale_temporary(std::string_view name) {
 
 }  // namespace
 
-bool write_file_atomic(const std::string& path, const std::string& data) {
+staged_file stage_file(const std::string& path, const std::string& data) {
   // A link the user made stays a link: the file it leads to is the one replaced.
+  staged_file out;
   std::string target;
-  if (path.empty() || !follow_links(path, target)) return false;
+  if (path.empty() || !follow_links(path, target)) return out;
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) {
     errno = EISDIR;
-    return false;
+    return out;
   }
   // A file the user made read-only is left as it is (the rename would replace it anyway).
   if (exists && ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)) {
     errno = EACCES;
-    return false;
+    return out;
   }
   std::string tmp = target + temporary_marker + "XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back(0);
   int fd = mkstemp(name.data());
-  if (fd < 0) return false;
+  if (fd < 0) return out;
   bool ok = write_all(fd, data);
   // mkstemp makes the file private; a replaced file keeps its permissions, a new one is an
   // ordinary file.
   if (ok && ::fchmod(fd, exists ? (old.st_mode & 07777) : 0644) != 0) ok = false;
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(name.data(), target.c_str()) != 0) ok = false;
   if (!ok) {
+    const int why = errno;
     std::remove(name.data());
-    return false;
+    errno = why;
+    return out;
   }
-  return sync_folder(folder_of(target));
+  out.temporary = name.data();
+  out.target = std::move(target);
+  return out;
+}
+
+bool commit_staged_file(staged_file& staged) {
+  if (!staged) return false;
+  const bool ok = std::rename(staged.temporary.c_str(), staged.target.c_str()) == 0;
+  if (!ok) std::remove(staged.temporary.c_str());
+  staged.temporary.clear();
+  return ok && sync_folder(folder_of(staged.target));
+}
+
+void discard_staged_file(staged_file& staged) {
+  if (staged) std::remove(staged.temporary.c_str());
+  staged.temporary.clear();
+}
+
+bool write_file_atomic(const std::string& path, const std::string& data) {
+  staged_file staged = stage_file(path, data);
+  return commit_staged_file(staged);
 }
 
 unsigned folders_synced() { return synced_folders.load(std::memory_order_relaxed); }

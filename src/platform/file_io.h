@@ -18,6 +18,18 @@ enum class read_extent { whole, cut, failed };
 // can't be opened or read, or is a folder.
 read_extent read_file_prefix(const std::string& path, std::size_t limit, std::string& out);
 bool write_file_atomic(const std::string& path, const std::string& data);
+// The same in two halves, for files that change together: stage_file writes the data whole into
+// a new temporary beside the file (with the same refusals: a read-only file, a folder in its
+// place), leaving nothing behind when it fails; commit_staged_file renames it over the file and
+// syncs the folder. What is never committed is discarded.
+struct staged_file {
+  std::string temporary;  // empty: nothing staged
+  std::string target;     // the file the temporary replaces (links followed)
+  explicit operator bool() const { return !temporary.empty(); }
+};
+staged_file stage_file(const std::string& path, const std::string& data);
+bool commit_staged_file(staged_file& staged);
+void discard_staged_file(staged_file& staged);
 // Folders synced after a rename since the start (a test's witness of the last step).
 unsigned folders_synced();
 

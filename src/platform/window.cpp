@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,9 @@ struct system_state {
   cursor_shape cursor = cursor_shape::arrow;
   SDL_Cursor* cursors[4] = {};
   std::string null_clipboard;
+  question_answer answer = question_answer::user;
+  std::vector<std::string> questions;
+  std::string question_error;
 };
 
 system_state& state() {
@@ -428,6 +432,7 @@ bool init_windows(window_backend backend) {
   auto& s = state();
   if (s.started) return true;
   s.backend = backend;
+  s.questions.clear();
   if (backend == window_backend::sdl) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
@@ -792,6 +797,42 @@ void set_cursor(cursor_shape shape) {
 }
 
 cursor_shape current_cursor() { return state().cursor; }
+
+bool ask_ok_cancel(const std::string& title, const std::string& text, question_icon icon, wnd owner) {
+  auto& s = state();
+  s.questions.push_back(title + ": " + text);
+  s.question_error.clear();
+  if (s.answer != question_answer::user) return s.answer == question_answer::ok;
+  if (s.backend != window_backend::sdl || !SDL_WasInit(SDL_INIT_VIDEO)) {
+    s.question_error = "no display";
+    return false;
+  }
+  const std::string title8 = utf8_from_cp1252(title), text8 = utf8_from_cp1252(text);
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
+  };
+  const Uint32 kind = icon == question_icon::error     ? SDL_MESSAGEBOX_ERROR
+                      : icon == question_icon::warning ? SDL_MESSAGEBOX_WARNING
+                                                       : SDL_MESSAGEBOX_INFORMATION;
+  const window_record* r = find_record(owner);
+  const SDL_MessageBoxData box{kind, r ? r->sdl : nullptr, title8.c_str(), text8.c_str(),
+                               static_cast<int>(std::size(buttons)), buttons, nullptr};
+  int pressed = 0;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+    // The X11 box draws with the core X fonts (Debian's xfonts-base); without them it fails.
+    const char* why = SDL_GetError();
+    s.question_error = why && *why ? why : "the system message box failed";
+    return false;
+  }
+  return pressed == 1;
+}
+
+std::string question_error() { return state().question_error; }
+
+void answer_questions(question_answer answer) { state().answer = answer; }
+
+const std::vector<std::string>& questions_asked() { return state().questions; }
 
 bool set_clipboard_text(const std::string& text) {
   if (state().backend == window_backend::sdl && SDL_WasInit(SDL_INIT_VIDEO))

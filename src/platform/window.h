@@ -165,6 +165,19 @@ enum class cursor_shape { arrow, move, size_we, size_ns };
 void set_cursor(cursor_shape shape);
 cursor_shape current_cursor();
 
+// A question in a system message box with OK and Cancel (text in Windows-1252), owned by the
+// window when one is given; true for OK. The SDL back end shows it and waits for the answer (a
+// box that cannot be shown answers Cancel); the null back end shows nothing and answers what a
+// test set, Cancel until one does. An answer set for every back end stands in for the user.
+enum class question_icon { information, warning, error };
+bool ask_ok_cancel(const std::string& title, const std::string& text, question_icon icon, wnd owner = nullptr);
+enum class question_answer { user, ok, cancel };  // user: the box is shown (null back end: Cancel)
+void answer_questions(question_answer answer);
+// Why the last question could not be shown (it was answered Cancel); empty when it was shown.
+std::string question_error();
+// Questions asked since the window system started, "<title>: <text>", oldest first.
+const std::vector<std::string>& questions_asked();
+
 bool set_clipboard_text(const std::string& text);  // text in Windows-1252
 std::string clipboard_text();
 

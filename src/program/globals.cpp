@@ -8,6 +8,7 @@
 #include "app/input_manager.h"
 #include "app/sound_manager.h"
 #include "app/speech.h"
+#include "design/import_scenery.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "gui/gui_mouse_link.h"
@@ -174,6 +175,11 @@ status_line_state g_status_line;
   g_scene_proxie.draw_status_line = [](gui_window*) {
     draw_scene_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
   };
+  return true;
+}();
+// The indexing and the scenery load reach the imports of older folders.
+[[maybe_unused]] const bool imports_linked = [] {
+  link_imports(g_scene, g_scene_proxie);
   return true;
 }();
 // The main view's mouse goes through the world's routing, the GUI first; the world side of the

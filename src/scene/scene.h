@@ -305,6 +305,10 @@ class scene : public shared_mesh_table {
   void load_scenery_files(const std::string& name);
   // Deletes the generated objects on every runway and levels the land under it.
   void flatten_runways();
+  // Writes the loaded scenery's "navaids.txt" from the navigation database for its bounds
+  // (degrees), when the load finds none; the design tools fill it at start-up (empty: the
+  // scenery has no navaids).
+  std::function<void(float west, float east, float north, float south)> write_navaids_file;
   // The success line of done.txt once tile_objects.txt was read.
   static constexpr const char* tile_objects_done = "tile objects generated sucessfully.";
 

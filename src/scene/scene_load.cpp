@@ -108,10 +108,13 @@ void scene::load_scenery_files(const std::string& name) {
   // A scenery without a map leaves the slot empty.
   g_app.load_texture_file(scenery_path("map.jpg"), map);
 
-  // The navaid file is rebuilt from the navigation database by the design tools, which do not
-  // exist yet: until then a scenery without one has no navaids.
-  if (!w.load_navaids())
-    g_app.log_message("No navaids for %s: navaids.txt cannot be read", w.scenery_name.c_str());
+  // A scenery without a navaid file gets one from the navigation database.
+  bool navaids = w.load_navaids();
+  if (!navaids && write_navaids_file) {
+    write_navaids_file(terrain.west, terrain.east, terrain.north, terrain.south);
+    navaids = w.load_navaids();
+  }
+  if (!navaids) g_app.log_message("No navaids for %s: navaids.txt cannot be read", w.scenery_name.c_str());
   g_draw_2d.end_loading_screen();
 }
 

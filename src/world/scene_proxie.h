@@ -490,6 +490,13 @@ class scene_proxie : public graph_world {
   int find_scenery_area(float east, float north) const;
   // Vehicle type code of a [type] line; 0 when no known word is in it.
   static int vehicle_type_code(std::string_view line);
+  // The imports of the older folder layouts, filled by the design tools at start-up (empty, the
+  // folder is logged and left out). The scenery import asks first; with `convert` it converts a
+  // folder without elevation files and indexes it itself, without it only the older description
+  // files of an indexed folder. The vehicle import converts a folder without vehicle.cfg and
+  // indexes it; true when it was added.
+  std::function<void(std::string_view folder, bool convert)> import_older_scenery;
+  std::function<bool(std::string_view folder)> import_older_vehicle;
 
   // Releases the device objects, resets the device for the new presentation parameters and
   // makes them again. On failure the window goes idle and the program is asked to quit.

@@ -74,8 +74,11 @@ void scene_proxie::index_sceneries() {
     const std::string folder = "scenery\\" + e.name;
     std::string bin = folder + "\\*.bin", header = folder + "\\*.hdr";
     if (!g_file_util.file_exists(bin) || !g_file_util.file_exists(header)) {
-      // Importing an older scenery needs the design tools.
-      g_app.log_message("Scenery [%s] has no elevation data: an older scenery, not indexed", e.name.c_str());
+      // An older scenery: indexed by its import when that converts it.
+      if (import_older_scenery)
+        import_older_scenery(e.name, true);
+      else
+        g_app.log_message("Scenery [%s] has no elevation data: an older scenery, not indexed", e.name.c_str());
       continue;
     }
     const int i = scenery_count++;
@@ -106,8 +109,12 @@ void scene_proxie::index_sceneries() {
       }
     }
     std::string description = folder + "\\scenery.ini";
-    if (g_file_util.file_exists(description, ".cfg"))
-      g_app.log_message("Scenery [%s] keeps older description files: not converted", e.name.c_str());
+    if (g_file_util.file_exists(description, ".cfg")) {
+      if (import_older_scenery)
+        import_older_scenery(e.name, false);
+      else
+        g_app.log_message("Scenery [%s] keeps older description files: not converted", e.name.c_str());
+    }
   }
 
   std::vector<index_extent> order;
@@ -153,7 +160,8 @@ bool scene_proxie::read_vehicle_summary(std::string_view name) {
   if (auto native = g_file_util.resolve("vehicles\\" + std::string(name) + "\\vehicle.cfg"))
     f = std::fopen(native->c_str(), "rb");
   if (!f) {
-    // Converting an older vehicle needs the design tools.
+    // An older vehicle: indexed by its import when that converts it.
+    if (import_older_vehicle) return import_older_vehicle(name);
     g_app.log_message("Vehicle [%s] has no vehicle.cfg: an older vehicle, not indexed", std::string(name).c_str());
     return false;
   }

@@ -276,32 +276,34 @@ TEST(ContentScenery, WeaponsLeaveTheStartPlacesAlone) {
   EXPECT_GE(weapons, 1);
 }
 
-// Navaids as the table reader takes them: comment lines start below "A", records have seven
-// fields.
-TEST(ContentScenery, NavaidsHoldOneStationOfEachKind) {
+// The navigation database the scenery's navaid file is written from: three lines of preamble,
+// then kind, latitude, longitude, elevation, frequency, range, heading and name. On the island it
+// holds one beacon, one VOR and one localiser (the kinds that are written), besides others.
+TEST(ContentScenery, NavigationDatabaseHoldsOneStationOfEachKindOnTheIsland) {
   elevations e;
   ASSERT_TRUE(load_elevations(e));
-  std::vector<std::string> kinds;
-  for (const std::string& line : lines_of(read_text(scenery + "navaids.txt"))) {
-    if (line.empty() || static_cast<unsigned char>(line[0]) < 65) continue;
-    std::istringstream in(line);
-    std::string kind, name;
-    double freq, east, north, heading, range;
-    ASSERT_TRUE(in >> kind >> name >> freq >> east >> north >> heading >> range) << line;
+  const std::vector<std::string> lines = lines_of(read_text("tools/earth_nav.dat"));
+  ASSERT_GT(lines.size(), 3u);
+  std::vector<int> kinds;
+  for (std::size_t i = 3; i < lines.size(); ++i) {
+    std::istringstream in(lines[i]);
+    int kind = 0;
+    double lat, lon, elevation, freq, range, heading;
+    std::string name;
+    if (!(in >> kind >> lat >> lon >> elevation >> freq >> range >> heading >> name)) continue;
+    if (!e.contains(lon, lat) || (kind != 2 && kind != 3 && kind != 4 && kind != 12)) continue;
     kinds.push_back(kind);
     EXPECT_LE(name.size(), 23u);
-    EXPECT_TRUE(e.contains(east, north)) << line;
-    EXPECT_GT(range, 0) << line;
-    if (kind == "ADF") {
-      EXPECT_TRUE(freq >= 190 && freq <= 1750) << "kHz: " << line;
+    if (kind == 2) {
+      EXPECT_TRUE(freq >= 190 && freq <= 1750) << "kHz: " << lines[i];
     } else {
-      EXPECT_TRUE(freq >= 108 && freq <= 118) << "MHz: " << line;
+      EXPECT_TRUE(freq >= 10800 && freq <= 11800) << "10 kHz: " << lines[i];
     }
-    if (kind == "ILS") {
-      EXPECT_TRUE(heading > 0 && heading < 360) << line;
+    if (kind == 4 || kind == 12) {
+      EXPECT_TRUE(heading > 0 && heading < 360) << lines[i];
     }
   }
-  EXPECT_EQ(kinds, (std::vector<std::string>{"ADF", "VOR", "ILS"}));
+  EXPECT_EQ(kinds, (std::vector<int>{2, 3, 4}));
 }
 
 // The terrain loads every texture of the table, and its "dense_" detail, as square tiles with a

@@ -170,6 +170,35 @@ TEST(AtomicWrite, KeepsReadOnlyFilesLinksAndPermissionsAndSyncsTheFolder) {
     EXPECT_EQ(e.name.find(platform::temporary_marker), std::string::npos) << e.name;
 }
 
+// Files written together: each staged beside its place touches nothing until committed; what is
+// never committed leaves no trace, and a file that can't be staged is refused as a whole write.
+TEST(AtomicWrite, StagedFilesChangeOnlyWhenCommitted) {
+  temp_tree tree;
+  tree.file("a.txt", "old a");
+  platform::staged_file a = platform::stage_file("a.txt", "new a");
+  platform::staged_file b = platform::stage_file("b.txt", "new b");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(tree.read("a.txt"), "old a");
+  EXPECT_FALSE(tree.exists("b.txt"));
+  EXPECT_TRUE(platform::commit_staged_file(a));
+  EXPECT_EQ(tree.read("a.txt"), "new a");
+  platform::discard_staged_file(b);
+  EXPECT_FALSE(tree.exists("b.txt"));
+  EXPECT_FALSE(b);
+  EXPECT_FALSE(platform::commit_staged_file(b));
+  // Nothing of either is left beside them.
+  int entries = 0;
+  for (const auto& e : platform::list_matches("*")) entries += e.name != "a.txt";
+  EXPECT_EQ(entries, 0);
+
+  tree.file("locked.txt", "mine");
+  ASSERT_EQ(::chmod("locked.txt", 0444), 0);
+  EXPECT_FALSE(platform::stage_file("locked.txt", "theirs"));
+  EXPECT_EQ(errno, EACCES);
+  tree.folder("folder.txt");
+  EXPECT_FALSE(platform::stage_file("folder.txt", "x"));
+}
+
 TEST(AtomicWrite, TemporariesOfAKilledWriteAreRemovedDownToTheGivenDepth) {
   temp_tree tree;
   const std::string marker = platform::temporary_marker;

@@ -2,10 +2,8 @@
 // the vehicle blocks and tow links, whole-or-nothing writes, the picture beside it), a situation
 // record made into the world, and the resume at the end of start-up.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,6 +17,7 @@
 #include "platform/gfx/image.h"
 #include "scene_graph/frame.h"
 #include "scenery/animal.h"
+#include "support/file_size_limit.h"
 #include "support/record_app.h"
 #include "support/scene_fixture.h"
 #include "support/vehicle_frames.h"
@@ -202,15 +201,8 @@ const char* const free_camera_text =
 // Rewrites the file with file sizes limited to 64 bytes, as a disk that fills would.
 template <typename F>
 void with_small_file_limit(F write) {
-  rlimit old_limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const file_size_limit limit(64);
   write();
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
 }
 
 

@@ -1,9 +1,7 @@
 // The situation record written to a file: the lines byte for byte, the "@" text, the colour
 // fractions, a write read back by the reader, and a write that fails leaving the old file.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "support/file_size_limit.h"
 #include "support/temp_tree.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
@@ -372,15 +371,11 @@ TEST(SituationFile, AWriteThatFailsLeavesTheOldFileWholeAndIsLogged) {
   auto r = full_record();
   // Files may not grow past 64 bytes while the record is written: a write in place would leave
   // a cut file.
-  rlimit old_limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = r->write("situations\\keep.txt", nullptr);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  bool written = true;
+  {
+    const file_size_limit limit(64);
+    written = r->write("situations\\keep.txt", nullptr);
+  }
   EXPECT_FALSE(written);
   EXPECT_EQ(tree.read("situations/keep.txt"), "old\r\n");
   EXPECT_NE(g_app.log_text.find("Situation situations\\keep.txt could not be written"), std::string::npos)

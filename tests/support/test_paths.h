@@ -11,6 +11,7 @@ const char* generators();    // the content generators
 const char* test_plugins();  // the instrument plug-ins the suite builds
 const char* test_animals();  // the animal plug-ins the suite builds
 const char* net_copy();      // the program copy without a display, for the network tests
+const char* older_samples(); // the generated folders of the older layouts
 }  // namespace quelmar_test_paths
 
 // A file given its own definition on the command line keeps it (such a file is compiled alone).
@@ -31,4 +32,7 @@ const char* net_copy();      // the program copy without a display, for the netw
 #endif
 #ifndef QUELMAR_NET_COPY
 #define QUELMAR_NET_COPY (::quelmar_test_paths::net_copy())
+#endif
+#ifndef QUELMAR_OLDER_SAMPLES
+#define QUELMAR_OLDER_SAMPLES (::quelmar_test_paths::older_samples())
 #endif

@@ -99,8 +99,9 @@ TEST_F(NavaidTable, NumbersNoStationCanHaveAreHeldToTheirRangesWithOneLine) {
       << g_app.log_text;
 }
 
-TEST_F(NavaidTable, TheBundledIslandsStationsLoad) {
-  std::ifstream in(std::string(QUELMAR_RUNTIME_DIR) + "/scenery/kestrel_island/navaids.txt", std::ios::binary);
+// The island's file as it was shipped, which its navigation database now writes.
+TEST_F(NavaidTable, TheIslandsStationsLoad) {
+  std::ifstream in(std::string(QUELMAR_FIXTURES) + "/scenery/kestrel_navaids.txt", std::ios::binary);
   ASSERT_TRUE(in);
   navaids_file(std::string(std::istreambuf_iterator<char>(in), {}));
   ASSERT_TRUE(w->load_navaids());

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -99,6 +101,34 @@ TEST_F(index_test, SceneriesWithElevationsAreIndexedWithTheirBoundsLargestFirst)
   EXPECT_EQ(world_->find_scenery_area(1, 42), 4);
   EXPECT_TRUE(logged("Scenery [Old] has no elevation data"));
   EXPECT_TRUE(logged("Scenery [Legacy] keeps older description files"));
+}
+
+// The imports of older folders, once filled, are handed each folder the indexing cannot index as
+// it stands: a scenery without a tile to convert, one with a tile for its older files only, and a
+// vehicle without vehicle.cfg.
+TEST_F(index_test, OlderFoldersGoToTheImports) {
+  tree_.file("scenery/Old/scenery.ini");
+  tree_.file("scenery/Legacy/l.bin");
+  tree_.file("scenery/Legacy/l.hdr", "left_map_x = 10\nlower_map_y = 10\nright_map_x = 20\nupper_map_y = 30\n");
+  tree_.file("scenery/Legacy/scenery.cfg");
+  tree_.file("scenery/Current/c.bin");
+  tree_.file("scenery/Current/c.hdr", "left_map_x = 1\n");
+  tree_.file("vehicles/Raft/boat.cfg");
+  std::vector<std::pair<std::string, bool>> sceneries;
+  std::vector<std::string> vehicles;
+  world_->import_older_scenery = [&](std::string_view folder, bool convert) {
+    sceneries.emplace_back(folder, convert);
+  };
+  world_->import_older_vehicle = [&](std::string_view folder) {
+    vehicles.emplace_back(folder);
+    return false;
+  };
+  world_->index_sceneries();
+  world_->index_vehicles();
+  EXPECT_EQ(sceneries, (std::vector<std::pair<std::string, bool>>{{"Legacy", false}, {"Old", true}}));
+  EXPECT_EQ(vehicles, std::vector<std::string>{"Raft"});
+  EXPECT_EQ(world_->scenery_count, 2);
+  EXPECT_FALSE(logged("not indexed"));
 }
 
 TEST_F(index_test, ABoxBeyondTheGlobeIsHeldToItWithALineNamingTheHeader) {

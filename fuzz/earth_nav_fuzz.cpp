@@ -1,0 +1,14 @@
+// libFuzzer entry point: the input as the navigation database a scenery's navaid file is
+// written from.
+#include "older_import_exercise.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  older_import_fuzz::initialize();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  older_import_fuzz::exercise_earth_nav(data, size);
+  older_import_fuzz::reset();
+  return 0;
+}
