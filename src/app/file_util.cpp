@@ -383,6 +383,22 @@ bool file_util::fetch_url_text(const std::string& url, std::string& out, std::si
   return convert_web_text(page, out, line_limit);
 }
 
+std::function<std::optional<std::string>(const std::atomic<bool>& cancel)> file_util::fetch_url_text_job(
+    const std::string& url, std::size_t size, int line_limit) const {
+  platform::http_request request;
+  request.url = url;
+  request.agent = web_agent;
+  request.max_bytes = size;
+  request.connect_timeout_ms = web_connect_timeout_ms;
+  request.total_timeout_ms = web_total_timeout_ms;
+  return [request, line_limit](const std::atomic<bool>& cancel) mutable -> std::optional<std::string> {
+    request.cancel = &cancel;
+    std::string page, text;
+    if (!platform::http_get(request, page) || !convert_web_text(page, text, line_limit)) return std::nullopt;
+    return text;
+  };
+}
+
 bool file_util::convert_web_text(std::string_view page, std::string& out, int line_limit) {
   out.clear();
   if (page.find("<!DOCTYPE") != std::string_view::npos) return false;
