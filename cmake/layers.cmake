@@ -15,5 +15,6 @@ set(QUELMAR_LAYERS
   navigation   # GPS, radar, echo sounder, sonar, chart plotter; what they ask of the scene (nav_scene)
   net          # the game messages between copies in a session, and the session
   scene        # the scene: start-up, frame update, render sequence
+  dialogs      # the menu bar, the start screen and the program's windows; link_dialogs() registers them
   program      # entry, main loop, window procedures, the globals in their order
 )

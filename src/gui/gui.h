@@ -412,6 +412,8 @@ struct gui_window_procs {
                   script_manager = nullptr, docking_panel = nullptr, docking_points = nullptr,
                   aviation_radar = nullptr, weapons_panel = nullptr, lights_panel = nullptr, sails_panel = nullptr,
                   vehicle_parts = nullptr, situation_editor = nullptr, scenery_map = nullptr;
+  gui_window_proc select_situation = nullptr, save_situation = nullptr, select_animals = nullptr, netplay = nullptr,
+                  nmea_output = nullptr, router_settings = nullptr;
 };
 
 class gui : public gui_window {
