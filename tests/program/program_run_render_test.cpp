@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
@@ -118,6 +120,44 @@ class ProgramRun : public program_run_test {
     while (!has_thread("sea waves") && std::chrono::steady_clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return has_thread("sea waves");
+  }
+
+  // The user's click on Resume, the start screen's fourth button, through the display (xdotool
+  // moves the pointer and presses its button), until the world runs: the sea's worker is handed
+  // frames only outside the menu. False when no click took (or xdotool is missing).
+  bool click_resume() const {
+    const std::string find = "xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
+                             " getwindowgeometry --shell 2>/dev/null";
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < limit) {
+      std::string shell;
+      if (std::FILE* p = ::popen(find.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, p)) shell += line;
+        ::pclose(p);
+      }
+      auto value = [&](const char* name) {
+        const std::size_t at = shell.find(std::string(name) + "=");
+        return at == std::string::npos ? -1L : std::atol(shell.c_str() + at + std::strlen(name) + 1);
+      };
+      const long window = value("WINDOW"), width = value("WIDTH"), height = value("HEIGHT");
+      if (window > 0 && width > 0 && height > 0) {
+        // Resume spans -0.9 W .. -0.65 W and -0.2 H .. -0.02 H: its middle in client pixels.
+        const long x = width * 1125 / 10000, y = height * 555 / 1000;
+        const std::string click = "xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) +
+                                  " " + std::to_string(y) + " click 1 >/dev/null 2>&1";
+        const long before = std::max(wave_worker_waits(), 0L);
+        if (std::system(click.c_str()) != 0) return false;
+        const auto wait = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < wait) {
+          if (wave_worker_waits() > before + 2) return true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    }
+    return false;
   }
 
   // True once the program has its handler for the signal in place.
@@ -354,13 +394,15 @@ const end_case end_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd, ::testing::ValuesIn(end_cases),
                          [](const ::testing::TestParamInfo<end_case>& i) { return std::string(i.param.name); });
 
-// The first start, as a user makes it with the bundled content: aboard the launch in Kestrel
-// Bay. Closed, the program keeps a picture of its view: the launch's foredeck and hull fill the
-// lower middle of it, and the log names no file that failed and no key it did not know.
-TEST_F(ProgramRun, TheFirstStartIsAboardTheLaunchWithItsHullInView) {
+// The first start, as a user makes it with the bundled content: Resume on the start screen puts
+// the user aboard the launch in Kestrel Bay. Closed, the program keeps a picture of its view: the
+// launch's foredeck and hull fill the lower middle of it, and the log names no file that failed
+// and no key it did not know.
+TEST_F(ProgramRun, TheFirstResumeIsAboardTheLaunchWithItsHullInView) {
   ASSERT_EQ(copy_program_folder(folder_, {"Kestrel Bay.txt", "Kestrel Bay.jpg"}), "");
   start({no_leak_check});
   ASSERT_TRUE(running()) << terminal();
+  ASSERT_TRUE(click_resume()) << "the start screen's Resume took no click";
   // The situation is applied after the sea's worker starts; then the launch settles.
   run_for(20, 60);
   ASSERT_EQ(::kill(pid_, SIGTERM), 0);
@@ -409,9 +451,9 @@ int script_position(const std::string& text, const std::string& script) {
 }
 
 // Closed, the program keeps the bundled bay's scripts with the command each had reached; the
-// next run goes on from there. The patrol, put at its hour's wait at anchor between the runs, is
-// still waiting when the second run closes: a script begun again would be sailing for its
-// first mark. The trainer's circuit is kept again.
+// next run's Resume goes on from there. The patrol, put at its hour's wait at anchor between the
+// runs, is still waiting when the second run closes: a script begun again would be sailing for
+// its first mark. The trainer's circuit is kept again.
 // Two whole runs: a suite of its own, timed on its own.
 class ProgramResume : public ProgramRun {};
 
@@ -421,6 +463,7 @@ TEST_F(ProgramResume, ClosingKeepsEachScriptAndItsPlaceAndTheNextRunGoesOnFromTh
   const auto run_and_close = [this] {
     start({no_leak_check});
     ASSERT_TRUE(running()) << terminal();
+    ASSERT_TRUE(click_resume()) << "the start screen's Resume took no click";
     run_for(5, 15);
     ASSERT_EQ(::kill(pid_, SIGTERM), 0);
     int status = 0;
