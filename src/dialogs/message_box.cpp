@@ -18,25 +18,18 @@ namespace {
 
 constexpr int question_picture = 177, exclamation_picture = 178;
 
-gui_rect* add(gui_window& w, float x1, float y1, float x2, float y2, int kind) {
-  w.add_rect();
-  gui_rect* r = w.last_rect();
-  r->set_geometry(x1, y1, x2, y2, kind);
-  return r;
-}
-
 void label(gui_window& w, float x1, float y1, float x2, float y2) {
-  gui_rect* r = add(w, x1, y1, x2, y2, kind_label);
+  gui_rect* r = w.add_rect(x1, y1, x2, y2, kind_label);
   r->set_text(g_draw_2d.msgbox_text);
   r->word_wrap = true;
 }
 
 void button(gui_window& w, float x1, float y1, float x2, float y2, const char* caption) {
-  add(w, x1, y1, x2, y2, kind_wide_picture_button)->set_text(caption);
+  w.add_rect(x1, y1, x2, y2, kind_wide_picture_button)->set_text(caption);
 }
 
 void picture(gui_window& w, float x1, float y1, float x2, float y2, int id) {
-  gui_rect* r = add(w, x1, y1, x2, y2, kind_picture);
+  gui_rect* r = w.add_rect(x1, y1, x2, y2, kind_picture);
   r->outlined = false;
   // Black is the transparent colour of both pictures.
   g_draw_2d.load_resource_texture(id, r->picture, 1);
@@ -75,7 +68,7 @@ void build(gui_window& w) {
       label(w, -0.49f, 0.1f, 0.49f, 0.18f);
       button(w, 0.07f, -0.2f, 0.49f, -0.08f, "Cancel");
       button(w, -0.49f, -0.2f, -0.07f, -0.08f, "Accept");
-      add(w, -0.49f, -0.03f, 0.49f, 0.07f, kind_edit_field)->set_text(d.msgbox_reply);
+      w.add_rect(-0.49f, -0.03f, 0.49f, 0.07f, kind_edit_field)->set_text(d.msgbox_reply);
       break;
     }
     case 3:
@@ -98,8 +91,8 @@ void build(gui_window& w) {
         list->add_file_names(d.msgbox_reply, kind != 4, nullptr);
       list->sort_list();
       if (kind == 5) {
-        add(w, 0, 0, 0.45f, 0.55f, kind_picture);
-        gui_rect* heading = add(w, 0, 0.47f, 0.45f, 0.55f, kind_heading);
+        w.add_rect(0, 0, 0.45f, 0.55f, kind_picture);
+        gui_rect* heading = w.add_rect(0, 0.47f, 0.45f, 0.55f, kind_heading);
         heading->set_text("Object Name");
         heading->fill[3] = 127;
         // The pattern's folder part: the chosen name is previewed from there.
@@ -113,7 +106,7 @@ void build(gui_window& w) {
       button(w, 0.07f + h, -0.27f, 0.49f + h, -0.15f, "No");
       button(w, -0.49f - h, -0.27f, -0.07f - h, -0.15f, "Yes");
       picture(w, 0.3f + h, -0.04f, 0.49f + h, 0.18f, question_picture);
-      gui_rect* box = add(w, -0.49f, -0.1f, -0.1f, 0, kind_check_box);
+      gui_rect* box = w.add_rect(-0.49f, -0.1f, -0.1f, 0, kind_check_box);
       box->set_text(d.msgbox_reply);
       box->text_left = true;
       box->text_centred = false;
@@ -122,7 +115,7 @@ void build(gui_window& w) {
     }
     default:
       frame(-(0.62f + h), -0.23f, 0.62f + h, 0.31f);
-      add(w, -0.59f - h, -0.2f, 0.59f + h, 0.1f, kind_label)->set_text(d.msgbox_text);
+      w.add_rect(-0.59f - h, -0.2f, 0.59f + h, 0.1f, kind_label)->set_text(d.msgbox_text);
       w.last_rect()->word_wrap = true;
       picture(w, 0.3f + h, -0.04f, 0.59f + h, 0.18f, exclamation_picture);
       break;

@@ -12,13 +12,6 @@
 
 namespace {
 
-gui_rect* add(gui_window& w, float x1, float y1, float x2, float y2, int kind) {
-  w.add_rect();
-  gui_rect* r = w.last_rect();
-  r->set_geometry(x1, y1, x2, y2, kind);
-  return r;
-}
-
 constexpr int about_text_id = 175, about_text_size = 8192;
 
 void close_quit_window(gui_window& w) {
@@ -48,11 +41,11 @@ void quit_window_proc(gui_window* w, int event) {
       w->open = true;
       w->set_frame(-0.52f, -0.25f, 0.52f, 0.31f, style_fixed_dialog);
       w->set_title(g_app.title.c_str());
-      add(*w, -0.49f, -0.2f, -0.07f, -0.08f, kind_wide_picture_button)->set_text("Yes");
-      add(*w, 0.07f, -0.2f, 0.49f, -0.08f, kind_wide_picture_button)->set_text("No");
-      gui_rect* text = add(*w, -0.49f, -0.04f, 0.49f, 0.18f, kind_label);
+      w->add_rect(-0.49f, -0.2f, -0.07f, -0.08f, kind_wide_picture_button)->set_text("Yes");
+      w->add_rect(0.07f, -0.2f, 0.49f, -0.08f, kind_wide_picture_button)->set_text("No");
+      gui_rect* text = w->add_rect(-0.49f, -0.04f, 0.49f, 0.18f, kind_label);
       text->set_text("Do you really want to quit");
-      gui_rect* picture = add(*w, 0.3f, -0.04f, 0.49f, 0.18f, kind_picture);
+      gui_rect* picture = w->add_rect(0.3f, -0.04f, 0.49f, 0.18f, kind_picture);
       picture->outlined = false;
       g_draw_2d.load_resource_texture(177, picture->picture, 1);
       // The simulation stands still while the question is open.
@@ -91,9 +84,9 @@ void about_window_proc(gui_window* w, int event) {
       text->set_text(about.data());
     }
     // The keys help window carries the same three tabs.
-    add(*w, -0.95f, -1.1f, -0.65f, -1.0f, kind_tab)->set_text("Keys");
-    add(*w, -0.6f, -1.1f, -0.3f, -1.0f, kind_tab)->set_text("About");
-    add(*w, -0.25f, -1.1f, 0.05f, -1.0f, kind_tab)->set_text("Manual");
+    w->add_rect(-0.95f, -1.1f, -0.65f, -1.0f, kind_tab)->set_text("Keys");
+    w->add_rect(-0.6f, -1.1f, -0.3f, -1.0f, kind_tab)->set_text("About");
+    w->add_rect(-0.25f, -1.1f, 0.05f, -1.0f, kind_tab)->set_text("Manual");
     return;
   }
   if (event != gui_event::released) return;

@@ -29,15 +29,8 @@ constexpr int news_lines = 25;
 constexpr float boat_speed = 0.03f;  // units a second
 constexpr int click_sound = 4, beep_sound = 7;
 
-gui_rect* add(gui_window& w, float x1, float y1, float x2, float y2, int kind) {
-  w.add_rect();
-  gui_rect* r = w.last_rect();
-  r->set_geometry(x1, y1, x2, y2, kind);
-  return r;
-}
-
 gui_rect* picture(gui_window& w, float x1, float y1, float x2, float y2, int id) {
-  gui_rect* r = add(w, x1, y1, x2, y2, kind_picture);
+  gui_rect* r = w.add_rect(x1, y1, x2, y2, kind_picture);
   r->outlined = false;
   g_draw_2d.load_resource_texture(id, r->picture, 0);
   return r;
@@ -106,13 +99,13 @@ void build(gui_window& root) {
 
   char version[96];
   std::snprintf(version, sizeof version, "%s - %s", g_app.title.c_str(), g_app.version.c_str());
-  gui_rect* label = add(root, W - 1, H - 0.18f, W - 0.1f, H - 0.1f, kind_label);
+  gui_rect* label = root.add_rect(W - 1, H - 0.18f, W - 0.1f, H - 0.1f, kind_label);
   label->set_text(version);
   label->set_text_color(255, 255, 255, 255);
 
   for (int i = 0; i < 5; ++i) {
     const float top = 0.7f * H - 0.24f * H * static_cast<float>(i);
-    gui_rect* r = add(root, -0.9f * W, top - 0.18f * H, -0.65f * W, top, kind_push_button);
+    gui_rect* r = root.add_rect(-0.9f * W, top - 0.18f * H, -0.65f * W, top, kind_push_button);
     r->set_text(button_captions[i]);
     r->text_left = r->font_large = r->untinted = true;
     r->text_centred = false;
@@ -122,19 +115,21 @@ void build(gui_window& root) {
   }
 
   const float x2 = 0.95f * W, x1 = x2 - 2.5f;
-  gui_rect* news = add(root, x1, -0.2f * H, x2, 0.6f * H, kind_text_area);
+  gui_rect* news = root.add_rect(x1, -0.2f * H, x2, 0.6f * H, kind_text_area);
   news->font_bold = true;
   news->set_fill_color(0, 128, 255, 32);
   news->outlined = true;
   news->visible = false;
   s.news = root.rect_count;
-  gui_rect* box = add(root, x2 - 0.6f, -0.95f * H, x2 - 0.05f, 0.1f - 0.95f * H, kind_check_box);
+  gui_rect* box = root.add_rect(x2 - 0.6f, -0.95f * H, x2 - 0.05f, 0.1f - 0.95f * H, kind_check_box);
   box->set_text("Check the news");
   box->font_bold = true;
+  // Over the sea's dark blue.
+  box->set_text_color(255, 255, 255, 255);
   box->checked = g_app.check_the_news;
   s.news_box = root.rect_count;
 
-  gui_rect* last = add(root, x1, -0.2f * H, x2, 0.6f * H, kind_picture);
+  gui_rect* last = root.add_rect(x1, -0.2f * H, x2, 0.6f * H, kind_picture);
   // Its fill is its fade: the picture is drawn in white with that alpha.
   last->untinted = false;
   last->filled = false;

@@ -224,6 +224,8 @@ class gui_window {
 
   // ---- Rects and children.
   int add_rect();
+  // A rect of the kind with these corners, appended; returns it.
+  gui_rect* add_rect(float x1, float y1, float x2, float y2, int kind);
   int add_child();
   void remove_last_rect();
   void clear();

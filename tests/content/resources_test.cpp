@@ -47,9 +47,9 @@ const resource_row resource_rows[] = {
     {"bitmap/230", kind::bmp24, 210, 140}, {"bitmap/246", kind::bmp24, 212, 143}, {"bitmap/343", kind::bmp24, 64, 64},
     {"rcdata/546", kind::jpeg, 64, 64},    {"picture/534", kind::jpeg, 1024, 64}, {"picture/535", kind::jpeg, 64, 1024},
     {"picture/551", kind::jpeg, 512, 512},  {"rcdata/276", kind::jpeg, 1920, 1080}, {"rcdata/468", kind::png, 512, 128},
-    {"rcdata/472", kind::png, 512, 256},   {"rcdata/475", kind::png, 512, 256},   {"rcdata/497", kind::png, 256, 192},
-    {"rcdata/403", kind::png, 256, 192},   {"rcdata/402", kind::png, 256, 192},   {"rcdata/499", kind::png, 256, 192},
-    {"rcdata/405", kind::png, 256, 192},   {"bitmap/177", kind::bmp24, 64, 64},   {"bitmap/178", kind::bmp24, 64, 64},
+    {"rcdata/472", kind::png, 512, 256},   {"rcdata/475", kind::png, 512, 256},   {"rcdata/497", kind::png, 256, 144},
+    {"rcdata/403", kind::png, 256, 144},   {"rcdata/402", kind::png, 256, 144},   {"rcdata/499", kind::png, 256, 144},
+    {"rcdata/405", kind::png, 256, 144},   {"bitmap/177", kind::bmp24, 64, 64},   {"bitmap/178", kind::bmp24, 64, 64},
 };
 
 class ResourcePicture : public testing::TestWithParam<resource_row> {};
@@ -146,8 +146,8 @@ TEST(ContentResources, StartScreenPicturesAreClearAroundTheirShapes) {
       {"rcdata/472", 2, 2, false, "sky above the sloop"},      {"rcdata/472", 250, 200, true, "the sloop's sail"},
       {"rcdata/472", 250, 235, true, "the sloop's hull"},      {"rcdata/475", 2, 2, false, "sky above the steamer"},
       {"rcdata/475", 250, 215, true, "the steamer's hull"},    {"rcdata/468", 2, 2, false, "around the title"},
-      {"rcdata/468", 36, 42, true, "the title's first letter"},    {"rcdata/499", 34, 96, true, "Resume's badge"},
-      {"rcdata/499", 150, 96, false, "room for the caption"},  {"rcdata/405", 200, 20, false, "Exit's clear corner"},
+      {"rcdata/468", 36, 42, true, "the title's first letter"},    {"rcdata/499", 16, 72, true, "Resume's badge"},
+      {"rcdata/499", 150, 72, false, "room for the caption"},  {"rcdata/405", 200, 20, false, "Exit's clear corner"},
   };
   for (const row& r : rows) {
     auto bytes = platform::find_resource(r.name);

@@ -7,7 +7,7 @@
 #include "app/d3d_app.h"
 #include "dialogs/status_line.h"
 #include "gui/draw_2d.h"
-#include "platform/gfx/record_device.h"
+#include "support/record_app.h"
 #include "support/scene_fixture.h"
 #include "world/scene_proxie.h"
 
@@ -53,11 +53,7 @@ class StatusLineState : public scene_test {
  protected:
   void SetUp() override {
     scene_test::SetUp();
-    gfx::record_config() = gfx::record_adapter_config{};
-    gfx::present_params p;
-    p.back_buffer_width = 640;
-    p.back_buffer_height = 480;
-    ASSERT_EQ(gfx::create_adapter(gfx::backend::record)->create_device(p, 0, g_app.device), gfx::ok);
+    make_record_device(640, 480);
     saved_[0] = g_app.in_menu;
     saved_[1] = g_app.use_verbose;
     g_app.in_menu = false;

@@ -127,7 +127,7 @@ class ProgramRun : public program_run_test {
   // frames only outside the menu. False when no click took (or xdotool is missing).
   bool click_resume() const {
     const std::string find = "xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
-                             " getwindowgeometry --shell 2>/dev/null";
+                             " '' getwindowgeometry --shell 2>/dev/null";
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (std::chrono::steady_clock::now() < limit) {
       std::string shell;

@@ -590,54 +590,58 @@ bool boat_b() {
   return l.save_png("rcdata475.png");
 }
 
-// The buttons' pictures, 256 x 192: a round badge with the button's sign in its left quarter,
-// the rest clear for the caption.
+// The buttons' pictures, 256 x 144 (about the buttons' shape): a round badge with the button's
+// sign at the left end, the rest clear for the caption.
 bool button_pictures() {
   struct badge { const char* name; rgb colour; int sign; };
   const badge badges[] = {{"rcdata497.png", {0.15, 0.45, 0.80}, 0}, {"rcdata403.png", {0.35, 0.40, 0.45}, 1},
                           {"rcdata402.png", {0.20, 0.60, 0.35}, 2}, {"rcdata499.png", {0.90, 0.55, 0.10}, 3},
                           {"rcdata405.png", {0.75, 0.15, 0.12}, 4}};
   for (const badge& b : badges) {
-    layered l(256, 192);
-    const double cx = 34, cy = 96, r = 28;
+    layered l(256, 144);
+    const double cx = 24, cy = 72, r = 20;
     l.disc(cx, cy, r, b.colour);
     l.ring(cx, cy, r - 1, 3, rgb{1, 1, 1});
     rgb ink{1, 1, 1};
+    // The signs are drawn on a badge of radius 28, scaled to this one.
+    const double k = r / 28;
+    auto X = [&](double dx) { return cx + k * dx; };
+    auto Y = [&](double dy) { return cy + k * dy; };
     switch (b.sign) {
       case 0:  // situations: a flag on its pole
-        l.line(cx - 10, cy + 16, cx - 10, cy - 16, 3, ink);
+        l.line(X(-10), Y(16), X(-10), Y(-16), 3 * k, ink);
         l.paint(ink, [&](double x, double y) {
-          double v = (y - (cy - 16)) / 16;
+          double v = (y - Y(-16)) / (16 * k);
           if (v < 0 || v > 1) return 0.0;
-          return clamp01(std::min(x - (cx - 9), cx + 12 - 6 * std::fabs(v - 0.5) - x));
+          return clamp01(std::min(x - X(-9), X(12 - 6 * std::fabs(v - 0.5)) - x));
         });
         break;
       case 1:  // settings: a toothed wheel
-        l.ring(cx, cy, 10, 5, ink);
-        for (int k = 0; k < 8; ++k) {
-          double a = k * pi / 4;
-          l.line(cx + 12 * std::cos(a), cy + 12 * std::sin(a), cx + 17 * std::cos(a), cy + 17 * std::sin(a), 5, ink);
+        l.ring(cx, cy, 10 * k, 5 * k, ink);
+        for (int t = 0; t < 8; ++t) {
+          double a = t * pi / 4;
+          l.line(X(12 * std::cos(a)), Y(12 * std::sin(a)), X(17 * std::cos(a)), Y(17 * std::sin(a)), 5 * k, ink);
         }
         break;
       case 2:  // help: a question mark
         l.paint(ink, [&](double x, double y) {
-          double d = std::hypot(x - cx, y - (cy - 7));
-          if (y > cy - 7 + 2 && x < cx) return 0.0;
-          return 2.0 - std::fabs(d - 8);
+          double d = std::hypot(x - cx, y - Y(-7));
+          if (y > Y(-5) && x < cx) return 0.0;
+          return 2.0 * k - std::fabs(d - 8 * k);
         });
-        l.line(cx, cy + 1, cx, cy + 7, 4, ink);
-        l.disc(cx, cy + 14, 2.5, ink);
+        l.line(cx, Y(1), cx, Y(7), 4 * k, ink);
+        l.disc(cx, Y(14), 2.5 * k, ink);
         break;
       case 3:  // resume: a play triangle
         l.paint(ink, [&](double x, double y) {
-          double u = (x - (cx - 8)) / 20;
+          double u = (x - X(-8)) / (20 * k);
           if (u < 0 || u > 1) return 0.0;
-          return clamp01(std::min(12 * (1 - u) - std::fabs(y - cy), x - (cx - 8)) + 0.5);
+          return clamp01(std::min(12 * k * (1 - u) - std::fabs(y - cy), x - X(-8)) + 0.5);
         });
         break;
       default:  // exit: a cross
-        l.line(cx - 11, cy - 11, cx + 11, cy + 11, 5, ink);
-        l.line(cx - 11, cy + 11, cx + 11, cy - 11, 5, ink);
+        l.line(X(-11), Y(-11), X(11), Y(11), 5 * k, ink);
+        l.line(X(-11), Y(11), X(11), Y(-11), 5 * k, ink);
         break;
     }
     if (!l.save_png(b.name)) return false;
