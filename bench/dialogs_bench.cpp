@@ -48,6 +48,13 @@ void gui_render_situation(benchmark::State& state) {
   w.status_text = "Simulation is paused";
   g_app.in_menu = false;
 
+  // What one drawing asks of the device (states, textures, draws); the first also takes the
+  // status text.
+  root.render();
+  log.clear_log();
+  root.render();
+  state.counters["device_calls"] = static_cast<double>(log.log().size());
+  log.clear_log();
   for (auto _ : state) {
     root.render();
     log.clear_log();
