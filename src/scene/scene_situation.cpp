@@ -15,7 +15,6 @@
 #include "environment/clouds.h"
 #include "environment/rain.h"
 #include "gui/draw_2d.h"
-#include "gui/gui.h"
 #include "net/net_session.h"
 #include "platform/files.h"
 #include "platform/gfx/image.h"
@@ -555,7 +554,4 @@ void scene::resume_last_position() {
     w.set_date_from_clock();
     if (w.fetch_web_weather) w.fetch_web_weather(w.camera_north, w.camera_east);
   }
-  // The simulation's windows (the keys' and the cockpit's) open on the root: the menu bar's once
-  // it takes it, until then a plain panel's.
-  if (!g_gui.procs.menu_bar && g_gui.style == style_none) g_gui.style = style_panel;
 }
