@@ -148,7 +148,9 @@ class ProgramRun : public program_run_test {
                                   " " + std::to_string(y) + " click 1 >/dev/null 2>&1";
         const long before = std::max(wave_worker_waits(), 0L);
         if (std::system(click.c_str()) != 0) return false;
-        const auto wait = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // The situation's first frames load its whole world: on a loaded machine they take a
+        // while, and a click again before them would land in the situation.
+        const auto wait = std::min(limit, std::chrono::steady_clock::now() + std::chrono::seconds(60));
         while (std::chrono::steady_clock::now() < wait) {
           if (wave_worker_waits() > before + 2) return true;
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
