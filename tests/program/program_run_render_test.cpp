@@ -89,21 +89,6 @@ class ProgramRun : public program_run_test {
     return false;
   }
 
-  // The times the sea's worker went to sleep waiting for work: it is handed a wave frame each
-  // drawn frame, so this counts the program's frames, however slowly a loaded machine runs them.
-  long wave_worker_waits() const {
-    std::error_code ec;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
-      std::string comm = read_text(task.path() / "comm");
-      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-      if (comm != "sea waves") continue;
-      std::ifstream f(task.path() / "status");
-      std::string line;
-      while (std::getline(f, line))
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-    }
-    return -1;
-  }
   // Lets the program run for at least `seconds` and at least `frames` frames (five minutes at most).
   void run_for(int seconds, long frames) const {
     const auto start = std::chrono::steady_clock::now();
@@ -122,46 +107,6 @@ class ProgramRun : public program_run_test {
     return has_thread("sea waves");
   }
 
-  // The user's click on Resume, the start screen's fourth button, through the display (xdotool
-  // moves the pointer and presses its button), until the world runs: the sea's worker is handed
-  // frames only outside the menu. False when no click took (or xdotool is missing).
-  bool click_resume() const {
-    const std::string find = "xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
-                             " '' getwindowgeometry --shell 2>/dev/null";
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (std::chrono::steady_clock::now() < limit) {
-      std::string shell;
-      if (std::FILE* p = ::popen(find.c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, p)) shell += line;
-        ::pclose(p);
-      }
-      auto value = [&](const char* name) {
-        const std::size_t at = shell.find(std::string(name) + "=");
-        return at == std::string::npos ? -1L : std::atol(shell.c_str() + at + std::strlen(name) + 1);
-      };
-      const long window = value("WINDOW"), width = value("WIDTH"), height = value("HEIGHT");
-      if (window > 0 && width > 0 && height > 0) {
-        // Resume spans -0.9 W .. -0.65 W and -0.2 H .. -0.02 H: its middle in client pixels.
-        const long x = width * 1125 / 10000, y = height * 555 / 1000;
-        const std::string click = "xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) +
-                                  " " + std::to_string(y) + " click 1 >/dev/null 2>&1";
-        const long before = std::max(wave_worker_waits(), 0L);
-        if (std::system(click.c_str()) != 0) return false;
-        // The situation's first frames load its whole world: on a loaded machine they take a
-        // while, and a click again before them would land in the situation.
-        const auto wait = std::min(limit, std::chrono::steady_clock::now() + std::chrono::seconds(60));
-        while (std::chrono::steady_clock::now() < wait) {
-          if (wave_worker_waits() > before + 2) return true;
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      }
-    }
-    return false;
-  }
-
   // True once the program has its handler for the signal in place.
   bool catches(int signal) const {
     std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
@@ -173,7 +118,6 @@ class ProgramRun : public program_run_test {
       }
     return false;
   }
-
 };
 
 struct no_display_case {
