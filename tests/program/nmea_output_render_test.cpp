@@ -31,7 +31,7 @@ TEST_F(ProgramNmeaOutput, ServesTheLaunchAndTheOtherBundledVehiclesToAChartProgr
   ASSERT_GT(port, 0);
   {
     std::ofstream settings(folder_ / "qmr.ini", std::ios::binary);
-    settings << "1\t[window_mode]\r\n320\t[window_width]\r\n240\t[window_height]\r\n1\t[use_nmea_out]\r\n" << port
+    settings << "1\t[use_nmea_out]\r\n" << port
              << "\t[nmea_port]\r\n127\t[nmea_flags]\r\n";
   }
   start({no_leak_check});
