@@ -1,9 +1,9 @@
 // The program started as a user starts it, for the benchmarks that time it on its bundled content:
-// the scene on the GL device in a window whose client area has the given size, from the bundled
-// situation (or the one named by QUELMAR_FRAME_SITUATION) with the settings lines of
-// QUELMAR_FRAME_SETTINGS (separated by ';'), in a temporary folder that links the runtime
-// folder's content, so that the settings written at the end do not touch it. The simulated clock
-// is the bench's `now`.
+// the scene on the GL device in a window whose client area has the given size, entered by the
+// start screen's Resume into the bundled situation (or the one named by QUELMAR_FRAME_SITUATION)
+// with the settings lines of QUELMAR_FRAME_SETTINGS (separated by ';'), in a temporary folder
+// that links the runtime folder's content, so that the settings written at the end do not touch
+// it. The simulated clock is the bench's `now`.
 #pragma once
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "dialogs/dialogs.h"
 #include "platform/window.h"
 #include "program/program.h"
 #include "scene/scene.h"
@@ -77,7 +78,9 @@ struct bay_scene {
     // The settings file's antialiasing and vertical sync take effect at the reset that showing
     // the window causes in the program.
     g_app.reset_after_resize();
-    g_scene.resume_last_position();
+    // The start-up ends on the start screen; its Resume goes into the situation (the menu bar
+    // takes the root on the first frame).
+    if (!resume_from_start_screen()) return;
     started = true;
   }
   ~bay_scene() {

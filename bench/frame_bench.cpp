@@ -1,6 +1,6 @@
 // The whole frame as the program draws it: the scene started on the GL device in a 1280 x 720
 // window from the bundled situation (or one named by QUELMAR_FRAME_SITUATION), settled, then N
-// frames of frame_move + render + present. Two runs:
+// frames of frame_move + render + present, the start screen's Resume taken first. Two runs:
 // - frame: the frames as the program runs them, in ms per frame (wall and CPU time);
 // - frame_steps: each step of the render sequence bracketed by glFinish, so that its GL work is
 //   charged to it: the update, each off-screen pass, sky, terrain, sea, objects, vehicles,

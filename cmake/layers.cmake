@@ -16,5 +16,6 @@ set(QUELMAR_LAYERS
   net          # the game messages between copies in a session, and the session
   scene        # the scene: start-up, frame update, render sequence
   design       # design tools and the imports of older sceneries and vehicles
+  dialogs      # the menu bar, the start screen and the program's windows; link_dialogs() registers them
   program      # entry, main loop, window procedures, the globals in their order
 )

@@ -372,15 +372,27 @@ bool file_util::copy_to_clipboard(const std::string& text) const { return platfo
 
 bool file_util::fetch_url_text(const std::string& url, std::string& out, std::size_t size, int line_limit) const {
   out.clear();
+  const std::atomic<bool> never_cancelled{false};
+  std::optional<std::string> text = fetch_url_text_job(url, size, line_limit)(never_cancelled);
+  if (!text) return false;
+  out = std::move(*text);
+  return true;
+}
+
+std::function<std::optional<std::string>(const std::atomic<bool>& cancel)> file_util::fetch_url_text_job(
+    const std::string& url, std::size_t size, int line_limit) const {
   platform::http_request request;
   request.url = url;
   request.agent = web_agent;
   request.max_bytes = size;
   request.connect_timeout_ms = web_connect_timeout_ms;
   request.total_timeout_ms = web_total_timeout_ms;
-  std::string page;
-  if (!platform::http_get(request, page)) return false;
-  return convert_web_text(page, out, line_limit);
+  return [request, line_limit](const std::atomic<bool>& cancel) mutable -> std::optional<std::string> {
+    request.cancel = &cancel;
+    std::string page, text;
+    if (!platform::http_get(request, page) || !convert_web_text(page, text, line_limit)) return std::nullopt;
+    return text;
+  };
 }
 
 bool file_util::convert_web_text(std::string_view page, std::string& out, int line_limit) {

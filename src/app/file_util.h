@@ -10,6 +10,7 @@
 // other players. So is a name inside a scenery or vehicle folder whose symbolic links lead out of
 // both the program folder and that scenery or vehicle folder.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -96,6 +97,10 @@ class file_util {
   bool copy_to_clipboard(const std::string& text) const;
   // A web page as plain text, at most size characters read, converted by convert_web_text.
   bool fetch_url_text(const std::string& url, std::string& out, std::size_t size, int line_limit) const;
+  // fetch_url_text as the work of a background task: the page's text, or nothing when it could
+  // not be read or was refused; a cancel ends the transfer.
+  std::function<std::optional<std::string>(const std::atomic<bool>& cancel)> fetch_url_text_job(
+      const std::string& url, std::size_t size, int line_limit) const;
   // Drops tags, turns line feeds into blanks and one-character tags into two line feeds, and
   // stops after the tag that follows more than line_limit such tags. A page that holds
   // "<!DOCTYPE" is refused: out empty, false.

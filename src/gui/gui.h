@@ -224,6 +224,8 @@ class gui_window {
 
   // ---- Rects and children.
   int add_rect();
+  // A rect of the kind with these corners, appended; returns it.
+  gui_rect* add_rect(float x1, float y1, float x2, float y2, int kind);
   int add_child();
   void remove_last_rect();
   void clear();
@@ -412,6 +414,8 @@ struct gui_window_procs {
                   script_manager = nullptr, docking_panel = nullptr, docking_points = nullptr,
                   aviation_radar = nullptr, weapons_panel = nullptr, lights_panel = nullptr, sails_panel = nullptr,
                   vehicle_parts = nullptr, situation_editor = nullptr, scenery_map = nullptr;
+  gui_window_proc select_situation = nullptr, save_situation = nullptr, select_animals = nullptr, netplay = nullptr,
+                  nmea_output = nullptr, router_settings = nullptr;
 };
 
 class gui : public gui_window {

@@ -127,6 +127,13 @@ int gui_window::add_rect() {
   return ++rect_count;
 }
 
+gui_rect* gui_window::add_rect(float x1, float y1, float x2, float y2, int kind) {
+  add_rect();
+  gui_rect* r = last_rect();
+  r->set_geometry(x1, y1, x2, y2, kind);
+  return r;
+}
+
 int gui_window::add_child() {
   if (child_count >= child_capacity) {
     child_capacity += array_step;
@@ -353,13 +360,6 @@ void gui_window::set_frame(float x1, float y1, float x2, float y2, int s) {
 
 namespace {
 
-gui_rect* add(gui_window& w, float x1, float y1, float x2, float y2, int kind) {
-  w.add_rect();
-  gui_rect* r = w.last_rect();
-  r->set_geometry(x1, y1, x2, y2, kind);
-  return r;
-}
-
 // A slider's value per unit of travel; a travel of 0 or less gives no value rather than a
 // division by nothing.
 float value_scale_of(float travel) { return travel > 0 ? 255.0f / travel : 0.0f; }
@@ -372,36 +372,36 @@ void gui_window::lay_out_style(float x1, float y1, float x2, float y2) {
     case style_dialog:
     case style_fixed_dialog: {
       alpha_limited = true;
-      add(*this, x1, y1, x2, y2 - 0.08f, kind_background);
-      add(*this, x1, y2 - 0.08f, x2, y2, kind_title_bar);
-      add(*this, x2 - 0.054f, y2 - 0.072f, x2 - 0.006f, y2 - 0.008f, kind_close_box);
+      add_rect(x1, y1, x2, y2 - 0.08f, kind_background);
+      add_rect(x1, y2 - 0.08f, x2, y2, kind_title_bar);
+      add_rect(x2 - 0.054f, y2 - 0.072f, x2 - 0.006f, y2 - 0.008f, kind_close_box);
       if (style == style_dialog || resizable)
-        add(*this, x2 - 0.114f, y2 - 0.072f, x2 - 0.066f, y2 - 0.008f, kind_size_box)->checked = maximised;
+        add_rect(x2 - 0.114f, y2 - 0.072f, x2 - 0.066f, y2 - 0.008f, kind_size_box)->checked = maximised;
       if (style == style_dialog) {
-        add(*this, x1 - 0.02f, y1 + 0.02f, x1 + 0.02f, y2 - 0.08f, kind_edge_left);
-        add(*this, x2 - 0.02f, y1 + 0.02f, x2 + 0.02f, y2 - 0.08f, kind_edge_right);
-        add(*this, x1 + 0.02f, y1 - 0.02f, x2, y1 + 0.02f, kind_edge_bottom);
-        add(*this, x1 + 0.02f, y2 - 0.02f, x2, y2 + 0.02f, kind_edge_top);
-        add(*this, x1 - 0.02f, y1 - 0.02f, x1 + 0.02f, y1 + 0.02f, kind_corner_lower_left);
-        add(*this, x2 - 0.02f, y1 - 0.02f, x2 + 0.02f, y1 + 0.02f, kind_corner_lower_right);
-        add(*this, x1 - 0.02f, y2 - 0.02f, x1 + 0.02f, y2 + 0.02f, kind_corner_upper_left);
-        add(*this, x2 - 0.02f, y2 - 0.02f, x2 + 0.02f, y2 + 0.02f, kind_corner_upper_right);
+        add_rect(x1 - 0.02f, y1 + 0.02f, x1 + 0.02f, y2 - 0.08f, kind_edge_left);
+        add_rect(x2 - 0.02f, y1 + 0.02f, x2 + 0.02f, y2 - 0.08f, kind_edge_right);
+        add_rect(x1 + 0.02f, y1 - 0.02f, x2, y1 + 0.02f, kind_edge_bottom);
+        add_rect(x1 + 0.02f, y2 - 0.02f, x2, y2 + 0.02f, kind_edge_top);
+        add_rect(x1 - 0.02f, y1 - 0.02f, x1 + 0.02f, y1 + 0.02f, kind_corner_lower_left);
+        add_rect(x2 - 0.02f, y1 - 0.02f, x2 + 0.02f, y1 + 0.02f, kind_corner_lower_right);
+        add_rect(x1 - 0.02f, y2 - 0.02f, x1 + 0.02f, y2 + 0.02f, kind_corner_upper_left);
+        add_rect(x2 - 0.02f, y2 - 0.02f, x2 + 0.02f, y2 + 0.02f, kind_corner_upper_right);
       }
       break;
     }
-    case style_panel: add(*this, x1, y1, x2, y2, kind_background)->outlined = false; break;
+    case style_panel: add_rect(x1, y1, x2, y2, kind_background)->outlined = false; break;
     case style_text_window: {
       alpha_limited = true;
-      add(*this, x1, y1 + 0.08f, x2 - 0.06f, y2, kind_text_area);
-      add(*this, x1, y1, x2 - 0.06f, y1 + 0.08f, kind_track);
-      add(*this, x2 - 0.06f, y1 + 0.08f, x2, y2, kind_track);
-      add(*this, x2 - 0.06f, y1, x2, y1 + 0.08f, kind_filler);
-      add(*this, x2 - 0.054f, y1 + 0.088f, x2 - 0.006f, y1 + 0.168f, kind_down_arrow);
-      add(*this, x2 - 0.054f, y2 - 0.088f, x2 - 0.006f, y2 - 0.008f, kind_up_arrow);
-      gui_rect* v = add(*this, x2 - 0.054f, y1 + 0.176f, x2 - 0.006f, y1 + 0.256f, kind_v_thumb);
-      add(*this, x1 + 0.006f, y1 + 0.008f, x1 + 0.066f, y1 + 0.072f, kind_left_arrow);
-      add(*this, x2 - 0.126f, y1 + 0.008f, x2 - 0.066f, y1 + 0.072f, kind_right_arrow);
-      gui_rect* hz = add(*this, x1 + 0.072f, y1 + 0.008f, x1 + 0.132f, y1 + 0.072f, kind_h_thumb);
+      add_rect(x1, y1 + 0.08f, x2 - 0.06f, y2, kind_text_area);
+      add_rect(x1, y1, x2 - 0.06f, y1 + 0.08f, kind_track);
+      add_rect(x2 - 0.06f, y1 + 0.08f, x2, y2, kind_track);
+      add_rect(x2 - 0.06f, y1, x2, y1 + 0.08f, kind_filler);
+      add_rect(x2 - 0.054f, y1 + 0.088f, x2 - 0.006f, y1 + 0.168f, kind_down_arrow);
+      add_rect(x2 - 0.054f, y2 - 0.088f, x2 - 0.006f, y2 - 0.008f, kind_up_arrow);
+      gui_rect* v = add_rect(x2 - 0.054f, y1 + 0.176f, x2 - 0.006f, y1 + 0.256f, kind_v_thumb);
+      add_rect(x1 + 0.006f, y1 + 0.008f, x1 + 0.066f, y1 + 0.072f, kind_left_arrow);
+      add_rect(x2 - 0.126f, y1 + 0.008f, x2 - 0.066f, y1 + 0.072f, kind_right_arrow);
+      gui_rect* hz = add_rect(x1 + 0.072f, y1 + 0.008f, x1 + 0.132f, y1 + 0.072f, kind_h_thumb);
       v->travel = h - 0.352f;
       v->offset_y = v->committed_y = v->travel;
       if (v->travel < 0.02f) v->visible = false;
@@ -411,11 +411,11 @@ void gui_window::lay_out_style(float x1, float y1, float x2, float y2) {
     }
     case style_list: {
       alpha_limited = true;
-      add(*this, x1, y1, x2 - 0.06f, y2, kind_list_area);
-      add(*this, x2 - 0.06f, y1, x2, y2, kind_track);
-      add(*this, x2 - 0.054f, y1 + 0.008f, x2 - 0.006f, y1 + 0.088f, kind_down_arrow);
-      add(*this, x2 - 0.054f, y2 - 0.088f, x2 - 0.006f, y2 - 0.008f, kind_up_arrow);
-      gui_rect* v = add(*this, x2 - 0.054f, y1 + 0.096f, x2 - 0.006f, y1 + 0.176f, kind_v_thumb);
+      add_rect(x1, y1, x2 - 0.06f, y2, kind_list_area);
+      add_rect(x2 - 0.06f, y1, x2, y2, kind_track);
+      add_rect(x2 - 0.054f, y1 + 0.008f, x2 - 0.006f, y1 + 0.088f, kind_down_arrow);
+      add_rect(x2 - 0.054f, y2 - 0.088f, x2 - 0.006f, y2 - 0.008f, kind_up_arrow);
+      gui_rect* v = add_rect(x2 - 0.054f, y1 + 0.096f, x2 - 0.006f, y1 + 0.176f, kind_v_thumb);
       v->travel = h - 0.272f;
       v->offset_y = v->committed_y = v->travel;
       if (v->travel < 0.02f) v->visible = false;
@@ -423,8 +423,8 @@ void gui_window::lay_out_style(float x1, float y1, float x2, float y2) {
     }
     case style_drop_down: {
       alpha_limited = true;
-      add(*this, x1, y2 - 0.08f, x2 - 0.06f, y2, kind_drop_down_field)->text_left = true;
-      add(*this, x2 - 0.054f, y2 - 0.08f, x2, y2, kind_down_arrow);
+      add_rect(x1, y2 - 0.08f, x2 - 0.06f, y2, kind_drop_down_field)->text_left = true;
+      add_rect(x2 - 0.054f, y2 - 0.08f, x2, y2, kind_down_arrow);
       add_child();
       gui_window* list = last_child();
       if (drop_below)
@@ -437,9 +437,9 @@ void gui_window::lay_out_style(float x1, float y1, float x2, float y2) {
     }
     case style_slider_h:
     case style_slider_red_green_h: {
-      gui_rect* a = add(*this, x1, y2 - 0.048f, x1, y2 - 0.032f, kind_track);
-      gui_rect* b = add(*this, x1 + 0.06f, y2 - 0.048f, x2, y2 - 0.032f, kind_track);
-      gui_rect* t = add(*this, x1, y2 - 0.072f, x1 + 0.06f, y2 - 0.008f, kind_h_thumb);
+      gui_rect* a = add_rect(x1, y2 - 0.048f, x1, y2 - 0.032f, kind_track);
+      gui_rect* b = add_rect(x1 + 0.06f, y2 - 0.048f, x2, y2 - 0.032f, kind_track);
+      gui_rect* t = add_rect(x1, y2 - 0.072f, x1 + 0.06f, y2 - 0.008f, kind_h_thumb);
       t->travel = w - 0.06f;
       t->value_scale = value_scale_of(t->travel);
       if (style == style_slider_red_green_h) {
@@ -450,9 +450,9 @@ void gui_window::lay_out_style(float x1, float y1, float x2, float y2) {
       break;
     }
     case style_slider_full: {
-      gui_rect* a = add(*this, x1, y1 + 0.008f, x1, y2 - 0.008f, kind_track);
-      gui_rect* b = add(*this, x1 + h, y1 + 0.008f, x2, y2 - 0.008f, kind_track);
-      gui_rect* t = add(*this, x1, y1, x1 + h, y2, kind_h_thumb);
+      gui_rect* a = add_rect(x1, y1 + 0.008f, x1, y2 - 0.008f, kind_track);
+      gui_rect* b = add_rect(x1 + h, y1 + 0.008f, x2, y2 - 0.008f, kind_track);
+      gui_rect* t = add_rect(x1, y1, x1 + h, y2, kind_h_thumb);
       a->set_colors(color_set_text);
       b->set_colors(color_set_text);
       t->set_colors(color_set_control);
@@ -464,17 +464,17 @@ void gui_window::lay_out_style(float x1, float y1, float x2, float y2) {
       // Narrower than 0.22 the rule's half width turns negative: its size is kept, the thumb's
       // sides in order, so that the pointer still finds it.
       const float xc = (x1 + x2) / 2, t = std::fabs(w / 4 - 0.055f);
-      add(*this, xc - 0.006f, y1, xc + 0.006f, y1, kind_track);
-      add(*this, xc - 0.006f, y1 + 0.08f, xc + 0.006f, y2, kind_track);
-      gui_rect* th = add(*this, xc - t, y1, xc + t, y1 + 0.08f, kind_v_thumb);
+      add_rect(xc - 0.006f, y1, xc + 0.006f, y1, kind_track);
+      add_rect(xc - 0.006f, y1 + 0.08f, xc + 0.006f, y2, kind_track);
+      gui_rect* th = add_rect(xc - t, y1, xc + t, y1 + 0.08f, kind_v_thumb);
       th->travel = h - 0.08f;
       th->value_scale = value_scale_of(th->travel);
       break;
     }
     case style_slider_red_green_v: {
-      gui_rect* a = add(*this, x2 - 0.036f, y1, x2 - 0.024f, y1, kind_track);
-      gui_rect* b = add(*this, x2 - 0.036f, y1 + 0.08f, x2 - 0.024f, y2, kind_track);
-      gui_rect* th = add(*this, x2 - 0.054f, y1, x2 - 0.006f, y1 + 0.08f, kind_v_thumb);
+      gui_rect* a = add_rect(x2 - 0.036f, y1, x2 - 0.024f, y1, kind_track);
+      gui_rect* b = add_rect(x2 - 0.036f, y1 + 0.08f, x2 - 0.024f, y2, kind_track);
+      gui_rect* th = add_rect(x2 - 0.054f, y1, x2 - 0.006f, y1 + 0.08f, kind_v_thumb);
       th->travel = h - 0.08f;
       th->value_scale = value_scale_of(th->travel);
       a->fill[0] = 255, a->fill[1] = 0, a->fill[2] = 0;
@@ -485,24 +485,24 @@ void gui_window::lay_out_style(float x1, float y1, float x2, float y2) {
     case style_spin_box: {
       alpha_limited = true;
       const float m = (y1 + y2) / 2;
-      add(*this, x1, y1, x2 - 0.063f, y2, kind_edit_field);
-      add(*this, x2 - 0.057f, m + 0.004f, x2 - 0.006f, m + 0.08f, kind_up_arrow);
-      add(*this, x2 - 0.057f, m - 0.08f, x2 - 0.006f, m - 0.004f, kind_down_arrow);
+      add_rect(x1, y1, x2 - 0.063f, y2, kind_edit_field);
+      add_rect(x2 - 0.057f, m + 0.004f, x2 - 0.006f, m + 0.08f, kind_up_arrow);
+      add_rect(x2 - 0.057f, m - 0.08f, x2 - 0.006f, m - 0.004f, kind_down_arrow);
       break;
     }
     case style_menu_bar: {
-      add(*this, x1, y1, x2, y2, kind_hot_zone)->pressable = false;
-      gui_rect* f = add(*this, x1, y2 - 0.1f, x2, y2, kind_filler);
+      add_rect(x1, y1, x2, y2, kind_hot_zone)->pressable = false;
+      gui_rect* f = add_rect(x1, y2 - 0.1f, x2, y2, kind_filler);
       f->outlined = false;
       f->visible = false;
       break;
     }
     case style_pull_down: {
-      gui_rect* f = add(*this, x1, y1, x2, y2, kind_filler);
+      gui_rect* f = add_rect(x1, y1, x2, y2, kind_filler);
       f->filled = f->outlined = false;
       f->bevelled = true;
       f->visible = false;
-      add(*this, x1, y1, x2, y2, kind_hot_zone);
+      add_rect(x1, y1, x2, y2, kind_hot_zone);
       break;
     }
     default: break;
@@ -521,9 +521,9 @@ void gui_window::reset_frame(float x1, float y1, float x2, float y2, int s) {
 
 void gui_window::set_fixed_dialog_frame(float x1, float y1, float x2, float y2, int s) {
   reset_frame(x1, y1, x2, y2, s);
-  add(*this, x1, y1, x2, y2 - 0.08f, kind_background);
-  add(*this, x1, y2 - 0.08f, x2, y2, kind_title_bar);
-  add(*this, x2 - 0.054f, y2 - 0.072f, x2 - 0.006f, y2 - 0.008f, kind_close_box);
+  add_rect(x1, y1, x2, y2 - 0.08f, kind_background);
+  add_rect(x1, y2 - 0.08f, x2, y2, kind_title_bar);
+  add_rect(x2 - 0.054f, y2 - 0.072f, x2 - 0.006f, y2 - 0.008f, kind_close_box);
 }
 
 void gui_window::hide_frame_controls() {

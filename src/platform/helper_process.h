@@ -69,6 +69,12 @@ std::size_t helpers_retiring();
 // Waits at most timeout_ms until every retired helper is reaped; true when none is left.
 bool wait_helpers_retired(int timeout_ms);
 
+// Starts a program found on the PATH with the arguments, each reaching it as it is (no shell reads
+// them), in a session of its own, and does not wait for it: it is reaped when it ends. False (the
+// reason in *error) when it cannot start. For the desktop's own openers (xdg-open).
+bool launch_detached(const std::string& program, const std::vector<std::string>& arguments,
+                     std::string* error = nullptr);
+
 // The native path of a file in the folder of the running program's executable.
 std::string path_beside_this_program(const std::string& file);
 

@@ -9,6 +9,8 @@
 #include "app/sound_manager.h"
 #include "app/speech.h"
 #include "design/import_scenery.h"
+#include "dialogs/dialogs.h"
+#include "dialogs/status_line.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "gui/gui_mouse_link.h"
@@ -172,9 +174,13 @@ status_line_state g_status_line;
   g_scene_proxie.draw_view_labels = [] { draw_view_labels(g_scene, g_scene_proxie, g_draw_2d); };
   g_status_pictures.draw_hud_status = [] { paint_scene_hud(g_scene, g_scene_proxie, false); };
   g_status_pictures.draw_attitude_status = [] { paint_scene_hud(g_scene, g_scene_proxie, true); };
-  g_scene_proxie.draw_status_line = [](gui_window*) {
-    draw_scene_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
-  };
+  return true;
+}();
+// The menu bar, the start screen and the program's windows, where the toolkit and the scene look
+// them up.
+dialog_links g_dialog_links;
+[[maybe_unused]] const bool dialogs_linked = [] {
+  link_dialogs();
   return true;
 }();
 // The indexing and the scenery load reach the imports of older folders.

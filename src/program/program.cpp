@@ -214,7 +214,7 @@ int run_program() {
   g_app.show_window_by_mode();
   g_app.create_external_windows();
   if (g_app.use_nmea_out) g_scene.apply_nmea_settings(g_app.nmea_port);
-  g_scene.resume_last_position();
+  // The start-up ends on the start screen (the scene's start fitted the GUI, which installed it).
 
   loop_hooks hooks = scene_loop_hooks();
   int code = run_message_loop(hooks);

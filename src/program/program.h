@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "platform/window.h"
-#include "scene/scene_overlay.h"
 
 // What one loop turn may call; the program binds these to the scene, tests to fakes.
 struct loop_hooks {
@@ -34,6 +33,3 @@ std::intptr_t attitude_indicator_wnd_proc(platform::wnd w, std::uint32_t id, std
                                           std::intptr_t lparam);
 
 constexpr int program_icon_id = 401;
-
-// What the status line keeps from frame to frame (the one the GUI's frame drawing draws).
-extern status_line_state g_status_line;

@@ -564,8 +564,8 @@ class scene : public shared_mesh_table {
   // wind, current, waves, precipitation, scenery, animals, a new weather target.
   void apply_situation(const char* path);
   void apply_situation(const char* path, situation& record);
-  // The end of start-up until the start screen exists: the last position when there is one,
-  // else the bundled situation; with [resume_realtime] the clock's date and the real weather.
+  // The start screen's Resume: the last position when there is one that can be read, else the
+  // bundled situation; with [resume_realtime] the clock's date and the real weather.
   void resume_last_position();
   static constexpr const char* last_position_file = "situations\\# Last Position.txt";
   // The scenery the applied situation named that the index does not hold (empty: none).

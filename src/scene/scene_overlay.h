@@ -1,11 +1,6 @@
-// The camera overlay, the g tint and the status line of the running scene: what they show,
-// gathered from the scene's camera and vehicles and from the world context, drawn through the
-// overlay object.
+// The camera overlay and the g tint of the running scene: what they show, gathered from the
+// scene's camera and vehicles and from the world context, drawn through the overlay object.
 #pragma once
-#include <cstdint>
-#include <string>
-
-#include "platform/math.h"
 
 class scene;
 class scene_proxie;
@@ -13,33 +8,3 @@ class draw_2d;
 
 void draw_scene_camera_info(const scene& s, const scene_proxie& w, draw_2d& d);
 void draw_scene_g_force_tint(const scene& s, const scene_proxie& w, draw_2d& d);
-
-// What the status line keeps from frame to frame: the status text it shows under the line and
-// until when, and where the free camera was (its speed is its movement over the frame).
-struct status_line_state {
-  std::string message;
-  std::int32_t shown_until = 0;  // ms
-  vec3 last_position{0, 0, 0};
-  bool has_position = false;
-};
-
-// The readout of the line by its mode: 0 nothing, 1 "%d fps", 2 time, longitude, latitude,
-// height, heading, speed and frame rate.
-struct status_line_values {
-  int mode = 1;
-  int fps = 0;
-  float time_of_day = 0;             // hours
-  float longitude = 0, latitude = 0;  // degrees
-  float height = 0;                  // metres above the sea
-  float heading_degrees = 0;
-  float speed = 0;  // m/s
-};
-std::string status_line_text(const status_line_values& v);
-// The heading the line reads, in degrees: the current vehicle's, else the free camera's, each
-// as its forward axis points (0 north, growing toward the east, as the compass strip reads).
-float status_line_heading(const scene& s);
-
-// Once per drawn frame outside the menu: takes the pending status text (into the message log
-// with "[use_verbose]", else under the line for five seconds), draws the line and, with
-// "[use_console]", the newest message-log lines.
-void draw_scene_status_line(const scene& s, scene_proxie& w, draw_2d& d, status_line_state& state);

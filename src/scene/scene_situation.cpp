@@ -15,7 +15,6 @@
 #include "environment/clouds.h"
 #include "environment/rain.h"
 #include "gui/draw_2d.h"
-#include "gui/gui.h"
 #include "net/net_session.h"
 #include "platform/files.h"
 #include "platform/gfx/image.h"
@@ -81,8 +80,13 @@ std::string scene::situation_text(const char* description, std::string* refused)
   line(out, "%8.6f\t[camera_north]", w.camera_north);
   line(out, "%4.2f\t[camera_alt]", main_camera.get_y() + w.origin_y);
   if (current_vehicle && main_camera.is_attached()) {
-    line(out, "%4.2f\t%4.2f\t%4.2f\t[camera_pos]", main_camera.get_local_x(), main_camera.get_local_y(),
-         main_camera.get_local_z());
+    // The reader puts this place back into the vehicle's view frame, under which the cockpit
+    // camera sits at the origin: in the cockpit it is the camera's place in the view frame's
+    // parent (written as the camera's own local place, the eye came back inside the hull).
+    vec3 eye = main_camera.local.position();
+    if (const frame* view = current_vehicle->view_frame; view && main_camera.parent == view)
+      eye = (main_camera.local * view->local).position();
+    line(out, "%4.2f\t%4.2f\t%4.2f\t[camera_pos]", eye.x, eye.y, eye.z);
     line(out, "%d\t[camera_upright]", g_app.camera_upright ? 1 : 0);
   } else if (current_vehicle) {
     line(out, "%f\t[chase_dist]", main_camera.chase_distance);
@@ -559,7 +563,4 @@ void scene::resume_last_position() {
     w.set_date_from_clock();
     if (w.fetch_web_weather) w.fetch_web_weather(w.camera_north, w.camera_east);
   }
-  // The simulation's windows (the keys' and the cockpit's) open on the root: the menu bar's once
-  // it takes it, until then a plain panel's.
-  if (!g_gui.procs.menu_bar && g_gui.style == style_none) g_gui.style = style_panel;
 }

@@ -531,6 +531,7 @@ class scene_proxie : public graph_world {
   void stop_scene_sound(int index);
   void set_scene_sound_volume(int index, int volume);
   // Plays a WAV file once in slot 11, releasing the one played before; while the device is ready.
+  // An empty path only stops and releases the one played before.
   void play_sound_file(const std::string& path);
 
   // ---- the scene's groups (linked at start-up); a node goes in as an ordinary child

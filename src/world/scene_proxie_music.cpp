@@ -77,7 +77,7 @@ void scene_proxie::play_sound_file(const std::string& path) {
   sound_buffer*& slot = scene_sounds[scene_sound_slots - 1];
   if (slot) slot->release();
   slot = nullptr;
-  if (!g_sound_manager.load_wave(path, slot)) return;
+  if (path.empty() || !g_sound_manager.load_wave(path, slot)) return;
   g_sound_manager.set_volume(slot, g_sound_manager.volume_sounds);
   g_sound_manager.play_once(slot);
 }

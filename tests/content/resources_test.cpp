@@ -31,7 +31,7 @@ bool decode(std::span<const std::uint8_t> bytes, decoded& out) {
   return true;
 }
 
-enum class kind { bmp24, jpeg };
+enum class kind { bmp24, jpeg, png };
 
 struct resource_row {
   const char* name;
@@ -46,7 +46,10 @@ const resource_row resource_rows[] = {
     {"bitmap/244", kind::bmp24, 212, 143}, {"bitmap/229", kind::bmp24, 210, 140}, {"bitmap/245", kind::bmp24, 212, 143},
     {"bitmap/230", kind::bmp24, 210, 140}, {"bitmap/246", kind::bmp24, 212, 143}, {"bitmap/343", kind::bmp24, 64, 64},
     {"rcdata/546", kind::jpeg, 64, 64},    {"picture/534", kind::jpeg, 1024, 64}, {"picture/535", kind::jpeg, 64, 1024},
-    {"picture/551", kind::jpeg, 512, 512},
+    {"picture/551", kind::jpeg, 512, 512},  {"rcdata/276", kind::jpeg, 1920, 1080}, {"rcdata/468", kind::png, 512, 128},
+    {"rcdata/472", kind::png, 512, 256},   {"rcdata/475", kind::png, 512, 256},   {"rcdata/497", kind::png, 256, 144},
+    {"rcdata/403", kind::png, 256, 144},   {"rcdata/402", kind::png, 256, 144},   {"rcdata/499", kind::png, 256, 144},
+    {"rcdata/405", kind::png, 256, 144},   {"bitmap/177", kind::bmp24, 64, 64},   {"bitmap/178", kind::bmp24, 64, 64},
 };
 
 class ResourcePicture : public testing::TestWithParam<resource_row> {};
@@ -68,6 +71,10 @@ TEST_P(ResourcePicture, IsFoundWithItsSizeAndFormat) {
     EXPECT_EQ(bytes[0], 'B');
     EXPECT_EQ(bytes[1], 'M');
     EXPECT_EQ(bytes[28] | bytes[29] << 8, 24) << "bits a pixel";
+  } else if (r.k == kind::png) {
+    EXPECT_EQ(bytes[1], 'P');
+    EXPECT_EQ(bytes[2], 'N');
+    EXPECT_EQ(bytes[25], 6) << "colour type: RGB with alpha";
   } else {
     EXPECT_EQ(bytes[0], 0xFF);
     EXPECT_EQ(bytes[1], 0xD8);
@@ -84,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Content, ResourcePicture, testing::ValuesIn(resource_ro
 // exactly black and their face nowhere is.
 TEST(ContentResources, ButtonBitmapsAreClearOnlyOutsideTheirFace) {
   for (const char* name : {"bitmap/174", "bitmap/227", "bitmap/243", "bitmap/228", "bitmap/244", "bitmap/229",
-                           "bitmap/245", "bitmap/230", "bitmap/246"}) {
+                           "bitmap/245", "bitmap/230", "bitmap/246", "bitmap/177", "bitmap/178"}) {
     SCOPED_TRACE(name);
     decoded d;
     ASSERT_TRUE(decode(platform::find_resource(name), d));
@@ -122,6 +129,37 @@ TEST(ContentResources, OverlayMarksSitWhereTheOverlaysLook) {
       EXPECT_GT(v, 150) << r.name << ": " << r.what;
     else
       EXPECT_LT(v, 40) << r.name << ": " << r.what;
+  }
+}
+
+// The start screen's pictures carry their own transparency: the boats and the title are clear
+// around their shapes, the buttons' badges sit in their left quarter with the rest clear for the
+// caption.
+TEST(ContentResources, StartScreenPicturesAreClearAroundTheirShapes) {
+  struct row {
+    const char* name;
+    int x, y;
+    bool opaque;
+    const char* what;
+  };
+  const row rows[] = {
+      {"rcdata/472", 2, 2, false, "sky above the sloop"},      {"rcdata/472", 250, 200, true, "the sloop's sail"},
+      {"rcdata/472", 250, 235, true, "the sloop's hull"},      {"rcdata/475", 2, 2, false, "sky above the steamer"},
+      {"rcdata/475", 250, 215, true, "the steamer's hull"},    {"rcdata/468", 2, 2, false, "around the title"},
+      {"rcdata/468", 36, 42, true, "the title's first letter"},    {"rcdata/499", 16, 72, true, "Resume's badge"},
+      {"rcdata/499", 150, 72, false, "room for the caption"},  {"rcdata/405", 200, 20, false, "Exit's clear corner"},
+  };
+  for (const row& r : rows) {
+    auto bytes = platform::find_resource(r.name);
+    int w = 0, h = 0, comp = 0;
+    unsigned char* rgba = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &comp, 4);
+    ASSERT_NE(rgba, nullptr) << r.name;
+    const int alpha = rgba[(std::size_t(r.y) * w + r.x) * 4 + 3];
+    stbi_image_free(rgba);
+    if (r.opaque)
+      EXPECT_GT(alpha, 200) << r.name << ": " << r.what;
+    else
+      EXPECT_EQ(alpha, 0) << r.name << ": " << r.what;
   }
 }
 

@@ -23,6 +23,7 @@
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
+#include "dialogs/dialogs.h"
 #include "net/net_session.h"
 #include "platform/gfx/device.h"
 #include "platform/helper_process.h"
@@ -93,7 +94,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_input_manager.init_keyboard_actions();
-  g_scene.resume_last_position();
+  // The start-up ends on the start screen: its Resume goes into the bundled situation.
+  if (!resume_from_start_screen()) {
+    reply("open failed: no situation to resume");
+    return 1;
+  }
   g_net_session.feedback.status = [](const std::string& text) {
     g_scene_proxie.status_text = text;
     reply("status " + text);

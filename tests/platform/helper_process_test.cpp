@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -126,6 +130,29 @@ TEST(HelperProcess, HelpersStartAndEndWhileAnotherThreadRuns) {
   }
   done = true;
   worker.join();
+}
+
+}  // namespace
+
+namespace {
+
+// A detached program gets its arguments as they are: no shell splits or expands them, and the
+// call does not wait for it.
+TEST(LaunchDetached, ArgumentsReachTheProgramUnreadByAShell) {
+  const std::string folder = ::testing::TempDir() + "launch_detached_" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  const std::string spaced = folder + "/a b", dollar = folder + "/$HOME;x";
+  std::string error;
+  ASSERT_TRUE(platform::launch_detached("touch", {spaced, dollar}, &error)) << error;
+  // A real program of its own: waited for by its files, within a generous limit.
+  for (int i = 0; i < 1000 && !(std::filesystem::exists(spaced) && std::filesystem::exists(dollar)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(std::filesystem::exists(spaced));
+  EXPECT_TRUE(std::filesystem::exists(dollar));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/a"));
+  EXPECT_FALSE(platform::launch_detached("no-such-program-quelmar", {}, &error));
+  EXPECT_NE(error.find("no-such-program-quelmar"), std::string::npos) << error;
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

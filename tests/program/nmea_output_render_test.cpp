@@ -31,13 +31,15 @@ TEST_F(ProgramNmeaOutput, ServesTheLaunchAndTheOtherBundledVehiclesToAChartProgr
   ASSERT_GT(port, 0);
   {
     std::ofstream settings(folder_ / "qmr.ini", std::ios::binary);
-    settings << "1\t[window_mode]\r\n320\t[window_width]\r\n240\t[window_height]\r\n1\t[use_nmea_out]\r\n" << port
+    settings << "1\t[use_nmea_out]\r\n" << port
              << "\t[nmea_port]\r\n127\t[nmea_flags]\r\n";
   }
   start({no_leak_check});
   // The start-up of the sanitized program on a loaded machine takes its time.
   std::unique_ptr<loopback_client> client = connect_when_listening(port, std::chrono::minutes(3));
   ASSERT_TRUE(client->connected()) << terminal() << log();
+  // The start-up ends on the start screen: the vehicles are served once Resume is taken.
+  ASSERT_TRUE(click_resume()) << "the start screen's Resume took no click";
   // gpsd reports a fix when the next second's begins: three seconds of passes give two.
   const auto whole = [&](const std::string& t) {
     std::set<std::string> seconds;

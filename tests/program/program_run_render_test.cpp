@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
@@ -85,21 +87,6 @@ class ProgramRun : public program_run_test {
     return false;
   }
 
-  // The times the sea's worker went to sleep waiting for work: it is handed a wave frame each
-  // drawn frame, so this counts the program's frames, however slowly a loaded machine runs them.
-  long wave_worker_waits() const {
-    std::error_code ec;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
-      std::string comm = read_text(task.path() / "comm");
-      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-      if (comm != "sea waves") continue;
-      std::ifstream f(task.path() / "status");
-      std::string line;
-      while (std::getline(f, line))
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-    }
-    return -1;
-  }
   // Lets the program run for at least `seconds` and at least `frames` frames (five minutes at most).
   void run_for(int seconds, long frames) const {
     const auto start = std::chrono::steady_clock::now();
@@ -129,7 +116,6 @@ class ProgramRun : public program_run_test {
       }
     return false;
   }
-
 };
 
 struct no_display_case {
@@ -352,13 +338,15 @@ const end_case end_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd, ::testing::ValuesIn(end_cases),
                          [](const ::testing::TestParamInfo<end_case>& i) { return std::string(i.param.name); });
 
-// The first start, as a user makes it with the bundled content: aboard the launch in Kestrel
-// Bay. Closed, the program keeps a picture of its view: the launch's foredeck and hull fill the
-// lower middle of it, and the log names no file that failed and no key it did not know.
-TEST_F(ProgramRun, TheFirstStartIsAboardTheLaunchWithItsHullInView) {
+// The first start, as a user makes it with the bundled content: Resume on the start screen puts
+// the user aboard the launch in Kestrel Bay. Closed, the program keeps a picture of its view: the
+// launch's foredeck and hull fill the lower middle of it, and the log names no file that failed
+// and no key it did not know.
+TEST_F(ProgramRun, TheFirstResumeIsAboardTheLaunchWithItsHullInView) {
   ASSERT_EQ(copy_program_folder(folder_, {"Kestrel Bay.txt", "Kestrel Bay.jpg"}), "");
   start({no_leak_check});
   ASSERT_TRUE(running()) << terminal();
+  ASSERT_TRUE(click_resume()) << "the start screen's Resume took no click";
   // The situation is applied after the sea's worker starts; then the launch settles.
   run_for(20, 60);
   ASSERT_EQ(::kill(pid_, SIGTERM), 0);
@@ -407,9 +395,9 @@ int script_position(const std::string& text, const std::string& script) {
 }
 
 // Closed, the program keeps the bundled bay's scripts with the command each had reached; the
-// next run goes on from there. The patrol, put at its hour's wait at anchor between the runs, is
-// still waiting when the second run closes: a script begun again would be sailing for its
-// first mark. The trainer's circuit is kept again.
+// next run's Resume goes on from there. The patrol, put at its hour's wait at anchor between the
+// runs, is still waiting when the second run closes: a script begun again would be sailing for
+// its first mark. The trainer's circuit is kept again.
 // Two whole runs: a suite of its own, timed on its own.
 class ProgramResume : public ProgramRun {};
 
@@ -419,6 +407,7 @@ TEST_F(ProgramResume, ClosingKeepsEachScriptAndItsPlaceAndTheNextRunGoesOnFromTh
   const auto run_and_close = [this] {
     start({no_leak_check});
     ASSERT_TRUE(running()) << terminal();
+    ASSERT_TRUE(click_resume()) << "the start screen's Resume took no click";
     run_for(5, 15);
     ASSERT_EQ(::kill(pid_, SIGTERM), 0);
     int status = 0;

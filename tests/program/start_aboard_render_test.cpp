@@ -1,6 +1,7 @@
-// The program's first start on the GL device with the bundled content: the start-up resumes the
-// bundled situation aboard the launch on the sea; the keys of the main window drive it, switch to
-// the chase and the free camera and move to the next vehicle; what is drawn is read back.
+// The program's first start on the GL device with the bundled content: Resume on the start screen
+// goes into the bundled situation aboard the launch on the sea; the keys of the main window drive
+// it, switch to the chase and the free camera and move to the next vehicle; what is drawn is read
+// back.
 #include <gtest/gtest.h>
 
 #include <SDL.h>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "gui/gui.h"
 #include "platform/window.h"
 #include "scene_graph/frame.h"
 #include "support/record_app.h"
@@ -46,6 +47,9 @@ class SceneRenderOrder : public scene_test {
     saved_dist_ = w.max_objects_dist;
 
     g_app.in_menu = g_app.night_vision = g_app.view_reset_pending = g_app.wireframe = g_app.show_panel = false;
+    // A situation runs: the menu bar holds the GUI's root (a reset fits it to the view again).
+    saved_root_ = g_gui.callback;
+    g_gui.callback = g_gui.procs.menu_bar;
     g_app.below_high_alt = true;
     g_app.use_dense = true;
     w.camera_above_water = true;
@@ -107,6 +111,8 @@ class SceneRenderOrder : public scene_test {
   }
 
   void TearDown() override {
+    g_gui.shut_down();
+    g_gui.callback = saved_root_;
     s().vehicles.fill(nullptr);
     s().vehicle_count = 0;
     s().current_vehicle = nullptr;
@@ -188,6 +194,7 @@ class SceneRenderOrder : public scene_test {
   std::uint32_t saved_clear_ = 0, saved_fog_ = 0, saved_ambient_ = 0;
   bool saved_light_ = true;
   float saved_cloud_base_ = 0, saved_altitude_ = 0, saved_dist_ = 0;
+  gui_window_proc saved_root_ = nullptr;
   vehicle outside_, inside_, decked_;
 };
 

@@ -111,39 +111,3 @@ TEST_F(SceneCameraOverlay, TheStatusLineReadsTheHeadingOfTheCompassStrip) {
 }
 
 }  // namespace
-
-namespace {
-
-struct status_case {
-  const char* name;
-  status_line_values v;
-  const char* line;
-};
-void PrintTo(const status_case& c, std::ostream* os) { *os << c.name; }
-
-class StatusLineText : public ::testing::TestWithParam<status_case> {};
-
-TEST_P(StatusLineText, ReadsAsItsModeSays) { EXPECT_EQ(status_line_text(GetParam().v), GetParam().line); }
-
-INSTANTIATE_TEST_SUITE_P(
-    Modes, StatusLineText,
-    ::testing::Values(
-        status_case{"nothing", {.mode = 0, .fps = 60}, ""},
-        status_case{"frame_rate", {.mode = 1, .fps = 60}, "60 fps"},
-        // Truncated clock; longitude 0 is east and latitude 0 north; a heading a hair below
-        // zero is 0, not 360; 4 m/s is 7.78 knots.
-        status_case{"position",
-                    {.mode = 2, .fps = 30, .time_of_day = 10.9999f, .longitude = 0, .latitude = 0, .height = 12.7f,
-                     .heading_degrees = -0.5f, .speed = 4},
-                    "10:59:59  00:00.000E  00:00.000N  12 m  000 deg  7.8 kts  30 fps"},
-        status_case{"south_west",
-                    {.mode = 2, .fps = 5, .time_of_day = 6.5f, .longitude = -1.5f, .latitude = -33.5f,
-                     .height = -3, .heading_degrees = -1.7f, .speed = 0},
-                    "06:30:00  01:30.000W  33:30.000S  -3 m  359 deg  0.0 kts  5 fps"},
-        status_case{"broken_numbers",
-                    {.mode = 2, .fps = 1, .time_of_day = -1, .longitude = 1e30f, .latitude = 1e30f,
-                     .height = 1e30f, .heading_degrees = 1e30f, .speed = 1e30f},
-                    "--:--:--  --:--.---  --:--.---  0 m  000 deg  0.0 kts  1 fps"}),
-    [](const ::testing::TestParamInfo<status_case>& i) { return std::string(i.param.name); });
-
-}  // namespace

@@ -243,7 +243,7 @@ TEST_F(SceneSituationWrite, ALoadedSceneryIsNamedAndTheDescriptionReplacesTheSav
 
 struct camera_case {
   const char* name;
-  bool vehicle, attached;
+  bool vehicle, attached, view_frame;
   bool camera_pos, chase_dist;
 };
 void PrintTo(const camera_case& c, std::ostream* os) { *os << c.name; }
@@ -260,7 +260,15 @@ TEST_P(SceneSituationCamera, TheCameraKeysFollowTheAttachment) {
     s().vehicle_count = 1;
     s().current_vehicle = &v;
   }
-  if (c.attached) {
+  frame* view = nullptr;
+  if (c.view_frame) {
+    // The cockpit: the camera at the origin of the eye's frame, 1.5 m up and 2 m aft.
+    create_frame(&body, view, "view");
+    view->set_position(0.5f, 1.5f, -2);
+    v.view_frame = view;
+    view->attach(&s().main_camera);
+    s().main_camera.reset_transform();
+  } else if (c.attached) {
     body.attach(&s().main_camera);
     s().main_camera.set_position(0.5f, 1.5f, -2);
   }
@@ -277,9 +285,10 @@ TEST_P(SceneSituationCamera, TheCameraKeysFollowTheAttachment) {
 
 INSTANTIATE_TEST_SUITE_P(
     SceneSituationWrite, SceneSituationCamera,
-    ::testing::Values(camera_case{"AttachedToTheVehicle", true, true, true, false},
-                      camera_case{"ChasingTheVehicle", true, false, false, true},
-                      camera_case{"NoVehicle", false, false, false, false}),
+    ::testing::Values(camera_case{"AttachedToTheVehicle", true, true, false, true, false},
+                      camera_case{"InTheCockpitsViewFrame", true, true, true, true, false},
+                      camera_case{"ChasingTheVehicle", true, false, false, false, true},
+                      camera_case{"NoVehicle", false, false, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneSituationWrite, VehicleBlocksAndTowLinksFollowTheVehicleTable) {

@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -90,6 +94,57 @@ bool program_run_test::wait_for_end(int& status) {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+long program_run_test::wave_worker_waits() const {
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+    std::string comm = read_text(task.path() / "comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (comm != "sea waves") continue;
+    std::ifstream f(task.path() / "status");
+    std::string line;
+    while (std::getline(f, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
+bool program_run_test::click_resume() const {
+  const std::string find = "xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
+                           " '' getwindowgeometry --shell 2>/dev/null";
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < limit) {
+    std::string shell;
+    if (std::FILE* p = ::popen(find.c_str(), "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, p)) shell += line;
+      ::pclose(p);
+    }
+    auto value = [&](const char* name) {
+      const std::size_t at = shell.find(std::string(name) + "=");
+      return at == std::string::npos ? -1L : std::atol(shell.c_str() + at + std::strlen(name) + 1);
+    };
+    const long window = value("WINDOW"), width = value("WIDTH"), height = value("HEIGHT");
+    if (window > 0 && width > 0 && height > 0) {
+      // Resume spans -0.9 W .. -0.65 W and -0.2 H .. -0.02 H: its middle in client pixels.
+      const long x = width * 1125 / 10000, y = height * 555 / 1000;
+      const std::string click = "xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) +
+                                " " + std::to_string(y) + " click 1 >/dev/null 2>&1";
+      const long before = std::max(wave_worker_waits(), 0L);
+      if (std::system(click.c_str()) != 0) return false;
+      // The situation's first frames load its whole world: on a loaded machine they take a
+      // while, and a click again before them would land in the situation.
+      const auto wait = std::min(limit, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+      while (std::chrono::steady_clock::now() < wait) {
+        if (wave_worker_waits() > before + 2) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
   }
   return false;
 }

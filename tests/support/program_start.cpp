@@ -5,6 +5,8 @@
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
+#include "dialogs/dialogs.h"
+#include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -75,8 +77,8 @@ void program_start::SetUp() {
   saved_windowed_ = g_app.windowed;
   if (windowed_mouse_) g_app.windowed = true;
   register_window_class("Quelmar", main_wnd_proc, program_icon_id);
-  g_app.main_window = create_window("Quelmar", "Quelmar", style_overlapped_window, 0, 0, window_width,
-                                    window_height);
+  g_app.main_window = create_window("Quelmar", "Quelmar", style_overlapped_window, 0, 0, client_width_,
+                                    client_height_);
   ASSERT_NE(g_app.main_window, nullptr);
   show_window(g_app.main_window, show_command::show);
   client_size(g_app.main_window, W, H);
@@ -87,10 +89,16 @@ void program_start::SetUp() {
   saved_tick_ = w.last_tick;
   now_ = w.last_tick + 1000;
   w.clock_source = [this] { return now_; };
+  // As the program starts: no window holds the root yet, so the first fitting puts up the start
+  // screen.
+  g_gui.callback = nullptr;
+  g_draw_2d.g_gui_request = 0;
+  g_app.idle = g_app.paused = false;
   started_ = g_scene.start();
   ASSERT_TRUE(started_) << g_app.log_text;
   g_input_manager.init_keyboard_actions();
-  g_scene.resume_last_position();
+  ASSERT_TRUE(g_app.in_menu);
+  if (!stop_on_start_screen_) ASSERT_TRUE(resume_from_start_screen());
 }
 
 void program_start::TearDown() {

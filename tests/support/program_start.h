@@ -1,6 +1,7 @@
 // The program's own start-up on the GL device in a small window, from a copy of the laid-out
 // program folder with the bundled situation, on a clock the test moves; keys and the mouse go
-// through the main window procedure, and drawn frames are read back.
+// through the main window procedure, and drawn frames are read back. The start-up ends on the
+// start screen; unless the test stops there, Resume takes it into the situation.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -74,6 +75,12 @@ class program_start : public ::testing::Test {
   void look_at(const vec3& p);
 
   bool windowed_mouse_ = false;  // set before SetUp: the mouse reads its position from the messages
+  // Set before SetUp: the start-up stops on the start screen, as the program's does; otherwise
+  // Resume is taken there at once (the menu bar takes the root on the first frame).
+  bool stop_on_start_screen_ = false;
+  // Set before SetUp: the window's client size (the smallest the dialogs are laid out for is
+  // 640 x 480).
+  int client_width_ = window_width, client_height_ = window_height;
   int W = 0, H = 0;
   std::int32_t now_ = 0;
 

@@ -1,7 +1,8 @@
 // Draws the pictures and writes the text that are compiled into the program: the loading
 // pictures, the GUI's knob, bar and tile bitmaps, the speak and zoom buttons, the free camera's
 // compass and pitch strips, the radar screen overlay, the handheld GPS and the instruments'
-// control panel, and the About text.
+// control panel, the start screen's background, title, boats and button pictures, the message
+// box's pictures and the About text.
 // Usage: gen_resources <output folder>
 #include <algorithm>
 #include <cmath>
@@ -471,6 +472,218 @@ bool control_panel() {
   return save_jpg("picture435.jpg", c);
 }
 
+// ---- The start screen and the message pictures ----
+
+// A picture with its own transparency: a colour canvas painted alongside a coverage canvas (the
+// shapes painted white on black), saved as RGBA.
+struct layered {
+  canvas colour, cover;
+  layered(int w, int h) : colour(w, h, {0, 0, 0}), cover(w, h, {0, 0, 0}) {}
+  template <class F>
+  void paint(rgb c, F&& coverage) {
+    colour.paint(c, coverage);
+    cover.paint(rgb{1, 1, 1}, coverage);
+  }
+  void line(double ax, double ay, double bx, double by, double width, rgb c) {
+    colour.line(ax, ay, bx, by, width, c);
+    cover.line(ax, ay, bx, by, width, rgb{1, 1, 1});
+  }
+  void disc(double cx, double cy, double r, rgb c) {
+    colour.disc(cx, cy, r, c);
+    cover.disc(cx, cy, r, rgb{1, 1, 1});
+  }
+  void ring(double cx, double cy, double r, double width, rgb c) {
+    colour.ring(cx, cy, r, width, c);
+    cover.ring(cx, cy, r, width, rgb{1, 1, 1});
+  }
+  void text(const std::string& s, double cx, double cy, int scale, rgb c) {
+    colour.text(s, cx, cy, scale, c);
+    cover.text(s, cx, cy, scale, rgb{1, 1, 1});
+  }
+  bool save_png(const char* name) const {
+    std::vector<std::uint8_t> out(colour.px.size() * 4);
+    for (std::size_t i = 0; i < colour.px.size(); ++i) {
+      const double a = clamp01(cover.px[i].r);
+      // Colours are painted over black: undo the darkening at the soft edges.
+      const rgb& p = colour.px[i];
+      const double k = a > 0 ? 1.0 / a : 0.0;
+      out[i * 4] = to_byte(p.r * k);
+      out[i * 4 + 1] = to_byte(p.g * k);
+      out[i * 4 + 2] = to_byte(p.b * k);
+      out[i * 4 + 3] = to_byte(a);
+    }
+    return write_png(dir + "/" + name, colour.w, colour.h, 4, out);
+  }
+};
+
+// The start screen's background, 1920 x 1080: the horizon a little above the middle, where the
+// boats sail.
+bool start_background() {
+  canvas c = seascape(1920, 1080, 0.47, 7301);
+  return save_jpg("rcdata276.jpg", c, 88);
+}
+
+// The title, 512 x 128: the name in white with a dark edge, on nothing.
+bool title_logo() {
+  layered l(512, 128);
+  for (int dx = -4; dx <= 4; dx += 2)
+    for (int dy = -4; dy <= 4; dy += 2) l.text("QUELMAR", 256 + dx, 64 + dy, 11, rgb{0.05, 0.12, 0.25});
+  l.text("QUELMAR", 256, 64, 11, rgb{1, 1, 1});
+  return l.save_png("rcdata468.png");
+}
+
+// Boat A, 512 x 256: a sloop sailing to the right, her waterline near the bottom.
+bool boat_a() {
+  layered l(512, 256);
+  const double x = 250, y = 232, s = 210;
+  rgb hull{0.12, 0.22, 0.45}, sail{0.97, 0.96, 0.92}, mast{0.30, 0.22, 0.15};
+  l.paint(hull, [&](double px, double py) {
+    double u = (px - x) / (0.48 * s), v = (py - y) / (0.09 * s);
+    if (v < -1 || v > 0.5) return 0.0;
+    // A raked bow to the right, a short transom to the left.
+    double half = 1.0 - 0.45 * (v + 1) * (u > 0 ? 1.0 : 0.4);
+    return clamp01((half - std::fabs(u)) * 0.48 * s);
+  });
+  l.line(x - 0.05 * s, y - 0.08 * s, x - 0.05 * s, y - 1.0 * s, 4, mast);
+  l.paint(sail, [&](double px, double py) {  // the mainsail, aft of the mast
+    double v = (y - 0.14 * s - py) / (0.84 * s);
+    if (v < 0 || v > 1) return 0.0;
+    double left = x - 0.05 * s - 0.40 * s * (1 - v), right = x - 0.07 * s;
+    return clamp01(std::min(px - left, right - px));
+  });
+  l.paint(sail, [&](double px, double py) {  // the jib, forward of it
+    double v = (y - 0.12 * s - py) / (0.78 * s);
+    if (v < 0 || v > 1) return 0.0;
+    double left = x - 0.03 * s, right = x - 0.03 * s + 0.42 * s * (1 - v);
+    return clamp01(std::min(px - left, right - px));
+  });
+  l.line(x - 0.45 * s, y - 0.10 * s, x - 0.05 * s, y - 0.10 * s, 3, mast);  // the boom
+  return l.save_png("rcdata472.png");
+}
+
+// Boat B, 512 x 256: a small steamer going to the left.
+bool boat_b() {
+  layered l(512, 256);
+  rgb hull{0.10, 0.10, 0.12}, red{0.65, 0.12, 0.10}, white{0.95, 0.95, 0.93}, funnel{0.85, 0.55, 0.12};
+  const double y = 236;
+  l.paint(hull, [&](double px, double py) {
+    if (py < y - 42 || py > y) return 0.0;
+    double t = (py - (y - 42)) / 42;  // 0 at the deck, 1 at the waterline
+    double left = 40 + 55 * t * t, right = 470 - 25 * t;  // the bow to the left
+    return clamp01(std::min(px - left, right - px));
+  });
+  l.paint(red, [&](double px, double py) {
+    if (py < y - 10 || py > y) return 0.0;
+    return clamp01(std::min(px - 92, 446 - px));
+  });
+  l.paint(white, [&](double px, double py) {  // the superstructure
+    bool deck1 = px > 170 && px < 400 && py > y - 80 && py < y - 42;
+    bool deck2 = px > 200 && px < 330 && py > y - 112 && py < y - 80;
+    return deck1 || deck2 ? 1.0 : 0.0;
+  });
+  for (int i = 0; i < 9; ++i) l.disc(185 + 24 * i, y - 60, 5, rgb{0.2, 0.3, 0.45});  // portholes
+  l.paint(funnel,
+          [&](double px, double py) { return px > 300 && px < 340 && py > y - 160 && py < y - 112 ? 1.0 : 0.0; });
+  l.paint(hull, [&](double px, double py) { return px > 300 && px < 340 && py > y - 172 && py < y - 160 ? 1.0 : 0.0; });
+  l.line(120, y - 42, 120, y - 150, 4, hull);  // the foremast
+  l.line(420, y - 42, 420, y - 120, 4, hull);
+  return l.save_png("rcdata475.png");
+}
+
+// The buttons' pictures, 256 x 144 (about the buttons' shape): a round badge with the button's
+// sign at the left end, the rest clear for the caption.
+bool button_pictures() {
+  struct badge { const char* name; rgb colour; int sign; };
+  const badge badges[] = {{"rcdata497.png", {0.15, 0.45, 0.80}, 0}, {"rcdata403.png", {0.35, 0.40, 0.45}, 1},
+                          {"rcdata402.png", {0.20, 0.60, 0.35}, 2}, {"rcdata499.png", {0.90, 0.55, 0.10}, 3},
+                          {"rcdata405.png", {0.75, 0.15, 0.12}, 4}};
+  for (const badge& b : badges) {
+    layered l(256, 144);
+    const double cx = 24, cy = 72, r = 20;
+    l.disc(cx, cy, r, b.colour);
+    l.ring(cx, cy, r - 1, 3, rgb{1, 1, 1});
+    rgb ink{1, 1, 1};
+    // The signs are drawn on a badge of radius 28, scaled to this one.
+    const double k = r / 28;
+    auto X = [&](double dx) { return cx + k * dx; };
+    auto Y = [&](double dy) { return cy + k * dy; };
+    switch (b.sign) {
+      case 0:  // situations: a flag on its pole
+        l.line(X(-10), Y(16), X(-10), Y(-16), 3 * k, ink);
+        l.paint(ink, [&](double x, double y) {
+          double v = (y - Y(-16)) / (16 * k);
+          if (v < 0 || v > 1) return 0.0;
+          return clamp01(std::min(x - X(-9), X(12 - 6 * std::fabs(v - 0.5)) - x));
+        });
+        break;
+      case 1:  // settings: a toothed wheel
+        l.ring(cx, cy, 10 * k, 5 * k, ink);
+        for (int t = 0; t < 8; ++t) {
+          double a = t * pi / 4;
+          l.line(X(12 * std::cos(a)), Y(12 * std::sin(a)), X(17 * std::cos(a)), Y(17 * std::sin(a)), 5 * k, ink);
+        }
+        break;
+      case 2:  // help: a question mark
+        l.paint(ink, [&](double x, double y) {
+          double d = std::hypot(x - cx, y - Y(-7));
+          if (y > Y(-5) && x < cx) return 0.0;
+          return 2.0 * k - std::fabs(d - 8 * k);
+        });
+        l.line(cx, Y(1), cx, Y(7), 4 * k, ink);
+        l.disc(cx, Y(14), 2.5 * k, ink);
+        break;
+      case 3:  // resume: a play triangle
+        l.paint(ink, [&](double x, double y) {
+          double u = (x - X(-8)) / (20 * k);
+          if (u < 0 || u > 1) return 0.0;
+          return clamp01(std::min(12 * k * (1 - u) - std::fabs(y - cy), x - X(-8)) + 0.5);
+        });
+        break;
+      default:  // exit: a cross
+        l.line(X(-11), Y(-11), X(11), Y(11), 5 * k, ink);
+        l.line(X(-11), Y(11), X(11), Y(-11), 5 * k, ink);
+        break;
+    }
+    if (!l.save_png(b.name)) return false;
+  }
+  return true;
+}
+
+// The message box's pictures, 64 x 64 on black (the transparent colour): a white speech bubble
+// holding a blue question mark (177) or a red exclamation mark (178).
+bool message_pictures() {
+  for (int which = 0; which < 2; ++which) {
+    canvas c(64, 64, {0, 0, 0});
+    rgb white{1, 1, 1};
+    c.paint(white, [](double x, double y) { return 0.5 - rounded_box(x, y, 32, 28, 29, 22, 10); });
+    c.paint(white, [](double x, double y) {  // the bubble's tail, down to the left
+      double v = (y - 44) / 16;
+      if (v < 0 || v > 1) return 0.0;
+      double left = 14 + 6 * v, right = 26 - 10 * v;
+      return clamp01(std::min(x - left, right - x) + 0.5);
+    });
+    if (which == 0) {
+      rgb blue{0.10, 0.30, 0.80};
+      c.paint(blue, [](double x, double y) {
+        double d = std::hypot(x - 32, y - 21);
+        if (y > 23 && x < 32) return 0.0;
+        return 3.0 - std::fabs(d - 8);
+      });
+      c.line(32, 29, 32, 36, 5, blue);
+      c.disc(32, 43, 3.5, blue);
+    } else {
+      rgb red{0.80, 0.12, 0.10};
+      c.line(32, 12, 32, 34, 7, red);
+      c.disc(32, 43, 4, red);
+    }
+    std::vector<double> shape(c.px.size());
+    for (std::size_t i = 0; i < c.px.size(); ++i) shape[i] = c.px[i].r + c.px[i].g + c.px[i].b > 0.02 ? 1 : 0;
+    lift_from_black(c, shape);
+    if (!save_bmp(which == 0 ? "bitmap177.bmp" : "bitmap178.bmp", c)) return false;
+  }
+  return true;
+}
+
 // ---- The About text: CRLF line ends, no terminator ----
 
 bool about_text() {
@@ -484,9 +697,10 @@ bool about_text() {
       "the wind, clouds drift overhead and rain, snow or hail may fall.",
       "",
       "Getting started",
-      "Choose a situation from the start screen, or open one of the sceneries and pick a vehicle.",
-      "The Settings window holds the display, sound and control options; the Help window lists",
-      "the keys. Press Escape to reach the menus at any time.",
+      "Resume from the start screen goes back to where you left. While a situation runs, the",
+      "menus appear when the pointer comes to the top edge of the screen; Escape closes the",
+      "window in front, or asks whether to leave the situation. The Manual in the Help menu",
+      "describes the keys and the windows.",
       "",
       "Sceneries and vehicles",
       "Sceneries live in the scenery folder and vehicles in the vehicles folder beside the",
@@ -524,5 +738,10 @@ int main(int argc, char** argv) {
   if (!gps_device()) return fail("gps device");
   if (!control_panel()) return fail("control panel");
   if (!about_text()) return fail("about text");
+  if (!start_background()) return fail("start screen background");
+  if (!title_logo()) return fail("title logo");
+  if (!boat_a() || !boat_b()) return fail("boats");
+  if (!button_pictures()) return fail("button pictures");
+  if (!message_pictures()) return fail("message pictures");
   return 0;
 }

@@ -1,7 +1,5 @@
-// The status line along the top of the running scene: the readout the user cycles (nothing, the
-// frame rate, or time, position, height, heading, speed and frame rate), the status texts that
-// any part of the program reports, shown in yellow under it for five seconds, and the console
-// of the newest message-log lines in the lower left corner.
+#include "dialogs/status_line.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +10,6 @@
 #include "gui/camera_overlay.h"
 #include "gui/draw_2d.h"
 #include "scene/scene.h"
-#include "scene/scene_overlay.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -62,7 +59,7 @@ float status_line_heading(const scene& s) {
   return 57.29578f * s.main_camera.get_heading();
 }
 
-void draw_scene_status_line(const scene& s, scene_proxie& w, draw_2d& d, status_line_state& state) {
+void draw_status_line(const scene& s, scene_proxie& w, draw_2d& d, status_line_state& state) {
   // In the menu nothing is drawn and the pending text waits for the next drawn frame.
   if (g_app.in_menu) return;
   const float W = d.screen_scale_x, H = d.screen_scale_y;

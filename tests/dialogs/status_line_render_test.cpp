@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "dialogs/dialogs.h"
+#include "dialogs/status_line.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "program/program.h"
@@ -42,6 +44,9 @@ class StatusLineRender : public gl_app_test<W, H> {
     w.now_ms = 1000;
     w.status_text.clear();
     w.clear_messages();
+    // A running situation: the menu bar holds the root.
+    saved_root_ = g_gui.callback;
+    g_gui.callback = menu_bar_window_proc;
     g_gui.fit_to_viewport();
   }
   void TearDown() override {
@@ -53,6 +58,8 @@ class StatusLineRender : public gl_app_test<W, H> {
     w.status_mode = saved_mode_;
     w.status_text.clear();
     w.clear_messages();
+    g_gui.shut_down();
+    g_gui.callback = saved_root_;
     gl_app_test::TearDown();
   }
 
@@ -88,8 +95,11 @@ class StatusLineRender : public gl_app_test<W, H> {
     return size[0];
   }
 
+  static bool blue_box(std::uint32_t c) { return blue_of(c) > 40 && red_of(c) < 30 && green_of(c) < 40; }
+
   std::tuple<bool, bool, bool, bool, bool> saved_;
   int saved_mode_ = 1;
+  gui_window_proc saved_root_ = nullptr;
 };
 
 TEST_F(StatusLineRender, PauseAndRestoreShowUnderTheLineForFiveSeconds) {
@@ -126,6 +136,49 @@ TEST_F(StatusLineRender, WithTheMessageLogTheConsoleShowsThemNewestAtTheBottom) 
   EXPECT_NEAR(newest.width(), text_width(font_bold_18, "Simulation is restored"), 3);
   EXPECT_NEAR(older.width(), text_width(font_bold_18, "Simulation is paused"), 3);
   EXPECT_NEAR(newest.left, 7, 3);  // -0.98 W
+}
+
+TEST_F(StatusLineRender, WithTheLineOffAPendingTextStillShowsOnABoxSizedByItAlone) {
+  g_app.use_verbose = false;
+  g_scene_proxie.status_mode = 0;
+  const char* text = "Auto Save 12:00:00";
+  g_scene_proxie.status_text = text;
+  draw();
+  const extent message = find(24, 44, yellow);
+  ASSERT_GE(message.right, 0) << "nothing yellow";
+  EXPECT_NEAR(message.width(), text_width(font_bold, text), 3);
+  EXPECT_LT(find(4, 23, white).right, 0) << "no line above it";
+  // The box runs from 0.02 in from the left edge to 0.025 a character + 0.1 in from it: 6 to 176
+  // pixels for 18 characters.
+  const extent box = find(30, 30, blue_box);
+  ASSERT_GE(box.right, 0) << "no box";
+  EXPECT_NEAR(box.left, 6, 2);
+  EXPECT_NEAR(box.right, static_cast<int>(320 * (0.025 * 18 + 0.1)), 3);
+}
+
+TEST_F(StatusLineRender, TheConsoleShowsTheTenNewestLines) {
+  g_app.use_verbose = true;
+  for (int i = 1; i <= 12; ++i) g_scene_proxie.push_message("line " + std::to_string(i));
+  draw();
+  // Ten rows 0.1 (24 pixels) apart up from the newest at the bottom, and nothing white above the
+  // tenth (below the status line's frame rate).
+  const extent newest = find(455, 479, white);
+  const extent lines = find(50, 479, white);
+  ASSERT_GE(newest.right, 0);
+  EXPECT_NEAR(lines.top, newest.top - 9 * 24, 3);
+}
+
+TEST_F(StatusLineRender, NothingIsDrawnWhileTheMenuIsUpAndTheTextWaits) {
+  g_app.use_verbose = false;
+  g_app.in_menu = true;
+  g_scene_proxie.status_text = "Simulation is paused";
+  draw();
+  EXPECT_LT(find(0, 60, white).right, 0);
+  EXPECT_LT(find(24, 44, yellow).right, 0);
+  EXPECT_EQ(g_scene_proxie.status_text, "Simulation is paused");
+  g_app.in_menu = false;
+  draw();
+  EXPECT_GE(find(24, 44, yellow).right, 0);
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#include "dialogs/dialogs.h"
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include "app/d3d_app.h"
+#include "dialogs/status_line.h"
+#include "gui/draw_2d.h"
+#include "gui/gui.h"
+#include "platform/files.h"
+#include "platform/helper_process.h"
+#include "scene/scene.h"
+#include "world/scene_proxie.h"
+
+void link_dialogs() {
+  gui_window_procs& p = g_gui.procs;
+  p.menu_bar = menu_bar_window_proc;
+  p.main_menu = main_menu_window_proc;
+  p.quit = quit_window_proc;
+  p.about = about_window_proc;
+  p.message_box = message_box_window_proc;
+  g_scene_proxie.draw_status_line = [](gui_window*) {
+    draw_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
+  };
+  g_dialog_links.open_with_desktop = [](const std::string& target) {
+    std::string why;
+    if (platform::launch_detached("xdg-open", {target}, &why)) return true;
+    g_app.log_message("%s", why.c_str());
+    return false;
+  };
+}
+
+bool open_program_document(const char* program_path) {
+  const std::optional<std::string> native = platform::find_path(program_path ? program_path : "");
+  if (!native || platform::is_directory(program_path)) {
+    g_app.log_message("The document %s is missing", program_path ? program_path : "");
+    return false;
+  }
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(*native, ec);
+  const std::string target = ec ? *native : whole.string();
+  if (!g_dialog_links.open_with_desktop || !g_dialog_links.open_with_desktop(target)) {
+    g_app.log_message("The document %s could not be opened", program_path);
+    return false;
+  }
+  return true;
+}
+
+bool open_web_page(const std::string& address) {
+  auto starts = [&](const char* scheme) {
+    const std::string s(scheme);
+    if (address.size() <= s.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(address[i])) != s[i]) return false;
+    return true;
+  };
+  bool plain = starts("http://") || starts("https://");
+  // The opener takes it as one argument; blanks and control bytes have no place in an address.
+  for (char c : address)
+    if (static_cast<unsigned char>(c) <= ' ' || c == 127) plain = false;
+  if (!plain) {
+    g_app.log_message("Not opened: \"%.100s\" is no web address", address.c_str());
+    return false;
+  }
+  if (!g_dialog_links.open_with_desktop || !g_dialog_links.open_with_desktop(address)) {
+    g_app.log_message("The web page %.200s could not be opened", address.c_str());
+    return false;
+  }
+  return true;
+}

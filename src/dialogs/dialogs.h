@@ -1,0 +1,51 @@
+// The program's own windows: the menu bar and its menus, the start screen, the quit and About
+// windows, the message box and the status line. link_dialogs() registers their callbacks where
+// the toolkit and the scene look them up (g_gui.procs, g_scene.windows); the code of each
+// further window registers its own there, and a menu entry or button whose window is not
+// registered yet does nothing.
+#pragma once
+#include <functional>
+#include <string>
+
+class gui_window;
+
+// Registers the windows of this layer; called once, while the program's globals are made.
+void link_dialogs();
+
+// What the windows ask of the world outside the program; the program fills these in at start-up
+// and tests put recorders in their place.
+struct dialog_links {
+  // Opens a document (a file of the program folder, as a native path) or a web address in the
+  // desktop's own application; false when it could not be started (logged by the caller).
+  std::function<bool(const std::string& target)> open_with_desktop;
+  // Hands the elevation and texture editors the view they start from: east and north in grid
+  // cells of the current scenery, the camera's height in cells, its pitch and heading.
+  std::function<void(float east, float north, float height, float pitch, float heading)> set_scenery_editor_view;
+};
+extern dialog_links g_dialog_links;
+
+// The program folder's document at `program_path` ("help\index.htm") opened on the desktop;
+// false, and a log line, when the file is missing or nothing could open it.
+bool open_program_document(const char* program_path);
+// A web address (http or https only) opened in the desktop's browser; false, and a log line,
+// for any other text or when nothing could open it.
+bool open_web_page(const std::string& address);
+
+// The start screen's Resume: the menu bar takes the root on the next frame and the last position
+// (else the bundled situation) is applied, with the clock's date and the real weather when
+// "[resume_realtime]" is set. False, and nothing done, when there is neither.
+bool resume_from_start_screen();
+
+// The window callbacks of this layer.
+void menu_bar_window_proc(gui_window* w, int event);
+void situation_menu_proc(gui_window* w, int event);
+void change_menu_proc(gui_window* w, int event);
+void tools_menu_proc(gui_window* w, int event);
+void design_menu_proc(gui_window* w, int event);
+void network_menu_proc(gui_window* w, int event);
+void options_menu_proc(gui_window* w, int event);
+void help_menu_proc(gui_window* w, int event);
+void main_menu_window_proc(gui_window* w, int event);
+void quit_window_proc(gui_window* w, int event);
+void about_window_proc(gui_window* w, int event);
+void message_box_window_proc(gui_window* w, int event);

@@ -1,0 +1,182 @@
+// The program's windows drawn by the GL device at 640 x 480 (the screen spans -1 .. 1 both ways):
+// the start screen's title, a button's picture and the version label where they belong; the
+// menu titles only with the pointer near the top edge, one menu open under the pointer; the
+// question box with its picture's black keyed out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "dialogs/dialogs.h"
+#include "dialogs/start_screen.h"
+#include "gui/draw_2d.h"
+#include "gui/gui.h"
+#include "support/gl_fixture.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+constexpr int W = 640, H = 480;
+
+// Where pixels lie: their bounding box.
+struct extent {
+  int left = W, right = -1, top = H, bottom = -1;
+  bool empty() const { return right < 0; }
+  void add(int x, int y) {
+    left = std::min(left, x), right = std::max(right, x);
+    top = std::min(top, y), bottom = std::max(bottom, y);
+  }
+};
+
+class DialogsRender : public gl_app_test<W, H> {
+ protected:
+  void SetUp() override {
+    gl_app_test::SetUp();
+    if (IsSkipped()) return;
+    saved_ = {g_app.in_menu, g_app.paused, g_app.check_the_news};
+    saved_scheme_ = g_app.color_scheme;
+    g_app.color_scheme = 0;
+    g_app.check_the_news = false;
+    g_app.title = "Quelmar";
+    g_app.version = "Version 1.0";
+    set_overlay_test_states(*g_app.device, W, H);
+    g_draw_2d.alpha_limit = 255;
+    root.fit_to_viewport();  // the start screen, at W = H = 1
+  }
+  void TearDown() override {
+    if (!g_app.device) return;
+    root.shut_down();
+    for (d3d_font* f : g_draw_2d.font_set_1) f->release_texture();
+    for (d3d_font* f : g_draw_2d.font_set_2) f->release_texture();
+    g_app.in_menu = saved_[0], g_app.paused = saved_[1], g_app.check_the_news = saved_[2];
+    g_app.color_scheme = saved_scheme_;
+    g_app.clear_texture_cache();
+    gl_app_test::TearDown();
+  }
+  std::vector<std::uint32_t> draw() {
+    gfx::device& d = *g_app.device;
+    d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1, 0);
+    EXPECT_EQ(d.begin_scene(), gfx::ok);
+    root.draw();
+    d.end_scene();
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    EXPECT_EQ(d.read_back_buffer(px, w, h), gfx::ok);
+    return px;
+  }
+  static int px_x(float x) { return static_cast<int>((x + 1) * 320); }
+  static int px_y(float y) { return static_cast<int>((1 - y) * 240); }
+  static std::uint32_t at(const std::vector<std::uint32_t>& px, int x, int y) {
+    return px[static_cast<std::size_t>(y * W + x)];
+  }
+  // Where two pictures differ by more than a little.
+  static extent differences(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    extent e;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (!colour_near(at(a, x, y), at(b, x, y), 24)) e.add(x, y);
+    return e;
+  }
+  // The rect drawn, then not drawn: the pixels it changed lie inside its box.
+  void expect_drawn_within(gui_rect* r, float x1, float y1, float x2, float y2) {
+    const auto with = draw();
+    r->visible = false;
+    const auto without = draw();
+    r->visible = true;
+    const extent e = differences(with, without);
+    ASSERT_FALSE(e.empty()) << "nothing drawn";
+    EXPECT_GE(e.left, px_x(x1) - 1);
+    EXPECT_LE(e.right, px_x(x2) + 1);
+    EXPECT_GE(e.top, px_y(y2) - 1);
+    EXPECT_LE(e.bottom, px_y(y1) + 1);
+    // And it fills a good part of it.
+    EXPECT_GT(e.right - e.left, (px_x(x2) - px_x(x1)) / 3);
+  }
+
+  gui root;
+  std::array<bool, 3> saved_{};
+  int saved_scheme_ = 0;
+};
+
+TEST_F(DialogsRender, TheStartScreenShowsItsTitleButtonPicturesAndVersion) {
+  ASSERT_EQ(root.callback, main_menu_window_proc);
+  const auto px = draw();
+  // The background fills the screen: no black corner.
+  for (auto [x, y] : {std::pair{2, 2}, std::pair{W - 3, 2}, std::pair{2, H - 3}, std::pair{W - 3, H - 3}})
+    EXPECT_FALSE(colour_near(at(px, x, y), 0xFF000000, 10)) << x << "," << y;
+  // The title, from 0.4 W to 0.9 W and 0.65 H to 0.9 H.
+  gui_rect* logo = nullptr;
+  for (int i = 1; i <= root.rect_count && !logo; ++i)
+    if (gui_rect* r = root.rect_at(i); r->kind == kind_picture && r->x1 == 0.4f) logo = r;
+  ASSERT_NE(logo, nullptr);
+  expect_drawn_within(logo, 0.4f, 0.65f, 0.9f, 0.9f);
+  // Resume's picture, its badge at the left of the button.
+  gui_rect* resume = root.rect_at(start_screen().buttons[button_resume]);
+  gfx::texture_ptr picture = resume->picture;
+  const auto with = draw();
+  resume->picture.reset();
+  const auto without = draw();
+  resume->picture = picture;
+  const extent badge = differences(with, without);
+  ASSERT_FALSE(badge.empty());
+  EXPECT_GE(badge.left, px_x(-0.9f) - 1);
+  EXPECT_LE(badge.right, px_x(-0.9f) + (px_x(-0.65f) - px_x(-0.9f)) / 3);
+  EXPECT_GE(badge.top, px_y(resume->y2) - 1);
+  EXPECT_LE(badge.bottom, px_y(resume->y1) + 1);
+  // The version label in white, right of the middle along the top.
+  gui_rect* label = root.find_rect(kind_label);
+  ASSERT_NE(label, nullptr);
+  EXPECT_STREQ(label->text, "Quelmar - Version 1.0");
+  expect_drawn_within(label, 0, 1 - 0.18f, 0.9f, 1 - 0.1f);
+}
+
+TEST_F(DialogsRender, MenuTitlesShowWithThePointerAtTheTopEdgeAndOneMenuDropsUnderIt) {
+  root.set_callback(menu_bar_window_proc);
+  // Anything drawn along the top 0.4 and down to the longest menu's end.
+  auto top_pixels = [](const std::vector<std::uint32_t>& px, int x1, int x2, int y1, int y2) {
+    int n = 0;
+    for (int y = y1; y < y2; ++y)
+      for (int x = x1; x < x2; ++x) n += !colour_near(at(px, x, y), 0xFF000000, 10);
+    return n;
+  };
+  root.hover(0, 0);
+  auto px = draw();
+  EXPECT_EQ(top_pixels(px, 0, W, 0, H), 0) << "nothing without the pointer near the top";
+  // Within the top 0.4 but over no title: the titles show, no menu drops.
+  root.hover(0, 0.7f);
+  px = draw();
+  EXPECT_GT(top_pixels(px, 0, W, 0, 23), W * 20);
+  EXPECT_EQ(top_pixels(px, 0, W, 26, H), 0);
+  // On the Situation title: its three entries drop under it, 0.1 (24 pixels) each.
+  root.hover(-0.85f, 0.95f);
+  px = draw();
+  EXPECT_GT(top_pixels(px, 2, 94, 26, 24 * 4 - 2), 80 * 60);
+  EXPECT_EQ(top_pixels(px, 2, 94, 24 * 4 + 2, H), 0);
+  EXPECT_EQ(top_pixels(px, 98, W, 26, H), 0);
+}
+
+TEST_F(DialogsRender, AQuestionBoxShowsItsPictureWithTheBlackKeyedOut) {
+  root.set_frame(-1, -1, 1, 1, style_none);
+  root.style = style_panel;
+  gui_window owner;
+  root.message_box(&owner, "Situation", "OK to delete Harbour", 0, 3, "");
+  const auto px = draw();
+  // The picture from (0.3, -0.04) to (0.49, 0.18): its corner, black in the bitmap, shows the
+  // box's opaque background (Air Force 195, 225, 255); its bubble is white and its mark blue.
+  const int x1 = px_x(0.3f), y1 = px_y(0.18f), x2 = px_x(0.49f), y2 = px_y(-0.04f);
+  EXPECT_TRUE(colour_near(at(px, x1 + 1, y1 + 1), 0xFFC3E1FF, 12));
+  EXPECT_TRUE(colour_near(at(px, x2 - 2, y2 - 2), 0xFFC3E1FF, 12));
+  int white = 0, blue = 0;
+  for (int y = y1; y < y2; ++y)
+    for (int x = x1; x < x2; ++x) {
+      const std::uint32_t c = at(px, x, y);
+      white += red_of(c) > 235 && green_of(c) > 235 && blue_of(c) > 235;
+      blue += blue_of(c) > 150 && red_of(c) < 80 && green_of(c) < 120;
+    }
+  EXPECT_GT(white, (x2 - x1) * (y2 - y1) / 4);
+  EXPECT_GT(blue, 30);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The program's start-up on the GL device stops on the start screen; the user goes on from there
+// with the mouse and the keys through the main window procedure: Resume goes aboard the launch,
+// the Situation menu's Exit and Yes come back to the start screen, whose Resume returns to the
+// same place, Esc asks whether to quit, Help / About opens About, and Exit / Yes on the start
+// screen ends the program's loop without writing a position.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "dialogs/dialogs.h"
+#include "gui/draw_2d.h"
+#include "gui/gui.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "program/program.h"
+#include "scene/scene.h"
+#include "support/program_start.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+
+using namespace platform;
+
+namespace {
+
+class StartScreenProgram : public program_start {
+ protected:
+  StartScreenProgram() {
+    stop_on_start_screen_ = true;
+    windowed_mouse_ = true;
+    // About the smallest window the dialogs are laid out for.
+    client_width_ = 640;
+    client_height_ = 480;
+  }
+  std::int32_t frame_interval(int) const override { return 50; }
+  std::int32_t draw_interval() const override { return 50; }
+
+  // A point of the screen in overlay units as a client pixel: the screen spans -sx .. sx and
+  // -sy .. sy, a unit being 320 pixels.
+  int px(float x) const { return static_cast<int>((x / g_draw_2d.screen_scale_x + 1) * static_cast<float>(W) / 2); }
+  int py(float y) const { return static_cast<int>((1 - y / g_draw_2d.screen_scale_y) * static_cast<float>(H) / 2); }
+  void move_to(float x, float y) { mouse(msg::mouse_move, 0, px(x), py(y)); }
+  void click_at(float x, float y) {
+    move_to(x, y);
+    mouse(msg::left_down, mouse_flag_left, px(x), py(y));
+    mouse(msg::left_up, 0, px(x), py(y));
+  }
+  // The start screen's Resume and Exit buttons (the fourth and fifth), the quit window's Yes.
+  void click_resume() { click_at(-0.775f * g_draw_2d.screen_scale_x, -0.11f * g_draw_2d.screen_scale_y); }
+  void click_exit() { click_at(-0.775f * g_draw_2d.screen_scale_x, -0.35f * g_draw_2d.screen_scale_y); }
+  void click_yes() { click_at(-0.28f, -0.14f); }
+  // A menu's entry: the pointer to the top edge over its title (0.3 wide each from the left
+  // edge), down the menu (0.1 an entry) and a click.
+  void choose(int menu, int entry) {
+    const float top = g_draw_2d.screen_scale_y;
+    const float x = -g_draw_2d.screen_scale_x + 0.3f * static_cast<float>(menu) + 0.05f;
+    const float y = top - 0.05f - 0.1f * static_cast<float>(entry);
+    move_to(x, top - 0.05f);
+    move_to(x, y);
+    click_at(x, y);
+  }
+  static bool dialog_open(gui_window_proc proc) {
+    const gui_window* w = g_gui.find_child_by_callback(proc);
+    return w && w->open;
+  }
+  static bool aboard_the_launch() {
+    const vehicle* v = g_scene.current_vehicle;
+    return v && std::string(v->name) == "launch" && g_scene.main_camera.parent == v->view_frame;
+  }
+  // Into the situation from the start screen, settled; each screen drawn once, as the user sees
+  // it before a click.
+  void resume() {
+    draw();
+    click_resume();
+    step(1);
+    ASSERT_EQ(g_gui.callback, menu_bar_window_proc);
+    ASSERT_TRUE(aboard_the_launch()) << g_app.log_text;
+    step(20);
+    draw();
+  }
+};
+
+TEST_F(StartScreenProgram, StopsOnTheStartScreenAndResumeGoesAboardTheLaunch) {
+  EXPECT_EQ(g_gui.callback, main_menu_window_proc);
+  EXPECT_TRUE(g_app.in_menu);
+  EXPECT_EQ(g_scene.current_vehicle, nullptr);
+  // The start screen's picture, not the black of an empty frame.
+  const std::vector<std::uint32_t> frame = draw();
+  int lit = 0;
+  for (std::uint32_t c : frame) lit += (c & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, W * H * 9 / 10);
+  // The frames run on the start screen, and the world is not stepped meanwhile.
+  step(10);
+  EXPECT_TRUE(g_app.in_menu);
+  ASSERT_NO_FATAL_FAILURE(resume());
+  EXPECT_FALSE(g_app.in_menu);
+  EXPECT_EQ(g_app.log_text.find("Failed to load"), std::string::npos) << g_app.log_text;
+}
+
+TEST_F(StartScreenProgram, SituationExitYesReturnsToTheStartScreenWhoseResumeComesBackToTheSamePlace) {
+  ASSERT_NO_FATAL_FAILURE(resume());
+  const vec3 camera = g_scene.main_camera.world.position() +
+                      vec3{g_scene_proxie.origin_x, g_scene_proxie.origin_y, g_scene_proxie.origin_z};
+  choose(0, 3);
+  ASSERT_TRUE(dialog_open(quit_window_proc));
+  EXPECT_TRUE(g_app.paused);
+  click_yes();
+  EXPECT_FALSE(g_app.paused);
+  step(1);
+  EXPECT_EQ(g_gui.callback, main_menu_window_proc);
+  EXPECT_TRUE(g_app.in_menu);
+  EXPECT_EQ(g_scene.current_vehicle, nullptr);
+  EXPECT_TRUE(platform::path_exists(scene::last_position_file));
+  // Resume takes the position just left.
+  click_resume();
+  step(1);
+  ASSERT_TRUE(aboard_the_launch()) << g_app.log_text;
+  const vec3 back = g_scene.main_camera.world.position() +
+                    vec3{g_scene_proxie.origin_x, g_scene_proxie.origin_y, g_scene_proxie.origin_z};
+  EXPECT_LT(length(back - camera), 1.0f) << back.x << " " << back.y << " " << back.z << " was " << camera.x << " "
+                                         << camera.y << " " << camera.z;
+}
+
+TEST_F(StartScreenProgram, EscapeAsksWhetherToQuitAndAgainTakesTheQuestionAway) {
+  ASSERT_NO_FATAL_FAILURE(resume());
+  key(vk::escape);
+  ASSERT_TRUE(dialog_open(quit_window_proc));
+  EXPECT_TRUE(g_app.paused);
+  key(vk::escape);
+  EXPECT_FALSE(dialog_open(quit_window_proc));
+  EXPECT_FALSE(g_app.paused);
+  EXPECT_TRUE(aboard_the_launch());
+}
+
+TEST_F(StartScreenProgram, HelpAboutOpensTheAboutWindow) {
+  ASSERT_NO_FATAL_FAILURE(resume());
+  choose(6, 3);
+  EXPECT_TRUE(dialog_open(about_window_proc));
+}
+
+TEST_F(StartScreenProgram, ExitAndYesOnTheStartScreenEndTheLoopWritingNoPosition) {
+  draw();
+  click_exit();
+  ASSERT_TRUE(dialog_open(quit_window_proc));
+  click_yes();
+  int frames = 0;
+  loop_hooks hooks;
+  hooks.frame_move = [&] { ++frames; };
+  hooks.render = [] {};
+  hooks.apply_pending_device_reset = [] { return true; };
+  hooks.sleep = [](int) {};
+  EXPECT_EQ(run_message_loop(hooks), 0);
+  EXPECT_EQ(frames, 0);
+  EXPECT_FALSE(platform::path_exists(scene::last_position_file));
+}
+
+}  // namespace
