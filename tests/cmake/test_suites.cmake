@@ -2,19 +2,20 @@
 # sanitizers' start-up and leak scan are paid once per suite instead of once per case.
 #
 # quelmar_add_test_suites(<target> [PROPERTIES <name> <value>...]
-#                         [LONG <suite>... LONG_TIMEOUT <seconds>])
+#                         [LONG <suite>... LONG_TIMEOUT <seconds>]
+#                         [LOCKED <suite>... LOCK <resource>])
 #
 # LONG names suites (a parameterised suite by its fixture, whatever its instantiations) that
 # simulate many minutes and need LONG_TIMEOUT instead of the TIMEOUT of PROPERTIES to finish on
 # two cores under load; ctest also starts them first (COST), so that they do not run on alone at
-# the end.
+# the end. LOCKED names suites that never run at the same time as each other (RESOURCE_LOCK).
 #
 # After each link the executable lists its tests (list_test_suites.cmake); ctest then reads that
 # list through a test include file, so new suites and files need no change here.
 set(QUELMAR_LIST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/list_test_suites.cmake)
 
 function(quelmar_add_test_suites target)
-  cmake_parse_arguments(arg "" "LONG_TIMEOUT" "PROPERTIES;LONG" ${ARGN})
+  cmake_parse_arguments(arg "" "LONG_TIMEOUT;LOCK" "PROPERTIES;LONG;LOCKED" ${ARGN})
   if(arg_LONG AND NOT arg_LONG_TIMEOUT)
     message(FATAL_ERROR "quelmar_add_test_suites(${target}): LONG needs LONG_TIMEOUT")
   endif()
@@ -24,6 +25,16 @@ function(quelmar_add_test_suites target)
     set(long_check "
     if(\"\${suite}\" MATCHES [==[^([^/]*/)?(${long_suites})$]==])
       set_tests_properties(\"\${suite}\" PROPERTIES TIMEOUT ${arg_LONG_TIMEOUT} COST 1000)
+    endif()")
+  endif()
+  if(arg_LOCKED)
+    if(NOT arg_LOCK)
+      message(FATAL_ERROR "quelmar_add_test_suites(${target}): LOCKED needs LOCK")
+    endif()
+    string(JOIN "|" locked_suites ${arg_LOCKED})
+    string(APPEND long_check "
+    if(\"\${suite}\" MATCHES [==[^([^/]*/)?(${locked_suites})$]==])
+      set_tests_properties(\"\${suite}\" PROPERTIES RESOURCE_LOCK ${arg_LOCK})
     endif()")
   endif()
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)

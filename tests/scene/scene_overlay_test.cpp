@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "dialogs/status_line.h"
 #include "gui/draw_2d.h"
 #include "platform/gfx/record_device.h"
 #include "scene/scene_overlay.h"

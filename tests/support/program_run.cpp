@@ -131,7 +131,10 @@ bool program_run_test::click_resume() const {
     if (window > 0 && width > 0 && height > 0) {
       // Resume spans -0.9 W .. -0.65 W and -0.2 H .. -0.02 H: its middle in client pixels.
       const long x = width * 1125 / 10000, y = height * 555 / 1000;
-      const std::string click = "xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) +
+      // The suite's program tests share one display, and a window opened later covers this one:
+      // the window is raised in the same command that clicks it.
+      const std::string id = std::to_string(window);
+      const std::string click = "xdotool windowraise " + id + " mousemove --window " + id + " " + std::to_string(x) +
                                 " " + std::to_string(y) + " click 1 >/dev/null 2>&1";
       const long before = std::max(wave_worker_waits(), 0L);
       if (std::system(click.c_str()) != 0) return false;
