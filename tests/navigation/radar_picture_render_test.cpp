@@ -19,6 +19,7 @@
 #include "platform/resources.h"
 #include "scene_graph/frame.h"
 #include "support/gl_fixture.h"
+#include "support/world_pixels.h"
 #include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
 
@@ -102,17 +103,7 @@ class RadarPictureGl : public gl_app_test<64, 64> {
   static const gfx::texture_ptr& target(int slot) {
     return g_scene_proxie.render_targets[static_cast<std::size_t>(slot)].texture;
   }
-  // The texel of a 1024 x 1024 target at a point of its clip space.
-  static std::uint32_t texel(const gfx::texture_ptr& t, float x, float y) {
-    gfx::locked_rect lr;
-    if (!t || t->lock_rect(0, lr, nullptr, gfx::lock_flag::read_only) != gfx::ok) return 0xDEADBEEF;
-    const int col = std::clamp(static_cast<int>(0.5f * (x + 1) * 1024), 0, 1023);
-    const int row = std::clamp(static_cast<int>(0.5f * (1 - y) * 1024), 0, 1023);
-    const std::uint32_t c =
-        reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lr.bits) + row * lr.pitch)[col];
-    t->unlock_rect(0);
-    return c;
-  }
+  static std::uint32_t texel(const gfx::texture_ptr& t, float x, float y) { return target_texel(t, x, y); }
   // The texel of the picture over a world point.
   static std::uint32_t picture_at(float x, float z) {
     return texel(target(instrument_target::radar_picture), x / half_extent, z / half_extent);

@@ -16,6 +16,7 @@
 #include "platform/window.h"
 #include "scene/scene.h"
 #include "support/program_start.h"
+#include "support/world_pixels.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -81,17 +82,7 @@ class RadarInTheProgram : public program_start {
     }
     return best;
   }
-  // The colour of a 1024 x 1024 target at the point of its clip space.
-  static std::uint32_t texel(const gfx::texture_ptr& t, float x, float y) {
-    gfx::locked_rect lr;
-    if (!t || t->lock_rect(0, lr, nullptr, gfx::lock_flag::read_only) != gfx::ok) return 0;
-    const int col = std::clamp(static_cast<int>(0.5f * (x + 1) * 1024), 0, 1023);
-    const int row = std::clamp(static_cast<int>(0.5f * (1 - y) * 1024), 0, 1023);
-    const std::uint32_t c =
-        reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lr.bits) + row * lr.pitch)[col];
-    t->unlock_rect(0);
-    return c;
-  }
+  static std::uint32_t texel(const gfx::texture_ptr& t, float x, float y) { return target_texel(t, x, y); }
   // Frames until the radar's newest wedge covers the point's bearing; false after more than a turn.
   bool sweep_over(const naval_radar& r, const land_point& p) {
     const float theta = std::atan2(p.dz, p.dx);  // in the image's clip space

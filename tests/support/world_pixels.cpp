@@ -60,3 +60,14 @@ std::uint32_t pixel_at_point(gfx::device& d, const vec3& p, const mat4& view_pro
   const int y = static_cast<int>(std::lround((1 - ndc.y) * 0.5f * static_cast<float>(h) - 0.5f));
   return px[static_cast<std::size_t>(std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1))];
 }
+
+std::uint32_t target_texel(const gfx::texture_ptr& t, float x, float y, int size) {
+  gfx::locked_rect lr;
+  if (!t || t->lock_rect(0, lr, nullptr, gfx::lock_flag::read_only) != gfx::ok) return 0xDEADBEEF;
+  const int col = std::clamp(static_cast<int>(0.5f * (x + 1) * static_cast<float>(size)), 0, size - 1);
+  const int row = std::clamp(static_cast<int>(0.5f * (1 - y) * static_cast<float>(size)), 0, size - 1);
+  const std::uint32_t c =
+      reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lr.bits) + row * lr.pitch)[col];
+  t->unlock_rect(0);
+  return c;
+}

@@ -16,3 +16,6 @@ gfx::texture_ptr make_white_texture(gfx::device& d);
 gfx::texture_ptr make_row_texture(gfx::device& d, const std::vector<std::uint32_t>& row);
 // The back-buffer pixel (top row first) on which the world point lands, clamped to the buffer.
 std::uint32_t pixel_at_point(gfx::device& d, const vec3& p, const mat4& view_projection);
+// The texel of a square render target `size` texels across at a point of its clip space (x right,
+// y up); 0xDEADBEEF, a colour no test expects, when the target cannot be read.
+std::uint32_t target_texel(const gfx::texture_ptr& t, float x, float y, int size = 1024);
