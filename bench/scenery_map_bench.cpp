@@ -61,7 +61,7 @@ void scenery_map_draw(benchmark::State& state) {
   }
   std::filesystem::current_path(folder);
   platform::forget_listings();
-  if (!record_device(state)) return;
+  if (!bench::record_device(state)) return;
   g_draw_2d.restore_device_objects();
   scene_proxie& w = g_scene_proxie;
   w.scenery_count = 1;
@@ -84,7 +84,7 @@ void scenery_map_draw(benchmark::State& state) {
     for (auto _ : state) {
       map->dirty = true;
       map->draw();
-      clear_record_log(state);
+      bench::clear_record_log(state);
     }
   }
   g_gui.clear();

@@ -3,7 +3,6 @@
 // box in the lower right, and the world map under a scenery's half-white fill.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -38,7 +37,7 @@ class SceneryMapRender : public chart_gl_test {
     g_situation.map_scale = 6000;
     gfx::texture_ptr& globe = g_scene_proxie.global_textures[texture_slot::world_map];
     saved_globe_ = globe;
-    globe = texture_of(globe_colour);
+    globe = solid_texture(globe_colour);
     tree.file("scenery/isle/locations.txt", "10.5 20.5 0\n");
     add_area("isle", 10, 20, 11, 21);
     add_area("reef", 10.52f, 20.51f, 10.54f, 20.52f);  // a small one beside the location
@@ -54,16 +53,6 @@ class SceneryMapRender : public chart_gl_test {
     }
     g_situation.reset();
     chart_gl_test::TearDown();
-  }
-  static gfx::texture_ptr texture_of(std::uint32_t argb) {
-    gfx::texture_ptr t;
-    EXPECT_EQ(g_app.device->create_texture(1, 1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, t), gfx::ok);
-    gfx::locked_rect lr;
-    if (t && t->lock_rect(0, lr) == gfx::ok) {
-      std::memcpy(lr.bits, &argb, 4);
-      t->unlock_rect(0);
-    }
-    return t;
   }
   // The pixel of a window point: the window's transform, then the overlay's view at 800 x 600.
   static void pixel(const gui_window* w, float x, float y, int& px, int& py) {

@@ -32,21 +32,6 @@ class SceneryMapProgram : public program_start {
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
 
-  int px(float x) const { return static_cast<int>((x / g_draw_2d.screen_scale_x + 1) * static_cast<float>(W) / 2); }
-  int py(float y) const { return static_cast<int>((1 - y / g_draw_2d.screen_scale_y) * static_cast<float>(H) / 2); }
-  void move_to(float x, float y) { mouse(msg::mouse_move, 0, px(x), py(y)); }
-  // A menu's entry (from 1): the pointer over its title on the top edge, down the menu, a click.
-  void choose(int menu, int entry) {
-    const float top = g_draw_2d.screen_scale_y;
-    const float x = -g_draw_2d.screen_scale_x + 0.3f * static_cast<float>(menu) + 0.05f;
-    const float y = top - 0.05f - 0.1f * static_cast<float>(entry);
-    move_to(x, top - 0.05f);
-    draw();
-    move_to(x, y);
-    now_ += 1000;
-    mouse(msg::left_down, mouse_flag_left, px(x), py(y));
-    mouse(msg::left_up, 0, px(x), py(y));
-  }
   static void type(const char* text) {
     for (const char* c = text; *c; ++c)
       main_wnd_proc(g_app.main_window, msg::character, static_cast<std::uintptr_t>(static_cast<unsigned char>(*c)), 0);
@@ -62,6 +47,7 @@ TEST_F(SceneryMapProgram, DesignTitlesOpensTheIslandsMapWhereATitleAndALocationA
   ASSERT_TRUE(g_scene_proxie.scenery_loaded) << g_app.log_text;
   step(5);
   draw();
+  now_ += 1000;
   choose(3, 8);  // Design -> Titles
   step(1);
   gui_window* w = g_gui.find_child_by_callback(scenery_map_window_proc);
