@@ -86,7 +86,9 @@ void read_lines(const std::string& path, bool* whole, Take take) {
     if (n == next::more) continue;
     if ((n == next::full && has_words(line)) || has_words(rest)) {
       all = false;
-      g_app.log_message("Chart: %s holds lines after line %d that the list leaves out", path.c_str(),
+      // One line a file: a file with bad lines said so already.
+      if (!said)
+        g_app.log_message("Chart: %s holds lines after line %d that the list leaves out", path.c_str(),
                         n == next::full ? line_number - 1 : line_number);
     }
     return;
