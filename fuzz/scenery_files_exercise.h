@@ -9,11 +9,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <initializer_list>
 #include <iterator>
 #include <string>
 
 #include "app/d3d_app.h"
+#include "dialogs/scenery_map_view.h"
 #include "platform/files.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"
@@ -109,6 +111,21 @@ inline bool exercise_scenery_object(scene& s, const std::uint8_t* data, std::siz
   s.instance_frames[0] = nullptr;
   for (frame* holder : {&anchor, &transps, &roads, &runways}) holder->release_children();
   return finite;
+}
+
+// The scenery map's four readers over "fz" as the index's one scenery; the index is put back.
+inline const scenery_map_lists& read_map_lists() {
+  static scenery_map_lists lists;
+  scene_proxie& w = g_scene_proxie;
+  const int count = w.scenery_count;
+  char name[scene_proxie::index_name_size];
+  std::copy(std::begin(w.scenery_names[0]), std::end(w.scenery_names[0]), std::begin(name));
+  w.scenery_count = 1;
+  std::snprintf(w.scenery_names[0], sizeof name, "fz");
+  lists.load(w, 1);
+  w.scenery_count = count;
+  std::copy(std::begin(name), std::end(name), std::begin(w.scenery_names[0]));
+  return lists;
 }
 
 inline void reset() {

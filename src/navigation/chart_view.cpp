@@ -40,14 +40,32 @@ bool next_number(std::string_view line, std::size_t& at, float& out) {
 
 bool on_globe(float east, float north) { return std::fabs(east) <= 180 && std::fabs(north) <= 90; }
 
-// Calls `take` with each line of the file until it answers false (the list is full or ended).
-// Lines `take` refuses as unreadable are counted; the first is logged with the file's name.
+// What `take` answers for a line: go on, the list is full (the line is not taken) or it ended
+// at this line.
+enum class next { more, full, ended };
+
+bool has_words(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") != std::string_view::npos; }
+
+// Calls `take` with each line of the file until it answers full or ended. Lines `take` refuses
+// as unreadable are counted; the first is logged with the file's name. `whole` as the readers
+// describe it.
 template <typename Take>
-void read_lines(const std::string& path, Take take) {
+void read_lines(const std::string& path, bool* whole, Take take) {
+  bool ignored = true;
+  bool& all = whole ? *whole : ignored;
+  all = true;
   const auto native = g_file_util.resolve(path);
+  if (!native) return;
   std::string text;
-  if (!native || !read_file_bounded(*native, file_limits::scenery_list, text)) return;
-  text.resize(std::min(text.size(), text.find('\0')));
+  if (!read_file_bounded(*native, file_limits::scenery_list, text)) {
+    all = false;
+    g_app.log_message("Chart: %s cannot be read whole; its list stays empty", path.c_str());
+    return;
+  }
+  if (const std::size_t zero = text.find('\0'); zero != std::string::npos) {
+    all = false;  // what follows a zero byte is lost to the list
+    text.resize(zero);
+  }
   std::string_view rest(text);
   int line_number = 0;
   bool said = false;
@@ -57,13 +75,23 @@ void read_lines(const std::string& path, Take take) {
     rest.remove_prefix(std::min(end + 1, rest.size()));
     ++line_number;
     bool bad = false;
-    const bool more = take(line, bad);
-    if (bad && !said) {
-      g_app.log_message("Chart: %s line %d holds a number that is missing or out of range; such lines are skipped",
-                        path.c_str(), line_number);
+    const next n = take(line, bad);
+    if (bad) {
+      all = false;
+      if (!said)
+        g_app.log_message("Chart: %s line %d holds a number that is missing or out of range; such lines are skipped",
+                          path.c_str(), line_number);
       said = true;
     }
-    if (!more) return;
+    if (n == next::more) continue;
+    if ((n == next::full && has_words(line)) || has_words(rest)) {
+      all = false;
+      // One line a file: a file with bad lines said so already.
+      if (!said)
+        g_app.log_message("Chart: %s holds lines after line %d that the list leaves out", path.c_str(),
+                        n == next::full ? line_number - 1 : line_number);
+    }
+    return;
   }
 }
 
@@ -154,7 +182,10 @@ void draw_wind_and_scale(draw_2d& d, const chart_view& v, float wind_speed, floa
       std::snprintf(label, sizeof label, "%d nm", static_cast<int>(miles));
     d.draw_text_box_rgba(x1, y1, x2, y2, label, 1, 1, 1, 1, false, text_flag::centre);
   }
-  const float x = v.pad_left() + 0.18f, y = bottom + 0.2f;
+  draw_wind_rose(d, v.pad_left() + 0.18f, bottom + 0.2f, wind_speed, wind_direction);
+}
+
+void draw_wind_rose(draw_2d& d, float x, float y, float wind_speed, float wind_direction) {
   d.fill_circle(x, y, 0.08f, rose_fill, 18, 0, 0.75f);
   d.draw_circle(x, y, 0.08f, black, 18, 0, 0.75f);
   d.fill_chevron(x, y, 0.05f, 1, -wind_direction, wind_arrow);
@@ -169,61 +200,96 @@ void draw_wind_and_scale(draw_2d& d, const chart_view& v, float wind_speed, floa
 
 // ---------------------------------------------------------------- list files
 
-int read_chart_locations(const std::string& path, std::span<chart_location> out) {
+int read_chart_locations(const std::string& path, std::span<chart_location> out, bool* whole) {
   int count = 0;
-  read_lines(path, [&](std::string_view line, bool& bad) {
-    if (count >= static_cast<int>(out.size())) return false;
+  read_lines(path, whole, [&](std::string_view line, bool& bad) {
+    if (count >= static_cast<int>(out.size())) return next::full;
     float v[3];
     std::size_t at = 0;
     const entry e = read_entry(line, at, v, 3, bad);
-    if (e != entry::place) return e == entry::skip;
+    if (e != entry::place) return e == entry::skip ? next::more : next::ended;
     if (std::fabs(v[2]) > heading_limit) {
       bad = true;
-      return true;
+      return next::more;
     }
     out[static_cast<std::size_t>(count++)] = {v[0], v[1], v[2]};
-    return true;
+    return next::more;
   });
   return count;
 }
 
-int read_chart_runways(const std::string& path, std::span<chart_runway> out) {
+int read_chart_runways(const std::string& path, std::span<chart_runway> out, bool* whole) {
   int count = 0;
-  read_lines(path, [&](std::string_view line, bool& bad) {
-    if (count >= static_cast<int>(out.size())) return false;
+  read_lines(path, whole, [&](std::string_view line, bool& bad) {
+    if (count >= static_cast<int>(out.size())) return next::full;
     float v[4];
     std::size_t at = 0;
     const entry e = read_entry(line, at, v, 4, bad);
-    if (e != entry::place) return e == entry::skip;
+    if (e != entry::place) return e == entry::skip ? next::more : next::ended;
     if (std::fabs(v[2]) > heading_limit || v[3] < 0 || v[3] > runway_length_limit) {
       bad = true;
-      return true;
+      return next::more;
     }
     out[static_cast<std::size_t>(count++)] = {v[0], v[1], v[2], v[3]};
-    return true;
+    return next::more;
   });
   return count;
 }
 
-int read_chart_titles(const std::string& path, std::span<chart_title_text> names, std::span<geo_point> positions) {
+int read_chart_titles(const std::string& path, std::span<chart_title_text> names, std::span<geo_point> positions,
+                      bool* whole) {
   const int capacity = static_cast<int>(std::min(names.size(), positions.size()));
   int count = 0;
-  read_lines(path, [&](std::string_view line, bool& bad) {
-    if (count >= capacity) return false;
+  read_lines(path, whole, [&](std::string_view line, bool& bad) {
+    if (count >= capacity) return next::full;
     float v[2];
     std::size_t at = 0;
     const entry e = read_entry(line, at, v, 2, bad);
-    if (e != entry::place) return e == entry::skip;
+    if (e != entry::place) return e == entry::skip ? next::more : next::ended;
     while (at < line.size() && is_blank(line[at])) ++at;
     // Up to 80 characters of the text are read, and 39 of them kept.
-    std::string_view text = line.substr(at, 80);
-    text = text.substr(0, std::min(text.find('\r'), text.size()));
-    chart_title_text& name = names[static_cast<std::size_t>(count)];
-    name.fill(0);
-    std::memcpy(name.data(), text.data(), std::min(text.size(), name.size() - 1));
+    set_title_text(names[static_cast<std::size_t>(count)], line.substr(at, 80));
     positions[static_cast<std::size_t>(count)] = {v[0], v[1]};
     ++count;
-    return true;
+    return next::more;
+  });
+  return count;
+}
+
+void set_title_text(chart_title_text& name, std::string_view text) {
+  name.fill(0);
+  std::size_t n = 0;
+  for (const char c : text) {
+    if (n + 1 >= name.size()) break;
+    // Control characters (line breaks among them) would split the line the name is written on.
+    if (static_cast<unsigned char>(c) < 32 || c == 127) continue;
+    name[n++] = c;
+  }
+  while (n > 0 && name[n - 1] == ' ') name[--n] = 0;
+}
+
+int read_chart_beacons(const std::string& path, std::span<chart_beacon> out, bool* whole) {
+  int count = 0;
+  read_lines(path, whole, [&](std::string_view line, bool& bad) {
+    if (count >= static_cast<int>(out.size())) return next::full;
+    if (!has_words(line)) return next::more;
+    char buffer[120] = {};
+    std::memcpy(buffer, line.data(), std::min(line.size(), sizeof buffer - 1));
+    float east = 0, north = 0;
+    int kind = 0;
+    unsigned colour = 0;
+    if (std::sscanf(buffer, "%f\t%f\t%d\t%x", &east, &north, &kind, &colour) != 4 || !std::isfinite(east) ||
+        !std::isfinite(north)) {
+      bad = true;
+      return next::more;
+    }
+    if (east == 0 && north == 0) return next::ended;
+    if (!on_globe(east, north)) {
+      bad = true;
+      return next::more;
+    }
+    out[static_cast<std::size_t>(count++)] = {east, north, kind, colour};
+    return next::more;
   });
   return count;
 }

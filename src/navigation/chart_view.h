@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "navigation/nav_scene.h"
 
@@ -64,6 +65,8 @@ float base_zoom_for(float latitude_extent);
 // The scale bar in the pad's lower right corner and the wind rose in its lower left: the wind
 // blows toward `wind_direction` (radians from north) at `wind_speed` metres per second.
 void draw_wind_and_scale(draw_2d& d, const chart_view& v, float wind_speed, float wind_direction);
+// The wind rose alone, centred at (x, y), with its "Wind" box in knots below it.
+void draw_wind_rose(draw_2d& d, float x, float y, float wind_speed, float wind_direction);
 // The scale bar's length in nautical miles for `units_per_mile` window units a mile; 0 when the
 // chart is zoomed so far out that no bar fits.
 float scale_bar_miles(float units_per_mile);
@@ -71,7 +74,10 @@ float scale_bar_miles(float units_per_mile);
 // ---- the scenery's list files, read through the program's file access. A line whose east and
 // north are both 0 ends a list; a line with a number that is missing, not finite or off its
 // range (east within 180, north within 90 degrees) is skipped, and the file's first such line
-// is logged. At most as many entries as the output holds are read.
+// is logged. At most as many entries as the output holds are read. `whole`, when given, tells
+// whether the list holds everything the file does: false after a skipped line, at capacity with
+// lines left, with lines after the end mark, or for a file that could not be read whole; a file
+// that is missing counts as whole (an empty list). Only a list read whole may replace its file.
 struct chart_location {
   float east = 0, north = 0, heading = 0;  // heading in radians
 };
@@ -82,7 +88,20 @@ constexpr int chart_title_size = 40;  // 39 characters and the terminator
 using chart_title_text = std::array<char, chart_title_size>;
 
 // Each returns the entries read; 0 for a missing file.
-int read_chart_locations(const std::string& path, std::span<chart_location> out);
-int read_chart_runways(const std::string& path, std::span<chart_runway> out);
-// Titles: two numbers, then the text (leading blanks skipped, 80 characters read, 39 kept).
-int read_chart_titles(const std::string& path, std::span<chart_title_text> names, std::span<geo_point> positions);
+int read_chart_locations(const std::string& path, std::span<chart_location> out, bool* whole = nullptr);
+int read_chart_runways(const std::string& path, std::span<chart_runway> out, bool* whole = nullptr);
+// Titles: two numbers, then the text (leading blanks skipped, 80 characters read, 39 kept, control
+// characters dropped).
+int read_chart_titles(const std::string& path, std::span<chart_title_text> names, std::span<geo_point> positions,
+                      bool* whole = nullptr);
+// Beacons: one line each, "east<tab>north<tab>kind<tab>colour" with the colour in hexadecimal
+// (the first 119 characters of a line are read).
+struct chart_beacon {
+  float east = 0, north = 0;
+  std::int32_t kind = 0;
+  std::uint32_t colour = 0;  // ARGB
+};
+int read_chart_beacons(const std::string& path, std::span<chart_beacon> out, bool* whole = nullptr);
+// A title's name from a text: control characters dropped, cut at 39 characters, trailing blanks
+// dropped.
+void set_title_text(chart_title_text& name, std::string_view text);

@@ -10,6 +10,7 @@
 #include "app/speech.h"
 #include "design/import_scenery.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/scenery_maps.h"
 #include "dialogs/status_line.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
@@ -181,6 +182,7 @@ status_line_state g_status_line;
 dialog_links g_dialog_links;
 [[maybe_unused]] const bool dialogs_linked = [] {
   link_dialogs();
+  g_gui.procs.scenery_map = scenery_map_window_proc;
   return true;
 }();
 // The indexing and the scenery load reach the imports of older folders.

@@ -214,6 +214,9 @@ class scene : public shared_mesh_table {
   bool convert_generated_objects(const std::string& source_name, const std::string& target_name);
   // Reads the loaded scenery's "locations.txt" and "titles.txt" into empty tables.
   void read_locations_and_titles();
+  // Each of the two alone (the scenery map re-reads the file it wrote).
+  void read_locations();
+  void read_titles();
   // The location file was read to its end (or there is none): write_locations may replace it.
   // A bad number, lines after a 0 0 entry, more than the table holds or a file that cannot be
   // read leave it false, and the user's file as it is.

@@ -62,12 +62,13 @@ std::string cut(std::string_view word) { return std::string(word.substr(0, word_
 }  // namespace
 
 void scene::read_locations_and_titles() {
-  location_count = 0;
-  title_count = 0;
-  for (auto& l : locations) l.fill(0);
-  for (auto& t : title_positions) t.fill(0);
-  for (auto& t : title_texts) t.fill(0);
+  read_locations();
+  read_titles();
+}
 
+void scene::read_locations() {
+  location_count = 0;
+  for (auto& l : locations) l.fill(0);
   std::string text;
   const std::string location_file = scenery_file("locations.txt");
   // The list is written back after the load: only a file read to its end may be replaced.
@@ -111,8 +112,13 @@ void scene::read_locations_and_titles() {
       ++location_count;
     }
   }
+}
 
-  text.clear();
+void scene::read_titles() {
+  title_count = 0;
+  for (auto& t : title_positions) t.fill(0);
+  for (auto& t : title_texts) t.fill(0);
+  std::string text;
   const std::string title_file = scenery_file("titles.txt");
   if (read_program_file(title_file, text)) {
     text_stream in(text);

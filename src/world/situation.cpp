@@ -74,7 +74,7 @@ void situation::reset() {
   tide_alt = tide_amp = water_level = unset;
   std::memset(display_name, 0, sizeof display_name);
   std::memset(own_vehicle_name, 0, sizeof own_vehicle_name);
-  selected_vehicle = selected_waypoint = scenery_index = map_item = 0;
+  selected_vehicle = selected_waypoint = scenery_index = map_item = map_location = 0;
   std::memset(unindexed_scenery, 0, sizeof unindexed_scenery);
   map_point = {0, 0, 0};
 }

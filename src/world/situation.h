@@ -162,7 +162,8 @@ class situation {
   // The scenery the file named when the index holds none of that name: written back as it was,
   // ahead of scenery_index (whoever chooses another scenery clears it).
   char unindexed_scenery[name_size] = {};
-  std::int32_t map_item = 0;           // owned by the scenery map window
+  std::int32_t map_item = 0;           // the scenery map window's selected title
+  std::int32_t map_location = 0;       // the scenery maps' selected location, 1-based; 0 none
   vec3 map_point = {0, 0, 0};          // east, north, third value
   float map_rect[4] = {-0.85f, -1, 0.85f, 1};  // left, bottom, right, top
   float map_scale = 6000;

@@ -90,16 +90,7 @@ class RadarPictureGl : public gl_app_test<64, 64> {
     gl_app_test::TearDown();
   }
 
-  static gfx::texture_ptr texture_of(std::uint32_t argb) {
-    gfx::texture_ptr t;
-    EXPECT_EQ(g_app.device->create_texture(1, 1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, t), gfx::ok);
-    gfx::locked_rect lr;
-    if (t && t->lock_rect(0, lr) == gfx::ok) {
-      std::memcpy(lr.bits, &argb, 4);
-      t->unlock_rect(0);
-    }
-    return t;
-  }
+  static gfx::texture_ptr texture_of(std::uint32_t argb) { return solid_texture(argb); }
   static const gfx::texture_ptr& target(int slot) {
     return g_scene_proxie.render_targets[static_cast<std::size_t>(slot)].texture;
   }

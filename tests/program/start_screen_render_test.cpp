@@ -37,30 +37,10 @@ class StartScreenProgram : public program_start {
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
 
-  // A point of the screen in overlay units as a client pixel: the screen spans -sx .. sx and
-  // -sy .. sy, a unit being 320 pixels.
-  int px(float x) const { return static_cast<int>((x / g_draw_2d.screen_scale_x + 1) * static_cast<float>(W) / 2); }
-  int py(float y) const { return static_cast<int>((1 - y / g_draw_2d.screen_scale_y) * static_cast<float>(H) / 2); }
-  void move_to(float x, float y) { mouse(msg::mouse_move, 0, px(x), py(y)); }
-  void click_at(float x, float y) {
-    move_to(x, y);
-    mouse(msg::left_down, mouse_flag_left, px(x), py(y));
-    mouse(msg::left_up, 0, px(x), py(y));
-  }
   // The start screen's Resume and Exit buttons (the fourth and fifth), the quit window's Yes.
   void click_resume() { click_at(-0.775f * g_draw_2d.screen_scale_x, -0.11f * g_draw_2d.screen_scale_y); }
   void click_exit() { click_at(-0.775f * g_draw_2d.screen_scale_x, -0.35f * g_draw_2d.screen_scale_y); }
   void click_yes() { click_at(-0.28f, -0.14f); }
-  // A menu's entry: the pointer to the top edge over its title (0.3 wide each from the left
-  // edge), down the menu (0.1 an entry) and a click.
-  void choose(int menu, int entry) {
-    const float top = g_draw_2d.screen_scale_y;
-    const float x = -g_draw_2d.screen_scale_x + 0.3f * static_cast<float>(menu) + 0.05f;
-    const float y = top - 0.05f - 0.1f * static_cast<float>(entry);
-    move_to(x, top - 0.05f);
-    move_to(x, y);
-    click_at(x, y);
-  }
   static bool dialog_open(gui_window_proc proc) {
     const gui_window* w = g_gui.find_child_by_callback(proc);
     return w && w->open;

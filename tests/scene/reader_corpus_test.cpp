@@ -131,8 +131,18 @@ TEST_F(ReaderCorpus, ListsAndObjectFilesKeepTheirPlacesOnTheGlobeAndTheGrid) {
   const auto on_globe = [](float east, float north) { return east >= -360 && east <= 360 && north >= -90 && north <= 90; };
   for (const seed& sd : seeds_of("scenery_lists")) {
     SCOPED_TRACE(sd.name);
-    ASSERT_TRUE(scenery_fuzz::write({"navaids.txt", "locations.txt", "titles.txt"}, sd.data(), sd.bytes.size()));
+    ASSERT_TRUE(scenery_fuzz::write({"navaids.txt", "locations.txt", "titles.txt", "runways.txt", "beacons.txt"},
+                                    sd.data(), sd.bytes.size()));
     s().read_locations_and_titles();
+    const scenery_map_lists& map = scenery_fuzz::read_map_lists();
+    for (int i = 0; i < map.title_count; ++i)
+      EXPECT_TRUE(on_globe(map.title_positions[i].east, map.title_positions[i].north)) << i;
+    for (int i = 0; i < map.location_count; ++i)
+      EXPECT_TRUE(on_globe(map.locations[i].east, map.locations[i].north)) << i;
+    for (int i = 0; i < map.runway_count; ++i)
+      EXPECT_TRUE(on_globe(map.runways[i].east, map.runways[i].north) && map.runways[i].length <= 100000) << i;
+    for (int i = 0; i < map.beacon_count; ++i)
+      EXPECT_TRUE(on_globe(map.beacons[i].east, map.beacons[i].north)) << i;
     for (int i = 0; i < s().location_count; ++i) {
       const auto& l = s().locations[static_cast<std::size_t>(i)];
       EXPECT_TRUE(on_globe(l[0], l[1])) << i;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/window.h"
 
@@ -38,6 +39,17 @@ void set_overlay_test_states(gfx::device& d, int width, int height) {
   d.set_render_state(gfx::rs::zenable, 0);
   d.set_render_state(gfx::rs::lighting, 0);
   d.set_render_state(gfx::rs::fog_enable, 0);
+}
+
+gfx::texture_ptr solid_texture(std::uint32_t argb) {
+  gfx::texture_ptr t;
+  EXPECT_EQ(g_app.device->create_texture(1, 1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, t), gfx::ok);
+  gfx::locked_rect lr;
+  if (t && t->lock_rect(0, lr) == gfx::ok) {
+    std::memcpy(lr.bits, &argb, 4);
+    t->unlock_rect(0);
+  }
+  return t;
 }
 
 void gl_device_test::SetUpTestSuite() { device_ = open_gl_test_device(width, height); }

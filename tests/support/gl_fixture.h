@@ -19,6 +19,8 @@ void close_gl_test_windows();
 // back buffer of this size: units of 320 x 240 pixels around the centre, no culling, depth
 // test, lighting or fog.
 void set_overlay_test_states(gfx::device& d, int width, int height);
+// A managed texture of one texel of g_app.device in the colour (ARGB).
+gfx::texture_ptr solid_texture(std::uint32_t argb);
 
 class gl_device_test : public ::testing::Test {
  public:

@@ -152,6 +152,31 @@ void program_start::mouse(std::uint32_t message, std::uintptr_t buttons, int x, 
   main_wnd_proc(g_app.main_window, message, buttons, static_cast<std::intptr_t>((y << 16) | x));
 }
 
+int program_start::px(float x) const {
+  return static_cast<int>((x / g_draw_2d.screen_scale_x + 1) * static_cast<float>(W) / 2);
+}
+
+int program_start::py(float y) const {
+  return static_cast<int>((1 - y / g_draw_2d.screen_scale_y) * static_cast<float>(H) / 2);
+}
+
+void program_start::move_to(float x, float y) const { mouse(msg::mouse_move, 0, px(x), py(y)); }
+
+void program_start::click_at(float x, float y) const {
+  move_to(x, y);
+  mouse(msg::left_down, mouse_flag_left, px(x), py(y));
+  mouse(msg::left_up, 0, px(x), py(y));
+}
+
+void program_start::choose(int menu, int entry) const {
+  const float top = g_draw_2d.screen_scale_y;
+  const float x = -g_draw_2d.screen_scale_x + 0.3f * static_cast<float>(menu) + 0.05f;
+  const float y = top - 0.05f - 0.1f * static_cast<float>(entry);
+  move_to(x, top - 0.05f);
+  move_to(x, y);
+  click_at(x, y);
+}
+
 void program_start::client_pixel(const gui_window* w, float x, float y, int& px, int& py) const {
   const scene_proxie& world = g_scene_proxie;
   const vec3 at = transform_coord({x, y, 0}, w->world * world.overlay_scale * world.overlay_world);

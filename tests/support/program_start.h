@@ -66,6 +66,16 @@ class program_start : public ::testing::Test {
   static void key(int code);
   // A mouse message to the main window at client pixel (x, y).
   static void mouse(std::uint32_t message, std::uintptr_t buttons, int x, int y);
+  // A point of the screen in overlay units as a client pixel: the screen spans -sx .. sx and
+  // -sy .. sy, a unit being 320 pixels.
+  int px(float x) const;
+  int py(float y) const;
+  // The pointer moved to a point of the screen; a left click there.
+  void move_to(float x, float y) const;
+  void click_at(float x, float y) const;
+  // A menu's entry (from 1): the pointer to the top edge over its title (0.3 wide each from the
+  // left edge), down the menu (0.1 an entry) and a click.
+  void choose(int menu, int entry) const;
   // The client pixel of a point of a main-screen window.
   void client_pixel(const gui_window* w, float x, float y, int& px, int& py) const;
   // A click of the left button on the middle of a main-screen window's button (its last rect
