@@ -57,7 +57,7 @@ inline bool load_elevations(elevations& e) {
 // levelled plateau with it).
 inline void use_island_ground() {
   static elevations island;
-  if (island.grid.empty()) ASSERT_TRUE(load_elevations(island));
+  if (island.grid.empty()) { ASSERT_TRUE(load_elevations(island)); }
   g_scene_proxie.terrain_query = [](float x, float z) {
     float east = 0, north = 0;
     g_scene_proxie.world_to_geo(east, north, x, z);

@@ -167,7 +167,7 @@ TEST(ContentPanels, PanelsNameInstrumentsThatExist) {
       EXPECT_TRUE(i.x > b.lo.x && i.x < b.hi.x && i.y > b.lo.y && i.y < b.hi.y) << "on the board";
       EXPECT_TRUE(i.z < 0 && i.z > -0.05) << "just in front of the board's face";
       // A plug-in's or a window's scale is its picture's width, and it has no slides.
-      if (!is_plugin(type) && !is_window(type)) EXPECT_GT(i.scale, 0.25) << "slides would be scaled tenfold";
+      if (!is_plugin(type) && !is_window(type)) { EXPECT_GT(i.scale, 0.25) << "slides would be scaled tenfold"; }
     }
   }
   EXPECT_EQ(panels, 18);

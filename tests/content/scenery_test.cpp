@@ -207,7 +207,7 @@ TEST(ContentScenery, ObjectsAreInTheBoxAndTheirModelsExist) {
     } else if (sound) {
       // An emitter's sound comes from the sounds folder; the surf stands at the water's edge.
       EXPECT_TRUE(exists("sounds/" + n)) << n;
-      if (n.find("surf") != std::string::npos) EXPECT_LT(std::fabs(e.at(east, north)), 15) << n << " on the shore";
+      if (n.find("surf") != std::string::npos) { EXPECT_LT(std::fabs(e.at(east, north)), 15) << n << " on the shore"; }
     } else if (n.find("runway") != std::string::npos) {
       ++runways;
       EXPECT_TRUE(exists(scenery + n)) << n << ": its texture";
@@ -377,7 +377,7 @@ TEST(ContentScenery, TheBundledSituationsVehiclesStandWhereTheyBelong) {
       vehicles.back().marks.emplace_back(std::atof(value.c_str()), std::atof(key.c_str()));
       continue;
     }
-    if (key == "[vehicle_name]") vehicles.push_back({value});
+    if (key == "[vehicle_name]") vehicles.emplace_back().name = value;
     if (vehicles.empty()) continue;
     if (key == "[vehicle_east]") vehicles.back().lon = std::atof(value.c_str());
     if (key == "[vehicle_north]") vehicles.back().lat = std::atof(value.c_str());
@@ -410,6 +410,6 @@ TEST(ContentScenery, TheBundledSituationsVehiclesStandWhereTheyBelong) {
     const double x = (v.lon - balloon->lon) * metres_east, z = (v.lat - balloon->lat) * 111120;
     const double ahead = x * std::sin(wind_beta) + z * std::cos(wind_beta);
     const double aside = std::fabs(x * std::cos(wind_beta) - z * std::sin(wind_beta));
-    if (ahead > -20) EXPECT_GT(aside, 25) << v.name << " lies in the balloon's drift, " << ahead << " m downwind";
+    if (ahead > -20) { EXPECT_GT(aside, 25) << v.name << " lies in the balloon's drift, " << ahead << " m downwind"; }
   }
 }

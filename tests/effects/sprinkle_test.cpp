@@ -400,7 +400,7 @@ TEST_F(SprinkleBurst, AShiftMovesTheWorldPointsOfTheKindOnly) {
     s.shift_origin();
     EXPECT_FLOAT_EQ(s.position[9].x, -1000); EXPECT_FLOAT_EQ(s.position2[9].z, 500);
     EXPECT_FLOAT_EQ(s.position[10].x, 0); EXPECT_FLOAT_EQ(s.position2[10].y, 0);
-    if (buffered) EXPECT_FLOAT_EQ(s.points()[3].x, before[3].x);  // the burst's points stay with the node
+    if (buffered) { EXPECT_FLOAT_EQ(s.points()[3].x, before[3].x); }  // the burst's points stay with the node
   }
   // The streams' jet points and splash drops are world points too.
   for (sprinkle_kind kind : {sprinkle_kind::water_drop, sprinkle_kind::water_cannon}) {
@@ -603,7 +603,7 @@ TEST_F(SprinkleStream, TheLeadingDropMeetsTheHigherOfTheGroundAndTheWater) {
       EXPECT_FLOAT_EQ(s.hit_point.x, 7);
       EXPECT_NEAR(s.position2[0].y, r.surface + 0.5f, 1e-3f);  // the splash drop starts a size above
       EXPECT_GE(s.velocity2[0].y, 0.0f);
-      if (kind == sprinkle_kind::water_drop) EXPECT_NEAR(s.last_drop_radius, 0.3f, 1e-5f);
+      if (kind == sprinkle_kind::water_drop) { EXPECT_NEAR(s.last_drop_radius, 0.3f, 1e-5f); }
     }
   }
 }
@@ -775,7 +775,7 @@ TEST_F(SprinkleDraw, WaterStreamsDrawTheirDropsJetAndSplashDrops) {
         quads};  // the splash drops above the surface
     EXPECT_EQ(draws_of(device_log()), expected);
     gfx::device& d = *g_app.device;
-    if (kind == sprinkle_kind::water_cannon) EXPECT_EQ(d.render_state(gfx::rs::point_size), float_to_dword(2 * 0.5f / 0.5f));
+    if (kind == sprinkle_kind::water_cannon) { EXPECT_EQ(d.render_state(gfx::rs::point_size), float_to_dword(2 * 0.5f / 0.5f)); }
     EXPECT_EQ(d.render_state(gfx::rs::alpha_ref), 1u);
     EXPECT_EQ(d.render_state(gfx::rs::zwrite_enable), 1u);
     EXPECT_EQ(d.render_state(gfx::rs::ambient), 0u);

@@ -53,7 +53,7 @@ class PluginWindowRender : public ::testing::Test {
   std::vector<std::uint32_t> frame(gui_window& w, std::int32_t now_ms) {
     g_scene_proxie.now_ms = now_ms;
     w.tick();
-    if (instrument_plugin* p = plugin_of_window(&w)) EXPECT_TRUE(p->settle(60000));
+    if (instrument_plugin* p = plugin_of_window(&w)) { EXPECT_TRUE(p->settle(60000)); }
     gfx::device& d = *g_app.device;
     EXPECT_EQ(d.begin_scene(), gfx::ok);
     d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1, 0);

@@ -294,7 +294,7 @@ TEST(Files, AWholeReadIntoLargeBytesHoldsWhatTheTextReadHolds) {
     EXPECT_EQ(platform::read_file(path, bytes), r.ok) << r.name;
     EXPECT_EQ(platform::read_file(path, text), r.ok) << r.name;
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text) << r.name;
-    if (!r.ok) EXPECT_EQ(text, "") << r.name;
+    if (!r.ok) { EXPECT_EQ(text, "") << r.name; }
   }
 }
 
@@ -303,7 +303,7 @@ TEST(Files, LargeBlocksAreAlignedToTheHugePageAndSmallOnesAreUsable) {
                             std::size_t{2} << 20, (std::size_t{3} << 20) + 5}) {
     auto* p = static_cast<unsigned char*>(platform::allocate_large(bytes));
     ASSERT_NE(p, nullptr) << bytes;
-    if (bytes >= (std::size_t{2} << 20)) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (std::size_t{2} << 20), 0u);
+    if (bytes >= (std::size_t{2} << 20)) { EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (std::size_t{2} << 20), 0u); }
     for (std::size_t i = 0; i < bytes; i += 4096) p[i] = 1;  // every page writable
     if (bytes) p[bytes - 1] = 1;
     platform::free_large(p);

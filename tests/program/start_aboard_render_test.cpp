@@ -352,7 +352,7 @@ TEST_F(StartAboardSettling, TheLaunchSettlesOnTheWavesWithoutABowSplash) {
     ++drawn;
     const float reach = life * (length(wind) + exhaust->rise + 1) + exhaust->start_size;
     EXPECT_LT(length(p.position), reach) << "particle " << i << " aged " << p.age;
-    if (p.age > 1) EXPECT_GT(dot(p.position, wind), 0) << "particle " << i << " aged " << p.age;
+    if (p.age > 1) { EXPECT_GT(dot(p.position, wind), 0) << "particle " << i << " aged " << p.age; }
   }
   EXPECT_GT(drawn, exhaust->count / 2) << "the engine runs: its plume shows";
 }

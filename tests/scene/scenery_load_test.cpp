@@ -244,7 +244,7 @@ TEST_F(SceneryLoad, TheBundledIslandStandsAroundACameraInTheBay) {
     if (f->type == frame::type_smoke) (static_cast<smoke*>(f)->is_fire ? fires : smokes) += 1;
     if (name.find(".x") == std::string::npos) continue;
     // The buoys ride on floaters.
-    if (name.find("float") != std::string::npos) EXPECT_EQ(f->type, frame::type_floater) << name;
+    if (name.find("float") != std::string::npos) { EXPECT_EQ(f->type, frame::type_floater) << name; }
     EXPECT_EQ(f->parent->name, "anchor") << name;
     placed.push_back(name.substr(name.find_last_of("\\") + 1));
     if (placed.back() == "house.x") houses.push_back(f);

@@ -146,7 +146,7 @@ class ScriptSamplesAboard : public situation_vehicles_test {
       note_flight(*v, view);
       if (view.op == script::op_restart) break;
       ASSERT_TRUE(std::isfinite(v->speed)) << trace;
-      if (on_the_island_) ASSERT_EQ(v->crashed, 0) << "at command " << sc.current << ", status " << sc.status << ": " << trace;
+      if (on_the_island_) { ASSERT_EQ(v->crashed, 0) << "at command " << sc.current << ", status " << sc.status << ": " << trace; }
     }
     ops_ = nullptr;
     EXPECT_TRUE(sc.current >= sc.command_count || sc.current == 0)
@@ -349,7 +349,7 @@ TEST_F(ScriptSampleBombRun, TheBombRunOnTheTrainer) {
                  case script::op_verbal: return sc.verbal;
                  case script::op_takeoff: return climbed_out(v, f);
                  case script::op_navigate:
-                   if (f.params[0] == script::nav_waypoint && sc.current != f.index) {
+                   if (static_cast<int>(f.params[0]) == script::nav_waypoint && sc.current != f.index) {
                      // The bomb run ends as the bombs' predicted impact comes within reach of the mark.
                      vec3 impact{};
                      for (int i = 0; i < v.station_count; ++i)
@@ -359,7 +359,7 @@ TEST_F(ScriptSampleBombRun, TheBombRunOnTheTrainer) {
                                    across(impact, world_of(mark_east, mark_north, 0)) < reach + 10;
                      return to_the_mark;
                    }
-                   if (f.params[0] == script::nav_airport && arrived_at_the_strip(v, f))
+                   if (static_cast<int>(f.params[0]) == script::nav_airport && arrived_at_the_strip(v, f))
                      home = std::fabs(v.ap_speed - 609.6f) < 0.1f;
                    return home;
                  case script::op_bomb: {
@@ -442,10 +442,10 @@ std::vector<int> ScriptSamplesAboard::fly_the_interceptor() {
         // "speed 300" (knots) is its set point: for an aircraft an altitude, 154 m, held 50 m
         // above the highest ground on its way; the terrain avoidance raises it over the hills
         // it turns toward.
-        if (f.params[0] == script::nav_enemy && std::fabs(sc.set_point - 154.3f) < 0.5f &&
+        if (static_cast<int>(f.params[0]) == script::nav_enemy && std::fabs(sc.set_point - 154.3f) < 0.5f &&
             (arrived_at_the_strip(v, f) || v.fuel_fraction < 0.33f))
           for_the_enemy = true;
-        if (f.params[0] == script::nav_airport && arrived_at_the_strip(v, f)) to_the_airport = true;
+        if (static_cast<int>(f.params[0]) == script::nav_airport && arrived_at_the_strip(v, f)) to_the_airport = true;
         return for_the_enemy && to_the_airport;
       case script::op_disengage: return !sc.engage_on && sc.fire_range == 0 && v.station_selected == 0;
       case script::op_land: return stopped_on_the_strip(v, f);

@@ -116,12 +116,12 @@ class Animal : public animated_model_test {
   // taken by the next step.
   void exchange(animal& a, float dt) {
     step(a, dt);
-    if (a.plugin) EXPECT_TRUE(a.plugin->settle(60000));
+    if (a.plugin) { EXPECT_TRUE(a.plugin->settle(60000)); }
   }
   // Made, and its library loaded and the animal created by the helper.
   animal* make_settled(const std::string& name) {
     animal* a = make(name);
-    if (a->plugin) EXPECT_TRUE(a->plugin->settle(60000));
+    if (a->plugin) { EXPECT_TRUE(a->plugin->settle(60000)); }
     return a;
   }
   static std::string log_lines_from(const std::string& start) {
@@ -718,7 +718,7 @@ TEST_F(Animal, APluginThatCrashesOrStallsIsStoppedOffTheFrameAndTheLawTakesOver)
     for (int frame = 0; frame < 3; ++frame) {
       budget_now += 50;
       step(*a, 0.1f);
-      if (c.by_budget) EXPECT_TRUE(near3(a->get_position(), {0, 75, 0}));  // its last pose meanwhile
+      if (c.by_budget) { EXPECT_TRUE(near3(a->get_position(), {0, 75, 0})); }  // its last pose meanwhile
     }
     if (c.by_budget) {
       EXPECT_TRUE(a->has_plugin());

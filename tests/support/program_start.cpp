@@ -98,7 +98,7 @@ void program_start::SetUp() {
   ASSERT_TRUE(started_) << g_app.log_text;
   g_input_manager.init_keyboard_actions();
   ASSERT_TRUE(g_app.in_menu);
-  if (!stop_on_start_screen_) ASSERT_TRUE(resume_from_start_screen());
+  if (!stop_on_start_screen_) { ASSERT_TRUE(resume_from_start_screen()); }
 }
 
 void program_start::TearDown() {

@@ -410,7 +410,7 @@ TEST_F(ScriptExecutor, APlacementOffTheSceneryIsRefusedAndTheVehicleStays) {
     EXPECT_EQ(s->current, 2) << "the script goes on";
     EXPECT_NEAR(v->mass_frame->get_x(), p.at.x, 0.5f);
     EXPECT_NEAR(v->mass_frame->get_z(), p.at.z, 0.5f);
-    if (!p.placed) EXPECT_FLOAT_EQ(v->mass_frame->get_y(), p.at.y);
+    if (!p.placed) { EXPECT_FLOAT_EQ(v->mass_frame->get_y(), p.at.y); }
     EXPECT_EQ(calls_.empty(), !p.placed);
     EXPECT_EQ(g_app.log_text.find("lies outside the scenery; the vehicle stays where it is") != std::string::npos,
               !p.placed)

@@ -301,7 +301,7 @@ TEST_F(VehicleStep, FlapsAndSpoilersMoveBeforeTheMappingInViewOrNot) {
     mapped.clear();
     step();
     EXPECT_EQ(mapped.size(), 1u);
-    if (!mapped.empty()) EXPECT_NEAR(mapped.front(), 0.25f, 1e-6f);
+    if (!mapped.empty()) { EXPECT_NEAR(mapped.front(), 0.25f, 1e-6f); }
     for (int i = 0; i < 40; ++i) step();
     EXPECT_NEAR(v.flaps_pos, 1, 1e-3f);
     EXPECT_NEAR(v.spoilers_pos, 0.996f, 1e-3f);

@@ -75,8 +75,8 @@ TEST_F(FramePasses, AMinuteOfFramesAtAnyRateSimulatesAMinute) {
     EXPECT_NEAR(simulated, real, 0.01 * real);
     EXPECT_LE(longest, 0.1f + 1e-6f);
     EXPECT_FALSE(behind);
-    if (ms <= 100) EXPECT_EQ(catch_ups, 0);
-    if (ms >= 200) EXPECT_GE(catch_ups, (frames / 2 - 1) * (ms / 100 - 1));
+    if (ms <= 100) { EXPECT_EQ(catch_ups, 0); }
+    if (ms >= 200) { EXPECT_GE(catch_ups, (frames / 2 - 1) * (ms / 100 - 1)); }
   }
 }
 
