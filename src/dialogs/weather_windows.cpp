@@ -3,6 +3,7 @@
 // forecast record that the sky moves the weather toward.
 #include "dialogs/weather_windows.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -76,6 +77,14 @@ void lay_out_frame(gui_window* w, const char* title) {
   w->set_frame(-1, -1.35f, 1, 1.28f, style_dialog);
   w->set_title(title);
   w->slots.fill(nullptr);
+  // With its tab row under the frame the window is 2.73 high: on a lower screen it is scaled
+  // down, and centred, so that the tabs stay in reach.
+  constexpr float top = 1.28f, bottom = -1.45f;
+  const float s = std::min(1.0f, 0.98f * 2 * g_draw_2d.screen_scale_y / (top - bottom));
+  if (s < 1) {
+    w->set_scale(s, s);
+    w->set_position(0, -0.5f * (top + bottom) * s);
+  }
 }
 
 gui_rect* add_button(gui_window* w, float x0, float y0, float x1, float y1, int kind, const char* text) {

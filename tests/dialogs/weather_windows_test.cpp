@@ -64,8 +64,11 @@ class WeatherWindows : public dialogs_test {
     }
     g_app.design_mode = false;
     g_situation.reset();
-    // The main screen of a running situation: windows open beside each other.
+    // The main screen of a running situation, tall enough for the windows at their full size:
+    // windows open beside each other.
     root.style = style_menu_bar;
+    saved_scale_ = g_draw_2d.screen_scale_y;
+    g_draw_2d.screen_scale_y = 1.4f;
   }
   void TearDown() override {
     scene_proxie& w = g_scene_proxie;
@@ -79,6 +82,7 @@ class WeatherWindows : public dialogs_test {
     g_app.design_mode = s.design_mode, g_app.use_buffet = s.use_buffet, g_app.use_forecast = s.use_forecast;
     g_app.update_real_weather = s.update_real_weather, g_app.show_cloud_layer = s.show_cloud_layer;
     w.utc_clock = s.utc_clock, w.local_clock = s.local_clock, w.now_ms = s.now_ms;
+    g_draw_2d.screen_scale_y = saved_scale_;
     if (created_sky_) g_scene.sky.release();
     g_situation.reset();
     dialogs_test::TearDown();
@@ -127,9 +131,15 @@ class WeatherWindows : public dialogs_test {
     ASSERT_TRUE(area && down);
     for (int i = 1; i <= list->rect_count; ++i)
       if (const gui_rect* r = list->rect_at(i); r->kind == kind_list_line && std::strcmp(r->text, line) == 0) {
-        // Scrolled down with the list's arrow until the line shows.
-        for (int step = 0; step < 20 && 0.5f * (r->y1 + r->y2) + r->offset_y < area->y1 + 0.02f; ++step)
-          click_rect(down);
+        // Scrolled with the list's arrows until the whole line shows.
+        for (int step = 0; step < 20; ++step) {
+          if (r->y2 + r->offset_y > area->y2 + 1e-4f)
+            click_rect(list->find_rect(kind_up_arrow));
+          else if (r->y1 + r->offset_y < area->y1 - 1e-4f)
+            click_rect(down);
+          else
+            break;
+        }
         return click_rect(r, r->offset_y);
       }
     ADD_FAILURE() << "no line " << line;
@@ -169,6 +179,7 @@ class WeatherWindows : public dialogs_test {
 
  private:
   world_values saved_{};
+  float saved_scale_ = 1;
   bool created_sky_ = false;
 };
 
