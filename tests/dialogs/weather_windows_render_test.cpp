@@ -47,17 +47,7 @@ class WeatherWindowRender : public gl_app_test<W, H> {
     g_app.clear_texture_cache();
     gl_app_test::TearDown();
   }
-  std::vector<std::uint32_t> draw() {
-    gfx::device& d = *g_app.device;
-    d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1, 0);
-    EXPECT_EQ(d.begin_scene(), gfx::ok);
-    root.draw();
-    d.end_scene();
-    std::vector<std::uint32_t> px;
-    int w = 0, h = 0;
-    EXPECT_EQ(d.read_back_buffer(px, w, h), gfx::ok);
-    return px;
-  }
+  std::vector<std::uint32_t> draw() { return draw_window_alone(&root); }
   // Where two pictures differ by more than a little.
   static box differences(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
     box e;
