@@ -48,7 +48,9 @@ TEST(WeatherMaps, ThumbsValuesAndCaptionsFromTheirCases) {
     SCOPED_TRACE(c.what);
     EXPECT_NEAR(c.map->thumb(c.value), c.thumb, 1e-3f);
     EXPECT_NEAR(c.map->value(c.slider), c.dragged_value, 1e-3f);
-    if (*c.caption) EXPECT_EQ(slider_caption(*c.map, c.value), c.caption);
+    if (*c.caption) {
+      EXPECT_EQ(slider_caption(*c.map, c.value), c.caption);
+    }
   }
   // The visibility thumb's 249 reads back 28 m beyond what put it there.
   EXPECT_EQ(weather_map(ws_visibility).value(weather_map(ws_visibility).thumb(25000)), 25028);
