@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "app/d3d_app.h"
+#include "world/date_value.h"
 #include "world/frame_passes.h"
 
 scene_proxie::scene_proxie() {
@@ -40,11 +41,8 @@ void scene_proxie::set_date_from_clock() {
 }
 
 void scene_proxie::set_date_from_clock(int year, int month, int day, int hour, int minute, int second) {
-  static constexpr int month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   time_of_day = static_cast<float>(hour) + static_cast<float>(minute) / 60.0f + static_cast<float>(second) / 3600.0f;
-  int day_of_year = day;
-  for (int m = 1; m < std::clamp(month, 1, 13); ++m) day_of_year += month_days[m - 1];
-  date_value = static_cast<float>(day_of_year) * 24.0f / 365.0f + static_cast<float>(year - 2005) * 24.0f;
+  date_value = encode_date_value(day_of_year_of(month, day), year - 2005);
 }
 
 void scene_proxie::update_clock() {

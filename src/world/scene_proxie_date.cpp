@@ -1,24 +1,18 @@
+#include <algorithm>
 #include <cmath>
 
+#include "world/date_value.h"
 #include "world/scene_proxie.h"
 
 namespace {
 
 constexpr int month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-// Year, month and day of a date value (24 units a year from 1 January 2005).
 void date_of(float value, int& year, int& month, int& day) {
-  if (!std::isfinite(value)) value = 0;
-  const float r = std::fmod(value + 240.0f, 24.0f);
-  int day_of_year = static_cast<int>(r * 365.0f / 24.0f + 0.5f);
-  if (day_of_year < 1) day_of_year = 1;
-  // Far beyond any calendar a date value means; keeps the conversion defined.
-  const float years = std::fmax(-30000.0f, std::fmin(30000.0f, (value - r) / 24.0f + 0.5f));
-  int m = 0;
-  while (m < 12 && day_of_year > month_days[m]) day_of_year -= month_days[m++];
-  year = 2005 + static_cast<int>(years);
-  month = m + 1;
-  day = day_of_year;
+  const date_parts d = decode_date_value(value);
+  year = 2005 + d.year_index;
+  month = d.month;
+  day = d.day;
 }
 
 void cached_date(float value, int& cache_year, int& cache_month, int& cache_day, float& cache_value, bool& valid) {
@@ -48,6 +42,35 @@ void set_date(system_time& out, int year, int month, int day) {
 }
 
 }  // namespace
+
+date_parts decode_date_value(float value) {
+  if (!std::isfinite(value)) value = 0;
+  // The added 240 keeps the remainder positive for the ten years before 2005.
+  const float r = std::fmod(value + 240.0f, 24.0f);
+  date_parts d;
+  d.day_of_year = static_cast<int>(r * 365.0f / 24.0f + 0.5f);
+  // Far beyond any calendar a date value means; keeps the conversion defined.
+  const float years = std::fmax(-30000.0f, std::fmin(30000.0f, (value - r) / 24.0f + 0.5f));
+  d.year_index = static_cast<int>(years);
+  month_and_day_of(d.day_of_year, d.month, d.day);
+  return d;
+}
+
+float encode_date_value(int day_of_year, int year_index) {
+  return static_cast<float>(day_of_year) * 24.0f / 365.0f + static_cast<float>(year_index) * 24.0f;
+}
+
+void month_and_day_of(int day_of_year, int& month, int& day) {
+  day = day_of_year < 1 ? 1 : day_of_year;
+  int m = 0;
+  while (m < 12 && day > month_days[m]) day -= month_days[m++];
+  month = m + 1;
+}
+
+int day_of_year_of(int month, int day) {
+  for (int m = 1; m < std::clamp(month, 1, 13); ++m) day += month_days[m - 1];
+  return day;
+}
 
 void scene_proxie::get_local_date_time(system_time& out) {
   date_cache& c = local_date_;

@@ -33,6 +33,7 @@ TEST_F(Weather, RandomWeatherDrawsInItsOrderFromTheTick) {
   const float cover = draw(r);
   const float base = 2000.0f * draw(r);
   const float fog = 2000.0f * draw(r);
+  draw(r);  // the far distance
   const float first = draw(r);
   const float thickness = 5000.0f * (first < 0.2f ? 0.2f : draw(r));
   const float a = draw(r);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "world/date_value.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -111,5 +112,23 @@ INSTANTIATE_TEST_SUITE_P(World, SimulatedDateUtc,
                                            zone_case{"WrapsIntoThePreviousYear", 30, 0.5f, 2004, 12, 31, 22, 30},
                                            zone_case{"WrapsIntoTheNextDay", -45, 22.5f, 2005, 1, 2, 1, 30}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The codec the weather windows use: day 0 is kept as a day (it reads as 1 January); day 365 is
+// the next year's day 0.
+TEST(DateValueCodec, RoundTripsTheDayOfYearAndKeepsDayZero) {
+  struct codec_case {
+    int day_of_year, year_index, month, day;
+  };
+  for (const codec_case& c : {codec_case{0, 3, 1, 1}, codec_case{1, 0, 1, 1}, codec_case{59, 5, 2, 28},
+                              codec_case{60, 4, 3, 1}, codec_case{364, 20, 12, 30}, codec_case{200, 195, 7, 19}}) {
+    const date_parts d = decode_date_value(encode_date_value(c.day_of_year, c.year_index));
+    EXPECT_EQ(d.day_of_year, c.day_of_year) << c.day_of_year << " " << c.year_index;
+    EXPECT_EQ(d.year_index, c.year_index) << c.day_of_year << " " << c.year_index;
+    EXPECT_EQ(d.month, c.month) << c.day_of_year;
+    EXPECT_EQ(d.day, c.day) << c.day_of_year;
+    EXPECT_EQ(day_of_year_of(c.month, c.day), c.day_of_year < 1 ? 1 : c.day_of_year);
+  }
+  EXPECT_EQ(decode_date_value(encode_date_value(365, 20)).year_index, 21);
+}
 
 }  // namespace
