@@ -8,6 +8,7 @@
 
 #include "app/d3d_app.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/input_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "navigation/instrument_frame.h"
@@ -193,8 +194,8 @@ void lay_out_panels(gui_window* w) {
 }
 
 void panel_chosen(gui_window* w) {
-  const gui_window* list = static_cast<gui_window*>(w->slots[0]);
-  if (!list || !w->index_of(list) || w->current_child_window() != list || list->selected_list_index() < 0) return;
+  const gui_window* list = kept_child(w, 0);
+  if (!list || w->current_child_window() != list || list->selected_list_index() < 0) return;
   char file[300];
   std::snprintf(file, sizeof file, "panels\\%s.cfg", list->selected_list_text());
   g_scene.load_vehicle_panel(file);

@@ -4,7 +4,13 @@
 #include <optional>
 #include <string>
 
+class gui_rect;
 class gui_window;
+
+// A rect or child window that `w` keeps in slot `slot` of its slots; null when it is no longer
+// the window's.
+gui_rect* kept_rect(const gui_window* w, int slot);
+gui_window* kept_child(const gui_window* w, int slot);
 
 // The five settings tabs ("Video", "Sound", "Joystick", "Buttons", "Keyboard") between y1 and y2.
 void add_settings_tabs(gui_window& w, float y1, float y2);

@@ -37,14 +37,8 @@ enum props_slot : int {
   slot_load,
 };
 
-gui_rect* rect(const gui_window* w, int slot) {
-  auto* r = static_cast<gui_rect*>(w->slots[static_cast<std::size_t>(slot)]);
-  return r && w->index_of(r) ? r : nullptr;
-}
-gui_window* kid(const gui_window* w, int slot) {
-  auto* c = static_cast<gui_window*>(w->slots[static_cast<std::size_t>(slot)]);
-  return c && w->index_of(c) ? c : nullptr;
-}
+gui_rect* rect(const gui_window* w, int slot) { return kept_rect(w, slot); }
+gui_window* kid(const gui_window* w, int slot) { return kept_child(w, slot); }
 void keep(gui_window* w, int slot, void* p) { w->slots[static_cast<std::size_t>(slot)] = p; }
 
 bool checked(const gui_window* w, int slot) {

@@ -29,6 +29,16 @@ constexpr std::size_t longest_scheme_name = 63;
 
 }  // namespace
 
+gui_rect* kept_rect(const gui_window* w, int slot) {
+  auto* r = static_cast<gui_rect*>(w->slots[static_cast<std::size_t>(slot)]);
+  return r && w->index_of(r) ? r : nullptr;
+}
+
+gui_window* kept_child(const gui_window* w, int slot) {
+  auto* c = static_cast<gui_window*>(w->slots[static_cast<std::size_t>(slot)]);
+  return c && w->index_of(c) ? c : nullptr;
+}
+
 void add_settings_tabs(gui_window& w, float y1, float y2) {
   for (const settings_tab& t : settings_tabs) w.add_rect(t.x1, y1, t.x2, y2, kind_tab)->set_text(t.caption);
 }
@@ -94,14 +104,8 @@ namespace {
 enum keyboard_slot : int { slot_set_defaults = 0, slot_clear_selected, slot_show_keys, slot_save, slot_load, slot_list };
 constexpr int fill_list = 15;  // the event this window sends itself to fill its list
 
-gui_rect* rect(const gui_window* w, int slot) {
-  auto* r = static_cast<gui_rect*>(w->slots[static_cast<std::size_t>(slot)]);
-  return r && w->index_of(r) ? r : nullptr;
-}
-gui_window* action_list(const gui_window* w) {
-  auto* c = static_cast<gui_window*>(w->slots[slot_list]);
-  return c && w->index_of(c) ? c : nullptr;
-}
+gui_rect* rect(const gui_window* w, int slot) { return kept_rect(w, slot); }
+gui_window* action_list(const gui_window* w) { return kept_child(w, slot_list); }
 
 void capture_keys(gui_window* w, bool on) {
   if (on)
@@ -228,8 +232,7 @@ void keyboard_buttons_window_proc(gui_window* w, int event) {
 void keys_and_controls_window_proc(gui_window* w, int event) {
   if (!w) return;
   auto write_help = [w] {
-    if (gui_window* text = static_cast<gui_window*>(w->slots[0]); text && w->index_of(text))
-      text->set_text(g_input_manager.format_help().c_str());
+    if (gui_window* text = kept_child(w, 0)) text->set_text(g_input_manager.format_help().c_str());
   };
   switch (event) {
     case gui_event::open: {
