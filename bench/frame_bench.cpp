@@ -2,6 +2,7 @@
 // window from the bundled situation (or one named by QUELMAR_FRAME_SITUATION), settled, then N
 // frames of frame_move + render + present, the start screen's Resume taken first. Two runs:
 // - frame: the frames as the program runs them, in ms per frame (wall and CPU time);
+// - frame_external_camera: the same with the External Camera window open (its picture drawn too);
 // - frame_steps: each step of the render sequence bracketed by glFinish, so that its GL work is
 //   charged to it: the update, each off-screen pass, sky, terrain, sea, objects, vehicles,
 //   clouds, weather, overlay, present; "other" is what is left of the render. The brackets
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "gui/gui.h"
 #include "bay_scene.h"
 #include "platform/gfx/device.h"
 #include "platform/window.h"
@@ -332,6 +334,23 @@ void frame(benchmark::State& state) {
   describe(state);
 }
 
+// The frames with the External Camera window open, as Tools -> Camera opens it: every frame also
+// draws the current vehicle's camera picture. Against "frame", what that window costs.
+void frame_external_camera(benchmark::State& state) {
+  running_scene* run = scene_for(state);
+  if (!run) return;
+  const gui_window_proc camera = g_scene.windows.external_camera;
+  if (camera) g_gui.open_child(camera, 0);
+  const double cpu0 = cpu_seconds();
+  for (auto _ : state) run->frame();
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = 1000 * (cpu_seconds() - cpu0) / frames;
+  state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  if (!camera) state.SetLabel("no External Camera window registered");
+  if (camera) g_gui.close_child(camera);
+  describe(state);
+}
+
 // Times the frames step by step. With `finish`, each step's GL work is finished inside it (the
 // frame_steps run); without, the steps queue their GL work as the program does, and only the
 // drawing thread's own processor time per step means something: what the program and the driver
@@ -403,6 +422,7 @@ void frame_thread(benchmark::State& state) { time_steps(state, false); }
 
 const int timed_frames = env_count("QUELMAR_FRAME_COUNT", 40);
 BENCHMARK(frame)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(frame_external_camera)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_steps)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_thread)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -85,12 +85,14 @@ class input_manager {
   void gather_axis_controls();
   bool get_joystick_name(int joystick, std::string& name) const;
   void release_devices();
-  // Scheme files by program path ("defaults.cfg", "<name>.cfg").
-  void read_scheme(const std::string& path);
+  // Scheme files by program path ("defaults.cfg", "<name>.cfg"). False, and nothing changed,
+  // when the file cannot be read.
+  bool read_scheme(const std::string& path);
   bool write_scheme(const std::string& path) const;
   // The four blocks of a scheme or settings line: applies the block whose key the line holds,
   // reading its rows from the cursor. Joystick blocks apply only while `joystick_blocks` is
-  // true, which a [joysticks_num] block decides.
+  // true, which a [joysticks_num] block decides. A block counts at most max_scheme_lines rows;
+  // rows past that and values out of range are dropped with one log line a block.
   void read_input_blocks(const std::string& line, int count, text_cursor& in, bool& joystick_blocks);
   std::string scheme_text() const;
 

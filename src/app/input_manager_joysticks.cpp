@@ -229,6 +229,23 @@ void input_manager::release_devices() {
 // ------------------------------------------------------------------ scheme files
 
 void input_manager::read_input_blocks(const std::string& line, int count, text_cursor& in, bool& joystick_blocks) {
+  // One log line a block for what it held that no table takes.
+  auto report = [&line](const char* block, int dropped) {
+    if (dropped > 0) g_app.log_message("Input block %s: %d values out of range dropped", block, dropped);
+  };
+  const bool block = line.find("[joysticks_num]") != std::string::npos ||
+                     line.find("[joystick_actions]") != std::string::npos ||
+                     line.find("[joystick_axes]") != std::string::npos ||
+                     line.find("[kbd_actions]") != std::string::npos;
+  if (!block) return;
+  if (count > max_scheme_lines) {
+    g_app.log_message("Input block \"%.40s\": %d rows, only %d read", line.c_str(), count, max_scheme_lines);
+    count = max_scheme_lines;
+  }
+  auto code_of = [](double v, int& dropped) {
+    if (v < 0 || v > 65535) ++dropped;
+    return to_code(v);
+  };
   if (line.find("[joysticks_num]") != std::string::npos) {
     joystick_blocks = count == joystick_count;
     for (int i = 0; i < count; ++i) {
@@ -241,45 +258,57 @@ void input_manager::read_input_blocks(const std::string& line, int count, text_c
     }
   }
   if (joystick_blocks && line.find("[joystick_actions]") != std::string::npos) {
+    int dropped = 0;
     for (int k = 0; k < count; ++k) {
       double axis = 0, button = 0;
       if (!in.read_number(axis) || !in.read_number(button)) break;
       if (k >= max_button_actions) continue;  // rows past the table are read and dropped
-      axis_assign[k] = to_code(axis);
-      button_assign[k] = to_code(button);
+      axis_assign[k] = code_of(axis, dropped);
+      button_assign[k] = code_of(button, dropped);
     }
+    report("[joystick_actions]", dropped);
   }
   if (joystick_blocks && line.find("[joystick_axes]") != std::string::npos) {
+    int dropped = 0;
     for (int k = 0; k < count; ++k) {
       double row[9];
       bool whole = true;
       for (double& x : row) whole = whole && in.read_number(x);
       if (!whole) break;
       if (k >= max_joysticks) continue;
-      usable_axes[k] = to_code(row[0]);
+      usable_axes[k] = code_of(row[0], dropped);
       // Kept within a float's reach; any usable gain is far inside.
       for (int a = 0; a < 8; ++a) gain[k][table_slot_of_axis[a]] = static_cast<float>(std::clamp(row[1 + a], -1e6, 1e6));
     }
+    report("[joystick_axes]", dropped);
   }
   if (line.find("[kbd_actions]") != std::string::npos) {
     std::memset(key_to_action, 0, sizeof key_to_action);
     std::memset(action_to_key, 0, sizeof action_to_key);
+    int dropped = 0;
     for (int r = 0; r < count; ++r) {
       double index = 0, key = 0;
       if (!in.read_number(index) || !in.read_number(key)) break;
-      if (index < 0 || index >= max_actions || key < 0 || key >= key_codes) continue;
+      if (index < 0 || index >= max_actions || key < 0 || key >= key_codes) {
+        ++dropped;
+        continue;
+      }
       int i = static_cast<int>(index), k = static_cast<int>(key);
       action_to_key[i] = k;
       if (k > 0) key_to_action[k] = i + 1;  // key code 0 stands for an unbound action
     }
+    report("[kbd_actions]", dropped);
   }
 }
 
-void input_manager::read_scheme(const std::string& path) {
+bool input_manager::read_scheme(const std::string& path) {
   std::string text;
   auto native = g_file_util.resolve(path);
   // A scheme holds the lines of the settings file's input lists: no more is read.
-  if (!native || !read_file_bounded(*native, file_limits::settings, text)) return;
+  if (!native || !read_file_bounded(*native, file_limits::settings, text)) {
+    g_app.log_message("The scheme %.200s could not be read", path.c_str());
+    return false;
+  }
   text_cursor in(std::move(text));
   bool joystick_blocks = false;
   int count = 0;
@@ -289,6 +318,7 @@ void input_manager::read_scheme(const std::string& path) {
     if (leading_number(line, v)) count = to_count(v);
     read_input_blocks(line, count, in, joystick_blocks);
   }
+  return true;
 }
 
 std::string input_manager::scheme_text() const {

@@ -24,7 +24,15 @@ void link_dialogs() {
   p.weather_and_time = weather_and_time_window_proc;
   p.forecast_weather = forecast_weather_window_proc;
   p.advanced_weather = advanced_weather_window_proc;
-  g_scene.windows.weather_and_time = weather_and_time_window_proc;
+  p.joystick_properties = joystick_properties_window_proc;
+  p.joystick_buttons = joystick_buttons_window_proc;
+  p.keyboard_buttons = keyboard_buttons_window_proc;
+  p.keys_and_controls = keys_and_controls_window_proc;
+  scene::window_table& s = g_scene.windows;
+  s.weather_and_time = weather_and_time_window_proc;
+  s.keys_and_controls = keys_and_controls_window_proc;
+  s.external_camera = external_camera_window_proc;
+  s.panel_selection = panel_selection_window_proc;
   g_scene_proxie.draw_status_line = [](gui_window*) {
     draw_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
   };

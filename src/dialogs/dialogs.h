@@ -1,5 +1,6 @@
 // The program's own windows: the menu bar and its menus, the start screen, the quit and About
-// windows, the message box and the status line. link_dialogs() registers their callbacks where
+// windows, the message box, the status line, the joystick and keyboard settings with the keys
+// help, the External Camera and the Panel Selection. link_dialogs() registers their callbacks where
 // the toolkit and the scene look them up (g_gui.procs, g_scene.windows); the code of each
 // further window registers its own there, and a menu entry or button whose window is not
 // registered yet does nothing.
@@ -36,6 +37,11 @@ bool open_web_page(const std::string& address);
 // "[resume_realtime]" is set. False, and nothing done, when there is neither.
 bool resume_from_start_screen();
 
+// The "Keys", "About" and "Manual" tabs of the help windows, 0.3 wide from `left` with `gap`
+// between them; a click on one (true) asks for its window, or opens the manual, and closes `w`.
+void add_help_tabs(gui_window& w, float left, float gap);
+bool act_on_help_tab(gui_window& w);
+
 // The window callbacks of this layer.
 void menu_bar_window_proc(gui_window* w, int event);
 void situation_menu_proc(gui_window* w, int event);
@@ -49,3 +55,9 @@ void main_menu_window_proc(gui_window* w, int event);
 void quit_window_proc(gui_window* w, int event);
 void about_window_proc(gui_window* w, int event);
 void message_box_window_proc(gui_window* w, int event);
+void joystick_properties_window_proc(gui_window* w, int event);
+void joystick_buttons_window_proc(gui_window* w, int event);
+void keyboard_buttons_window_proc(gui_window* w, int event);
+void keys_and_controls_window_proc(gui_window* w, int event);
+void external_camera_window_proc(gui_window* w, int event);
+void panel_selection_window_proc(gui_window* w, int event);

@@ -1,5 +1,6 @@
 // The quit window, which ends the program from the start screen or an editor and leaves a
-// running situation for the start screen, and the About window with its three tabs.
+// running situation for the start screen, and the About window with its three tabs (which the
+// keys help window carries too).
 #include <cstdio>
 #include <vector>
 
@@ -83,22 +84,34 @@ void about_window_proc(gui_window* w, int event) {
       if (!load_text_resource(about_text_id, about.data(), about.size())) about[0] = 0;
       text->set_text(about.data());
     }
-    // The keys help window carries the same three tabs.
-    w->add_rect(-0.95f, -1.1f, -0.65f, -1.0f, kind_tab)->set_text("Keys");
-    w->add_rect(-0.6f, -1.1f, -0.3f, -1.0f, kind_tab)->set_text("About");
-    w->add_rect(-0.25f, -1.1f, 0.05f, -1.0f, kind_tab)->set_text("Manual");
+    add_help_tabs(*w, -0.95f, 0.05f);
     return;
   }
-  if (event != gui_event::released) return;
-  if (w->current_text_is("Keys")) {
+  if (event == gui_event::released) act_on_help_tab(*w);
+}
+
+void add_help_tabs(gui_window& w, float left, float gap) {
+  const char* captions[] = {"Keys", "About", "Manual"};
+  float x = left;
+  for (const char* caption : captions) {
+    w.add_rect(x, -1.1f, x + 0.3f, -1.0f, kind_tab)->set_text(caption);
+    x += 0.3f + gap;
+  }
+}
+
+bool act_on_help_tab(gui_window& w) {
+  const gui_rect* r = w.current();
+  if (!r || r->kind != kind_tab) return false;
+  if (w.current_text_is("Keys")) {
     g_draw_2d.g_gui_request = 33;
-    w->open = false;
-  } else if (w->current_text_is("About")) {
+  } else if (w.current_text_is("About")) {
     // Opened again at the front on the next frame.
     g_draw_2d.g_gui_request = 34;
-    w->open = false;
-  } else if (w->current_text_is("Manual")) {
+  } else if (w.current_text_is("Manual")) {
     open_program_document("help\\index.htm");
-    w->open = false;
+  } else {
+    return false;
   }
+  w.open = false;
+  return true;
 }

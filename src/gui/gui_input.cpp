@@ -563,8 +563,20 @@ bool printable(char c) {
 }
 }  // namespace
 
+namespace {
+// A window and every window above it open.
+bool shown(const gui_window* w) {
+  for (; w; w = w->parent)
+    if (!w->open) return false;
+  return true;
+}
+}  // namespace
+
 void gui::handle_key_message(void*, int message, std::uintptr_t wparam) {
   gui_walk walk;
+  // A capturing window that went away or was hidden however it closed (its own buttons, the
+  // close box, Escape, a menu closing the dialogs) gives the keys back to the commands.
+  if (g_key_capture && !shown(g_key_capture)) g_key_capture = nullptr;
   const int key = static_cast<int>(wparam & 0xFFFF);
   const bool shift = key_is_down(16), control = key_is_down(17);
   auto capture = [&](int code) {

@@ -8,6 +8,7 @@
 #include "platform/resources.h"
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
+#include "dialogs/dialogs.h"
 #include "gui/gui.h"
 #include "navigation/naval_map.h"
 #include "navigation/naval_radar.h"
@@ -99,7 +100,7 @@ struct extra_window {
 
 const extra_window extra_windows[4] = {
     {"External Camera", &d3d_app::camera_window, &d3d_app::from_camera_window, &d3d_app::use_external_camera,
-     external_camera_wnd_proc, nullptr},
+     external_camera_wnd_proc, external_camera_window_proc},
     // The chart without a parent: the root object's, as a cockpit's chart is.
     {"External Map", &d3d_app::map_window, &d3d_app::from_map_window, &d3d_app::use_external_map,
      external_map_wnd_proc, chart_map_window_proc},

@@ -424,8 +424,11 @@ class scene : public shared_mesh_table {
   // The three cascades, each after its light follows the view; nothing while shadows are out of
   // range and there is no current vehicle.
   void render_shadow_cascades();
-  // The current vehicle's view camera into its picture (vehicles within 1000 m, no arrays).
+  // The current vehicle's own camera (vehicle::pov_camera) into its picture (vehicles within
+  // 1000 m, no arrays).
   void render_vehicle_camera_texture();
+  // That picture (render target 15); null before the targets are made.
+  const gfx::texture_ptr& vehicle_camera_picture() const;
   // Draws of the terrain and the sea these passes call, by name (the sky, the clouds and the
   // lists go through draw_steps, every tile through water_steps); linked at construction, tests
   // put recorders. Each is skipped while empty.

@@ -54,7 +54,8 @@ std::intptr_t scene::handle_input_message(platform::wnd w, std::uint32_t id, std
   mouse.handle_message(w, id, wparam, lparam);
   if (g_app.in_menu || g_editing || g_list_focus) return 0;
   main_camera.on_mouse_wheel(w, id, wparam, lparam);
-  g_input_manager.on_key_down(w, id, wparam, lparam);
+  // A key that a window captured for a binding is no command.
+  if (!g_key_capture) g_input_manager.on_key_down(w, id, wparam, lparam);
   return 0;
 }
 

@@ -93,9 +93,14 @@ void scene::render_shadow_cascades() {
 
 // ---------------------------------------------------------------- vehicle camera texture
 
+const gfx::texture_ptr& scene::vehicle_camera_picture() const {
+  return g_scene_proxie.render_targets[vehicle_camera_target].texture;
+}
+
 void scene::render_vehicle_camera_texture() {
   if (!g_app.device || !current_vehicle) return;
-  auto* view = dynamic_cast<pov_camera*>(current_vehicle->view_camera);
+  // The vehicle's own camera; its "view_camera" frame is only where that camera sits or looks.
+  ::pov_camera* view = current_vehicle->pov_camera;
   if (!view) return;
   scene_proxie& w = g_scene_proxie;
   gfx::device& d = *g_app.device;
@@ -112,7 +117,7 @@ void scene::render_vehicle_camera_texture() {
 
     const vehicle_operations& ops = g_vehicle_operations;
     // A vehicle counts as seen from inside when it is the user's own and its view camera rides on it.
-    auto inside = [](const vehicle& v) { return v.user_controlled && v.view_camera && v.view_camera->parent; };
+    auto inside = [](const vehicle& v) { return v.user_controlled && v.pov_camera && v.pov_camera->parent; };
     // Each near vehicle that `pick` accepts, drawn as if the main view saw it.
     auto each_near = [this](auto&& pick, auto&& draw) {
       for (int i = 0; i < vehicle_count && i < max_vehicles; ++i) {

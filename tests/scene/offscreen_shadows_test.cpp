@@ -118,7 +118,9 @@ class OffscreenStateShadows : public scene_test {
   void TearDown() override {
     scene_proxie& w = g_scene_proxie;
     for (auto& v : vehicles_) {
-      if (v.view_camera && v.view_camera->parent) v.view_camera->parent->detach_child(v.view_camera);
+      // The cameras are the test's: the vehicle must not delete them.
+      if (v.pov_camera && v.pov_camera->parent) v.pov_camera->parent->detach_child(v.pov_camera);
+      v.pov_camera = nullptr;
       if (v.body_frame) delete_frame(v.body_frame);
     }
     cameras_.clear();
@@ -212,13 +214,13 @@ class OffscreenStateShadows : public scene_test {
     ++s().vehicle_count;
     return v;
   }
-  // Gives the vehicle a view camera at height y, riding on its body or free.
+  // Gives the vehicle its own camera at height y, riding on its body or free (the test keeps it).
   pov_camera& give_camera(vehicle& v, float y, bool attached) {
     cameras_.push_back(std::make_unique<pov_camera>());
     pov_camera& c = *cameras_.back();
     if (attached) v.body_frame->attach(&c);
     c.set_position(0, y, 0);
-    v.view_camera = &c;
+    v.pov_camera = &c;
     return c;
   }
 
@@ -338,7 +340,7 @@ TEST_P(OffscreenStateShadowsChanges, DrawsWithItsSettingsAndPutsThemBack) {
     EXPECT_TRUE(near(d->orientation, mat4::rotation_x(-light_pitch) * mat4::rotation_y(light_heading)));
   } else {
     // The vehicle's view camera is the active one while its picture is drawn.
-    EXPECT_EQ(d->view_slot, &dynamic_cast<pov_camera*>(s().current_vehicle->view_camera)->inverse_world);
+    EXPECT_EQ(d->view_slot, &s().current_vehicle->pov_camera->inverse_world);
   }
 
   // Everything is as it was.
@@ -559,11 +561,11 @@ TEST_F(OffscreenStateShadows, VehicleCameraTextureNeedsACurrentVehicleWithAViewC
   vehicle& a = add_vehicle("A", 10);
   s().render_vehicle_camera_texture();  // no current vehicle
   s().current_vehicle = &a;
-  s().render_vehicle_camera_texture();  // no view camera
+  s().render_vehicle_camera_texture();  // no camera of its own
   frame* plain = nullptr;
-  ASSERT_TRUE(create_frame(a.body_frame, plain, "not a camera"));
+  ASSERT_TRUE(create_frame(a.body_frame, plain, "view_camera"));
   a.view_camera = plain;
-  s().render_vehicle_camera_texture();  // a view frame that is no camera
+  s().render_vehicle_camera_texture();  // its "view_camera" frame is where a camera sits, no camera
   a.view_camera = nullptr;
   EXPECT_TRUE(seen.empty());
 }
