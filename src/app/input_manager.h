@@ -108,8 +108,13 @@ class input_manager {
   std::int32_t axis_function_count = 0;
   std::int32_t button_action_count = 0;
   bool direct_input = false;  // the joystick system is started
-  std::uint16_t found_axes[max_joysticks] = {};
-  std::uint16_t usable_axes[max_joysticks] = {};
+  std::uint16_t found_axes[max_joysticks] = {};  // bit 7: the device has a hat
+  std::uint16_t usable_axes[max_joysticks] = {};  // bit 7: slider 2; bit 8: the hat turns the view
+  // The usable mask a device's found axes give: its hat moves from bit 7 to bit 8, where the poll
+  // reads it (copied as it is, a hat would smooth a second slider the device lacks).
+  static std::uint16_t usable_from_found(std::uint16_t found) {
+    return static_cast<std::uint16_t>((found & 0x7F) | ((found & 0x80) ? 0x100 : 0));
+  }
   std::uint16_t axis_assign[max_axis_functions] = {};
   std::uint16_t button_assign[max_button_actions] = {};
   platform::joystick_caps device_caps[max_joysticks] = {};

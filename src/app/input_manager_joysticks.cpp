@@ -107,7 +107,7 @@ std::int32_t input_manager::init_directinput(bool keep_assignments) {
   }
 
   if (!keep_assignments) {
-    std::memcpy(usable_axes, found_axes, sizeof usable_axes);
+    for (int i = 0; i < max_joysticks; ++i) usable_axes[i] = usable_from_found(found_axes[i]);
     std::uint16_t f = found_axes[0];
     if (f & platform::axis_kind_x) axis_assign[0] = 1;
     if (f & platform::axis_kind_y) axis_assign[1] = 2;

@@ -122,7 +122,7 @@ void apply_controls(gui_window* w, bool dragged) {
 
 void set_defaults(gui_window* w) {
   input_manager& im = g_input_manager;
-  std::copy(std::begin(im.found_axes), std::end(im.found_axes), std::begin(im.usable_axes));
+  for (int i = 0; i < input_manager::max_joysticks; ++i) im.usable_axes[i] = input_manager::usable_from_found(im.found_axes[i]);
   std::fill(std::begin(im.axis_assign), std::end(im.axis_assign), std::uint16_t{0});
   const std::uint16_t found = im.found_axes[0];
   auto has = [found](int axis) { return (found & (1u << axis)) != 0; };

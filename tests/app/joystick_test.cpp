@@ -384,6 +384,7 @@ TEST(VirtualJoystick, DrivesAnAxisFunctionAndAButtonAction) {
     }
     ASSERT_EQ(mine, 0) << "another controller is attached to this machine";
     EXPECT_EQ(im->found_axes[0], 0x3F | 0x80);
+    EXPECT_EQ(im->usable_axes[0], 0x3F | 0x100) << "the hat turns the view; there is no second slider";
     EXPECT_EQ(im->axis_assign[0], 1);  // Ailerons on X
     EXPECT_EQ(im->axis_assign[1], 2);  // Elevator on Y
     EXPECT_EQ(im->axis_assign[2], 3);  // Engine on Z

@@ -97,13 +97,13 @@ class InputWindows : public dialogs_test {
   }
 
   // `n` virtual sticks taken up by the input manager; false when another controller is attached.
-  bool attach_sticks(int n) {
+  bool attach_sticks(int n, int hats = 0) {
     platform::set_abs_code_reader(four_axes);
     if (!platform::init_joysticks(platform::joystick_backend::sdl)) return false;
     sticks_started_ = true;
     for (int i = 0; i < n; ++i)
       sticks.push_back(
-          std::make_unique<platform::virtual_joystick>("Quelmar Window Stick " + std::to_string(i + 1), 4, 32, 0));
+          std::make_unique<platform::virtual_joystick>("Quelmar Window Stick " + std::to_string(i + 1), 4, 32, hats));
     g_input_manager.joystick_backend = platform::joystick_backend::sdl;
     if (g_input_manager.init_directinput(false) != 0 || g_input_manager.joystick_count != n) return false;
     for (int i = 0; i < n; ++i) {
@@ -216,8 +216,8 @@ class InputWindows : public dialogs_test {
 // ---------------------------------------------------------------- joystick properties
 
 // Where the window keeps its controls (its slots).
-constexpr int props_axis_box = 2, props_reverse = 10, props_gain = 18, props_devices = 27, props_function = 28,
-              props_dead_box = 36, props_dead_slider = 37;
+constexpr int props_axis_box = 2, props_reverse = 10, props_gain = 18, props_pov = 26, props_devices = 27,
+              props_function = 28, props_dead_box = 36, props_dead_slider = 37;
 
 class JoystickProperties : public InputWindows {
  protected:
@@ -240,6 +240,20 @@ class JoystickProperties : public InputWindows {
     click_line(list, n);
   }
 };
+
+// A stick's hat is found as bit 7 and used as bit 8: Set Defaults ticks "POV Hat", not slider 2.
+TEST_F(JoystickProperties, SetDefaultsTurnsTheViewWithTheHat) {
+  if (!attach_sticks(1, 1)) GTEST_SKIP() << "another controller is attached to this machine";
+  input_manager& im = g_input_manager;
+  ASSERT_EQ(im.found_axes[0], 0x01 | 0x02 | 0x08 | 0x40 | 0x80);
+  im.usable_axes[0] = 0x01;
+  gui_window* w = open(joystick_properties_window_proc);
+  ASSERT_NE(w, nullptr);
+  click_text(w, "Set Defaults");
+  EXPECT_EQ(im.usable_axes[0], 0x01 | 0x02 | 0x08 | 0x40 | 0x100);
+  EXPECT_TRUE(slot_rect(w, props_pov)->checked);
+  EXPECT_FALSE(slot_rect(w, props_axis_box + 7)->checked);  // slider 2
+}
 
 TEST_F(JoystickProperties, SetDefaultsAssignsFromTheDetectedAxes) {
   if (!attach_sticks(1)) GTEST_SKIP() << "another controller is attached to this machine";
