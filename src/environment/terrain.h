@@ -360,6 +360,9 @@ class terrain : public sea {
   // The whole grid flattened onto the water in the radar's colour; every state it touches and
   // the terrain material are put back afterwards.
   void draw_radar_tiles();
+  // The same depth as one sheet at the water level over the tiles that hold water, in the same
+  // colour and states: what the radar's picture draws (its silhouettes take the fog's colour).
+  void draw_radar_sheet();
   // The whole grid through the sonar programs.
   void draw_sonar_tiles();
 
@@ -384,6 +387,9 @@ class terrain : public sea {
   void visit_tiles(bool far_ring, bool finest_only, const std::function<void(terrain_tile&)>& draw);
   void visit_far_ring(const std::function<void(terrain_tile&)>& draw);
   void visit_near_tiles(bool finest_only, const std::function<void(terrain_tile&)>& draw);
+  // `draw` in the radar's colour with renormalised normals and the white texture; every state it
+  // touches and the terrain material are put back afterwards.
+  void radar_pass(const std::function<void()>& draw);
   // Begin, one pass per effect pass over the tiles with g_VolumeTexture by level, End.
   // Tiles whose highest vertex lies below lowest_top are left out.
   // take, when set, picks the tiles drawn.

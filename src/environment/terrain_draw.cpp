@@ -499,6 +499,39 @@ void terrain::draw_tiles_camera_texture(bool all_tiles) {
 }
 
 void terrain::draw_radar_tiles() {
+  radar_pass([this] { visit_tiles(true, false, [](terrain_tile& tile) { tile.draw_radar(); }); });
+}
+
+void terrain::draw_radar_sheet() {
+  // The water plane over the tiles that hold water. The flattened tiles lie on it within a
+  // thousandth of their heights, and what they cover that is not water is land above it: the
+  // depth they leave is the same, drawn as two triangles instead of every tile's water list.
+  float x0 = INFINITY, z0 = INFINITY, x1 = -INFINITY, z1 = -INFINITY;
+  visit_tiles(true, false, [&](terrain_tile& tile) {
+    if (!tile.vertex_buffer || !tile.water_indices || tile.water_index_count / 3 <= 0) return;
+    const float x = origin_offset.x + tile.offset_x, z = origin_offset.z + tile.offset_z;
+    const float side = static_cast<float>(tile.quads) * tile.quad_size;
+    x0 = std::min(x0, x), z0 = std::min(z0, z), x1 = std::max(x1, x + side), z1 = std::max(z1, z + side);
+  });
+  if (!(x0 < x1 && z0 < z1)) return;
+  radar_pass([&] {
+    const scene_proxie& w = g_scene_proxie;
+    const float y = w.water_level - w.origin_y;
+    struct sheet_vertex {
+      float x, y, z, nx, ny, nz, u, v;
+    };
+    // Wound as the tiles' triangles, so that culling treats it as it treats them.
+    const sheet_vertex a{x0, y, z0, 0, 1, 0, 0, 0}, b{x1, y, z0, 0, 1, 0, 0, 0}, c{x0, y, z1, 0, 1, 0, 0, 0},
+        d{x1, y, z1, 0, 1, 0, 0, 0};
+    const sheet_vertex triangles[6] = {a, c, d, d, b, a};
+    gfx::device& dev = *g_app.device;
+    dev.set_transform(gfx::ts::world, mat4::identity());
+    dev.set_fvf(gfx::fvf::xyz | gfx::fvf::normal | gfx::fvf::tex1);
+    dev.draw_primitive_from_memory(gfx::primitive::triangle_list, 2, triangles, sizeof(sheet_vertex));
+  });
+}
+
+void terrain::radar_pass(const std::function<void()>& draw) {
   if (!g_app.device) return;
   gfx::device& dev = *g_app.device;
   // What the pass changes, put back at the end: the instruments draw on with their own states.
@@ -521,7 +554,7 @@ void terrain::draw_radar_tiles() {
   dev.set_material(material);
   dev.set_texture(0, g_scene_proxie.global_textures[texture_slot::white]);
   dev.set_render_state(gfx::rs::normalize_normals, 1);
-  visit_tiles(true, false, [](terrain_tile& tile) { tile.draw_radar(); });
+  draw();
 
   material = terrain_material;
   dev.set_material(device_material);

@@ -41,7 +41,7 @@ void link_nav_scene(scene& s, nav_scene& n) {
   n.groups = [&s] { return nav_groups{s.anchors, s.transps, s.effects, s.objects, s.roads, s.runways}; };
   n.land = [&s] { return &s.terrain; };
   nav_radar_scene& radar = n.radar;
-  radar.flat_terrain = [&s] { s.terrain.draw_radar_tiles(); };
+  radar.flat_terrain = [&s] { s.terrain.draw_radar_sheet(); };
   radar.terrain = [&s] { s.terrain.draw_tiles_simple(true); };
   radar.object_lists = [&s] { return std::array<frame*, 4>{s.anchors, s.transps, s.effects, s.objects}; };
   radar.wave_height = [&s] { return s.terrain.wave_height; };
