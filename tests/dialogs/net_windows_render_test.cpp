@@ -33,6 +33,7 @@ class NetWindowsRender : public gl_app_test<W, H> {
     set_overlay_test_states(*g_app.device, W, H);
     g_draw_2d.alpha_limit = 255;
     g_draw_2d.screen_scale_x = g_draw_2d.screen_scale_y = 1;
+    g_draw_2d.create_fonts();
     root.style = style_menu_bar;
   }
   void TearDown() override {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "app/d3d_app.h"
@@ -32,8 +33,9 @@ class NetWindowsProgram : public program_start {
  protected:
   NetWindowsProgram() {
     windowed_mouse_ = true;
-    client_width_ = 640;
-    client_height_ = 480;
+    // The Netplay window is 2.28 high: the screen spans 1.25 above and below its middle.
+    client_width_ = 800;
+    client_height_ = 600;
   }
   void TearDown() override {
     g_net_session.close();
@@ -60,8 +62,8 @@ class NetWindowsProgram : public program_start {
   // The field's text replaced by typing.
   void type_into(const gui_window* w, const gui_rect* field, const std::string& text) {
     click_rect(w, field);
-    for (std::size_t i = 0; i < std::strlen(field->text); ++i) key(vk::right);
-    for (std::size_t i = 0; i < std::strlen(field->text); ++i) type("\b");
+    for (int i = 0; i < 16; ++i) key(vk::end);
+    for (int i = 0; i < 16; ++i) type("\b");
     type(text.c_str());
     draw();
     ASSERT_EQ(std::string(field->text), text);
@@ -112,12 +114,13 @@ TEST_F(NetWindowsProgram, NetworkNmeaStartsTheOutputAndAClientReadsTheLaunch) {
   EXPECT_EQ(g_app.nmea_port, port);
   loopback_client client(port);
   ASSERT_TRUE(client.connected());
+  // gpsd reports a fix when the next second's begins: three seconds of passes give two.
   const auto fixes = [](const std::string& t) {
-    int n = 0;
-    for (std::size_t at = 0; (at = t.find("$GPRMC,", at)) != std::string::npos; ++at) ++n;
-    return n >= 2 && t.compare(t.size() - 2, 2, "\r\n") == 0;
+    std::set<std::string> seconds;
+    for (std::size_t at = 0; (at = t.find("$GPRMC,", at)) != std::string::npos; ++at) seconds.insert(t.substr(at + 7, 6));
+    return seconds.size() >= 3 && t.size() > 2 && t.compare(t.size() - 2, 2, "\r\n") == 0;
   };
-  for (int i = 0; i < 200 && !fixes(client.text); ++i) {
+  for (int i = 0; i < 400 && !fixes(client.text); ++i) {
     step(2);
     client.read(10);
   }
