@@ -57,26 +57,9 @@ class SelectAnimals : public scene_test {
     const gui_rect* t = text_window()->find_rect(kind_text_area);
     return t && t->text ? t->text : "";
   }
-  void click_rect(const gui_rect* r) {
-    ASSERT_NE(r, nullptr);
-    const float x = 0.5f * (r->x1 + r->x2), y = 0.5f * (r->y1 + r->y2) + r->offset_y;
-    root.hover(x, y);
-    root.press(x, y);
-    root.release();
-  }
-  void click_line(gui_window* list, int n) {
-    int seen = 0;
-    for (int i = 1; i <= list->rect_count; ++i)
-      if (const gui_rect* l = list->rect_at(i); l->kind == kind_list_line && seen++ == n) return click_rect(l);
-    FAIL() << "no line " << n;
-  }
-  void press(const char* text) { click_rect(rect_with_text(w, text)); }
-  static std::vector<std::string> lines(const gui_window* list) {
-    std::vector<std::string> out;
-    for (int i = 1; i <= list->rect_count; ++i)
-      if (const gui_rect* l = list->rect_at(i); l->kind == kind_list_line) out.emplace_back(l->text);
-    return out;
-  }
+  void click_line(gui_window* list, int n) { click_list_line(root, list, n); }
+  void press(const char* text) { click_in_root(root, rect_with_text(w, text)); }
+  static std::vector<std::string> lines(const gui_window* list) { return list_lines(list); }
   // The animals of the objects group by name, in group order; those going are marked "-".
   std::vector<std::string> animals() const {
     std::vector<std::string> out;

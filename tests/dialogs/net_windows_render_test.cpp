@@ -17,6 +17,7 @@
 #include "platform/gfx/image.h"
 #include "support/gl_fixture.h"
 #include "support/temp_tree.h"
+#include "support/window_clicks.h"
 #include "world/scene_proxie.h"
 
 namespace net_windows_render_test {
@@ -45,18 +46,6 @@ class NetWindowsRender : public gl_app_test<W, H> {
     g_window_session = &g_net_session;
     g_app.clear_texture_cache();
     gl_app_test::TearDown();
-  }
-  std::vector<std::uint32_t> draw() {
-    gfx::device& d = *g_app.device;
-    d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1, 0);
-    EXPECT_EQ(d.begin_scene(), gfx::ok);
-    root.dirty = true;
-    root.draw();
-    d.end_scene();
-    std::vector<std::uint32_t> px;
-    int w = 0, h = 0;
-    EXPECT_EQ(d.read_back_buffer(px, w, h), gfx::ok);
-    return px;
   }
   static int px_x(float x) { return static_cast<int>((x + 1) * 320); }
   static int px_y(float y) { return static_cast<int>((1 - y) * 240); }
@@ -87,9 +76,9 @@ TEST_F(NetWindowsRender, TheNetplayFieldsShowTheirTextsInsideThem) {
   for (gui_rect* f : {fields[1], fields[2], fields[3]}) {
     SCOPED_TRACE(f->text);
     const std::string text = f->text;
-    const auto with = draw();
+    const auto with = draw_window_alone(w);
     f->set_text("");
-    const auto without = draw();
+    const auto without = draw_window_alone(w);
     f->set_text(text.c_str());
     int left = W, right = -1, top = H, bottom = -1;
     for (int y = 0; y < H; ++y)
@@ -121,15 +110,10 @@ TEST_F(NetWindowsRender, TheAnimalPreviewShowsItsPicture) {
   gui_window* w = root.find_child_by_callback(select_animals_window_proc);
   ASSERT_NE(w, nullptr);
   gui_window* list = w->child_at(2);
-  const gui_rect* line = list->find_rect(kind_list_line);
-  ASSERT_NE(line, nullptr);
-  const float x = 0.5f * (line->x1 + line->x2), y = 0.5f * (line->y1 + line->y2) + line->offset_y;
-  root.hover(x, y);
-  root.press(x, y);
-  root.release();
+  click_list_line(root, list, 0);
   const gui_rect* picture = w->find_rect(kind_picture);
   ASSERT_TRUE(picture->picture);
-  const auto px = draw();
+  const auto px = draw_window_alone(w);
   const float mid_y = 0.5f * (picture->y1 + picture->y2);
   const float quarter = 0.25f * (picture->x2 - picture->x1);
   EXPECT_TRUE(colour_near(at(px, px_x(picture->x1 + quarter), px_y(mid_y)), 0xFFD02020, 40));

@@ -30,8 +30,6 @@
 
 namespace net_windows_test {
 
-constexpr int wm_keydown = 256, wm_char = 258, key_right = 39, key_backspace = 8;
-
 // One copy of the program as the test drives it: its session, its own GUI root and the Netplay
 // window opened there, and what its session said on the status line.
 struct netplay_copy {
@@ -88,26 +86,10 @@ class NetWindows : public dialogs_test {
     return c;
   }
 
-  // The pointer on a rect of a window in a root: moved there, pressed and let go.
-  static void click_rect(gui& r, const gui_rect* rect) {
-    ASSERT_NE(rect, nullptr);
-    const float x = 0.5f * (rect->x1 + rect->x2), y = 0.5f * (rect->y1 + rect->y2) + rect->offset_y;
-    r.hover(x, y);
-    r.press(x, y);
-    r.release();
-  }
+  static void click_rect(gui& r, const gui_rect* rect) { click_in_root(r, rect); }
   static void press(netplay_copy& c, const char* text) { click_rect(*c.root, rect_with_text(c.window, text)); }
   static void press_in(gui& r, gui_window* w, const char* text) { click_rect(r, rect_with_text(w, text)); }
-  // A field's text replaced by typing, as the user types it.
-  static void type_into(gui& r, const gui_rect* field, const std::string& text) {
-    click_rect(r, field);
-    ASSERT_TRUE(g_editing);
-    const int old = static_cast<int>(std::strlen(field->text));
-    for (int i = 0; i < old; ++i) r.handle_key_message(nullptr, wm_keydown, key_right);
-    for (int i = 0; i < old; ++i) r.handle_key_message(nullptr, wm_char, key_backspace);
-    for (char ch : text) r.handle_key_message(nullptr, wm_char, static_cast<unsigned char>(ch));
-    EXPECT_EQ(std::string(field->text), text);
-  }
+  static void type_into(gui& r, const gui_rect* field, const std::string& text) { type_in_root(r, field, text); }
   // The edit fields in the order the window adds them: own port, name, remote address, remote port.
   static gui_rect* field(const netplay_copy& c, int n) {
     for (int i = 1, seen = 0; i <= c.window->rect_count; ++i)
@@ -116,18 +98,8 @@ class NetWindows : public dialogs_test {
   }
   static gui_window* sessions_list(const netplay_copy& c) { return c.window->child_at(1); }
   static gui_window* trackers_list(const netplay_copy& c) { return c.window->child_at(2); }
-  static void click_line(gui& r, gui_window* list, int n) {
-    int seen = 0;
-    for (int i = 1; i <= list->rect_count; ++i)
-      if (const gui_rect* l = list->rect_at(i); l->kind == kind_list_line && seen++ == n) return click_rect(r, l);
-    FAIL() << "no line " << n;
-  }
-  static std::vector<std::string> lines(const gui_window* list) {
-    std::vector<std::string> out;
-    for (int i = 1; i <= list->rect_count; ++i)
-      if (const gui_rect* l = list->rect_at(i); l->kind == kind_list_line) out.emplace_back(l->text);
-    return out;
-  }
+  static void click_line(gui& r, gui_window* list, int n) { click_list_line(r, list, n); }
+  static std::vector<std::string> lines(const gui_window* list) { return list_lines(list); }
   void pump() {
     for (netplay_copy& c : copies) {
       c.s->service();

@@ -4,7 +4,6 @@
 // mistyped port is said and opens nothing, and gpsd's decoder reads what the client got.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "app/d3d_app.h"
@@ -19,8 +18,6 @@
 #include "world/scene_proxie.h"
 
 namespace nmea_window_test {
-
-constexpr int wm_keydown = 256, wm_char = 258, key_right = 39, key_backspace = 8;
 
 class NmeaWindow : public nmea_scene_test {
  protected:
@@ -46,24 +43,9 @@ class NmeaWindow : public nmea_scene_test {
     g_scene_proxie.status_text.clear();
     nmea_scene_test::TearDown();
   }
-  void click_rect(const gui_rect* r) {
-    ASSERT_NE(r, nullptr);
-    const float x = 0.5f * (r->x1 + r->x2), y = 0.5f * (r->y1 + r->y2);
-    root.hover(x, y);
-    root.press(x, y);
-    root.release();
-  }
-  void press(const char* text) { click_rect(rect_with_text(w, text)); }
+  void press(const char* text) { click_in_root(root, rect_with_text(w, text)); }
   gui_rect* port_field() const { return w->find_rect(kind_edit_field); }
-  void type_port(const std::string& text) {
-    gui_rect* f = port_field();
-    click_rect(f);
-    const int old = static_cast<int>(std::strlen(f->text));
-    for (int i = 0; i < old; ++i) root.handle_key_message(nullptr, wm_keydown, key_right);
-    for (int i = 0; i < old; ++i) root.handle_key_message(nullptr, wm_char, key_backspace);
-    for (char ch : text) root.handle_key_message(nullptr, wm_char, static_cast<unsigned char>(ch));
-    ASSERT_EQ(std::string(f->text), text);
-  }
+  void type_port(const std::string& text) { type_in_root(root, port_field(), text); }
   bool start_pressed() const { return rect_with_text(w, "Start NMEA")->checked; }
   // A collection at `ms` (the first after a start runs at once), the client reading what came.
   void collect(std::int32_t ms, loopback_client& client) {
