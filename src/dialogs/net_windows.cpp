@@ -363,7 +363,8 @@ void nmea_open(gui_window* w) {
   for (int i = 0; i < nmea::sentence_count; ++i) {
     const float x = i < 4 ? -0.55f : -0.15f;
     const float top = 0.7f - 0.12f * static_cast<float>(i % 4);
-    w->slots[nm_boxes + i] = check_box(w, x, top - 0.1f, x + 0.3f, top, names[i], g_nmea_server.switches[i]);
+    // From the setting: before the first start the server's switches are still its defaults.
+    w->slots[nm_boxes + i] = check_box(w, x, top - 0.1f, x + 0.3f, top, names[i], (g_app.nmea_flags >> i) & 1);
   }
 }
 

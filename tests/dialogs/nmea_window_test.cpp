@@ -29,7 +29,7 @@ class NmeaWindow : public nmea_scene_test {
     s().stop_nmea_output();
     g_app.use_nmea_out = false;
     g_app.nmea_flags = 1;
-    g_nmea_server.set_switches(1);
+    g_nmea_server.set_switches(127);  // the server's switches are not what the window shows
     root.style = style_menu_bar;
     root.open_child(nmea_output_window_proc, 0);
     w = root.find_child_by_callback(nmea_output_window_proc);
@@ -60,7 +60,7 @@ class NmeaWindow : public nmea_scene_test {
   gui_window_procs saved_procs_;
 };
 
-TEST_F(NmeaWindow, OpensWithTheSettingsAndTheSwitches) {
+TEST_F(NmeaWindow, OpensWithThePortAndTheSentencesOfTheSettings) {
   EXPECT_STREQ(w->find_rect(kind_title_bar)->text, "NMEA data output");
   EXPECT_EQ(std::string(port_field()->text), std::to_string(g_app.nmea_port));
   EXPECT_FALSE(start_pressed());
