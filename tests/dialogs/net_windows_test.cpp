@@ -203,6 +203,17 @@ TEST_F(NetWindows, APortThatIsNoWholeNumberFrom1To65535OpensNothing) {
   }
 }
 
+TEST_F(NetWindows, AHostFromTheMainMenuLeavesItForTheSession) {
+  netplay_copy& c = make("Skipper");
+  g_app.in_menu = true;
+  type_into(*c.root, field(c, 0), std::to_string(free_loopback_port()));
+  press(c, "Host a new session");
+  ASSERT_TRUE(c.s->connected);
+  EXPECT_FALSE(g_app.in_menu);
+  EXPECT_EQ(g_draw_2d.g_gui_request, 1);  // the menu bar takes the screen
+  EXPECT_FALSE(c.window->open);
+}
+
 // A UDP port of 127.0.0.1 held without address reuse, so that no ENet host can bind it.
 class held_udp_port {
  public:
