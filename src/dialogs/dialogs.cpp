@@ -33,6 +33,10 @@ void link_dialogs() {
   s.keys_and_controls = keys_and_controls_window_proc;
   s.external_camera = external_camera_window_proc;
   s.panel_selection = panel_selection_window_proc;
+  p.netplay = netplay_window_proc;
+  p.nmea_output = nmea_output_window_proc;
+  p.router_settings = router_settings_window_proc;
+  p.select_animals = select_animals_window_proc;
   g_scene_proxie.draw_status_line = [](gui_window*) {
     draw_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
   };

@@ -61,3 +61,7 @@ void keyboard_buttons_window_proc(gui_window* w, int event);
 void keys_and_controls_window_proc(gui_window* w, int event);
 void external_camera_window_proc(gui_window* w, int event);
 void panel_selection_window_proc(gui_window* w, int event);
+void netplay_window_proc(gui_window* w, int event);
+void nmea_output_window_proc(gui_window* w, int event);
+void router_settings_window_proc(gui_window* w, int event);
+void select_animals_window_proc(gui_window* w, int event);

@@ -477,8 +477,8 @@ bool read_gui_text_file(const char* path, bool from_marker, char* out, int capac
   if (from_marker) {
     while ((c = std::fgetc(f)) != EOF && c != '@') {
     }
-    std::fgetc(f);
-    std::fgetc(f);
+    // The text starts on the line after the marker, whether lines end in CR LF or LF alone.
+    while (c != EOF && c != '\n') c = std::fgetc(f);
   }
   int n = 0, column = 0;
   bool limited = false;

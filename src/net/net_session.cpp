@@ -182,9 +182,26 @@ bool net_session::fetch_tracker_list(std::string& listing) {
 void net_session::take_background_answers() {
   bool failed = false;
   if (tracker_.poll(failed) && failed) g_app.log_message("Could not update tracker [%s]", announced_url_.c_str());
-  platform::background_task::answer found;
-  if (upnp_search_.take(found) && found && upnp_found_) upnp = std::move(*upnp_found_);
-  if (!upnp_search_.pending()) upnp_found_.reset();
+  take_router_answer();
+}
+
+bool net_session::start_router_work(std::function<bool(upnp_manager&)> op) {
+  if (upnp_search_.pending() || !op) return false;
+  upnp_found_ = std::make_shared<upnp_manager>(std::move(upnp));
+  upnp = upnp_manager{};
+  upnp.gateway_url = upnp_found_->gateway_url;
+  return upnp_search_.start([work = upnp_found_, op = std::move(op)](const std::atomic<bool>&) {
+    return op(*work) ? platform::background_task::answer(std::string()) : std::nullopt;
+  });
+}
+
+bool net_session::take_router_answer() {
+  platform::background_task::answer done;
+  if (!upnp_search_.take(done)) return false;
+  // The manager's record changed only where the work succeeded: it comes back in every case.
+  if (upnp_found_) upnp = std::move(*upnp_found_);
+  upnp_found_.reset();
+  return true;
 }
 
 bool net_session::start_enet() {
@@ -201,14 +218,8 @@ bool net_session::start_enet() {
   }
   g_state_sender = this;
   vehicle::state_message_sender = [this](const vehicle& v, const replay_record& r) { send_vehicle_state(v, r); };
-  if (auto_forward && !upnp.found && !upnp_search_.pending()) {
-    upnp_found_ = std::make_shared<upnp_manager>();
-    upnp_found_->gateway_url = upnp.gateway_url;
-    upnp_search_.start([found = upnp_found_](const std::atomic<bool>&) -> platform::background_task::answer {
-      if (!found->discover_gateway()) return std::nullopt;
-      return std::string();
-    });
-  }
+  if (auto_forward && !upnp.found && !upnp_search_.pending())
+    start_router_work([](upnp_manager& m) { return m.discover_gateway() == 1; });
   active = true;
   return true;
 }

@@ -104,6 +104,14 @@ class net_session {
   // could not be reached, did not answer in time, answered with an HTTP error or with nothing.
   // Waits for the tracker: a window runs net::tracker_listing_job in the background instead.
   bool fetch_tracker_list(std::string& listing);
+  // Router work off the frame: `op` runs on the session's UPnP manager on a thread of its own,
+  // and the manager comes back, with what the work changed, at the next service or
+  // take_router_answer. Meanwhile `upnp` is a stand-in that knows only the gateway address.
+  // False when router work is running already.
+  bool start_router_work(std::function<bool(upnp_manager&)> op);
+  bool router_busy() const { return upnp_search_.pending(); }
+  // Finished router work taken back; true when some came back now.
+  bool take_router_answer();
 
   // ---- the session's record
   upnp_manager upnp;

@@ -158,6 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(load_case{"TabToColumnSixteen", "a\tb", false, "a" + std::string(15, ' ') + "b"},
                       load_case{"TabAtLineStartDropped", "\tb\n\tc", false, "b\nc"},
                       load_case{"FromTheMarker", "head\r\n@\r\nbody", true, "body"},
+                      load_case{"FromTheMarkerWithLineFeedsOnly", "head\n@\nbody\n", true, "body\n"},
+                      load_case{"MarkerLineRestSkipped", "@ about\nbody", true, "body"},
+                      load_case{"NoMarkerNoText", "head\nbody", true, ""},
                       load_case{"LimitKeepsTheLastCharacter", std::string(2046, 'q') + "END", false,
                                 std::string(2046, 'q')}),
     [](const auto& info) { return std::string(info.param.name); });

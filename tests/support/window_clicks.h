@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -97,3 +98,42 @@ class main_screen_windows {
   float scale_[2] = {1, 1};
   std::int32_t style_ = 0;
 };
+
+// A window of a root of the test's own, where the pointer is in overlay units without a device:
+// a press and release at the middle of a rect (a list line where it is scrolled to).
+inline void click_in_root(gui& root, const gui_rect* r) {
+  ASSERT_NE(r, nullptr);
+  const float x = 0.5f * (r->x1 + r->x2), y = 0.5f * (r->y1 + r->y2) + r->offset_y;
+  root.hover(x, y);
+  root.press(x, y);
+  root.release();
+}
+
+// An edit field's text replaced as the user types it: a click into it, the caret to its end,
+// the old text taken back a character at a time, the new typed.
+inline void type_in_root(gui& root, const gui_rect* field, const std::string& text) {
+  constexpr int wm_keydown = 256, wm_char = 258, key_right = 39, key_backspace = 8;
+  click_in_root(root, field);
+  ASSERT_TRUE(g_editing);
+  const int old = static_cast<int>(std::strlen(field->text));
+  for (int i = 0; i < old; ++i) root.handle_key_message(nullptr, wm_keydown, key_right);
+  for (int i = 0; i < old; ++i) root.handle_key_message(nullptr, wm_char, key_backspace);
+  for (char c : text) root.handle_key_message(nullptr, wm_char, static_cast<unsigned char>(c));
+  ASSERT_EQ(std::string(field->text), text);
+}
+
+// The texts of a list window's lines, in order.
+inline std::vector<std::string> list_lines(const gui_window* list) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= list->rect_count; ++i)
+    if (const gui_rect* l = list->rect_at(i); l->kind == kind_list_line) out.emplace_back(l->text ? l->text : "");
+  return out;
+}
+
+// A press and release on line n (from 0) of a list window.
+inline void click_list_line(gui& root, const gui_window* list, int n) {
+  int seen = 0;
+  for (int i = 1; i <= list->rect_count; ++i)
+    if (const gui_rect* l = list->rect_at(i); l->kind == kind_list_line && seen++ == n) return click_in_root(root, l);
+  FAIL() << "no line " << n;
+}
