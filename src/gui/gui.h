@@ -254,6 +254,11 @@ class gui_window {
   bool current_text_is(const char* text) const;
   void add_child_list_line(const char* text);
   void select_child_list_line(int line);
+  // The line of that text (case ignored) in the last child's list, shown in the first rect (the
+  // field of a drop-down list).
+  void select_child_list_text(const char* text);
+  // The last child's list sized to its lines.
+  void fit_child_list_to_lines();
   int child_list_selection() const;
 
   // ---- Transforms and texts.

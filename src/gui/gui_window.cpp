@@ -281,6 +281,17 @@ void gui_window::select_child_list_line(int line) {
   if (gui_rect* r = first_rect()) r->set_text(c->selected_list_text());
 }
 
+void gui_window::select_child_list_text(const char* t) {
+  gui_window* c = last_child();
+  if (!c) return;
+  c->select_list_text(t);
+  if (gui_rect* r = first_rect()) r->set_text(c->selected_list_text());
+}
+
+void gui_window::fit_child_list_to_lines() {
+  if (gui_window* c = last_child()) c->fit_list_to_lines();
+}
+
 int gui_window::child_list_selection() const {
   const gui_window* c = last_child();
   return c ? c->selected_list_index() : -1;

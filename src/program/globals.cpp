@@ -8,6 +8,7 @@
 #include "app/input_manager.h"
 #include "app/sound_manager.h"
 #include "app/speech.h"
+#include "design/design_objects.h"
 #include "design/import_scenery.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/scenery_maps.h"
@@ -188,6 +189,11 @@ dialog_links g_dialog_links;
 // The indexing and the scenery load reach the imports of older folders.
 [[maybe_unused]] const bool imports_linked = [] {
   link_imports(g_scene, g_scene_proxie);
+  return true;
+}();
+// The main view's mouse reaches the design tools' picking and editing.
+[[maybe_unused]] const bool design_tools_linked = [] {
+  link_design_tools(g_scene, g_scene_proxie);
   return true;
 }();
 // The main view's mouse goes through the world's routing, the GUI first; the world side of the

@@ -217,6 +217,13 @@ void scene::clear(bool all) {
   delete_frame(runways);
 
   release_step("models");
+  clear_object_tables();
+
+  release_step("messages");
+  g_scene_proxie.clear_messages();
+}
+
+void scene::clear_object_tables() {
   delete_models();
   instance_count = 0;
   file_instance_count = 0;
@@ -233,9 +240,28 @@ void scene::clear(bool all) {
   for (auto& b : beacon_positions) b.fill(0);
   beacon_colors.fill(0);
   beacon_types.fill(0);
+}
 
-  release_step("messages");
-  g_scene_proxie.clear_messages();
+void scene::clear_all_objects() {
+  hit_changes.clear();
+  g_scene_proxie.last_hit_node = nullptr;
+  release_step("vehicles");
+  remove_all_vehicles();
+  main_camera.target = nullptr;
+  main_camera.detach();
+  // The vegetation fields hang in the managed and effects groups: the terrain lets go of them
+  // before the groups release their children, not after (it would delete them a second time).
+  release_step("terrain arrays");
+  terrain.delete_all_arrays();
+  release_step("managed");
+  if (managed) managed->release_children();
+  release_step("design lists");
+  g_scene_proxie.clear_design_lists();
+  release_step("groups");
+  for (frame* group : {objects, effects, anchors, transps, roads, runways})
+    if (group) group->release_children();
+  release_step("models");
+  clear_object_tables();
 }
 
 void scene::shutdown() {

@@ -22,6 +22,7 @@
 #include "scene_graph/shared_meshes.h"
 #include "world/frame_passes.h"
 
+class array;
 class frame;
 class mesh;
 class sound_buffer;
@@ -269,6 +270,9 @@ class scene : public shared_mesh_table {
   // elements, a zero spacing, a negative length or a number that is not finite.
   bool lay_array_along_line(frame* array, float heading, float spacing, float base_height, float length, float turn,
                             array_path& path);
+  // Lays the array's own instances along the line from its position (base height 0, no turn)
+  // and marks it laid along a line; false (logged by the layout) when it cannot be laid.
+  bool lay_array_on_line(array* a, float heading, float spacing, float length);
   // Two rows `spacing` apart across the path, and a centre row when the spacing exceeds 20.
   bool lay_array_along_edges(frame* array, float heading, float spacing, float base_height, float length, float turn,
                              array_path& path);
@@ -292,6 +296,10 @@ class scene : public shared_mesh_table {
   // Gives the node a script-driven robot child (the script beside the node's model); false for
   // a null node or when the robot can't be made.
   bool attach_robot(frame* node);
+  // The words of a model's name that give its mesh a behaviour: "windsock" wobbles, "windvane"
+  // drifts in heading, "surface" lies on the ground, "spin" turns, "night" is self-lit, "robo"
+  // gets a robot.
+  void apply_model_words(mesh* m, std::string_view name);
   // Marks every instance placed as this node deleted (type -1, no node); returns instance_count.
   int delete_instance_of_frame(const frame* node);
   // The creators' marks on a strip (visual::spare_flags): a patch, a runway, a road.
@@ -336,6 +344,12 @@ class scene : public shared_mesh_table {
   // ---- clearing and shut-down
   // Empties the scene before a new load; with `all` every vehicle goes too.
   void clear(bool all);
+  // Every scenery object of the design tools goes, the vehicles too (the camera is left free):
+  // the managed, objects, effects, anchors, transps, roads and runways groups emptied, the
+  // terrain's vegetation fields, the design lists, the model cache and the object tables.
+  void clear_all_objects();
+  // The model cache and the object tables emptied (part of both clearings).
+  void clear_object_tables();
   // Settings written, then everything released, the device last.
   void shutdown();
   // Each release step of shutdown, clear and exit_to_menu reports its name here (tests follow

@@ -122,7 +122,7 @@ void scene::frame_move() {
         current_vehicle->stick_y = std::clamp(finite_or_zero(3 * mouse.drag_dy / vh), -1.0f, 1.0f);
       }
     } else {
-      const bool designing = (w.design_mode & 0xFF) != 0 && w.selection_count > 0;
+      const bool designing = (w.design_tool & 0xFF) != 0 && w.selected_count() > 0;
       if (!platform::key_is_down(platform::vk::shift) && !designing)
         main_camera.rate_z = 10 * w.sim_rate * mouse.drag_dy * mouse.turn_gain_y;
     }

@@ -207,7 +207,7 @@ decal* make_light_decal(frame* parent, const std::string& name, bool blinking, c
   return d;
 }
 
-bool designer_active() { return g_scene_proxie.design_object != 0; }
+bool designer_active() { return g_scene_proxie.design_tool != 0; }
 
 // The laid path's points become the array's instances (upright, unleaning); false when the path
 // holds more than an array takes (logged).
@@ -248,17 +248,23 @@ void add_path_lights(frame* transps, const std::string& name, const vec3& at, fl
   if (!lay(*arr, path) || !take_path(*arr, path)) delete_frame(arr);
 }
 
-// The words of a model's name that give each of its meshes a behaviour.
-void apply_model_words(scene& s, mesh* m, std::string_view name) {
+}  // namespace
+
+void scene::apply_model_words(mesh* m, std::string_view name) {
   if (has(name, "windsock")) m->wobble = true;
   if (has(name, "windvane")) m->heading_drift = true;
   if (has(name, "surface")) m->drape_on_terrain();
   if (has(name, "spin")) m->set_spin(0, 0, 1, 1);
   if (has(name, "night")) m->set_light_modes(true, false);
-  if (has(name, "robo")) s.attach_robot(m);
+  if (has(name, "robo")) attach_robot(m);
 }
 
-}  // namespace
+bool scene::lay_array_on_line(array* a, float heading, float spacing, float length) {
+  array_path path;
+  if (!a || !lay_array_along_line(a, heading, spacing, 0, length, 0, path) || !take_path(*a, path)) return false;
+  a->along_line = true;
+  return true;
+}
 
 bool scene::attach_robot(frame* node) {
   if (!node) return false;
@@ -303,13 +309,13 @@ frame* scene::build_shared_model(int type) {
     if (create_mesh(pair, day) == gfx::ok) {
       day->hide_at_night = true;
       day->load(name);
-      apply_model_words(*this, day, name);
+      apply_model_words(day, name);
     }
     if (create_mesh(pair, dark) == gfx::ok) {
       dark->self_lit = true;
       dark->hide_by_day = true;
       dark->load(night_name);
-      apply_model_words(*this, dark, name);
+      apply_model_words(dark, name);
     }
     pair->compute_radius();
     pair->compute_box();
@@ -320,7 +326,7 @@ frame* scene::build_shared_model(int type) {
   if (new_mesh(m) != gfx::ok) return nullptr;
   m->owned = false;
   m->load(name);
-  apply_model_words(*this, m, name);
+  apply_model_words(m, name);
   models[t] = m;
   return m;
 }
@@ -408,6 +414,7 @@ void scene::create_object_instance(frame* anchor, frame* transps, frame* roads, 
         delete_frame(arr);
         return;
       }
+      arr->along_line = true;
       instance_frames[k] = arr;
       return;
     }
@@ -456,6 +463,7 @@ void scene::create_object_instance(frame* anchor, frame* transps, frame* roads, 
           delete_frame(arr);
           return;
         }
+        arr->along_line = true;
       }
       instance_frames[k] = arr;
       return;

@@ -11,6 +11,7 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/visual.h"
+#include "world/scene_proxie.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ bool lay_array(scene& s, frame* array, float heading, float spacing, float base_
   });
 
   // While the design tools are open the node stays where the designer put it.
-  if (!g_app.design_mode) {
+  if (g_scene_proxie.design_tool == 0) {
     vec3 mean{0, 0, 0};
     for (const vec3& p : path.positions) mean = mean + p;
     mean = mean * (1.0f / static_cast<float>(path.positions.size()));

@@ -99,16 +99,9 @@ static void forget_vehicle(scene& s, vehicle& gone, int index) {
   if (!top) return;
   for (frame** f : {&w.marked_frame, &w.hit_vehicle_frame, &w.telescope_target, &w.design_frame})
     if (within(*f, top)) *f = nullptr;
-  auto drop = [top](frame** list, int& count) {
-    int kept = 0;
-    for (int i = 0; i < std::clamp(count, 0, scene_proxie::design_list_capacity); ++i)
-      if (!within(list[i], top)) list[kept++] = list[i];
-    for (int i = kept; i < std::clamp(count, 0, scene_proxie::design_list_capacity); ++i) list[i] = nullptr;
-    count = kept;
-  };
-  drop(w.selection, w.selection_count);
-  drop(w.hidden, w.hidden_count);
-  drop(w.ignored, w.ignored_count);
+  for (design_list* l : {&w.selected_objects, &w.hidden_objects, &w.ignored_objects})
+    l->erase_if([top](const frame* f) { return within(f, top); });
+  if (within(w.last_selected.get(), top)) w.last_selected.reset(nullptr);
 }
 
 void scene::release_vehicle_holds(vehicle& v) {

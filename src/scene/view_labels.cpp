@@ -156,9 +156,9 @@ namespace {
 using namespace view_labels;
 
 void draw_design_aids(const scene& s, const scene_proxie& w, draw_2d& d, float W, float H) {
-  if (w.design_mode == 0) return;
+  if (w.design_tool == 0) return;
   d.draw_cross(0, 0, 0.25f, 0.25f, yellow);
-  if (!w.selection_pending) return;
+  if (!w.window_select_pending) return;
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   w.pixel_to_ndc(s.mouse.drag_x, s.mouse.drag_y, x0, y0);
   w.pixel_to_ndc(s.mouse.x, s.mouse.y, x1, y1);

@@ -177,6 +177,7 @@ class frame {
   float get_pitch() const;
   float get_roll() const;
   vec3 get_forward() const { return world.forward(); }
+  vec3 get_right_axis() const { return world.right(); }
   float get_forward_x() const { return world.m[2][0]; }
   float get_forward_y() const { return world.m[2][1]; }
   float get_forward_z() const { return world.m[2][2]; }

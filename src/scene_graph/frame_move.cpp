@@ -23,7 +23,7 @@ float terrain_at(float x, float z) {
 
 void frame::frame_move() {
   graph_world& w = *g_graph_world;
-  if (mode_visibility) enabled = w.night || w.design_object != 0;
+  if (mode_visibility) enabled = w.night || w.design_tool != 0;
   // A node shared by several parents is moved by none of them.
   if (link_count > 1) return;
   if (!enabled) {

@@ -227,7 +227,7 @@ void frame::set_extra_map_by_name(float a, float b, const char* file_name, const
 }
 
 bool frame::refresh_visibility() {
-  if (mode_visibility) enabled = g_graph_world->night || g_graph_world->design_object != 0;
+  if (mode_visibility) enabled = g_graph_world->night || g_graph_world->design_tool != 0;
   for (int i = 0; i < child_count; ++i)
     if (frame* c = children[static_cast<std::size_t>(i)]) c->refresh_visibility();
   return enabled;

@@ -132,7 +132,9 @@ struct graph_world : input_world {
   float hit_distance = 1000000;  // nearest hit of the running ray test
   float hit_radius = 2;          // margin of the point tests
   vec3 hit_normal{0, 1, 0};
-  int design_object = 0;
+  // Design mode: 0 off; the low byte the edit tool (1 Move X, 2 Move Y, 4 Move Z, 8 Rotate,
+  // 16 Scale), 0x100 a click picks objects, 0x200 on without a button pressed.
+  std::int32_t design_tool = 0;
   std::string status_text;  // short result texts for the user; the status line shows them
 
   // ---- shadow and sonar matrices

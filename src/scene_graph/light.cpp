@@ -139,7 +139,7 @@ void light::render() {
     }
   }
 
-  if (g_graph_world->design_object != 0 && device_light.type == gfx::light_type::point) {
+  if (g_graph_world->design_tool != 0 && device_light.type == gfx::light_type::point) {
     constexpr std::uint32_t yellow = 0xFFFFFF00;
     render_device::set_world(world);
     render_device::set_lighting(false);

@@ -82,12 +82,12 @@ void SHierarchy::frame_move() {
       if (trigger_distance != 0)
         anim_time = run_triggered_animation(anim_time, step, anim_length,
                                             trigger_distance > camera_distance || g_app.doors_open);
-      else if ((w.design_object & 0xFF) == 0)
+      else if ((w.design_tool & 0xFF) == 0)
         anim_time = run_looped_animation(anim_time, step, anim_length);
       set_time(anim_time);
     }
     // The designer picks by the box: keep it on the moving meshes.
-    if (w.design_object != 0 && links) compute_bounds();
+    if (w.design_tool != 0 && links) compute_bounds();
   }
   frame::frame_move();
 }

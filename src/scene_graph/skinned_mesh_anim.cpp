@@ -67,7 +67,7 @@ void CSkinnedMesh::frame_move() {
   const float step = anim_speed * w.frame_seconds.load();
   if (trigger_distance != 0)
     anim_position = run_triggered_animation(anim_position, step, anim_length_ticks, trigger_distance > camera_distance);
-  else if ((w.design_object & 0xFF) == 0)
+  else if ((w.design_tool & 0xFF) == 0)
     anim_position = run_looped_animation(anim_position, step, anim_length_ticks);
   set_frame(anim_position);
 }

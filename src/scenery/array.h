@@ -90,6 +90,7 @@ class array : public frame {
   bool full_count = false;
   bool strobe = false;
   bool vasi = false;
+  bool along_line = false;  // laid along a line: the design tools lay it again from `layout`
   vec3 layout{100, 10, 0};  // the scene's layout parameters, kept for the design tools
   float strobe_position = 0;
   float vasi_slope = 0.061086524f;  // 3.5 degrees

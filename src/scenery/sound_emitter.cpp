@@ -74,7 +74,7 @@ void sound::frame_move() {
 
 void sound::render() {
   frame::render();
-  if (g_scene_proxie.design_object == 0) return;
+  if (g_scene_proxie.design_tool == 0) return;
   render_device::set_world(world);
   render_device::set_lighting(false);
   if (show_box)

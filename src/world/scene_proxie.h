@@ -25,6 +25,7 @@
 #include "platform/math.h"
 #include "platform/resources.h"
 #include "scene_graph/graph_world.h"
+#include "world/design_list.h"
 #include "world/mouse_receivers.h"
 
 class frame;
@@ -423,12 +424,15 @@ class scene_proxie : public graph_world {
   std::int32_t gui_hold_until = 0;
   frame* design_frame = nullptr;
   bool design_option = true;
-  int selection_count = 0;
-  frame* selection[design_list_capacity] = {};
-  int hidden_count = 0;
-  frame* hidden[design_list_capacity] = {};
-  int ignored_count = 0;
-  frame* ignored[design_list_capacity] = {};
+  // The design lists (selected, hidden, ignored) and the node last added to or put into the
+  // selection; all weak, so a node that goes leaves them.
+  design_list selected_objects, hidden_objects, ignored_objects;
+  frame_ref last_selected;
+  int selected_count() const { return selected_objects.count(); }
+  int hidden_count() const { return hidden_objects.count(); }
+  int ignored_count() const { return ignored_objects.count(); }
+  // New design objects stand on the water where the view centre is over the sea.
+  bool objects_above_water = false;
   bool texture_design_view = false;
   float texture_brush = 0;
   bool mouse_dragged = false;
@@ -509,12 +513,32 @@ class scene_proxie : public graph_world {
 
   // ---- scene graph services
   // Heights, the origin move and the camera-relative motion are the graph's.
-  // Adds the node to the designer's selection when its position lies inside the pick window.
+  // ---- the design lists
+  // Adds the node to the selection when its position projects strictly inside pick_window
+  // (nodes at or behind the camera never do).
   void pick_if_in_window(frame* node) override;
+  // Sets pick_window from two pixel corners (in either order) and pick_view_projection from the
+  // camera, for the window selection that follows.
+  void begin_window_selection(int x0, int y0, int x1, int y1);
+  // Appends the node with its box shown and makes it last_selected; a node already selected, a
+  // no_select node or a full selection is refused.
   void add_to_selection(frame* node);
-  // Forgets the selected, hidden and ignored objects (their frames are about to go); the frames
-  // themselves are not touched.
+  bool is_selected(const frame* node) const { return selected_objects.contains(node); }
+  // Its box goes and last_selected becomes null; false when it was not selected.
+  bool remove_from_selection(frame* node);
+  // The new node takes the old one's place and box and becomes last_selected.
+  void replace_in_selection(frame* old_node, frame* new_node);
+  // Every selected node and its descendants lose their box; last_selected becomes null.
+  void clear_selection();
+  // Forgets the selected, hidden and ignored objects and last_selected (their frames are about
+  // to go); boxes and flags of the frames are not touched.
   void clear_design_lists();
+  // The ignored objects take part in hit tests again; the list is emptied.
+  void restore_ignored_objects();
+  // The hidden objects are drawn again; the list is emptied.
+  void show_all_hidden();
+  // "%d objects selected" on the status line while design mode is on.
+  void report_selection_count();
 
 
   // ---- music and scene sounds
@@ -605,6 +629,8 @@ class scene_proxie : public graph_world {
   gfx::texture_ptr pool_texture(const pool_claim& claim) const override;
   // Empties the claimed slot when the claim is current; clears the claim.
   void free_pool_texture(pool_claim& claim) override;
+  // The back buffer's size in pixels (each at least 1).
+  void back_buffer_pixels(int& width, int& height) const;
   // Pixel position to normalised device coordinates of the back buffer; always true.
   bool pixel_to_ndc(int x, int y, float& out_x, float& out_y) const;
   // The world ray through a pixel: from the camera (perspective) or the 2D overlay; always true.
@@ -646,13 +672,12 @@ class scene_proxie : public graph_world {
 
   // ---- mouse routing of the main view
   // Which receiver took the last press; the moves and the release between go to it. A press
-  // sets at most one of the three; a release clears them all and selection_pending.
+  // sets at most one of the three; a release clears them all and window_select_pending.
   bool gui_has_mouse = false;
   bool panel_has_pick = false;
   bool control_picked = false;
-  bool selection_pending = false;  // a Shift drag of the design tools marks a selection window
-  std::int32_t design_mode = 0;    // design tools: low byte the edit tool, 0x100 picking selects
-  std::int32_t docking_pick_until = 0;  // ms: the Dock and Anchor window picks objects until then
+  bool window_select_pending = false;  // a Shift drag of the design tools marks a selection window
+  std::int32_t object_drag_until = 0;  // ms: the Dock and Anchor window picks objects until then
   // Added to the vertical drag of a click on a control that acts on a click, the sign flipping
   // each time, so that every click differs from the vehicle's last drag input.
   float panel_click_nudge = 0.1f;

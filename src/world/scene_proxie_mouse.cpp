@@ -54,16 +54,16 @@ void scene_proxie::route_mouse_move(mouse& m, int x, int y) {
     call(r.vehicle.drag_control, x, y, m.buttons, m.pan_y, m.pan_x);
     return;
   }
-  if (design_mode != 0) {
+  if (design_tool != 0) {
     if (platform::key_is_down(platform::vk::shift)) {
-      selection_pending = true;
-    } else if (selection_count != 0 && (design_mode & 0xFF) != 0) {
+      window_select_pending = true;
+    } else if (selected_count() != 0 && (design_tool & 0xFF) != 0) {
       call(r.design.edit_selected_by_drag, x, y, m.drag_x, m.drag_y);
       m.drag_x = m.x;
       m.drag_y = m.y;
     }
   }
-  if (docking_pick_until > now_ms) {
+  if (object_drag_until > now_ms) {
     call(r.docking.move_selected_objects, x, y, m.drag_x, m.drag_y);
     m.drag_x = m.x;
     m.drag_y = m.y;
@@ -93,11 +93,11 @@ void scene_proxie::route_mouse_press(mouse& m, int x, int y) {
         return;
       }
     }
-    if (design_mode & design_select_bit) {
+    if (design_tool & design_select_bit) {
       call(r.design.select_object_at, x, y);
       return;
     }
-    if (docking_pick_until > now_ms) call(r.docking.pick_object_at, x, y);
+    if (object_drag_until > now_ms) call(r.docking.pick_object_at, x, y);
     return;
   }
   // The right button turns the view in the mouse itself; only a plain-panel root sees it here.
@@ -113,8 +113,8 @@ void scene_proxie::route_mouse_release(mouse& m) {
   if (has_vehicle(r)) call(r.vehicle.center_selected_control, m.double_click);
   // Cleared with or without a vehicle: one that left during the drag must not keep the capture.
   control_picked = false;
-  if (selection_pending) {
+  if (window_select_pending) {
     call(r.design.select_objects_in_window);
-    selection_pending = false;
+    window_select_pending = false;
   }
 }

@@ -182,6 +182,33 @@ bool render_model_thumbnail(std::string_view model_file, gfx::texture_ptr& textu
   return drawn;
 }
 
+bool render_weapon_preview(frame* weapon, gfx::texture_ptr& texture) {
+  texture.reset();
+  if (!weapon || !g_app.device) return false;
+  gfx::device& d = *g_app.device;
+  picture_target target;
+  device_state saved(d);
+  if (!target.begin(d, side, side)) return false;
+  set_camera(d, 1.1f, 1.1f, 1.1f, 0x00000000);
+  // Measured untransformed: the box and its centre in the weapon's own axes.
+  const mat4 kept = weapon->local;
+  weapon->local = mat4::identity();
+  weapon->update_world();
+  weapon->compute_box();
+  weapon->compute_radius();
+  weapon->local = kept;
+  weapon->update_world();
+  const vec3 centre = (weapon->box_min + weapon->box_max) * 0.5f;
+  const float size = std::max(1e-3f, length(weapon->box_max - weapon->box_min));
+  const mat4 placement = mat4::translation(-centre.x, -centre.y, -centre.z) *
+                         mat4::scaling(1 / size, 1 / size, 1 / size) * mat4::rotation_y(2.0708f) *
+                         mat4::rotation_x(-0.5f) * mat4::translation(0, 0, model_distance);
+  set_picture_light(d);
+  draw_fitted(*weapon, placement, true);
+  texture = target.end();
+  return true;
+}
+
 bool render_model_picture(frame& node, const std::string& file_name, int width, int height) {
   if (!g_app.device || width <= 0 || height <= 0) return false;
   gfx::device& d = *g_app.device;

@@ -20,6 +20,10 @@ constexpr int side = 256;
 // zoom of 0.5 shows it twice as large. The caller's old texture is released first; false (and
 // none) when the file cannot be loaded or the target cannot be made.
 bool render_model_thumbnail(std::string_view model_file, gfx::texture_ptr& texture, float zoom);
+// A loaded weapon (a node tree) turned to show three sides, fitted by its box diagonal, on a
+// transparent background in a new 256 x 256 texture; false (and none) without a weapon or when
+// the target cannot be made.
+bool render_weapon_preview(frame* weapon, gfx::texture_ptr& texture);
 // The node from a raised three-quarter view on a sky-blue background, saved as a JPEG picture of
 // w x h pixels at the program path `file_name`, whole or not at all; false when nothing was
 // written.

@@ -235,6 +235,8 @@ void scene_proxie::free_pool_texture(pool_claim& claim) {
   claim = {};
 }
 
+void scene_proxie::back_buffer_pixels(int& width, int& height) const { back_buffer_size(width, height); }
+
 bool scene_proxie::pixel_to_ndc(int x, int y, float& out_x, float& out_y) const {
   int w = 0, h = 0;
   back_buffer_size(w, h);

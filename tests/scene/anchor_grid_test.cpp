@@ -351,12 +351,12 @@ TEST_F(AnchorGrid, TheDesignListsAreForgotten) {
   frame* picked = nullptr;
   ASSERT_TRUE(create_frame(s().objects, picked, "picked"));
   g_scene_proxie.add_to_selection(picked);
-  g_scene_proxie.hidden[0] = picked;
-  g_scene_proxie.hidden_count = 1;
+  g_scene_proxie.hidden_objects.append(picked);
   s().update_object_instances(false);
-  EXPECT_EQ(g_scene_proxie.selection_count, 0);
-  EXPECT_EQ(g_scene_proxie.hidden_count, 0);
-  EXPECT_EQ(g_scene_proxie.selection[0], nullptr);
+  EXPECT_EQ(g_scene_proxie.selected_count(), 0);
+  EXPECT_EQ(g_scene_proxie.hidden_count(), 0);
+  EXPECT_EQ(g_scene_proxie.selected_objects[0], nullptr);
+  EXPECT_EQ(g_scene_proxie.last_selected.get(), nullptr);
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ class DrapedStrips : public scene_test {
   void SetUp() override {
     scene_test::SetUp();
     ASSERT_NO_FATAL_FAILURE(make_record_device(64, 64));
-    saved_design_mode_ = g_app.design_mode;
-    g_app.design_mode = false;
+    saved_design_tool_ = g_scene_proxie.design_tool;
+    g_scene_proxie.design_tool = 0;
     g_scene_proxie.origin_x = g_scene_proxie.origin_y = g_scene_proxie.origin_z = 0;
     plane_grid(10);
   }
@@ -40,7 +40,7 @@ class DrapedStrips : public scene_test {
     t.elevations.reset();
     t.rows = t.cols = 0;
     t.cell_size = 30;
-    g_app.design_mode = saved_design_mode_;
+    g_scene_proxie.design_tool = saved_design_tool_;
     g_app.clear_texture_cache();
     scene_test::TearDown();
   }
@@ -96,7 +96,7 @@ class DrapedStrips : public scene_test {
 
  private:
   std::vector<frame*> nodes_;
-  bool saved_design_mode_ = false;
+  std::int32_t saved_design_tool_ = 0;
 };
 
 TEST_F(DrapedStrips, RoadOfHundredByTenIsThreeByTenPointsOnTheGround) {
@@ -278,7 +278,7 @@ TEST_F(DrapedStrips, LineLaysElementsAboveTheGroundAndIsCentredOnThem) {
 }
 
 TEST_F(DrapedStrips, DesignModeLeavesTheArrayWhereItWasPut) {
-  g_app.design_mode = true;
+  g_scene_proxie.design_tool = 512;
   frame* a = array_at(100, 4, 300);
   scene::array_path path;
   ASSERT_TRUE(s().lay_array_along_line(a, 0, 10, 2, 100, 0, path));
@@ -302,7 +302,7 @@ class EdgeRows : public DrapedStrips, public ::testing::WithParamInterface<edge_
 TEST_P(EdgeRows, TwoRowsAndACentreRowOnlyForWideSpacing) {
   const edge_case& c = GetParam();
   plane_grid(30);
-  g_app.design_mode = true;  // positions stay relative to the node's own point
+  g_scene_proxie.design_tool = 512;  // positions stay relative to the node's own point
   frame* a = array_at(200, 0, 600);
   scene::array_path path;
   ASSERT_TRUE(s().lay_array_along_edges(a, 0, c.spacing, 0, c.length, 0, path));

@@ -505,8 +505,8 @@ class FrameUpdateSteering : public FrameUpdate, public ::testing::WithParamInter
     s().mouse.buttons = 0;
     s().mouse.drag_dx = s().mouse.drag_dy = 0;
     g_scene_proxie.gui_has_mouse = false;
-    g_scene_proxie.design_mode = 0;
-    g_scene_proxie.selection_count = 0;
+    g_scene_proxie.design_tool = 0;
+    g_scene_proxie.clear_design_lists();
     FrameUpdate::TearDown();
   }
 };
@@ -523,8 +523,9 @@ TEST_P(FrameUpdateSteering, ALeftDragSteersUnlessSomethingElseHoldsTheMouse) {
   s().mouse.drag_dx = 100;
   s().mouse.drag_dy = -50;
   g_scene_proxie.gui_has_mouse = c.gui_has_mouse;
-  g_scene_proxie.design_mode = c.designing ? 1 : 0;
-  g_scene_proxie.selection_count = c.designing ? 1 : 0;
+  g_scene_proxie.design_tool = c.designing ? 1 : 0;
+  frame picked;
+  if (c.designing) g_scene_proxie.selected_objects.append(&picked);
   g_app.use_joystick = c.use_joystick;
   std::fill(std::begin(g_input_manager.axis_active), std::end(g_input_manager.axis_active), false);
   frame_at(1000);

@@ -46,9 +46,9 @@ class object_instancing_test : public scene_test {
 
   void SetUp() override {
     scene_test::SetUp();
-    saved_design_ = g_scene_proxie.design_object;
+    saved_design_ = g_scene_proxie.design_tool;
     saved_water_level_ = g_scene_proxie.water_level;
-    g_scene_proxie.design_object = 0;
+    g_scene_proxie.design_tool = 0;
     s().model_count = 0;
     s().instance_count = 0;
     s().file_instance_count = generated;
@@ -57,7 +57,7 @@ class object_instancing_test : public scene_test {
   }
   void TearDown() override {
     for (frame* f : cell()) f->release_children();
-    g_scene_proxie.design_object = saved_design_;
+    g_scene_proxie.design_tool = saved_design_;
     g_scene_proxie.water_level = saved_water_level_;
     s().imported_scenery = false;
     scene_test::TearDown();
@@ -321,7 +321,7 @@ TEST_F(ObjectInstancing, ANightVariantGivesADayAndNightPairUnlessTheDesignerWork
     SCOPED_TRACE(design);
     anchor.release_children();
     s().delete_models();
-    g_scene_proxie.design_object = design;
+    g_scene_proxie.design_tool = design;
     const int t = add_type("lamp.x");
     frame* f = place(t, t);
     ASSERT_NE(f, nullptr);
@@ -373,7 +373,7 @@ TEST_F(ObjectInstancing, RunwayAndRoadLightsWaitForDarknessAndTheDesigner) {
   int instance = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " design " + std::to_string(c.design));
-    g_scene_proxie.design_object = c.design;
+    g_scene_proxie.design_tool = c.design;
     const int t = add_type(c.name, c.p);
     ASSERT_NE(place(t, instance++), nullptr);
     ASSERT_EQ(transps.child_count, c.lights ? 1 : 0);

@@ -80,9 +80,8 @@ TEST_F(SceneVehicles, RemovalLetsGoOfEveryReferenceIntoTheVehicle) {
   w.hit_element = gone.root_element;
   g_cockpit_links.picked_element = gone.hook_element;  // the element editor's pick
   w.telescope_target = gone.model;
-  w.selection[0] = gone.pilot_frame;
-  w.selection[1] = s().objects;
-  w.selection_count = 2;
+  w.selected_objects.append(gone.pilot_frame);
+  w.selected_objects.append(s().objects);
   int released = 0;
   w.release_cable = [&](vehicle& v, bool hook) {
     released += &v == &gone && hook;
@@ -103,8 +102,8 @@ TEST_F(SceneVehicles, RemovalLetsGoOfEveryReferenceIntoTheVehicle) {
   EXPECT_EQ(g_cockpit_links.picked_element, nullptr);
   EXPECT_EQ(w.marked_frame, nullptr);
   EXPECT_EQ(w.telescope_target, nullptr);
-  EXPECT_EQ(w.selection_count, 1);
-  EXPECT_EQ(w.selection[0], s().objects);
+  EXPECT_EQ(w.selected_count(), 1);
+  EXPECT_EQ(w.selected_objects[0], s().objects);
   EXPECT_EQ(released, 1);
   // The panel reads the current vehicle, not the removed one.
   const auto* car_begin = reinterpret_cast<const char*>(&at(0));
@@ -114,8 +113,7 @@ TEST_F(SceneVehicles, RemovalLetsGoOfEveryReferenceIntoTheVehicle) {
   EXPECT_EQ(s().current_vehicle, &at(0));
   EXPECT_STREQ(at(0).name, "car");
   w.release_cable = nullptr;
-  w.selection[0] = w.selection[1] = nullptr;
-  w.selection_count = 0;
+  w.clear_design_lists();
 }
 
 TEST_F(SceneVehicles, RemovingTheCurrentVehicleFreesTheCamera) {

@@ -223,10 +223,10 @@ TEST_F(FrameBounds, ModeVisibilityFollowsNightAndDesign) {
   EXPECT_TRUE(group.refresh_visibility());
   EXPECT_TRUE(lamp.enabled);
   g_scene_proxie.night = false;
-  g_scene_proxie.design_object = 1;
+  g_scene_proxie.design_tool = 1;
   group.refresh_visibility();
   EXPECT_TRUE(lamp.enabled);
-  g_scene_proxie.design_object = 0;
+  g_scene_proxie.design_tool = 0;
   group.refresh_visibility();
   EXPECT_FALSE(lamp.enabled);
 }

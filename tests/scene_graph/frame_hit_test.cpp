@@ -225,7 +225,7 @@ TEST_F(FrameHit, BoxRayFollowsTheNodeAndReportsTheFace) {
 
 TEST_F(FrameHit, WindowSelectionOffersLeavesAndSharedPlacements) {
   scene_proxie& w = g_scene_proxie;
-  const int before = w.selection_count;
+  const int before = w.selected_count();
   w.pick_view_projection = mat4::identity();  // screen x, y = world x / z, y / z
   w.pick_window[0] = -1;                      // left, bottom, right, top
   w.pick_window[1] = -1;
@@ -243,12 +243,12 @@ TEST_F(FrameHit, WindowSelectionOffersLeavesAndSharedPlacements) {
   for (frame* f : {&inside, &outside, &at_zero, &refused, &placement}) group.attach(f);
 
   group.select_in_window();
-  ASSERT_EQ(w.selection_count, before + 2);
-  EXPECT_EQ(w.selection[before], &inside);
-  EXPECT_EQ(w.selection[before + 1], &placement);
+  ASSERT_EQ(w.selected_count(), before + 2);
+  EXPECT_EQ(w.selected_objects[before], &inside);
+  EXPECT_EQ(w.selected_objects[before + 1], &placement);
   EXPECT_TRUE(inside.show_box);
   group.select_in_window();  // already selected: not again
-  EXPECT_EQ(w.selection_count, before + 2);
+  EXPECT_EQ(w.selected_count(), before + 2);
   placement.release_children();
 }
 

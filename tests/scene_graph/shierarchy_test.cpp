@@ -175,7 +175,7 @@ TEST_F(SHierarchyPlay, LoopsAndTriggersAdvanceTheTime) {
     h.camera_distance = c.camera;
     h.in_view = c.in_view;
     g_app.doors_open = c.doors;
-    g_scene_proxie.design_object = c.design;
+    g_scene_proxie.design_tool = c.design;
     h.frame_move();
     EXPECT_NEAR(h.anim_time, c.expected, 1e-3f) << c.what;
   }

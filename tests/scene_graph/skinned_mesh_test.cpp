@@ -223,7 +223,7 @@ TEST_F(SkinnedMesh, AutomaticAnimationLoopsAndFollowsTheTrigger) {
     skin.trigger_distance = c.trigger;
     skin.camera_distance = c.camera;
     g_app.doors_open = c.doors;
-    g_scene_proxie.design_object = c.design;
+    g_scene_proxie.design_tool = c.design;
     skin.frame_move();
     EXPECT_NEAR(skin.anim_position, c.expected, 1e-3f) << c.what;
     // The pose follows: the position in seconds on both tracks.

@@ -15,7 +15,7 @@ struct world_snapshot {
   vec3 origin_shift, hit_normal;
   float fog_air, fog_sea, max_objects_dist, far_distance, dense_distance, hit_distance, hit_radius;
   bool night, hit_select_mode, camera_above_water;
-  int design_object, frame_count, selection_count;
+  int design_tool, frame_count;
   float camera_height_above_surface, camera_altitude, camera_height_above_water;
   float *camera_aspect, *camera_fov, *camera_look_pitch, *camera_look_heading, *camera_pitch, *camera_heading,
       *camera_roll;
@@ -35,8 +35,8 @@ void scene_graph_test::SetUp() {
   saved_ = std::make_unique<world_snapshot>(world_snapshot{
       w.sim_seconds, w.frame_seconds, w.wind_speed, w.wind_x, w.wind_z, w.origin_x, w.origin_y, w.origin_z,
       w.origin_unchanged, w.origin_shift, w.hit_normal, w.fog_air, w.fog_sea, w.max_objects_dist, w.far_distance, w.dense_distance,
-      w.hit_distance, w.hit_radius, w.night, w.hit_select_mode, w.camera_above_water, w.design_object,
-      w.frame_count, w.selection_count, w.camera_height_above_surface, w.camera_altitude,
+      w.hit_distance, w.hit_radius, w.night, w.hit_select_mode, w.camera_above_water, w.design_tool,
+      w.frame_count, w.camera_height_above_surface, w.camera_altitude,
       w.camera_height_above_water, w.camera_aspect, w.camera_fov, w.camera_look_pitch, w.camera_look_heading,
       w.camera_pitch, w.camera_heading, w.camera_roll, w.camera_view, w.camera_projection,
       w.camera_projection_near, w.camera_projection_far, w.camera_world, w.camera_rotation,
@@ -51,7 +51,7 @@ void scene_graph_test::SetUp() {
   w.hit_distance = 1000000;
   w.hit_radius = 2;
   w.night = false;
-  w.design_object = 0;
+  w.design_tool = 0;
   w.max_objects_dist = 7000;
   g_app.offscreen_pass = g_app.always_in_view = g_app.wireframe = g_app.wheel_taken = false;
   w.terrain_query = [](float, float) { return 0.0f; };
@@ -84,10 +84,10 @@ void scene_graph_test::TearDown() {
   w.night = s.night;
   w.hit_select_mode = s.hit_select_mode;
   w.camera_above_water = s.camera_above_water;
-  w.design_object = s.design_object;
+  w.design_tool = s.design_tool;
   w.frame_count = s.frame_count;
-  for (int i = s.selection_count; i < w.selection_count; ++i) w.selection[i] = nullptr;
-  w.selection_count = s.selection_count;
+  // A test's selection does not outlive it.
+  w.clear_design_lists();
   w.camera_height_above_surface = s.camera_height_above_surface;
   w.camera_altitude = s.camera_altitude;
   w.camera_height_above_water = s.camera_height_above_water;

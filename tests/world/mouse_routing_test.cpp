@@ -63,9 +63,9 @@ class MouseRouting : public gui_test {
     m_ = std::make_unique<mouse>();
     g_app.windowed = true;
     g_app.show_panel = false;
-    w.gui_has_mouse = w.panel_has_pick = w.control_picked = w.selection_pending = false;
-    w.design_mode = w.docking_pick_until = 0;
-    w.selection_count = 0;
+    w.gui_has_mouse = w.panel_has_pick = w.control_picked = w.window_select_pending = false;
+    w.design_tool = w.object_drag_until = 0;
+    w.clear_design_lists();
     w.panel_click_nudge = w.control_click_nudge = 0.1f;
     w.now_ms = 1000;
     install_recorders();
@@ -82,9 +82,9 @@ class MouseRouting : public gui_test {
     w.mouse_view_heading = saved_view_[1];
     w.mouse_double_click = saved_double_;
     w.mouse_targets = saved_targets_;
-    w.gui_has_mouse = w.panel_has_pick = w.control_picked = w.selection_pending = false;
-    w.design_mode = w.docking_pick_until = 0;
-    w.selection_count = 0;
+    w.gui_has_mouse = w.panel_has_pick = w.control_picked = w.window_select_pending = false;
+    w.design_tool = w.object_drag_until = 0;
+    w.clear_design_lists();
     w.panel_click_nudge = w.control_click_nudge = 0.1f;
     g_app.show_panel = saved_show_panel_;
     g_app.windowed = saved_windowed_;
@@ -209,8 +209,8 @@ TEST_F(MouseRouting, ALeftPressGoesDownTheChainUntilAReceiverTakesIt) {
     SCOPED_TRACE(r.name);
     a = r.a;
     g_app.show_panel = r.show_panel;
-    g_scene_proxie.design_mode = r.design_mode;
-    g_scene_proxie.docking_pick_until = r.docking_until;
+    g_scene_proxie.design_tool = r.design_mode;
+    g_scene_proxie.object_drag_until = r.docking_until;
     press(left, 40, 30);
     EXPECT_EQ(take(), r.calls);
     EXPECT_EQ(capture(), r.after);
@@ -346,11 +346,11 @@ TEST_F(MouseRouting, AReleaseClearsEveryFlag) {
     SCOPED_TRACE(r.name);
     a.vehicle = r.vehicle;
     g_app.show_panel = r.show_panel;
-    w.gui_has_mouse = w.panel_has_pick = w.control_picked = w.selection_pending = true;
+    w.gui_has_mouse = w.panel_has_pick = w.control_picked = w.window_select_pending = true;
     release(0, 0);
     EXPECT_EQ(take(), r.calls);
     EXPECT_EQ(capture(), (flags{false, false, false}));
-    EXPECT_FALSE(w.selection_pending);
+    EXPECT_FALSE(w.window_select_pending);
   }
 }
 
@@ -367,7 +367,9 @@ TEST_F(MouseRouting, ADoubleClickCentresTheSelectedControl) {
 
 TEST_F(MouseRouting, DesignDragsSelectWithShiftElseEditTheSelection) {
   scene_proxie& w = g_scene_proxie;
-  w.selection_count = 2;
+  frame a, b;
+  w.selected_objects.append(&a);
+  w.selected_objects.append(&b);
   struct row {
     const char* name;
     std::int32_t design_mode;
@@ -389,24 +391,24 @@ TEST_F(MouseRouting, DesignDragsSelectWithShiftElseEditTheSelection) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    w.design_mode = r.design_mode & 0xFF;  // the press itself selects nothing here
+    w.design_tool = r.design_mode & 0xFF;  // the press itself selects nothing here
     press(left, 20, 20);
     take();
-    w.design_mode = r.design_mode;
+    w.design_tool = r.design_mode;
     shift(r.shift);
     move(left, 30, 30);
     move(left, 40, 45);
     EXPECT_EQ(take(), r.drag_calls);
-    EXPECT_EQ(w.selection_pending, r.pending);
+    EXPECT_EQ(w.window_select_pending, r.pending);
     shift(false);
     release(40, 45);
     EXPECT_EQ(take(), r.release_calls);
-    EXPECT_FALSE(w.selection_pending);
+    EXPECT_FALSE(w.window_select_pending);
   }
 }
 
 TEST_F(MouseRouting, DockingDragsMoveThePickedObjects) {
-  g_scene_proxie.docking_pick_until = 5000;
+  g_scene_proxie.object_drag_until = 5000;
   press(left, 20, 20);
   EXPECT_EQ(take(), (std::vector<std::string>{"gui.press 20,20 1", "docking.pick 20,20"}));
   move(left, 25, 22);

@@ -175,6 +175,25 @@ TEST_F(ModelPictureRender, AThumbnailAtZoomOneHalfIsTwiceAsLarge) {
   EXPECT_NEAR(widths[1], 2 * widths[0], 3);
 }
 
+TEST_F(ModelPictureRender, AWeaponPreviewIsOpaqueInTheMiddleAndClearAtTheCorners) {
+  // A weapon's node tree: a turret box on a base frame that stands away from its parent.
+  add_box("turret.x", glowing({-1, 0, -2}, {1, 1.5f, 2}, {0, 1, 0}));
+  root_->set_position(500, 20, -300);
+  gfx::texture_ptr preview = old_texture();
+  ASSERT_TRUE(model_pictures::render_weapon_preview(root_, preview));
+  ASSERT_TRUE(preview);
+  const std::vector<std::uint32_t> px = read(preview);
+  ASSERT_FALSE(px.empty());
+  EXPECT_EQ(at(px, side / 2, side / 2) >> 24, 0xFFu) << std::hex << at(px, side / 2, side / 2);
+  for (int x : {0, side - 1})
+    for (int y : {0, side - 1}) EXPECT_EQ(at(px, x, y), 0u) << x << "," << y;
+  // The node keeps its own place.
+  EXPECT_EQ(root_->get_position().x, 500);
+  gfx::texture_ptr none = old_texture();
+  EXPECT_FALSE(model_pictures::render_weapon_preview(nullptr, none));
+  EXPECT_FALSE(none);
+}
+
 TEST_F(ModelPictureRender, AMissingModelGivesNoThumbnailAndNoneOfTheCallersOld) {
   gfx::texture_ptr thumbnail = old_texture();
   EXPECT_FALSE(model_pictures::render_model_thumbnail("missing.x", thumbnail, 1));
@@ -205,6 +224,8 @@ TEST_F(ModelPictureRender, EachPicturePutsTheTargetTransformsAndLightZeroBack) {
   ASSERT_TRUE(model_pictures::render_model_thumbnail("box2.x", thumbnail, 1));
   ASSERT_TRUE(model_pictures::render_model_picture(*root_, "vehicle.jpg", 32, 32));
   EXPECT_TRUE(tree_->exists("vehicle.jpg"));
+  gfx::texture_ptr weapon;
+  ASSERT_TRUE(model_pictures::render_weapon_preview(root_, weapon));
 
   EXPECT_TRUE(d.in_scene());
   gfx::surface_ptr now;
