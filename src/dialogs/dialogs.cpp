@@ -6,6 +6,7 @@
 
 #include "app/d3d_app.h"
 #include "dialogs/status_line.h"
+#include "dialogs/vehicle_editor.h"
 #include "dialogs/weather_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
@@ -25,6 +26,9 @@ void link_dialogs() {
   p.forecast_weather = forecast_weather_window_proc;
   p.advanced_weather = advanced_weather_window_proc;
   g_scene.windows.weather_and_time = weather_and_time_window_proc;
+  p.new_vehicle = new_vehicle_window_proc;
+  p.add_components = add_components_window_proc;
+  p.vehicle_elements = vehicle_elements_window_proc;
   g_scene_proxie.draw_status_line = [](gui_window*) {
     draw_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
   };
