@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "dialogs/vehicle_editor_fixture.h"
+#include "support/element_trees.h"
+#include "support/fake_physics_world.h"
 #include "vehicle/element_keys.h"
 
 namespace elements_window_tests {
@@ -265,6 +267,37 @@ TEST_F(ElementsWindow, EveryKeyTakesOnlyFiniteValuesInItsRange) {
       for (float s : shown) EXPECT_TRUE(std::isfinite(s));
       EXPECT_GT(e.mass, 0);
       EXPECT_GT(e.i_xx * e.i_yy * e.i_zz, 0);
+    }
+  }
+}
+
+// Whatever a user types on any line of any kind, the tree afloat and stepped stays a number.
+TEST_F(ElementsWindow, NoTypedValueMakesTheSteppedTreeNotANumber) {
+  const char* const typed[] = {"0", "-1", "1e30", "nan", ""};
+  vehicle v;
+  for (std::int32_t kind = element_kind::body; kind <= element_kind::mass; ++kind) {
+    for (const element_key& k : element_keys()) {
+      if (k.format == element_key::control || k.format == element_key::motor) continue;
+      for (const char* value : typed) {
+        SCOPED_TRACE(std::to_string(kind) + " " + k.key + " " + value);
+        v.delete_elements();
+        element* root = make_root(1000, 2000).release();
+        v.root_element = root;
+        v.elements[v.element_count++] = root;
+        element* e = root;
+        if (kind != element_kind::body) {
+          e = root->add_child(kind, "tested");
+          e->set_position(0.5f, -0.5f, 1);
+          v.elements[v.element_count++] = e;
+        }
+        element_property_apply(v, *e, std::string(k.key) + " = 1.00", value, false, nullptr);
+        place(*root, 0, 0.2f, 0);
+        fake_physics_world w;
+        w.run_frames(*root, 100);
+        for (const element* x : {root, e})
+          for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) ASSERT_TRUE(std::isfinite(x->world.m[r][c])) << x->name;
+      }
     }
   }
 }

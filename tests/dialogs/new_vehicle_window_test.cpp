@@ -169,3 +169,43 @@ TEST_F(NewVehicle, AVehicleThatDoesNotLoadKeepsTheWindowOpen) {
 }
 
 }  // namespace new_vehicle_tests
+
+namespace new_vehicle_tests {
+
+// The program's registrations: Design -> Vehicle opens the editor that fits the current vehicle.
+TEST_F(NewVehicle, DesignVehicleOpensTheEditorThatFitsTheCurrentVehicle) {
+  scene_proxie& world = g_scene_proxie;
+  const auto saved_status_line = world.draw_status_line;
+  const auto saved_has = world.has_current_vehicle;
+  const auto saved_elements = world.current_vehicle_has_elements;
+  const auto saved_components = world.current_vehicle_has_components;
+  link_dialogs();
+  world.draw_status_line = saved_status_line;
+  // What the program's scene answers the menu.
+  world.has_current_vehicle = [] { return g_scene.current_vehicle != nullptr; };
+  world.current_vehicle_has_elements = [] { return g_scene.current_vehicle_has_elements(); };
+  world.current_vehicle_has_components = [] { return g_scene.current_vehicle_has_components(); };
+  component("hull_body");
+  start_menu_bar();
+  choose(3, 6);
+  const gui_window* made = child(new_vehicle_window_proc);
+  ASSERT_NE(made, nullptr) << "no current vehicle: a new one";
+  EXPECT_STREQ(made->find_rect(kind_title_bar)->text, "Create a new vehicle");
+  // The editors sit at the top right, over the menu's titles: each is closed before the next.
+  child(new_vehicle_window_proc)->close();
+
+  add_vehicle("raft", {{"components.cfg", "hull_body 0 0 0\n"}});
+  choose(3, 6);
+  ASSERT_TRUE(is_open(add_components_window_proc));
+  EXPECT_STREQ(child(add_components_window_proc)->find_rect(kind_title_bar)->text, "Add Vehicle Components");
+  child(add_components_window_proc)->close();
+  add_vehicle("cart", {{"elements.cfg", "body [element]\n\nnose_point [element]\n"}});
+  choose(3, 6);
+  ASSERT_TRUE(is_open(vehicle_elements_window_proc));
+  EXPECT_STREQ(child(vehicle_elements_window_proc)->find_rect(kind_title_bar)->text, "Vehicle Elements");
+  world.has_current_vehicle = saved_has;
+  world.current_vehicle_has_elements = saved_elements;
+  world.current_vehicle_has_components = saved_components;
+}
+
+}  // namespace new_vehicle_tests
