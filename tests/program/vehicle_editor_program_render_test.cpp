@@ -1,6 +1,7 @@
 // The vehicle editor in the running program on the bundled situation: in free camera Design ->
 // Vehicle opens "Create a new vehicle", whose Next >> writes the folder, puts the new boat afloat at the camera as the user's vehicle and hands over to the
-// components window, where Save Vehicle writes the vehicle's picture.
+// components window, where Save Vehicle writes the vehicle's picture and Load Vehicle reads it back
+// afloat.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,6 +99,14 @@ TEST_F(VehicleEditorProgram, DesignVehicleInFreeCameraMakesANewBoatAtTheCamera) 
   click_button(components, "Save Vehicle");
   step(1);
   EXPECT_TRUE(platform::path_exists("vehicles\\new_vehicle_00\\vehicle.jpg"));
+
+  // Read back from the file it saved, the boat is rebuilt where it floats and stays afloat.
+  draw();
+  click_button(components, "Load Vehicle");
+  step(40);
+  EXPECT_EQ(v->component_count, 1);
+  EXPECT_NEAR(v->mass_frame->world.m[3][1], launch_y, 3);
+  EXPECT_LT(std::fabs(v->root_element->velocity.y), 1);
 }
 
 }  // namespace vehicle_editor_program_tests
