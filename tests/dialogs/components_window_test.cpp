@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dialogs/vehicle_editor_fixture.h"
 #include "scene_graph/hierarchy.h"
+#include "support/test_paths.h"
 
 namespace components_window_tests {
 
@@ -168,6 +170,35 @@ TEST_F(ComponentsWindow, AnotherVehicleInTheSameSlotRebuildsTheList) {
   ASSERT_EQ(g_scene.current_vehicle->vehicle_index, 0);
   tick(w);
   EXPECT_EQ(lines(existing(w)), (std::vector<std::string>{"hull_body"}));
+}
+
+}  // namespace components_window_tests
+
+namespace components_window_tests {
+
+// The bundled components: each one's model and elements load onto a vehicle at its place.
+TEST_F(ComponentsWindow, EveryBundledComponentLoads) {
+  namespace fs = std::filesystem;
+  const fs::path bundled = fs::path(QUELMAR_RUNTIME_DIR) / "components";
+  ASSERT_TRUE(fs::is_directory(bundled));
+  fs::copy(bundled, fs::path(tree.root()) / "components",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  platform::forget_listings();
+  vehicle& v = add_vehicle("kit", {{"components.cfg", "hull_body 0 0 0\n"}});
+  ASSERT_EQ(v.component_count, 1);
+  g_app.log_text.clear();
+  int bodies = 0;
+  const std::vector<std::string> names = component_file_names("all types", v.name);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const int elements = v.element_count;
+    EXPECT_TRUE(v.load_component(name.c_str(), 0, 1, 0));
+    EXPECT_GT(v.element_count, elements) << "its elements";
+    bodies += name.find("body") != std::string::npos;
+  }
+  EXPECT_EQ(bodies, 2) << "the hull and the fuselage";
+  EXPECT_EQ(v.component_count, 1 + static_cast<int>(names.size()));
+  EXPECT_EQ(g_app.log_text, "") << "nothing in them refused";
 }
 
 }  // namespace components_window_tests

@@ -1,12 +1,11 @@
 // The vehicle editor in the running program on the bundled situation: in free camera Design ->
 // Vehicle opens "Create a new vehicle", whose Next >> writes the folder, puts the new boat afloat at the camera as the user's vehicle and hands over to the
-// components window, where Save Vehicle writes the vehicle's picture and Load Vehicle reads it back
+// components window (the bundled hull body chosen), where Save Vehicle writes the vehicle's picture and Load Vehicle reads it back
 // afloat.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/d3d_app.h"
@@ -16,7 +15,6 @@
 #include "platform/files.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "support/model_fixture.h"
 #include "support/program_start.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
@@ -24,12 +22,6 @@
 
 namespace vehicle_editor_program_tests {
 
-namespace fs = std::filesystem;
-
-void write(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 class VehicleEditorProgram : public program_start {
  protected:
@@ -40,19 +32,6 @@ class VehicleEditorProgram : public program_start {
   }
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
-  // A hull body among the standard components: a box 4 m wide and 10 m long on four floats.
-  void prepare_folder(const fs::path& root) override {
-    std::vector<vec3> c;
-    for (int i = 0; i < 8; ++i) c.push_back({i & 1 ? 2.0f : -2.0f, i & 2 ? 1.0f : -0.5f, i & 4 ? 5.0f : -5.0f});
-    write(root / "components" / "hull_body.x",
-          x_file(x_mesh(c, {{0, 1, 2}, {1, 3, 2}, {4, 6, 5}, {5, 6, 7}, {0, 4, 1}, {1, 4, 5}, {2, 3, 6}, {3, 7, 6}})));
-    write(root / "components" / "hull_body.cfg",
-          "hull_body [element]\n800 [mass]\n2000 [i_xx]\n2000 [i_yy]\n1000 [i_zz]\n\n"
-          "bow_point [element]\n0 [x]\n-0.5 [y]\n5 [z]\n20000 [max_float]\n\n"
-          "stern_point [element]\n0 [x]\n-0.5 [y]\n-5 [z]\n20000 [max_float]\n\n"
-          "port_point [element]\n-2 [x]\n-0.5 [y]\n0 [z]\n20000 [max_float]\n\n"
-          "starboard_point [element]\n2 [x]\n-0.5 [y]\n0 [z]\n20000 [max_float]\n");
-  }
   gui_window* design_vehicle() {
     now_ += 1000;
     choose(3, 6);  // Design -> Vehicle
@@ -74,6 +53,10 @@ TEST_F(VehicleEditorProgram, DesignVehicleInFreeCameraMakesANewBoatAtTheCamera) 
   ASSERT_NE(made, nullptr);
   ASSERT_TRUE(made->open);
   draw();
+  gui_window* bodies = made->child_at(2);
+  EXPECT_EQ(bodies->count_list_lines(), 2) << "the bundled fuselage and hull bodies";
+  click_button(bodies, "hull_body");
+  EXPECT_STREQ(made->find_rect(kind_picture)->text, "hull_body");
   click_button(made, "Next >>");
   step(2);
   EXPECT_TRUE(platform::path_exists("vehicles\\new_vehicle_00\\vehicle.cfg"));
