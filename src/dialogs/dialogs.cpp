@@ -6,6 +6,7 @@
 
 #include "app/d3d_app.h"
 #include "dialogs/status_line.h"
+#include "dialogs/vehicle_editor.h"
 #include "dialogs/weather_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
@@ -28,15 +29,18 @@ void link_dialogs() {
   p.joystick_buttons = joystick_buttons_window_proc;
   p.keyboard_buttons = keyboard_buttons_window_proc;
   p.keys_and_controls = keys_and_controls_window_proc;
+  p.netplay = netplay_window_proc;
+  p.nmea_output = nmea_output_window_proc;
+  p.router_settings = router_settings_window_proc;
+  p.select_animals = select_animals_window_proc;
+  p.new_vehicle = new_vehicle_window_proc;
+  p.add_components = add_components_window_proc;
+  p.vehicle_elements = vehicle_elements_window_proc;
   scene::window_table& s = g_scene.windows;
   s.weather_and_time = weather_and_time_window_proc;
   s.keys_and_controls = keys_and_controls_window_proc;
   s.external_camera = external_camera_window_proc;
   s.panel_selection = panel_selection_window_proc;
-  p.netplay = netplay_window_proc;
-  p.nmea_output = nmea_output_window_proc;
-  p.router_settings = router_settings_window_proc;
-  p.select_animals = select_animals_window_proc;
   g_scene_proxie.draw_status_line = [](gui_window*) {
     draw_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
   };

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
@@ -15,6 +16,7 @@
 #include "gui/draw_2d.h"
 #include "platform/files.h"
 #include "scene/scene.h"
+#include "scene/vehicle_serial.h"
 #include "scene_graph/frame.h"
 #include "vehicle/cockpit_links.h"
 #include "vehicle/element.h"
@@ -39,7 +41,16 @@ bool within(const frame* node, const frame* ancestor) {
     if (node == ancestor) return true;
   return false;
 }
+
+// The serial of every vehicle the scenes hold, and the last one given.
+std::unordered_map<const vehicle*, std::uint32_t> serials;
+std::uint32_t last_serial = 0;
 }  // namespace
+
+std::uint32_t vehicle_serial(const vehicle* v) {
+  const auto it = serials.find(v);
+  return it == serials.end() ? 0 : it->second;
+}
 
 // ---------------------------------------------------------------- the table
 
@@ -54,8 +65,10 @@ bool scene::add_vehicle(const char* folder) {
   if (!v) return false;
   vehicles[static_cast<std::size_t>(slot)] = v;
   v->vehicle_index = slot;
+  serials[v] = ++last_serial;
   if (!vehicle_links.load || !vehicle_links.load(*v, folder, slot)) {
     vehicles[static_cast<std::size_t>(slot)] = nullptr;
+    serials.erase(v);
     delete v;
     return false;
   }
@@ -130,6 +143,7 @@ void scene::remove_vehicle(int index) {
   if (main_camera.target && within(main_camera.target, v->mass_frame)) main_camera.target = nullptr;
   release_vehicle_holds(*v);
   forget_vehicle(*this, *v, index);
+  serials.erase(v);
   delete v;
   const int last = vehicle_count - 1;
   vehicles[static_cast<std::size_t>(index)] = vehicles[static_cast<std::size_t>(last)];
@@ -155,6 +169,7 @@ void scene::remove_all_vehicles() {
   for (int i = 0; i < count; ++i)
     if (vehicle* v = vehicles[static_cast<std::size_t>(i)]) forget_vehicle(*this, *v, i);
   for (int i = 0; i < count; ++i) {
+    serials.erase(vehicles[static_cast<std::size_t>(i)]);
     delete vehicles[static_cast<std::size_t>(i)];
     vehicles[static_cast<std::size_t>(i)] = nullptr;
   }

@@ -12,6 +12,7 @@
 #include "scene_graph/frame.h"
 #include "vehicle/cockpit_links.h"
 #include "vehicle/element.h"
+#include "vehicle/element_keys.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/vehicle_files.h"
@@ -37,104 +38,6 @@ constexpr struct {
     {"drag", element_kind::drag},       {"motor", element_kind::motor},   {"frame", element_kind::frame},
     {"cable", element_kind::cable},     {"hook", element_kind::hook},     {"mrotor", element_kind::mrotor},
     {"trotor", element_kind::trotor},   {"balloon", element_kind::balloon}, {"mass", element_kind::mass},
-};
-
-// The word the writer puts in a block's header, by kind code.
-constexpr const char* kind_names[] = {"body",  "point", "wheel", "bumper", "wing",   "drag",    "motor",
-                                      "trotor", "frame", "cable", "hook",   "mrotor", "balloon", "mass"};
-
-// Motor type words by code; every one found counts, so the last wins.
-constexpr const char* motor_words[] = {"prop", "propvp", "jet", "jetab", "rocket", "car", "boat", "amphib", "waterjet"};
-
-// Control words by code, and the order in which the reader searches them (the last found wins).
-constexpr const char* control_words[] = {"wingl",    "wingr",  "aileronl", "aileronr", "elevonl", "elevonr",
-                                         "vtaill",   "vtailr", "elevator", "canard",   "rudder",  "weight",
-                                         "parawing", "nosew",  "tailw",    "steer",    "flap",    "spoiler",
-                                         "mrotor",   "trotor", "engine",   "vector",   "flow",    "ballast",
-                                         "brake",    "main",   "jib",      "spin",     "hull"};
-constexpr std::int32_t control_search[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  20, 21, 10, 11, 12,
-                                           13, 14, 15, 16, 17, 22, 23, 24, 18, 19, 25, 26, 27, 28};
-
-struct element_key {
-  enum format_t : std::uint8_t { real, flag, integer, x, y, z, yaw, pitch, roll, motor, control };
-  const char* key;
-  format_t format;
-  float element::*real_field;
-  bool element::*flag_field;
-  std::int32_t element::*int_field;
-  vf::range limits;
-};
-
-constexpr element_key real(const char* key, float element::*f, vf::range limits) {
-  return {key, element_key::real, f, nullptr, nullptr, limits};
-}
-constexpr element_key flag(const char* key, bool element::*f) {
-  return {key, element_key::flag, nullptr, f, nullptr, r::flag};
-}
-constexpr element_key integer(const char* key, std::int32_t element::*f, vf::range limits) {
-  return {key, element_key::integer, nullptr, nullptr, f, limits};
-}
-constexpr element_key special(const char* key, element_key::format_t format, vf::range limits) {
-  return {key, format, nullptr, nullptr, nullptr, limits};
-}
-
-using E = element;
-const element_key element_keys[] = {
-    real("[mass]", &E::mass, r::mass),
-    real("[i_xx]", &E::i_xx, r::inertia),
-    real("[i_yy]", &E::i_yy, r::inertia),
-    real("[i_zz]", &E::i_zz, r::inertia),
-    special("[x]", element_key::x, r::position),
-    special("[y]", element_key::y, r::position),
-    special("[z]", element_key::z, r::position),
-    real("[dx]", &E::dx, r::position),
-    real("[dy]", &E::dy, r::position),
-    real("[dz]", &E::dz, r::position),
-    special("[beta]", element_key::yaw, r::angle),
-    special("[alfa]", element_key::pitch, r::angle),
-    special("[gama]", element_key::roll, r::angle),
-    real("[kt]", &E::kt, r::stiffness),
-    real("[kd]", &E::kd, r::stiffness),
-    real("[kf]", &E::kf, r::coefficient),
-    real("[kw]", &E::kw, r::coefficient),
-    real("[wkt]", &E::wkt, r::stiffness),
-    real("[wkd]", &E::wkd, r::stiffness),
-    real("[wkf]", &E::wkf, r::coefficient),
-    real("[wkw]", &E::wkw, r::coefficient),
-    real("[max_float]", &E::max_float, r::force),
-    real("[max_land]", &E::max_land, r::length),
-    real("[radius]", &E::radius, r::length),
-    flag("[full_bumper]", &E::full_bumper),
-    flag("[positive_cl]", &E::positive_cl),
-    flag("[is_hydro]", &E::is_hydro),
-    real("[wing_sur]", &E::wing_sur, r::area),
-    real("[wing_cla]", &E::wing_cla, r::coefficient),
-    real("[wing_cd0]", &E::wing_cd0, r::coefficient),
-    real("[wing_cdi]", &E::wing_cdi, r::coefficient),
-    real("[wing_al0]", &E::wing_al0, r::angle),
-    real("[wing_alm]", &E::wing_alm, r::angle),
-    special("[motor_type]", element_key::motor, r::flag),
-    integer("[num_props]", &E::num_props, r::count),
-    real("[fuel_time]", &E::fuel_time, r::duration),
-    real("[rpm_max]", &E::rpm_max, r::speed),
-    real("[rpm_min]", &E::rpm_min, r::speed),
-    real("[max_thrust]", &E::max_thrust, r::force),
-    real("[max_altitude]", &E::max_altitude, r::altitude),
-    real("[motor_hp]", &E::motor_hp, r::power),
-    real("[prop_diam]", &E::prop_diam, r::length),
-    real("[prop_wash]", &E::prop_wash, r::coefficient),
-    flag("[rotor_powered]", &E::rotor_powered),
-    flag("[rotor_ccw]", &E::rotor_ccw),
-    integer("[num_blades]", &E::num_blades, r::count),
-    real("[r_blade]", &E::r_blade, r::length),
-    real("[c_blade]", &E::c_blade, r::length),
-    flag("[is_hot_air]", &E::is_hot_air),
-    real("[input_rate]", &E::input_rate, r::rate),
-    real("[output_rate]", &E::output_rate, r::rate),
-    real("[volume]", &E::volume, r::volume),
-    real("[rho_gas]", &E::rho_gas, r::density),
-    real("[temp_gas]", &E::temp_gas, r::temperature),
-    special("[control]", element_key::control, r::flag),
 };
 
 // The vehicle keys an element file may hold, with their format there.
@@ -191,48 +94,15 @@ bool value_number(const reading& at, std::string_view key, std::string_view valu
 
 void apply_element_key(const reading& at, const element_key& k, element& e, std::string_view value) {
   if (k.format == element_key::motor) {
-    for (int i = 0; i < static_cast<int>(std::size(motor_words)); ++i)
-      if (vf::contains(value, motor_words[i])) e.motor_type = i;
+    if (const std::int32_t m = motor_type_in(value); m >= 0) e.motor_type = m;
     return;
   }
   if (k.format == element_key::control) {
-    for (std::int32_t code : control_search)
-      if (vf::contains(value, control_words[code])) e.control = code;
+    if (const std::int32_t c = control_in(value); c >= 0) e.control = c;
     return;
   }
   float v = 0;
-  if (!value_number(at, k.key, value, k.limits, v)) return;
-  switch (k.format) {
-    case element_key::real:
-      e.*(k.real_field) = v;
-      break;
-    case element_key::flag:
-      e.*(k.flag_field) = v > 0;
-      break;
-    case element_key::integer:
-      e.*(k.int_field) = static_cast<std::int32_t>(v);
-      break;
-    case element_key::x:
-      e.local.m[3][0] = v;
-      break;
-    case element_key::y:
-      e.local.m[3][1] = v;
-      break;
-    case element_key::z:
-      e.local.m[3][2] = v;
-      break;
-    case element_key::yaw:
-      e.set_yaw_pitch_roll(v, e.alfa, e.gama);
-      break;
-    case element_key::pitch:
-      e.set_yaw_pitch_roll(e.beta, -v, e.gama);
-      break;
-    case element_key::roll:
-      e.set_yaw_pitch_roll(e.beta, e.alfa, v);
-      break;
-    default:
-      break;
-  }
+  if (value_number(at, k.key, value, k.limits, v)) set_element_key(k, e, v);
 }
 
 }  // namespace
@@ -302,7 +172,7 @@ bool vehicle::parse_elements_cfg(std::string_view text, const char* source) {
     if (element_count == 0) continue;
     element& target = *elements[element_count - 1];
 
-    for (const element_key& k : element_keys)
+    for (const element_key& k : element_keys())
       if (key == k.key) apply_element_key(at, k, target, value);
 
     for (const auto& vk : element_file_vehicle_keys) {
@@ -392,8 +262,8 @@ void write_position(std::string& out, const element& e) {
 
 // One element's block; false for an element that has none.
 bool write_block(std::string& out, const element& e) {
-  if (e.kind < 0 || e.kind >= static_cast<std::int32_t>(std::size(kind_names))) return false;
-  write_line(out, kind_names[e.kind], "[element]");
+  if (e.kind < 0 || e.kind >= static_cast<std::int32_t>(std::size(element_kind_words))) return false;
+  write_line(out, element_kind_words[e.kind], "[element]");
   bool control_line = true;
   switch (e.kind) {
     case element_kind::body:
@@ -607,4 +477,120 @@ void vehicle::delete_elements() {
   for_each_element_reference(*this, [](element*& ref) { ref = nullptr; });
   selected_element = element_count = 0;
   std::fill(std::begin(elements), std::end(elements), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The key table
+
+namespace {
+
+constexpr element_key real(const char* key, float element::*f, vf::range limits, bool no_zero = false) {
+  return {key, element_key::real, f, nullptr, nullptr, limits, no_zero};
+}
+constexpr element_key flag(const char* key, bool element::*f) {
+  return {key, element_key::flag, nullptr, f, nullptr, r::flag, false};
+}
+constexpr element_key integer(const char* key, std::int32_t element::*f, vf::range limits) {
+  return {key, element_key::integer, nullptr, nullptr, f, limits, false};
+}
+constexpr element_key special(const char* key, element_key::format_t format, vf::range limits) {
+  return {key, format, nullptr, nullptr, nullptr, limits, false};
+}
+
+using E = element;
+const element_key key_table[] = {
+    real("[mass]", &E::mass, r::mass, true),
+    real("[i_xx]", &E::i_xx, r::inertia, true),
+    real("[i_yy]", &E::i_yy, r::inertia, true),
+    real("[i_zz]", &E::i_zz, r::inertia, true),
+    special("[x]", element_key::x, r::position),
+    special("[y]", element_key::y, r::position),
+    special("[z]", element_key::z, r::position),
+    real("[dx]", &E::dx, r::position),
+    real("[dy]", &E::dy, r::position),
+    real("[dz]", &E::dz, r::position),
+    special("[beta]", element_key::yaw, r::angle),
+    special("[alfa]", element_key::pitch, r::angle),
+    special("[gama]", element_key::roll, r::angle),
+    real("[kt]", &E::kt, r::stiffness),
+    real("[kd]", &E::kd, r::stiffness),
+    real("[kf]", &E::kf, r::coefficient),
+    real("[kw]", &E::kw, r::coefficient),
+    real("[wkt]", &E::wkt, r::stiffness),
+    real("[wkd]", &E::wkd, r::stiffness),
+    real("[wkf]", &E::wkf, r::coefficient),
+    real("[wkw]", &E::wkw, r::coefficient),
+    real("[max_float]", &E::max_float, r::force),
+    real("[max_land]", &E::max_land, r::length),
+    real("[radius]", &E::radius, r::length),
+    flag("[full_bumper]", &E::full_bumper),
+    flag("[positive_cl]", &E::positive_cl),
+    flag("[is_hydro]", &E::is_hydro),
+    real("[wing_sur]", &E::wing_sur, r::area),
+    real("[wing_cla]", &E::wing_cla, r::coefficient),
+    real("[wing_cd0]", &E::wing_cd0, r::coefficient),
+    real("[wing_cdi]", &E::wing_cdi, r::coefficient),
+    real("[wing_al0]", &E::wing_al0, r::angle),
+    real("[wing_alm]", &E::wing_alm, r::angle),
+    special("[motor_type]", element_key::motor, r::flag),
+    integer("[num_props]", &E::num_props, r::count),
+    real("[fuel_time]", &E::fuel_time, r::duration),
+    real("[rpm_max]", &E::rpm_max, r::speed, true),
+    real("[rpm_min]", &E::rpm_min, r::speed),
+    real("[max_thrust]", &E::max_thrust, r::force),
+    real("[max_altitude]", &E::max_altitude, r::altitude),
+    real("[motor_hp]", &E::motor_hp, r::power),
+    real("[prop_diam]", &E::prop_diam, r::length, true),
+    real("[prop_wash]", &E::prop_wash, r::coefficient),
+    flag("[rotor_powered]", &E::rotor_powered),
+    flag("[rotor_ccw]", &E::rotor_ccw),
+    integer("[num_blades]", &E::num_blades, r::count),
+    real("[r_blade]", &E::r_blade, r::length),
+    real("[c_blade]", &E::c_blade, r::length),
+    flag("[is_hot_air]", &E::is_hot_air),
+    real("[input_rate]", &E::input_rate, r::rate),
+    real("[output_rate]", &E::output_rate, r::rate),
+    real("[volume]", &E::volume, r::volume),
+    real("[rho_gas]", &E::rho_gas, r::density),
+    real("[temp_gas]", &E::temp_gas, r::temperature),
+    special("[control]", element_key::control, r::flag),
+};
+
+}  // namespace
+
+std::span<const element_key> element_keys() { return key_table; }
+
+const element_key* find_element_key(std::string_view key) {
+  for (const element_key& k : key_table)
+    if (key == k.key) return &k;
+  return nullptr;
+}
+
+void set_element_key(const element_key& k, element& e, float v) {
+  switch (k.format) {
+    case element_key::real: e.*(k.real_field) = v; break;
+    case element_key::flag: e.*(k.flag_field) = v > 0; break;
+    case element_key::integer: e.*(k.int_field) = static_cast<std::int32_t>(v); break;
+    case element_key::x: e.local.m[3][0] = v; break;
+    case element_key::y: e.local.m[3][1] = v; break;
+    case element_key::z: e.local.m[3][2] = v; break;
+    case element_key::yaw: e.set_yaw_pitch_roll(v, e.alfa, e.gama); break;
+    case element_key::pitch: e.set_yaw_pitch_roll(e.beta, -v, e.gama); break;
+    case element_key::roll: e.set_yaw_pitch_roll(e.beta, e.alfa, v); break;
+    default: break;
+  }
+}
+
+std::int32_t motor_type_in(std::string_view value) {
+  std::int32_t found = -1;
+  for (int i = 0; i < static_cast<int>(std::size(motor_words)); ++i)
+    if (vf::contains(value, motor_words[i])) found = i;
+  return found;
+}
+
+std::int32_t control_in(std::string_view value) {
+  std::int32_t found = -1;
+  for (std::int32_t code : control_search)
+    if (vf::contains(value, control_words[code])) found = code;
+  return found;
 }

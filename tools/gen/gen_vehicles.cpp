@@ -1,7 +1,8 @@
 // Writes the sample vehicles (models and configuration files of each folder under "vehicles"),
-// the pilot figures under "pilots" and the parachute of "common".
+// the pilot figures under "pilots", the parachute of "common" and the standard components.
 // Usage: gen_vehicles <runtime folder> <launch|sloop|submarine|ship|car|trainer|jet|helicopter|
-//                                        autogyro|balloon|hang_glider|para_glider|pilots|chute>
+//                                        autogyro|balloon|hang_glider|para_glider|pilots|chute|
+//                                        components>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
                           {"autogyro", make_autogyro},     {"balloon", make_balloon},
                           {"hang_glider", make_hang_glider}, {"para_glider", make_para_glider},
                           {"pilots", make_pilots},         {"chute", make_chute},
-                          {"ship", make_ship},             {"jet", make_jet}};
+                          {"ship", make_ship},             {"jet", make_jet},
+                          {"components", make_components}};
   for (const maker& m : makers) {
     if (item != m.item) continue;
     const int result = m.make(root);

@@ -19,6 +19,8 @@ int make_autogyro(const std::string& root);
 int make_balloon(const std::string& root);
 int make_hang_glider(const std::string& root);
 int make_para_glider(const std::string& root);
+// components/<name>.x and .cfg: the parts of the components window.
+int make_components(const std::string& root);
 // pilots/<name>/pilot.x for the aircraft's [pilot_name] figures and the ejected pilot.
 int make_pilots(const std::string& root);
 // common/chute.x, the parachute a vehicle opens.

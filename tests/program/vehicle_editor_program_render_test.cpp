@@ -1,0 +1,95 @@
+// The vehicle editor in the running program on the bundled situation: in free camera Design ->
+// Vehicle opens "Create a new vehicle", whose Next >> writes the folder, puts the new boat afloat at the camera as the user's vehicle and hands over to the
+// components window (the bundled hull body chosen), where Save Vehicle writes the vehicle's picture and Load Vehicle reads it back
+// afloat.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "app/d3d_app.h"
+#include "dialogs/vehicle_editor.h"
+#include "gui/draw_2d.h"
+#include "gui/gui.h"
+#include "platform/files.h"
+#include "scene/scene.h"
+#include "scene_graph/frame.h"
+#include "support/program_start.h"
+#include "vehicle/element.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+
+namespace vehicle_editor_program_tests {
+
+
+class VehicleEditorProgram : public program_start {
+ protected:
+  VehicleEditorProgram() {
+    windowed_mouse_ = true;
+    client_width_ = 640;
+    client_height_ = 480;
+  }
+  std::int32_t frame_interval(int) const override { return 50; }
+  std::int32_t draw_interval() const override { return 50; }
+  gui_window* design_vehicle() {
+    now_ += 1000;
+    choose(3, 6);  // Design -> Vehicle
+    step(1);
+    return nullptr;
+  }
+};
+
+TEST_F(VehicleEditorProgram, DesignVehicleInFreeCameraMakesANewBoatAtTheCamera) {
+  step(5);
+  draw();
+  ASSERT_NE(g_scene.current_vehicle, nullptr) << "the situation's launch";
+  g_scene.detach_camera(false);  // free camera where it is
+  step(1);
+  const frame& cam = g_scene.main_camera;
+  const vec3 at{cam.world.m[3][0], cam.world.m[3][1], cam.world.m[3][2]};
+  design_vehicle();
+  gui_window* made = g_gui.find_child_by_callback(new_vehicle_window_proc);
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(made->open);
+  draw();
+  gui_window* bodies = made->child_at(2);
+  EXPECT_EQ(bodies->count_list_lines(), 2) << "the bundled fuselage and hull bodies";
+  click_button(bodies, "hull_body");
+  EXPECT_STREQ(made->find_rect(kind_picture)->text, "hull_body");
+  click_button(made, "Next >>");
+  step(2);
+  EXPECT_TRUE(platform::path_exists("vehicles\\new_vehicle_00\\vehicle.cfg"));
+  EXPECT_TRUE(platform::path_exists("vehicles\\new_vehicle_00\\components.cfg"));
+  vehicle* v = g_scene.current_vehicle;
+  ASSERT_NE(v, nullptr);
+  EXPECT_STREQ(v->name, "new_vehicle_00");
+  EXPECT_EQ(v->component_count, 1);
+  gui_window* components = g_gui.find_child_by_callback(add_components_window_proc);
+  ASSERT_NE(components, nullptr) << "Next >> hands over to the components window";
+  ASSERT_TRUE(components->open);
+  step(40);
+  const mat4& m = v->mass_frame->world;
+  EXPECT_NEAR(m.m[3][0], at.x, 30);
+  EXPECT_NEAR(m.m[3][2], at.z, 30);
+  const float launch_y = g_scene.vehicles[0]->mass_frame->world.m[3][1];
+  EXPECT_NEAR(m.m[3][1], launch_y, 3) << "afloat beside the launch";
+  ASSERT_NE(v->root_element, nullptr);
+  EXPECT_LT(std::fabs(v->root_element->velocity.y), 1) << "resting on the water";
+  EXPECT_EQ(components->child_at(4)->count_list_lines(), 1) << "its body listed";
+
+  draw();
+  click_button(components, "Save Vehicle");
+  step(1);
+  EXPECT_TRUE(platform::path_exists("vehicles\\new_vehicle_00\\vehicle.jpg"));
+
+  // Read back from the file it saved, the boat is rebuilt where it floats and stays afloat.
+  draw();
+  click_button(components, "Load Vehicle");
+  step(40);
+  EXPECT_EQ(v->component_count, 1);
+  EXPECT_NEAR(v->mass_frame->world.m[3][1], launch_y, 3);
+  EXPECT_LT(std::fabs(v->root_element->velocity.y), 1);
+}
+
+}  // namespace vehicle_editor_program_tests
