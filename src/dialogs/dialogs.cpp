@@ -25,6 +25,12 @@ void link_dialogs() {
   p.forecast_weather = forecast_weather_window_proc;
   p.advanced_weather = advanced_weather_window_proc;
   g_scene.windows.weather_and_time = weather_and_time_window_proc;
+  p.video_graphics = video_graphics_window_proc;
+  p.sound_properties = sound_properties_window_proc;
+  p.graphic_settings = graphic_settings_window_proc;
+  p.land_settings = land_settings_window_proc;
+  p.water_settings = water_settings_window_proc;
+  g_scene.windows.water_settings = water_settings_window_proc;
   g_scene_proxie.draw_status_line = [](gui_window*) {
     draw_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
   };
