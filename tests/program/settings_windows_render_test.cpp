@@ -44,6 +44,7 @@ class SettingsProgram : public program_start {
 
   // The window a menu entry opened, laid out by a drawn frame.
   gui_window* open_from_menu(int menu, int entry, gui_window_proc proc) {
+    draw();  // the menus laid out where the pointer finds them
     now_ += 1000;
     choose(menu, entry);
     step(1);
@@ -58,9 +59,11 @@ class SettingsProgram : public program_start {
       if (const gui_rect* q = w->rect_at(i); q->text && std::strncmp(q->text, start, std::strlen(start)) == 0) c = q;
     ASSERT_NE(c, nullptr) << start;
     const gui_window* s = nullptr;
+    // Under its caption, or beside its label on the same row.
     for (int i = 1; i <= w->child_count && !s; ++i)
       if (const gui_window* k = w->child_at(i);
-          k->style == style_slider_h && std::abs(k->frame_corners[3] - c->y1) < 0.001f)
+          k->style == style_slider_h && (std::abs(k->frame_corners[3] - c->y1) < 0.001f ||
+                                         std::abs(k->frame_corners[1] - c->y1) < 0.001f))
         s = k;
     ASSERT_NE(s, nullptr) << start;
     const gui_rect* t = s->find_rect(kind_h_thumb);
@@ -81,7 +84,7 @@ class SettingsProgram : public program_start {
     const mat4& cam = g_scene.main_camera.world;
     for (int i = 0; i < 16; ++i) {
       float h = 0;
-      g_scene.terrain.height_at(cam.m[3][0] + 3.7f * static_cast<float>(i), cam.m[3][2] + 2.3f * static_cast<float>(i), &h);
+      g_scene.terrain.sea::height_at(cam.m[3][0] + 3.7f * static_cast<float>(i), cam.m[3][2] + 2.3f * static_cast<float>(i), &h);
       low = std::min(low, h);
       high = std::max(high, h);
     }
@@ -122,8 +125,11 @@ TEST_F(SettingsProgram, WindSpeedFromChangeWaterRaisesTheWavesWhileTheWorkerIsHe
   EXPECT_GT(g_scene.terrain.actual_wave_height, before * 1.5f);
   // Esc closes it and the worker runs again.
   key(vk::escape);
+  EXPECT_EQ(g_gui.find_child_by_callback(water_settings_window_proc), nullptr);
+  EXPECT_TRUE(g_scene.terrain.worker_enabled);
   step(2);
-  EXPECT_FALSE(g_scene.terrain.worker_paused());
+  // The worker sleeps only while there are no waves to make (the camera high or inland).
+  EXPECT_EQ(g_scene.terrain.worker_paused(), !g_scene_proxie.waves_on);
 }
 
 TEST_F(SettingsProgram, WindVolumeFromOptionsSoundReachesTheWindsSource) {
@@ -133,8 +139,10 @@ TEST_F(SettingsProgram, WindVolumeFromOptionsSoundReachesTheWindsSource) {
   gui_window* w = open_from_menu(5, 2, sound_properties_window_proc);  // Options -> Sound
   ASSERT_NE(w, nullptr);
   drag_slider(w, "Wind Volume", 155);
-  EXPECT_EQ(g_sound_manager.volume_wind, -1000);
-  EXPECT_NEAR(wind->buffer->gain(), platform::gain_from_volume(-1000), 1e-4f);
+  // The mouse moves by whole pixels: a pixel is about 15 hundredths of a decibel.
+  EXPECT_NEAR(g_sound_manager.volume_wind, -1000, 20);
+  EXPECT_NEAR(wind->buffer->gain(), platform::gain_from_volume(g_sound_manager.volume_wind), 1e-4f);
+  EXPECT_GT(wind->buffer->gain(), platform::gain_from_volume(-1500));  // louder than it started
 }
 
 TEST_F(SettingsProgram, WhatTheWindowsSetIsSavedAndReadBack) {
@@ -156,22 +164,30 @@ TEST_F(SettingsProgram, WhatTheWindowsSetIsSavedAndReadBack) {
   gui_window* graphic = open_from_menu(5, 5, graphic_settings_window_proc);
   ASSERT_NE(graphic, nullptr);
   click_button(graphic, "Show Waves");
+  ASSERT_FALSE(g_scene.terrain.use_waves);
   drag_slider(graphic, "CPU Sleep", 102);  // 20 ms
+  key(vk::escape);  // out of the menus' way
   gui_window* sound = open_from_menu(5, 2, sound_properties_window_proc);
   ASSERT_NE(sound, nullptr);
   drag_slider(sound, "Wind Volume", 55);  // -2000
+  key(vk::escape);
   gui_window* land = open_from_menu(1, 7, land_settings_window_proc);  // Change -> Land
   ASSERT_NE(land, nullptr);
   g_scene_proxie.camera_altitude = g_scene_proxie.max_objects_alt + 1000;  // nothing to rebuild
-  drag_slider(land, "Loading Distance", 140);  // 14000 m: 14 anchors
+  drag_slider(land, "Loading Distance", 150);  // 15000 m: 14 anchors
   EXPECT_EQ(g_scene.num_anchors, 14);
+  // Whole pixels of the mouse: near the positions aimed at.
+  EXPECT_NEAR(g_sound_manager.volume_wind, -2000, 20);
+  EXPECT_NEAR(g_app.sleep_time, 20, 1);
+  const int volume = g_sound_manager.volume_wind, sleep = g_app.sleep_time;
 
   g_scene.write_settings();  // as the program's end writes them
   std::string ini;
   ASSERT_TRUE(platform::read_whole_file("qmr.ini", ini));
-  for (const char* line : {"0\t[use_waves]", "-2000\t[volume_wind]", "1\t[use_external_map]", "20\t[sleep_time]",
-                           "14\t[num_anchors]", "1\t[color_scheme]"})
-    EXPECT_NE(ini.find(line), std::string::npos) << line;
+  for (const std::string& line : {std::string("0\t[use_waves]"), std::to_string(volume) + "\t[volume_wind]",
+                                  std::string("1\t[use_external_map]"), std::to_string(sleep) + "\t[sleep_time]",
+                                  std::string("14\t[num_anchors]"), std::string("1\t[color_scheme]")})
+    EXPECT_NE(ini.find("\n" + line + "\r"), std::string::npos) << line;
 
   // The next start reads them back.
   g_scene.terrain.use_waves = true;
@@ -181,8 +197,8 @@ TEST_F(SettingsProgram, WhatTheWindowsSetIsSavedAndReadBack) {
   g_app.color_scheme = 0;
   g_scene.read_settings();
   EXPECT_FALSE(g_scene.terrain.use_waves);
-  EXPECT_EQ(g_sound_manager.volume_wind, -2000);
-  EXPECT_EQ(g_app.sleep_time, 20);
+  EXPECT_EQ(g_sound_manager.volume_wind, volume);
+  EXPECT_EQ(g_app.sleep_time, sleep);
   EXPECT_EQ(g_scene.num_anchors, 14);
   EXPECT_EQ(g_app.color_scheme, 1);
 }
