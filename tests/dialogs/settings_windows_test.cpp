@@ -51,9 +51,12 @@ struct saved_values {
                                      &w.max_objects_dist, &w.array_complexity, &w.camera_altitude, &w.fog_sea,
                                      &w.tide_alt, &w.tide_amp, &w.water_level, &t.lod_factor, &t.brightness,
                                      &t.mesh_distance, &t.swelling, &t.bump, &t.wave_height,
+                                     // what the wave resets derive
+                                     &t.cell_size, &t.tile_size, &t.nominal_cell_size, &t.spectrum_amplitude,
+                                     &t.actual_wave_height, &t.mesh_lead, &w.wave_cell_size,
                                      &g_scene.size_anchor};
   std::vector<int> ints;
-  std::vector<int*> int_refs = {&a.sleep_time, &a.replay_time, &a.window_mode, &a.window_width, &a.window_height, &a.color_scheme, &g_scene.num_anchors, &g_speech.current_voice,
+  std::vector<int*> int_refs = {&a.sleep_time, &a.replay_time, &a.window_mode, &a.window_width, &a.window_height, &a.color_scheme, &g_scene.num_anchors, &g_speech.current_voice, &t.row_stride, &t.ring_count,
                                 &w.sea_color[0], &w.sea_color[1], &w.sea_color[2]};
   std::vector<std::int32_t> volumes;
   std::vector<std::int32_t*> volume_refs = {&g_sound_manager.volume_wind, &g_sound_manager.volume_wave,
