@@ -5,6 +5,7 @@
 // "qmr.ini" and read back from it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -32,13 +33,29 @@ class SettingsProgram : public program_start {
     client_width_ = 640;
     client_height_ = 480;
   }
+  void SetUp() override {
+    terrain& t = g_scene.terrain;
+    saved_flags_ = {t.use_waves, t.use_refrac, t.use_refmap};
+    saved_ints_ = {g_sound_manager.volume_wind, g_app.sleep_time, g_scene.num_anchors, g_app.color_scheme};
+    saved_anchor_ = g_scene.size_anchor;
+    program_start::SetUp();
+  }
   void TearDown() override {
     if (g_app.map_window) {
       g_app.use_external_map = false;
       g_app.create_external_windows();
     }
     program_start::TearDown();
+    // The globals outlive the program's run: the next test starts from what this one found.
+    terrain& t = g_scene.terrain;
+    t.use_waves = saved_flags_[0], t.use_refrac = saved_flags_[1], t.use_refmap = saved_flags_[2];
+    g_sound_manager.volume_wind = saved_ints_[0], g_app.sleep_time = saved_ints_[1];
+    g_scene.num_anchors = saved_ints_[2], g_app.color_scheme = saved_ints_[3];
+    g_scene.size_anchor = saved_anchor_;
   }
+  std::array<bool, 3> saved_flags_{};
+  std::array<int, 4> saved_ints_{};
+  float saved_anchor_ = 0;
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
 
