@@ -36,11 +36,17 @@ void link_dialogs() {
   p.new_vehicle = new_vehicle_window_proc;
   p.add_components = add_components_window_proc;
   p.vehicle_elements = vehicle_elements_window_proc;
+  p.video_graphics = video_graphics_window_proc;
+  p.sound_properties = sound_properties_window_proc;
+  p.graphic_settings = graphic_settings_window_proc;
+  p.land_settings = land_settings_window_proc;
+  p.water_settings = water_settings_window_proc;
   scene::window_table& s = g_scene.windows;
   s.weather_and_time = weather_and_time_window_proc;
   s.keys_and_controls = keys_and_controls_window_proc;
   s.external_camera = external_camera_window_proc;
   s.panel_selection = panel_selection_window_proc;
+  s.water_settings = water_settings_window_proc;
   g_scene_proxie.draw_status_line = [](gui_window*) {
     draw_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
   };

@@ -1,7 +1,7 @@
 // The program's own windows: the menu bar and its menus, the start screen, the quit and About
-// windows, the message box, the status line, the joystick and keyboard settings with the keys
-// help, the External Camera and the Panel Selection. link_dialogs() registers their callbacks where
-// the toolkit and the scene look them up (g_gui.procs, g_scene.windows); the code of each
+// windows, the message box, the status line, the weather, settings, input, network and animal
+// windows, the External Camera and the Panel Selection. link_dialogs() registers their callbacks
+// where the toolkit and the scene look them up (g_gui.procs, g_scene.windows); the code of each
 // further window registers its own there, and a menu entry or button whose window is not
 // registered yet does nothing.
 #pragma once
@@ -65,3 +65,13 @@ void netplay_window_proc(gui_window* w, int event);
 void nmea_output_window_proc(gui_window* w, int event);
 void router_settings_window_proc(gui_window* w, int event);
 void select_animals_window_proc(gui_window* w, int event);
+void video_graphics_window_proc(gui_window* w, int event);
+void sound_properties_window_proc(gui_window* w, int event);
+void graphic_settings_window_proc(gui_window* w, int event);
+void land_settings_window_proc(gui_window* w, int event);
+// Holds the sea's wave worker while open (every frame's waves are then made on the main thread);
+// the hold ends however the window stops being open.
+void water_settings_window_proc(gui_window* w, int event);
+// The tooltip a Graphic, Land or Water Settings window draws for its hovered control, and its box
+// (x1, y1, x2, y2); false when the hovered rect has none.
+bool hovered_settings_tooltip(const gui_window* w, float box[4], const char** text);

@@ -252,6 +252,8 @@ class gui_window {
   int index_of(const gui_window* w) const;  // 1-based; 0 none
   int index_of(const gui_rect* r) const;
   bool current_text_is(const char* text) const;
+  // The current text of the last child window (a drop-down's list) equals `text`, case aside.
+  bool last_child_text_is(const char* text) const;
   void add_child_list_line(const char* text);
   void select_child_list_line(int line);
   // The line of that text (case ignored) in the last child's list, shown in the first rect (the

@@ -270,6 +270,11 @@ bool gui_window::current_text_is(const char* t) const {
   return r && r->text && t && strcasecmp(r->text, t) == 0;
 }
 
+bool gui_window::last_child_text_is(const char* t) const {
+  const gui_window* c = last_child();
+  return c && t && strcasecmp(c->selected_list_text(), t) == 0;
+}
+
 void gui_window::add_child_list_line(const char* t) {
   if (gui_window* c = last_child()) c->add_list_line(t);
 }

@@ -50,12 +50,10 @@ struct instance_record {
   float values[8];
 };
 
-// Options whose holders (the sea, the overlay drawing) are not built yet: they are kept here so
+// Options whose holders (the overlay drawing) are not built yet: they are kept here so
 // that the settings file carries them from run to run until those objects take them.
 struct pending_options {
   float transparency = 255;  // "[transparency]", overlay drawing
-  bool use_tiles = true;     // "[use_tiles]", sea
-  bool use_displacement = false;  // "[use_displacement]", sea
 };
 
 // The shared model cache (load_shared_mesh) is the scene's type table: model_names, models,

@@ -289,6 +289,7 @@ TEST_F(GuiChildren, DesignRequestsCloseTheOtherDesignWindows) {
 }
 
 TEST_F(GuiChildren, UnregisteredRequestsDoNothingAndAreCleared) {
+  g_gui.procs = gui_window_procs{};  // whatever the program registers
   for (int code : {5, 23, 47, 60, -3}) {
     g_draw_2d.g_gui_request = code;
     root.style = style_menu_bar;
