@@ -22,6 +22,9 @@ struct dialog_links {
   // Hands the elevation and texture editors the view they start from: east and north in grid
   // cells of the current scenery, the camera's height in cells, its pitch and heading.
   std::function<void(float east, float north, float height, float pitch, float heading)> set_scenery_editor_view;
+  // Opens or closes the extra windows (External Map, Radar, Camera...) as their switches now say;
+  // the program owns their native windows.
+  std::function<void()> create_external_windows;
 };
 extern dialog_links g_dialog_links;
 

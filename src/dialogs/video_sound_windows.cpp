@@ -139,7 +139,7 @@ void accept_video(gui_window& w) {
                     chosen.width, chosen.height, chosen.refresh_rate, a.display_mode.width, a.display_mode.height);
     }
   }
-  a.create_external_windows();
+  if (g_dialog_links.create_external_windows) g_dialog_links.create_external_windows();
   if (a.use_vertical_sync == s.vertical_sync && a.use_anti_aliasing == s.anti_aliasing && a.windowed == s.windowed &&
       !mode_changed)
     return;

@@ -184,6 +184,7 @@ dialog_links g_dialog_links;
 [[maybe_unused]] const bool dialogs_linked = [] {
   link_dialogs();
   g_gui.procs.scenery_map = scenery_map_window_proc;
+  g_dialog_links.create_external_windows = [] { g_app.create_external_windows(); };
   return true;
 }();
 // The indexing and the scenery load reach the imports of older folders.
