@@ -3,19 +3,20 @@
 #
 # quelmar_add_test_suites(<target> [PROPERTIES <name> <value>...]
 #                         [LONG <suite>... LONG_TIMEOUT <seconds>]
-#                         [LOCKED <suite>... LOCK <resource>])
+#                         [LOCKED <suite>... LOCK <resource>] [SERIAL <suite>...])
 #
 # LONG names suites (a parameterised suite by its fixture, whatever its instantiations) that
 # simulate many minutes and need LONG_TIMEOUT instead of the TIMEOUT of PROPERTIES to finish on
 # two cores under load; ctest also starts them first (COST), so that they do not run on alone at
-# the end. LOCKED names suites that never run at the same time as each other (RESOURCE_LOCK).
+# the end. LOCKED names suites that never run at the same time as each other (RESOURCE_LOCK);
+# SERIAL names suites that run with no other test beside them (RUN_SERIAL).
 #
 # After each link the executable lists its tests (list_test_suites.cmake); ctest then reads that
 # list through a test include file, so new suites and files need no change here.
 set(QUELMAR_LIST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/list_test_suites.cmake)
 
 function(quelmar_add_test_suites target)
-  cmake_parse_arguments(arg "" "LONG_TIMEOUT;LOCK" "PROPERTIES;LONG;LOCKED" ${ARGN})
+  cmake_parse_arguments(arg "" "LONG_TIMEOUT;LOCK" "PROPERTIES;LONG;LOCKED;SERIAL" ${ARGN})
   if(arg_LONG AND NOT arg_LONG_TIMEOUT)
     message(FATAL_ERROR "quelmar_add_test_suites(${target}): LONG needs LONG_TIMEOUT")
   endif()
@@ -35,6 +36,13 @@ function(quelmar_add_test_suites target)
     string(APPEND long_check "
     if(\"\${suite}\" MATCHES [==[^([^/]*/)?(${locked_suites})$]==])
       set_tests_properties(\"\${suite}\" PROPERTIES RESOURCE_LOCK ${arg_LOCK})
+    endif()")
+  endif()
+  if(arg_SERIAL)
+    string(JOIN "|" serial_suites ${arg_SERIAL})
+    string(APPEND long_check "
+    if(\"\${suite}\" MATCHES [==[^([^/]*/)?(${serial_suites})$]==])
+      set_tests_properties(\"\${suite}\" PROPERTIES RUN_SERIAL TRUE)
     endif()")
   endif()
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)

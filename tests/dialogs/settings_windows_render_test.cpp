@@ -15,6 +15,7 @@
 #include "gui/gui.h"
 #include "scene/scene.h"
 #include "support/gl_fixture.h"
+#include "support/window_clicks.h"
 #include "world/scene_proxie.h"
 
 namespace settings_windows_render_test {
@@ -47,17 +48,7 @@ class SettingsRender : public gl_app_test<W, H> {
     g_app.clear_texture_cache();
     gl_app_test::TearDown();
   }
-  std::vector<std::uint32_t> draw() {
-    gfx::device& d = *g_app.device;
-    d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1, 0);
-    EXPECT_EQ(d.begin_scene(), gfx::ok);
-    root.draw();
-    d.end_scene();
-    std::vector<std::uint32_t> px;
-    int w = 0, h = 0;
-    EXPECT_EQ(d.read_back_buffer(px, w, h), gfx::ok);
-    return px;
-  }
+  std::vector<std::uint32_t> draw() { return draw_window_alone(&root); }
   static int px_x(float x) { return static_cast<int>((x + 1) * 320); }
   static int px_y(float y) { return static_cast<int>((1 - y) * 240); }
   static std::uint32_t at(const std::vector<std::uint32_t>& px, float x, float y) {

@@ -4,6 +4,7 @@
 // session opened twice; a 25th player refused; a close that a chatty peer cannot hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -208,13 +209,19 @@ TEST_F(Session, AConnectionPastTwentyFourPlayersIsDisconnectedAtOnce) {
   EXPECT_EQ(h.states_from.size(), peers.size() - 1);
   // Everyone in the table still hears the host.
   ASSERT_TRUE(h.s->send_message(net::ping_request, net_session::all_players));
-  ASSERT_TRUE(poll([&] {
-    for (std::size_t i = 0; i + 1 < peers.size(); ++i)
-      if (peers[i].received.empty() || net::header_type(platform::load_le32(peers[i].received.back().data())) !=
-                                           net::ping_request)
-        return false;
-    return true;
-  }));
+  // The ping need not be the last message a peer got: the host's own traffic may follow it.
+  const auto heard_ping = [](const enet_peer& p) {
+    return std::any_of(p.received.begin(), p.received.end(), [](const std::vector<std::uint8_t>& m) {
+      return m.size() >= 4 && net::header_type(platform::load_le32(m.data())) == net::ping_request;
+    });
+  };
+  ASSERT_TRUE(poll(
+      [&] {
+        for (std::size_t i = 0; i + 1 < peers.size(); ++i)
+          if (!heard_ping(peers[i])) return false;
+        return true;
+      },
+      10000));
 }
 
 TEST_F(Session, AChattyPeerCannotHoldTheClose) {
