@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -207,16 +208,21 @@ TEST_F(Session, AConnectionPastTwentyFourPlayersIsDisconnectedAtOnce) {
   for (std::size_t i = 0; i + 1 < peers.size(); ++i) peers[i].send(state, false);
   h.s->service();
   EXPECT_EQ(h.states_from.size(), peers.size() - 1);
-  // Everyone in the table still hears the host.
-  ASSERT_TRUE(h.s->send_message(net::ping_request, net_session::all_players));
-  // The ping need not be the last message a peer got: the host's own traffic may follow it.
+  // Everyone in the table still hears the host. Pings go unreliably, and ENet's throttle drops
+  // some on a loaded machine: the host pings again until each peer got one. The ping need not be
+  // the last message a peer got: the host's relays of the others' states may follow it.
   const auto heard_ping = [](const enet_peer& p) {
     return std::any_of(p.received.begin(), p.received.end(), [](const std::vector<std::uint8_t>& m) {
       return m.size() >= 4 && net::header_type(platform::load_le32(m.data())) == net::ping_request;
     });
   };
+  auto next_ping = std::chrono::steady_clock::now();
   ASSERT_TRUE(poll(
       [&] {
+        if (std::chrono::steady_clock::now() >= next_ping) {
+          EXPECT_TRUE(h.s->send_message(net::ping_request, net_session::all_players));
+          next_ping = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        }
         for (std::size_t i = 0; i + 1 < peers.size(); ++i)
           if (!heard_ping(peers[i])) return false;
         return true;
