@@ -2,8 +2,8 @@
 // a 640 x 480 window, the radar opened over the view at its 3 NM range):
 // - radar_picture: one top-down picture of the bay (terrain, objects, vessels);
 // - radar_sweep: one sweep step (the afterglow copy and a wedge through the radar program);
-// - radar_display: the PPI drawn on the window's draw event, every vessel of the bay acquired
-//   round it with its course vector, OVER showing the tracks;
+// - radar_display: the PPI drawn on the window's draw event, the bay filled up to the scene's 23
+//   vessels round the own one, each with a long track, one acquired, OVER showing the tracks;
 // - radar_frame: the radar's own work in a second of 60 frames (its update with the picture and
 //   the sweeps, and its draws), per frame.
 // Each measured call is bracketed by glFinish, so that its GL work is charged to it.
@@ -12,12 +12,14 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 
 #include "bay_scene.h"
 #include "gui/gui.h"
 #include "navigation/naval_radar.h"
 #include "scene/scene.h"
+#include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -43,30 +45,57 @@ void timed_radar_proc(gui_window* w, int event) {
   g_events.calls[event] += 1;
 }
 
+// The scene filled up to its vehicle limit: vessels on rings round the own one, inside the 3 NM
+// range, each with the display's full length of long track (one point a second, 300 of them).
+void fill_bay_with_vessels() {
+  const vehicle* own = g_scene.current_vehicle;
+  if (!own || !own->mass_frame) return;
+  const vec3 at = own->mass_frame->get_position();
+  static const char* const kinds[] = {"launch", "sloop", "ship"};
+  for (int k = 0; g_scene.vehicle_count < scene::vehicle_limit; ++k) {
+    if (!g_scene.add_vehicle(kinds[k % 3])) break;
+    vehicle& v = *g_scene.vehicles[static_cast<std::size_t>(g_scene.vehicle_count - 1)];
+    const float bearing = 0.55f * static_cast<float>(k), radius = 600.0f + 180.0f * static_cast<float>(k);
+    const float x = at.x + radius * std::sin(bearing), z = at.z + radius * std::cos(bearing);
+    v.mass_frame->set_position(x, at.y, z);
+    if (!v.long_track) continue;
+    for (int i = 0; i < 300; ++i) {
+      float east = 0, north = 0;
+      g_scene_proxie.world_to_geo(east, north, x - 2.0f * static_cast<float>(300 - i), z + 0.5f * static_cast<float>(i % 40));
+      v.long_track[static_cast<std::size_t>(i)] = {east, north, 0};
+    }
+    v.long_track_count = 300;
+  }
+}
+
 // The program started on the bay, the radar open over the view.
 struct radar_scene {
   bench::bay_scene bay{"radar_bench", 640, 480};
-  gui_window* window = nullptr;
+  bool open = false;
 
   explicit radar_scene(benchmark::State& state) {
     if (!bay.started) {
       state.SkipWithError("the program does not start");
       return;
     }
+    // The first frames after Resume hand the root to the menu bar, closing what was open on it.
+    for (int i = 0; i < 10; ++i) frame(17);
+    fill_bay_with_vessels();
     g_scene.open_nav_window(3, true);
-    window = g_gui.find_child_by_callback(radar_window_proc);
-    if (!window) {
-      state.SkipWithError("the radar does not open");
-      return;
-    }
-    window->callback = timed_radar_proc;
     naval_radar& r = g_naval_radar_child;
     r.range_index = 6;
     r.range_nm = radar_ranges[6].range_nm;
     r.ring_nm = radar_ranges[6].ring_nm;
-    r.overlay_on = r.rings_on = r.vrm_on = r.ebl_on = true;
+    r.overlay_on = r.rings_on = r.vrm_on = r.ebl_on = r.tracks_on = true;
     r.target = 1;
     for (int i = 0; i < 60; ++i) frame(17);
+    gui_window* w = g_gui.find_child_by_callback(radar_window_proc);
+    if (!w) {
+      state.SkipWithError("the radar does not open");
+      return;
+    }
+    w->callback = timed_radar_proc;
+    open = true;
   }
   void frame(std::int32_t ms) { bay.frame(ms); }
 };
@@ -84,14 +113,14 @@ void timed(benchmark::State& state, F&& f) {
 
 void radar_picture(benchmark::State& state) {
   radar_scene s(state);
-  if (!s.window) return;
+  if (!s.open) return;
   naval_radar& r = g_naval_radar_child;
   timed(state, [&] { r.render_picture(r.own_x, r.own_z, r.range_nm * naval_radar::metres_per_nm / r.picture_zoom); });
 }
 
 void radar_sweep(benchmark::State& state) {
   radar_scene s(state);
-  if (!s.window) return;
+  if (!s.open) return;
   naval_radar& r = g_naval_radar_child;
   timed(state, [&] { r.sweep_step(0, 0); });
 }
@@ -99,12 +128,16 @@ void radar_sweep(benchmark::State& state) {
 // The draw event's time over frames of the running program.
 void radar_display(benchmark::State& state) {
   radar_scene s(state);
-  if (!s.window) return;
+  if (!s.open) return;
   for (auto _ : state) {
     g_events = {};
     g_events.counting = true;
     s.frame(17);
     g_events.counting = false;
+    if (g_events.calls[4] == 0) {
+      state.SkipWithError("the radar was not drawn");
+      return;
+    }
     state.SetIterationTime(g_events.seconds[4]);
   }
   state.counters["vessels"] = static_cast<double>(g_scene_proxie.scene_vehicles().size());
@@ -113,12 +146,16 @@ void radar_display(benchmark::State& state) {
 // A second of 60 frames: the radar's update and draw events, per frame.
 void radar_frame(benchmark::State& state) {
   radar_scene s(state);
-  if (!s.window) return;
+  if (!s.open) return;
   for (auto _ : state) {
     g_events = {};
     g_events.counting = true;
     for (int i = 0; i < 60; ++i) s.frame(i % 3 == 0 ? 16 : 17);
     g_events.counting = false;
+    if (g_events.calls[4] == 0 || g_events.calls[5] == 0) {
+      state.SkipWithError("the radar was not drawn or updated");
+      return;
+    }
     state.SetIterationTime((g_events.seconds[4] + g_events.seconds[5]) / 60);
   }
 }
