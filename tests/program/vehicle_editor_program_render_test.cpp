@@ -1,7 +1,8 @@
 // The vehicle editor in the running program on the bundled situation: in free camera Design ->
-// Vehicle opens "Create a new vehicle", whose Next >> writes the folder, puts the new boat afloat at the camera as the user's vehicle and hands over to the
-// components window (the bundled hull body chosen), where Save Vehicle writes the vehicle's picture and Load Vehicle reads it back
-// afloat.
+// Vehicle opens "Create a new vehicle", whose Next >> writes the folder, puts the new boat afloat
+// at the camera as the user's vehicle and hands over to the components window (the bundled hull
+// body chosen). There the boat engine is added, Save Vehicle writes the vehicle's picture, and
+// Load Vehicle reads it back afloat; under throttle it then moves ahead.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,10 +74,20 @@ TEST_F(VehicleEditorProgram, DesignVehicleInFreeCameraMakesANewBoatAtTheCamera) 
   EXPECT_NEAR(m.m[3][0], at.x, 30);
   EXPECT_NEAR(m.m[3][2], at.z, 30);
   const float launch_y = g_scene.vehicles[0]->mass_frame->world.m[3][1];
-  EXPECT_NEAR(m.m[3][1], launch_y, 3) << "afloat beside the launch";
+  EXPECT_NEAR(m.m[3][1], launch_y, 1) << "afloat beside the launch";
   ASSERT_NE(v->root_element, nullptr);
   EXPECT_LT(std::fabs(v->root_element->velocity.y), 1) << "resting on the water";
   EXPECT_EQ(components->child_at(4)->count_list_lines(), 1) << "its body listed";
+
+  // The boat engine added from the Engine type's list.
+  draw();
+  click_button(components->child_at(5), "Engine");
+  draw();
+  click_button(components->child_at(6), "boat_engine");
+  click_button(components, "Add Comp");
+  step(1);
+  EXPECT_EQ(v->component_count, 2);
+  EXPECT_EQ(components->child_at(4)->count_list_lines(), 2);
 
   draw();
   click_button(components, "Save Vehicle");
@@ -87,9 +98,21 @@ TEST_F(VehicleEditorProgram, DesignVehicleInFreeCameraMakesANewBoatAtTheCamera) 
   draw();
   click_button(components, "Load Vehicle");
   step(40);
-  EXPECT_EQ(v->component_count, 1);
-  EXPECT_NEAR(v->mass_frame->world.m[3][1], launch_y, 3);
+  EXPECT_EQ(v->component_count, 2);
+  EXPECT_NEAR(v->mass_frame->world.m[3][1], launch_y, 1);
   EXPECT_LT(std::fabs(v->root_element->velocity.y), 1);
+
+  // And under throttle it moves ahead, along its bow, still afloat.
+  const vec3 before = v->mass_frame->get_position();
+  v->engine_on = 1;
+  v->throttle = 1;
+  step(60);
+  const mat4& w = v->mass_frame->world;
+  const vec3 moved = v->mass_frame->get_position() - before;
+  const float ahead = moved.x * w.m[2][0] + moved.z * w.m[2][2];
+  EXPECT_GT(ahead, 1.5f) << "metres along the bow in three seconds";
+  EXPECT_GT(dot(v->root_element->velocity, w.forward()), 1) << "still gathering way";
+  EXPECT_NEAR(w.m[3][1], launch_y, 1);
 }
 
 }  // namespace vehicle_editor_program_tests

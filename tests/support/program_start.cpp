@@ -69,8 +69,11 @@ void program_start::SetUp() {
   tree_ = std::make_unique<temp_tree>();
   ASSERT_EQ(copy_program_folder(tree_->root(), {"Kestrel Bay.txt"}), "");
   prepare_folder(tree_->root());
-  forget_listings();
+  start_program();
+}
 
+void program_start::start_program() {
+  forget_listings();
   shutdown_windows();
   if (!init_windows(window_backend::sdl)) GTEST_SKIP() << "no X display";
   g_app.backend = gfx::backend::gl;
@@ -102,9 +105,15 @@ void program_start::SetUp() {
 }
 
 void program_start::TearDown() {
+  stop_program();
+  tree_.reset();
+}
+
+void program_start::stop_program() {
   shift_key(false);
   reset_input_state();
   if (started_) g_scene.shutdown();
+  started_ = false;
   shutdown_windows();
   g_app.main_window = nullptr;
   g_app.windowed = saved_windowed_;
@@ -112,7 +121,13 @@ void program_start::TearDown() {
     g_scene_proxie.clock_source = saved_clock_;
     g_scene_proxie.last_tick = saved_tick_;
   }
-  tree_.reset();
+  saved_clock_ = nullptr;
+}
+
+void program_start::restart(const std::function<void()>& between) {
+  stop_program();
+  if (between) between();
+  start_program();
 }
 
 void program_start::step(int frames) {

@@ -49,6 +49,10 @@ class program_start : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // The program ended as the user ends it (its settings written) and started again on the same
+  // folder, on the start screen or in the situation as SetUp leaves it; `between` runs while it
+  // is down.
+  void restart(const std::function<void()>& between = {});
   // Called with the copied program folder before the program starts (to change its situation).
   virtual void prepare_folder(const std::filesystem::path& /*root*/) {}
   // The clock's step before frame i of a run of frame updates, and before a drawn frame.
@@ -95,6 +99,8 @@ class program_start : public ::testing::Test {
   std::int32_t now_ = 0;
 
  private:
+  void start_program();
+  void stop_program();
   std::unique_ptr<temp_tree> tree_;
   std::function<std::int32_t()> saved_clock_;
   std::int32_t saved_tick_ = 0;

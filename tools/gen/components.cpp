@@ -12,9 +12,13 @@ namespace tool {
 
 namespace {
 
-// A point element of a body: a float or a ground contact.
+// A point element of a body: a ground contact, or a float that carries a quarter of the hull's
+// weight a hand's breadth down (the default water spring would let it settle metres deep) and
+// drags as a planing hull does (the default friction would hold it at walking pace).
 void point(cfg_text& c, const char* name, vec3 at, double max_float) {
-  c.set("element", name).set("x", at.x).set("y", at.y).set("z", at.z).set("max_float", max_float).blank();
+  c.set("element", name).set("x", at.x).set("y", at.y).set("z", at.z).set("max_float", max_float);
+  if (max_float > 0) c.set("wkt", 12000).set("wkd", 3000).set("wkf", 0.05);
+  c.blank();
 }
 
 struct part {
@@ -106,8 +110,8 @@ const part parts[] = {
        m.apply(translation({0, -0.6, -0.4}), first);
      },
      [](cfg_text& c) {
-       c.set("element", "engine_motor").set("motor_type", "boat").set("y", -0.6).set("motor_hp", 60)
-           .set("max_thrust", 4000).set("control", "engine").blank();
+       c.set("element", "engine_motor").set("motor_type", "boat").set("y", -0.6).set("z", -0.4).set("motor_hp", 20)
+           .set("prop_diam", 0.4).set("max_thrust", 4000).set("control", "engine").blank();
      }},
     {"gas_balloon",
      [](mesh_builder& m) { m.add_sphere({0, 4, 0}, 4, 16, 10, m.add_material(colour(0.9, 0.8, 0.2))); },
