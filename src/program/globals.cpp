@@ -9,6 +9,7 @@
 #include "app/sound_manager.h"
 #include "app/speech.h"
 #include "design/design_objects.h"
+#include "design/designer_state.h"
 #include "design/import_scenery.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/scenery_maps.h"
@@ -178,6 +179,8 @@ status_line_state g_status_line;
   g_status_pictures.draw_attitude_status = [] { paint_scene_hud(g_scene, g_scene_proxie, true); };
   return true;
 }();
+// The scenery designer's record, which the elevation and texture editors share.
+designer_state g_designer_state;
 // The menu bar, the start screen and the program's windows, where the toolkit and the scene look
 // them up.
 dialog_links g_dialog_links;
