@@ -286,6 +286,7 @@ bool designer_pick_vertex(designer_state& d, float mouse_x, float mouse_y, int& 
   // A ray level with the ground never meets it.
   if (!(std::abs(dir.y) > 1e-6f)) return false;
   const float t0 = -o.y / dir.y;
+  if (!(t0 > 0)) return false;  // the ground lies behind the ray
   const float X = o.x + t0 * dir.x, Z = o.z + t0 * dir.z;
   if (!(X > 0 && X < static_cast<float>(d.vertex_columns) && Z > 0 && Z < static_cast<float>(d.vertex_rows)))
     return false;

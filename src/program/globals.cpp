@@ -10,6 +10,7 @@
 #include "app/speech.h"
 #include "design/design_objects.h"
 #include "design/designer_state.h"
+#include "design/designer_windows.h"
 #include "design/import_scenery.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/scenery_maps.h"
@@ -187,6 +188,11 @@ dialog_links g_dialog_links;
 [[maybe_unused]] const bool dialogs_linked = [] {
   link_dialogs();
   g_gui.procs.scenery_map = scenery_map_window_proc;
+  g_gui.procs.elevation_editor = elevation_editor_window_proc;
+  g_gui.procs.texture_editor = texture_editor_window_proc;
+  g_dialog_links.set_scenery_editor_view = [](float east, float north, float height, float pitch, float heading) {
+    set_scenery_editor_view(g_designer_state, east, north, height, pitch, heading);
+  };
   g_dialog_links.create_external_windows = [] { g_app.create_external_windows(); };
   return true;
 }();
