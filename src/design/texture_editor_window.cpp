@@ -120,7 +120,7 @@ void build(gui_window& w) {
     s.pictures[i] = ed::add_item(w, x1, 0.65f * H, x1 + 0.15f * W, 0.85f * H, kind_picture, "");
     gui_rect* r = w.rect_at(s.pictures[i]);
     r->set_text_color(255, 255, 255, 255);
-    r->untinted = true;
+    r->pressable = true;  // a click selects the texture
   }
   s.add = ed::add_item(w, -0.95f * W, 0.55f * H, -0.75f * W, 0.62f * H, kind_push_button, "Add Texture");
   s.remove = ed::add_item(w, -0.95f * W, 0.46f * H, -0.75f * W, 0.53f * H, kind_push_button, "Remove Texture");
