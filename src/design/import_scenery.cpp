@@ -13,6 +13,7 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
+#include "design/designer_state.h"
 #include "design/staged_files.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
@@ -60,14 +61,6 @@ std::string lower(std::string s) {
   return s;
 }
 
-// A header line: the key left-justified in 23 columns, "= " and the value.
-void header_line(std::string& out, const char* key, const std::string& value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%-23s= ", key);
-  out += buf;
-  out += value;
-  out += "\r\n";
-}
 std::string general(float v) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
@@ -223,31 +216,23 @@ bool scenery_import::import_scenery_elevations(bool convert) {
   }
 
   header_text.clear();
-  header_line(header_text, "file_title", title);
-  header_line(header_text, "data_format", "int16");
-  header_line(header_text, "map_projection", "Lat/Lon");
-  header_line(header_text, "left_map_x", general(s.west));
-  header_line(header_text, "lower_map_y", general(south));
-  header_line(header_text, "right_map_x", general(east));
-  header_line(header_text, "upper_map_y", general(north));
-  header_line(header_text, "number_of_rows", std::to_string(rows));
-  header_line(header_text, "number_of_columns", std::to_string(columns));
-  header_line(header_text, "elev_m_unit", "meters");
-  header_line(header_text, "elev_m_minimum", general(-255.0f * step));
-  header_line(header_text, "elev_m_maximum", general(255.0f * step));
-  header_line(header_text, "elev_m_missing_flag", "-9999");
+  elevation_header_line(header_text, "file_title", title);
+  elevation_header_line(header_text, "data_format", "int16");
+  elevation_header_line(header_text, "map_projection", "Lat/Lon");
+  elevation_header_line(header_text, "left_map_x", general(s.west));
+  elevation_header_line(header_text, "lower_map_y", general(south));
+  elevation_header_line(header_text, "right_map_x", general(east));
+  elevation_header_line(header_text, "upper_map_y", general(north));
+  elevation_header_line(header_text, "number_of_rows", std::to_string(rows));
+  elevation_header_line(header_text, "number_of_columns", std::to_string(columns));
+  elevation_header_line(header_text, "elev_m_unit", "meters");
+  elevation_header_line(header_text, "elev_m_minimum", general(-255.0f * step));
+  elevation_header_line(header_text, "elev_m_maximum", general(255.0f * step));
+  elevation_header_line(header_text, "elev_m_missing_flag", "-9999");
   return true;
 }
 
-std::string scenery_import::tile_bytes() const {
-  std::string bin(grid.size() * 2, '\0');
-  for (std::size_t i = 0; i < grid.size(); ++i) {
-    const auto v = static_cast<std::uint16_t>(grid[i]);
-    bin[2 * i] = static_cast<char>(v & 0xff);
-    bin[2 * i + 1] = static_cast<char>(v >> 8);
-  }
-  return bin;
-}
+std::string scenery_import::tile_bytes() const { return elevation_grid_bytes(grid.data(), grid.size()); }
 
 // ---------------------------------------------------------------- the file step
 

@@ -12,6 +12,7 @@
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "environment/terrain.h"
+#include "environment/terrain_io.h"
 #include "platform/files.h"
 #include "world/scene_proxie.h"
 
@@ -152,7 +153,6 @@ bool terrain::import_elevations(bool free_first) {
   const auto deep = static_cast<std::int16_t>(trunc_int(default_depth));
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(cols) * 2);
   std::vector<float> line(static_cast<std::size_t>(cols));
-  const int half = cols / 2, last = cols - 1;
   float lat = south / degrees_per_radian;
   const float dlat = (north / degrees_per_radian - south / degrees_per_radian) / static_cast<float>(rows);
   std::int64_t missing = 0;
@@ -166,21 +166,8 @@ bool terrain::import_elevations(bool free_first) {
       if (v == nodata || std::abs(v) > 10000) v = 0;
       line[static_cast<std::size_t>(j)] = static_cast<float>(v);
     }
-    // Each row is stretched about its middle by 1 / cos(latitude): cells become cell_size
-    // metres east-west too, and columns beyond the source row take the default depth.
-    const float k = std::cos(lat);
-    std::int16_t* out = elevations.get() + std::int64_t{i} * cols;
-    for (int j = 0; j < cols; ++j) {
-      const float g = static_cast<float>(j - half) / k + static_cast<float>(half);
-      if (!within(g, 0, last, true)) {
-        out[j] = deep;
-        continue;
-      }
-      const int n0 = trunc_int(g);
-      const float fr = g - static_cast<float>(n0);
-      out[j] = static_cast<std::int16_t>(
-          trunc_int((1 - fr) * line[static_cast<std::size_t>(n0)] + fr * line[static_cast<std::size_t>(n0) + 1]));
-    }
+    // Columns beyond the source row take the default depth.
+    terrain_io::stretch_row(line.data(), cols, std::cos(lat), deep, elevations.get() + std::int64_t{i} * cols);
     lat += dlat;
   }
   std::fclose(f);
@@ -195,6 +182,21 @@ bool terrain::import_elevations(bool free_first) {
     max_elevation = std::max(max_elevation, h);
   }
   return true;
+}
+
+void terrain_io::stretch_row(const float* line, int cols, float cos_latitude, std::int16_t outside, std::int16_t* out) {
+  const int half = cols / 2, last = cols - 1;
+  for (int j = 0; j < cols; ++j) {
+    const float g = static_cast<float>(j - half) / cos_latitude + static_cast<float>(half);
+    if (!within(g, 0, last, true)) {
+      out[j] = outside;
+      continue;
+    }
+    const int n0 = trunc_int(g);
+    const float fr = g - static_cast<float>(n0);
+    out[j] = static_cast<std::int16_t>(
+        trunc_int((1 - fr) * line[static_cast<std::size_t>(n0)] + fr * line[static_cast<std::size_t>(n0) + 1]));
+  }
 }
 
 void terrain::set_edge_depth() {

@@ -15,6 +15,7 @@
 #include "app/file_util.h"
 #include "environment/bitmap_rows.h"
 #include "environment/terrain.h"
+#include "environment/terrain_io.h"
 #include "platform/files.h"
 #include "world/scene_proxie.h"
 #include "world/value_range.h"
@@ -180,24 +181,35 @@ bool terrain::read_scenery_txt() {
 }
 
 std::string terrain::scenery_txt_text() const {
-  std::string out;
+  float rules[max_textures][5];
   const int textures = std::clamp(num_textures, 0, max_textures);
-  const int arrays = std::clamp(num_arrays, 0, max_arrays);
-  auto name_of = [](const char (&slot)[name_size]) { return std::string(slot, strnlen(slot, name_size)); };
-  out += std::to_string(num_textures) + "\t" + std::to_string(max_texture_width) + "\n";
   for (int i = 0; i < textures; ++i) {
-    const float* r = texture_rules[i];
-    out += number_text(r[0]) + "\t" + number_text(r[1]) + "\t" + number_text(std::sqrt(r[2]) / cell_size) + "\t" +
-           number_text(std::sqrt(r[3]) / cell_size) + "\t" + number_text(r[4]) + "\t" + name_of(texture_names[i]) +
-           "\n";
+    std::memcpy(rules[i], texture_rules[i], sizeof rules[i]);
+    rules[i][2] = std::sqrt(texture_rules[i][2]) / cell_size;
+    rules[i][3] = std::sqrt(texture_rules[i][3]) / cell_size;
   }
-  out += "\n" + std::to_string(num_arrays) + "\n";
+  return terrain_io::scenery_txt_text({num_textures, max_texture_width, rules, texture_names, num_arrays, array_params,
+                           array_texture_bits, array_names});
+}
+
+std::string terrain_io::scenery_txt_text(const texture_table_view& t) {
+  std::string out;
+  const int textures = std::clamp(t.num_textures, 0, max_entries);
+  const int arrays = std::clamp(t.num_arrays, 0, max_entries);
+  auto name_of = [](const char (&slot)[name_size]) { return std::string(slot, strnlen(slot, name_size)); };
+  out += std::to_string(t.num_textures) + "\t" + std::to_string(t.max_texture_width) + "\n";
+  for (int i = 0; i < textures; ++i) {
+    const float* r = t.rules[i];
+    out += number_text(r[0]) + "\t" + number_text(r[1]) + "\t" + number_text(r[2]) + "\t" + number_text(r[3]) +
+           "\t" + number_text(r[4]) + "\t" + name_of(t.names[i]) + "\n";
+  }
+  out += "\n" + std::to_string(t.num_arrays) + "\n";
   for (int i = 0; i < arrays; ++i) {
-    const float* p = array_params[i];
+    const float* p = t.arrays[i];
     char bits[16];
-    std::snprintf(bits, sizeof bits, "0x%08x", array_texture_bits[i]);
+    std::snprintf(bits, sizeof bits, "0x%08x", t.bits[i]);
     out += number_text(p[0]) + "\t" + number_text(p[1]) + "\t" + number_text(p[2]) + "\t" + number_text(p[3]) + "\t" +
-           bits + "\t" + name_of(array_names[i]) + "\n";
+           bits + "\t" + name_of(t.array_names[i]) + "\n";
   }
   out +=
       "\n"

@@ -10,6 +10,7 @@
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "environment/terrain.h"
+#include "environment/terrain_io.h"
 #include "platform/files.h"
 #include "platform/gfx/image.h"
 #include "world/scene_proxie.h"
@@ -131,8 +132,18 @@ bool terrain::generate_maps() {
   if (!bmp_native ||
       !platform::write_whole_file(*bmp_native, topo_bitmap(heights.data(), rows, cols, cell_size, max_elevation)))
     return fail("topo.bmp cannot be written");
-  if (!g_app.device) return fail("no device to convert the pictures");
+  const char* why = nullptr;
+  if (!terrain_io::make_map_pictures(folder, why)) return fail(why);
+  if (!g_file_util.append_line(done, maps_marker)) return fail("done.txt cannot be written");
+  return true;
+}
 
+bool terrain_io::make_map_pictures(const std::string& folder, const char*& why) {
+  const std::string topo_jpg = folder + "topo.jpg", map_jpg = folder + "map.jpg", topo_bmp = folder + "topo.bmp";
+  if (!g_app.device) {
+    why = "no device to convert the pictures";
+    return false;
+  }
   // The first picture is made from the bitmap, the second from the first, as files.
   auto convert = [&](const std::string& from, const std::string& to, int size) {
     gfx::texture_load_options opt;
@@ -145,10 +156,15 @@ bool terrain::generate_maps() {
     const auto native = g_file_util.resolve_for_writing(to);
     return native && gfx::save_texture_to_file(*tex, gfx::image_file::jpg, *native) == gfx::ok;
   };
-  if (!convert(topo_bmp, map_jpg, 2048)) return fail("map.jpg cannot be made");
-  if (!convert(map_jpg, topo_jpg, 512)) return fail("topo.jpg cannot be made");
-  platform::remove_file(*bmp_native);
-  if (!g_file_util.append_line(done, maps_marker)) return fail("done.txt cannot be written");
+  if (!convert(topo_bmp, map_jpg, 2048)) {
+    why = "map.jpg cannot be made";
+    return false;
+  }
+  if (!convert(map_jpg, topo_jpg, 512)) {
+    why = "topo.jpg cannot be made";
+    return false;
+  }
+  if (const auto native = g_file_util.resolve_for_writing(topo_bmp)) platform::remove_file(*native);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "app/file_util.h"
 #include "platform/gfx/image.h"
 #include "environment/terrain.h"
+#include "environment/terrain_io.h"
 #include "platform/random.h"
 #include "world/scene_proxie.h"
 
@@ -26,11 +27,15 @@ void terrain::create_texture_mapping() {
     std::fill_n(texture_map.get(), cells, std::uint8_t{0});
     std::fill_n(flatten_map.get(), cells, std::uint8_t{0});
   }
+  terrain_io::map_textures(elevations.get(), rows, cols, texture_rules, num_textures, texture_map.get());
+}
+
+void terrain_io::map_textures(const std::int16_t* e, int rows, int cols, const float (*rules)[5], int num_textures,
+                           std::uint8_t* map) {
   std::vector<float> draws(1024);
   for (float& d : draws) d = static_cast<float>(rand15()) / 32767.0f;
-  if (!elevations || cells == 0) return;
-  const int textures = std::clamp(num_textures, 0, max_textures);
-  const std::int16_t* e = elevations.get();
+  if (!e || !map || rows <= 0 || cols <= 0) return;
+  const int textures = std::clamp(num_textures, 0, max_entries);
   std::size_t counter = 0;
   for (int r = 0; r + 1 < rows; ++r)
     for (int c = 0; c + 1 < cols; ++c) {
@@ -41,9 +46,9 @@ void terrain::create_texture_mapping() {
       const float alt = static_cast<float>((e[k] + e[north + 1]) / 2);
       for (int n = 0; n < textures; ++n) {
         counter = (counter + 1) % draws.size();
-        const float* rule = texture_rules[n];
+        const float* rule = rules[n];
         if (rule[0] <= alt && alt <= rule[1] && rule[2] <= slope && slope <= rule[3] && draws[counter] <= rule[4]) {
-          texture_map[k] = static_cast<std::uint8_t>(n);
+          map[k] = static_cast<std::uint8_t>(n);
           break;
         }
       }

@@ -9,6 +9,8 @@
 #include "app/sound_manager.h"
 #include "app/speech.h"
 #include "design/design_objects.h"
+#include "design/designer_state.h"
+#include "design/designer_windows.h"
 #include "design/import_scenery.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/scenery_maps.h"
@@ -178,12 +180,19 @@ status_line_state g_status_line;
   g_status_pictures.draw_attitude_status = [] { paint_scene_hud(g_scene, g_scene_proxie, true); };
   return true;
 }();
+// The scenery designer's record, which the elevation and texture editors share.
+designer_state g_designer_state;
 // The menu bar, the start screen and the program's windows, where the toolkit and the scene look
 // them up.
 dialog_links g_dialog_links;
 [[maybe_unused]] const bool dialogs_linked = [] {
   link_dialogs();
   g_gui.procs.scenery_map = scenery_map_window_proc;
+  g_gui.procs.elevation_editor = elevation_editor_window_proc;
+  g_gui.procs.texture_editor = texture_editor_window_proc;
+  g_dialog_links.set_scenery_editor_view = [](float east, float north, float height, float pitch, float heading) {
+    set_scenery_editor_view(g_designer_state, east, north, height, pitch, heading);
+  };
   g_dialog_links.create_external_windows = [] { g_app.create_external_windows(); };
   return true;
 }();

@@ -649,6 +649,53 @@ bool button_pictures() {
   return true;
 }
 
+// The scenery editors' tool buttons, 64 x 64 on clear: a round badge with the tool's sign.
+// 455 add, 456 subtract, 457 undo, 458 set, 459 soften, 407 save.
+bool editor_pictures() {
+  struct badge { const char* name; rgb colour; int sign; };
+  const badge badges[] = {{"rcdata455.png", {0.20, 0.60, 0.30}, 0}, {"rcdata456.png", {0.75, 0.30, 0.15}, 1},
+                          {"rcdata457.png", {0.45, 0.45, 0.50}, 2}, {"rcdata458.png", {0.20, 0.40, 0.75}, 3},
+                          {"rcdata459.png", {0.55, 0.35, 0.70}, 4}, {"rcdata407.png", {0.15, 0.45, 0.80}, 5}};
+  for (const badge& b : badges) {
+    layered l(64, 64);
+    const double c = 32;
+    l.disc(c, c, 29, b.colour);
+    l.ring(c, c, 28, 3, rgb{1, 1, 1});
+    const rgb ink{1, 1, 1};
+    switch (b.sign) {
+      case 0:  // a plus
+        l.line(c - 13, c, c + 13, c, 6, ink);
+        l.line(c, c - 13, c, c + 13, 6, ink);
+        break;
+      case 1:  // a minus
+        l.line(c - 13, c, c + 13, c, 6, ink);
+        break;
+      case 2:  // an arrow turning back
+        l.ring(c + 2, c + 2, 11, 4, ink);
+        l.paint(b.colour, [&](double x, double y) { return x < c + 2 && y < c + 2 ? 1.0 : 0.0; });
+        l.line(c - 14, c + 2, c - 4, c - 6, 4, ink);
+        l.line(c - 14, c + 2, c - 4, c + 10, 4, ink);
+        break;
+      case 3:  // an equals sign
+        l.line(c - 13, c - 6, c + 13, c - 6, 5, ink);
+        l.line(c - 13, c + 6, c + 13, c + 6, 5, ink);
+        break;
+      case 4:  // a soft wave
+        for (int k = 0; k < 26; ++k) {
+          const double x0 = c - 13 + k, x1 = x0 + 1;
+          l.line(x0, c + 6 * std::sin((x0 - c) / 4.0), x1, c + 6 * std::sin((x1 - c) / 4.0), 4, ink);
+        }
+        break;
+      default:  // a disk to save on
+        l.paint(ink, [&](double x, double y) { return x > c - 13 && x < c + 13 && y > c - 13 && y < c + 13 ? 1.0 : 0.0; });
+        l.paint(b.colour, [&](double x, double y) { return x > c - 7 && x < c + 7 && y > c - 13 && y < c - 4 ? 1.0 : 0.0; });
+        break;
+    }
+    if (!l.save_png(b.name)) return false;
+  }
+  return true;
+}
+
 // The message box's pictures, 64 x 64 on black (the transparent colour): a white speech bubble
 // holding a blue question mark (177) or a red exclamation mark (178).
 bool message_pictures() {
@@ -743,5 +790,6 @@ int main(int argc, char** argv) {
   if (!boat_a() || !boat_b()) return fail("boats");
   if (!button_pictures()) return fail("button pictures");
   if (!message_pictures()) return fail("message pictures");
+  if (!editor_pictures()) return fail("editor pictures");
   return 0;
 }
