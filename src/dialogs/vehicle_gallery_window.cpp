@@ -100,6 +100,7 @@ void build(gui_window& w) {
   for (int i = 0; i < cells; ++i) {
     gui_rect* r = w.add_rect(0, 0, 0, 0, kind_picture);
     place_cell(*r, i / columns, i % columns);
+    r->pressable = true;
     r->hover_tracked = true;
     r->set_hover_fill_color(255, 255, 255, 255);
     r->set_text_color(255, 255, 0, 255);
