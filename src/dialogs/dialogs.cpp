@@ -33,6 +33,8 @@ void link_dialogs() {
   p.nmea_output = nmea_output_window_proc;
   p.router_settings = router_settings_window_proc;
   p.select_animals = select_animals_window_proc;
+  p.select_vehicles = select_vehicles_window_proc;
+  p.vehicle_gallery = vehicle_gallery_window_proc;
   p.new_vehicle = new_vehicle_window_proc;
   p.add_components = add_components_window_proc;
   p.vehicle_elements = vehicle_elements_window_proc;
@@ -47,6 +49,8 @@ void link_dialogs() {
   s.external_camera = external_camera_window_proc;
   s.panel_selection = panel_selection_window_proc;
   s.water_settings = water_settings_window_proc;
+  s.select_vehicles = select_vehicles_window_proc;
+  s.vehicle_gallery = vehicle_gallery_window_proc;
   g_scene_proxie.draw_status_line = [](gui_window*) {
     draw_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
   };

@@ -1,5 +1,5 @@
 // The program's own windows: the menu bar and its menus, the start screen, the quit and About
-// windows, the message box, the status line, the weather, settings, input, network and animal
+// windows, the message box, the status line, the weather, settings, input, network, animal and vehicle
 // windows, the External Camera and the Panel Selection. link_dialogs() registers their callbacks
 // where the toolkit and the scene look them up (g_gui.procs, g_scene.windows); the code of each
 // further window registers its own there, and a menu entry or button whose window is not
@@ -68,6 +68,13 @@ void netplay_window_proc(gui_window* w, int event);
 void nmea_output_window_proc(gui_window* w, int event);
 void router_settings_window_proc(gui_window* w, int event);
 void select_animals_window_proc(gui_window* w, int event);
+// The vehicle manager of the running scene (Change -> Vehicle, key A, request 23).
+void select_vehicles_window_proc(gui_window* w, int event);
+// The situation editor's choice of a vehicle for the situation being edited.
+void select_vehicle_window_proc(gui_window* w, int event);
+// The gallery of the indexed vehicles' pictures (request 41, key Y); a picture replaces the user's
+// vehicle.
+void vehicle_gallery_window_proc(gui_window* w, int event);
 void video_graphics_window_proc(gui_window* w, int event);
 void sound_properties_window_proc(gui_window* w, int event);
 void graphic_settings_window_proc(gui_window* w, int event);

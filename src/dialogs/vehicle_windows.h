@@ -1,0 +1,62 @@
+// What the vehicle selection windows, the gallery and Adjust Vehicles share: the vessel classes
+// of the type list, placing a vehicle just added at the camera, the state text of a scene vehicle,
+// the tow link, the pictures of the indexed vehicles and the add and remove announcements.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/gfx/resource.h"
+
+class gui_rect;
+class gui_window;
+class vehicle;
+class situation;
+
+namespace vehicle_windows {
+
+// The lines of the vessel-type list, in order.
+inline constexpr const char* vessel_classes[] = {"All types",  "Small Boat", "Large Boat", "Small Ship",
+                                                 "Large Ship", "Submarine",  "Aircraft",   "Land Vehicle"};
+inline constexpr int vessel_class_count = 8;
+// Whether class line `line` keeps an index entry of that index type code (0 none, 1 .. 14) and
+// size in metres; both bounds of each boat range are inclusive.
+bool class_keeps(int line, int index_type, float size);
+
+// A vehicle just added to the scene put at the camera with the camera's heading: surface
+// vehicles, and every vehicle with the camera under 10 m above the surface, set down there;
+// others start flying along the heading.
+void place_added_vehicle(vehicle& v);
+// The new vehicle (the scene's last) placed, its pilot off, its controls cleared, the camera in
+// its cockpit and the other players told (message 15).
+void take_added_vehicle();
+// Message 16 for the vehicle in slot `index`, then the vehicle removed from the scene.
+void remove_announced(int index);
+
+// The state text of a scene vehicle under a first line of `first_format` (one %s: its name).
+std::string state_text(const vehicle& v, const char* first_format);
+
+// The tow link between the current vehicle and the scene's vehicle `selected`: with `tow_me` the
+// selected one tows the current one, else the current one tows the selected one. The two
+// selection errors open a message box owned by `owner`; a vehicle without the needed cable or hook is passed over.
+enum class tow_outcome { linked, no_current, same_or_none, no_cable_or_hook };
+tow_outcome link_tow(gui_window& owner, int selected, bool tow_me);
+// Every scene vehicle lets go of its cable and of its hook.
+void release_all_tows();
+
+// "vehicles\<name>\vehicle.jpg" into the picture rect, else the default vehicle picture; the
+// caption becomes the name.
+void show_vehicle_picture(gui_rect& picture, const std::string& name);
+// The index name usable as a folder name (one path component).
+bool index_name_usable(const std::string& name);
+
+// The situation editor's new vehicle at its map point, moved south in 250 m steps until every
+// other is 250 m away; false (nothing changed) with 24 vehicles or an unusable name.
+bool add_to_situation(situation& s, const char* name);
+
+// The gallery's picture loader: the file at 200 x 150, one level, outside the texture cache;
+// false when it cannot be read or made (tests count the loads through it).
+std::function<bool(const std::string& path, gfx::texture_ptr& out)>& gallery_picture_loader();
+// The index entry the gallery shows in its top left cell.
+int gallery_first_entry();
+
+}  // namespace vehicle_windows
