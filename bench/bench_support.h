@@ -48,6 +48,13 @@ struct gl_device {
   explicit operator bool() const { return dev != nullptr; }
 };
 
+// A text .x box of 4 m square and 12 m high, standing on its origin.
+inline constexpr const char* box_x_text =
+    "xof 0303txt 0032\nMesh {\n 8;\n -2;0;-2;, 2;0;-2;, -2;12;-2;, 2;12;-2;, -2;0;2;, 2;0;2;, -2;12;2;, "
+    "2;12;2;;\n 12;\n 3;2,6,7;, 3;2,7,3;, 3;0,1,5;, 3;0,5,4;, 3;0,4,6;, 3;0,6,2;, 3;1,3,7;, 3;1,7,5;, "
+    "3;0,2,3;, 3;0,3,1;, 3;4,5,7;, 3;4,7,6;;\n"
+    " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }\n}\n";
+
 // Empties the record device's log between iterations, untimed, so that it does not grow.
 inline void clear_record_log(benchmark::State& state) {
   state.PauseTiming();

@@ -125,10 +125,7 @@ void height_map_pass(benchmark::State& state) {
   {
     // A 4 m box, 12 m high.
     std::ofstream box("bench_box.x");
-    box << "xof 0303txt 0032\nMesh {\n 8;\n -2;0;-2;, 2;0;-2;, -2;12;-2;, 2;12;-2;, -2;0;2;, 2;0;2;, -2;12;2;, "
-           "2;12;2;;\n 12;\n 3;2,6,7;, 3;2,7,3;, 3;0,1,5;, 3;0,5,4;, 3;0,4,6;, 3;0,6,2;, 3;1,3,7;, 3;1,7,5;, "
-           "3;0,2,3;, 3;0,3,1;, 3;4,5,7;, 3;4,7,6;;\n"
-           " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }\n}\n";
+    box << bench::box_x_text;
   }
   std::unique_ptr<gfx::device> saved_device = std::move(g_app.device);
   g_app.device = std::move(gl.dev);

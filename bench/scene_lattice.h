@@ -14,7 +14,9 @@
 namespace bench {
 
 // The ground view with full lists: 10,000 placed copies of a shared model in the anchor cells
-// and 500 effects, on a clock the benchmark advances. The terrain and the sky are left out.
+// and 500 effects, on a clock the benchmark advances. The terrain and the sky are left out. The
+// model is a plain frame, or the mesh of `model_file` (read from the working folder, which needs
+// a device) where hit tests must meet faces.
 struct full_lists {
   static constexpr int placed = 10000;
   static constexpr int effect_count = 500;
@@ -22,7 +24,7 @@ struct full_lists {
   std::int32_t now = 1000;
   int built = 0;
 
-  full_lists() {
+  explicit full_lists(const char* model_file = nullptr) {
     scene_proxie& w = g_scene_proxie;
     w.clock_source = [this] { return now; };
     w.origin_x = w.origin_y = w.origin_z = 0;
@@ -31,13 +33,15 @@ struct full_lists {
     s->frame_steps = {};
     g_app.below_high_alt = g_app.below_objects_alt = true;
     g_app.in_menu = g_app.paused = false;
-    s->model_names[0] = "bench_tree.x";
+    s->model_names[0] = model_file ? model_file : "bench_tree.x";
     s->model_params[0] = {0, 0, 1, 1, 1, 1};
     s->model_count = 1;
-    frame* model = nullptr;
-    create_frame(nullptr, model, "bench_tree.x");
-    model->owned = false;
-    s->model_frames[0] = model;
+    if (!model_file) {
+      frame* model = nullptr;
+      create_frame(nullptr, model, "bench_tree.x");
+      model->owned = false;
+      s->model_frames[0] = model;
+    }
     // A 100 x 100 lattice over the middle of the grid, off every cell border (cells hold the
     // instances strictly inside them).
     const float side = 0.9f * s->size_anchor * static_cast<float>(s->num_anchors);

@@ -380,7 +380,9 @@ void refresh_after_move(scene& s, frame& f) {
   }
 }
 
-void move_step(scene& s, scene_proxie& w, frame& f, int tool, const drag_quantities& q) {
+// Every object of a move writes the status line, so only the last one's text can stay: `report`
+// is false for the others, which then format nothing (a readout costs more than the move).
+void move_step(scene& s, scene_proxie& w, frame& f, int tool, const drag_quantities& q, bool report) {
   switch (tool) {
     case 1:
       f.move_by(q.wx, 0, 0);
@@ -390,11 +392,11 @@ void move_step(scene& s, scene_proxie& w, frame& f, int tool, const drag_quantit
         auto& v = static_cast<visual&>(f);
         v.depth -= 0.005f * q.dy;
         rebuild(s, v);
-        status(w, "Height = %3.1f", static_cast<double>(v.depth));
+        if (report) status(w, "Height = %3.1f", static_cast<double>(v.depth));
         return;
       }
       f.move_by(0, -q.sv, 0);
-      w.status_text = format_object_position(w, f);
+      if (report) w.status_text = format_object_position(w, f);
       return;
     case 4:
       f.move_by(0, 0, q.wz);
@@ -418,7 +420,7 @@ void move_step(scene& s, scene_proxie& w, frame& f, int tool, const drag_quantit
       return;
   }
   refresh_after_move(s, f);
-  w.status_text = format_object_position(w, f);
+  if (report) w.status_text = format_object_position(w, f);
 }
 
 }  // namespace
@@ -488,15 +490,16 @@ void edit_selected_by_drag(scene& s, scene_proxie& w, int x, int y, int px, int 
   // An edit may create or delete nothing, but walk a copy: a node's own refresh must not shift
   // the list under the loop.
   std::vector<frame*> nodes;
-  for (int i = 0; i < n; ++i) nodes.push_back(w.selected_objects[i]);
+  nodes.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    if (frame* f = w.selected_objects[i]) nodes.push_back(f);
   for (frame* f : nodes) {
-    if (!f) continue;
     if (tool == 10)
       rotate_step(s, w, *f, q.dx);
     else if (tool == 17 || tool == 18 || tool == 20 || tool == 23)
       scale_step(s, w, *f, tool, q.dx, q.dy);
     else
-      move_step(s, w, *f, tool, q);
+      move_step(s, w, *f, tool, q, f == nodes.back());
   }
 }
 

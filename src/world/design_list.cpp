@@ -26,8 +26,13 @@ int design_list::find(const frame* node) const {
   return -1;
 }
 
+// One pass: a window selection offers thousands of nodes, most of them once the list is full.
 bool design_list::append(frame* node) {
-  if (!node || contains(node) || count() >= capacity) return false;
+  if (!node) return false;
+  const int n = count();
+  if (n >= capacity) return false;
+  for (int i = 0; i < n; ++i)
+    if (entries_[static_cast<std::size_t>(i)].get() == node) return false;
   entries_[static_cast<std::size_t>(count_++)].reset(node);
   return true;
 }

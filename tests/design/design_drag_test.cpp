@@ -109,6 +109,8 @@ TEST_F(DesignDrag, StraightDownTheMoveFollowsTheMouseAtTheSelectionsDistance) {
   EXPECT_NEAR(a->get_z(), -2 * 400 * 10 / (H * p22), 1e-3);
   EXPECT_NEAR(b->get_x() - 10, a->get_x(), 1e-3);
   EXPECT_EQ(a->get_y(), 0);
+  // Each object reports in turn: the last one's readout stays.
+  EXPECT_EQ(g_scene_proxie.status_text, format_object_position(g_scene_proxie, *b));
   // Near objects move as if 100 m away.
   g_scene_proxie.clear_selection();
   mesh* near_one = add(a_mesh(), 0, 0, 0, 5);

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "scene_graph/hierarchy.h"
 #include "scene_graph/light.h"
 #include "scene_graph/mesh.h"
+#include "scene_graph/robot.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/visual.h"
 #include "scenery/array.h"
@@ -286,6 +288,51 @@ TEST_F(DesignObjects, AFileThatFailsToLoadLeavesTheNodePlacedAndSelected) {
   EXPECT_EQ(f->type, frame::type_mesh);
   EXPECT_TRUE(g_scene_proxie.is_selected(f));
   EXPECT_TRUE(logged("missing.x"));
+}
+
+// The program's own samples of "common", one of each kind the window offers, each loaded whole:
+// the crane animated and driven by its script, the crates a group of three, the raft floating on
+// its hull, the surfaces, the array and the decal with their pictures.
+TEST_F(DesignObjects, TheBundledSamplesCreateTheirKindsAndLoad) {
+  namespace fs = std::filesystem;
+  const fs::path common = fs::path(QUELMAR_RUNTIME_DIR) / "common";
+  fs::create_directories(fs::path(tree.root()) / "common");
+  for (const char* file : {"crane_anim_robo.x", "crane_anim_robo.txt", "crate_group.x", "raft_float.x", "deck.jpg",
+                           "asphalt_road.jpg", "gravel_track.jpg", "sand_patch.jpg", "grass_runway.jpg",
+                           "shrub_array.dds", "oil_decal.dds"}) {
+    std::error_code ec;
+    fs::copy_file(common / file, fs::path(tree.root()) / "common" / file, ec);
+    ASSERT_FALSE(ec) << file << ": " << ec.message();
+  }
+  struct sample {
+    const char* name;
+    int type;
+  } samples[] = {{"crane_anim_robo.x", frame::type_shierarchy}, {"crate_group.x", frame::type_hierarchy},
+                 {"raft_float.x", frame::type_floater},         {"asphalt_road.jpg", frame::type_visual},
+                 {"gravel_track.jpg", frame::type_visual},      {"sand_patch.jpg", frame::type_visual},
+                 {"grass_runway.jpg", frame::type_visual},      {"shrub_array.dds", frame::type_array},
+                 {"oil_decal.dds", frame::type_decal}};
+  for (const sample& x : samples) {
+    SCOPED_TRACE(x.name);
+    g_app.log_text.clear();
+    frame* f = create_design_object(s(), g_scene_proxie, std::string("common\\") + x.name);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->type, x.type);
+    EXPECT_FALSE(logged(x.name)) << g_app.log_text;
+  }
+  auto* crane = static_cast<SHierarchy*>(children_of(s().objects)[0]);
+  EXPECT_TRUE(crane->animated);
+  EXPECT_GT(crane->anim_length, 0);
+  const std::vector<frame*> driver = children_of(crane);
+  ASSERT_FALSE(driver.empty());
+  auto* script = dynamic_cast<robot*>(driver.back());
+  ASSERT_NE(script, nullptr);
+  EXPECT_GT(script->line_count, 3);
+  EXPECT_EQ(children_of(children_of(s().objects)[1]).size(), 3u);  // a node a crate
+  const frame* raft = children_of(s().objects)[2];
+  ASSERT_EQ(raft->child_count, 1);
+  EXPECT_GT(static_cast<const mesh*>(raft->children[0])->material_count, 0);
+  EXPECT_TRUE(static_cast<visual*>(children_of(s().objects)[6])->spare_flags[scene::runway_mark]);
 }
 
 struct clone_row {

@@ -1,15 +1,18 @@
 // The Scenery Object Design window worked with the toolkit's mouse messages on the main screen:
 // the tool word after each click, Add Object and Clone switching to the move tool, releasing
-// Move, the "Others" list (chosen through the drop-down's list), the tabs that keep design mode and the close box that ends it.
+// Move, the "Others" list (chosen through the drop-down's list), a sound's preview, the tabs that
+// keep design mode and the close box that ends it.
 #include <gtest/gtest.h>
 
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/sound_manager.h"
 #include "design/design_objects.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
@@ -17,6 +20,7 @@
 #include "support/box_model.h"
 #include "support/record_app.h"
 #include "support/temp_tree.h"
+#include "support/wave_file.h"
 #include "support/window_clicks.h"
 #include "world/scene_proxie.h"
 
@@ -75,6 +79,15 @@ class ObjectDesignWindow : public record_app_test {
     ASSERT_NE(list, nullptr);
     lay_out_window(list);
     click_text(list, text);
+  }
+  // The drop-down's choice as the toolkit hands it over: the line shown in the field, the
+  // drop-down the current child, event 11 to the window.
+  void choose_type(const char* type) {
+    gui_window* drop = types();
+    ASSERT_NE(drop, nullptr);
+    drop->select_child_list_text(type);
+    window->set_current_child(drop);
+    window->send(gui_event::child_released);
   }
   bool pressed(const char* text) const {
     const gui_rect* r = rect_with_text(window, text);
@@ -147,19 +160,45 @@ TEST_F(ObjectDesignWindow, AddObjectPlacesTheChosenFileAndSwitchesToMove) {
 }
 
 TEST_F(ObjectDesignWindow, OthersListsTheSectionNamesSorted) {
-  gui_window* drop = types();
-  ASSERT_NE(drop, nullptr);
-  // The drop-down's choice as the toolkit hands it over: the line shown in the field, the
-  // drop-down the current child, event 11 to the window.
-  drop->select_child_list_text("Others");
-  window->set_current_child(drop);
-  window->send(gui_event::child_released);
+  choose_type("Others");
   std::vector<std::string> got = lines(files());
   ASSERT_EQ(got.size(), 16u);
   EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), [](const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) < 0;
   }));
   EXPECT_NE(std::find(got.begin(), got.end(), "[LightArray]"), got.end());
+}
+
+TEST_F(ObjectDesignWindow, AChosenSoundPlaysAndTheNextLineStopsIt) {
+  g_sound_manager.audio_backend = platform::audio_backend::null;
+  ASSERT_TRUE(g_sound_manager.init());
+  std::array<sound_buffer*, scene_proxie::scene_sound_slots> slots{};
+  sound_buffer** const saved = g_scene_proxie.scene_sounds;
+  g_scene_proxie.scene_sounds = slots.data();
+  const sound_buffer* const& preview = slots.back();
+  auto plays = [&preview] {
+    const auto* log = preview && preview->buffer ? preview->buffer->command_log() : nullptr;
+    return log ? std::count(log->begin(), log->end(), "play once") : 0;
+  };
+  tree.file("common/bell.wav", wave_file(64));
+  tree.file("common/horn.wav", wave_file(64));
+
+  choose_type("Sounds");
+  EXPECT_EQ(lines(files()), (std::vector<std::string>{"bell.wav", "horn.wav"}));
+  click_line(files(), "bell.wav");
+  EXPECT_EQ(plays(), 1);
+  click_line(files(), "horn.wav");  // the bell goes, the horn plays once
+  EXPECT_EQ(plays(), 1);
+  // A line that is no sound leaves nothing playing.
+  choose_type("Models");
+  click_line(files(), "house.x");
+  EXPECT_EQ(preview, nullptr);
+
+  for (sound_buffer*& b : slots)
+    if (b) b->release();
+  g_scene_proxie.scene_sounds = saved;
+  g_sound_manager.release();
+  g_sound_manager.audio_backend = platform::audio_backend::openal;
 }
 
 TEST_F(ObjectDesignWindow, TabsKeepDesignModeTheCloseBoxEndsIt) {

@@ -1,5 +1,7 @@
 // Writes the bundled .x models and the textures they name: the common markers and hulls, the
-// lighthouse beam, the 3D palm of the array table and the scenery's buildings.
+// lighthouse beam, the 3D palm of the array table, a sample of each kind of object the design
+// window places (animated, grouped, floating, arrays, decals and surfaces) and the scenery's
+// buildings.
 // Usage: gen_models <runtime folder> <common|graphics|scenery>
 #include <algorithm>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "island.h"
+#include "model_paint.h"
 #include "tool_support.h"
 #include "xfile_writer.h"
 
@@ -389,6 +392,115 @@ int scenery_textures(const std::string& dir) {
   return 0;
 }
 
+// ---- Samples of the object kinds the Scenery Object Design window places from "common" ----
+
+// A dockside crane whose jib slews to and fro (an animated hierarchy), driven along the quay by
+// the robot script of the same name.
+x_model slewing_crane() {
+  x_model x;
+  x.ticks_per_second = 4800;
+  x_frame& crane = x.add("Crane");
+  mesh_builder& base = crane.geometry();
+  const int steel = base.add_material(paint(0.85, 0.65, 0.1));
+  const int dark = base.add_material(paint(0.2, 0.2, 0.22));
+  base.add_box({-2, 0, -2}, {2, 1, 2}, dark);
+  base.add_box({-0.6, 1, -0.6}, {0.6, 12, 0.6}, steel);
+  x_frame& jib = crane.add("Jib", translation({0, 12, 0}));
+  mesh_builder& arm = jib.geometry();
+  const int boom = arm.add_material(paint(0.85, 0.65, 0.1));
+  const int weight = arm.add_material(paint(0.3, 0.3, 0.32));
+  arm.add_box({-0.5, 0, -4}, {0.5, 1, 14}, boom);
+  arm.add_box({-1, -1, -5}, {1, 1, -3}, weight);
+  x_animation_set& slew = x.add_set("slew");
+  for (int k = 0; k <= 8; ++k)
+    slew.animate("Jib").rotations.push_back({std::uint32_t(k * 4800), rotation_of(rotation_y(0.8 * std::sin(2 * pi * k / 8)))});
+  return x;
+}
+
+// Up and down the quay, resting at each end.
+constexpr const char* crane_script =
+    "on_ground\n"
+    "set_speed 1\n"
+    "set_fps 30\n"
+    "move 0 0 30 0\n"
+    "wait 10\n"
+    "move 0 0 -30 0\n"
+    "wait 10\n"
+    "goto 3\n";
+
+// A row of crates, each a frame of its own that the group sets on the ground.
+x_model crate_group() {
+  x_model x;
+  for (int i = 0; i < 3; ++i) {
+    x_frame& crate = x.add("Crate" + std::to_string(i), translation({-3.0 + 3 * i, 0, 0}));
+    mesh_builder& m = crate.geometry();
+    m.add_box({-1.2, 0, -1.2}, {1.2, 2.4, 1.2}, m.add_material(paint(0.55, 0.42, 0.25)));
+  }
+  return x;
+}
+
+// A raft of planks on two floats, its waterline at y = 0.
+mesh_builder raft() {
+  mesh_builder m;
+  const int deck = m.add_material(colour(1, 1, 1, 1, "deck.jpg"));
+  const int floats = m.add_material(paint(0.9, 0.9, 0.85));
+  m.add_box({-2, 0.3, -2.5}, {2, 0.45, 2.5}, deck, 1);
+  for (double x : {-1.5, 1.5}) m.add_box({x - 0.35, -0.3, -2.5}, {x + 0.35, 0.3, 2.5}, floats);
+  return m;
+}
+
+int design_samples(const std::string& dir) {
+  if (!write_text(dir + "crane_anim_robo.x", slewing_crane().to_x())) return fail("crane_anim_robo.x");
+  if (!write_text(dir + "crane_anim_robo.txt", crane_script)) return fail("crane_anim_robo.txt");
+  if (!write_text(dir + "crate_group.x", crate_group().to_x())) return fail("crate_group.x");
+  if (!save(dir + "raft_float.x", raft(), "Raft")) return fail("raft_float.x");
+  // The surfaces: a road with its centre line, a gravel track, a sand patch and a grass strip
+  // with its edge markers.
+  if (!picture(dir + "asphalt_road.jpg", 64, 256, [](int x, int y, double& r, double& g, double& b) {
+        const bool line = x >= 30 && x < 34 && (y / 32) % 2 == 0;
+        r = g = b = line ? 0.9 : 0.22 + 0.05 * fbm(x / 4.0, y / 4.0, 3, 16, 301);
+      }))
+    return fail("asphalt_road.jpg");
+  if (!picture(dir + "gravel_track.jpg", 64, 256, [](int x, int y, double& r, double& g, double& b) {
+        const double t = 0.55 + 0.2 * fbm(x / 2.0, y / 2.0, 3, 32, 302) - (std::abs(x - 16) < 4 || std::abs(x - 48) < 4 ? 0.1 : 0);
+        r = 0.62 * t + 0.1;
+        g = 0.55 * t + 0.08;
+        b = 0.45 * t + 0.05;
+      }))
+    return fail("gravel_track.jpg");
+  if (!picture(dir + "sand_patch.jpg", 128, 128, [](int x, int y, double& r, double& g, double& b) {
+        const double t = 0.85 + 0.12 * fbm(x / 6.0, y / 6.0, 4, 16, 303);
+        r = 0.9 * t;
+        g = 0.8 * t;
+        b = 0.58 * t;
+      }))
+    return fail("sand_patch.jpg");
+  if (!picture(dir + "grass_runway.jpg", 64, 512, [](int x, int y, double& r, double& g, double& b) {
+        const bool marker = (x < 3 || x > 60) && (y / 64) % 2 == 0;
+        const double t = 0.8 + 0.2 * fbm(x / 4.0, y / 4.0, 3, 16, 304);
+        r = marker ? 0.95 : 0.25 * t;
+        g = marker ? 0.95 : 0.5 * t;
+        b = marker ? 0.95 : 0.15 * t;
+      }))
+    return fail("grass_runway.jpg");
+  // A shrub's picture for the scattered array, and an oil stain for the decal, both clear
+  // round the shape.
+  const int n = 64;
+  std::vector<std::uint32_t> shrub(std::size_t(n) * n, 0), stain(std::size_t(n) * n, 0);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double u = (x + 0.5) / n - 0.5, v = (y + 0.5) / n;
+      const double shade = 0.7 + 0.3 * fbm(x / 6.0, y / 6.0, 3, 0, 305);
+      if (std::fabs(u) < 0.45 * (1 - v * v) + 0.1 * fbm(x / 4.0, y / 4.0, 2, 0, 306) || (std::fabs(u) < 0.04 && v > 0.8))
+        shrub[std::size_t(y) * n + x] = argb(1, 0.18 * shade, 0.42 * shade, 0.12 * shade);
+      const double d = std::sqrt(u * u + (v - 0.5) * (v - 0.5)) + 0.08 * fbm(x / 5.0, y / 5.0, 2, 0, 307);
+      if (d < 0.42) stain[std::size_t(y) * n + x] = argb(0.8 * (1 - d / 0.42), 0.05, 0.05, 0.06);
+    }
+  if (!write_argb_dds(dir + "shrub_array.dds", shrub, n, n)) return fail("shrub_array.dds");
+  if (!write_argb_dds(dir + "oil_decal.dds", stain, n, n)) return fail("oil_decal.dds");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -406,6 +518,7 @@ int main(int argc, char** argv) {
                             {"anchor.x", "Anchor", anchor_buoy}, {"palm.x", "Palm", palm_model}};
     for (const model& m : models)
       if (!save(dir + m.file, m.make(), m.frame)) return fail(m.file);
+    if (const int failed = design_samples(dir)) return failed;
     return common_textures(dir);
   }
   if (item == "graphics") return save(root + "/graphics/beam.x", beam(), "Beam") ? 0 : fail("beam.x");
