@@ -15,6 +15,8 @@ class element;
 void new_vehicle_window_proc(gui_window* w, int event);
 void add_components_window_proc(gui_window* w, int event);
 void vehicle_elements_window_proc(gui_window* w, int event);
+void vehicle_properties_window_proc(gui_window* w, int event);
+void panel_design_window_proc(gui_window* w, int event);
 
 // ---- new vehicles
 // A component's name becomes a file name beside the vehicle's own (39 characters, as the
@@ -66,3 +68,17 @@ std::vector<std::string> chooser_words(std::string_view line);
 // in `note`, when the value is refused (not finite, out of the key's range, 0 where it divides).
 bool element_property_apply(vehicle& v, element& e, std::string_view line, std::string_view value, bool chooser,
                             std::string* note);
+
+// ---- properties
+// The list filled with the current vehicle's property lines, or the components note; the
+// elements note comes before the lines.
+void vehicle_properties_fill(gui_window* list);
+// A typed value set on every key the line's key part names, then the vehicle rebuilt; false, with
+// the reason in `why`, when the value is refused (not finite, out of the key's range, 0 where the
+// physics divides). Nothing without a current vehicle.
+bool vehicle_property_apply(std::string_view key_text, std::string_view value_text, std::string* why);
+// vehicle.cfg rewritten whole with the block, or without it; false (a status note) when the file
+// was not read whole or could not be written.
+bool write_user_preferences(bool with_block);
+// vehicle.cfg read again and the vehicle rebuilt at its place; false when it could not be read.
+bool reload_vehicle_cfg();
