@@ -82,3 +82,18 @@ bool vehicle_property_apply(std::string_view key_text, std::string_view value_te
 bool write_user_preferences(bool with_block);
 // vehicle.cfg read again and the vehicle rebuilt at its place; false when it could not be read.
 bool reload_vehicle_cfg();
+
+// ---- panel design
+// The panel's instruments, an empty line and the "[New]" lines (the program's own instruments,
+// the vehicle's instrument folders, then the shared ones), or the note of a vehicle without one.
+void instrument_list_fill(gui_window* list);
+// The seven placement lines of an instrument of the current vehicle's panel, its box shown alone.
+void instrument_properties_fill(gui_window* list, int index);
+// A value set on the placement keys the line names and the instrument's frame moved, turned or
+// scaled; false, with the reason in `why`, when refused (not finite, out of range, a scale not
+// above 0).
+bool instrument_property_apply(int index, std::string_view line, float value, std::string* why);
+// A first panel for the current vehicle: its folder and an empty panel.cfg, the panel keys put
+// into vehicle.cfg before the user's block, and the panel made; false when a file could not be
+// written (or vehicle.cfg was not read whole).
+bool create_vehicle_panel(const char* name);

@@ -153,23 +153,59 @@ std::string preference_block_lines(const vehicle& v) {
   return out;
 }
 
-std::string user_preferences_text(std::string_view cfg, bool with_block, std::string_view value_lines) {
+namespace {
+
+bool is_header(std::string_view line) {
+  while (!line.empty() && vf::is_blank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && vf::is_blank(line.back())) line.remove_suffix(1);
+  return line == preferences_header;
+}
+
+// The lines before the block, each ended by a line feed; `rest` the block's lines onwards.
+std::string lines_before_block(std::string_view cfg, std::string* rest) {
   std::string out;
-  out.reserve(cfg.size() + value_lines.size() + 32);
+  out.reserve(cfg.size() + 64);
   vf::lines in(cfg);
   std::string_view line;
   while (in.next(line)) {
-    std::string_view bare = line;
-    while (!bare.empty() && vf::is_blank(bare.front())) bare.remove_prefix(1);
-    while (!bare.empty() && vf::is_blank(bare.back())) bare.remove_suffix(1);
     // Only the line the program writes opens the block; a user's comment naming the words stays.
-    if (bare == preferences_header) break;
+    if (is_header(line)) {
+      if (rest) {
+        *rest = line;
+        *rest += '\n';
+        while (in.next(line)) {
+          rest->append(line);
+          *rest += '\n';
+        }
+      }
+      break;
+    }
+    // A carriage return left at a line's end means nothing to the reader: the line is written
+    // back without it, so that a second rewrite gives the same bytes.
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     out.append(line);
     out += '\n';
   }
+  return out;
+}
+
+}  // namespace
+
+std::string user_preferences_text(std::string_view cfg, bool with_block, std::string_view value_lines) {
+  std::string out = lines_before_block(cfg, nullptr);
   if (!with_block) return out;
   out.append(preferences_header);
   out += "\n\n";
   out.append(value_lines);
+  return out;
+}
+
+std::string insert_before_preferences(std::string_view cfg, std::string_view lines) {
+  std::string rest;
+  std::string out = lines_before_block(cfg, &rest);
+  out += '\n';
+  out.append(lines);
+  out += '\n';
+  out += rest;
   return out;
 }

@@ -33,3 +33,6 @@ constexpr std::string_view preferences_header = "// user preferences";
 // `with_block`, the header, an empty line and the value lines. Without a block the lines are
 // kept and nothing is added.
 std::string user_preferences_text(std::string_view cfg, bool with_block, std::string_view value_lines);
+// vehicle.cfg with `lines` put in before the block (or at the end without one), after an empty
+// line and followed by one: keys added later still give way to the user's block.
+std::string insert_before_preferences(std::string_view cfg, std::string_view lines);

@@ -12,7 +12,10 @@
 
 #include "dialogs/vehicle_editor_fixture.h"
 #include "effects/sprinkle.h"
+#include "support/fake_physics_world.h"
 #include "support/temp_tree.h"
+#include "vehicle/element.h"
+#include "vehicle/vehicle_preferences.h"
 
 namespace vehicle_properties_tests {
 
@@ -169,6 +172,38 @@ TEST_F(PropertiesWindow, ApplyRebuildsResizesTheSpraysAndUndocks) {
   EXPECT_FLOAT_EQ(v.fuel_time, 1200);
   EXPECT_TRUE(vehicle_property_apply("[body_alt] ", "0.6", nullptr));
   EXPECT_FLOAT_EQ(v.boat_alt, 0.6f);
+}
+
+// Every key a window shows, given the numbers a user may type (0, -1, far too large, not one):
+// whatever is taken, the vehicle's physics stays finite for 100 steps.
+TEST_F(PropertiesWindow, NoTypedValueBringsANaNIntoTheVehicle) {
+  struct group_t {
+    std::int32_t type;
+    int flaps_brakes_sails;
+  } groups[] = {{vehicle_type::airplane, 1}, {vehicle_type::helicopter, 0}, {vehicle_type::balloon, 0},
+                {vehicle_type::land, 0}, {vehicle_type::boat, 1}};
+  vehicle& v = sloop();
+  for (const group_t& g : groups) {
+    for (const preference_row& row : preference_rows(g.type)) {
+      if (!*row.key) continue;
+      for (const char* value : {"0", "-1", "1e30", "nan"}) {
+        ASSERT_TRUE(v.read_vehicle_cfg());
+        v.type = g.type;
+        v.has_engine = 1;
+        v.has_flaps = v.has_brakes = v.has_sails = g.flaps_brakes_sails;
+        v.rebuild_frames();
+        vehicle_property_apply(std::string(row.key) + " ", value, nullptr);
+        ASSERT_NE(v.root_element, nullptr);
+        fake_physics_world world;
+        world.run_frames(*v.root_element, 100);
+        const element& r = *v.root_element;
+        const bool finite = std::isfinite(r.position.x) && std::isfinite(r.position.y) &&
+                            std::isfinite(r.position.z) && std::isfinite(r.velocity.x) &&
+                            std::isfinite(r.velocity.y) && std::isfinite(r.velocity.z);
+        EXPECT_TRUE(finite) << g.type << " " << row.key << " " << value;
+      }
+    }
+  }
 }
 
 TEST_F(PropertiesWindow, SaveRestoreAndLoadAfterTheQuestions) {

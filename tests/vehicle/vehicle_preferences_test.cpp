@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scene_graph/frame.h"
+#include "support/fuzz_seeds.h"
 #include "support/vehicle_frames.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_preferences.h"
@@ -157,6 +158,34 @@ TEST(UserPreferencesText, TheBlockReadsBackToTheSameValues) {
   EXPECT_FLOAT_EQ(back.crew_mass, 90);
   EXPECT_FLOAT_EQ(back.boat_alt, 0.75f);
   EXPECT_FLOAT_EQ(back.prop_walk, 0.125f);
+}
+
+// Every bundled vehicle: its own values saved as a block read back the same (the gear aside,
+// which the loader places about the model), and Restore gives the file's bytes back.
+std::vector<std::string> without_gear(std::vector<std::string> lines) {
+  std::erase_if(lines, [](const std::string& l) { return l.rfind("[main_gear", 0) == 0 || l.rfind("[nose_gear", 0) == 0; });
+  return lines;
+}
+
+TEST(UserPreferencesText, TheBundledVehiclesSaveAndRestore) {
+  const std::vector<fuzz_seed> seeds = fuzz_seeds("vehicle_cfg_preferences");
+  ASSERT_GE(seeds.size(), 10u);
+  for (const fuzz_seed& seed : seeds) {
+    const std::string cfg(seed.bytes.begin(), seed.bytes.end());
+    vehicle v;
+    v.parse_vehicle_cfg(cfg);
+    v.apply_scale_factor();
+    const std::string block = preference_block_lines(v);
+    const std::string saved = user_preferences_text(cfg, true, block);
+    EXPECT_EQ(user_preferences_text(saved, false, ""), cfg) << seed.name;
+    vehicle back;
+    back.parse_vehicle_cfg(saved);
+    back.apply_scale_factor();
+    EXPECT_EQ(without_gear(preference_lines(back)), without_gear(preference_lines(v))) << seed.name;
+    const std::string with_panel = insert_before_preferences(saved, "x\t[panel_name]\n");
+    EXPECT_NE(with_panel.find("\nx\t[panel_name]\n\n// user preferences\n"), std::string::npos) << seed.name;
+    EXPECT_EQ(with_panel.substr(with_panel.size() - block.size()), block) << seed.name;
+  }
 }
 
 }  // namespace vehicle_preferences_tests
