@@ -1,9 +1,11 @@
 // The vehicle editor's windows left open on an unchanged vehicle: one tick of "Vehicle Elements"
 // over a launch grown to the full 256 elements, and one of "Add Vehicle Components" over a launch
 // assembled from the full 64 components, each from the laid-out program folder on the record
-// device, after a first tick that built the lists. Goal: under 20 us a tick each.
+// device, after a first tick that built the lists; and one tick of "Panel Design" on a panel of 128
+// instruments with the slider at rest and nothing picked. Goal: under 20 us a tick each.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,8 @@
 #include "dialogs/vehicle_editor.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "panels/panel.h"
+#include "platform/gfx/record_device.h"
 #include "scene/scene.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_load.h"
@@ -79,4 +83,38 @@ void BM_ComponentsWindowTickOf64Components(benchmark::State& state) {
 }
 BENCHMARK(BM_ComponentsWindowTickOf64Components)->Unit(benchmark::kMicrosecond);
 
+void panel_design_tick(benchmark::State& state) {
+  gfx::record_config() = gfx::record_adapter_config{};
+  auto adapter = gfx::create_adapter(gfx::backend::record);
+  gfx::present_params p;
+  p.back_buffer_width = 1280;
+  p.back_buffer_height = 1024;
+  if (adapter->create_device(p, 0, g_app.device) != gfx::ok) {
+    state.SkipWithError("no record device");
+    return;
+  }
+  g_draw_2d.restore_device_objects();
+  g_gui.fit_to_viewport();
+  vehicle v;
+  std::snprintf(v.name, sizeof v.name, "%s", "bench");
+  v.panel = new panel;
+  for (int i = 0; i < panel::max_instruments; ++i) v.panel->add_instrument("speed", false);
+  scene& s = g_scene;
+  vehicle* saved = s.current_vehicle;
+  s.current_vehicle = &v;
+  g_gui.open_child(panel_design_window_proc, 0);
+  gui_window* w = g_gui.find_child_by_callback(panel_design_window_proc);
+  if (!w) {
+    state.SkipWithError("no window");
+    return;
+  }
+  w->send(gui_event::tick);  // the lists are built once
+  for (auto _ : state) w->send(gui_event::tick);
+  w->close();
+  s.current_vehicle = saved;
+  v.delete_panel();
+}
+
 }  // namespace
+
+BENCHMARK(panel_design_tick)->Unit(benchmark::kMicrosecond);

@@ -38,6 +38,8 @@ void link_dialogs() {
   p.new_vehicle = new_vehicle_window_proc;
   p.add_components = add_components_window_proc;
   p.vehicle_elements = vehicle_elements_window_proc;
+  p.vehicle_properties = vehicle_properties_window_proc;
+  p.panel_design = panel_design_window_proc;
   p.video_graphics = video_graphics_window_proc;
   p.sound_properties = sound_properties_window_proc;
   p.graphic_settings = graphic_settings_window_proc;

@@ -151,12 +151,7 @@ void rebuild_lists(gui_window& w) {
     if (gui_window* p = slot_of<gui_window>(w, property_list)) p->clear_list();
     reset_editor(w);
     g_vehicle_draw_steps.elements_window_open = links.element_editing = true;
-    scene& s = g_scene;
-    if (s.main_camera.parent) {
-      s.detach_camera(true);
-      s.main_camera.look_pitch = s.main_camera.look_heading = 0.5f;
-      s.mouse.view_pitch = s.mouse.view_heading = 0.5f;
-    }
+    chase_from_cockpit();
   } else {
     for (slot s : {element_list, property_list})
       if (gui_window* l = slot_of<gui_window>(w, s)) l->clear_list();

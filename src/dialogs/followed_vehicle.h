@@ -5,6 +5,7 @@
 
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "scene/scene.h"
 #include "scene/vehicle_serial.h"
 #include "vehicle/vehicle.h"
 
@@ -50,4 +51,14 @@ inline void place_top_right(gui_window& w, float x2, float y2) {
   const float s = d.screen_scale_y * 480.0f / 780.0f;
   w.set_scale(s, s);
   w.set_position(d.screen_scale_x - s * x2, d.screen_scale_y - s * y2);
+}
+
+// A camera sitting in a vehicle goes to the chase view, looking straight ahead: the editor
+// windows show the vehicle from outside.
+inline void chase_from_cockpit() {
+  scene& s = g_scene;
+  if (!s.main_camera.parent) return;
+  s.detach_camera(true);
+  s.main_camera.look_pitch = s.main_camera.look_heading = 0.5f;
+  s.mouse.view_pitch = s.mouse.view_heading = 0.5f;
 }

@@ -15,6 +15,8 @@ class element;
 void new_vehicle_window_proc(gui_window* w, int event);
 void add_components_window_proc(gui_window* w, int event);
 void vehicle_elements_window_proc(gui_window* w, int event);
+void vehicle_properties_window_proc(gui_window* w, int event);
+void panel_design_window_proc(gui_window* w, int event);
 
 // ---- new vehicles
 // A component's name becomes a file name beside the vehicle's own (39 characters, as the
@@ -66,3 +68,32 @@ std::vector<std::string> chooser_words(std::string_view line);
 // in `note`, when the value is refused (not finite, out of the key's range, 0 where it divides).
 bool element_property_apply(vehicle& v, element& e, std::string_view line, std::string_view value, bool chooser,
                             std::string* note);
+
+// ---- properties
+// The list filled with the current vehicle's property lines, or the components note; the
+// elements note comes before the lines.
+void vehicle_properties_fill(gui_window* list);
+// A typed value set on every key the line's key part names, then the vehicle rebuilt; false, with
+// the reason in `why`, when the value is refused (not finite, out of the key's range, 0 where the
+// physics divides). Nothing without a current vehicle.
+bool vehicle_property_apply(std::string_view key_text, std::string_view value_text, std::string* why);
+// vehicle.cfg rewritten whole with the block, or without it; false (a status note) when the file
+// was not read whole or could not be written.
+bool write_user_preferences(bool with_block);
+// vehicle.cfg read again and the vehicle rebuilt at its place; false when it could not be read.
+bool reload_vehicle_cfg();
+
+// ---- panel design
+// The panel's instruments, an empty line and the "[New]" lines (the program's own instruments,
+// the vehicle's instrument folders, then the shared ones), or the note of a vehicle without one.
+void instrument_list_fill(gui_window* list);
+// The seven placement lines of an instrument of the current vehicle's panel, its box shown alone.
+void instrument_properties_fill(gui_window* list, int index);
+// A value set on the placement keys the line names and the instrument's frame moved, turned or
+// scaled; false, with the reason in `why`, when refused (not finite, out of range, a scale not
+// above 0).
+bool instrument_property_apply(int index, std::string_view line, float value, std::string* why);
+// A first panel for the current vehicle: its folder and an empty panel.cfg, the panel keys put
+// into vehicle.cfg before the user's block, and the panel made; false when a file could not be
+// written (or vehicle.cfg was not read whole).
+bool create_vehicle_panel(const char* name);

@@ -1,6 +1,6 @@
 // Draws the pictures and writes the text that are compiled into the program: the loading
-// pictures, the GUI's knob, bar and tile bitmaps, the speak and zoom buttons, the free camera's
-// compass and pitch strips, the radar screen overlay, the handheld GPS and the instruments'
+// pictures, the default vehicle picture, the GUI's knob, bar and tile bitmaps, the speak and zoom
+// buttons, the free camera's compass and pitch strips, the radar screen overlay, the handheld GPS and the instruments'
 // control panel, the start screen's background, title, boats and button pictures, the message
 // box's pictures and the About text.
 // Usage: gen_resources <output folder>
@@ -225,6 +225,13 @@ bool loading_pictures() {
   canvas big = seascape(1024, 512, 0.58, 7101);
   sailboat(big, 780, 360, 110);
   return save_jpg("rcdata173.jpg", big, 90);
+}
+
+// The picture of a vehicle whose folder has no vehicle.jpg, 256 x 256: a sailing boat on the sea.
+bool default_vehicle_picture() {
+  canvas c = seascape(256, 256, 0.6, 7201);
+  sailboat(c, 128, 175, 120);
+  return save_jpg("picture552.jpg", c);
 }
 
 // ---- GUI bitmaps (black is transparent) ----
@@ -775,6 +782,7 @@ int main(int argc, char** argv) {
   }
   dir = argv[1];
   if (!loading_pictures()) return fail("loading pictures");
+  if (!default_vehicle_picture()) return fail("default vehicle picture");
   if (!knob()) return fail("knob");
   if (!bars_and_tiles()) return fail("bars and tiles");
   if (!speak_button()) return fail("speak button");
