@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "dialogs/situation_windows.h"
 #include "dialogs/status_line.h"
 #include "dialogs/vehicle_editor.h"
 #include "dialogs/weather_windows.h"
@@ -45,6 +46,10 @@ void link_dialogs() {
   p.graphic_settings = graphic_settings_window_proc;
   p.land_settings = land_settings_window_proc;
   p.water_settings = water_settings_window_proc;
+  p.select_situation = select_situation_window_proc;
+  p.load_situation = load_situation_window_proc;
+  p.save_situation = save_situation_window_proc;
+  p.situation_editor = situation_editor_window_proc;
   scene::window_table& s = g_scene.windows;
   s.weather_and_time = weather_and_time_window_proc;
   s.keys_and_controls = keys_and_controls_window_proc;

@@ -575,8 +575,9 @@ class scene : public shared_mesh_table {
   // Writes situation_text whole or not at all (a failure, a refused name, is logged); nothing at
   // all in menu mode or while the window is minimised or closing. With `picture`, the frame at
   // half the client size as JPEG beside the file, and that picture copied beside the situation
-  // last applied when it has none (never over an existing file).
-  void write_situation(const std::string& path, const char* description, bool picture);
+  // last applied when it has none (never over an existing file). False when the situation's text
+  // was not written.
+  bool write_situation(const std::string& path, const char* description, bool picture);
   // Empties the scene, reads the file into g_situation (with a path; a file that cannot be read
   // leaves the scene empty) and builds the world from the record: camera, time, clouds, sea,
   // wind, current, waves, precipitation, scenery, animals, a new weather target.

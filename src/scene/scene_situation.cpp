@@ -198,19 +198,20 @@ std::string scene::situation_text(const char* description, std::string* refused)
   return out;
 }
 
-void scene::write_situation(const std::string& path, const char* description, bool picture) {
-  if (g_app.in_menu || g_app.idle) return;
+bool scene::write_situation(const std::string& path, const char* description, bool picture) {
+  if (g_app.in_menu || g_app.idle) return false;
   std::string refused;
   const std::string text = situation_text(description, &refused);
   if (!refused.empty()) {
     situation_text::log_unwritable_name(path, refused);
-    return;
+    return false;
   }
   if (!write_file(path, text)) {
     g_app.log_message("Situation %s could not be written", path.c_str());
     g_app.report_unwritten(path, "the position is not kept");
+    return false;
   }
-  if (!picture || !g_app.device) return;
+  if (!picture || !g_app.device) return true;
 
   int width = 0, height = 0;
   if (g_app.main_window) platform::client_size(g_app.main_window, width, height);
@@ -220,12 +221,12 @@ void scene::write_situation(const std::string& path, const char* description, bo
   }
   gfx::texture_ptr shot;
   render_snapshot(shot, width / 2, height / 2, false);
-  if (!shot) return;  // the snapshot logged why
+  if (!shot) return true;  // the snapshot logged why
   std::vector<std::uint8_t> encoded;
   const std::string picture_file = situation_text::picture_path(path);
   if (gfx::encode_texture(*shot, gfx::image_file::jpg, encoded) != gfx::ok) {
     g_app.log_message("Picture %s could not be made", picture_file.c_str());
-    return;
+    return true;
   }
   shot.reset();
   const std::string bytes(encoded.begin(), encoded.end());
@@ -236,6 +237,7 @@ void scene::write_situation(const std::string& path, const char* description, bo
   // The situation applied last gets this picture when it has none of its own.
   const std::string& last = g_scene_proxie.situation_name;
   if (!last.empty()) copy_picture_if_missing(situation_text::picture_path(last), bytes);
+  return true;
 }
 
 // ---------------------------------------------------------------- applying

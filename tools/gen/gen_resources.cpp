@@ -347,6 +347,69 @@ bool zoom_in_button() {
   return save_jpg("rcdata546.jpg", c);
 }
 
+// The situation editor's other map tools, 64 x 64 like Zoom In: dark signs on white.
+bool map_tool_buttons() {
+  const int n = 64;
+  rgb ink{0.08, 0.10, 0.14}, red{0.80, 0.12, 0.10};
+  auto flag = [&](canvas& c) {  // a route's waypoint: a small flag
+    c.line(20, 52, 20, 14, 4, ink);
+    c.paint(red, [](double x, double y) { return clamp01(std::min(std::min(x - 21, 40 - x), std::min(y - 14, 30 - y))); });
+  };
+  {
+    canvas c(n, n, {1, 1, 1});  // Zoom Out: the glass with a minus
+    c.ring(26, 26, 15, 5, ink);
+    c.line(37, 37, 54, 54, 8, ink);
+    c.line(18, 26, 34, 26, 4, ink);
+    if (!save_jpg("rcdata547.jpg", c)) return false;
+  }
+  for (int add = 0; add < 2; ++add) {  // Add Waypoint, Delete Waypoint
+    canvas c(n, n, {1, 1, 1});
+    flag(c);
+    c.line(38, 46, 56, 46, 4, ink);
+    if (add) c.line(47, 37, 47, 55, 4, ink);
+    if (!save_jpg(add ? "rcdata544.jpg" : "rcdata545.jpg", c)) return false;
+  }
+  {
+    canvas c(n, n, {1, 1, 1});  // Set Next Waypoint: an arrow to a flag
+    flag(c);
+    c.line(36, 50, 56, 50, 4, ink);
+    c.line(36, 50, 44, 43, 4, ink);
+    c.line(36, 50, 44, 57, 4, ink);
+    if (!save_jpg("rcdata543.jpg", c)) return false;
+  }
+  {
+    canvas c(n, n, {1, 1, 1});  // Move Selected: arrows four ways
+    c.line(12, 32, 52, 32, 4, ink);
+    c.line(32, 12, 32, 52, 4, ink);
+    for (int k = 0; k < 4; ++k) {
+      double a = k * pi / 2, ex = 32 + 20 * std::cos(a), ey = 32 + 20 * std::sin(a);
+      c.line(ex, ey, ex - 8 * std::cos(a - 0.6), ey - 8 * std::sin(a - 0.6), 4, ink);
+      c.line(ex, ey, ex - 8 * std::cos(a + 0.6), ey - 8 * std::sin(a + 0.6), 4, ink);
+    }
+    if (!save_jpg("rcdata542.jpg", c)) return false;
+  }
+  {
+    canvas c(n, n, {1, 1, 1});  // Move To Point: cross-hairs on a point
+    c.ring(32, 32, 16, 4, ink);
+    c.line(32, 6, 32, 24, 4, ink);
+    c.line(32, 40, 32, 58, 4, ink);
+    c.line(6, 32, 24, 32, 4, ink);
+    c.line(40, 32, 58, 32, 4, ink);
+    c.disc(32, 32, 4, red);
+    if (!save_jpg("rcdata541.jpg", c)) return false;
+  }
+  return true;
+}
+
+// The backdrop of the situation windows' lists and texts (487): pale paper, lighter at the top.
+// (A vehicle without a picture shows 552, the default vehicle picture; New shows 455, the
+// editors' add badge.)
+bool situation_pictures() {
+  canvas paper(256, 256, {1, 1, 1});
+  paper.paint(rgb{0.80, 0.88, 0.95}, [](double, double y) { return 0.2 + 0.6 * y / 256; });
+  return save_jpg("rcdata487.jpg", paper);
+}
+
 // ---- Free camera strips and radar screen: white marks on black ----
 
 // Heading strip, 1024 x 64. The overlay centres heading h (radians, clockwise from north) on
@@ -603,7 +666,10 @@ bool button_pictures() {
   struct badge { const char* name; rgb colour; int sign; };
   const badge badges[] = {{"rcdata497.png", {0.15, 0.45, 0.80}, 0}, {"rcdata403.png", {0.35, 0.40, 0.45}, 1},
                           {"rcdata402.png", {0.20, 0.60, 0.35}, 2}, {"rcdata499.png", {0.90, 0.55, 0.10}, 3},
-                          {"rcdata405.png", {0.75, 0.15, 0.12}, 4}};
+                          {"rcdata405.png", {0.75, 0.15, 0.12}, 4},
+                          // The situation windows' Close, Edit, New and Start.
+                          {"rcdata494.png", {0.75, 0.15, 0.12}, 4}, {"rcdata511.png", {0.55, 0.35, 0.70}, 5},
+                          {"rcdata406.png", {0.90, 0.55, 0.10}, 3}};
   for (const badge& b : badges) {
     layered l(256, 144);
     const double cx = 24, cy = 72, r = 20;
@@ -645,6 +711,10 @@ bool button_pictures() {
           if (u < 0 || u > 1) return 0.0;
           return clamp01(std::min(12 * k * (1 - u) - std::fabs(y - cy), x - X(-8)) + 0.5);
         });
+        break;
+      case 5:  // edit: a pencil, its point down to the left
+        l.line(X(-8), Y(8), X(10), Y(-10), 7 * k, ink);
+        l.line(X(-13), Y(13), X(-8), Y(8), 3 * k, ink);
         break;
       default:  // exit: a cross
         l.line(X(-11), Y(-11), X(11), Y(11), 5 * k, ink);
@@ -787,6 +857,8 @@ int main(int argc, char** argv) {
   if (!bars_and_tiles()) return fail("bars and tiles");
   if (!speak_button()) return fail("speak button");
   if (!zoom_in_button()) return fail("zoom button");
+  if (!map_tool_buttons()) return fail("map tools");
+  if (!situation_pictures()) return fail("situation pictures");
   if (!compass_strip()) return fail("compass strip");
   if (!pitch_strip()) return fail("pitch strip");
   if (!radar_overlay()) return fail("radar overlay");
