@@ -47,6 +47,8 @@ void link_dialogs() {
   s.external_camera = external_camera_window_proc;
   s.panel_selection = panel_selection_window_proc;
   s.water_settings = water_settings_window_proc;
+  s.aviation_autopilot = aviation_autopilot_window_proc;
+  s.marine_autopilot = marine_autopilot_window_proc;
   g_scene_proxie.draw_status_line = [](gui_window*) {
     draw_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
   };
