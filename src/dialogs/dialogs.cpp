@@ -58,6 +58,8 @@ void link_dialogs() {
   s.water_settings = water_settings_window_proc;
   s.select_vehicles = select_vehicles_window_proc;
   s.vehicle_gallery = vehicle_gallery_window_proc;
+  s.aviation_autopilot = aviation_autopilot_window_proc;
+  s.marine_autopilot = marine_autopilot_window_proc;
   g_scene_proxie.draw_status_line = [](gui_window*) {
     draw_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
   };

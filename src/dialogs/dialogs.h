@@ -82,6 +82,9 @@ void land_settings_window_proc(gui_window* w, int event);
 // Holds the sea's wave worker while open (every frame's waves are then made on the main thread);
 // the hold ends however the window stops being open.
 void water_settings_window_proc(gui_window* w, int event);
+// The automatic pilot of the current vehicle: aircraft and balloons, and the surface types.
+void aviation_autopilot_window_proc(gui_window* w, int event);
+void marine_autopilot_window_proc(gui_window* w, int event);
 // The tooltip a Graphic, Land or Water Settings window draws for its hovered control, and its box
 // (x1, y1, x2, y2); false when the hovered rect has none.
 bool hovered_settings_tooltip(const gui_window* w, float box[4], const char** text);

@@ -75,7 +75,7 @@ counted_scene_sounds::counted_scene_sounds() {
   g_sound_manager.audio_backend = platform::audio_backend::null;
   EXPECT_TRUE(g_sound_manager.init());
   tree_.file("sound.wav", wave_file(64));
-  for (int slot : {4, 8}) EXPECT_TRUE(g_sound_manager.load_wave("sound.wav", slots_[static_cast<std::size_t>(slot)]));
+  for (int slot : {4, 5, 7, 8}) EXPECT_TRUE(g_sound_manager.load_wave("sound.wav", slots_[static_cast<std::size_t>(slot)]));
   saved_ = g_scene_proxie.scene_sounds;
   g_scene_proxie.scene_sounds = slots_.data();
 }

@@ -46,8 +46,8 @@ struct gps_world_values {
   draw_2d::draw_watch watch;
 };
 
-// The scene sounds 4 (click) and 8 (mark) loaded on the null sound device into slots of the
-// test's own; plays are counted from their buffers' command logs.
+// The scene sounds 4 (click), 5 (check), 7 (beep) and 8 (mark) loaded on the null sound device
+// into slots of the test's own; plays are counted from their buffers' command logs.
 class counted_scene_sounds {
  public:
   counted_scene_sounds();
