@@ -36,6 +36,7 @@ void link_dialogs() {
   p.select_animals = select_animals_window_proc;
   p.select_vehicles = select_vehicles_window_proc;
   p.vehicle_gallery = vehicle_gallery_window_proc;
+  p.adjust_vehicles = adjust_vehicles_window_proc;
   p.new_vehicle = new_vehicle_window_proc;
   p.add_components = add_components_window_proc;
   p.vehicle_elements = vehicle_elements_window_proc;

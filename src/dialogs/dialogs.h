@@ -75,6 +75,8 @@ void select_vehicle_window_proc(gui_window* w, int event);
 // The gallery of the indexed vehicles' pictures (request 41, key Y); a picture replaces the user's
 // vehicle.
 void vehicle_gallery_window_proc(gui_window* w, int event);
+// Any scene vehicle's state changed on the spot, and the hub of the vehicle windows (request 24).
+void adjust_vehicles_window_proc(gui_window* w, int event);
 void video_graphics_window_proc(gui_window* w, int event);
 void sound_properties_window_proc(gui_window* w, int event);
 void graphic_settings_window_proc(gui_window* w, int event);

@@ -51,21 +51,6 @@ gui_rect* button(gui_window& w, float x1, float y1, float x2, float y2, const ch
   return r;
 }
 
-// The frame, scaled down and centred on a screen too small for it.
-void frame_window(gui_window& w, float x1, float y1, float x2, float y2, const char* title) {
-  w.clear();
-  w.open = true;
-  w.slots.fill(nullptr);
-  w.set_frame(x1, y1, x2, y2, style_dialog);
-  w.set_title(title);
-  const draw_2d& d = g_draw_2d;
-  const float s = std::min({1.0f, 0.98f * 2 * d.screen_scale_x / (x2 - x1), 0.98f * 2 * d.screen_scale_y / (y2 - y1)});
-  if (s < 1) {
-    w.set_scale(s, s);
-    w.set_position(-0.5f * (x1 + x2) * s, -0.5f * (y1 + y2) * s);
-  }
-}
-
 // Every index name, or those of one vessel class, sorted.
 void fill_available(gui_window& list, int vessel_class) {
   list.clear_list();
@@ -136,7 +121,7 @@ void refresh_scene_list(gui_window& w) {
 }
 
 void build_select_vehicles(gui_window& w) {
-  frame_window(w, -1.4f, -1.3f, 1.4f, 1.28f, "Select Vehicles");
+  vw::frame_window(w, -1.4f, -1.3f, 1.4f, 1.28f, "Select Vehicles");
   heading(w, -1.35f, 1.1f, -0.5f, 1.2f, "Available Vehicles");
   gui_window* available = child(w, -1.35f, 0.17f, -0.5f, 1.08f, style_list);
   heading(w, -1.35f, 0.03f, -0.5f, 0.13f, "Vessel Type");
@@ -259,7 +244,7 @@ void child_pressed(gui_window& w) {
 // ---------------------------------------------------------------- Select Vehicle
 
 void build_select_vehicle(gui_window& w) {
-  frame_window(w, -1, -1.3f, 1, 1.28f, "Select Vehicle");
+  vw::frame_window(w, -1, -1.3f, 1, 1.28f, "Select Vehicle");
   heading(w, -0.95f, 1.1f, -0.05f, 1.2f, "Available Vehicles");
   gui_window* available = child(w, -0.95f, 0.1f, -0.05f, 1.08f, style_list);
   gui_rect* pic = w.add_rect(0.05f, 0.1f, 0.95f, 1.2f, kind_picture);

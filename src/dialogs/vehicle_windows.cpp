@@ -45,6 +45,20 @@ vehicle* scene_vehicle(int i) {
 
 }  // namespace
 
+void frame_window(gui_window& w, float x1, float y1, float x2, float y2, const char* title) {
+  w.clear();
+  w.open = true;
+  w.slots.fill(nullptr);
+  w.set_frame(x1, y1, x2, y2, style_dialog);
+  w.set_title(title);
+  const draw_2d& d = g_draw_2d;
+  const float s = std::min({1.0f, 0.98f * 2 * d.screen_scale_x / (x2 - x1), 0.98f * 2 * d.screen_scale_y / (y2 - y1)});
+  if (s < 1) {
+    w.set_scale(s, s);
+    w.set_position(-0.5f * (x1 + x2) * s, -0.5f * (y1 + y2) * s);
+  }
+}
+
 bool class_keeps(int line, int index_type, float size) {
   const bool boat = index_type == index_boat;
   switch (line) {

@@ -14,6 +14,10 @@ class situation;
 
 namespace vehicle_windows {
 
+// A window emptied and framed as an open dialog with its title, scaled down and centred on a
+// screen too small for the frame.
+void frame_window(gui_window& w, float x1, float y1, float x2, float y2, const char* title);
+
 // The lines of the vessel-type list, in order.
 inline constexpr const char* vessel_classes[] = {"All types",  "Small Boat", "Large Boat", "Small Ship",
                                                  "Large Ship", "Submarine",  "Aircraft",   "Land Vehicle"};

@@ -18,6 +18,7 @@
 #include "vehicle/replay_limits.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_effects.h"
+#include "vehicle/vehicle_files.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -246,6 +247,24 @@ bool take_replay_file(vehicle& v, std::string_view data, const std::string& path
   v.replay_clock = v.replay[0].time;
   std::snprintf(v.replay_file, sizeof v.replay_file, "%s", path.c_str());
   return true;
+}
+
+std::string replay_vehicle_name(const std::string& path) {
+  const auto native = g_file_util.resolve(path);
+  std::string head;
+  const auto extent = native ? platform::read_file_prefix(*native, name_bytes, head) : platform::read_extent::failed;
+  const char* why = nullptr;
+  if (extent == platform::read_extent::failed) why = "it can't be opened";
+  else if (head.size() < name_bytes) why = "the file is shorter than its name field";
+  else if (head.find('\0') == std::string::npos) why = "the name field holds no end of text";
+  std::string name = why ? std::string() : head.substr(0, head.find('\0'));
+  if (!why && vehicle_files::check_name(name, name_bytes - 1) != vehicle_files::name_check::ok)
+    why = "its vehicle name is no folder name";
+  if (why) {
+    g_app.log_message("Replay %.200s not loaded: %s", path.c_str(), why);
+    return {};
+  }
+  return name;
 }
 
 void vehicle::clear_replay() {
