@@ -69,21 +69,11 @@ int level(float h, float e) { return static_cast<int>(std::min(std::max(h * e, 0
 template <class Apply>
 void import_bitmap(designer_state& d, const std::string& path, Apply apply) {
   if (!d.has_grid()) return;
-  const auto native = g_file_util.resolve(path);
-  std::FILE* f = native ? std::fopen(native->c_str(), "rb") : nullptr;
-  if (!f) return;
-  const char* file = native->c_str();
   bitmap_rows bmp;
-  const char* why = nullptr;
-  bool ok = read_bitmap_header(f, bmp, why);
-  if (ok && bmp.bits != 8) why = "not 8 bits per pixel", ok = false;
-  if (ok && (bmp.width <= 0 || bmp.height <= 0)) why = "empty or top-down picture", ok = false;
-  if (ok && bmp.width > terrain::max_grid_side) why = "wider than any grid", ok = false;
-  if (!ok) {
-    std::fclose(f);
-    g_app.log_message("Scenery designer: %s is refused (%s); the grid is unchanged", file, why);
-    return;
-  }
+  std::string native;
+  std::FILE* f = designer_open_bitmap(path, bmp, native);
+  if (!f) return;
+  const char* file = native.c_str();
   if (bmp.width != d.columns || bmp.height != d.rows)
     g_app.log_message("Scenery designer: %s is %d x %d pixels for a grid of %d x %d; what fits is imported", file,
                       bmp.width, bmp.height, d.columns, d.rows);

@@ -12,6 +12,7 @@
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "design/designer_state.h"
+#include "environment/bitmap_rows.h"
 #include "environment/terrain.h"
 #include "environment/terrain_io.h"
 #include "platform/clock.h"
@@ -92,6 +93,22 @@ bool designer_write_file(const std::string& name, const std::string& data) {
     return false;
   }
   return true;
+}
+
+std::FILE* designer_open_bitmap(const std::string& path, bitmap_rows& bmp, std::string& native) {
+  const auto found = g_file_util.resolve(path);
+  std::FILE* f = found ? std::fopen(found->c_str(), "rb") : nullptr;
+  if (!f) return nullptr;
+  native = *found;
+  const char* why = nullptr;
+  bool ok = read_bitmap_header(f, bmp, why);
+  if (ok && bmp.bits != 8) why = "not 8 bits per pixel", ok = false;
+  if (ok && (bmp.width <= 0 || bmp.height <= 0)) why = "empty or top-down picture", ok = false;
+  if (ok && bmp.width > terrain::max_grid_side) why = "wider than any grid", ok = false;
+  if (ok) return f;
+  std::fclose(f);
+  g_app.log_message("Scenery designer: %s is refused (%s); nothing is read from it", native.c_str(), why);
+  return nullptr;
 }
 
 std::int16_t designer_height(float metres) {

@@ -3,6 +3,7 @@
 // and Edit Textures windows work on it; it lives for the whole run.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 namespace gfx {
 class effect;
 }
+struct bitmap_rows;
 
 // One vertex of the editors' mesh: x the vertex column, z the vertex row, y the height in vertex
 // units; texture coordinates 1 carry the texture index.
@@ -31,6 +33,12 @@ struct designer_state {
   static constexpr int max_table = 16;      // entries scenery.txt may list
   static constexpr int max_textures = 8;    // the editor's table and the volume's slices
   static constexpr std::int16_t missing = -9999;
+
+  // Both where the effect's type is complete.
+  designer_state();
+  ~designer_state();
+  designer_state(const designer_state&) = delete;
+  designer_state& operator=(const designer_state&) = delete;
 
   // ---- the elevation tile
   char scenery_name[name_size] = "New_Scenery";
@@ -150,6 +158,9 @@ void designer_release_elevations(designer_state& d);
 // Writes a program path whole or not at all (temporary file and rename); false, logged, when
 // nothing was written and the previous file stays.
 bool designer_write_file(const std::string& name, const std::string& data);
+// Opens a program path's 8-bit bottom-up bitmap no wider than the largest grid: the open file
+// (the caller closes it), its layout and native path; null when missing or refused (logged).
+std::FILE* designer_open_bitmap(const std::string& path, bitmap_rows& bmp, std::string& native);
 // Height of a computed value as the grid stores it: truncated, then held to 16 bits.
 std::int16_t designer_height(float metres);
 

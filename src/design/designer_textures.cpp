@@ -62,6 +62,9 @@ bool hex_word(std::string_view w, std::uint32_t& out) {
 
 }  // namespace
 
+designer_state::designer_state() = default;
+designer_state::~designer_state() = default;
+
 bool designer_read_scenery_txt(designer_state& d) {
   d.num_textures = 0;
   d.num_arrays = 0;
@@ -129,21 +132,11 @@ bool designer_write_scenery_txt(designer_state& d) {
 
 bool designer_read_texture_map(designer_state& d) {
   if (!d.texture_map || !d.has_grid()) return false;
-  const auto native = g_file_util.resolve(d.folder_path("txt.bmp"));
-  std::FILE* f = native ? std::fopen(native->c_str(), "rb") : nullptr;
-  if (!f) return false;
-  const char* file = native->c_str();
   bitmap_rows bmp;
-  const char* why = nullptr;
-  bool ok = read_bitmap_header(f, bmp, why);
-  if (ok && bmp.bits != 8) why = "not 8 bits per pixel", ok = false;
-  if (ok && (bmp.width <= 0 || bmp.height <= 0)) why = "empty or top-down picture", ok = false;
-  if (ok && bmp.width > terrain::max_grid_side) why = "wider than any grid", ok = false;
-  if (!ok) {
-    std::fclose(f);
-    g_app.log_message("Scenery designer: %s is refused (%s)", file, why);
-    return false;
-  }
+  std::string native;
+  std::FILE* f = designer_open_bitmap(d.folder_path("txt.bmp"), bmp, native);
+  if (!f) return false;
+  const char* file = native.c_str();
   if (bmp.width != d.columns || bmp.height < d.rows)
     g_app.log_message("Scenery designer: %s is %d x %d pixels for a grid of %d x %d; what fits is read", file,
                       bmp.width, bmp.height, d.columns, d.rows);

@@ -17,16 +17,14 @@
 #include "design/designer_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "design/designer_editor_fixture.h"
 #include "support/record_app.h"
-#include "support/temp_tree.h"
-#include "support/window_clicks.h"
 #include "world/scene_proxie.h"
 
 namespace elevation_editor_test {
 
 constexpr int side = 40;
 constexpr float north = 0.01f;
-constexpr int wm_keydown = 256, wm_char = 258, wm_mousewheel = 522, key_enter = 13;
 
 std::string grid_bytes(const std::vector<int>& cells) {
   std::vector<std::int16_t> v(cells.begin(), cells.end());
@@ -41,32 +39,10 @@ std::vector<int> read_grid(const std::string& bytes) {
   return out;
 }
 
-gui_rect* rect_with_tooltip(const gui_window& w, const char* tip) {
-  for (int i = 1; i <= w.rect_count; ++i)
-    if (gui_rect* r = w.rect_at(i); r && r->tooltip && std::strcmp(r->tooltip, tip) == 0) return r;
-  return nullptr;
-}
-
-// The designer's record reset between tests: it is one global for the whole run.
-void reset_record() {
-  designer_state& d = g_designer_state;
-  designer_release_elevations(d);
-  designer_release_textures(d);
-  d.~designer_state();
-  new (&d) designer_state();
-}
-
-class ElevationEditor : public record_app_test {
+class ElevationEditor : public designer_editor_test {
  protected:
   void SetUp() override {
-    record_app_test::SetUp();
-    make_device(640, 480);
-    screen_.enter();
-    saved_scenery_ = g_scene_proxie.scenery_name;
-    saved_tick_ = designer_tick_ms;
-    designer_tick_ms = [this] { return now; };
-    reset_record();
-    g_scene_proxie.scenery_name = "bay";
+    designer_editor_test::SetUp();
     tree.file("scenery/bay/elev.hdr", elevation_header_text(0, 0, north, north, side, side));
     std::vector<int> cells(side * side, 0);
     cells[3 * side + 4] = -9999;
@@ -74,50 +50,12 @@ class ElevationEditor : public record_app_test {
     // Straight down over cell (20, 20).
     set_scenery_editor_view(g_designer_state, 20, 20, 10, -1.5707964f, 0);
   }
-  void TearDown() override {
-    g_gui.set_callback(nullptr);
-    screen_.leave();
-    reset_record();
-    designer_tick_ms = saved_tick_;
-    g_scene_proxie.scenery_name = saved_scenery_;
-    g_draw_2d.g_gui_request = 0;
-    record_app_test::TearDown();
-  }
   void open_editor() {
-    g_draw_2d.g_gui_request = 13;
-    g_gui.dispatch_request();
+    open(13);
     ASSERT_EQ(g_gui.callback, elevation_editor_window_proc);
-    lay_out_window(&g_gui);
   }
-  void click_tip(const char* tip) { click_in_root(g_gui, rect_with_tooltip(g_gui, tip)); }
-  void click_button(const char* text) { click_in_root(g_gui, rect_with_text(&g_gui, text)); }
-  // A press and release of the left button on the canvas at a back-buffer pixel.
-  void press_canvas(int x, int y, int buttons = 1) {
-    g_gui.handle_mouse_move(x, y, 0);
-    g_gui.handle_mouse_button(x, y, buttons);
-    g_gui.handle_mouse_up();
-  }
-  // The edit field under the label, typed and entered.
-  void enter_field(const char* label, const std::string& text) {
-    const gui_rect* l = rect_with_text(&g_gui, label);
-    ASSERT_NE(l, nullptr) << label;
-    gui_rect* field = g_gui.rect_at(g_gui.index_of(l) + 1);
-    ASSERT_EQ(field->kind, kind_edit_field);
-    type_in_root(g_gui, field, text);
-    g_gui.handle_key_message(nullptr, wm_keydown, key_enter);
-    g_gui.handle_key_message(nullptr, wm_char, key_enter);
-  }
-  std::string field_text(const char* label) {
-    const gui_rect* l = rect_with_text(&g_gui, label);
-    return l ? g_gui.rect_at(g_gui.index_of(l) + 1)->text : "";
-  }
+  std::string field_text(const char* label) { return field(label) ? field(label)->text : ""; }
   std::vector<int> saved_grid() { return read_grid(tree.read("scenery/bay/elev.bin")); }
-
-  temp_tree tree;
-  main_screen_windows screen_;
-  std::int32_t now = 1000;
-  std::string saved_scenery_;
-  std::function<std::int32_t()> saved_tick_;
 };
 
 TEST_F(ElevationEditor, OpensOnTheFilesWithTheDepthsOfTheCellSize) {
@@ -174,8 +112,8 @@ TEST_F(ElevationEditor, ToolsAreExclusiveAndFieldsAreHeldToTheirRanges) {
   open_editor();
   click_tip("Add Altitude");
   click_tip("Set Altitude");
-  EXPECT_FALSE(rect_with_tooltip(g_gui, "Add Altitude")->checked);
-  EXPECT_TRUE(rect_with_tooltip(g_gui, "Set Altitude")->checked);
+  EXPECT_FALSE(with_tooltip("Add Altitude")->checked);
+  EXPECT_TRUE(with_tooltip("Set Altitude")->checked);
   EXPECT_EQ(g_designer_state.elevation_tool, 3);
   click_tip("Set Altitude");
   EXPECT_EQ(g_designer_state.elevation_tool, 0);

@@ -16,41 +16,17 @@
 #include "design/designer_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
-#include "support/record_app.h"
-#include "support/temp_tree.h"
-#include "support/window_clicks.h"
+#include "design/designer_editor_fixture.h"
 #include "world/scene_proxie.h"
 
 namespace texture_editor_test {
 
 constexpr int side = 40;
-constexpr int wm_keydown = 256, wm_char = 258, key_enter = 13;
 
-gui_rect* with_tooltip(const char* tip) {
-  for (int i = 1; i <= g_gui.rect_count; ++i)
-    if (gui_rect* r = g_gui.rect_at(i); r && r->tooltip && std::strcmp(r->tooltip, tip) == 0) return r;
-  return nullptr;
-}
-
-void reset_record() {
-  designer_state& d = g_designer_state;
-  designer_release_elevations(d);
-  designer_release_textures(d);
-  d.~designer_state();
-  new (&d) designer_state();
-}
-
-class TextureEditor : public record_app_test {
+class TextureEditor : public designer_editor_test {
  protected:
   void SetUp() override {
-    record_app_test::SetUp();
-    make_device(640, 480);
-    screen_.enter();
-    saved_scenery_ = g_scene_proxie.scenery_name;
-    saved_tick_ = designer_tick_ms;
-    designer_tick_ms = [] { return 1000; };
-    reset_record();
-    g_scene_proxie.scenery_name = "bay";
+    designer_editor_test::SetUp();
     tree.file("scenery/bay/elev.hdr", elevation_header_text(0, 0, 0.01f, 0.01f, side, side));
     std::vector<std::int16_t> cells(side * side, 5);
     tree.file("scenery/bay/elev.bin", elevation_grid_bytes(cells.data(), cells.size()));
@@ -61,33 +37,6 @@ class TextureEditor : public record_app_test {
       write_picture(tree.root() + "/graphics/" + name, 4, 4, std::vector<std::uint32_t>(16, 0xff208040));
     set_scenery_editor_view(g_designer_state, 20, 20, 10, -1.5707964f, 0);
   }
-  void TearDown() override {
-    g_gui.set_callback(nullptr);
-    screen_.leave();
-    reset_record();
-    designer_tick_ms = saved_tick_;
-    g_scene_proxie.scenery_name = saved_scenery_;
-    g_draw_2d.g_gui_request = 0;
-    record_app_test::TearDown();
-  }
-  void open(int request) {
-    g_draw_2d.g_gui_request = request;
-    g_gui.dispatch_request();
-    lay_out_window(&g_gui);
-  }
-  void click_tip(const char* tip) { click_in_root(g_gui, with_tooltip(tip)); }
-  void click_button(const char* text) { click_in_root(g_gui, rect_with_text(&g_gui, text)); }
-  gui_rect* field(const char* label) {
-    const gui_rect* l = rect_with_text(&g_gui, label);
-    return l ? g_gui.rect_at(g_gui.index_of(l) + 1) : nullptr;
-  }
-  void enter_field(const char* label, const std::string& text) {
-    gui_rect* f = field(label);
-    ASSERT_NE(f, nullptr) << label;
-    type_in_root(g_gui, f, text);
-    g_gui.handle_key_message(nullptr, wm_keydown, key_enter);
-    g_gui.handle_key_message(nullptr, wm_char, key_enter);
-  }
   // The answer of the open question, as the message box gives it.
   void answer(int result, const char* reply) {
     draw_2d& d2 = g_draw_2d;
@@ -96,11 +45,6 @@ class TextureEditor : public record_app_test {
     g_gui.send(gui_event::message_box_answer);
   }
   int map_cell(int r, int c) const { return g_designer_state.texture_map[r * side + c]; }
-
-  temp_tree tree;
-  main_screen_windows screen_;
-  std::string saved_scenery_;
-  std::function<std::int32_t()> saved_tick_;
 };
 
 TEST_F(TextureEditor, OpensWithTheTablesPicturesAndAGeneratedMapWrittenAtOnce) {
@@ -126,9 +70,7 @@ TEST_F(TextureEditor, APictureChosenUnderTheSetToolIsPaintedAndSaved) {
   EXPECT_STREQ(field("Texture Value")->text, "2.0");
   EXPECT_STREQ(field("Index")->text, "2");
   EXPECT_STREQ(field("Max Alt")->text, "9000.00");
-  g_gui.handle_mouse_move(320, 240, 0);
-  g_gui.handle_mouse_button(320, 240, 1);
-  g_gui.handle_mouse_up();
+  press_canvas(320, 240);
   click_tip("Save Changes");
   const std::string bmp = tree.read("scenery/bay/txt.bmp");
   ASSERT_GT(bmp.size(), 1078u + 20 * side + 21);

@@ -1,0 +1,122 @@
+// The elevation editor in the running program on the bundled island: Design -> Elevations takes
+// the root, the set tool raises a hill in the sea by presses on the view, Save writes the tile,
+// and Resume Situation has the terrain read it again: the world's height there is the hill's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "app/d3d_app.h"
+#include "design/designer_state.h"
+#include "design/designer_windows.h"
+#include "gui/gui.h"
+#include "platform/window.h"
+#include "scene/scene.h"
+#include "support/program_start.h"
+#include "world/scene_proxie.h"
+
+using namespace platform;
+
+namespace elevation_design_program {
+
+class ElevationDesignProgram : public program_start {
+ protected:
+  ElevationDesignProgram() {
+    windowed_mouse_ = true;
+    client_width_ = 640;
+    client_height_ = 480;
+  }
+  std::int32_t frame_interval(int) const override { return 50; }
+  std::int32_t draw_interval() const override { return 50; }
+  void click_tooltip(const char* tip) {
+    for (int i = 1; i <= g_gui.rect_count; ++i)
+      if (const gui_rect* r = g_gui.rect_at(i); r->tooltip && std::strcmp(r->tooltip, tip) == 0) {
+        int x = 0, y = 0;
+        client_pixel(&g_gui, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2), x, y);
+        now_ += 1000;
+        mouse(msg::mouse_move, 0, x, y);
+        mouse(msg::left_down, mouse_flag_left, x, y);
+        mouse(msg::left_up, 0, x, y);
+        return;
+      }
+    FAIL() << tip;
+  }
+};
+
+// A cell of the sea whose neighbours within four cells are all sea, nearest the grid's middle.
+bool sea_cell(const designer_state& d, int& row, int& column) {
+  for (int ring = 0; ring < std::max(d.rows, d.columns); ++ring)
+    for (int r = d.rows / 2 - ring; r <= d.rows / 2 + ring; ++r)
+      for (int c = d.columns / 2 - ring; c <= d.columns / 2 + ring; ++c) {
+        if (r < 4 || c < 4 || r >= d.rows - 4 || c >= d.columns - 4) continue;
+        bool sea = true;
+        for (int i = -4; i <= 4 && sea; ++i)
+          for (int j = -4; j <= 4 && sea; ++j) sea = d.elevations[(r + i) * d.columns + c + j] < -2;
+        if (sea) {
+          row = r;
+          column = c;
+          return true;
+        }
+      }
+  return false;
+}
+
+TEST_F(ElevationDesignProgram, AHillRaisedInTheSeaIsSavedAndStandsInTheWorldOnResume) {
+  scene_proxie& w = g_scene_proxie;
+  ASSERT_TRUE(w.scenery_loaded) << g_app.log_text;
+  step(3);
+  draw();
+  now_ += 1000;
+  choose(3, 3);  // Design -> Elevations
+  step(1);
+  ASSERT_EQ(g_gui.callback, elevation_editor_window_proc) << "Design -> Elevations takes the root";
+  designer_state& d = g_designer_state;
+  ASSERT_TRUE(d.has_grid()) << g_app.log_text;
+  EXPECT_STREQ(d.scenery_name, w.scenery_name.c_str());
+
+  // Over a sea cell, looking straight down.
+  int row = 0, column = 0;
+  ASSERT_TRUE(sea_cell(d, row, column));
+  set_scenery_editor_view(d, static_cast<float>(column), static_cast<float>(row), 10, -1.5707964f, 0);
+  designer_fill_view(d, true);
+  draw();
+  // The value and size typed into their fields, then the set tool taken (it reads the fields).
+  for (int i = 1; i <= g_gui.rect_count; ++i) {
+    gui_rect* r = g_gui.rect_at(i);
+    if (!r->text || r->kind != kind_label) continue;
+    if (std::strcmp(r->text, "Altitude Value") == 0) g_gui.rect_at(i + 1)->set_text("40");
+    if (std::strcmp(r->text, "Brush Size") == 0) g_gui.rect_at(i + 1)->set_text("3");
+  }
+  click_tooltip("Set Altitude");
+  ASSERT_EQ(d.elevation_tool, 3);
+  designer_place_camera(d, d.view_pitch, d.view_heading, d.view_altitude);
+  int picked_row = 0, picked_column = 0;
+  for (int i = 0; i < 6; ++i) {
+    now_ += 1000;
+    mouse(msg::mouse_move, 0, W / 2, H / 2);
+    mouse(msg::left_down, mouse_flag_left, W / 2, H / 2);
+    mouse(msg::left_up, 0, W / 2, H / 2);
+  }
+  ASSERT_TRUE(designer_pick_vertex(d, static_cast<float>(W) / 2, static_cast<float>(H) / 2, picked_row, picked_column));
+  const int cell_row = static_cast<int>(std::ceil(d.window_z)) + picked_row;
+  const int cell_column = static_cast<int>(std::ceil(d.window_x)) + picked_column;
+  EXPECT_NEAR(d.picked_height, 40, 1);
+  click_tooltip("Save Changes");
+  EXPECT_EQ(w.status_text, "Elevations saved") << g_app.log_text;
+
+  click_tooltip("Resume Situation");
+  step(2);
+  EXPECT_NE(g_gui.callback, elevation_editor_window_proc);
+  EXPECT_FALSE(d.elevations) << "leaving frees the designer's grid";
+  // Where the raised cell lies in the world, the terrain now stands at the hill's height.
+  terrain& t = g_scene.terrain;
+  float lon = 0, lat = 0, x = 0, z = 0;
+  t.grid_to_geo_linear(static_cast<float>(cell_column) * t.cell_size, static_cast<float>(cell_row) * t.cell_size,
+                       &lon, &lat);
+  t.geo_to_world(lon, lat, &x, &z);
+  float height = 0;
+  t.height_at(x, z, &height);
+  EXPECT_NEAR(height + w.origin_y, 40, 3);
+}
+
+}  // namespace elevation_design_program
