@@ -1,8 +1,9 @@
 // The whole frame as the program draws it: the scene started on the GL device in a 1280 x 720
 // window from the bundled situation (or one named by QUELMAR_FRAME_SITUATION), settled, then N
-// frames of frame_move + render + present, the start screen's Resume taken first. Two runs:
+// frames of frame_move + render + present, the start screen's Resume taken first. The runs:
 // - frame: the frames as the program runs them, in ms per frame (wall and CPU time);
 // - frame_external_camera: the same with the External Camera window open (its picture drawn too);
+// - frame_water_settings: the same with the Water Settings window open (the wave worker held);
 // - frame_steps: each step of the render sequence bracketed by glFinish, so that its GL work is
 //   charged to it: the update, each off-screen pass, sky, terrain, sea, objects, vehicles,
 //   clouds, weather, overlay, present; "other" is what is left of the render. The brackets
@@ -334,21 +335,34 @@ void frame(benchmark::State& state) {
   describe(state);
 }
 
-// The frames with the External Camera window open, as Tools -> Camera opens it: every frame also
-// draws the current vehicle's camera picture. Against "frame", what that window costs.
-void frame_external_camera(benchmark::State& state) {
+// The frames with a window open from the start of the run, closed after it; `worker` adds whether
+// the sea's wave worker was held meanwhile.
+void frame_with_window(benchmark::State& state, gui_window_proc proc, const char* missing, bool worker) {
   running_scene* run = scene_for(state);
   if (!run) return;
-  const gui_window_proc camera = g_scene.windows.external_camera;
-  if (camera) g_gui.open_child(camera, 0);
+  if (proc) g_gui.open_child(proc, 0);
   const double cpu0 = cpu_seconds();
   for (auto _ : state) run->frame();
   const double frames = static_cast<double>(state.iterations());
   state.counters["cpu_ms"] = 1000 * (cpu_seconds() - cpu0) / frames;
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-  if (!camera) state.SetLabel("no External Camera window registered");
-  if (camera) g_gui.close_child(camera);
+  if (worker) state.counters["worker_held"] = g_scene.terrain.worker_paused() ? 1 : 0;
+  if (!proc) state.SetLabel(missing);
+  if (proc) g_gui.close_child(proc);
   describe(state);
+}
+
+// The frames with the External Camera window open, as Tools -> Camera opens it: every frame also
+// draws the current vehicle's camera picture. Against "frame", what that window costs.
+void frame_external_camera(benchmark::State& state) {
+  frame_with_window(state, g_scene.windows.external_camera, "no External Camera window registered", false);
+}
+
+// The frames with the Water Settings window open, as Change -> Water opens it: the sea's wave
+// worker is held while it is open, so the frame makes its waves itself. Against "frame", what
+// that costs: about one wave synthesis as sea_bench times it.
+void frame_water_settings(benchmark::State& state) {
+  frame_with_window(state, g_scene.windows.water_settings, "no Water Settings window registered", true);
 }
 
 // Times the frames step by step. With `finish`, each step's GL work is finished inside it (the
@@ -423,6 +437,7 @@ void frame_thread(benchmark::State& state) { time_steps(state, false); }
 const int timed_frames = env_count("QUELMAR_FRAME_COUNT", 40);
 BENCHMARK(frame)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_external_camera)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(frame_water_settings)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_steps)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_thread)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -289,8 +289,12 @@ void answered(vehicle& v) {
       break;
     case option_load: v.reload_elements(); break;
     case option_save:
-      v.write_elements_cfg();
-      v.reload_elements();
+      // Read back only what was written: after a failed write the old file would replace the
+      // user's unsaved elements.
+      if (v.write_elements_cfg())
+        v.reload_elements();
+      else
+        g_scene_proxie.status_text = "elements.cfg cannot be written; the elements are kept as they are";
       break;
     default: break;
   }

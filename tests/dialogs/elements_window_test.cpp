@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,33 @@ TEST_F(ElementsWindow, SaveThenLoadGivesTheSameFile) {
   EXPECT_EQ(tree.read("vehicles/cart/elements.cfg"), saved);
   tick(w);
   EXPECT_EQ(line_text(element_list(w), 1), "2. wheel - steer");
+}
+
+// A folder that takes no file (here elements.cfg is a folder in the way, as a read-only folder
+// refuses it): Save Elements says so, writes nothing beside it, and the typed change stays in the
+// vehicle rather than the old file being read back over it.
+TEST_F(ElementsWindow, ASaveThatCannotBeWrittenKeepsTheElements) {
+  vehicle& v = sample();
+  gui_window* w = open_window();
+  pick(w, 0, "[mass]");
+  set(w, "1500");
+  ASSERT_FLOAT_EQ(v.elements[0]->mass, 1500);
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(tree.root()) / "vehicles" / "cart";
+  fs::remove(folder / "elements.cfg");
+  fs::create_directories(folder / "elements.cfg" / "in_the_way");
+  platform::forget_listings();
+  g_app.log_text.clear();
+  press(w, "Save Elements");
+  answer("Yes");
+  EXPECT_NE(g_app.log_text.find("cannot be written"), std::string::npos) << g_app.log_text;
+  EXPECT_NE(g_scene_proxie.status_text.find("cannot be written"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(folder / "elements.cfg"));
+  std::vector<std::string> files;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"elements.cfg"}) << "nothing partial beside it";
+  EXPECT_EQ(v.element_count, 4);
+  EXPECT_FLOAT_EQ(v.elements[0]->mass, 1500) << "the unsaved change kept";
 }
 
 }  // namespace elements_window_tests
