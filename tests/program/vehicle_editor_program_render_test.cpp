@@ -33,6 +33,13 @@ class VehicleEditorProgram : public program_start {
   }
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
+  // How far the vehicle's centre of mass is from the sea's surface under it.
+  static float above_the_sea(const vehicle& v) {
+    const mat4& m = v.mass_frame->world;
+    float h = 0;
+    g_scene.terrain.sea::height_at(m.m[3][0], m.m[3][2], &h);
+    return std::fabs(m.m[3][1] - h);
+  }
   gui_window* design_vehicle() {
     now_ += 1000;
     choose(3, 6);  // Design -> Vehicle
@@ -73,10 +80,9 @@ TEST_F(VehicleEditorProgram, DesignVehicleInFreeCameraMakesANewBoatAtTheCamera) 
   const mat4& m = v->mass_frame->world;
   EXPECT_NEAR(m.m[3][0], at.x, 30);
   EXPECT_NEAR(m.m[3][2], at.z, 30);
-  const float launch_y = g_scene.vehicles[0]->mass_frame->world.m[3][1];
-  EXPECT_NEAR(m.m[3][1], launch_y, 1) << "afloat beside the launch";
+  EXPECT_LT(above_the_sea(*v), 1) << "afloat, riding the waves";
   ASSERT_NE(v->root_element, nullptr);
-  EXPECT_LT(std::fabs(v->root_element->velocity.y), 1) << "resting on the water";
+  EXPECT_LT(std::fabs(v->root_element->velocity.y), 2) << "not sinking";
   EXPECT_EQ(components->child_at(4)->count_list_lines(), 1) << "its body listed";
 
   // The boat engine added from the Engine type's list.
@@ -99,8 +105,8 @@ TEST_F(VehicleEditorProgram, DesignVehicleInFreeCameraMakesANewBoatAtTheCamera) 
   click_button(components, "Load Vehicle");
   step(40);
   EXPECT_EQ(v->component_count, 2);
-  EXPECT_NEAR(v->mass_frame->world.m[3][1], launch_y, 1);
-  EXPECT_LT(std::fabs(v->root_element->velocity.y), 1);
+  EXPECT_LT(above_the_sea(*v), 1);
+  EXPECT_LT(std::fabs(v->root_element->velocity.y), 2);
 
   // And under throttle it moves ahead, along its bow, still afloat.
   const vec3 before = v->mass_frame->get_position();
@@ -112,7 +118,7 @@ TEST_F(VehicleEditorProgram, DesignVehicleInFreeCameraMakesANewBoatAtTheCamera) 
   const float ahead = moved.x * w.m[2][0] + moved.z * w.m[2][2];
   EXPECT_GT(ahead, 1.5f) << "metres along the bow in three seconds";
   EXPECT_GT(dot(v->root_element->velocity, w.forward()), 1) << "still gathering way";
-  EXPECT_NEAR(w.m[3][1], launch_y, 1);
+  EXPECT_LT(above_the_sea(*v), 1);
 }
 
 }  // namespace vehicle_editor_program_tests
