@@ -158,4 +158,12 @@ TEST_F(TextureEditor, SwitchingEditorsKeepsTheViewPoint) {
   EXPECT_FALSE(g_designer_state.texture_map);  // the texture editor let go of its map
 }
 
+TEST_F(TextureEditor, ARefusedMapIsReplacedInMemoryButItsFileIsLeftAlone) {
+  tree.file("scenery/bay/txt.bmp", "B");
+  open(14);
+  EXPECT_TRUE(logged("txt.bmp is refused"));
+  EXPECT_EQ(map_cell(10, 10), 1);  // generated from the rules
+  EXPECT_EQ(tree.read("scenery/bay/txt.bmp"), "B");
+}
+
 }  // namespace texture_editor_test

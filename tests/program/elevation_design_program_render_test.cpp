@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/d3d_app.h"
+#include "app/file_util.h"
+#include "platform/files.h"
 #include "design/designer_state.h"
 #include "design/designer_windows.h"
 #include "gui/gui.h"
@@ -28,6 +32,16 @@ class ElevationDesignProgram : public program_start {
   }
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
+  // The running scene's Design menu entry (3 Elevations, 4 Textures), which takes the root.
+  void open_from_design_menu(int entry, gui_window_proc editor) {
+    ASSERT_TRUE(g_scene_proxie.scenery_loaded) << g_app.log_text;
+    step(3);
+    draw();
+    now_ += 1000;
+    choose(3, entry);
+    step(1);
+    ASSERT_EQ(g_gui.callback, editor) << "the Design menu's entry " << entry << " takes the root";
+  }
   void click_tooltip(const char* tip) {
     for (int i = 1; i <= g_gui.rect_count; ++i)
       if (const gui_rect* r = g_gui.rect_at(i); r->tooltip && std::strcmp(r->tooltip, tip) == 0) {
@@ -63,16 +77,19 @@ bool sea_cell(const designer_state& d, int& row, int& column) {
 
 TEST_F(ElevationDesignProgram, AHillRaisedInTheSeaIsSavedAndStandsInTheWorldOnResume) {
   scene_proxie& w = g_scene_proxie;
-  ASSERT_TRUE(w.scenery_loaded) << g_app.log_text;
-  step(3);
-  draw();
-  now_ += 1000;
-  choose(3, 3);  // Design -> Elevations
-  step(1);
-  ASSERT_EQ(g_gui.callback, elevation_editor_window_proc) << "Design -> Elevations takes the root";
+  open_from_design_menu(3, elevation_editor_window_proc);
+  if (HasFatalFailure()) return;
   designer_state& d = g_designer_state;
   ASSERT_TRUE(d.has_grid()) << g_app.log_text;
   EXPECT_STREQ(d.scenery_name, w.scenery_name.c_str());
+  // Saved unedited, the island's grid keeps its bytes.
+  const auto bin = g_file_util.resolve(d.tile_path(".bin"));
+  ASSERT_TRUE(bin.has_value());
+  std::string before, after;
+  ASSERT_TRUE(platform::read_whole_file(*bin, before));
+  click_tooltip("Save Changes");
+  ASSERT_TRUE(platform::read_whole_file(*bin, after));
+  EXPECT_TRUE(before == after) << "an unedited save changed the grid file";
 
   // Over a sea cell, looking straight down.
   int row = 0, column = 0;
@@ -117,6 +134,43 @@ TEST_F(ElevationDesignProgram, AHillRaisedInTheSeaIsSavedAndStandsInTheWorldOnRe
   float height = 0;
   t.height_at(x, z, &height);
   EXPECT_NEAR(height + w.origin_y, 40, 3);
+}
+
+TEST_F(ElevationDesignProgram, ATexturePaintedAndSavedIsInTheTerrainsMapOnResume) {
+  scene_proxie& w = g_scene_proxie;
+  open_from_design_menu(4, texture_editor_window_proc);
+  if (HasFatalFailure()) return;
+  designer_state& d = g_designer_state;
+  ASSERT_TRUE(d.has_grid() && d.texture_map) << g_app.log_text;
+  ASSERT_GE(d.num_textures, 2);
+  set_scenery_editor_view(d, static_cast<float>(d.columns / 2), static_cast<float>(d.rows / 2), 10, -1.5707964f, 0);
+  designer_fill_view(d, true);
+  draw();
+  designer_place_camera(d, d.view_pitch, d.view_heading, d.view_altitude);
+  int row = 0, column = 0;
+  ASSERT_TRUE(designer_pick_vertex(d, static_cast<float>(W) / 2, static_cast<float>(H) / 2, row, column));
+  const int cell = (static_cast<int>(std::ceil(d.window_z)) + row) * d.columns + static_cast<int>(std::ceil(d.window_x)) + column;
+  const int painted = (d.texture_map[cell] + 1) % d.num_textures;
+  click_tooltip("Set Texture");
+  ASSERT_EQ(d.texture_tool, 3);
+  // The texture's picture chosen: the set tool paints its index.
+  char caption[64];
+  std::snprintf(caption, sizeof caption, "%d - %s", painted, d.texture_name[painted]);
+  click_button(&g_gui, caption);
+  ASSERT_FLOAT_EQ(d.texture_amount, static_cast<float>(painted));
+  now_ += 1000;
+  mouse(msg::mouse_move, 0, W / 2, H / 2);
+  mouse(msg::left_down, mouse_flag_left, W / 2, H / 2);
+  mouse(msg::left_up, 0, W / 2, H / 2);
+  click_tooltip("Save Changes");
+  EXPECT_EQ(w.status_text, "Textures saved") << g_app.log_text;
+  click_tooltip("Resume Situation");
+  step(2);
+  EXPECT_NE(g_gui.callback, texture_editor_window_proc);
+  const terrain& t = g_scene.terrain;
+  ASSERT_TRUE(t.texture_map);
+  ASSERT_EQ(t.cols, d.columns);
+  EXPECT_EQ(t.texture_map[cell], painted);
 }
 
 }  // namespace elevation_design_program
