@@ -172,6 +172,20 @@ TEST(ContentVehicleFiles, IndexListsEachFolderWithItsType) {
   EXPECT_EQ(found, int(types.size()));
 }
 
+TEST(ContentVehicleFiles, EachFolderDescribesItsVehicleInItsReadme) {
+  // The vehicle windows show the readme under the picture: a title line, then a few lines that
+  // are the vehicle's own.
+  std::set<std::string> texts;
+  for (const char* v : vehicle_folders) {
+    SCOPED_TRACE(v);
+    const std::string text = read_text(std::string("vehicles/") + v + "/readme.txt");
+    ASSERT_GT(text.size(), 40u);
+    EXPECT_NE(text.find("\n\n"), std::string::npos) << "a title line";
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_TRUE(texts.insert(text).second) << "another vehicle's text";
+  }
+}
+
 TEST(ContentVehicleFiles, LightsDeclareWhatEachKindCarries) {
   // Types by the words that make them (colours and modifiers), per folder; every folder has one
   // light source.

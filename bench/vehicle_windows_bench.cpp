@@ -1,0 +1,164 @@
+// The vehicle windows' per-frame work on the record device: a gallery scroll step (the column
+// coming into view: four 512 x 512 vehicle pictures loaded at 200 x 150), a gallery tick with
+// nothing pending, and an Adjust Vehicles tick following the selected one of 23 vehicles.
+// Goals: a scroll step under 40 ms; a tick with nothing new under 50 us; an Adjust Vehicles tick
+// with 23 vehicles under 50 us.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "bench_support.h"
+#include "dialogs/dialogs.h"
+#include "dialogs/vehicle_windows.h"
+#include "gui/draw_2d.h"
+#include "gui/gui.h"
+#include "platform/files.h"
+#include "platform/gfx/image.h"
+#include "scene/scene.h"
+#include "scene_graph/frame.h"
+#include "vehicle/element.h"
+#include "vehicle/vehicle.h"
+#include "world/scene_proxie.h"
+
+namespace {
+
+constexpr int index_entries = 64;
+
+// A working folder with `index_entries` vehicle folders, each with a 512 x 512 JPEG picture, and
+// the vehicle index naming them; the device, the GUI root and the scene's loader set up.
+struct gallery_setup {
+  std::filesystem::path saved = std::filesystem::current_path();
+  char folder[40] = "/tmp/quelmar_vehicle_windows_XXXXXX";
+  scene::vehicle_module_links saved_links = g_scene.vehicle_links;
+  bool ok = false;
+
+  explicit gallery_setup(benchmark::State& state) {
+    if (!::mkdtemp(folder)) {
+      state.SkipWithError("no working folder");
+      return;
+    }
+    std::vector<std::uint32_t> argb(512 * 512);
+    for (int y = 0; y < 512; ++y)
+      for (int x = 0; x < 512; ++x)
+        argb[static_cast<std::size_t>(y * 512 + x)] = 0xFF000000u | static_cast<std::uint32_t>(x / 2) << 16 |
+                                                      static_cast<std::uint32_t>(y / 2) << 8 |
+                                                      static_cast<std::uint32_t>((x ^ y) & 255);
+    std::vector<std::uint8_t> jpeg;
+    if (!gfx::encode_image(gfx::image_file::jpg, argb.data(), 512, 512, jpeg)) {
+      state.SkipWithError("no JPEG encoder");
+      return;
+    }
+    scene_proxie& w = g_scene_proxie;
+    w.vehicle_index_count = index_entries;
+    std::error_code ec;
+    for (int i = 0; i < index_entries; ++i) {
+      std::snprintf(w.vehicle_index_name[i], scene_proxie::index_name_size, "boat_%02d", i);
+      w.vehicle_index_type[i] = 11;
+      w.vehicle_index_size[i] = 10;
+      const std::filesystem::path dir = std::filesystem::path(folder) / "vehicles" / w.vehicle_index_name[i];
+      std::filesystem::create_directories(dir, ec);
+      std::FILE* f = std::fopen((dir / "vehicle.jpg").c_str(), "wb");
+      if (!f || std::fwrite(jpeg.data(), 1, jpeg.size(), f) != jpeg.size()) ec = std::make_error_code(std::errc::io_error);
+      if (f) std::fclose(f);
+    }
+    if (ec) {
+      state.SkipWithError("the vehicle folders could not be written");
+      return;
+    }
+    std::filesystem::current_path(folder);
+    platform::forget_listings();
+    if (!bench::record_device(state)) return;
+    g_draw_2d.restore_device_objects();
+    g_gui.style = style_menu_bar;
+    g_scene.vehicle_links = {};
+    g_scene.vehicle_links.load = [](vehicle& v, const char* name, int slot) {
+      std::snprintf(v.name, sizeof v.name, "%s", name);
+      v.vehicle_index = slot;
+      create_frame(nullptr, v.mass_frame, "mass_frame");
+      v.root_element = new element;  // the vehicle's unload deletes both
+      v.root_element->mass = v.mass;
+      return true;
+    };
+    ok = true;
+  }
+  ~gallery_setup() {
+    g_scene.remove_all_vehicles();
+    g_scene.vehicle_links = saved_links;
+    g_gui.clear();
+    g_draw_2d.release();
+    g_app.device.reset();
+    g_scene_proxie.vehicle_index_count = 0;
+    std::filesystem::current_path(saved);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
+// One wheel turn forward and the tick that makes the scroll, untimed; the tick that loads the
+// column coming into view, timed. At the end of the index it starts again from the first.
+void gallery_scroll_step(benchmark::State& state) {
+  gallery_setup setup(state);
+  if (!setup.ok) return;
+  g_gui.open_child(vehicle_gallery_window_proc, 0);
+  gui_window* w = g_gui.find_child_by_callback(vehicle_gallery_window_proc);
+  if (!w) {
+    state.SkipWithError("the gallery did not open");
+    return;
+  }
+  w->send(gui_event::tick);  // the first sixteen pictures
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (vehicle_windows::gallery_first_entry() >= index_entries - 4) {
+      g_gui.close_child(vehicle_gallery_window_proc);
+      g_gui.open_child(vehicle_gallery_window_proc, 0);
+      w = g_gui.find_child_by_callback(vehicle_gallery_window_proc);
+      w->send(gui_event::tick);
+    }
+    w->send(gui_event::wheel_down);
+    w->send(gui_event::tick);
+    state.ResumeTiming();
+    w->send(gui_event::tick);
+  }
+}
+BENCHMARK(gallery_scroll_step)->Unit(benchmark::kMillisecond);
+
+void gallery_idle_tick(benchmark::State& state) {
+  gallery_setup setup(state);
+  if (!setup.ok) return;
+  g_gui.open_child(vehicle_gallery_window_proc, 0);
+  gui_window* w = g_gui.find_child_by_callback(vehicle_gallery_window_proc);
+  if (!w) {
+    state.SkipWithError("the gallery did not open");
+    return;
+  }
+  w->send(gui_event::tick);
+  for (auto _ : state) w->send(gui_event::tick);
+}
+BENCHMARK(gallery_idle_tick)->Unit(benchmark::kMicrosecond);
+
+void adjust_vehicles_tick(benchmark::State& state) {
+  gallery_setup setup(state);
+  if (!setup.ok) return;
+  for (int i = 0; i < scene::vehicle_limit; ++i) g_scene.add_vehicle(g_scene_proxie.vehicle_index_name[i]);
+  if (g_scene.vehicle_count != scene::vehicle_limit) {
+    state.SkipWithError("the vehicles were not added");
+    return;
+  }
+  g_scene.current_vehicle = g_scene.vehicles[5];
+  g_gui.open_child(adjust_vehicles_window_proc, 0);
+  gui_window* w = g_gui.find_child_by_callback(adjust_vehicles_window_proc);
+  if (!w) {
+    state.SkipWithError("Adjust Vehicles did not open");
+    return;
+  }
+  w->send(gui_event::tick);  // the list built, the current vehicle selected
+  for (auto _ : state) w->send(gui_event::tick);
+}
+BENCHMARK(adjust_vehicles_tick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
