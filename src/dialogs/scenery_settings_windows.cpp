@@ -544,8 +544,9 @@ void build_water(gui_window& w) {
     const float y0 = 0.48f - 0.12f * static_cast<float>(i);
     add_check(w, -0.8f, y0, -0.25f, y0 + 0.1f, boxes[i], on[i], true);
   }
-  auto slider = [&](std::size_t i, float x0, float x1, float caption_y0) {
-    w.slots[water_caption_slot(i)] = add_caption(w, x0, caption_y0, x1, caption_y0 + 0.1f, "");
+  // `spread`: the caption reaches that far past its slider's ends, for the longer readouts.
+  auto slider = [&](std::size_t i, float x0, float x1, float caption_y0, float spread = 0) {
+    w.slots[water_caption_slot(i)] = add_caption(w, x0 - spread, caption_y0, x1 + spread, caption_y0 + 0.1f, "");
     w.slots[water_slider_slot(i)] = add_slider(w, x0, caption_y0 - 0.1f, x1, caption_y0, water_position(i));
     write_water_caption(w, i, false);
   };
@@ -557,7 +558,7 @@ void build_water(gui_window& w) {
   w.slots[swatch_slot] = swatch;
   fill_swatch(w);
   const float right_y[] = {0.7f, 0.5f, 0.3f, 0.05f, -0.15f, -0.35f, -0.55f, -0.75f, -0.95f};
-  for (std::size_t i = wave_polygons; i <= wind_speed; ++i) slider(i, -0.05f, 0.6f, right_y[i - wave_polygons]);
+  for (std::size_t i = wave_polygons; i <= wind_speed; ++i) slider(i, -0.05f, 0.6f, right_y[i - wave_polygons], 0.15f);
   add_scenery_tabs(w);
   w.custom_draw = true;
   w.wants_tick = true;

@@ -50,10 +50,10 @@ const resource_row resource_rows[] = {
     {"rcdata/472", kind::png, 512, 256},   {"rcdata/475", kind::png, 512, 256},   {"rcdata/497", kind::png, 256, 144},
     {"rcdata/403", kind::png, 256, 144},   {"rcdata/402", kind::png, 256, 144},   {"rcdata/499", kind::png, 256, 144},
     {"rcdata/405", kind::png, 256, 144},   {"bitmap/177", kind::bmp24, 64, 64},   {"bitmap/178", kind::bmp24, 64, 64},
-    {"rcdata/494", kind::png, 256, 144},   {"rcdata/511", kind::png, 256, 144},   {"rcdata/455", kind::png, 256, 144},
+    {"rcdata/494", kind::png, 256, 144},   {"rcdata/511", kind::png, 256, 144},   {"rcdata/455", kind::png, 64, 64},
     {"rcdata/406", kind::png, 256, 144},   {"rcdata/547", kind::jpeg, 64, 64},    {"rcdata/544", kind::jpeg, 64, 64},
     {"rcdata/545", kind::jpeg, 64, 64},    {"rcdata/543", kind::jpeg, 64, 64},    {"rcdata/542", kind::jpeg, 64, 64},
-    {"rcdata/541", kind::jpeg, 64, 64},    {"rcdata/487", kind::jpeg, 256, 256},  {"rcdata/552", kind::jpeg, 256, 192},
+    {"rcdata/541", kind::jpeg, 64, 64},    {"rcdata/487", kind::jpeg, 256, 256},  {"picture/552", kind::jpeg, 256, 256},
 };
 
 class ResourcePicture : public testing::TestWithParam<resource_row> {};

@@ -141,12 +141,12 @@ class SettingsWindows : public dialogs_test {
     for (int i = 1; i <= w->rect_count && !c; ++i)
       if (const gui_rect* q = w->rect_at(i); q->text && std::strncmp(q->text, start, std::strlen(start)) == 0) c = q;
     if (!c) return nullptr;
-    // Under the caption, or beside its label on the same row.
+    // Under the caption (centred on it), or beside its label on the same row.
     for (int i = 1; i <= w->child_count; ++i) {
       gui_window* s = w->child_at(i);
       if (s->style != style_slider_h) continue;
       const float* f = s->frame_corners;
-      if ((std::abs(f[3] - c->y1) < 0.001f && std::abs(f[0] - c->x1) < 0.001f) ||
+      if ((std::abs(f[3] - c->y1) < 0.001f && std::abs((f[0] + f[2]) - (c->x1 + c->x2)) < 0.002f) ||
           (std::abs(f[1] - c->y1) < 0.001f && std::abs(f[3] - c->y2) < 0.001f))
         return s;
     }
