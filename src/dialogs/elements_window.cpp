@@ -110,9 +110,7 @@ void fill_elements(gui_window& w) {
 void fill_properties(gui_window& w) {
   gui_window* p = slot_of<gui_window>(w, property_list);
   if (!p) return;
-  // Laid out afresh: another element's lines start at the top, not where the last were scrolled.
-  const float* c = p->frame_corners;
-  p->set_frame(c[0], c[1], c[2], c[3], style_list);
+  restart_list(*p);
   vehicle* v = current();
   if (const element* e = selected_element(v))
     for (const std::string& line : element_property_lines(*v, *e)) p->add_list_line(line.c_str());

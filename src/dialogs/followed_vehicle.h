@@ -62,3 +62,10 @@ inline void chase_from_cockpit() {
   s.main_camera.look_pitch = s.main_camera.look_heading = 0.5f;
   s.mouse.view_pitch = s.mouse.view_heading = 0.5f;
 }
+
+// A list emptied and laid out afresh: new lines start at the top, not where the last were
+// scrolled (a press would otherwise find the lines where the old scroll left them).
+inline void restart_list(gui_window& list) {
+  const float* c = list.frame_corners;
+  list.set_frame(c[0], c[1], c[2], c[3], style_list);
+}

@@ -342,7 +342,7 @@ void build(gui_window& w) {
 
 void instrument_list_fill(gui_window* list) {
   if (!list) return;
-  list->clear_list();
+  restart_list(*list);
   vehicle* v = current();
   if (!v) return;
   const panel* p = v->panel;
@@ -362,7 +362,7 @@ void instrument_list_fill(gui_window* list) {
 
 void instrument_properties_fill(gui_window* list, int index) {
   if (!list) return;
-  list->clear_list();
+  restart_list(*list);
   const panel* p = panel_of(current());
   if (!p || index < 0 || index >= p->instrument_count || !p->instruments[index]) return;
   const instrument& in = *p->instruments[index];

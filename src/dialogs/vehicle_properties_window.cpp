@@ -223,7 +223,7 @@ void build(gui_window& w) {
 
 void vehicle_properties_fill(gui_window* list) {
   if (!list) return;
-  list->clear_list();
+  restart_list(*list);
   const vehicle* v = current();
   if (!v) return;
   if (v->component_count > 0) {
