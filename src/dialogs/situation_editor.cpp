@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "dialogs/dialogs.h"
 #include "dialogs/scenery_maps.h"
 #include "dialogs/settings_controls.h"
 #include "dialogs/situation_windows.h"
@@ -283,7 +284,7 @@ void released(gui_window* w) {
     w->close();
   } else if (w->current_text_is("Add")) {
     click();
-    if (g_gui.procs.select_vehicles) w->open_child(g_gui.procs.select_vehicles, 0);
+    w->open_child(select_vehicle_window_proc, 0);
   } else if (w->current_text_is("Save")) {
     click();
     if (name.empty() || refused_as_protected(w, "Cannot Save Situation", name)) return;

@@ -278,15 +278,11 @@ TEST_F(SituationEditor, RemovingTheFirstVehicleWhenItIsTheOwnLeavesNoOwnVehicleA
   EXPECT_STREQ(picture->text, "");
 }
 
-TEST_F(SituationEditor, AddOpensTheVehicleChoiceWhenThereIsOneAndDoesNothingBefore) {
+TEST_F(SituationEditor, AddOpensTheChoiceOfAVehicleForTheSituation) {
   gui_window* w = open_on_record();
-  g_gui.procs.select_vehicles = nullptr;
-  const int children = w->child_count;
   press(w, "Add");
-  EXPECT_EQ(w->child_count, children);
-  g_gui.procs.select_vehicles = recording_proc<'V'>;
-  press(w, "Add");
-  EXPECT_NE(w->find_child_by_callback(recording_proc<'V'>), nullptr);
+  EXPECT_NE(w->find_child_by_callback(select_vehicle_window_proc), nullptr);
+  EXPECT_EQ(w->find_child_by_callback(select_vehicles_window_proc), nullptr) << "not the running scene's manager";
 }
 
 // ---------------------------------------------------------------- the files
