@@ -36,8 +36,8 @@ bool open_program_document(const char* program_path);
 bool open_web_page(const std::string& address);
 
 // The start screen's Resume: the menu bar takes the root on the next frame and the last position
-// (else the bundled situation) is applied, with the clock's date and the real weather when
-// "[resume_realtime]" is set. False, and nothing done, when there is neither.
+// is applied, with the clock's date and the real weather when "[resume_realtime]" is set. False,
+// and nothing done, without a last position.
 bool resume_from_start_screen();
 
 // The "Keys", "About" and "Manual" tabs of the help windows, 0.3 wide from `left` with `gap`

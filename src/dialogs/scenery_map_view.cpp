@@ -7,6 +7,7 @@
 
 #include "app/d3d_app.h"
 #include "gui/draw_2d.h"
+#include "platform/files.h"
 #include "gui/gui.h"
 #include "gui/overlay_shapes.h"
 #include "navigation/nav_format.h"
@@ -143,7 +144,9 @@ void scenery_map_lists::load(const scene_proxie& w, int index) {
   if (name.empty()) return;
   // The index's own folder name makes the paths: nothing typed or read from a file does.
   const std::string folder = "scenery\\" + name + "\\";
-  if (!g_draw_2d.reload_texture((folder + "map.jpg").c_str(), map_image)) map_image.reset();
+  // A scenery need not have a map picture: only one that is there and fails is worth a log line.
+  const std::string picture = folder + "map.jpg";
+  if (!platform::path_exists(picture) || !g_draw_2d.reload_texture(picture.c_str(), map_image)) map_image.reset();
   title_count = read_chart_titles(folder + "titles.txt", title_names, title_positions, &titles_whole);
   location_count = read_chart_locations(folder + "locations.txt", locations, &locations_whole);
   runway_count = read_chart_runways(folder + "runways.txt", runways);

@@ -222,10 +222,9 @@ void tick(gui_window& root) {
 
 }  // namespace
 
-// Until the situation windows exist, Resume without a last position starts the bundled situation.
+// Without a last position Resume does nothing: a situation is started from "Situations".
 bool resume_from_start_screen() {
-  if (!platform::path_exists(scene::last_position_file) && !platform::path_exists(scene::bundled_situation_file))
-    return false;
+  if (!platform::path_exists(scene::last_position_file)) return false;
   scene_proxie& w = g_scene_proxie;
   w.stop_music();
   w.play_scene_sound(click_sound, 0);

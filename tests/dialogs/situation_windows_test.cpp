@@ -151,7 +151,7 @@ TEST_F(SituationWindows, SaveProposesTheFirstFreeNumberAnd256WhenAllAreTaken) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.proposed);
     for (int n = 0; n < c.taken; ++n) {
-      char name[32];
+      char name[48];
       std::snprintf(name, sizeof name, "situations/Situation %03d.txt", n);
       if (!tree.exists(name)) tree.file(name, "x");
     }

@@ -24,7 +24,9 @@
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/situation_windows.h"
 #include "net/net_session.h"
+#include "platform/files.h"
 #include "platform/gfx/device.h"
 #include "platform/helper_process.h"
 #include "platform/window.h"
@@ -94,10 +96,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_input_manager.init_keyboard_actions();
-  // The start-up ends on the start screen: its Resume goes into the bundled situation.
+  // The start-up ends on the start screen: Resume takes the last position, else the bundled
+  // situation is started as Situations -> Start does.
   if (!resume_from_start_screen()) {
-    reply("open failed: no situation to resume");
-    return 1;
+    if (!platform::path_exists(scene::bundled_situation_file)) {
+      reply("open failed: no situation to start");
+      return 1;
+    }
+    situation_controls::start_situation(scene::bundled_situation_file);
   }
   g_net_session.feedback.status = [](const std::string& text) {
     g_scene_proxie.status_text = text;

@@ -38,8 +38,8 @@ TEST_F(ProgramNmeaOutput, ServesTheLaunchAndTheOtherBundledVehiclesToAChartProgr
   // The start-up of the sanitized program on a loaded machine takes its time.
   std::unique_ptr<loopback_client> client = connect_when_listening(port, std::chrono::minutes(3));
   ASSERT_TRUE(client->connected()) << terminal() << log();
-  // The start-up ends on the start screen: the vehicles are served once Resume is taken.
-  ASSERT_TRUE(click_resume()) << "the start screen's Resume took no click";
+  // The start-up ends on the start screen: the vehicles are served once the bay is started.
+  ASSERT_TRUE(click_into_situation()) << "the start screen took no click";
   // gpsd reports a fix when the next second's begins: three seconds of passes give two.
   const auto whole = [&](const std::string& t) {
     std::set<std::string> seconds;

@@ -338,15 +338,15 @@ const end_case end_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd, ::testing::ValuesIn(end_cases),
                          [](const ::testing::TestParamInfo<end_case>& i) { return std::string(i.param.name); });
 
-// The first start, as a user makes it with the bundled content: Resume on the start screen puts
-// the user aboard the launch in Kestrel Bay. Closed, the program keeps a picture of its view: the
+// The first start, as a user makes it with the bundled content: Situations -> Start on the start
+// screen puts the user aboard the launch in Kestrel Bay. Closed, the program keeps a picture of its view: the
 // launch's foredeck and hull fill the lower middle of it, and the log names no file that failed
 // and no key it did not know.
-TEST_F(ProgramRun, TheFirstResumeIsAboardTheLaunchWithItsHullInView) {
+TEST_F(ProgramRun, TheFirstStartIsAboardTheLaunchWithItsHullInView) {
   ASSERT_EQ(copy_program_folder(folder_, {"Kestrel Bay.txt", "Kestrel Bay.jpg"}), "");
   start({no_leak_check});
   ASSERT_TRUE(running()) << terminal();
-  ASSERT_TRUE(click_resume()) << "the start screen's Resume took no click";
+  ASSERT_TRUE(click_into_situation()) << "the start screen took no click";
   // The situation is applied after the sea's worker starts; then the launch settles.
   run_for(20, 60);
   ASSERT_EQ(::kill(pid_, SIGTERM), 0);
@@ -407,7 +407,7 @@ TEST_F(ProgramResume, ClosingKeepsEachScriptAndItsPlaceAndTheNextRunGoesOnFromTh
   const auto run_and_close = [this] {
     start({no_leak_check});
     ASSERT_TRUE(running()) << terminal();
-    ASSERT_TRUE(click_resume()) << "the start screen's Resume took no click";
+    ASSERT_TRUE(click_into_situation()) << "the start screen took no click";
     run_for(5, 15);
     ASSERT_EQ(::kill(pid_, SIGTERM), 0);
     int status = 0;

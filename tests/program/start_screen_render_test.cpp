@@ -1,8 +1,9 @@
 // The program's start-up on the GL device stops on the start screen; the user goes on from there
-// with the mouse and the keys through the main window procedure: Resume goes aboard the launch,
-// the Situation menu's Exit and Yes come back to the start screen, whose Resume returns to the
-// same place, Esc asks whether to quit, Help / About opens About, and Exit / Yes on the start
-// screen ends the program's loop without writing a position.
+// with the mouse and the keys through the main window procedure: Resume waits for a last position,
+// Situations -> Start goes aboard the launch in the bay, the Situation menu's Exit and Yes come
+// back to the start screen, whose Resume returns to the same place, Esc asks whether to quit,
+// Help / About opens About, and Exit / Yes on the start screen ends the program's loop without
+// writing a position.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "app/d3d_app.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/situation_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"
@@ -37,7 +39,9 @@ class StartScreenProgram : public program_start {
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
 
-  // The start screen's Resume and Exit buttons (the fourth and fifth), the quit window's Yes.
+  // The start screen's Situations, Resume and Exit buttons (the first, fourth and fifth), the
+  // quit window's Yes.
+  void click_situations() { click_at(-0.775f * g_draw_2d.screen_scale_x, 0.61f * g_draw_2d.screen_scale_y); }
   void click_resume() { click_at(-0.775f * g_draw_2d.screen_scale_x, -0.11f * g_draw_2d.screen_scale_y); }
   void click_exit() { click_at(-0.775f * g_draw_2d.screen_scale_x, -0.35f * g_draw_2d.screen_scale_y); }
   void click_yes() { click_at(-0.28f, -0.14f); }
@@ -49,11 +53,15 @@ class StartScreenProgram : public program_start {
     const vehicle* v = g_scene.current_vehicle;
     return v && std::string(v->name) == "launch" && g_scene.main_camera.parent == v->view_frame;
   }
-  // Into the situation from the start screen, settled; each screen drawn once, as the user sees
-  // it before a click.
+  // Into the bay from the start screen (Situations, then Start on its first situation), settled;
+  // each screen drawn once, as the user sees it before a click.
   void resume() {
     draw();
-    click_resume();
+    click_situations();
+    const gui_window* select = g_gui.find_child_by_callback(select_situation_window_proc);
+    ASSERT_TRUE(select && select->open);
+    draw();
+    click_button(select, "Start");
     step(1);
     ASSERT_EQ(g_gui.callback, menu_bar_window_proc);
     ASSERT_TRUE(aboard_the_launch()) << g_app.log_text;
@@ -62,7 +70,7 @@ class StartScreenProgram : public program_start {
   }
 };
 
-TEST_F(StartScreenProgram, StopsOnTheStartScreenAndResumeGoesAboardTheLaunch) {
+TEST_F(StartScreenProgram, StopsOnTheStartScreenWhoseResumeWaitsForALastPositionAndTheBayGoesAboard) {
   EXPECT_EQ(g_gui.callback, main_menu_window_proc);
   EXPECT_TRUE(g_app.in_menu);
   EXPECT_EQ(g_scene.current_vehicle, nullptr);
@@ -74,6 +82,11 @@ TEST_F(StartScreenProgram, StopsOnTheStartScreenAndResumeGoesAboardTheLaunch) {
   // The frames run on the start screen, and the world is not stepped meanwhile.
   step(10);
   EXPECT_TRUE(g_app.in_menu);
+  // No last position yet: Resume does nothing.
+  click_resume();
+  step(1);
+  EXPECT_EQ(g_gui.callback, main_menu_window_proc);
+  EXPECT_EQ(g_scene.current_vehicle, nullptr);
   ASSERT_NO_FATAL_FAILURE(resume());
   EXPECT_FALSE(g_app.in_menu);
   EXPECT_EQ(g_app.log_text.find("Failed to load"), std::string::npos) << g_app.log_text;

@@ -112,7 +112,7 @@ long program_run_test::wave_worker_waits() const {
   return -1;
 }
 
-bool program_run_test::click_resume() const {
+bool program_run_test::click_into_situation() const {
   const std::string find = "xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
                            " '' getwindowgeometry --shell 2>/dev/null";
   const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -129,13 +129,23 @@ bool program_run_test::click_resume() const {
     };
     const long window = value("WINDOW"), width = value("WIDTH"), height = value("HEIGHT");
     if (window > 0 && width > 0 && height > 0) {
-      // Resume spans -0.9 W .. -0.65 W and -0.2 H .. -0.02 H: its middle in client pixels.
-      const long x = width * 1125 / 10000, y = height * 555 / 1000;
+      // Resume spans -0.9 W .. -0.65 W and -0.2 H .. -0.02 H, Situations the same width from
+      // 0.52 H to 0.7 H; the Select Situation window's Start 0.05 W .. 0.3 W and -0.95 H ..
+      // -0.8 H: their middles in client pixels.
+      const long x = width * 1125 / 10000;
+      const bool resume = std::filesystem::exists(folder_ / "situations" / "# Last Position.txt");
       // The suite's program tests share one display, and a window opened later covers this one:
       // the window is raised in the same command that clicks it.
       const std::string id = std::to_string(window);
-      const std::string click = "xdotool windowraise " + id + " mousemove --window " + id + " " + std::to_string(x) +
-                                " " + std::to_string(y) + " click 1 >/dev/null 2>&1";
+      const auto at = [&](long px, long py) {
+        return " mousemove --window " + id + " " + std::to_string(px) + " " + std::to_string(py) + " click 1";
+      };
+      std::string click = "xdotool windowraise " + id;
+      if (resume)
+        click += at(x, height * 555 / 1000);
+      else
+        click += at(x, height * 195 / 1000) + " sleep 2" + at(width * 5875 / 10000, height * 9375 / 10000);
+      click += " >/dev/null 2>&1";
       const long before = std::max(wave_worker_waits(), 0L);
       if (std::system(click.c_str()) != 0) return false;
       // The situation's first frames load its whole world: on a loaded machine they take a

@@ -30,10 +30,12 @@ class program_run_test : public ::testing::Test {
   // The times the sea's worker went to sleep waiting for work: it is handed a wave frame each
   // drawn frame, so this counts the program's frames, however slowly a loaded machine runs them.
   long wave_worker_waits() const;
-  // The user's click on Resume, the start screen's fourth button, through the display (xdotool
-  // moves the pointer and presses its button), until the world runs: the sea's worker is handed
-  // frames only outside the menu. False when no click took (or xdotool is missing).
-  bool click_resume() const;
+  // The user's way from the start screen into a situation through the display (xdotool moves the
+  // pointer and presses its button): Resume, the fourth button, when the folder has a last
+  // position; else Situations, the first, and Start on its first situation. Until the world
+  // runs: the sea's worker is handed frames only outside the menu. False when no click took (or
+  // xdotool is missing).
+  bool click_into_situation() const;
 
   std::string log() const { return read_text(folder_ / "Logfile.txt"); }
   // The terminal's file lies beside the folder, which may take no writes.

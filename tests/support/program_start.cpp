@@ -6,6 +6,7 @@
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/situation_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"
@@ -101,7 +102,9 @@ void program_start::start_program() {
   ASSERT_TRUE(started_) << g_app.log_text;
   g_input_manager.init_keyboard_actions();
   ASSERT_TRUE(g_app.in_menu);
-  if (!stop_on_start_screen_) { ASSERT_TRUE(resume_from_start_screen()); }
+  // Resume when a last position is there, else the bundled bay as Situations -> Start has it.
+  if (!stop_on_start_screen_ && !resume_from_start_screen())
+    situation_controls::start_situation(scene::bundled_situation_file);
 }
 
 void program_start::TearDown() {
