@@ -1,9 +1,9 @@
 // The program started as a user starts it, for the benchmarks that time it on its bundled content:
 // the scene on the GL device in a window whose client area has the given size, entered by the
-// start screen's Resume into the bundled situation (or the one named by QUELMAR_FRAME_SITUATION)
-// with the settings lines of QUELMAR_FRAME_SETTINGS (separated by ';'), in a temporary folder
-// that links the runtime folder's content, so that the settings written at the end do not touch
-// it. The simulated clock is the bench's `now`.
+// start screen's Resume into the bundled situation (or the one named by QUELMAR_FRAME_SITUATION),
+// given to it as the last position, with the settings lines of QUELMAR_FRAME_SETTINGS (separated
+// by ';'), in a temporary folder that links the runtime folder's content, so that the settings
+// written at the end do not touch it. The simulated clock is the bench's `now`.
 #pragma once
 #include <unistd.h>
 
@@ -38,8 +38,10 @@ inline std::filesystem::path make_run_folder(const std::string& tag) {
   for (const auto& e : fs::directory_iterator(runtime / "situations"))
     if (e.path().filename().string().rfind("# Last Position", 0) != 0)
       fs::create_symlink(e.path(), folder / "situations" / e.path().filename());
-  if (const char* s = std::getenv("QUELMAR_FRAME_SITUATION"))
-    fs::copy_file(s, folder / "situations" / "# Last Position.txt");
+  // Resume goes only to a last position: the bundled situation stands in for it unless one is named.
+  const char* named = std::getenv("QUELMAR_FRAME_SITUATION");
+  fs::copy_file(named ? fs::path(named) : runtime / "situations" / "Kestrel Bay.txt",
+                folder / "situations" / "# Last Position.txt");
   std::ofstream ini(folder / "qmr.ini", std::ios::binary);
   if (const char* settings = std::getenv("QUELMAR_FRAME_SETTINGS")) {
     for (const char* p = settings; *p; ++p) ini << (*p == ';' ? '\n' : *p);
