@@ -61,7 +61,7 @@ void send_selection_changed() {
 
 void select_object_at(scene& s, scene_proxie& w, int x, int y) {
   if (platform::key_is_down(platform::vk::shift)) return;
-  w.hit_distance = 1000000;
+  w.pick_distance = 1000000;
   float nearest = 1000000;
   frame* hit = nullptr;
   vec3 direction{0, 0, 1}, origin{0, 0, 0};
@@ -69,10 +69,10 @@ void select_object_at(scene& s, scene_proxie& w, int x, int y) {
   direction = normalize(direction);
   const frame* before = w.last_selected.get();
   const bool ctrl = platform::key_is_down(platform::vk::control);
-  w.hit_select_mode = true;
+  w.pick_nearest = true;
   for (frame* group : pick_groups(s))
     if (group) group->hit_ray(direction, origin, hit, nearest);
-  w.hit_select_mode = false;
+  w.pick_nearest = false;
   if (hit) {
     if (!ctrl) {
       // A click on the selection keeps all of it, so that the next drag moves every object.

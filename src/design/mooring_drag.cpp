@@ -12,7 +12,7 @@
 void pick_object_at(scene& s, scene_proxie& w, int x, int y) {
   frame* group = s.effects;
   if (!group) return;
-  w.hit_distance = 1000000;
+  w.pick_distance = 1000000;
   float nearest = 1000000;
   frame* hit = nullptr;
   group->hide_boxes();

@@ -106,9 +106,9 @@ bool smoke::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, floa
       distance = d;
       if (!(d < 0)) continue;
       const vec3 normal = normalize(cross(p2 - p1, p3 - p1));
-      if (w.hit_select_mode) {
-        if (-d > 0 && -d < w.hit_distance) {
-          w.hit_distance = -d;
+      if (w.pick_nearest) {
+        if (-d > 0 && -d < w.pick_distance) {
+          w.pick_distance = -d;
           w.hit_normal = normal;
           hit = this;
         }

@@ -113,14 +113,14 @@ void provoke(vehicle& v, vehicle* shooter) {
 // The nearest hit of a beam in the subtree; null when none.
 frame* nearest_ray_hit(frame& root, const vec3& direction, const vec3& origin, float& distance) {
   graph_world& w = g_scene_proxie;
-  const bool saved_mode = w.hit_select_mode;
-  w.hit_select_mode = true;
-  w.hit_distance = 1000000;
+  const bool saved_mode = w.pick_nearest;
+  w.pick_nearest = true;
+  w.pick_distance = 1000000;
   frame* hit = nullptr;
   float value = 0;
   root.hit_ray(direction, origin, hit, value);
-  w.hit_select_mode = saved_mode;
-  if (hit) distance = -w.hit_distance;
+  w.pick_nearest = saved_mode;
+  if (hit) distance = -w.pick_distance;
   return hit;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/d3d_app.h"
 #include "platform/random.h"
+#include "scene_graph/frame_ref_epoch.h"
 #include "scene_graph/graph_world.h"
 
 namespace {
@@ -56,7 +57,14 @@ void frame_ref::reset(frame* node) {
   }
 }
 
+namespace {
+std::uint64_t emptied_refs = 0;
+}  // namespace
+
+std::uint64_t frame_refs_emptied() { return emptied_refs; }
+
 void frame::clear_refs() {
+  if (refs_) ++emptied_refs;
   for (frame_ref* r = refs_; r;) {
     frame_ref* next = r->next_;
     r->node_ = nullptr;

@@ -62,7 +62,7 @@ bool frame::hit_vector(const vec3& point, frame*& hit) { return hit_point(point.
 bool frame::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, float& distance) {
   if (!enabled || !hit_testable || child_count == 0) return false;
   if (line_distance(get_position(), origin, direction) > radius) return false;
-  const bool nearest = g_graph_world->hit_select_mode;
+  const bool nearest = g_graph_world->pick_nearest;
   for (int i = 0; i < child_count; ++i) {
     frame* c = children[static_cast<std::size_t>(i)];
     if (!c) continue;

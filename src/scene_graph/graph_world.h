@@ -128,9 +128,9 @@ struct graph_world : input_world {
 
   // ---- scratch state of the hit tests and the draws
   int subset_filter = subsets::all;
-  bool hit_select_mode = false;  // ray tests keep the nearest hit instead of the first
-  float hit_distance = 1000000;  // nearest hit of the running ray test
-  float hit_radius = 2;          // margin of the point tests
+  bool pick_nearest = false;      // ray tests keep the nearest hit instead of the first
+  float pick_distance = 1000000;  // nearest hit of the running ray test
+  float hit_radius = 2;           // margin of the point tests
   vec3 hit_normal{0, 1, 0};
   // Design mode: 0 off; the low byte the edit tool (1 Move X, 2 Move Y, 4 Move Z, 8 Rotate,
   // 16 Scale), 0x100 a click picks objects, 0x200 on without a button pressed.

@@ -156,12 +156,12 @@ bool light::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, floa
     const vec3 to = get_position() - origin;
     distance = length(to);
     if (length(cross(to, direction)) > radius) return false;
-    if (!g_graph_world->hit_select_mode) {
+    if (!g_graph_world->pick_nearest) {
       hit = this;
       return true;
     }
-    if (distance > 0.0f && distance < g_graph_world->hit_distance) {
-      g_graph_world->hit_distance = distance;
+    if (distance > 0.0f && distance < g_graph_world->pick_distance) {
+      g_graph_world->pick_distance = distance;
       hit = this;
     }
   }

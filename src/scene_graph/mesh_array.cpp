@@ -201,8 +201,8 @@ bool mesh_array::hit_ray(const vec3& direction, const vec3& origin, frame*& hit,
   if (enabled && hit_testable && model && count > 0) {
     if (length(cross(get_position() - origin, direction)) > radius) return false;
     graph_world& w = *g_graph_world;
-    const bool nearest = w.hit_select_mode;
-    if (!nearest) w.hit_distance = 1000000;
+    const bool nearest = w.pick_nearest;
+    if (!nearest) w.pick_distance = 1000000;
     const mat4 heading = w.camera_heading_matrix ? *w.camera_heading_matrix : mat4::identity();
     vec3 turned[6];
     for (int j = 0; j < 6; ++j) turned[j] = transform_normal(quad[j].position, heading);
@@ -215,8 +215,8 @@ bool mesh_array::hit_ray(const vec3& direction, const vec3& origin, frame*& hit,
         if (!intersect_triangle(origin, direction, c0, c1, c2, v)) continue;
         value = v;
         const float d = -v;
-        if (d > 0.0f && d < w.hit_distance) {
-          w.hit_distance = d;
+        if (d > 0.0f && d < w.pick_distance) {
+          w.pick_distance = d;
           w.hit_normal = normalize(cross(c1 - c0, c2 - c0));
           hit = this;
           found = true;
@@ -224,7 +224,7 @@ bool mesh_array::hit_ray(const vec3& direction, const vec3& origin, frame*& hit,
       }
     }
     if (!nearest && found) {
-      value = -w.hit_distance;
+      value = -w.pick_distance;
       return true;
     }
   }

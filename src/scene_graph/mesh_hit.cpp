@@ -34,8 +34,8 @@ bool mesh::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, float
   if (enabled && hit_testable && model) {
     if (length(cross(get_position() - origin, direction)) > radius) return false;
     graph_world& w = *g_graph_world;
-    const bool nearest = w.hit_select_mode;
-    if (!nearest) w.hit_distance = 1000000;
+    const bool nearest = w.pick_nearest;
+    if (!nearest) w.pick_distance = 1000000;
     vec3 o = origin, d = direction;
     world_to_local(o);
     world_to_local_direction(d);
@@ -48,15 +48,15 @@ bool mesh::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, float
       value = t;
       const float dist = -t;
       // A later face must be strictly nearer: the first of equal ones is kept.
-      if (dist > 0.0f && dist < w.hit_distance) {
-        w.hit_distance = dist;
+      if (dist > 0.0f && dist < w.pick_distance) {
+        w.pick_distance = dist;
         w.hit_normal = face_normal(c);
         hit = this;
         found = true;
       }
     }
     if (!nearest && found) {
-      value = -w.hit_distance;
+      value = -w.pick_distance;
       return true;
     }
   }

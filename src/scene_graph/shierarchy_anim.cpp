@@ -188,7 +188,7 @@ bool SHierarchy::hit_ray(const vec3& direction, const vec3& origin, frame*& hit,
         {{x0, y0, zc}, {x1, y0, zc}, {x0, y1, zc}}, {{x0, y1, zc}, {x1, y0, zc}, {x1, y1, zc}},
         {{xc, y0, z0}, {xc, y0, z1}, {xc, y1, z0}}, {{xc, y1, z0}, {xc, y0, z1}, {xc, y1, z1}},
     };
-    const bool nearest = g_graph_world->hit_select_mode;
+    const bool nearest = g_graph_world->pick_nearest;
     for (const auto& tri : t) {
       float value = 0;
       if (!intersect_triangle(origin, direction, tri[0] + p, tri[1] + p, tri[2] + p, value)) continue;
@@ -203,9 +203,9 @@ bool SHierarchy::hit_ray(const vec3& direction, const vec3& origin, frame*& hit,
         hit = this;
         return true;
       }
-      if (-value < g_graph_world->hit_distance) {
+      if (-value < g_graph_world->pick_distance) {
         g_graph_world->hit_normal = normal;
-        g_graph_world->hit_distance = -value;
+        g_graph_world->pick_distance = -value;
         hit = this;
       }
     }

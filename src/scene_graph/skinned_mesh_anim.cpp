@@ -161,12 +161,12 @@ bool CSkinnedMesh::hit_ray(const vec3& direction, const vec3& origin, frame*& hi
     const vec3 p = get_position();
     distance = length(p - origin);
     if (length(cross(p - origin, direction)) > radius) return false;
-    if (!g_graph_world->hit_select_mode) {
+    if (!g_graph_world->pick_nearest) {
       hit = this;
       return true;
     }
-    if (distance > 0 && distance < g_graph_world->hit_distance) {
-      g_graph_world->hit_distance = distance;
+    if (distance > 0 && distance < g_graph_world->pick_distance) {
+      g_graph_world->pick_distance = distance;
       hit = this;
     }
   }

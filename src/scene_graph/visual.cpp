@@ -249,10 +249,10 @@ bool visual::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, flo
         local_to_world(c1, v[i + 1].position);
         local_to_world(c2, v[i + 2].position);
         if (!intersect_triangle(origin, direction, c0, c1, c2, value)) continue;
-        if (w.hit_select_mode) {
+        if (w.pick_nearest) {
           const float t = -value;
-          if (t > 0.0f && t < w.hit_distance) {
-            w.hit_distance = t;
+          if (t > 0.0f && t < w.pick_distance) {
+            w.pick_distance = t;
             w.hit_normal = normalize(cross(c1 - c0, c2 - c0));
             hit = this;
           }

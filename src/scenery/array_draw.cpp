@@ -371,7 +371,7 @@ bool array::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, floa
   scene_proxie& w = g_scene_proxie;
   bool found = false;
   if (enabled && hit_testable && count > 0 && length(cross(get_position() - origin, direction)) <= radius) {
-    if (!w.hit_select_mode) w.hit_distance = 1000000;
+    if (!w.pick_nearest) w.pick_distance = 1000000;
     const auto n = static_cast<std::size_t>(std::clamp(drawn_count > 0 ? drawn_count : count, 0, count));
     for (std::size_t e = 0; e < n; ++e) {
       const vec3 p = instance_position(sort_order[e].index);
@@ -385,15 +385,15 @@ bool array::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, floa
         float value = 0;
         if (!intersect_triangle(origin, direction, c[3 * t], c[3 * t + 1], c[3 * t + 2], value)) continue;
         const float along = -value;
-        if (!(along > 0 && along < w.hit_distance)) continue;
-        w.hit_distance = along;
+        if (!(along > 0 && along < w.pick_distance)) continue;
+        w.pick_distance = along;
         w.hit_normal = normalize(cross(c[3 * t + 1] - c[3 * t], c[3 * t + 2] - c[3 * t]));
         hit = this;
         found = true;
       }
     }
   }
-  if (w.hit_select_mode || !found) return frame::hit_ray(direction, origin, hit, distance);
-  distance = -w.hit_distance;
+  if (w.pick_nearest || !found) return frame::hit_ray(direction, origin, hit, distance);
+  distance = -w.pick_distance;
   return true;
 }

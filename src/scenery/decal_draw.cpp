@@ -134,9 +134,9 @@ bool decal::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, floa
       if (!intersect_triangle(origin, direction, a, b, e, value)) continue;
       const vec3 normal = normalize(cross(b - a, e - a));
       const float along = -value;
-      if (w.hit_select_mode) {
-        if (along > 0 && along < w.hit_distance) {
-          w.hit_distance = along;
+      if (w.pick_nearest) {
+        if (along > 0 && along < w.pick_distance) {
+          w.pick_distance = along;
           w.hit_normal = normal;
           hit = this;
         }

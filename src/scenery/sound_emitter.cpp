@@ -90,12 +90,12 @@ bool sound::hit_ray(const vec3& direction, const vec3& origin, frame*& hit, floa
   const vec3 v = get_position() - origin;
   distance = length(v);
   if (length(cross(v, direction)) > radius) return false;
-  if (!w.hit_select_mode) {
+  if (!w.pick_nearest) {
     hit = this;
     return true;
   }
-  if (distance > 0 && distance < w.hit_distance) {
-    w.hit_distance = distance;
+  if (distance > 0 && distance < w.pick_distance) {
+    w.pick_distance = distance;
     hit = this;
   }
   return frame::hit_ray(direction, origin, hit, distance);

@@ -1,6 +1,10 @@
 #include "world/design_list.h"
 
+#include "scene_graph/frame_ref_epoch.h"
+
 int design_list::count() const {
+  const std::uint64_t emptied = frame_refs_emptied();
+  if (emptied == alive_at_) return count_;
   int kept = 0;
   for (int i = 0; i < count_; ++i) {
     frame* node = entries_[static_cast<std::size_t>(i)].get();
@@ -10,6 +14,7 @@ int design_list::count() const {
   }
   for (int i = kept; i < count_; ++i) entries_[static_cast<std::size_t>(i)].reset(nullptr);
   count_ = kept;
+  alive_at_ = emptied;
   return count_;
 }
 

@@ -1,9 +1,11 @@
 // One of the design tools' node lists (selected, hidden, ignored): up to 1024 nodes in the order
 // they came. Each entry is a weak reference, so a node that goes (its group cleared on a scenery
 // load, its parent released, a delete) leaves the list instead of a freed pointer in it; the
-// count drops the emptied entries before it is read.
+// count drops the emptied entries before it is read (only after some node emptied its
+// references: a window selection asks for the count of a full list thousands of times).
 #pragma once
 #include <array>
+#include <cstdint>
 
 #include "scene_graph/frame.h"
 
@@ -45,4 +47,7 @@ class design_list {
  private:
   mutable std::array<frame_ref, capacity> entries_;
   mutable int count_ = 0;
+  // frame_refs_emptied() when the entries below count_ were last seen all alive; every change
+  // made here keeps them so.
+  mutable std::uint64_t alive_at_ = ~std::uint64_t{0};
 };

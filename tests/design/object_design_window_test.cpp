@@ -17,6 +17,8 @@
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"
+#include "scene_graph/shierarchy.h"
+#include "scenery/sound_emitter.h"
 #include "support/box_model.h"
 #include "support/record_app.h"
 #include "support/temp_tree.h"
@@ -250,6 +252,42 @@ TEST_F(ObjectDesignWindow, WhileOpenNightNodesShowAndANewPathKeepsItsStart) {
   EXPECT_FALSE(lamp.refresh_visibility());
   w.night = saved_night;
   g_scene.objects->release_children();
+}
+
+// The tool word the buttons set is the one the scene's nodes read: a looped animation holds while
+// an edit tool is pressed, and a sound emitter draws its cross while the window is open.
+TEST_F(ObjectDesignWindow, WhileOpenAToolHoldsAnimationsAndEmittersShowTheirCross) {
+  scene_proxie& w = g_scene_proxie;
+  const float saved_seconds = w.frame_seconds;
+  w.frame_seconds = 0.5f;
+  SHierarchy crane;
+  crane.animated = true;
+  crane.anim_length = 4800;
+  crane.anim_speed = 30;  // 15 a frame
+  crane.in_view = true;
+  sound emitter;
+  emitter.always_visible = true;
+  const std::string lighting_off = "render_state 137 0";
+  auto crosses = [&emitter, &lighting_off] {
+    clear_device_log();
+    emitter.render();
+    const std::vector<std::string> log = device_log();
+    return std::count(log.begin(), log.end(), lighting_off);
+  };
+
+  crane.frame_move();  // picking alone: it plays
+  EXPECT_NEAR(crane.anim_time, 15, 1e-3);
+  EXPECT_EQ(crosses(), 1);
+  click_text(window, "Move X ");
+  crane.frame_move();  // an edit tool: it holds
+  EXPECT_NEAR(crane.anim_time, 15, 1e-3);
+  const gui_rect* close_box = window->find_rect(kind_close_box);
+  ASSERT_NE(close_box, nullptr);
+  click_at(window, 0.5f * (close_box->x1 + close_box->x2), 0.5f * (close_box->y1 + close_box->y2));
+  crane.frame_move();  // design mode over: it plays on
+  EXPECT_NEAR(crane.anim_time, 30, 1e-3);
+  EXPECT_EQ(crosses(), 0);
+  w.frame_seconds = saved_seconds;
 }
 
 TEST_F(ObjectDesignWindow, ASelectionChangeShowsTheNameAndCount) {

@@ -24,14 +24,14 @@ class smoke_test : public record_app_test {
     make_device(64, 64);
     scene_proxie& w = g_scene_proxie;
     saved_ = {w.wind_x, w.wind_z, w.current_x, w.current_z, w.water_level, w.origin_y, w.vehicle_pass,
-              g_app.render_pass, w.hit_select_mode, w.hit_distance, w.hit_normal, w.sim_seconds,
+              g_app.render_pass, w.pick_nearest, w.pick_distance, w.hit_normal, w.sim_seconds,
               w.origin_unchanged, w.frame_seconds, w.camera_orientation, w.camera_heading_matrix,
               w.camera_world, w.camera_view, w.camera_projection};
     w.wind_x = w.wind_z = w.current_x = w.current_z = 0;
     w.water_level = 0, w.origin_y = 0;
     w.vehicle_pass = 0;
     g_app.render_pass = draw_pass::ordinary;
-    w.hit_select_mode = false;
+    w.pick_nearest = false;
     w.frame_seconds = 0.1f;
     projection_ = mat4::perspective_fov_lh(1.0f, 1.0f, 1.0f, 150000.0f);
     w.camera_projection = &projection_;
@@ -43,7 +43,7 @@ class smoke_test : public record_app_test {
     w.wind_x = saved_.wind_x, w.wind_z = saved_.wind_z, w.current_x = saved_.current_x;
     w.current_z = saved_.current_z, w.water_level = saved_.water_level, w.origin_y = saved_.origin_y;
     w.vehicle_pass = saved_.vehicle_pass, g_app.render_pass = saved_.render_pass;
-    w.hit_select_mode = saved_.hit_select_mode, w.hit_distance = saved_.hit_distance;
+    w.pick_nearest = saved_.pick_nearest, w.pick_distance = saved_.pick_distance;
     w.hit_normal = saved_.hit_normal, w.sim_seconds = saved_.sim_seconds;
     w.origin_unchanged = saved_.origin_unchanged, w.frame_seconds = saved_.frame_seconds;
     w.camera_orientation = saved_.camera_orientation, w.camera_heading_matrix = saved_.camera_heading_matrix;
@@ -94,8 +94,8 @@ class smoke_test : public record_app_test {
   struct {
     float wind_x, wind_z, current_x, current_z, water_level, origin_y;
     int vehicle_pass, render_pass;
-    bool hit_select_mode;
-    float hit_distance;
+    bool pick_nearest;
+    float pick_distance;
     vec3 hit_normal;
     float sim_seconds;
     bool origin_unchanged;
@@ -415,13 +415,13 @@ TEST_F(SmokeDraw, RayTest) {
   EXPECT_NEAR(length(g_scene_proxie.hit_normal), 1, 1e-5f);
 
   // Nearest-hit mode keeps the nearer hit and goes on.
-  g_scene_proxie.hit_select_mode = true;
-  g_scene_proxie.hit_distance = 1000;
+  g_scene_proxie.pick_nearest = true;
+  g_scene_proxie.pick_distance = 1000;
   hit = nullptr;
   s->hit_ray({0, 0, 1}, {0.2f, 0.3f, 0}, hit, d);
   EXPECT_EQ(hit, s.get());
-  EXPECT_NEAR(g_scene_proxie.hit_distance, 20, 1e-3f);
-  g_scene_proxie.hit_select_mode = false;
+  EXPECT_NEAR(g_scene_proxie.pick_distance, 20, 1e-3f);
+  g_scene_proxie.pick_nearest = false;
 
   // A ray that passes farther than the radius (25 m here) is refused before the children: a
   // child smoke on the ray is not reached.

@@ -38,8 +38,8 @@ struct ball : frame {
     const vec3 to = get_position() - o;
     const float along = dot(to, d);
     if (length(cross(to, d)) > radius || along <= 0) return false;
-    if (along < g_scene_proxie.hit_distance) {
-      g_scene_proxie.hit_distance = dist = along;
+    if (along < g_scene_proxie.pick_distance) {
+      g_scene_proxie.pick_distance = dist = along;
       hit = this;
     }
     return false;

@@ -23,13 +23,13 @@ struct ball : frame {
     const vec3 to = get_position() - o;
     if (length(cross(to, d)) > radius) return false;
     const float along = dot(to, d);
-    if (!g_scene_proxie.hit_select_mode) {
+    if (!g_scene_proxie.pick_nearest) {
       hit = this;
       dist = along;
       return true;
     }
-    if (along > 0 && along < g_scene_proxie.hit_distance) {
-      g_scene_proxie.hit_distance = dist = along;
+    if (along > 0 && along < g_scene_proxie.pick_distance) {
+      g_scene_proxie.pick_distance = dist = along;
       hit = this;
     }
     return false;
@@ -131,16 +131,16 @@ TEST_F(FrameHit, NearestModeVisitsEverythingAndKeepsTheClosest) {
   group.attach(&near_ball);
   far_ball.set_position(0, 0, 40);
   near_ball.set_position(0, 0, 30);
-  g_scene_proxie.hit_select_mode = true;
-  g_scene_proxie.hit_distance = 1000000;
+  g_scene_proxie.pick_nearest = true;
+  g_scene_proxie.pick_distance = 1000000;
   frame* hit = nullptr;
   float d = 0;
   EXPECT_FALSE(group.hit_ray({0, 0, 1}, {0, 0, 0}, hit, d));
   EXPECT_EQ(hit, &near_ball);
-  EXPECT_FLOAT_EQ(g_scene_proxie.hit_distance, 30);
+  EXPECT_FLOAT_EQ(g_scene_proxie.pick_distance, 30);
 
   // First-hit mode stops at the first child in order.
-  g_scene_proxie.hit_select_mode = false;
+  g_scene_proxie.pick_nearest = false;
   hit = nullptr;
   EXPECT_TRUE(group.hit_ray({0, 0, 1}, {0, 0, 0}, hit, d));
   EXPECT_EQ(hit, &far_ball);

@@ -139,15 +139,15 @@ TEST_F(Light, NearestHitPrefersTheCloserLight) {
   group.attach(&near_light);
   far_light.set_position(0, 0, 40);
   near_light.set_position(0, 0, 30);
-  g_scene_proxie.hit_select_mode = true;
+  g_scene_proxie.pick_nearest = true;
   frame* hit = nullptr;
   float d = 0;
   group.hit_ray({0, 0, 1}, {0, 0, 0}, hit, d);
   EXPECT_EQ(hit, &near_light);
-  EXPECT_FLOAT_EQ(g_scene_proxie.hit_distance, 30);
+  EXPECT_FLOAT_EQ(g_scene_proxie.pick_distance, 30);
 
   // First-hit mode reports the positive distance to the centre.
-  g_scene_proxie.hit_select_mode = false;
+  g_scene_proxie.pick_nearest = false;
   hit = nullptr;
   EXPECT_TRUE(far_light.hit_ray({0, 0, 1}, {0, 0, 0}, hit, d));
   EXPECT_FLOAT_EQ(d, 40);

@@ -57,15 +57,15 @@ TEST_F(MeshRay, FirstHitStopsAtTheMeshNearestHitSearchesTheChildren) {
   ASSERT_TRUE(root.hit_ray(down, origin, hit, value));
   EXPECT_EQ(hit, &root);  // the nearer floor of the child is not looked at
   EXPECT_FLOAT_EQ(value, -100);
-  EXPECT_FLOAT_EQ(g_scene_proxie.hit_distance, 100);
+  EXPECT_FLOAT_EQ(g_scene_proxie.pick_distance, 100);
   EXPECT_TRUE(near3(g_scene_proxie.hit_normal, {0, 1, 0}));
 
-  g_scene_proxie.hit_select_mode = true;
-  g_scene_proxie.hit_distance = 1000000;
+  g_scene_proxie.pick_nearest = true;
+  g_scene_proxie.pick_distance = 1000000;
   hit = nullptr;
   root.hit_ray(down, origin, hit, value);
   EXPECT_EQ(hit, upper);
-  EXPECT_FLOAT_EQ(g_scene_proxie.hit_distance, 95);
+  EXPECT_FLOAT_EQ(g_scene_proxie.pick_distance, 95);
 }
 
 TEST_F(MeshRay, BackFacesAreNotHit) {

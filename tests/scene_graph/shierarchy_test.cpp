@@ -524,8 +524,8 @@ TEST_F(SHierarchyRay, NearestModeKeepsTheNearestWhateverTheOrder) {
   SHierarchy near_one, far_one;
   place(near_one, {0, 0, 10});
   place(far_one, {0, 0, 30});
-  g_scene_proxie.hit_select_mode = true;
-  g_scene_proxie.hit_distance = 1000000;
+  g_scene_proxie.pick_nearest = true;
+  g_scene_proxie.pick_distance = 1000000;
   frame* hit = nullptr;
   float d = 0;
   const vec3 origin{0.5f, 5, 0}, dir{0, 0, 1};
@@ -534,5 +534,5 @@ TEST_F(SHierarchyRay, NearestModeKeepsTheNearestWhateverTheOrder) {
   near_one.hit_ray(dir, origin, hit, d);
   far_one.hit_ray(dir, origin, hit, d);
   EXPECT_EQ(hit, &near_one);
-  EXPECT_NEAR(g_scene_proxie.hit_distance, 10, 1e-4f);
+  EXPECT_NEAR(g_scene_proxie.pick_distance, 10, 1e-4f);
 }

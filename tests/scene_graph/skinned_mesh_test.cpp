@@ -297,11 +297,11 @@ TEST_F(SkinnedMesh, RaysHitTheSphereAroundThePosition) {
   CSkinnedMesh nearer;
   nearer.set_position(0, 0, 5);
   nearer.radius = 2;
-  g_scene_proxie.hit_select_mode = true;
-  g_scene_proxie.hit_distance = 1000000;
+  g_scene_proxie.pick_nearest = true;
+  g_scene_proxie.pick_distance = 1000000;
   skin.hit_ray({0, 0, 1}, {0, 0, 0}, hit, d);
   nearer.hit_ray({0, 0, 1}, {0, 0, 0}, hit, d);
   skin.hit_ray({0, 0, 1}, {0, 0, 0}, hit, d);
   EXPECT_EQ(hit, &nearer);
-  EXPECT_FLOAT_EQ(g_scene_proxie.hit_distance, 5);
+  EXPECT_FLOAT_EQ(g_scene_proxie.pick_distance, 5);
 }

@@ -295,11 +295,11 @@ TEST_F(Visual, RaysHitTheTrianglesOfAList) {
   EXPECT_EQ(hit, nullptr);
 
   // In nearest-hit mode the distance is kept and the search goes on.
-  g_scene_proxie.hit_select_mode = true;
-  g_scene_proxie.hit_distance = 1000000;
+  g_scene_proxie.pick_nearest = true;
+  g_scene_proxie.pick_distance = 1000000;
   EXPECT_FALSE(v.hit_ray({0, -1, 0}, {0.5f, 10, 0.5f}, hit, value));
   EXPECT_EQ(hit, &v);
-  EXPECT_FLOAT_EQ(g_scene_proxie.hit_distance, 8);
+  EXPECT_FLOAT_EQ(g_scene_proxie.pick_distance, 8);
 }
 
 TEST_F(Visual, RaysOutsideTheRadiusMissTheChildrenToo) {

@@ -131,10 +131,10 @@ TEST_F(DecalLight, TheRayTestHitsTheGlowAsDrawn) {
   EXPECT_FALSE(d->hit_ray(normalize(vec3{0.2f, 0, 1}), {0, 0, 0}, hit, distance));  // 4 m beside
   EXPECT_EQ(hit, nullptr);
   // Picking the nearest keeps the distance in the world instead.
-  g_scene_proxie.hit_select_mode = true;
+  g_scene_proxie.pick_nearest = true;
   EXPECT_FALSE(d->hit_ray({0, 0, 1}, {0.3f, 0.2f, 0}, hit, distance));
   EXPECT_EQ(hit, d);
-  EXPECT_NEAR(g_scene_proxie.hit_distance, 19, 0.01f);
+  EXPECT_NEAR(g_scene_proxie.pick_distance, 19, 0.01f);
 }
 
 }  // namespace

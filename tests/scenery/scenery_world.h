@@ -15,14 +15,14 @@ class scenery_world {
     scene_proxie& w = g_scene_proxie;
     saved_ = {w.now_ms, w.frame_seconds, w.sim_seconds, w.night, w.vehicle_pass, g_app.render_pass,
               w.camera_world, w.camera_heading_matrix, w.camera_view, w.camera_fov, w.water_level, w.origin_y,
-              w.wind_x, w.wind_z, w.wave_drift_x, w.wave_drift_z, w.hit_select_mode, w.hit_distance,
+              w.wind_x, w.wind_z, w.wave_drift_x, w.wave_drift_z, w.pick_nearest, w.pick_distance,
               w.hit_normal, w.dense_distance, g_app.always_in_view, w.array_complexity};
     w.now_ms = 0, w.frame_seconds = 0.1f, w.sim_seconds = 0.1f, w.night = false, w.vehicle_pass = 0;
     g_app.render_pass = draw_pass::ordinary;
     w.camera_fov = &fov_;
     w.water_level = -100, w.origin_y = 0;  // far below: the pictures stand in the wind
     w.wind_x = w.wind_z = 0, w.wave_drift_x = w.wave_drift_z = 0;
-    w.hit_select_mode = false, w.hit_distance = 1000000;
+    w.pick_nearest = false, w.pick_distance = 1000000;
     w.dense_distance = 100;
     g_app.always_in_view = true;
     place_camera({0, 0, 0}, 0);
@@ -36,7 +36,7 @@ class scenery_world {
     w.water_level = saved_.water_level, w.origin_y = saved_.origin_y;
     w.wind_x = saved_.wind_x, w.wind_z = saved_.wind_z;
     w.wave_drift_x = saved_.wave_drift_x, w.wave_drift_z = saved_.wave_drift_z;
-    w.hit_select_mode = saved_.hit_select_mode, w.hit_distance = saved_.hit_distance;
+    w.pick_nearest = saved_.pick_nearest, w.pick_distance = saved_.pick_distance;
     w.hit_normal = saved_.hit_normal, w.dense_distance = saved_.dense_distance;
     g_app.always_in_view = saved_.always_in_view;
     w.array_complexity = saved_.array_complexity;
@@ -67,8 +67,8 @@ class scenery_world {
     mat4 *camera_world, *camera_heading_matrix, *camera_view;
     float* camera_fov;
     float water_level, origin_y, wind_x, wind_z, wave_drift_x, wave_drift_z;
-    bool hit_select_mode;
-    float hit_distance;
+    bool pick_nearest;
+    float pick_distance;
     vec3 hit_normal;
     float dense_distance;
     bool always_in_view;

@@ -163,11 +163,11 @@ TEST_F(SoundEmitter, TheRayTestHitsWithinTheRadius) {
   hit = nullptr;
   EXPECT_FALSE(s->hit_ray({0, 0, 1}, {2, 0, 0}, hit, distance));
   EXPECT_EQ(hit, nullptr);
-  g_scene_proxie.hit_select_mode = true;
-  g_scene_proxie.hit_distance = 100;
+  g_scene_proxie.pick_nearest = true;
+  g_scene_proxie.pick_distance = 100;
   EXPECT_FALSE(s->hit_ray({0, 0, 1}, {0.5f, 0, 0}, hit, distance));
   EXPECT_EQ(hit, s);
-  EXPECT_NEAR(g_scene_proxie.hit_distance, 30, 0.01f);
+  EXPECT_NEAR(g_scene_proxie.pick_distance, 30, 0.01f);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ struct world_snapshot {
   float origin_x, origin_y, origin_z;
   bool origin_unchanged;
   vec3 origin_shift, hit_normal;
-  float fog_air, fog_sea, max_objects_dist, far_distance, dense_distance, hit_distance, hit_radius;
-  bool night, hit_select_mode, camera_above_water;
+  float fog_air, fog_sea, max_objects_dist, far_distance, dense_distance, pick_distance, hit_radius;
+  bool night, pick_nearest, camera_above_water;
   int design_tool, frame_count;
   float camera_height_above_surface, camera_altitude, camera_height_above_water;
   float *camera_aspect, *camera_fov, *camera_look_pitch, *camera_look_heading, *camera_pitch, *camera_heading,
@@ -35,7 +35,7 @@ void scene_graph_test::SetUp() {
   saved_ = std::make_unique<world_snapshot>(world_snapshot{
       w.sim_seconds, w.frame_seconds, w.wind_speed, w.wind_x, w.wind_z, w.origin_x, w.origin_y, w.origin_z,
       w.origin_unchanged, w.origin_shift, w.hit_normal, w.fog_air, w.fog_sea, w.max_objects_dist, w.far_distance, w.dense_distance,
-      w.hit_distance, w.hit_radius, w.night, w.hit_select_mode, w.camera_above_water, w.design_tool,
+      w.pick_distance, w.hit_radius, w.night, w.pick_nearest, w.camera_above_water, w.design_tool,
       w.frame_count, w.camera_height_above_surface, w.camera_altitude,
       w.camera_height_above_water, w.camera_aspect, w.camera_fov, w.camera_look_pitch, w.camera_look_heading,
       w.camera_pitch, w.camera_heading, w.camera_roll, w.camera_view, w.camera_projection,
@@ -47,8 +47,8 @@ void scene_graph_test::SetUp() {
   w.frame_seconds = 0.01f;
   w.origin_x = w.origin_y = w.origin_z = 0;
   w.origin_unchanged = true;
-  w.hit_select_mode = false;
-  w.hit_distance = 1000000;
+  w.pick_nearest = false;
+  w.pick_distance = 1000000;
   w.hit_radius = 2;
   w.night = false;
   w.design_tool = 0;
@@ -79,10 +79,10 @@ void scene_graph_test::TearDown() {
   w.max_objects_dist = s.max_objects_dist;
   w.far_distance = s.far_distance;
   w.dense_distance = s.dense_distance;
-  w.hit_distance = s.hit_distance;
+  w.pick_distance = s.pick_distance;
   w.hit_radius = s.hit_radius;
   w.night = s.night;
-  w.hit_select_mode = s.hit_select_mode;
+  w.pick_nearest = s.pick_nearest;
   w.camera_above_water = s.camera_above_water;
   w.design_tool = s.design_tool;
   w.frame_count = s.frame_count;
