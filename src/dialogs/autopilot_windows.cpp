@@ -316,7 +316,9 @@ void draw_readout(const gui_window* w, const kind_state& k, vehicle& v) {
   }
   if (flags & 4) {
     value[0] = 0;
-    if (v.wpt_index > 0 && v.wpt_index <= 62) std::snprintf(value, sizeof value, "Wpt %c", static_cast<char>(64 + v.wpt_index));
+    // A letter from A for the first; an index past the printable letters shows none.
+    if (v.wpt_index > 0 && v.wpt_index <= 62)
+      std::snprintf(value, sizeof value, "Wpt %c", static_cast<char>(64 + v.wpt_index));
     readout_column(2, 4, marine, "NAV", value, false);
   }
   if (marine) {
