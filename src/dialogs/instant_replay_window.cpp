@@ -11,11 +11,11 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/followed_vehicle.h"
 #include "dialogs/settings_controls.h"
+#include "dialogs/vehicle_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"
 #include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
 #include "vehicle/vehicle_load.h"
 #include "world/scene_proxie.h"
 
@@ -207,16 +207,13 @@ void clicked(gui_window* w) {
   g_vehicle_draw_steps.show_path = checked(w, r_show_path);
 }
 
-// The typed name saved as "replays\<name>", ".rep" added unless it holds ".rep" already; a name
-// that is not one plain file name is refused (logged).
-void save_replay_answered() {
+// The typed name saved as the current vehicle's replay.
+void save_replay_answered(gui_window* w) {
   const draw_2d& d = g_draw_2d;
   vehicle* v = g_scene.current_vehicle;
   if (d.msgbox_tag != save_replay_tag || d.msgbox_result != 1 || !v) return;
-  std::string name(d.msgbox_reply, strnlen(d.msgbox_reply, sizeof d.msgbox_reply));
-  if (name.find(".rep") == std::string::npos) name += ".rep";
-  if (!vehicle_files::name_usable(name, 100, "The replay name", "Save Replay")) return;
-  v->save_replay("replays\\" + name);
+  const std::string typed(d.msgbox_reply, strnlen(d.msgbox_reply, sizeof d.msgbox_reply));
+  vehicle_windows::save_typed_replay(*w, *v, typed);
 }
 
 void scrubbed(gui_window* w) {
@@ -254,7 +251,7 @@ void instant_replay_window_proc(gui_window* w, int event) {
     case gui_event::tick: tick(w); break;
     case gui_event::reshown: shown(w); break;
     case gui_event::close: closed(); break;
-    case gui_event::message_box_answer: save_replay_answered(); break;
+    case gui_event::message_box_answer: save_replay_answered(w); break;
     case gui_event::child_dragged: scrubbed(w); break;
     default: break;
   }

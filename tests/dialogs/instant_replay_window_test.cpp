@@ -194,6 +194,10 @@ TEST_F(InstantReplay, SaveReplayTakesOneFileName) {
     answer("Accept");
     if (c.file) {
       EXPECT_TRUE(fs::is_regular_file(fs::path(tree.root()) / "replays" / c.file));
+    } else {
+      ASSERT_TRUE(box_open()) << "a refused name is told";
+      EXPECT_STREQ(g_draw_2d.msgbox_text, "The replay name must be one file name");
+      answer("OK");
     }
   }
   int files = 0;
