@@ -22,6 +22,7 @@ class InstantReplay : public vehicle_editor_test {
   }
   void TearDown() override {
     g_vehicle_draw_steps.show_path = saved_path_;
+    g_app.log_text.clear();  // the refused names' lines are this test's own
     vehicle_editor_test::TearDown();
   }
   // A vehicle with `records` records 200 ms apart, record i at x = i and moving at i / 10 m/s.

@@ -26,6 +26,10 @@ class ScriptManager : public vehicle_editor_test {
     sloop = &add_vehicle("sloop", {});
     launch = &add_vehicle("launch", {});
   }
+  void TearDown() override {
+    g_app.log_text.clear();  // the refused files' lines are this test's own
+    vehicle_editor_test::TearDown();
+  }
   static gui_window* open_manager() {
     gui_window* w = open(script_manager_window_proc);
     tick(w);
