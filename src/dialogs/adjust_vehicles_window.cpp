@@ -317,16 +317,6 @@ void replay_error(gui_window& w, const char* text) {
   root.message_box(&w, "Selection Error", text, 1, 0, "");
 }
 
-// The typed name as one file name under "replays", with ".rep" unless it holds it already.
-void save_replay(gui_window& w, vehicle& v, std::string name) {
-  if (name.find(".rep") == std::string::npos) name += ".rep";
-  if (!vehicle_files::name_usable(name, replay_name_limit, "Replay name", "Save Replay")) {
-    replay_error(w, "The replay name must be one file name");
-    return;
-  }
-  if (!v.save_replay("replays\\" + name)) replay_error(w, "Replay could not be saved");
-}
-
 // The chosen file's vehicle added to the scene and playing it; a vehicle added for a replay it
 // cannot play goes again.
 void load_replay(gui_window& w, const std::string& chosen) {
@@ -362,7 +352,7 @@ void box_answered(gui_window& w) {
       if (v) v->clear_replay();
       break;
     case tag_save:
-      if (v) save_replay(w, *v, d.msgbox_reply);
+      if (v) vw::save_typed_replay(w, *v, d.msgbox_reply);
       break;
     case tag_load: load_replay(w, d.msgbox_reply); break;
     default: break;
@@ -376,6 +366,15 @@ void list_pressed(gui_window& w) {
 }
 
 }  // namespace
+
+void vehicle_windows::save_typed_replay(gui_window& w, vehicle& v, std::string name) {
+  if (name.find(".rep") == std::string::npos) name += ".rep";
+  if (!vehicle_files::name_usable(name, replay_name_limit, "Replay name", "Save Replay")) {
+    replay_error(w, "The replay name must be one file name");
+    return;
+  }
+  if (!v.save_replay("replays\\" + name)) replay_error(w, "Replay could not be saved");
+}
 
 void adjust_vehicles_window_proc(gui_window* w, int event) {
   if (!w) return;

@@ -17,7 +17,6 @@
 #include "gui/d3d_font.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
-#include "navigation/nav_format.h"
 #include "platform/clock.h"
 #include "platform/math.h"
 #include "scene/scene.h"
@@ -151,7 +150,7 @@ bool is_arrow(const gui_window* w, int index) {
 
 // A whole degree more or less than the held heading, as a whole number of degrees.
 float whole_degree_turn(float heading, int by) {
-  const int d = shown_value::whole(nav::heading_degrees(heading + 0.001f));
+  const int d = shown_value::whole(dialogs::heading_degrees(heading + 0.001f));
   return static_cast<float>((d + by) % 360) / script::degrees_per_radian;
 }
 
@@ -307,7 +306,7 @@ void draw_readout(const gui_window* w, const kind_state& k, vehicle& v) {
   char value[64];
   if (v.auto_pilot) readout_column(0, 4, marine, "AP", nullptr, true);
   if (flags & 2) {
-    const float degrees = nav::heading_degrees(v.ap_heading);
+    const float degrees = dialogs::heading_degrees(v.ap_heading);
     if (marine)
       std::snprintf(value, sizeof value, "%3.1f~", static_cast<double>(degrees));
     else
@@ -316,7 +315,9 @@ void draw_readout(const gui_window* w, const kind_state& k, vehicle& v) {
   }
   if (flags & 4) {
     value[0] = 0;
-    if (v.wpt_index > 0 && v.wpt_index <= 62) std::snprintf(value, sizeof value, "Wpt %c", static_cast<char>(64 + v.wpt_index));
+    // A letter from A for the first; an index past the printable letters shows none.
+    if (v.wpt_index > 0 && v.wpt_index <= 62)
+      std::snprintf(value, sizeof value, "Wpt %c", static_cast<char>(64 + v.wpt_index));
     readout_column(2, 4, marine, "NAV", value, false);
   }
   if (marine) {

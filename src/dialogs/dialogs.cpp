@@ -51,6 +51,8 @@ void link_dialogs() {
   p.load_situation = load_situation_window_proc;
   p.save_situation = save_situation_window_proc;
   p.situation_editor = situation_editor_window_proc;
+  p.instant_replay = instant_replay_window_proc;
+  p.script_manager = script_manager_window_proc;
   scene::window_table& s = g_scene.windows;
   s.weather_and_time = weather_and_time_window_proc;
   s.keys_and_controls = keys_and_controls_window_proc;
@@ -61,6 +63,8 @@ void link_dialogs() {
   s.vehicle_gallery = vehicle_gallery_window_proc;
   s.aviation_autopilot = aviation_autopilot_window_proc;
   s.marine_autopilot = marine_autopilot_window_proc;
+  s.instant_replay = instant_replay_window_proc;
+  s.script_manager = script_manager_window_proc;
   g_scene_proxie.draw_status_line = [](gui_window*) {
     draw_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
   };

@@ -87,6 +87,10 @@ void water_settings_window_proc(gui_window* w, int event);
 // The automatic pilot of the current vehicle: aircraft and balloons, and the surface types.
 void aviation_autopilot_window_proc(gui_window* w, int event);
 void marine_autopilot_window_proc(gui_window* w, int event);
+// Plays back, scrubs and trims the records of every vehicle of the scene at once.
+void instant_replay_window_proc(gui_window* w, int event);
+// Lists the scene's vehicles and the selected one's script, and loads, edits and moves it.
+void script_manager_window_proc(gui_window* w, int event);
 // The tooltip a Graphic, Land or Water Settings window draws for its hovered control, and its box
 // (x1, y1, x2, y2); false when the hovered rect has none.
 bool hovered_settings_tooltip(const gui_window* w, float box[4], const char** text);

@@ -63,4 +63,8 @@ std::function<bool(const std::string& path, gfx::texture_ptr& out)>& gallery_pic
 // The index entry the gallery shows in its top left cell.
 int gallery_first_entry();
 
+// The typed name saved as the vehicle's replay: one file name under "replays", with ".rep" unless
+// it holds it already; a refused name or a failed write gets an OK box owned by `w`.
+void save_typed_replay(gui_window& w, vehicle& v, std::string name);
+
 }  // namespace vehicle_windows

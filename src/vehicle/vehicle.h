@@ -1010,6 +1010,9 @@ class vehicle {
   std::int32_t replay_count = 0, next_record_time = 0;
   std::unique_ptr<replay_record[]> replay;
   std::uint8_t replay_playing = 0, replay_loaded = 0, replay_loop = 0;
+  // The vehicle follows its own records instead of its physics (the instant replay shows them):
+  // held on the shown record while not playing.
+  std::uint8_t replay_mode = 0;
   std::int32_t replay_index = 0, replay_clock = 0;
 
   // ---- network

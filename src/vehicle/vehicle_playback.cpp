@@ -171,9 +171,18 @@ void apply_discrete(vehicle& v, const replay_record& r) {
 }  // namespace
 
 void vehicle::play_replay() {
-  // Fewer than two records, or paused: the tree only follows the vehicle.
   const std::int32_t count = std::min(replay_count, history_size);
-  if (!replay_loaded || replay_index < 0 || replay_index >= count - 1) {
+  // The instant replay puts a vehicle on its last record too.
+  if (replay_mode && !replay_loaded && count > 0 && replay_index == count - 1) {
+    const replay_record& last = replay[replay_index];
+    apply_continuous(*this, last, last, 0);
+    place_mass_frame(*this, last.position - floating_origin());
+    apply_discrete(*this, last);
+    reseat_root(*this);
+    return;
+  }
+  // Fewer than two records, or paused: the tree only follows the vehicle.
+  if (!(replay_loaded || replay_mode) || replay_index < 0 || replay_index >= count - 1) {
     reseat_root(*this);
     return;
   }

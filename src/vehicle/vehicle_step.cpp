@@ -140,9 +140,10 @@ void vehicle::step() {
     run(ops.record, *this);
     return;
   }
-  // A replay records nothing; the recorder's bow point report is made here instead.
-  if (replay_playing) {
-    run(ops.play_replay, *this);
+  // A replay records nothing; the recorder's bow point report is made here instead. In replay
+  // mode without playing the vehicle holds the record it was put on.
+  if (replay_playing || replay_mode) {
+    if (replay_playing) run(ops.play_replay, *this);
     playback_tail(*this, ops);
     run(ops.step_weapons, *this);
     run(ops.report_bow_point, *this);

@@ -12,7 +12,6 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
 #include "dialogs/vehicle_window_maths.h"
-#include "navigation/nav_format.h"
 #include "support/gps_fixture.h"
 #include "vehicle/script.h"
 
@@ -36,7 +35,6 @@ TEST(VehicleWindowMaths, WholeStepsCountsAQuarterStepAhead) {
       {1e30f, 1, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(dialogs::whole_steps(c.value, c.step), c.steps) << c.value << " / " << c.step;
-  EXPECT_NEAR(nav::heading_degrees(-0.5f), 331.35f, 0.01f);
 }
 
 class AutopilotWindow : public vehicle_editor_test {

@@ -808,6 +808,32 @@ bool message_pictures() {
   return true;
 }
 
+// The replay buttons' icons, 32 x 32 on black (the transparent colour): a green play triangle
+// (495), two white pause bars (496) and a red stop square (454).
+bool replay_icons() {
+  for (int which = 0; which < 3; ++which) {
+    canvas c(32, 32, {0, 0, 0});
+    if (which == 0) {
+      c.paint(rgb{0.25, 0.85, 0.35}, [](double x, double y) {
+        double u = (x - 8) / 18;
+        if (u < 0 || u > 1) return 0.0;
+        return clamp01(std::min(11 * (1 - u) - std::fabs(y - 16), x - 8) + 0.5);
+      });
+    } else if (which == 1) {
+      c.paint(rgb{1, 1, 1}, [](double x, double y) { return 0.5 - rounded_box(x, y, 11, 16, 4, 11, 1); });
+      c.paint(rgb{1, 1, 1}, [](double x, double y) { return 0.5 - rounded_box(x, y, 21, 16, 4, 11, 1); });
+    } else {
+      c.paint(rgb{0.90, 0.20, 0.15}, [](double x, double y) { return 0.5 - rounded_box(x, y, 16, 16, 10, 10, 2); });
+    }
+    std::vector<double> shape(c.px.size());
+    for (std::size_t i = 0; i < c.px.size(); ++i) shape[i] = c.px[i].r + c.px[i].g + c.px[i].b > 0.02 ? 1 : 0;
+    lift_from_black(c, shape);
+    const char* names[] = {"bitmap495.bmp", "bitmap496.bmp", "bitmap454.bmp"};
+    if (!save_bmp(names[which], c)) return false;
+  }
+  return true;
+}
+
 // ---- The About text: CRLF line ends, no terminator ----
 
 bool about_text() {
@@ -871,5 +897,6 @@ int main(int argc, char** argv) {
   if (!button_pictures()) return fail("button pictures");
   if (!message_pictures()) return fail("message pictures");
   if (!editor_pictures()) return fail("editor pictures");
+  if (!replay_icons()) return fail("replay icons");
   return 0;
 }
