@@ -16,8 +16,10 @@ void clear_array(T (&values)[n], std::type_identity_t<T> empty = T{}) {
 }  // namespace
 
 const char* situation::type_name(int code) {
-  if (code >= 1 && code <= 13) return vehicle_type_names[code - 1];
-  return vehicle_type_names[13];
+  // The index counts auto, boat, sub, balloon (10..13) where the names run Balloon, Car, Boat,
+  // Sub: taken one for one, a boat would read "Car" and a balloon "Sub".
+  static constexpr int name_of_code[15] = {13, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 9, 13};
+  return vehicle_type_names[code >= 1 && code <= 14 ? name_of_code[code] : 13];
 }
 
 situation::situation() {

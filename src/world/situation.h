@@ -40,7 +40,7 @@ class situation {
   static constexpr const char* vehicle_type_names[14] = {
       "HangGlider", "ParaGlider", "UltraLight", "Glider", "Plane", "Trike", "ParaPlane",
       "AutoGyro",   "Helicopter", "Balloon",    "Car",    "Boat",  "Sub",   "Undefined"};
-  // The type name of a vehicle index code: the index keeps codes 1..14 for the names 0..13.
+  // The type name of a vehicle index code (1..14, as the index reads the "[type]" word).
   static const char* type_name(int code);
 
   situation();

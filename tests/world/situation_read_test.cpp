@@ -505,7 +505,7 @@ TEST(SituationFile, TheBundledSituationReads) {
 
 TEST(SituationFile, SummaryNamesTheSceneryAndEachVehicle) {
   auto world = world_with({{"bay", 0, 0, 10, 10}},
-                          {{"Sloop", 12}, {"Trainer", 5}, {"Mystery", 14}, {"Oddity", 0}});
+                          {{"Sloop", 11}, {"Trainer", 5}, {"Mystery", 14}, {"Oddity", 0}});
   const std::string text =
       "bay\t[scenery_name]\nGhost\t[vehicle_name]\n1\t[vehicle_own]\nsloop\t[vehicle_name]\n"
       "Trainer\t[vehicle_name]\nMystery\t[vehicle_name]\nOddity\t[vehicle_name]\nWreck\t[vehicle_name]\n";

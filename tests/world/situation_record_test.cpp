@@ -243,7 +243,8 @@ TEST(SituationRecord, TypeNamesFollowTheIndexCodes) {
   struct row {
     int code;
     const char* name;
-  } rows[] = {{1, "HangGlider"}, {5, "Plane"}, {12, "Boat"}, {13, "Sub"}, {14, "Undefined"}, {0, "Undefined"},
+  } rows[] = {{1, "HangGlider"}, {5, "Plane"},     {9, "Helicopter"}, {10, "Car"}, {11, "Boat"},
+              {12, "Sub"},        {13, "Balloon"}, {14, "Undefined"},  {0, "Undefined"},
               {-3, "Undefined"}, {99, "Undefined"}};
   for (const row& r : rows) EXPECT_STREQ(situation::type_name(r.code), r.name) << r.code;
 }
