@@ -367,22 +367,37 @@ TEST_F(ProgramRun, TheFirstStartIsAboardTheLaunchWithItsHullInView) {
   std::string error;
   ASSERT_TRUE(gfx::decode_image({reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size()}, argb, info, error))
       << error;
-  // The band below the middle, from 80 % to 95 % of the height and 30 % to 70 % of the width:
-  // the sea is blue (far more blue than red); the deck is teak (more red than blue), the hull
-  // and the fittings white or grey (red and blue alike, bright).
+  // The band below the middle, from 80 % to 95 % of the height: the sea is blue (far more blue
+  // than red); the deck is teak (more red than blue), the hull and the fittings white or grey
+  // (red and blue alike, bright). The view keeps the horizon while the launch yaws on the swell,
+  // so its bow swings across the picture: the hull's middle is found in the band, must lie within
+  // the middle two thirds of the width, and the boat must fill a 40 % wide window about it.
+  const int y0 = info.height * 80 / 100, y1 = info.height * 95 / 100;
+  const auto is_boat = [&](int x, int y) {
+    const std::uint32_t c = argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(info.width) +
+                                 static_cast<std::size_t>(x)];
+    const int r = static_cast<int>(c >> 16 & 255), g = static_cast<int>(c >> 8 & 255), b = static_cast<int>(c & 255);
+    const bool teak = r > b + 20;
+    const bool white_or_grey = (r + g + b) / 3 > 110 && b - r < 30;
+    return teak || white_or_grey;
+  };
+  long long column_sum = 0, found = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < info.width; ++x)
+      if (is_boat(x, y)) column_sum += x, ++found;
+  ASSERT_GT(found, 0) << "no boat in the lower band";
+  const int middle = static_cast<int>(column_sum / found);
+  EXPECT_GT(middle, info.width / 6) << "the hull lies off to the left";
+  EXPECT_LT(middle, info.width * 5 / 6) << "the hull lies off to the right";
+  const int half = info.width / 5;
+  const int x0 = std::clamp(middle - half, 0, info.width - 2 * half);
   int boat = 0, all = 0;
-  for (int y = info.height * 80 / 100; y < info.height * 95 / 100; ++y)
-    for (int x = info.width * 30 / 100; x < info.width * 70 / 100; ++x) {
-      const std::uint32_t c = argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(info.width) +
-                                   static_cast<std::size_t>(x)];
-      const int r = static_cast<int>(c >> 16 & 255), g = static_cast<int>(c >> 8 & 255), b = static_cast<int>(c & 255);
-      const bool teak = r > b + 20;
-      const bool white_or_grey = (r + g + b) / 3 > 110 && b - r < 30;
-      boat += teak || white_or_grey ? 1 : 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x0 + 2 * half; ++x) {
+      boat += is_boat(x, y) ? 1 : 0;
       ++all;
     }
-  ASSERT_GT(all, 0);
-  EXPECT_GT(boat * 2, all) << boat << " of " << all << " pixels are the boat's";
+  EXPECT_GT(boat * 2, all) << boat << " of " << all << " pixels about column " << middle << " are the boat's";
 }
 
 // The script a situation's vehicle runs, from the situation text: where it stands ("<n>" of the
