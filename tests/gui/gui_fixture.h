@@ -58,6 +58,7 @@ class gui_test : public record_app_test {
     g_app.title = saved_title_;
     g_draw_2d.g_gui_request = 0;
     reset_state();
+    record_app_test::TearDown();
   }
   static void reset_state() {
     g_tooltip_rect = nullptr;
