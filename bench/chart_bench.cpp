@@ -194,6 +194,10 @@ void BM_ChartPicture(benchmark::State& state) {
   float x = 0, z = 0;
   w.geo_to_world(-40.07f, 35.01f, x, z);
   naval_map& m = g_naval_map_root;
+  // The first picture compiles its programs and loads the sea bottom's textures (over half a
+  // second on the software rasteriser): a cost of the first look, not of each picture.
+  m.render_picture(x, w.origin_y + 5000, z, 1000, picture_photographic, 0);
+  glFinish();
   for (auto _ : state) {
     m.render_picture(x, w.origin_y + 5000, z, 1000, picture_photographic, 0);
     glFinish();  // the GL work charged to the picture
