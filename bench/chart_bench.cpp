@@ -198,10 +198,14 @@ void BM_ChartPicture(benchmark::State& state) {
   // second on the software rasteriser): a cost of the first look, not of each picture.
   m.render_picture(x, w.origin_y + 5000, z, 1000, picture_photographic, 0);
   glFinish();
+  double cpu = 0;
   for (auto _ : state) {
+    const double c0 = bench::process_seconds();
     m.render_picture(x, w.origin_y + 5000, z, 1000, picture_photographic, 0);
     glFinish();  // the GL work charged to the picture
+    cpu += bench::process_seconds() - c0;
   }
+  state.counters["process_ms"] = benchmark::Counter(1000 * cpu / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ChartPicture)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -17,9 +17,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 
 #include "bay_scene.h"
+#include "bench_support.h"
 #include "gui/gui.h"
 #include "navigation/naval_radar.h"
 #include "scene/scene.h"
@@ -29,14 +29,6 @@
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-// Processor time of the whole process (the rasteriser's threads too), seconds: on a shared
-// machine a steadier measure of the work than the time on the wall.
-double process_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 // Seconds spent in the radar window's draw (4) and update (5) events while counting.
 struct event_time {
@@ -52,10 +44,10 @@ void timed_radar_proc(gui_window* w, int event) {
   if (!timed) return radar_window_proc(w, event);
   glFinish();
   const auto t0 = clock_type::now();
-  const double c0 = process_seconds();
+  const double c0 = bench::process_seconds();
   radar_window_proc(w, event);
   glFinish();
-  g_events.process[event] += process_seconds() - c0;
+  g_events.process[event] += bench::process_seconds() - c0;
   g_events.seconds[event] += std::chrono::duration<double>(clock_type::now() - t0).count();
   g_events.calls[event] += 1;
 }
@@ -121,10 +113,10 @@ void timed(benchmark::State& state, F&& f) {
   for (auto _ : state) {
     glFinish();
     const auto t0 = clock_type::now();
-    const double c0 = process_seconds();
+    const double c0 = bench::process_seconds();
     f();
     glFinish();
-    cpu += process_seconds() - c0;
+    cpu += bench::process_seconds() - c0;
     state.SetIterationTime(std::chrono::duration<double>(clock_type::now() - t0).count());
   }
   state.counters["process_ms"] = benchmark::Counter(1000 * cpu / static_cast<double>(state.iterations()));
