@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -54,6 +55,15 @@ inline constexpr const char* box_x_text =
     "2;12;2;;\n 12;\n 3;2,6,7;, 3;2,7,3;, 3;0,1,5;, 3;0,5,4;, 3;0,4,6;, 3;0,6,2;, 3;1,3,7;, 3;1,7,5;, "
     "3;0,2,3;, 3;0,3,1;, 3;4,5,7;, 3;4,7,6;;\n"
     " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }\n}\n";
+
+// Processor time of the whole process, seconds: a software renderer's rasterising threads
+// included. On a shared machine a steadier measure of GL work than the time on the wall, which
+// also holds the waits for those threads to be scheduled.
+inline double process_seconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // Empties the record device's log between iterations, untimed, so that it does not grow.
 inline void clear_record_log(benchmark::State& state) {

@@ -194,10 +194,18 @@ void BM_ChartPicture(benchmark::State& state) {
   float x = 0, z = 0;
   w.geo_to_world(-40.07f, 35.01f, x, z);
   naval_map& m = g_naval_map_root;
+  // The first picture compiles its programs and loads the sea bottom's textures (over half a
+  // second on the software rasteriser): a cost of the first look, not of each picture.
+  m.render_picture(x, w.origin_y + 5000, z, 1000, picture_photographic, 0);
+  glFinish();
+  double cpu = 0;
   for (auto _ : state) {
+    const double c0 = bench::process_seconds();
     m.render_picture(x, w.origin_y + 5000, z, 1000, picture_photographic, 0);
     glFinish();  // the GL work charged to the picture
+    cpu += bench::process_seconds() - c0;
   }
+  state.counters["process_ms"] = benchmark::Counter(1000 * cpu / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ChartPicture)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -6,7 +6,10 @@
 //   vessels round the own one, each with a long track, one acquired, OVER showing the tracks;
 // - radar_frame: the radar's own work in a second of 60 frames (its update with the picture and
 //   the sweeps, and its draws), per frame.
-// Each measured call is bracketed by glFinish, so that its GL work is charged to it.
+// Each measured call is bracketed by glFinish, so that its GL work is charged to it. Besides the
+// time on the wall, process_ms gives the processor time of the whole process (the rasteriser's
+// threads included) for the same span: on a loaded machine the wall time also holds the waits
+// for the rasteriser's threads to be scheduled after each glFinish.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
@@ -16,6 +19,7 @@
 #include <cstdint>
 
 #include "bay_scene.h"
+#include "bench_support.h"
 #include "gui/gui.h"
 #include "navigation/naval_radar.h"
 #include "scene/scene.h"
@@ -30,6 +34,7 @@ using clock_type = std::chrono::steady_clock;
 struct event_time {
   bool counting = false;
   double seconds[6] = {};
+  double process[6] = {};  // processor seconds of the whole process
   int calls[6] = {};
 };
 event_time g_events;
@@ -39,8 +44,10 @@ void timed_radar_proc(gui_window* w, int event) {
   if (!timed) return radar_window_proc(w, event);
   glFinish();
   const auto t0 = clock_type::now();
+  const double c0 = bench::process_seconds();
   radar_window_proc(w, event);
   glFinish();
+  g_events.process[event] += bench::process_seconds() - c0;
   g_events.seconds[event] += std::chrono::duration<double>(clock_type::now() - t0).count();
   g_events.calls[event] += 1;
 }
@@ -102,13 +109,17 @@ struct radar_scene {
 
 template <typename F>
 void timed(benchmark::State& state, F&& f) {
+  double cpu = 0;
   for (auto _ : state) {
     glFinish();
     const auto t0 = clock_type::now();
+    const double c0 = bench::process_seconds();
     f();
     glFinish();
+    cpu += bench::process_seconds() - c0;
     state.SetIterationTime(std::chrono::duration<double>(clock_type::now() - t0).count());
   }
+  state.counters["process_ms"] = benchmark::Counter(1000 * cpu / static_cast<double>(state.iterations()));
 }
 
 void radar_picture(benchmark::State& state) {
@@ -129,6 +140,7 @@ void radar_sweep(benchmark::State& state) {
 void radar_display(benchmark::State& state) {
   radar_scene s(state);
   if (!s.open) return;
+  double cpu = 0;
   for (auto _ : state) {
     g_events = {};
     g_events.counting = true;
@@ -138,8 +150,10 @@ void radar_display(benchmark::State& state) {
       state.SkipWithError("the radar was not drawn");
       return;
     }
+    cpu += g_events.process[4];
     state.SetIterationTime(g_events.seconds[4]);
   }
+  state.counters["process_ms"] = benchmark::Counter(1000 * cpu / static_cast<double>(state.iterations()));
   state.counters["vessels"] = static_cast<double>(g_scene_proxie.scene_vehicles().size());
 }
 
@@ -147,6 +161,7 @@ void radar_display(benchmark::State& state) {
 void radar_frame(benchmark::State& state) {
   radar_scene s(state);
   if (!s.open) return;
+  double cpu = 0;
   for (auto _ : state) {
     g_events = {};
     g_events.counting = true;
@@ -156,8 +171,10 @@ void radar_frame(benchmark::State& state) {
       state.SkipWithError("the radar was not drawn or updated");
       return;
     }
+    cpu += (g_events.process[4] + g_events.process[5]) / 60;
     state.SetIterationTime((g_events.seconds[4] + g_events.seconds[5]) / 60);
   }
+  state.counters["process_ms"] = benchmark::Counter(1000 * cpu / static_cast<double>(state.iterations()));
 }
 
 }  // namespace
