@@ -183,6 +183,7 @@ void net_session::take_background_answers() {
   bool failed = false;
   if (tracker_.poll(failed) && failed) g_app.log_message("Could not update tracker [%s]", announced_url_.c_str());
   take_router_answer();
+  take_name_lookup();
 }
 
 bool net_session::start_router_work(std::function<bool(upnp_manager&)> op) {

@@ -32,6 +32,7 @@ class vehicle;
 struct _ENetHost;
 struct _ENetPeer;
 struct _ENetEvent;
+struct _ENetAddress;
 
 class net_session {
  public:
@@ -54,7 +55,9 @@ class net_session {
   bool start_enet();
   // Opens a session as host on `port`, or as a client joining `remote_address`:`port`. A
   // session that was open is closed first. False (said in the log or on the status line) when
-  // it could not be opened; the caller then closes.
+  // it could not be opened; the caller then closes. A client given a host name rather than a
+  // dotted address has it looked up off the frame: the join goes on in service() once the
+  // address is known, within the join's wait.
   bool open(bool host, const char* player_name, const char* remote_address, const char* port);
   // The host tells everyone it closes, a client leaves; then the connection is drained until a
   // second passes without an event or three seconds in all, ENet is let go and the players'
@@ -152,8 +155,12 @@ class net_session {
   std::uint32_t peer_timeout_ms = 0;  // a peer silent this long is dropped; 0: ENet's own
   std::int32_t close_quiet_ms = 1000, close_limit_ms = 3000;
   net::tracker_limits tracker_limits;
+  // A host name to its IPv4 address (network order), on a thread of its own; ENet's resolver
+  // when empty. Tests put their own.
+  std::function<bool(const std::string& name, std::uint32_t& address)> resolve_host;
 
  private:
+  struct name_lookup;  // shared with the thread that resolves
   void on_connect(_ENetPeer* peer);
   void on_disconnect(_ENetPeer* peer);
   // The session ends for a client whose host is gone.
@@ -168,6 +175,10 @@ class net_session {
   void sound(int index);
   std::int32_t now() const;
   void take_background_answers();
+  // The client's connection to the host at `address`; false (said) when ENet has no peer for it.
+  bool connect_to_host(const _ENetAddress& address);
+  // A finished host-name lookup: the join goes on, or ends.
+  void take_name_lookup();
 
   std::array<std::vector<std::uint8_t>, net::session_closing + 1> buffers_;
   _ENetHost* host_ = nullptr;
@@ -179,6 +190,11 @@ class net_session {
   net::tracker_queries tracker_;
   platform::background_task upnp_search_;
   std::shared_ptr<upnp_manager> upnp_found_;
+  // The running lookup of a client's host name; dropped (the thread finishes alone) when the
+  // session closes before it answers.
+  std::shared_ptr<name_lookup> lookup_;
+  std::string lookup_name_;
+  std::uint16_t lookup_port_ = 0;
 };
 
 // The program's session (program/globals.cpp).

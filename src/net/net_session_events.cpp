@@ -3,10 +3,12 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "app/d3d_app.h"
 #include "net/net_session.h"
@@ -28,7 +30,16 @@ bool parse_port(const char* text, std::uint16_t& port) {
 
 const char* text_of(const std::uint8_t* message) { return reinterpret_cast<const char*>(message + 4); }
 
+// Longer than any host name the resolver takes.
+constexpr std::size_t max_host_name = 253;
+
 }  // namespace
+
+struct net_session::name_lookup {
+  std::atomic<bool> done{false};
+  bool found = false;           // written before done
+  std::uint32_t address = 0;    // network order, written before done
+};
 
 bool net_session::open(bool host, const char* player_name, const char* remote_address, const char* port) {
   const std::string name = player_name ? player_name : "";  // the caller may pass own_name itself
@@ -71,18 +82,58 @@ bool net_session::open(bool host, const char* player_name, const char* remote_ad
     return false;
   }
   ENetAddress address{};
-  if (!remote_address || enet_address_set_host(&address, remote_address) != 0) {
-    g_app.log_message("The address [%s] could not be found", remote_address ? remote_address : "");
+  const std::size_t length = remote_address ? std::strlen(remote_address) : 0;
+  if (length == 0 || length > max_host_name) {
+    g_app.log_message("The address [%.*s] could not be found", static_cast<int>(std::min<std::size_t>(length, 64)),
+                      remote_address ? remote_address : "");
     return false;
   }
   address.port = port_number;
+  join_deadline = platform::tick_after(now(), join_wait_ms);
+  if (enet_address_set_host_ip(&address, remote_address) == 0) return connect_to_host(address);
+  // A name can take the resolver seconds (a slow or absent name server): never on the frame.
+  lookup_ = std::make_shared<name_lookup>();
+  lookup_name_ = remote_address;
+  lookup_port_ = port_number;
+  auto resolve = resolve_host;
+  if (!resolve)
+    resolve = [](const std::string& name, std::uint32_t& found) {
+      ENetAddress a{};
+      if (enet_address_set_host(&a, name.c_str()) != 0) return false;
+      found = a.host;
+      return true;
+    };
+  std::thread([lookup = lookup_, name = lookup_name_, resolve = std::move(resolve)] {
+    std::uint32_t found = 0;
+    lookup->found = resolve(name, found);
+    lookup->address = found;
+    lookup->done.store(true, std::memory_order_release);
+  }).detach();
+  return true;
+}
+
+bool net_session::connect_to_host(const ENetAddress& address) {
   server_ = enet_host_connect(host_, &address, channel_count, 0);
   if (!server_) {
     say("No available peers for initiating an ENet connection");
     return false;
   }
-  join_deadline = platform::tick_after(now(), join_wait_ms);
   return true;
+}
+
+void net_session::take_name_lookup() {
+  if (!lookup_ || !lookup_->done.load(std::memory_order_acquire)) return;
+  const std::shared_ptr<name_lookup> lookup = std::move(lookup_);
+  if (!active || !host_ || server_) return;
+  if (!lookup->found) {
+    g_app.log_message("The address [%s] could not be found", lookup_name_.c_str());
+    join_timed_out();
+    return;
+  }
+  ENetAddress address{};
+  address.host = lookup->address;
+  address.port = lookup_port_;
+  if (!connect_to_host(address)) join_timed_out();
 }
 
 void net_session::close() {
@@ -127,6 +178,7 @@ void net_session::shut_down() {
 }
 
 void net_session::release_enet() {
+  lookup_.reset();
   if (host_) enet_host_destroy(host_);
   host_ = nullptr;
   server_ = nullptr;

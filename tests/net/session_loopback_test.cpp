@@ -8,7 +8,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
 #include <thread>
+
+#include <arpa/inet.h>
 
 #include "platform/byte_order.h"
 #include "support/enet_peer.h"
@@ -126,6 +131,78 @@ TEST_F(Session, AJoinThatFindsNobodyGivesUpOnTheFrameClockAfterFiveSeconds) {
   EXPECT_EQ(c.status, std::vector<std::string>{"Could not find session !"});
   EXPECT_EQ(c.sounds, std::vector<int>{8});
   EXPECT_EQ(c.s->bound_port(), 0);
+}
+
+// A resolver the test answers: it holds its thread until the test lets it go. Its flags are
+// shared with that thread, which may outlive the test's view of it.
+struct held_resolver {
+  struct flags {
+    std::atomic<bool> release{false}, asked{false}, found{true};
+  };
+  std::shared_ptr<flags> f = std::make_shared<flags>();
+  std::function<bool(const std::string&, std::uint32_t&)> function() const {
+    return [f = f](const std::string& name, std::uint32_t& address) {
+      f->asked = true;
+      while (!f->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!f->found || name != "harbour-master") return false;
+      address = htonl(INADDR_LOOPBACK);
+      return true;
+    };
+  }
+};
+
+// A host name is looked up off the frame: while the resolver is stuck the frames go on (the
+// join's wait runs), and once it answers the join goes on or ends with the reason in the log.
+TEST_F(Session, AHostNameIsLookedUpOffTheFrameAndTheJoinGoesOnWhenItAnswers) {
+  for (const bool found : {true, false}) {
+    SCOPED_TRACE(found ? "found" : "not found");
+    copies.clear();
+    g_app.log_text.clear();
+    copy& h = make("Hanna");
+    copy& c = make("Cleo");
+    const std::uint16_t port = host(h);
+    held_resolver r;
+    r.f->found = found;
+    c.s->resolve_host = r.function();
+    ASSERT_TRUE(c.s->open(false, "Cleo", "harbour-master", std::to_string(port).c_str()));
+    ASSERT_TRUE(poll_until([&] { return r.f->asked.load(); }, [] {}, 5000));
+    for (int frame = 0; frame < 20; ++frame) pump();  // the stuck resolver holds no frame
+    EXPECT_TRUE(c.s->active);
+    EXPECT_FALSE(c.s->connected);
+    EXPECT_EQ(h.s->player_count, 1);
+    r.f->release = true;
+    if (found) {
+      ASSERT_TRUE(poll([&] { return h.s->player_count == 2 && c.s->player_count == 2; })) << g_app.log_text;
+      EXPECT_EQ(h.name(1), "Cleo");
+    } else {
+      ASSERT_TRUE(poll([&] { return !c.s->active; }));
+      EXPECT_NE(g_app.log_text.find("The address [harbour-master] could not be found"), std::string::npos)
+          << g_app.log_text;
+      EXPECT_EQ(c.status, std::vector<std::string>{"Could not find session !"});
+    }
+  }
+}
+
+// The session closed while its lookup runs waits for nothing; the answer, when it comes, is
+// dropped. ENet's own resolver finds "localhost" (the hosts file).
+TEST_F(Session, AClosedLookupIsDroppedAndLocalhostIsFoundByTheSystemResolver) {
+  copy& h = make("Hanna");
+  const std::uint16_t port = host(h);
+  {
+    copy& c = make("Cleo");
+    held_resolver r;
+    c.s->resolve_host = r.function();
+    ASSERT_TRUE(c.s->open(false, "Cleo", "harbour-master", std::to_string(port).c_str()));
+    c.s->close();
+    EXPECT_FALSE(c.s->active);
+    r.f->release = true;
+    for (int frame = 0; frame < 20; ++frame) pump();
+    EXPECT_FALSE(c.s->active);
+    EXPECT_EQ(h.s->player_count, 1);
+  }
+  copy& l = make("Lotte");
+  ASSERT_TRUE(l.s->open(false, "Lotte", "localhost", std::to_string(port).c_str()));
+  EXPECT_TRUE(poll([&] { return l.s->player_count == 2; })) << g_app.log_text;
 }
 
 TEST_F(Session, AClientThatLeavesIsTakenOutOfEveryTableAndAddressesFollow) {
