@@ -172,8 +172,10 @@ bool vehicle::load(const char* folder, int index) {
     camera->owned = true;
     camera->target = view_camera;
     camera->distance = size;
-    camera->follow_pitch = 0.5f;
-    camera->follow_heading = half_turn;
+    // The view angles, not the followed ones: a followed pitch of 0.5 put the orbit under the
+    // water and it took the slow pitch follow half a minute to come up.
+    camera->look_pitch = 0.5f;
+    camera->look_heading = half_turn;
   }
   pov_camera = camera;
 

@@ -15,6 +15,8 @@
 #include "gui/gui.h"
 #include "platform/window.h"
 #include "scene/scene.h"
+#include "scene_graph/camera.h"
+#include "scene_graph/graph_world.h"
 #include "scene_graph/mesh.h"
 #include "support/program_start.h"
 #include "vehicle/vehicle.h"
@@ -53,8 +55,15 @@ TEST_F(InputCameraProgram, ToolsCameraShowsTheLaunchFromOutsideAndPanelsLoadsAno
   menu(2, 5);  // Tools -> Camera
   gui_window* w = opened(external_camera_window_proc);
   ASSERT_NE(w, nullptr) << "Tools -> Camera opens the External Camera";
-  // The camera follows the launch's pitch from where the vehicle left it, below the water at
-  // first: a drag down the picture raises the orbit over the deck.
+  // From its first frames the orbit stands over the water, looking down on the launch.
+  step(5);
+  {
+    const pov_camera& cam = *launch->pov_camera;
+    float water = 0;
+    g_graph_world->water_height(cam.get_x(), cam.get_z(), water);
+    EXPECT_GT(cam.get_y(), water + 0.5f) << "the External Camera starts under the water";
+  }
+  // A drag down the picture raises the orbit further over the deck.
   int x0 = 0, y0 = 0;
   client_pixel(w, 0, 0.1f, x0, y0);
   mouse(msg::mouse_move, 0, x0, y0);

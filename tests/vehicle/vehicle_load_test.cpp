@@ -165,8 +165,9 @@ TEST_F(VehicleLoad, AFolderLoadsInItsOrderAndEndsWithTheCameraAndTheSounds) {
   EXPECT_TRUE(v->pov_camera->owned);
   EXPECT_EQ(v->pov_camera->target, v->view_camera);
   EXPECT_FLOAT_EQ(v->pov_camera->distance, 12);
-  EXPECT_FLOAT_EQ(v->pov_camera->follow_pitch, 0.5f);
-  EXPECT_FLOAT_EQ(v->pov_camera->follow_heading, 3.1415927f);
+  EXPECT_FLOAT_EQ(v->pov_camera->look_pitch, 0.5f);
+  EXPECT_FLOAT_EQ(v->pov_camera->look_heading, 3.1415927f);
+  EXPECT_FLOAT_EQ(v->pov_camera->follow_pitch, 0);
 
   // The engine flame trails its smoke; the cockpit lamp on the eye point, no burner on a boat.
   ASSERT_FALSE(flames_made.empty());
