@@ -122,3 +122,4 @@ void ground_weapon::frame_move() {
 }
 
 bool create_ground_weapon(frame* parent, ground_weapon*& out) { return create_owned_node(parent, out); }
+bool create_ground_weapon_unattached(ground_weapon*& out) { return create_owned_node(nullptr, out); }

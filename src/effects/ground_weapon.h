@@ -42,3 +42,5 @@ class ground_weapon : public frame {
 // An owned ground weapon attached under `parent` (none for null); false (out null) when it
 // cannot be made.
 bool create_ground_weapon(frame* parent, ground_weapon*& out);
+// The same without a parent: the caller attaches or deletes it.
+bool create_ground_weapon_unattached(ground_weapon*& out);

@@ -122,6 +122,18 @@ TEST_F(GroundWeapon, OneThatDoesNotLoadStaysAnInertObject) {
   EXPECT_EQ(g->child_count, 0);
 }
 
+TEST_F(GroundWeapon, FactoriesMakeOwnedNodesWithAndWithoutAParent) {
+  ground_weapon* attached = nullptr;
+  ASSERT_TRUE(create_ground_weapon(&scenery, attached));
+  EXPECT_TRUE(attached->owned);
+  EXPECT_EQ(attached->parent, &scenery);
+  ground_weapon* loose = nullptr;
+  ASSERT_TRUE(create_ground_weapon_unattached(loose));
+  EXPECT_TRUE(loose->owned);
+  EXPECT_EQ(loose->parent, nullptr);
+  delete_frame(loose);
+}
+
 TEST_F(GroundWeapon, EngagesTheFirstHostileVehicleInRangeAndArcsInListOrder) {
   const struct {
     const char* what;
