@@ -187,7 +187,7 @@ void tick(gui_window* w) {
     s.own_index = s.selected_vehicle - 1;
     s.refresh_lists = true;
   }
-  if (gui_rect* t = slot<gui_rect>(w, es_tool + move_selected)) t->checked = s.move_selected;
+  if (gui_rect* t = slot<gui_rect>(w, es_tool + static_cast<int>(move_selected))) t->checked = s.move_selected;
 }
 
 void heading_moved(gui_window* w) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -48,9 +49,10 @@ script_world g_script_world;
 bool script::ids_differ(std::int32_t a, std::int32_t b) { return a == 0 || b == 0 || a != b; }
 
 void script::set_status(std::string_view text, std::string_view name) {
-  if (std::snprintf(status, sizeof status, "%.*s%.*s", static_cast<int>(text.size()), text.data(),
-                    static_cast<int>(name.size()), name.data()) < 0)
-    status[0] = 0;
+  // Views may be empty with no data behind them: join them first.
+  std::string joined(text);
+  joined.append(name);
+  std::snprintf(status, sizeof status, "%s", joined.c_str());
 }
 
 void script::engage_targets(vehicle& v) {
