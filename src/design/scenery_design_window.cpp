@@ -62,7 +62,7 @@ void message(gui_window& w, const std::string& text) {
 
 void set_title(gui_window& w) {
   char text[96];
-  std::snprintf(text, sizeof text, "Edit Scenery - %s", state().scenery_name);
+  std::snprintf(text, sizeof text, "Edit Scenery - %.39s", state().scenery_name);
   if (gui_rect* r = w.rect_at(g_window.title)) r->set_text(text);
 }
 
@@ -88,7 +88,7 @@ std::string folder() { return std::string("scenery\\") + state().scenery_name; }
 void load_header(gui_window& w) {
   designer_state& d = state();
   set_title(w);
-  std::snprintf(g_scenery_corner.design_name, sizeof g_scenery_corner.design_name, "%s", d.scenery_name);
+  std::snprintf(g_scenery_corner.design_name, sizeof g_scenery_corner.design_name, "%.39s", d.scenery_name);
   std::string pattern = folder() + "\\*.hdr";
   if (g_file_util.complete_wildcard(pattern)) {
     const std::size_t slash = pattern.rfind('\\');
@@ -299,7 +299,7 @@ void answered(gui_window& w) {
       if (name[i] == ' ') name[i] = '_';
     if (name.empty() || static_cast<unsigned char>(name[0]) > 127 || !take_name(w, name)) return;
     set_title(w);
-    std::snprintf(g_scenery_corner.design_name, sizeof g_scenery_corner.design_name, "%s", state().scenery_name);
+    std::snprintf(g_scenery_corner.design_name, sizeof g_scenery_corner.design_name, "%.39s", state().scenery_name);
     if (!platform::is_directory(folder()))
       write_files(w);
     else

@@ -49,6 +49,23 @@ std::string placement_file_name(std::string_view chosen, std::string_view prefix
   return name;
 }
 
+chosen_place chosen_in_folder(const std::string& path, const std::string& folder, std::string& name) {
+  auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  };
+  const std::string p = lower(path), f = lower(folder);
+  const std::size_t at = f.empty() ? std::string::npos : p.find(f);
+  if (at == std::string::npos) return chosen_place::outside;
+  std::string rest = p.substr(at + f.size());
+  if (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.erase(0, 1);
+  if (rest.find(' ') != std::string::npos) return chosen_place::space;
+  if (!name_usable(rest, object_file_name_limit)) return chosen_place::outside;
+  name = rest;
+  return chosen_place::inside;
+}
+
 std::optional<last_entry> find_last_entry(const std::string& text) {
   std::optional<last_entry> found;
   int number = 0;

@@ -26,6 +26,12 @@ bool name_usable(std::string_view name, std::size_t limit);
 // holds it, ".txt" unless it holds it ("harbour" gives "abs_harbour.txt").
 std::string placement_file_name(std::string_view chosen, std::string_view prefix);
 
+// Where a file the system chooser returned lies against the scenery's native folder (both
+// compared lower-cased): inside it as one plain name (`name` set, lower-cased), with a space in
+// what follows the folder, or elsewhere (outside, or in a folder below it).
+enum class chosen_place { inside, space, outside };
+chosen_place chosen_in_folder(const std::string& path, const std::string& folder, std::string& name);
+
 // The last non-empty line of objects.txt: its number (from 1) and its name (cut at its first
 // space and its first TAB).
 struct last_entry {

@@ -12,6 +12,8 @@
 #include "design/scenery_files.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "platform/file_dialog.h"
+#include "platform/files.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"
 
@@ -275,8 +277,31 @@ void run_state(gui_window& w, int option, const std::string& chosen) {
   }
 }
 
-// A file to load, add or save: the in-program list of the scenery's files, or a text entry.
-void choose_file(gui_window& w, int option, const char* title, const char* text, const char* prefix, bool save) {
+// The desktop's chooser, with "Common Dialogs" checked in a window: the state runs at once with
+// the chosen name, or a message says why the file can't be taken. False when it is not used.
+bool system_dialog(gui_window& w, int option, const char* title, const char* prefix, bool save) {
+  if (!g_common_dialogs || !g_app.windowed || !platform::file_dialog_available()) return false;
+  const std::string folder = platform::path_for_writing("scenery\\" + g_scene_proxie.scenery_name);
+  const auto chosen = platform::choose_file(title, folder, std::string(prefix) + (save ? ".txt" : ""), save);
+  if (!chosen) return true;
+  std::string name;
+  switch (sf::chosen_in_folder(*chosen, folder, name)) {
+    case sf::chosen_place::inside: run_state(w, option, name); break;
+    case sf::chosen_place::space:
+      ask(w, "Incompatible path name found", "Path name or file name cannot contain spaces.", 1, no_action);
+      break;
+    case sf::chosen_place::outside:
+      ask(w, "Scenery path not found", "Select directory inside your scenery.", 1, no_action);
+      break;
+  }
+  return true;
+}
+
+// A file to load, add or save: the desktop's chooser, else the in-program list of the scenery's
+// files or a text entry.
+void choose_file(gui_window& w, int option, const char* dialog_title, const char* title, const char* text,
+                 const char* prefix, bool save) {
+  if (system_dialog(w, option, dialog_title, prefix, save)) return;
   char pattern[256];
   if (save) {
     ask(w, title, text, 2, option, prefix);
@@ -327,19 +352,19 @@ void clicked(gui_window& w) {
   } else if (which == "Generate objects") {
     question(w, "Generate Tile Objects", "Ok to generate tile objects", generate);
   } else if (which == "Load absolute file") {
-    choose_file(w, load_absolute, "Load Absolute File", "Select file to load", "abs_", false);
+    choose_file(w, load_absolute, "Load Absolute File", "Load Absolute File", "Select file to load", "abs_", false);
   } else if (which == "Load relative file") {
-    choose_file(w, load_relative, "Add Relative Objects", "Select file to load at camera position", "rel_", false);
+    choose_file(w, load_relative, "Load Relative File", "Add Relative Objects", "Select file to load at camera position", "rel_", false);
   } else if (which == "Save absolute file") {
     if (!has_selection()) return selection_error(w);
-    choose_file(w, save_absolute, "Save Absolute File", "Save objects to file", "abs_misc_objects", true);
+    choose_file(w, save_absolute, "Save Absolute File", "Save Absolute File", "Save objects to file", "abs_misc_objects", true);
   } else if (which == "Save relative file") {
     if (!has_selection()) return selection_error(w);
-    choose_file(w, save_relative, "Save Relative File", "Save objects to file", "rel_misc_objects", true);
+    choose_file(w, save_relative, "Save Relative File", "Save Relative File", "Save objects to file", "rel_misc_objects", true);
   } else if (which == "Add absolute file") {
-    choose_file(w, add_absolute, "Add Absolute Objects", "Select file to add at original position", "abs_", false);
+    choose_file(w, add_absolute, "Add Absolute File", "Add Absolute Objects", "Select file to add at original position", "abs_", false);
   } else if (which == "Add relative file") {
-    choose_file(w, add_relative, "Add Relative Objects", "Select file to add at camera position", "rel_", false);
+    choose_file(w, add_relative, "Add Relative File", "Add Relative Objects", "Select file to add at camera position", "rel_", false);
   } else if (which == "Remove last file") {
     const auto last = sf::read_last_entry(g_scene_proxie.scenery_name);
     if (!last) return;

@@ -184,7 +184,7 @@ TEST_F(EditScenery, ATypedNameMakesItsFolderAndHostileOnesAreRefused) {
   answer("OK");  // "Scenery [my_new_scenery] created"
 
   tree.file("qmr.ini", "settings\n");
-  for (const std::string name : {std::string("..\\..\\qmr"), std::string("a\\b"), std::string(50, 'n')}) {
+  for (const std::string& name : {std::string("..\\..\\qmr"), std::string("a\\b"), std::string(50, 'n')}) {
     SCOPED_TRACE(name);
     press("Create New");
     type_answer(name);

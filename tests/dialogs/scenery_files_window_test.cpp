@@ -73,7 +73,9 @@ class SceneryFilesWindow : public record_app_test {
   static void answer(const char* button, const char* text = nullptr) {
     gui_window* b = box();
     ASSERT_TRUE(b && b->open);
-    if (text) EXPECT_STREQ(g_draw_2d.msgbox_text, text);
+    if (text) {
+      EXPECT_STREQ(g_draw_2d.msgbox_text, text);
+    }
     lay_out_window(b);
     click_text(b, button);
   }
@@ -191,6 +193,28 @@ TEST(SceneryFileNames, OnlyOnePlainComponentIsUsable) {
                              {"", false},  {"..", false}, {"a..b", false}, {"a/b", false}, {"c:x", false},
                              {"tab\tname", false}, {std::string("nul\0x", 5), false}, {"del\x7f", false}};
   for (const name_case& c : cases) EXPECT_EQ(scenery_files::name_usable(c.name, 119), c.usable) << c.name;
+}
+
+TEST(SceneryFileNames, AChosenFileCountsOnlyInsideTheSceneryFolder) {
+  struct path_case {
+    const char* path;
+    scenery_files::chosen_place place;
+    const char* name;
+  };
+  const char* folder = "/home/u/Quelmar/scenery/Isle";
+  const path_case cases[] = {
+      {"/home/u/Quelmar/scenery/Isle/abs_Harbour.txt", scenery_files::chosen_place::inside, "abs_harbour.txt"},
+      {"/home/u/quelmar/SCENERY/isle/rel_x.txt", scenery_files::chosen_place::inside, "rel_x.txt"},
+      {"/home/u/Quelmar/scenery/Isle/abs harbour.txt", scenery_files::chosen_place::space, ""},
+      {"/home/u/Quelmar/scenery/Other/abs_x.txt", scenery_files::chosen_place::outside, ""},
+      {"/home/u/Quelmar/scenery/Isle/sub/abs_x.txt", scenery_files::chosen_place::outside, ""},
+      {"/tmp/abs_x.txt", scenery_files::chosen_place::outside, ""},
+  };
+  for (const path_case& c : cases) {
+    std::string name;
+    EXPECT_EQ(scenery_files::chosen_in_folder(c.path, folder, name), c.place) << c.path;
+    EXPECT_EQ(name, c.name) << c.path;
+  }
 }
 
 TEST_F(SceneryFilesWindow, SavingTheSelectionWithoutOneIsAnError) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,30 @@ TEST_F(TerrainRules, TheAltitudeSliderJogsFromItsLastValueOverTheReferenceGrid) 
   press("Apply Changes");
   EXPECT_FLOAT_EQ(g_scene.terrain.texture_rules[3][0], 1275);
   EXPECT_FALSE(g_scene_proxie.grid_visible);  // every click hides it
+}
+
+TEST_F(TerrainRules, ApplyingAHigherSandBandMapsTheShoreAboveItsOldTopToSand) {
+  // A shore 10 m high; sand up to 7 m first, the land rule above it.
+  terrain& t = g_scene.terrain;
+  t.rows = t.cols = 4;
+  t.elevations = std::make_unique<std::int16_t[]>(16);
+  std::fill_n(t.elevations.get(), 16, std::int16_t{10});
+  const float sand[5] = {0, 7, 0, 1e9f, 1}, land[5] = {0, 1000, 0, 1e9f, 1};
+  std::copy(sand, sand + 5, t.texture_rules[0]);
+  std::copy(land, land + 5, t.texture_rules[1]);
+  t.create_texture_mapping();
+  ASSERT_EQ(t.texture_map[0], 1);
+  ASSERT_NE(open(texture_design_window_proc), nullptr);
+  choose(2, "land0.jpg");
+  field("Max Altitude")->set_text("50");
+  press("Apply Changes");
+  EXPECT_FLOAT_EQ(t.texture_rules[0][1], 50);
+  EXPECT_EQ(t.texture_map[0], 0);
+  EXPECT_EQ(t.texture_map[2 * 4 + 2], 0);
+  t.elevations.reset();
+  t.texture_map.reset();
+  t.flatten_map.reset();
+  t.rows = t.cols = 0;
 }
 
 TEST_F(TerrainRules, TwoQuickSavesStartOneRewriteOfBothFiles) {

@@ -146,7 +146,9 @@ TEST_F(ObjectWriters, EveryKindOfNodeWritesTheValuesItWasBuiltFrom) {
     ASSERT_NE(node, nullptr);
     const scene::object_line o = s().object_line_values(node);
     EXPECT_EQ(o.name, c.written);
-    if (c.height) EXPECT_NEAR(o.yp, c.p[0], 1e-3f);
+    if (c.height) {
+      EXPECT_NEAR(o.yp, c.p[0], 1e-3f);
+    }
     EXPECT_NEAR(o.bt, c.p[1], 1e-3f);
     EXPECT_NEAR(o.sx, c.p[2], 1e-3f);
     EXPECT_NEAR(o.sy, c.p[3], 1e-3f);
