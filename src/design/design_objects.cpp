@@ -1,6 +1,8 @@
 // Design mode's objects: the click and window picking, the creation of one object by its name,
 // cloning and deleting the selection, and the helpers of the other design windows.
 #include "design/design_objects.h"
+#include "design/scenery_design.h"
+#include "design/scenery_files.h"
 
 #include <vector>
 
@@ -632,4 +634,8 @@ void link_design_tools(scene& s, scene_proxie& w) {
   k.pick_object_at = [&s, &w](int x, int y) { pick_object_at(s, w, x, y); };
   k.move_selected_objects = [&s, &w](int x, int y, int px, int py) { move_selected_objects(s, w, x, y, px, py); };
   g_gui.procs.object_design = object_design_window_proc;
+  g_gui.procs.scenery_files = scenery_files_window_proc;
+  g_gui.procs.objects_management = objects_management_window_proc;
+  g_gui.procs.texture_design = texture_design_window_proc;
+  g_gui.procs.vegetation_design = vegetation_design_window_proc;
 }

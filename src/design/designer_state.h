@@ -47,6 +47,10 @@ struct designer_state {
   float left_map_x = -0.5f, right_map_x = 0.5f;
   float lower_map_y = -0.5f, upper_map_y = 0.5f;
   float cell_size = 30;
+  // ---- Edit Scenery: the points asked for, and those of the grid on disk (last header read or
+  // written)
+  std::int32_t points_x = 4000, points_y = 4000;
+  std::int32_t matrix_points_x = 0, matrix_points_y = 0;
   std::int32_t height_min = -255, height_max = 255;
   std::unique_ptr<std::int16_t[]> elevations;  // rows x columns, row 0 south
 

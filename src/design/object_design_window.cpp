@@ -11,6 +11,7 @@
 #include "app/file_util.h"
 #include "design/design_drag.h"
 #include "design/design_objects.h"
+#include "design/object_preview.h"
 #include "effects/ground_weapon.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
@@ -98,48 +99,10 @@ void switch_to_move(gui_window& w) {
   set_labels(w, 1);
 }
 
-void release_preview(gui_window& w) {
-  if (gui_rect* pic = rect(w, g_state.picture)) pic->picture.reset();
-  g_scene_proxie.play_sound_file("");
-}
+void release_preview(gui_window& w) { release_object_preview(rect(w, g_state.picture)); }
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool ends_with(const std::string& text, const char* end) {
-  const std::string e(end);
-  return text.size() >= e.size() && text.compare(text.size() - e.size(), e.size(), e) == 0;
-}
-
-void weapon_preview(gfx::texture_ptr& texture, const std::string& name) {
-  ground_weapon* g = nullptr;
-  if (!create_ground_weapon(nullptr, g) || !g) return;
-  const std::string folder = name.substr(0, name.rfind('.'));
-  if (g->load(folder + ".wpn")) model_pictures::render_weapon_preview(g, texture);
-  delete_frame(g);
-}
-
-// The preview of a file by its ending; `model_zoom` for a model picture.
 void preview(gui_window& w, const std::string& path, float model_zoom) {
-  gui_rect* pic = rect(w, g_state.picture);
-  if (!pic) return;
-  const std::string p = lower(path);
-  if (ends_with(p, ".x") || ends_with(p, ".xx")) {
-    model_pictures::render_model_thumbnail(p, pic->picture, model_zoom);
-  } else if (ends_with(p, ".dds")) {
-    g_app.load_texture(p, pic->picture, 0, false);
-  } else if (ends_with(p, ".def")) {
-    std::string model;
-    if (read_blinker_mesh_name(p, model) && !model.empty()) model_pictures::render_model_thumbnail(model, pic->picture, 1);
-  } else if (ends_with(p, ".wav")) {
-    g_scene_proxie.play_sound_file(p);
-  } else if (ends_with(p, ".wpn")) {
-    weapon_preview(pic->picture, p);
-  } else {
-    g_app.load_texture(p, pic->picture, 0, false);
-  }
+  show_object_preview(rect(w, g_state.picture), path, model_zoom);
 }
 
 void fill_file_list(gui_window& list, const char* type) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 scenery_corner_drag g_scenery_corner;
+void (*g_scenery_design_map_proc)(gui_window* window, int event) = nullptr;
 
 bool take_scenery_corner(scenery_corner_drag& drag, scenery_corner_fields& out) {
   if (!drag.bounds_changed || drag.picked < 1 || drag.picked > 4) return false;

@@ -16,6 +16,11 @@ struct scenery_corner_drag {
 };
 extern scenery_corner_drag g_scenery_corner;
 
+// The scenery design map's window callback, which the program links from the dialogs (the Edit
+// Scenery window opens it as its child); null: no map.
+class gui_window;
+extern void (*g_scenery_design_map_proc)(gui_window* window, int event);
+
 // What the design window copies from a dragged corner: the captions of the two bound fields the
 // corner stands for and their texts ("%6.4f").
 struct scenery_corner_fields {

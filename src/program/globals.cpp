@@ -11,6 +11,8 @@
 #include "design/design_objects.h"
 #include "design/designer_state.h"
 #include "design/designer_windows.h"
+#include "design/scenery_corner.h"
+#include "design/scenery_design.h"
 #include "design/import_scenery.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/scenery_maps.h"
@@ -188,6 +190,8 @@ dialog_links g_dialog_links;
 [[maybe_unused]] const bool dialogs_linked = [] {
   link_dialogs();
   g_gui.procs.scenery_map = scenery_map_window_proc;
+  g_gui.procs.scenery_design = scenery_design_window_proc;
+  g_scenery_design_map_proc = scenery_design_map_window_proc;
   g_gui.procs.elevation_editor = elevation_editor_window_proc;
   g_gui.procs.texture_editor = texture_editor_window_proc;
   g_dialog_links.set_scenery_editor_view = [](float east, float north, float height, float pitch, float heading) {

@@ -249,6 +249,41 @@ class scene : public shared_mesh_table {
   // times multiplies the reading as well.
   static constexpr int max_group_lines = 1048576;
   static constexpr int max_type_name = 119;
+
+  // ---- the writers of those files (scene_object_writers.cpp): what they write reads back
+  // through the readers above into the same objects. Each writes its file whole or not at all
+  // and says whether it did (a failure is logged).
+  // The line of one object node: its world x, height value and world z, tile fractions,
+  // camera-relative metres, creation values 1 to 4, longitude and latitude, and its name.
+  struct object_line {
+    float xp = 0, yp = 0, zp = 0, xt = 0, zt = 0, xr = 0, zr = 0;
+    float bt = 0, sx = 0, sy = 0, sz = 0, east = 0, north = 0;
+    std::string name;
+  };
+  object_line object_line_values(const frame* node) const;
+  // "name\tv1 .. v7\n", each number as "%f" formats it (a value that is not finite written 0).
+  static std::string object_line_text(std::string_view name, const std::array<float, 7>& values);
+  // Where a placement file puts its positions.
+  enum class placement_units { degrees, camera_metres, tile_fractions };
+  // The texts the writers write.
+  std::string user_objects_text() const;
+  std::string generated_objects_text() const;
+  // The selection, else the objects added since the load; `file_name` names a tile file's header.
+  std::string placement_objects_text(placement_units units, std::string_view file_name) const;
+  // "objects.txt" (after its backup objects_<n>.txt), "tile_objects.txt", and the absolute,
+  // relative and tile files of the current scenery (names relative to its folder).
+  bool save_user_objects();
+  bool save_generated_objects();
+  bool save_absolute_objects(std::string_view file_name);
+  bool save_relative_objects(std::string_view file_name);
+  bool save_tile_unit_objects(std::string_view file_name);
+  // "<texture>.txt" of the land texture under the selection (else the camera); empty where no
+  // texture lies (off the grid, no texture map).
+  std::string tile_object_file_name() const;
+  // The backup slot the next save of objects.txt fills: -1 until the first save of the run looks
+  // for the newest backup on disk.
+  int object_backup_slot = -1;
+  static constexpr int object_backups = 10;
   // Index of an object type's available flag among its parameters.
   static constexpr int type_available = 5;
   // The map colour of a blink definition file (the scenery objects' cached reader; tests put

@@ -35,6 +35,8 @@ class designer_editor_test : public record_app_test {
   void TearDown() override {
     g_gui.set_callback(nullptr);
     screen_.leave();
+    // The editor was the root: the next suites' windows open on a root as it was.
+    g_gui.open = true;
     reset_record();
     designer_tick_ms = saved_tick_;
     g_scene_proxie.scenery_name = saved_scenery_;
