@@ -114,6 +114,7 @@ TEST_F(VehicleGallery, ScrollsByColumnsToTheLastFullColumnLoadingOneColumnAStep)
 TEST_F(VehicleGallery, TheSliderStepsByColumnsAndReopeningStartsAgain) {
   gui_window* w = open_gallery();
   gui_window* slider = w->last_child();
+  EXPECT_EQ(slider->slider_value(), 0) << "the thumb at the first column";
   // Dragged to the end and back: one column a move of the thumb, up to the last full column and
   // back to the first (the step count never below 0).
   for (const auto& [value, first] : {std::pair{255.0f, 14}, std::pair{0.0f, 0}}) {
@@ -134,6 +135,7 @@ TEST_F(VehicleGallery, TheSliderStepsByColumnsAndReopeningStartsAgain) {
   EXPECT_EQ(vehicle_windows::gallery_first_entry(), 0);
   EXPECT_EQ(caption_at(w, 0, 0), "v00");
   EXPECT_EQ(loaded.size(), 16u);
+  EXPECT_EQ(w->last_child()->slider_value(), 0);
 }
 
 TEST_F(VehicleGallery, APressedPictureReplacesTheUsersVehicle) {
