@@ -62,6 +62,17 @@ class VehicleWindowsRender : public vehicle_windows_test {
   static double rect_share(gui_window* w, const gui_rect& r, std::uint32_t colour) {
     return share_near(w, draw_window_alone(w), r.x1, r.y1, r.x2, r.y2, colour);
   }
+  // The pixels of the lower half of a rect (below its caption).
+  static std::vector<std::uint32_t> lower_half(gui_window* w, const gui_rect& r) {
+    const std::vector<std::uint32_t> px = draw_window_alone(w);
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    window_pixel(w, r.x1, 0.5f * (r.y1 + r.y2), ax, ay, W, H);
+    window_pixel(w, r.x2, r.y1, bx, by, W, H);
+    std::vector<std::uint32_t> out;
+    for (int y = ay + 1; y < by - 1; ++y)
+      for (int x = ax + 1; x < bx - 1; ++x) out.push_back(px[static_cast<std::size_t>(y * W + x)]);
+    return out;
+  }
 };
 
 TEST_F(VehicleWindowsRender, TheSelectionWindowsShowTheChosenVehiclesPicture) {
@@ -79,6 +90,7 @@ TEST_F(VehicleWindowsRender, TheSelectionWindowsShowTheChosenVehiclesPicture) {
     const char* line;
     double red, green;  // least share of each colour; below 0.1 when 0
   } lines[] = {{"sloop", 0.8, 0}, {"jeep", 0, 0.8}, {"tug", 0, 0}, {"sloop", 0.8, 0}};
+  std::vector<std::uint32_t> default_picture;
   for (const auto& win : windows) {
     SCOPED_TRACE(win.window);
     gui_window* w = open(win.proc);
@@ -97,6 +109,20 @@ TEST_F(VehicleWindowsRender, TheSelectionWindowsShowTheChosenVehiclesPicture) {
           EXPECT_LT(share, 0.1) << std::hex << colour;
         }
       }
+      if (std::string(l.line) == "tug") {
+        default_picture = lower_half(w, *pic);
+        const std::uint32_t first = default_picture.front();
+        EXPECT_GT(std::count_if(default_picture.begin(), default_picture.end(),
+                                [&](std::uint32_t p) { return !colour_near(p, first, 30); }),
+                  100)
+            << "a picture, not a plain fill";
+      }
+    }
+    if (win.proc == select_vehicles_window_proc) {
+      // A class without vehicles: the same default picture and an empty caption.
+      click_line_text(classes(w), "Submarine");
+      EXPECT_STREQ(pic->text, "");
+      EXPECT_EQ(lower_half(w, *pic), default_picture);
     }
     g_gui.close_child(win.proc);
   }
