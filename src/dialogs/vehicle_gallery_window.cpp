@@ -110,6 +110,9 @@ void build(gui_window& w) {
   w.add_child();
   g.slider = w.last_child();
   g.slider->set_frame(-0.45f * W, -0.6f * H, 0.45f * W, -0.52f * H, style_slider_full);
+  // The thumb stands for the first column, as the wheel sets it: a new slider starts in its
+  // middle, where a drag to the left would scroll forward.
+  g.slider->set_slider_value(0);
   w.wants_tick = true;
 }
 

@@ -178,6 +178,8 @@ bool vehicle::load(const char* folder, int index) {
     camera->look_heading = half_turn;
   }
   pov_camera = camera;
+  // The tank as loaded, before the first frame works it out: windows and scripts read it at once.
+  fuel_fraction = fuel_time > 0 ? fuel / fuel_time : 0;
 
   run(g_vehicle_load_steps.load_sounds, *this);
   return true;

@@ -54,6 +54,7 @@ const resource_row resource_rows[] = {
     {"rcdata/406", kind::png, 256, 144},   {"rcdata/547", kind::jpeg, 64, 64},    {"rcdata/544", kind::jpeg, 64, 64},
     {"rcdata/545", kind::jpeg, 64, 64},    {"rcdata/543", kind::jpeg, 64, 64},    {"rcdata/542", kind::jpeg, 64, 64},
     {"rcdata/541", kind::jpeg, 64, 64},    {"rcdata/487", kind::jpeg, 256, 256},  {"picture/552", kind::jpeg, 256, 256},
+    {"picture/550", kind::jpeg, 512, 512},
 };
 
 class ResourcePicture : public testing::TestWithParam<resource_row> {};

@@ -4,6 +4,7 @@
 // the situation editor's vehicle moved south until it stands clear.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -60,6 +61,39 @@ TEST_F(SelectVehicles, AClassWithoutVehiclesShowsNoNameAndNoDescription) {
   EXPECT_TRUE(lines(available(w)).empty());
   EXPECT_STREQ(picture(w)->text, "");
   EXPECT_EQ(text_of(description(w)), "");
+}
+
+TEST_F(SelectVehicles, FoldersWithBlanksOrThirtyNineCharactersAreListedShownAndAdded) {
+  const std::string longest(39, 'w'), too_long(40, 'x');
+  const struct {
+    std::string name;
+    const char* readme;  // null: the folder has none (an empty description)
+  } cases[] = {{"Sea Bird", "Two masts and a blank in her name.\n"}, {longest, "The longest name.\n"}, {"tug", nullptr}};
+  for (const auto& c : cases) {
+    tree.file("vehicles/" + c.name + "/vehicle.cfg", "boat\t[type]\n9\t[boat_length]\n");
+    if (c.readme) tree.file("vehicles/" + c.name + "/readme.txt", c.readme);
+    types[c.name] = vehicle_type::boat;
+  }
+  tree.file("vehicles/" + too_long + "/vehicle.cfg", "boat\t[type]\n");
+  platform::forget_listings();
+  g_scene_proxie.index_vehicles();
+  EXPECT_NE(g_app.log_text.find("Skipped the vehicle folder " + too_long), std::string::npos);
+  camera_at({0, 2, 0}, 0, 2);
+  gui_window* w = open_window();
+  std::vector<std::string> listed = lines(available(w));
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"Sea Bird", "tug", longest}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    click_line_text(available(w), c.name.c_str());
+    EXPECT_EQ(picture(w)->text, c.name);
+    EXPECT_EQ(text_of(description(w)), c.readme ? c.readme : "");
+    press(w, "Add Vehicle");
+    ASSERT_NE(g_scene.current_vehicle, nullptr);
+    EXPECT_EQ(g_scene.current_vehicle->name, c.name);
+    EXPECT_EQ(g_scene_proxie.status_text, c.name + " added to scene");
+  }
+  EXPECT_EQ(g_scene.vehicle_count, 3);
 }
 
 TEST_F(SelectVehicles, AddVehiclePlacesItAtTheCameraAndTellsThePlayers) {

@@ -12,8 +12,6 @@
 
 namespace vehicle_gallery_tests {
 
-constexpr int wm_mousewheel = 522;
-
 class VehicleGallery : public vehicle_windows_test {
  protected:
   void SetUp() override {
@@ -50,9 +48,9 @@ class VehicleGallery : public vehicle_windows_test {
   // the caption of the cell at row r, column j.
   static std::string caption_at(gui_window* w, int row, int column) {
     lay_out_window(w);
-    const float W = g_draw_2d.screen_scale_x, H = g_draw_2d.screen_scale_y;
-    const float x = -0.45f * W + static_cast<float>(column) * 0.24f * W + 0.1f * W;
-    const float y = 0.55f * H - static_cast<float>(row) * (0.2f * H + 0.04f * W) - 0.1f * H;
+    const float W = g_draw_2d.screen_scale_x;
+    float x = 0, y = 0;
+    gallery_cell_middle(row, column, x, y);
     for (int i = 1; i <= w->rect_count; ++i)
       if (const gui_rect* r = w->rect_at(i); r && r->kind == kind_picture && r->x1 < x && x < r->x2 && r->y1 < y &&
                                              y < r->y2 && r->x2 - r->x1 < 0.5f * W)
@@ -61,18 +59,11 @@ class VehicleGallery : public vehicle_windows_test {
   }
   static void click_cell(gui_window* w, int row, int column) {
     lay_out_window(w);
-    const float W = g_draw_2d.screen_scale_x, H = g_draw_2d.screen_scale_y;
-    click_at(w, -0.45f * W + static_cast<float>(column) * 0.24f * W + 0.1f * W,
-             0.55f * H - static_cast<float>(row) * (0.2f * H + 0.04f * W) - 0.1f * H);
+    float x = 0, y = 0;
+    gallery_cell_middle(row, column, x, y);
+    click_at(w, x, y);
   }
-  static void wheel(gui_window* w, bool up) {
-    int px = 0, py = 0;
-    window_pixel(w, 0, 0, px, py);
-    g_gui.handle_mouse_move(px, py, 0);
-    const int delta = up ? 120 : -120;
-    g_gui.handle_key_message(nullptr, wm_mousewheel, static_cast<std::uintptr_t>(static_cast<std::uint16_t>(delta)) << 16);
-    tick(w, 2);  // the scroll, then the refresh
-  }
+  static void wheel(gui_window* w, bool up) { wheel_over(w, up); }
   std::vector<std::string> column(gui_window* w, int j) {
     std::vector<std::string> out;
     for (int r = 0; r < 4; ++r) out.push_back(caption_at(w, r, j));
@@ -123,6 +114,7 @@ TEST_F(VehicleGallery, ScrollsByColumnsToTheLastFullColumnLoadingOneColumnAStep)
 TEST_F(VehicleGallery, TheSliderStepsByColumnsAndReopeningStartsAgain) {
   gui_window* w = open_gallery();
   gui_window* slider = w->last_child();
+  EXPECT_EQ(slider->slider_value(), 0) << "the thumb at the first column";
   // Dragged to the end and back: one column a move of the thumb, up to the last full column and
   // back to the first (the step count never below 0).
   for (const auto& [value, first] : {std::pair{255.0f, 14}, std::pair{0.0f, 0}}) {
@@ -143,6 +135,7 @@ TEST_F(VehicleGallery, TheSliderStepsByColumnsAndReopeningStartsAgain) {
   EXPECT_EQ(vehicle_windows::gallery_first_entry(), 0);
   EXPECT_EQ(caption_at(w, 0, 0), "v00");
   EXPECT_EQ(loaded.size(), 16u);
+  EXPECT_EQ(w->last_child()->slider_value(), 0);
 }
 
 TEST_F(VehicleGallery, APressedPictureReplacesTheUsersVehicle) {

@@ -122,6 +122,22 @@ class vehicle_windows_test : public vehicle_editor_test {
     press(w, "Add Vehicle");
   }
   vehicle& in_slot(int i) { return *g_scene.vehicles[static_cast<std::size_t>(i)]; }
+  // The middle of the gallery's cell at a row and column, in the window's units.
+  static void gallery_cell_middle(int row, int column, float& x, float& y) {
+    const float W = g_draw_2d.screen_scale_x, H = g_draw_2d.screen_scale_y;
+    x = -0.45f * W + static_cast<float>(column) * 0.24f * W + 0.1f * W;
+    y = 0.55f * H - static_cast<float>(row) * (0.2f * H + 0.04f * W) - 0.1f * H;
+  }
+  // One notch of the mouse wheel with the pointer over the window, then the scroll and the refresh.
+  static void wheel_over(gui_window* w, bool up) {
+    constexpr int wm_mousewheel = 522;
+    int px = 0, py = 0;
+    window_pixel(w, 0, 0, px, py);
+    g_gui.handle_mouse_move(px, py, 0);
+    const int delta = up ? 120 : -120;
+    g_gui.handle_key_message(nullptr, wm_mousewheel, static_cast<std::uintptr_t>(static_cast<std::uint16_t>(delta)) << 16);
+    tick(w, 2);
+  }
 
   struct index_copy {
     int count = 0;

@@ -82,6 +82,10 @@ TEST_F(VehicleWindowsProgram, AddSwapAndLiftThroughTheVehicleWindows) {
   EXPECT_NEAR(sloop->mass_frame->world.m[3][2], at.z, 30);
   draw();
   EXPECT_EQ(select->child_at(4)->count_list_lines(), before + 1);
+  // Its state shown at once, the tank full as loaded.
+  const gui_rect* state = select->child_at(3)->find_rect(kind_text_area);
+  ASSERT_NE(state, nullptr);
+  EXPECT_STREQ(state->text, "My Vehicle = sloop\nFuel left = 100%\n");
 
   key(key_v);  // closed again
   step(1);

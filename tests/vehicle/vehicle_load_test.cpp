@@ -555,6 +555,7 @@ TEST_F(VehicleLoad, EveryBundledSampleVehicleLoadsWithoutAFailure) {
     EXPECT_NE(v->root_element, nullptr);
     EXPECT_GT(v->size, 0);
     EXPECT_LE(v->size, 1000);
+    EXPECT_FLOAT_EQ(v->fuel_fraction, 1) << "a full tank before the first frame";
   }
 }
 
