@@ -1,6 +1,8 @@
 // The sea's per-frame work: one wave frame (evolution, three transforms, normals and foam) on
 // one thread at N = 128, its normal-and-foam pass, and the two mesh fills that copy a frame into
-// the vertex buffer; FFTW's three transforms alone give the machine's yardstick.
+// the vertex buffer; FFTW's three transforms alone give the machine's yardstick. The wave frame's
+// goal is against it: at most 3 x BM_ThreeTransformsAlone on the same machine (2.2-2.7 x today),
+// as an absolute figure moves with the machine and its load.
 #include <benchmark/benchmark.h>
 
 #include <fftw3.h>

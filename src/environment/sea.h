@@ -10,6 +10,7 @@
 // frame or holds the worker at a frame boundary. height_at reads the height grid published with
 // the last handed-over frame.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -223,9 +224,9 @@ class sea {
   void add_mesh_vertex(float x, float y, float z);
   void split_triangle(std::uint32_t e0, std::uint32_t apex, std::uint32_t e1);
   void fill_adaptive_mesh();
-  // block_error from the patch's lattice just filled (every level unusable when a wave is not
-  // a number).
-  void measure_level_errors(const sea_vertex* lattice, bool sane);
+  // block_error from the offsets of the patch's lattice just filled (every level unusable when a
+  // wave is not a number).
+  void measure_level_errors(bool sane);
   // The bow wave is pressed into the adaptive mesh this frame; texture index 0 or 1 (of the
   // Kelvin textures) through `texture`.
   bool bow_wave_on(int& texture) const;
@@ -258,6 +259,9 @@ class sea {
   // of every block (lowest first along z, then x; -1 out of view).
   std::vector<patch_draw> patches_;
   std::vector<std::int8_t> block_levels_;
-  // The error measure's work list: each patch vertex's offset from its flat place.
-  std::vector<vec3> offsets_;
+  // The error measure's work lists: each patch vertex's offset from its flat place (x, y, z
+  // arrays, row i along x), its rows along j, and each column's place in its quad.
+  std::array<std::vector<float>, 3> offsets_;
+  std::vector<float> level_work_;
+  std::vector<std::int32_t> level_along_;
 };

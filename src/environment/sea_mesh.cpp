@@ -22,6 +22,9 @@ int wrap_cell(int v, int n) {
 
 vec3 vertex_normal_of(const vec3& stored) { return {stored.x, stored.z, stored.y}; }
 
+// Rows of the wave fields read together (a cache line of their doubles).
+constexpr int wave_band = 8;
+
 }  // namespace
 
 void sea::rebuild_mesh() {
@@ -345,38 +348,54 @@ void sea::fill_wave_patch() {
   auto* out = static_cast<sea_vertex*>(bits);
   float low = 0, high = 0, spread = 0;
   bool sane = true;
-  for (int i = 0; i <= n; ++i) {
+  for (auto& o : offsets_) o.resize(static_cast<std::size_t>((n + 1) * (n + 1)));
+  // The wave fields run along i: a few rows at a time, so that the cache lines they read serve
+  // every row of the band before they go.
+  const int row = n + 1;
+  for (int band = 0; band <= n; band += wave_band) {
     for (int j = 0; j <= n; ++j) {
-      // The last row and column repeat the first, so neighbouring patches join.
-      const int ci = i % n, cj = j % n;
-      sea_vertex& v = out[patch_vertex_count++];
-      const float dx = static_cast<float>(waves.displacement_x(ci, cj));
-      const float dz = static_cast<float>(waves.displacement_z(ci, cj));
-      const float y = static_cast<float>(waves.height(ci, cj));
-      if (std::isfinite(y) && std::isfinite(dx) && std::isfinite(dz)) {
-        low = std::min(low, y);
-        high = std::max(high, y);
-        spread = std::max({spread, std::fabs(dx), std::fabs(dz)});
-      } else {
-        sane = false;
+      for (int i = band; i <= std::min(band + wave_band - 1, n); ++i) {
+        // The last row and column repeat the first, so neighbouring patches join.
+        const int ci = i % n, cj = j % n;
+        const auto k = static_cast<std::size_t>(i * row + j);
+        sea_vertex& v = out[k];
+        const float dx = static_cast<float>(waves.displacement_x(ci, cj));
+        const float dz = static_cast<float>(waves.displacement_z(ci, cj));
+        const float y = static_cast<float>(waves.height(ci, cj));
+        if (std::isfinite(y) && std::isfinite(dx) && std::isfinite(dz)) {
+          low = std::min(low, y);
+          high = std::max(high, y);
+          spread = std::max({spread, std::fabs(dx), std::fabs(dz)});
+        } else {
+          sane = false;
+        }
+        v.position = {dx + static_cast<float>(i) * cell_size, y, dz + static_cast<float>(j) * cell_size};
+        v.normal = vertex_normal_of(waves.normal(ci, cj));
+        v.u0 = static_cast<float>(j) * ts;
+        v.v0 = static_cast<float>(i) * ts;
+        v.u1 = waves.foam(ci, cj);
+        // The offsets that the drawn vertices make (their flat places taken off again), as the
+        // level errors bound the drawn surface.
+        offsets_[0][k] = v.position.x - static_cast<float>(i) * cell_size;
+        offsets_[1][k] = y;
+        offsets_[2][k] = v.position.z - static_cast<float>(j) * cell_size;
       }
-      v.position = {dx + static_cast<float>(i) * cell_size, y, dz + static_cast<float>(j) * cell_size};
-      v.normal = vertex_normal_of(waves.normal(ci, cj));
-      v.u0 = static_cast<float>(j) * ts;
-      v.v0 = static_cast<float>(i) * ts;
-      v.u1 = waves.foam(ci, cj);
     }
   }
-  measure_level_errors(out, sane);
+  patch_vertex_count = static_cast<std::uint32_t>(row * row);
+  measure_level_errors(sane);
   dynamic_vertices->unlock();
   gfx::locked_rect map{};
   if (wave_map && wave_map->lock_rect(0, map) == gfx::ok) {
-    for (int i = 0; i < n; ++i) {
-      auto* row = reinterpret_cast<float*>(static_cast<std::uint8_t*>(map.bits) + static_cast<std::ptrdiff_t>(i) * map.pitch);
+    for (int band = 0; band < n; band += wave_band) {
       for (int j = 0; j < n; ++j) {
-        const vec3 normal = vertex_normal_of(waves.normal(i, j));
-        const float texel[4] = {normal.x, normal.y, normal.z, waves.foam(i, j)};
-        std::copy(texel, texel + 4, row + 4 * j);
+        for (int i = band; i < std::min(band + wave_band, n); ++i) {
+          auto* texels = reinterpret_cast<float*>(static_cast<std::uint8_t*>(map.bits) +
+                                                  static_cast<std::ptrdiff_t>(i) * map.pitch);
+          const vec3 normal = vertex_normal_of(waves.normal(i, j));
+          const float texel[4] = {normal.x, normal.y, normal.z, waves.foam(i, j)};
+          std::copy(texel, texel + 4, texels + 4 * j);
+        }
       }
     }
     wave_map->unlock_rect(0);
@@ -385,56 +404,4 @@ void sea::fill_wave_patch() {
   patch_low = sane ? low : -1e30f;
   patch_high = sane ? high : 1e30f;
   patch_spread = sane ? spread : 1e30f;
-}
-
-void sea::measure_level_errors(const sea_vertex* lattice, bool sane) {
-  const int n = grid_size, row = n + 1, cells = n / patch_block_side;  // cells along a block
-  offsets_.resize(static_cast<std::size_t>(row) * static_cast<std::size_t>(row));
-  for (int i = 0; i <= n; ++i) {
-    for (int j = 0; j <= n; ++j) {
-      const vec3& p = lattice[i * row + j].position;
-      offsets_[static_cast<std::size_t>(i * row + j)] = {p.x - static_cast<float>(i) * cell_size, p.y,
-                                                         p.z - static_cast<float>(j) * cell_size};
-    }
-  }
-  const vec3* offset = offsets_.data();
-  // Each vertex of a block against the quad of the level that holds it, split along q01-q10 as
-  // its indices are: the quads of a level are unions of the finest triangles, so that the
-  // largest offset between the two surfaces lies at a vertex. Measured against the finest
-  // surface directly: adding up the errors of the steps from level to level gives about twice
-  // the figure at the coarse levels, and keeps their blocks finer than the picture needs.
-  for (int q = 0; q < patch_blocks; ++q) {
-    float* error = block_error[q];
-    error[0] = 0;
-    const int bi = (q % patch_block_side) * cells, bj = (q / patch_block_side) * cells;
-    for (int l = 1; l < lod_levels; ++l) {
-      const int step = 1 << l;
-      const float inverse_step = 1 / static_cast<float>(step);
-      float worst = 0;  // squared
-      for (int i = bi; sane && i <= bi + cells; ++i) {
-        const int i0 = std::min(i >> l << l, n - step), di = i - i0;
-        const float fi = static_cast<float>(di) * inverse_step;
-        const vec3* low = offset + i0 * row;  // the quad's rows i0 and i0 + step
-        const vec3* high = offset + (i0 + step) * row;
-        const vec3* here = offset + i * row;
-        // Along the row the quads' surface is linear in j on each side of the diagonal: from
-        // the corner j0 up to j0 + step - di, and back from the corner j1 down past it.
-        for (int j0 = std::min(bj >> l << l, n - step); j0 < bj + cells; j0 += step) {
-          const int j1 = j0 + step, split = j1 - di;
-          const vec3 start = low[j0] + (high[j0] - low[j0]) * fi, rise = (low[j1] - low[j0]) * inverse_step;
-          for (int j = std::max(j0, bj); j <= std::min(split, bj + cells); ++j) {
-            const vec3 d = here[j] - (start + rise * static_cast<float>(j - j0));
-            worst = std::max(worst, dot(d, d));
-          }
-          const vec3 end = high[j1] + (low[j1] - high[j1]) * (1 - fi), fall = (high[j0] - high[j1]) * inverse_step;
-          for (int j = std::max(split + 1, bj); j <= std::min(j1, bj + cells); ++j) {
-            const vec3 d = here[j] - (end + fall * static_cast<float>(j1 - j));
-            worst = std::max(worst, dot(d, d));
-          }
-        }
-      }
-      // Never below the finer level's, so that the levels within a bound are the finest ones.
-      error[l] = sane ? std::max(std::sqrt(worst), error[l - 1]) : 1e30f;
-    }
-  }
 }

@@ -59,8 +59,9 @@ void scene_proxie::update_clock() {
   // The average is not clamped, but after a backwards tick it can reach zero or below: the
   // frame rate then reads 0 instead of dividing by it.
   if (frame_ms > 0) {
+    // Rounded: cut off, 16.9 frames a second read 16 beside the 17 that the display presents.
     float rate = 1000.0f / frame_ms;
-    fps = rate < 1e9f ? static_cast<int>(rate) : 1000000000;
+    fps = rate < 1e9f ? static_cast<int>(rate + 0.5f) : 1000000000;
   } else {
     fps = 0;
   }

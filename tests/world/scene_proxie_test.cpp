@@ -56,7 +56,7 @@ TEST_F(world_clock_test, FirstUpdateMeasuresFromTickZeroAndClampsTheStep) {
     int sub_steps;
   } rows[] = {
       {1000000, 0, 2},  // long start-up: the rate reads 0; the 19 ms still in sub-steps of 10 ms at most
-      {500, 19, 2},     // 1000 / (0.9 + 50) and ceil(19 / 10)
+      {500, 20, 2},     // 1000 / (0.9 + 50) = 19.6 and ceil(19 / 10)
   };
   for (const auto& r : rows) {
     world_ = std::make_unique<scene_proxie>();
@@ -100,6 +100,25 @@ TEST_F(world_clock_test, SteadyFramesSettleOnTheRateAndPhysicsStep) {
   EXPECT_NEAR(world_->sub_step_seconds, 0.04f, 1e-5f);
 }
 
+// The rate reads the frames presented a second, to the nearest: frames of 59 ms and 60 ms make
+// 16.8 a second, which the display counts as 17.
+TEST_F(world_clock_test, FrameRateIsTheNearestWholeRate) {
+  struct rate_case {
+    int first_ms, second_ms, fps;
+  } cases[] = {{59, 60, 17}, {60, 60, 17}, {62, 63, 16}, {40, 40, 25}, {9, 10, 105}};
+  for (const rate_case& c : cases) {
+    SCOPED_TRACE(c.first_ms);
+    world_ = std::make_unique<scene_proxie>();
+    now_ = 0;
+    world_->clock_source = [this] { return now_; };
+    for (int k = 0; k < 200; ++k) {
+      const int ms = k % 2 ? c.second_ms : c.first_ms;
+      run_frames(ms, now_ + ms);
+    }
+    EXPECT_EQ(world_->fps, c.fps);
+  }
+}
+
 TEST_F(world_clock_test, StallsCountAtMostOneHundredMilliseconds) {
   run_frames(10, 1000);
   now_ += 5000;
@@ -107,7 +126,7 @@ TEST_F(world_clock_test, StallsCountAtMostOneHundredMilliseconds) {
   EXPECT_NEAR(world_->frame_seconds, 0.9f * 0.01f + 0.1f * 0.1f, 1e-5f);
   // The frame-rate average takes the whole stall.
   EXPECT_NEAR(world_->frame_ms, 0.9f * 10 + 500, 0.01f);
-  EXPECT_EQ(world_->fps, 1);
+  EXPECT_EQ(world_->fps, 2);  // 1000 / 509
 }
 
 TEST_F(world_clock_test, TimeOfDayPassesMidnightIntoTheNextDate) {
