@@ -261,6 +261,8 @@ void closed() {
 
 }  // namespace
 
+const weapon* telescope::laser() { return g_scope.laser.get(); }
+
 void draw_telescope_scales() {
   draw_2d& d = g_draw_2d;
   const scene_proxie& world = g_scene_proxie;

@@ -6,6 +6,8 @@
 
 #include "platform/math.h"
 
+class weapon;
+
 namespace point_editors {
 // How far a spring-back slider at `slider_value` (0 .. 255, centre 127.5) moves the point in one
 // frame of `seconds`: the cube of its deflection times 10 m/s; 0 within 1 % of the centre.
@@ -83,4 +85,6 @@ int pitch_ticks(float pitch_degrees, tick* out, int capacity, float step = 10);
 std::string pitch_readout(float pitch_degrees);
 // The range line: "RANGE = %3.1f - Hit = %s - %d", or "RANGE = %3.1f" without a node.
 std::string range_text(float range, const char* hit_name, int damage);
+// The range finder's laser while the telescope is shown; null otherwise.
+const weapon* laser();
 }  // namespace telescope
