@@ -138,7 +138,7 @@ void lay_out(gui_window* w) {
   }
   for (int i = 0; i < 6; ++i) {
     const float x = -0.95f + 0.27f * static_cast<float>(i);
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof text, "Anim %d", i);
     gui_rect* b = picture_button(w, x, -1.0f, x + 0.24f, -0.9f, i < 5 ? text : "Gear");
     b->toggle = true;

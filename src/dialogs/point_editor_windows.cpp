@@ -107,7 +107,7 @@ void lay_out(gui_window* w, const member& m) {
     w->add_child();
     gui_window* s = w->last_child();
     const float top = slider_top(m, axis);
-    s->set_frame(-W + 0.08f, top - 0.08f, slider_right(m), top, style_slider_red_green_h);
+    s->set_frame(-W + 0.08f, top - 0.08f, slider_right(m), top, style_slider_h);
     s->set_slider_value(127.5f);
     w->slots[s_slider + axis] = s;
   }

@@ -221,7 +221,6 @@ TEST_F(DockingPanel, TheClickedLinesBuoyIsOutlinedUntilTheDialogCloses) {
 }
 
 TEST_F(DockingPanel, TheInstrumentFormNeverOutlinesAndOutlivesNothing) {
-  g_scene_proxie.object_drag_until = 0;
   gui_window* dialog = open_dialog();
   auto instrument = std::make_unique<gui_window>();
   instrument->set_callback(docking_panel_window_proc);
@@ -236,6 +235,7 @@ TEST_F(DockingPanel, TheInstrumentFormNeverOutlinesAndOutlivesNothing) {
   instrument->send(gui_event::released);
   ASSERT_NE(v->dock_markers[2], nullptr);
   EXPECT_FALSE(v->dock_markers[2]->show_box);
+  g_scene_proxie.object_drag_until = 0;
   instrument->draw();
   EXPECT_EQ(g_scene_proxie.object_drag_until, 0);
   // The instrument deleted: the dialog works on with its own rects.

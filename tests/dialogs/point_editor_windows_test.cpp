@@ -58,7 +58,7 @@ class PointEditor : public vehicle_editor_test {
   static gui_window* slider(gui_window* w, int axis) {
     int n = 0;
     for (int i = 1; i <= w->child_count; ++i)
-      if (gui_window* c = w->child_at(i); c && c->style == style_slider_red_green_h && n++ == axis) return c;
+      if (gui_window* c = w->child_at(i); c && c->style == style_slider_h && n++ == axis) return c;
     return nullptr;
   }
   static std::string title(const gui_window* w) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "app/d3d_app.h"
@@ -19,7 +20,7 @@
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/window.h"
-#include "panels/panel.h"
+#include "panels/instrument_windows.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/visual.h"
@@ -185,6 +186,46 @@ TEST_F(VehiclePanelsProgram, TheTelescopeInFreeCameraZoomsAndRangesTheLighthouse
   key('T');
   step(1);
   EXPECT_FLOAT_EQ(cam.fov, cam.fov_value);
+}
+
+TEST_F(VehiclePanelsProgram, TheCockpitsDockAndLightsInstrumentsAreThePanels) {
+  step(5);
+  aboard("submarine");
+  vehicle* sub = g_scene.current_vehicle;
+  ASSERT_TRUE(g_instrument_window_callbacks.of_type);
+  const gui_window_proc dock_proc = g_instrument_window_callbacks.of_type(208, true);
+  const gui_window_proc lights_proc = g_instrument_window_callbacks.of_type(210, true);
+  EXPECT_EQ(dock_proc, docking_panel_window_proc);
+  EXPECT_EQ(lights_proc, lights_panel_window_proc);
+  // Made as the panel makes its instrument windows: parentless, then clicked on its own.
+  auto click = [](gui_window& w, const char* text) {
+    for (int i = 1; i <= w.rect_count; ++i)
+      if (gui_rect* r = w.rect_at(i); r->text && std::strcmp(r->text, text) == 0) {
+        if (r->toggle) r->checked = !r->checked;
+        w.set_current_rect(r);
+        w.send(gui_event::released);
+        return;
+      }
+    ADD_FAILURE() << text;
+  };
+  auto dock = std::make_unique<gui_window>();
+  dock->set_callback(dock_proc);
+  dock->send(gui_event::custom_draw);
+  click(*dock, "Dock None");
+  step(1);
+  EXPECT_EQ(sub->get_cable_mask(), 0);
+  click(*dock, "Dock All");
+  step(1);
+  EXPECT_EQ(sub->get_cable_mask(), 15);
+  auto lights = std::make_unique<gui_window>();
+  lights->set_callback(lights_proc);
+  lights->send(gui_event::custom_draw);
+  const bool before = sub->cockpit_light != 0;
+  click(*lights, "Master");
+  EXPECT_EQ(sub->cockpit_light != 0, !before);
+  dock.reset();
+  lights.reset();
+  step(2);
 }
 
 }  // namespace vehicle_panels_program_tests
