@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dialogs/dialogs.h"
+#include "dialogs/effects_group.h"
 #include "dialogs/vehicle_editor_fixture.h"
 #include "dialogs/vehicle_panels.h"
 #include "support/gps_fixture.h"
@@ -47,6 +48,7 @@ TEST(DockingPanelTables, EachDockPointHasOneSlotAndItsLabel) {
 
 class DockingPanel : public vehicle_editor_test {
  protected:
+  scene_effects_group effects_;  // made before SetUp, gone after TearDown
   void SetUp() override {
     vehicle_editor_test::SetUp();
     g_gui.procs.docking_panel = docking_panel_window_proc;

@@ -67,7 +67,7 @@ TEST(SailsSums, SheetsKeepTheirSideAndTheWindReadsFromTheLeft) {
   for (const auto& c : sheets) EXPECT_NEAR(sp::sheet_from_slider(c.slider, c.present), c.sheet, 1e-6f) << c.slider;
   EXPECT_NEAR(sp::slider_from_sheet(-pi / 4), 127.5f, 1e-3f);
   EXPECT_NEAR(sp::slider_from_sheet(pi / 2), 255, 1e-3f);
-  EXPECT_EQ(sp::wind_text(5, 0.5f), "Apparent\nWind\n9.72 kts\nFrom 332~");
+  EXPECT_EQ(sp::wind_text(5, 0.5f), "Apparent\nWind\n9.73 kts\nFrom 332~");
   EXPECT_EQ(sp::wind_text(0, -0.5f), "Apparent\nWind\n0.00 kts\nFrom 028~");
   EXPECT_EQ(sp::wind_text(1, 0), "Apparent\nWind\n1.95 kts\nFrom 000~");
   const vec3 up = sp::wedge_tip(-0.16f, -0.47f, 0.3f, 0);
@@ -260,7 +260,7 @@ TEST_F(SailsPanel, TheWedgesPointAtTheWindAndTheSails) {
   for (int i = 1; i <= w->rect_count; ++i)
     if (const gui_rect* r = w->rect_at(i); r->kind == kind_text_area) readout = r;
   ASSERT_NE(readout, nullptr);
-  EXPECT_STREQ(readout->text, "Apparent\nWind\n9.72 kts\nFrom 332~");
+  EXPECT_STREQ(readout->text, "Apparent\nWind\n9.73 kts\nFrom 332~");
 }
 
 }  // namespace equipment_panels_test

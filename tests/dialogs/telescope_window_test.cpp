@@ -11,6 +11,7 @@
 
 #include "app/d3d_app.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/effects_group.h"
 #include "dialogs/vehicle_editor_fixture.h"
 #include "dialogs/vehicle_panels.h"
 #include "effects/weapon.h"
@@ -66,6 +67,7 @@ TEST(TelescopeTapes, TheKnobSpansOneToTenTimes) {
 
 class Telescope : public vehicle_editor_test {
  protected:
+  scene_effects_group effects_;  // made before SetUp, gone after TearDown
   void SetUp() override {
     vehicle_editor_test::SetUp();
     ASSERT_NE(g_scene.effects, nullptr);
