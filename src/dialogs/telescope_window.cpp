@@ -320,7 +320,7 @@ void draw_telescope_scales() {
     line(v, n, x - 0.05f, y, x + 0.05f, y, grey);
     line(v, n, x, y - 0.05f, x, y + 0.05f, grey);
   }
-  d.draw_thick_lines(v, n / 2, 0.001f);
+  d.draw_thick_lines(v, n / 2, 0.002f);
 }
 
 void telescope_window_proc(gui_window* w, int event) {

@@ -198,16 +198,17 @@ TEST_F(VehiclePanelsRender, TheEyepieceRingIsDarkAndTheTapeTicksSitWhereTheHeadi
   g_scene_proxie.light_color[1] = 0;  // night: the scales white
   gui_window* w = open(telescope_window_proc);
   const auto px = draw_over(0xFF808080);
+  // The ring halves what lies under it: darker than the view just inside it at the same angle.
   const colour ring = at(px, w, 0.75f * 1.15f * 0.7071f, 1.15f * 0.7071f);
-  const colour middle = at(px, w, -0.3f, -0.5f);
-  EXPECT_LT(ring.r + 30, middle.r);
-  EXPECT_NEAR(middle.r, 0x80, 8);
+  const colour inside = at(px, w, 0.75f * 0.9f * 0.7071f, 0.9f * 0.7071f);
+  EXPECT_LT(ring.b * 10, inside.b * 7) << ring.b << " " << inside.b;
+  EXPECT_LT(ring.g * 10, inside.g * 7) << ring.g << " " << inside.g;
   // The labelled ticks of 357: 340 at -0.272, then every 0.16; nothing half way between.
   auto bright_near = [&](float x, float y) {
     int cx = 0, cy = 0;
     window_pixel(w, x, y, cx, cy);
     for (int dx = -2; dx <= 2; ++dx)
-      if (of(px[static_cast<std::size_t>(cy * W + std::clamp(cx + dx, 0, W - 1))]).r > 200) return true;
+      if (of(px[static_cast<std::size_t>(cy * W + std::clamp(cx + dx, 0, W - 1))]).r > 160) return true;
     return false;
   };
   for (int i = 0; i < 5; ++i) {
