@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -162,3 +163,63 @@ void adjust_vehicles_tick(benchmark::State& state) {
 BENCHMARK(adjust_vehicles_tick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The equipment panels' custom draw: one frame's draw of the lights panel (128 lights on a boat's
+// two views), the docking panel (fourteen lines), the sails panel and the telescope, together, on
+// the record device. Goal: under 0.3 ms for the four.
+namespace vehicle_panels_bench {
+
+void equipment_panels_draw(benchmark::State& state) {
+  if (!bench::record_device(state)) return;
+  g_draw_2d.restore_device_objects();
+  auto boat = std::make_unique<vehicle>();
+  boat->type = vehicle_type::boat;
+  boat->size = 12;
+  frame* model = nullptr;
+  create_frame(nullptr, model, "model");
+  model->box_min = {-2, -1, -6};
+  model->box_max = {2, 9, 6};
+  boat->model = model;
+  boat->light_count = vehicle::max_lights;
+  for (int i = 0; i < vehicle::max_lights; ++i) {
+    const float f = static_cast<float>(i) / vehicle::max_lights;
+    boat->light_pos[i] = {(i % 2 ? 1.5f : -1.5f) * f, 8 * f, 11 * f - 5.5f};
+    boat->light_colour[i] = i % 3 ? 0xFFFF0000u : 0xFF00FF00u;
+    boat->light_on[i] = static_cast<std::uint8_t>(i % 2);
+  }
+  std::vector<std::unique_ptr<element>> cables;
+  for (element*& c : boat->dock_cables) {
+    cables.push_back(std::make_unique<element>());
+    c = cables.back().get();
+    c->cable_length = 10;
+    c->cable_rest_length = 9.5f;
+  }
+  boat->air_velocity = {0, 0, 6};
+  boat->wind_angle = 0.7f;
+  vehicle* saved = g_scene.current_vehicle;
+  g_scene.current_vehicle = boat.get();
+  const gui_window_proc procs[] = {lights_panel_window_proc, docking_panel_window_proc, sails_panel_window_proc,
+                                   telescope_window_proc};
+  std::vector<gui_window*> windows;
+  for (gui_window_proc p : procs) {
+    g_gui.open_child(p, 0);
+    if (gui_window* w = g_gui.find_child_by_callback(p)) windows.push_back(w);
+  }
+  if (windows.size() == std::size(procs)) {
+    for (auto _ : state)
+      for (gui_window* w : windows) w->send(gui_event::custom_draw);
+  } else {
+    state.SkipWithError("a panel did not open");
+  }
+  g_gui.clear();
+  g_scene.current_vehicle = saved;
+  for (element*& c : boat->dock_cables) c = nullptr;
+  boat->model = nullptr;
+  delete_frame(model);
+  g_draw_2d.release();
+  g_app.device.reset();
+}
+BENCHMARK(equipment_panels_draw)->Unit(benchmark::kMicrosecond);
+
+}  // namespace vehicle_panels_bench

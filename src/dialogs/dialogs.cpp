@@ -53,6 +53,13 @@ void link_dialogs() {
   p.situation_editor = situation_editor_window_proc;
   p.instant_replay = instant_replay_window_proc;
   p.script_manager = script_manager_window_proc;
+  p.bounding_box = bounding_box_window_proc;
+  p.docking_points = docking_points_window_proc;
+  p.vehicle_views = vehicle_views_window_proc;
+  p.docking_panel = docking_panel_window_proc;
+  p.lights_panel = lights_panel_window_proc;
+  p.vehicle_parts = vehicle_parts_window_proc;
+  p.sails_panel = sails_panel_window_proc;
   scene::window_table& s = g_scene.windows;
   s.weather_and_time = weather_and_time_window_proc;
   s.keys_and_controls = keys_and_controls_window_proc;
@@ -65,6 +72,11 @@ void link_dialogs() {
   s.marine_autopilot = marine_autopilot_window_proc;
   s.instant_replay = instant_replay_window_proc;
   s.script_manager = script_manager_window_proc;
+  s.docking_panel = docking_panel_window_proc;
+  s.lights_panel = lights_panel_window_proc;
+  s.vehicle_parts = vehicle_parts_window_proc;
+  s.sails_panel = sails_panel_window_proc;
+  s.telescope = telescope_window_proc;
   g_scene_proxie.draw_status_line = [](gui_window*) {
     draw_status_line(g_scene, g_scene_proxie, g_draw_2d, g_status_line);
   };

@@ -91,6 +91,21 @@ void marine_autopilot_window_proc(gui_window* w, int event);
 void instant_replay_window_proc(gui_window* w, int event);
 // Lists the scene's vehicles and the selected one's script, and loads, edits and moves it.
 void script_manager_window_proc(gui_window* w, int event);
+// The point editors of the current vehicle: its box corners, its mooring points, its eye points.
+void bounding_box_window_proc(gui_window* w, int event);
+void docking_points_window_proc(gui_window* w, int event);
+void vehicle_views_window_proc(gui_window* w, int event);
+// The mooring lines of the current vehicle: the "Dock and Anchor" dialog (with a parent) and the
+// dock instrument of a cockpit panel (without one).
+void docking_panel_window_proc(gui_window* w, int event);
+// The light groups (also the lights instrument of a cockpit panel), the movable parts, the sails.
+void lights_panel_window_proc(gui_window* w, int event);
+void vehicle_parts_window_proc(gui_window* w, int event);
+void sails_panel_window_proc(gui_window* w, int event);
+// The sight over the main view: zoom, night vision, tapes and the laser range finder.
+void telescope_window_proc(gui_window* w, int event);
+// The telescope's tapes, cross, target mark and readouts for the present camera.
+void draw_telescope_scales();
 // The tooltip a Graphic, Land or Water Settings window draws for its hovered control, and its box
 // (x1, y1, x2, y2); false when the hovered rect has none.
 bool hovered_settings_tooltip(const gui_window* w, float box[4], const char** text);

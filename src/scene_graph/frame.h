@@ -115,6 +115,8 @@ class frame {
   float get_local_x() const { return local.m[3][0]; }
   float get_local_y() const { return local.m[3][1]; }
   float get_local_z() const { return local.m[3][2]; }
+  // The position in the parent's axes (the translation row of `local`).
+  vec3 get_local_position() const { return local.position(); }
 
   // ---- Points and directions between spaces
   void local_to_world(vec3& out, const vec3& point) const;

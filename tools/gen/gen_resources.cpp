@@ -514,6 +514,31 @@ bool gps_device() {
   return save_jpg("picture550.jpg", c);
 }
 
+// The sails panel's dial, 256 x 256: a dark round face with a tick every 10 degrees (longer every
+// 30), the bow at the top and a hull outline in the middle; the panel draws the wind and the two
+// sails over it as wedges from the centre.
+bool sails_dial() {
+  const int n = 256;
+  const double c0 = n / 2.0, r = n / 2.0 - 6;
+  canvas c(n, n, {0.05, 0.06, 0.08});
+  c.disc(c0, c0, r, rgb{0.10, 0.14, 0.20});
+  c.ring(c0, c0, r, 3, rgb{0.62, 0.68, 0.76});
+  for (int d = 0; d < 360; d += 10) {
+    const double a = d * 3.14159265358979 / 180, k = d % 30 == 0 ? 0.84 : 0.91;
+    c.line(c0 + r * k * std::sin(a), c0 - r * k * std::cos(a), c0 + (r - 4) * std::sin(a), c0 - (r - 4) * std::cos(a),
+           d % 30 == 0 ? 2.5 : 1.2, rgb{0.80, 0.84, 0.90});
+  }
+  // The hull seen from above, bow up.
+  c.paint(rgb{0.30, 0.34, 0.40}, [&](double x, double y) {
+    const double v = (y - c0) / (0.42 * r);  // -1 bow .. 1 stern
+    if (v < -1 || v > 1) return 0.0;
+    const double half = 0.16 * r * (v < -0.3 ? std::sqrt(std::max(0.0, (1 + v) / 0.7)) : 1.0 - 0.15 * (v + 0.3));
+    return half + 0.5 - std::fabs(x - c0);
+  });
+  c.text("N", c0, 20, 2, rgb{0.90, 0.92, 0.95});
+  return save_jpg("picture467.jpg", c);
+}
+
 // The radar and sonar control panel, 512 x 512: a dark painted plate with a bevelled edge and
 // a screw in each corner.
 bool control_panel() {
@@ -890,6 +915,7 @@ int main(int argc, char** argv) {
   if (!radar_overlay()) return fail("radar overlay");
   if (!gps_device()) return fail("gps device");
   if (!control_panel()) return fail("control panel");
+  if (!sails_dial()) return fail("sails dial");
   if (!about_text()) return fail("about text");
   if (!start_background()) return fail("start screen background");
   if (!title_logo()) return fail("title logo");
