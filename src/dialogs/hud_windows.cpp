@@ -37,7 +37,7 @@ void draw_picture(const gfx::texture_ptr& picture, bool through_shader) {
   if (!picture) return;
   gfx::device* dev = g_app.device.get();
   if (through_shader && dev) dev->set_pixel_shader(g_scene_proxie.hud_pixel_shader);
-  g_draw_2d.draw_texture_uv(-1, -1, 1, 1, 0, 0, 1, 1, white, picture);
+  g_draw_2d.draw_texture(-1, -1, 1, 1, white, picture);
   if (through_shader && dev) dev->set_pixel_shader(nullptr);
 }
 

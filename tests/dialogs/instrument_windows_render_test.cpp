@@ -193,10 +193,10 @@ TEST_F(InstrumentWindowsRender, TheHudIsGreenWhereItsPictureIsDark) {
             gfx::ok);
   gfx::texture_ptr& t = g_scene_proxie.global_textures[texture_slot::head_up_panel];
   ASSERT_EQ(d.create_texture(640, 480, 1, 0, gfx::format::r5g6b5, gfx::pool::managed, t), gfx::ok);
-  // Black line art on white: the left half dark.
+  // Black line art on white: the upper half dark (the picture's first rows are its top).
   platform::canvas picture(640, 480);
   for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) picture.set_pixel(x, y, x < 320 ? platform::rgb(0, 0, 0) : platform::rgb(255, 255, 255));
+    for (int x = 0; x < 640; ++x) picture.set_pixel(x, y, y < 240 ? platform::rgb(0, 0, 0) : platform::rgb(255, 255, 255));
   ASSERT_TRUE(copy_picture_to_texture(picture, *t));
   gui_window* w = open(hud_window_proc);
   ASSERT_NE(w, nullptr);
@@ -206,7 +206,7 @@ TEST_F(InstrumentWindowsRender, TheHudIsGreenWhereItsPictureIsDark) {
   const auto behind = draw_window_alone(&root);
   t = picture_texture;
   const auto px = draw_window_alone(&root);
-  const std::size_t dark = 240 * W + 100, light = 240 * W + 540;
+  const std::size_t dark = 100 * W + 320, light = 380 * W + 320;
   EXPECT_FALSE(green(behind[dark]));
   EXPECT_TRUE(green(px[dark])) << std::hex << px[dark];
   EXPECT_EQ(px[light], behind[light]) << std::hex << px[light] << " over " << behind[light];
