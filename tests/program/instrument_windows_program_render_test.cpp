@@ -159,6 +159,8 @@ TEST_F(InstrumentWindowsProgram, RadarWeaponsRadiosHudChatAndChartAboardTheJet) 
   char frequency[32];
   std::snprintf(frequency, sizeof frequency, "%6.2f", static_cast<double>(g_scene_proxie.navaids[vor].frequency));
   EXPECT_TRUE(has_text(nav, frequency));
+  // The panel's VOR receives it now: the view draws its beam.
+  EXPECT_EQ(g_scene_proxie.tracked_vor, vor);
   g_scene.handle_key_command(nav_dialog_action);
   key(key_p);
   step(1);
