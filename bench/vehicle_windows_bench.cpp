@@ -223,3 +223,78 @@ void equipment_panels_draw(benchmark::State& state) {
 BENCHMARK(equipment_panels_draw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace vehicle_panels_bench
+
+// ---- The instrument windows of the current vehicle, one drawn frame of each together on the
+// record device: the aviation radar over 23 other vehicles, the weapons panel with 24 stations,
+// the performance chart, Navigation Settings over 1024 navaids, the HUD and the attitude
+// indicator. Goal: under 0.5 ms together.
+#include "vehicle/vehicle_effects.h"
+
+namespace instrument_windows_bench {
+
+struct bench_station : weapon_station {
+  const char* weapon_name() const override { return "aim9"; }
+  bool is_empty() const override { return false; }
+  int rounds_held() const override { return 4; }
+  vec3 station_position() const override { return {position, 0, -position}; }
+  float position = 0;
+};
+
+void instrument_windows_frame(benchmark::State& state) {
+  gallery_setup setup(state);
+  if (!setup.ok) return;
+  for (int i = 0; i < scene::vehicle_limit; ++i) g_scene.add_vehicle(g_scene_proxie.vehicle_index_name[i]);
+  if (g_scene.vehicle_count < scene::vehicle_limit) {
+    state.SkipWithError("the vehicles were not added");
+    return;
+  }
+  for (int i = 0; i < g_scene.vehicle_count; ++i) {
+    vehicle& v = *g_scene.vehicles[static_cast<std::size_t>(i)];
+    v.mass_frame->set_position(300.0f * static_cast<float>(i % 5 - 2), 100, 400.0f * static_cast<float>(i / 5 - 2));
+    v.mass_frame->update_world();
+    v.heading = 0.3f * static_cast<float>(i);
+  }
+  vehicle& own = *g_scene.vehicles[0];
+  own.user_controlled = 1;
+  own.size = 14;
+  for (int j = 0; j < vehicle::max_effects; ++j) {
+    auto* s = new bench_station;  // the vehicle owns its stations
+    s->position = 0.25f * static_cast<float>(j - 12);
+    own.stations[own.station_count++] = s;
+  }
+  own.station_selected = 3;
+  g_scene.current_vehicle = &own;
+  scene_proxie& w = g_scene_proxie;
+  const int saved_navaids = w.navaid_count;
+  w.navaid_count = scene_proxie::navaid_capacity;
+  for (int i = 0; i < w.navaid_count; ++i) {
+    w.navaids[i].kind = 1 + i % 3;
+    std::snprintf(w.navaids[i].name, sizeof w.navaids[i].name, "AID%04d", i);
+    w.navaids[i].frequency = 108.0f + 0.05f * static_cast<float>(i % 200);
+  }
+  const gui_window_proc procs[] = {aviation_radar_window_proc,    weapons_panel_window_proc,
+                                   performance_chart_window_proc, navigation_settings_window_proc,
+                                   hud_window_proc,               attitude_indicator_window_proc};
+  std::vector<gui_window*> windows;
+  for (gui_window_proc p : procs) {
+    g_gui.open_child(p, 0);
+    if (gui_window* win = g_gui.find_child_by_callback(p)) windows.push_back(win);
+  }
+  if (windows.size() != std::size(procs)) {
+    state.SkipWithError("a window did not open");
+    w.navaid_count = saved_navaids;
+    return;
+  }
+  for (auto _ : state) {
+    for (gui_window* win : windows) {
+      win->send(gui_event::tick);
+      win->dirty = true;
+      win->draw();
+    }
+  }
+  g_gui.clear();
+  w.navaid_count = saved_navaids;
+}
+BENCHMARK(instrument_windows_frame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace instrument_windows_bench

@@ -1,6 +1,7 @@
 // What the profile fuzz target runs on one input, shared with the corpus test: the bytes are read
 // as a thrust profile onto a boat's root, every row must come out a usable number, and the
-// profiled water propeller then runs a few sub-steps at throttles across the rows.
+// profiled water propeller then runs a few sub-steps at throttles across the rows; the same bytes
+// read as the performance chart loads them leave every point usable too.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "../tests/support/fake_physics_world.h"
 #include "vehicle/element.h"
+#include "vehicle/thrust_profile.h"
 
 namespace profile_fuzz {
 
@@ -29,6 +31,18 @@ inline void exercise(const std::vector<std::uint8_t>& bytes) {
   for (int i = 0; i < element::profile_rows; ++i)
     if (!std::isfinite(root.profile_thrust[i]) || std::fabs(root.profile_thrust[i]) > 10 ||
         !std::isfinite(root.profile_speed[i]) || std::fabs(root.profile_speed[i]) > 10)
+      std::abort();
+
+  // The chart's load: the same rows onto its 21 points.
+  thrust_profile chart;
+  chart.reset();
+  if (std::FILE* again = fmemopen(copy.data(), copy.size(), "rb")) {
+    read_thrust_profile(again, "fuzz.csv", chart);
+    std::fclose(again);
+  }
+  for (int i = 0; i < thrust_profile::points; ++i)
+    if (!std::isfinite(chart.throttle[i]) || std::fabs(chart.throttle[i]) > thrust_profile::limit ||
+        !std::isfinite(chart.efficiency[i]) || std::fabs(chart.efficiency[i]) > thrust_profile::limit)
       std::abort();
 
   fake_physics_world w;

@@ -60,7 +60,16 @@ void link_dialogs() {
   p.lights_panel = lights_panel_window_proc;
   p.vehicle_parts = vehicle_parts_window_proc;
   p.sails_panel = sails_panel_window_proc;
+  p.aviation_radar = aviation_radar_window_proc;
+  p.weapons_panel = weapons_panel_window_proc;
+  p.performance_chart = performance_chart_window_proc;
   scene::window_table& s = g_scene.windows;
+  s.aviation_radar = aviation_radar_window_proc;
+  s.weapons_panel = weapons_panel_window_proc;
+  s.navigation_settings = navigation_settings_window_proc;
+  s.hud = hud_window_proc;
+  s.attitude_indicator = attitude_indicator_window_proc;
+  s.chat_input = chat_input_window_proc;
   s.weather_and_time = weather_and_time_window_proc;
   s.keys_and_controls = keys_and_controls_window_proc;
   s.external_camera = external_camera_window_proc;

@@ -109,3 +109,13 @@ void draw_telescope_scales();
 // The tooltip a Graphic, Land or Water Settings window draws for its hovered control, and its box
 // (x1, y1, x2, y2); false when the hovered rect has none.
 bool hovered_settings_tooltip(const gui_window* w, float box[4], const char** text);
+// The instrument windows of the current vehicle: the aviation radar and the weapons panel (which
+// swap through requests 45 and 46), the radio tuning window, the thrust profile's chart, the HUD
+// and the attitude indicator, and the chat line.
+void aviation_radar_window_proc(gui_window* w, int event);
+void weapons_panel_window_proc(gui_window* w, int event);
+void navigation_settings_window_proc(gui_window* w, int event);
+void performance_chart_window_proc(gui_window* w, int event);
+void hud_window_proc(gui_window* w, int event);
+void attitude_indicator_window_proc(gui_window* w, int event);
+void chat_input_window_proc(gui_window* w, int event);

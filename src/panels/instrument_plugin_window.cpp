@@ -75,8 +75,11 @@ void plugin_instrument_window_proc(gui_window* w, int event) {
   switch (event) {
     case gui_event::open: {
       w->clear();
+      w->open = true;
       const int pad = w->add_rect();
-      w->rects[static_cast<std::size_t>(pad - 1)]->set_geometry(-0.5f, -0.5f, 0.5f, 0.5f, kind_position_pad);
+      gui_rect* r = w->rects[static_cast<std::size_t>(pad - 1)];
+      r->set_geometry(-0.5f, -0.5f, 0.5f, 0.5f, kind_position_pad);
+      r->set_line_color(0, 0, 0, 0);  // the plug-in's picture is the whole face
       w->slots[pad_slot] = reinterpret_cast<void*>(static_cast<std::intptr_t>(pad));
       w->custom_draw = true;
       w->wants_tick = true;

@@ -107,7 +107,7 @@ const extra_window extra_windows[4] = {
     {"External Radar", &d3d_app::radar_window, &d3d_app::from_radar_window, &d3d_app::use_external_radar,
      external_radar_wnd_proc, radar_window_proc},
     {"Attitude Indicator", &d3d_app::attitude_window, &d3d_app::from_attitude_window, &d3d_app::use_external_horiz,
-     attitude_indicator_wnd_proc, nullptr},
+     attitude_indicator_wnd_proc, attitude_indicator_window_proc},
 };
 
 std::intptr_t extra_wnd_proc(const extra_window& x, wnd w, std::uint32_t id, std::uintptr_t wparam,

@@ -583,6 +583,7 @@ class scene : public shared_mesh_table {
     gui_window_proc sails_panel = nullptr, lights_panel = nullptr, docking_panel = nullptr, weapons_panel = nullptr;
     gui_window_proc panel_selection = nullptr, script_manager = nullptr, instant_replay = nullptr;
     gui_window_proc keys_and_controls = nullptr, chat_input = nullptr;
+    gui_window_proc attitude_indicator = nullptr;
   } windows;
 
   // ---- height maps, screen copy and snapshot (scene_map_passes.cpp)

@@ -24,9 +24,9 @@ gui_window_proc instrument_window_proc(const scene& s, int type, bool marine) {
     case 209: return w.weapons_panel;
     case 210: return w.lights_panel;
     case 211: return w.sonar;
+    case 212: return w.attitude_indicator;
     case 213: return w.external_camera;
     case 250: return plugin_instrument_window_proc;
-    // 212, the attitude indicator, has no entry in the table yet.
     default: return nullptr;
   }
 }

@@ -8,7 +8,11 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
+#include "platform/files.h"
 #include "vehicle/element.h"
+#include "vehicle/thrust_profile.h"
+
+static_assert(thrust_profile::points == element::profile_rows && thrust_profile::points <= element::table_size);
 
 namespace {
 
@@ -18,7 +22,7 @@ constexpr int line_limit = 120;
 constexpr long read_limit = 65536;
 // Both columns are throttles and thrust factors: a factor beyond ten times the law's own thrust
 // is no propeller's.
-constexpr float largest_value = 10;
+constexpr float largest_value = thrust_profile::limit;
 
 enum class line_result { read, too_long, cut, end };
 
@@ -48,28 +52,21 @@ bool usable(float v) { return std::isfinite(v) && std::fabs(v) <= largest_value;
 
 }  // namespace
 
-bool element::load_profile(const char* path) {
-  std::FILE* in = nullptr;
-  if (path) {
-    if (const auto native = g_file_util.resolve(path)) in = std::fopen(native->c_str(), "rb");
+void thrust_profile::reset() {
+  for (int i = 0; i < points; ++i) {
+    throttle[i] = static_cast<float>(i - 10) / 10;
+    efficiency[i] = 1;
   }
-  if (!in) {
-    has_profile = false;
-    return false;
-  }
-  read_profile(in, path);
-  std::fclose(in);
-  return true;
 }
 
-void element::read_profile(std::FILE* in, const char* source) {
+void read_thrust_profile(std::FILE* in, const char* source, thrust_profile& t) {
   if (!source) source = "profile";
   long budget = read_limit;
   char line[line_limit];
   line_result r = read_line(in, line, budget);  // the header
   if (r == line_result::cut) r = line_result::end;
   int missing = 0;
-  for (int i = 0; i < profile_rows; ++i) {
+  for (int i = 0; i < thrust_profile::points; ++i) {
     if (r != line_result::end) r = read_line(in, line, budget);
     if (r == line_result::cut) {
       g_app.log_message("%.200s: read no further than %ld bytes", source, read_limit);
@@ -93,9 +90,67 @@ void element::read_profile(std::FILE* in, const char* source) {
                         static_cast<double>(largest_value), static_cast<double>(largest_value));
       continue;
     }
-    profile_speed[i] = speed;
-    profile_thrust[i] = factor;
+    t.throttle[i] = speed;
+    t.efficiency[i] = factor;
   }
-  if (missing > 0) g_app.log_message("%.200s: %d of %d rows missing, kept as they were", source, missing, profile_rows);
+  if (missing > 0)
+    g_app.log_message("%.200s: %d of %d rows missing, kept as they were", source, missing, thrust_profile::points);
+}
+
+bool load_thrust_profile(const char* path, thrust_profile& t) {
+  std::FILE* in = nullptr;
+  if (path) {
+    if (const auto native = g_file_util.resolve(path)) in = std::fopen(native->c_str(), "rb");
+  }
+  if (!in) return false;
+  read_thrust_profile(in, path, t);
+  std::fclose(in);
+  return true;
+}
+
+std::string thrust_profile_text(const thrust_profile& t) {
+  std::string text = "Throttle, Efficiency\n";
+  for (int i = 0; i < thrust_profile::points; ++i) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%4.2f, %4.2f\n", static_cast<double>(t.throttle[i]),
+                  static_cast<double>(t.efficiency[i]));
+    text += row;
+  }
+  return text;
+}
+
+bool save_thrust_profile(const char* path, const thrust_profile& t) {
+  if (!path || !platform::write_whole_file(path, thrust_profile_text(t))) {
+    g_app.log_message("%.200s could not be written", path ? path : "profile.csv");
+    return false;
+  }
+  return true;
+}
+
+bool element::load_profile(const char* path) {
+  std::FILE* in = nullptr;
+  if (path) {
+    if (const auto native = g_file_util.resolve(path)) in = std::fopen(native->c_str(), "rb");
+  }
+  if (!in) {
+    has_profile = false;
+    return false;
+  }
+  read_profile(in, path);
+  std::fclose(in);
+  return true;
+}
+
+void element::read_profile(std::FILE* in, const char* source) {
+  thrust_profile t;
+  for (int i = 0; i < thrust_profile::points; ++i) {
+    t.throttle[i] = profile_speed[i];
+    t.efficiency[i] = profile_thrust[i];
+  }
+  read_thrust_profile(in, source, t);
+  for (int i = 0; i < thrust_profile::points; ++i) {
+    profile_speed[i] = t.throttle[i];
+    profile_thrust[i] = t.efficiency[i];
+  }
   has_profile = true;
 }

@@ -118,6 +118,8 @@ class weapon_station {
   virtual bool is_water_weapon() const { return false; }
   virtual int rounds_used() const { return 0; }
   virtual int rounds_held() const { return 0; }
+  // Where the station sits in the vehicle (metres, the vehicle's axes); the weapons panel marks it.
+  virtual vec3 station_position() const { return {0, 0, 0}; }
   bool user_controlled = false;  // a station of the user's own vehicle
   // The station's own model node, when it has one; empty once the node is deleted.
   node_ref<frame> model;

@@ -58,6 +58,7 @@ class weapon_station_of final : public weapon_station {
   bool is_water_weapon() const override { return w.water_drop || w.water_cannon || w.water_bomb; }
   int rounds_used() const override { return w.rounds_fired; }
   int rounds_held() const override { return w.max_rounds; }
+  vec3 station_position() const override { return w.base_offset; }
 
   weapon w;
 };

@@ -55,9 +55,24 @@ const resource_row resource_rows[] = {
     {"rcdata/545", kind::jpeg, 64, 64},    {"rcdata/543", kind::jpeg, 64, 64},    {"rcdata/542", kind::jpeg, 64, 64},
     {"rcdata/541", kind::jpeg, 64, 64},    {"rcdata/487", kind::jpeg, 256, 256},  {"picture/552", kind::jpeg, 256, 256},
     {"picture/550", kind::jpeg, 512, 512},
+    {"bitmap/466", kind::bmp24, 256, 256}, {"bitmap/295", kind::bmp24, 256, 256},
 };
 
 class ResourcePicture : public testing::TestWithParam<resource_row> {};
+
+// The weapons panel's top views are tinted green over its scope: black (clear) round the shape,
+// lit along the nose-to-tail line.
+TEST(ContentResources, WeaponTopViewsShowTheirShapeOnClear) {
+  for (const char* name : {"bitmap/466", "bitmap/295"}) {
+    SCOPED_TRACE(name);
+    decoded d;
+    ASSERT_TRUE(decode(platform::find_resource(name), d));
+    EXPECT_EQ(d.sum(0, 0), 0);
+    EXPECT_EQ(d.sum(d.width - 1, d.height - 1), 0);
+    EXPECT_GT(d.sum(d.width / 2, d.height / 3), 300);
+    EXPECT_GT(d.sum(d.width / 2, 2 * d.height / 3), 300);
+  }
+}
 
 std::string row_name(const testing::TestParamInfo<resource_row>& info) {
   std::string n = info.param.name;

@@ -894,6 +894,58 @@ bool about_text() {
   return write_text(dir + "/text175.txt", text);
 }
 
+// ---- The weapons panel's top views (black is transparent; the panel tints them green) ----
+
+// A silhouette from a signed shape (positive inside), light grey, shaded towards its rim, on black.
+bool top_view(const char* name, int n, double (*shape)(double x, double y)) {
+  canvas c(n, n, {0, 0, 0});
+  std::vector<double> inside(c.px.size());
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      // Units: -1..1 across, nose (bow) up.
+      const double u = 2.0 * (x + 0.5) / n - 1.0, v = 1.0 - 2.0 * (y + 0.5) / n;
+      const double d = shape(u, v);
+      inside[std::size_t(y) * n + x] = d;
+      if (d <= 0) continue;
+      const double shade = 0.55 + 0.45 * std::min(1.0, d * 12.0);
+      c.at(x, y) = {shade, shade, shade};
+    }
+  lift_from_black(c, inside);
+  return save_bmp(name, c);
+}
+
+// Signed distance-like value inside a triangle (positive inside), in units.
+double in_triangle(double x, double y, double ax, double ay, double bx, double by, double cx, double cy) {
+  auto edge = [&](double px, double py, double qx, double qy) {
+    const double ex = qx - px, ey = qy - py, len = std::hypot(ex, ey);
+    return len > 0 ? ((x - px) * ey - (y - py) * ex) / len : -1.0;
+  };
+  const double s = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) > 0 ? -1.0 : 1.0;
+  return std::min({s * edge(ax, ay, bx, by), s * edge(bx, by, cx, cy), s * edge(cx, cy, ax, ay)});
+}
+
+// An aircraft from above: fuselage, swept wings and tailplane.
+double aircraft_shape(double x, double y) {
+  const double body = 0.08 - rounded_box(x, y, 0, 0, 0.0, 0.85, 0.0);
+  const double wings = in_triangle(std::fabs(x), y, 0.0, 0.35, 0.0, -0.15, 0.9, -0.2);
+  const double tail = in_triangle(std::fabs(x), y, 0.0, -0.55, 0.0, -0.8, 0.35, -0.82);
+  return std::max({body, wings, tail});
+}
+
+// A vessel from above: a hull pointed at the bow, a square stern and a deckhouse line.
+double vessel_shape(double x, double y) {
+  const double hull = -rounded_box(x, y, 0, -0.15, 0.32, 0.7, 0.12);
+  const double bow = in_triangle(std::fabs(x), y, 0.0, 0.92, 0.0, 0.4, 0.32, 0.45);
+  const double house = -rounded_box(x, y, 0, -0.2, 0.16, 0.25, 0.04);
+  const double body = std::max(hull, bow);
+  // The deckhouse's outline shows dark inside the hull.
+  return std::fabs(house) < 0.015 && body > 0 ? 0.0 : body;
+}
+
+bool weapon_top_views() {
+  return top_view("bitmap466.bmp", 256, aircraft_shape) && top_view("bitmap295.bmp", 256, vessel_shape);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -924,5 +976,6 @@ int main(int argc, char** argv) {
   if (!message_pictures()) return fail("message pictures");
   if (!editor_pictures()) return fail("editor pictures");
   if (!replay_icons()) return fail("replay icons");
+  if (!weapon_top_views()) return fail("weapon top views");
   return 0;
 }
