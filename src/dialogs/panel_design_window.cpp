@@ -370,7 +370,9 @@ void instrument_properties_fill(gui_window* list, int index) {
     list->add_list_line(text);
   }
   if (p->panel_frame) p->panel_frame->hide_boxes();
-  if (in.instrument_frame) in.instrument_frame->show_boxes();
+  // The loader leaves an instrument's box empty (only a scale computes it): without this the
+  // chosen instrument's outline would be a point.
+  if (in.instrument_frame) in.instrument_frame->compute_box()->show_boxes();
 }
 
 bool instrument_property_apply(int index, std::string_view line, float value, std::string* why) {
