@@ -51,16 +51,30 @@ class VehiclePropertiesProgram : public program_start {
     click_button(box, "Yes");
     step(1);
   }
-  // The window's value field clicked, ready for typing.
-  void click_field(const gui_window* w) {
-    const gui_rect* f = w->find_rect(kind_edit_field);
-    ASSERT_NE(f, nullptr);
+  // Design -> Vehicle a moment after the start, opening Vehicle Properties on the launch.
+  gui_window* open_properties() {
+    step(5);
+    draw();
+    now_ += 1000;
+    choose(3, 6);
+    step(1);
+    draw();
+    return window(vehicle_properties_window_proc);
+  }
+  // A left click at a point of a window, a second after the last (not a double click).
+  void click_point(const gui_window* w, float wx, float wy) {
     int x = 0, y = 0;
-    client_pixel(w, 0.5f * (f->x1 + f->x2), 0.5f * (f->y1 + f->y2), x, y);
+    client_pixel(w, wx, wy, x, y);
     now_ += 1000;
     mouse(platform::msg::mouse_move, 0, x, y);
     mouse(platform::msg::left_down, platform::mouse_flag_left, x, y);
     mouse(platform::msg::left_up, 0, x, y);
+  }
+  // The window's value field clicked, ready for typing.
+  void click_field(const gui_window* w) {
+    const gui_rect* f = w->find_rect(kind_edit_field);
+    ASSERT_NE(f, nullptr);
+    click_point(w, 0.5f * (f->x1 + f->x2), 0.5f * (f->y1 + f->y2));
   }
   // The first line of a list that starts with `key`, clicked where it shows (a line out of
   // view, or one whose text a later line repeats, would be missed by a click on its text).
@@ -72,21 +86,11 @@ class VehiclePropertiesProgram : public program_start {
       for (int k = 0; k < 100 && !r->visible; ++k) {
         const gui_rect* down = list->find_rect(kind_down_arrow);
         ASSERT_NE(down, nullptr);
-        int ax = 0, ay = 0;
-        client_pixel(list, 0.5f * (down->x1 + down->x2), 0.5f * (down->y1 + down->y2), ax, ay);
-        now_ += 1000;
-        mouse(platform::msg::mouse_move, 0, ax, ay);
-        mouse(platform::msg::left_down, platform::mouse_flag_left, ax, ay);
-        mouse(platform::msg::left_up, 0, ax, ay);
+        click_point(list, 0.5f * (down->x1 + down->x2), 0.5f * (down->y1 + down->y2));
         list->update_scroll();
       }
       ASSERT_TRUE(r->visible) << key << " is out of view";
-      int x = 0, y = 0;
-      client_pixel(list, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2) + r->offset_y, x, y);
-      now_ += 1000;  // not a double click
-      mouse(platform::msg::mouse_move, 0, x, y);
-      mouse(platform::msg::left_down, platform::mouse_flag_left, x, y);
-      mouse(platform::msg::left_up, 0, x, y);
+      click_point(list, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2) + r->offset_y);
       return;
     }
     ADD_FAILURE() << "no line " << key;
@@ -94,16 +98,10 @@ class VehiclePropertiesProgram : public program_start {
 };
 
 TEST_F(VehiclePropertiesProgram, TheLaunchsMassIsSavedAndItGetsAPanel) {
-  step(5);
-  draw();
+  gui_window* w = open_properties();
   vehicle* v = g_scene.current_vehicle;
   ASSERT_NE(v, nullptr) << "the situation's launch";
   ASSERT_STREQ(v->name, "launch");
-  now_ += 1000;
-  choose(3, 6);  // Design -> Vehicle
-  step(1);
-  draw();
-  gui_window* w = window(vehicle_properties_window_proc);
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(w->open);
 
@@ -151,15 +149,9 @@ TEST_F(VehiclePropertiesProgram, TheLaunchsMassIsSavedAndItGetsAPanel) {
 // The launch given a first panel, then worked as a user works it: an instrument added from the
 // list, chosen again in the list, moved by a typed [xpos], saved and read back where it was saved.
 TEST_F(VehiclePropertiesProgram, ThePanelsInstrumentIsChosenMovedSavedAndLoaded) {
-  step(5);
-  draw();
+  gui_window* w = open_properties();
   vehicle* v = g_scene.current_vehicle;
   ASSERT_NE(v, nullptr);
-  now_ += 1000;
-  choose(3, 6);  // Design -> Vehicle
-  step(1);
-  draw();
-  gui_window* w = window(vehicle_properties_window_proc);
   ASSERT_NE(w, nullptr);
   click_button(w, "Panel");
   step(2);
