@@ -298,3 +298,94 @@ void instrument_windows_frame(benchmark::State& state) {
 BENCHMARK(instrument_windows_frame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace instrument_windows_bench
+
+// Instant Replay and Script Manager. Goals: one slider event placing 23 vehicles of 9600
+// records each under 1 ms; a Script Manager tick refreshing the highlight of a 256-line listing
+// under 50 us.
+#include "vehicle/script.h"
+
+namespace replay_script_bench {
+
+// The scene filled with 23 vehicles, each with a full replay buffer of records 200 ms apart.
+bool fill_scene_with_records(benchmark::State& state) {
+  for (int i = 0; i < scene::vehicle_limit; ++i) g_scene.add_vehicle(g_scene_proxie.vehicle_index_name[i]);
+  if (g_scene.vehicle_count != scene::vehicle_limit) {
+    state.SkipWithError("the vehicles were not added");
+    return false;
+  }
+  for (int i = 0; i < g_scene.vehicle_count; ++i) {
+    vehicle& v = *g_scene.vehicles[static_cast<std::size_t>(i)];
+    for (int r = 0; r < vehicle::history_size; ++r) {
+      replay_record& rec = v.replay[static_cast<std::size_t>(r)];
+      rec.time = 200 * r;
+      rec.position = {static_cast<float>(i * 50), 0, static_cast<float>(r) * 0.5f};
+      rec.velocity = {0, 0, 2.5f};
+    }
+    v.replay_count = vehicle::history_size;
+  }
+  g_scene.current_vehicle = g_scene.vehicles[3];
+  return true;
+}
+
+// The slider moved to another place each time: every vehicle placed on its record.
+void instant_replay_slider_event(benchmark::State& state) {
+  gallery_setup setup(state);
+  if (!setup.ok || !fill_scene_with_records(state)) return;
+  g_gui.open_child(instant_replay_window_proc, 0);
+  gui_window* w = g_gui.find_child_by_callback(instant_replay_window_proc);
+  gui_window* slider = w ? w->find_child(style_slider_h) : nullptr;
+  if (!slider) {
+    state.SkipWithError("Instant Replay did not open");
+    return;
+  }
+  w->set_current_child(slider);
+  int step = 0;
+  for (auto _ : state) {
+    slider->set_slider_value(static_cast<float>((step++ * 37) % 256));
+    w->send(gui_event::child_dragged);
+  }
+  g_gui.close_child(instant_replay_window_proc);
+}
+BENCHMARK(instant_replay_slider_event)->Unit(benchmark::kMicrosecond);
+
+// The current vehicle's script of 256 command lines listed; each tick comes 100 ms after the
+// last, so the readout and the highlight are refreshed every time, on another line.
+void script_manager_tick(benchmark::State& state) {
+  gallery_setup setup(state);
+  if (!setup.ok || !fill_scene_with_records(state)) return;
+  std::string text;
+  for (int i = 0; i < 256; ++i) text += "fly heading " + std::to_string(i) + "\n";
+  std::filesystem::create_directories("scripts");
+  if (std::FILE* f = std::fopen("scripts/bench_patrol.txt", "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  platform::forget_listings();
+  script& s = *g_scene.current_vehicle->script_record;
+  s.load("bench_patrol.txt");
+  if (s.command_count < 200) {
+    state.SkipWithError("the script did not load");
+    return;
+  }
+  g_gui.open_child(script_manager_window_proc, 0);
+  gui_window* w = g_gui.find_child_by_callback(script_manager_window_proc);
+  if (!w) {
+    state.SkipWithError("Script Manager did not open");
+    return;
+  }
+  w->send(gui_event::tick);  // the lists built, the current vehicle's listing read
+  if (!w->child_at(2) || w->child_at(2)->count_list_lines() < 256) {
+    state.SkipWithError("the listing was not built");
+    return;
+  }
+  int line = 0;
+  for (auto _ : state) {
+    g_scene_proxie.now_ms += 100;
+    s.current = (line += 61) % s.command_count;
+    w->send(gui_event::tick);
+  }
+  g_gui.close_child(script_manager_window_proc);
+}
+BENCHMARK(script_manager_tick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace replay_script_bench

@@ -75,13 +75,6 @@ void in_vehicle_folder(const vehicle& v, F&& f) {
   folder.clear();
 }
 
-// The last node of a frame's child list; null without children.
-frame* last_child(const frame& f) {
-  for (int i = f.child_count - 1; i >= 0; --i)
-    if (frame* c = f.children[static_cast<std::size_t>(i)]) return c;
-  return nullptr;
-}
-
 void copy_name(char (&to)[vehicle::name_size], const char* from) {
   std::snprintf(to, sizeof to, "%.39s", from);
 }
@@ -212,7 +205,7 @@ void released(gui_window& w) {
 
 // The new instrument one unit before the cockpit eye.
 void place_before_eye(vehicle& v, panel& p) {
-  frame* last = p.panel_frame ? last_child(*p.panel_frame) : nullptr;
+  frame* last = p.panel_frame ? p.panel_frame->last_child() : nullptr;
   if (!last || !v.view_frame) return;
   vec3 at = v.view_frame->get_position() + v.view_frame->get_forward();
   p.panel_frame->world_to_local(at);
@@ -377,7 +370,9 @@ void instrument_properties_fill(gui_window* list, int index) {
     list->add_list_line(text);
   }
   if (p->panel_frame) p->panel_frame->hide_boxes();
-  if (in.instrument_frame) in.instrument_frame->show_boxes();
+  // The loader leaves an instrument's box empty (only a scale computes it): without this the
+  // chosen instrument's outline would be a point.
+  if (in.instrument_frame) in.instrument_frame->compute_box()->show_boxes();
 }
 
 bool instrument_property_apply(int index, std::string_view line, float value, std::string* why) {

@@ -256,6 +256,12 @@ void frame::move_child_to_front(frame* node) {
   if (node) reorder(node, true);
 }
 
+frame* frame::last_child() const {
+  for (int i = child_count - 1; i >= 0; --i)
+    if (frame* c = children[static_cast<std::size_t>(i)]) return c;
+  return nullptr;
+}
+
 frame* frame::get_root() {
   frame* f = this;
   while (f->parent) f = f->parent;

@@ -98,6 +98,9 @@ class frame {
   // this one links stays a shared link.
   void move_child_to_back(frame* node);
   void move_child_to_front(frame* node);
+  // The last node of the child list (the one added most recently unless reordered); null
+  // without children.
+  frame* last_child() const;
   // Whether `node` is this one or lies below it, through normal or shared links.
   bool holds(const frame* node) const;
   frame* get_root();

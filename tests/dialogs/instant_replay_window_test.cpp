@@ -173,6 +173,51 @@ TEST_F(InstantReplay, HideLetsTheWindowFadeWithoutFlicker) {
   EXPECT_FALSE(w->fade_when_idle);
 }
 
+// Hidden, the window stays whole for an idle second, fades out over the next and is not drawn
+// after two; the pointer on any of its rects brings it back at once. Not hidden, it never fades.
+TEST_F(InstantReplay, HiddenItFadesBetweenOneAndTwoIdleSecondsAndThePointerBringsItBack) {
+  with_records("sloop", 10);
+  gui_window* w = open_replay();
+  const float saved_frame = g_scene_proxie.frame_seconds;
+  g_scene_proxie.frame_seconds = 0.25f;
+  auto pointer_on = [w](const char* text) {
+    const gui_rect* r = rect_with_text(w, text);
+    int x = 0, y = 0;
+    window_pixel(w, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2), x, y);
+    g_gui.handle_mouse_move(x, y, 0);
+  };
+  press(w, "Hide");
+  ASSERT_TRUE(w->fade_when_idle);
+  g_gui.handle_mouse_move(4, 4, 0);  // off the window, at the screen's corner
+  const struct {
+    float idle, alpha;
+  } fade[] = {{0.25f, 255}, {1.0f, 255}, {1.25f, 191.25f}, {1.5f, 127.5f}, {1.75f, 63.75f}, {2.0f, 0}};
+  float idle = 0;
+  for (const auto& f : fade) {
+    while (idle < f.idle - 1e-4f) {
+      w->draw();
+      idle += 0.25f;
+    }
+    EXPECT_NEAR(w->alpha, f.alpha, 0.5f) << f.idle << " s idle";
+  }
+  for (const char* text : {"Play", "Show Path"}) {
+    w->draw();
+    pointer_on(text);
+    w->draw();
+    EXPECT_FLOAT_EQ(w->alpha, 255) << "the pointer on " << text;
+    g_gui.handle_mouse_move(4, 4, 0);
+    for (int i = 0; i < 12; ++i) w->draw();
+    EXPECT_FLOAT_EQ(w->alpha, 0) << "faded again after " << text;
+  }
+  pointer_on("Hide");
+  press(w, "Hide");
+  ASSERT_FALSE(w->fade_when_idle);
+  g_gui.handle_mouse_move(4, 4, 0);
+  for (int i = 0; i < 12; ++i) w->draw();
+  EXPECT_FLOAT_EQ(w->alpha, 255) << "shown for good";
+  g_scene_proxie.frame_seconds = saved_frame;
+}
+
 TEST_F(InstantReplay, SaveReplayTakesOneFileName) {
   with_records("sloop", 20);
   tree.folder("replays");

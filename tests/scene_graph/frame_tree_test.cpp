@@ -157,6 +157,22 @@ TEST_F(FrameTree, ReorderingPutsTheNodeLastOrFirst) {
   EXPECT_EQ(root.child_count, 3);
 }
 
+TEST_F(FrameTree, LastChildFollowsAttachReorderAndDetach) {
+  frame a, b, c, root;
+  EXPECT_EQ(root.last_child(), nullptr);
+  root.attach(&a);
+  root.attach(&b);
+  root.attach(&c);
+  EXPECT_EQ(root.last_child(), &c);
+  root.move_child_to_back(&a);
+  EXPECT_EQ(root.last_child(), &a);
+  root.detach_child(&a);
+  EXPECT_EQ(root.last_child(), &c);
+  root.detach_child(&b);
+  root.detach_child(&c);
+  EXPECT_EQ(root.last_child(), nullptr);
+}
+
 TEST_F(FrameTree, ReorderingANewNodeIntoAFullListGrowsIt) {
   frame extra;
   std::vector<frame> kids(256);
