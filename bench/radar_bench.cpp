@@ -5,7 +5,9 @@
 // - radar_display: the PPI drawn on the window's draw event, the bay filled up to the scene's 23
 //   vessels round the own one, each with a long track, one acquired, OVER showing the tracks;
 // - radar_frame: the radar's own work in a second of 60 frames (its update with the picture and
-//   the sweeps, and its draws), per frame.
+//   the sweeps, and its draws), per frame;
+// - radar_plain_pass: the yardstick of the sweep, one plain pass over the whole display image
+//   (the picture copied into it with one nearest look-up, no blending).
 // Each measured call is bracketed by glFinish, so that its GL work is charged to it. Besides the
 // time on the wall, process_ms gives the processor time of the whole process (the rasteriser's
 // threads included) for the same span: on a loaded machine the wall time also holds the waits
@@ -22,8 +24,10 @@
 #include "bench_support.h"
 #include "gui/gui.h"
 #include "navigation/naval_radar.h"
+#include "platform/gfx/state_block.h"
 #include "scene/scene.h"
 #include "vehicle/vehicle.h"
+#include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -177,9 +181,50 @@ void radar_frame(benchmark::State& state) {
   state.counters["process_ms"] = benchmark::Counter(1000 * cpu / static_cast<double>(state.iterations()));
 }
 
+// One plain pass over the radar's display image.
+void plain_pass() {
+  scene_proxie& w = g_scene_proxie;
+  naval_radar& r = g_naval_radar_child;
+  gfx::device& d = *g_app.device;
+  gfx::surface_ptr surface;
+  if (!r.display_texture() || r.display_texture()->surface_level(0, surface) != gfx::ok) return;
+  const gfx::state_block states(d);
+  if (w.instrument_rts->begin_scene(surface) != gfx::ok) return;
+  struct corner {
+    float x, y, z, u, v;
+  };
+  const corner quad[4] = {{-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {-1, -1, 0, 0, 1}, {1, -1, 0, 1, 1}};
+  for (gfx::ts t : {gfx::ts::view, gfx::ts::projection, gfx::ts::world}) d.set_transform(t, mat4::identity());
+  for (auto [state, value] : {std::pair{gfx::rs::cull_mode, gfx::cull::none}, {gfx::rs::zenable, 0u},
+                              {gfx::rs::lighting, 0u}, {gfx::rs::fog_enable, 0u}, {gfx::rs::alpha_blend_enable, 0u},
+                              {gfx::rs::alpha_test_enable, 0u}})
+    d.set_render_state(state, value);
+  d.set_vertex_shader(nullptr);
+  d.set_pixel_shader(nullptr);
+  d.set_texture(0, w.render_targets[instrument_target::radar_picture].texture);
+  d.set_sampler_state(0, gfx::ss::min_filter, gfx::texfilter::point);
+  d.set_sampler_state(0, gfx::ss::mag_filter, gfx::texfilter::point);
+  d.set_texture_stage_state(0, gfx::tss::color_op, gfx::texop::select_arg1);
+  d.set_texture_stage_state(0, gfx::tss::color_arg1, gfx::texarg::texture);
+  d.set_texture_stage_state(0, gfx::tss::alpha_op, gfx::texop::select_arg1);
+  d.set_texture_stage_state(0, gfx::tss::alpha_arg1, gfx::texarg::texture);
+  d.set_texture_stage_state(1, gfx::tss::color_op, gfx::texop::disable);
+  d.set_fvf(gfx::fvf::xyz | gfx::fvf::tex1);
+  d.draw_primitive_from_memory(gfx::primitive::triangle_strip, 2, quad, sizeof(corner));
+  w.instrument_rts->end_scene(gfx::filter::none);
+  states.apply(d);
+}
+
+void radar_plain_pass(benchmark::State& state) {
+  radar_scene s(state);
+  if (!s.open) return;
+  timed(state, [] { plain_pass(); });
+}
+
 }  // namespace
 
 BENCHMARK(radar_picture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(radar_sweep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(radar_display)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(radar_frame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(radar_plain_pass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);

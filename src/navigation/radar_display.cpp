@@ -3,7 +3,13 @@
 // other vessels with their course vectors, the text columns with the acquired target and its
 // closest point of approach, the bearing scale and the tint. Also the target data the display
 // reads of the scene's vehicles.
+//
+// With the screen's pixel program the image, the bearing scale and the tint go on in one pass
+// under everything else (three passes over the whole PPI are most of the display's cost on a
+// software rasteriser); the marks drawn after it take the tint in their colours, which is what
+// the tint's own pass would have made of them.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <span>
@@ -14,8 +20,10 @@
 #include "navigation/nav_math.h"
 #include "navigation/nav_scene.h"
 #include "navigation/naval_radar.h"
+#include "platform/gfx/state_block.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
+#include "world/radar_screen_program.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -25,6 +33,8 @@ constexpr float degrees = 57.29578f;
 constexpr float ellipse_radius = 1.3333f;  // a circle's y radius for an x radius of one (x factor 0.75)
 constexpr int max_rings = 200;
 constexpr int track_points = 300;  // the last points of a vessel's track on the display
+constexpr std::uint32_t track_colour = 0xFF00FF00;  // the texture the tracks are drawn with
+constexpr std::uint32_t scale_colour = 0x80FFFFFF;  // the bearing scale, half clear
 
 // Whole degrees of an angle shown 0 to 359 (one turn added when negative), held to an int.
 int whole_degrees(float radians) {
@@ -65,6 +75,92 @@ void format_dms(char* out, std::size_t size, float v, char positive, char negati
   const int minutes = nav::saturate_int(60 * part);
   const int seconds = nav::saturate_int(3600 * part - 60 * static_cast<float>(minutes));
   std::snprintf(out, size, "%02d:%02d:%02d%c", whole, minutes, seconds, v < 0 ? negative : positive);
+}
+
+// c as the tint's pass leaves it: the tint's colour laid over it at the tint's alpha.
+std::uint32_t tinted(std::uint32_t c, std::uint32_t tint) {
+  const float t = static_cast<float>(tint >> 24) / 255.0f;
+  std::uint32_t out = c & 0xFF000000u;
+  for (int shift : {16, 8, 0}) {
+    const float v = (1 - t) * static_cast<float>(c >> shift & 255u) + t * static_cast<float>(tint >> shift & 255u);
+    out |= static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L)) << shift;
+  }
+  return out;
+}
+
+// What the one pass of the screen draws: the rectangle (left, bottom)-(right, top), the sweep's
+// image over the box (x1, y1)-(x2, y2), the bearing scale as draw_texture_rotated lays it (centre,
+// corner radius, angle) and the tint over both.
+struct screen_pass {
+  float left, bottom, right, top;
+  float x1, y1, x2, y2;
+  gfx::texture_ptr image;
+  std::uint32_t image_colour;
+  float cx, cy, radius, angle;
+  gfx::texture_ptr scale;
+  std::uint32_t scale_colour;
+  std::uint32_t tint;
+};
+
+struct screen_vertex {
+  float x, y, z;
+  float u0, v0, u1, v1;
+};
+static_assert(sizeof(screen_vertex) == 28);
+constexpr std::uint32_t screen_fvf = gfx::fvf::xyz | gfx::fvf::tex2;
+
+std::array<float, 4> rgba_of(std::uint32_t argb) {
+  auto byte = [&](int shift) { return static_cast<float>(argb >> shift & 255u) / 255.0f; };
+  return {byte(16), byte(8), byte(0), byte(24)};
+}
+
+// The screen in one pass through its pixel program; false (nothing drawn) without it.
+bool draw_screen(const screen_pass& p) {
+  gfx::device* dev = g_app.device.get();
+  if (!dev || !g_radar_screen_shader || !p.image || !(p.x2 > p.x1) || !(p.y2 > p.y1)) return false;
+  gfx::device& d = *dev;
+  const gfx::state_block states(d);
+  // The scale's texture coordinates undo draw_texture_rotated's square: turned by the angle,
+  // its y squeezed by the overlay's aspect, corners radius / sqrt 2 along each side.
+  const float half = p.radius * 0.70710678f;
+  const float ca = std::cos(p.angle), sa = std::sin(p.angle);
+  auto corner = [&](float x, float y) {
+    const float dx = x - p.cx, dy = (y - p.cy) / overlay_shapes::aspect;
+    const float along = dx * ca + dy * sa, across = dy * ca - dx * sa;
+    const bool scaled = half > 0;
+    return screen_vertex{x, y, 0, (x - p.x1) / (p.x2 - p.x1), 1 - (y - p.y1) / (p.y2 - p.y1),
+                         scaled ? 0.5f + along / (2 * half) : -1.0f, scaled ? 0.5f - across / (2 * half) : -1.0f};
+  };
+  const screen_vertex quad[4] = {corner(p.left, p.top), corner(p.right, p.top), corner(p.left, p.bottom),
+                                 corner(p.right, p.bottom)};
+  d.set_texture(0, p.image);
+  d.set_texture(1, p.scale);
+  for (int s = 0; s < 2; ++s) {
+    // Beyond the image and the scale nothing shows, as beyond their quads.
+    d.set_sampler_state(s, gfx::ss::address_u, gfx::texaddress::border);
+    d.set_sampler_state(s, gfx::ss::address_v, gfx::texaddress::border);
+    d.set_sampler_state(s, gfx::ss::border_color, 0);
+    d.set_sampler_state(s, gfx::ss::min_filter, gfx::texfilter::linear);
+    d.set_sampler_state(s, gfx::ss::mag_filter, gfx::texfilter::linear);
+    d.set_sampler_state(s, gfx::ss::mip_filter, gfx::texfilter::none);
+    d.set_texture_stage_state(s, gfx::tss::texcoord_index, static_cast<std::uint32_t>(s));
+    d.set_texture_stage_state(s, gfx::tss::texture_transform_flags, gfx::ttf::disable);
+  }
+  d.set_render_state(gfx::rs::alpha_blend_enable, 1);
+  d.set_render_state(gfx::rs::src_blend, gfx::blend::one);
+  d.set_render_state(gfx::rs::dest_blend, gfx::blend::inv_src_alpha);
+  d.set_render_state(gfx::rs::alpha_test_enable, 0);
+  d.set_pixel_shader(g_radar_screen_shader);
+  const std::array<float, 4> tint = rgba_of(p.tint), image = rgba_of(p.image_colour);
+  // Without a scale texture its look-ups count as clear.
+  const std::array<float, 4> scale = {p.scale ? rgba_of(p.scale_colour)[3] : 0.0f, 0, 0, 0};
+  d.set_pixel_shader_constant_f(0, tint.data(), 1);
+  d.set_pixel_shader_constant_f(1, image.data(), 1);
+  d.set_pixel_shader_constant_f(2, scale.data(), 1);
+  d.set_fvf(screen_fvf);
+  d.draw_primitive_from_memory(gfx::primitive::triangle_strip, 2, quad, sizeof(screen_vertex));
+  states.apply(d);
+  return true;
 }
 
 }  // namespace
@@ -142,46 +238,69 @@ void naval_radar::draw_display(draw_2d& d, float s) {
   char text[96];
   line_group lines(*this);
 
-  // 1, 2. The image of the sweep, centred on the own point.
+  // 1, 2. The image of the sweep, centred on the own point (with the scale and the tint when
+  // they go on in the same pass).
   d.set_clip_rect(ppi_left, ppi_bottom, ppi_right, ppi_top);
-  d.draw_texture(cx - hx / picture_zoom, cy - hy / picture_zoom, cx + hx / picture_zoom, cy + hy / picture_zoom,
-                 d.current_white, display_texture());
+  const float scale_radius = 1.42f * ext * ebl_length * hx;
+  const screen_pass screen{ppi_left,
+                           ppi_bottom,
+                           ppi_right,
+                           ppi_top,
+                           cx - hx / picture_zoom,
+                           cy - hy / picture_zoom,
+                           cx + hx / picture_zoom,
+                           cy + hy / picture_zoom,
+                           display_texture(),
+                           d.current_white,
+                           cx,
+                           cy,
+                           scale_radius,
+                           scale_rotation,
+                           w.global_textures[texture_slot::radar_screen],
+                           scale_colour,
+                           tint_color};
+  const bool one_pass = draw_screen(screen);
+  if (!one_pass) d.draw_texture(screen.x1, screen.y1, screen.x2, screen.y2, d.current_white, screen.image);
   drawn = true;
+  // The marks' colours, tinted when the tint went on under them.
+  auto ink = [&](std::uint32_t c) { return one_pass ? tinted(c, tint_color) : c; };
+  const std::uint32_t text_ink = ink(text_color), dim_ink = ink(dim_color), line_ink = ink(line_color),
+                      marker_ink = ink(marker_color), cpa_ink = ink(cpa_color), hull_ink = ink(hull_color);
   d.begin_text(f);
 
   // 4. Range rings.
   if (rings_on && ring_nm > 0) {
     int n = 0;
     for (float r = ring_nm; r < entry * ext + 0.01f && n < max_rings; r = ring_nm * static_cast<float>(++n + 1))
-      d.draw_circle(cx, cy, ellipse_radius * r * metres_per_nm * kx, dim_color, 36, 0, 0.75f);
+      d.draw_circle(cx, cy, ellipse_radius * r * metres_per_nm * kx, dim_ink, 36, 0, 0.75f);
   }
 
   // 5. The own cross, north marker, heading line, off-centre cross, EBL and VRM; their texts go
   // down the left column under RANGE and RING.
   float column_y = ppi_top - 4 * lh;
   auto column_text = [&](const char* t) {
-    d.draw_text_at(ppi_left + 0.05f, column_y, t, text_color, 1, 1, f);
+    d.draw_text_at(ppi_left + 0.05f, column_y, t, text_ink, 1, 1, f);
     column_y -= lh;
   };
-  lines.add(cx - 0.05f, cy, cx + 0.05f, cy, dim_color);
-  lines.add(cx, cy - 0.0667f, cx, cy + 0.0667f, dim_color);
+  lines.add(cx - 0.05f, cy, cx + 0.05f, cy, dim_ink);
+  lines.add(cx, cy - 0.0667f, cx, cy + 0.0667f, dim_ink);
   const float north = R + pi / 2;
   lines.add(cx + 0.75f * ext * hx * std::cos(north), cy + 0.75f * ext * hy * std::sin(north),
-            cx + ext * hx * std::cos(north), cy + ext * hy * std::sin(north), line_color);
-  lines.add(cx, cy, cx + ext * hx * std::sin(own_heading - R), cy + ext * hy * std::cos(own_heading - R), dim_color);
+            cx + ext * hx * std::cos(north), cy + ext * hy * std::sin(north), line_ink);
+  lines.add(cx, cy, cx + ext * hx * std::sin(own_heading - R), cy + ext * hy * std::cos(own_heading - R), dim_ink);
   if (ox != 0 || oy != 0) {
-    lines.add(cx - ox - 0.03f, cy - oy, cx - ox + 0.03f, cy - oy, line_color);
-    lines.add(cx - ox, cy - oy - 0.04f, cx - ox, cy - oy + 0.04f, line_color);
+    lines.add(cx - ox - 0.03f, cy - oy, cx - ox + 0.03f, cy - oy, line_ink);
+    lines.add(cx - ox, cy - oy - 0.04f, cx - ox, cy - oy + 0.04f, line_ink);
     column_text("OFF-C");
   }
   if (ebl_on) {
     const float e = ebl_bearing - scale_rotation;
-    lines.add(cx, cy, cx + ebl_length * hx * ext * std::sin(e), cy + ebl_length * hy * ext * std::cos(e), marker_color);
+    lines.add(cx, cy, cx + ebl_length * hx * ext * std::sin(e), cy + ebl_length * hy * ext * std::cos(e), marker_ink);
     std::snprintf(text, sizeof text, "EBL %03d~", whole_degrees(ebl_bearing));
     column_text(text);
   }
   if (vrm_on) {
-    d.draw_circle(cx, cy, ellipse_radius * vrm_nm * metres_per_nm * kx * ext, marker_color, 36, 0, 0.75f);
+    d.draw_circle(cx, cy, ellipse_radius * vrm_nm * metres_per_nm * kx * ext, marker_ink, 36, 0, 0.75f);
     std::snprintf(text, sizeof text, "VRM %4.2f NM", static_cast<double>(vrm_nm * ext));
     column_text(text);
   }
@@ -196,6 +315,15 @@ void naval_radar::draw_display(draw_2d& d, float s) {
                    mat4::scaling(std::cos(latitude / degrees), 1, 1) * mat4::rotation_z(R) *
                    mat4::scaling(scale * hx, scale * hy, 1) * mat4::translation(cx, cy, 0) * w0;
     dev.set_texture(0, w.global_textures[texture_slot::green]);
+    // Tinted, the green comes from the texture factor.
+    const std::uint32_t colour_op = dev.texture_stage_state(0, gfx::tss::color_op);
+    const std::uint32_t colour_arg = dev.texture_stage_state(0, gfx::tss::color_arg1);
+    const std::uint32_t factor = dev.render_state(gfx::rs::texture_factor);
+    if (one_pass) {
+      dev.set_texture_stage_state(0, gfx::tss::color_op, gfx::texop::select_arg1);
+      dev.set_texture_stage_state(0, gfx::tss::color_arg1, gfx::texarg::tfactor);
+      dev.set_render_state(gfx::rs::texture_factor, ink(track_colour));
+    }
     dev.set_transform(gfx::ts::world, m);
     dev.set_fvf(gfx::fvf::xyz);
     for (vehicle* v : vehicles) {
@@ -209,12 +337,15 @@ void naval_radar::draw_display(draw_2d& d, float s) {
     }
     dev.set_transform(gfx::ts::world, w0);
     dev.set_texture(0, nullptr);
+    dev.set_texture_stage_state(0, gfx::tss::color_op, colour_op);
+    dev.set_texture_stage_state(0, gfx::tss::color_arg1, colour_arg);
+    dev.set_render_state(gfx::rs::texture_factor, factor);
   }
 
   // 7. The man-overboard mark, a diamond.
   if (mob_on) {
     const float dx = mob_east - own_x - w.origin_x, dz = mob_north - own_z - w.origin_z;
-    d.fill_circle(screen_x(dx, dz), screen_y(dx, dz), 0.02f, marker_color, 4, 0, 0.75f);
+    d.fill_circle(screen_x(dx, dz), screen_y(dx, dz), 0.02f, marker_ink, 4, 0, 0.75f);
   }
 
   // 8. The own vessel's hull at its place, turned by its heading.
@@ -224,7 +355,7 @@ void naval_radar::draw_display(draw_2d& d, float s) {
     const vec3 lo = own->model ? own->model->box_min : vec3{0, 0, 0};
     const vec3 hi = own->model ? own->model->box_max : vec3{0, 0, 0};
     d.fill_hull_symbol_table(screen_x(dx, dz), screen_y(dx, dz), 0.5f * (hi.x - lo.x) * ky, 0.5f * (hi.z - lo.z) * ky,
-                             R - own->heading, hull_color);
+                             R - own->heading, hull_ink);
   }
 
   // 9. With a target acquired, every vessel within the range: a box round the target with its
@@ -238,14 +369,14 @@ void naval_radar::draw_display(draw_2d& d, float s) {
       const vec3 p = v->mass_frame->get_position();
       const float px = screen_x(p.x - own_x, p.z - own_z), py = screen_y(p.x - own_x, p.z - own_z);
       if (static_cast<int>(k) == tk) {
-        d.draw_rect(px - 0.015f, py - 0.02f, px + 0.015f, py + 0.02f, line_color);
+        d.draw_rect(px - 0.015f, py - 0.02f, px + 0.015f, py + 0.02f, line_ink);
         std::snprintf(text, sizeof text, "%d", static_cast<int>(k) + 1);
-        d.draw_text_at(px + 0.015f, py + 0.02f, text, text_color, 1, 1, f);
+        d.draw_text_at(px + 0.015f, py + 0.02f, text, text_ink, 1, 1, f);
       } else {
-        d.draw_circle(px, py, 0.02f, line_color, 8, 0, 0.75f);
+        d.draw_circle(px, py, 0.02f, line_ink, 8, 0, 0.75f);
       }
       const float a = v->heading - R;
-      lines.add(px, py, px + 0.075f * std::sin(a), py + 0.1f * std::cos(a), line_color);
+      lines.add(px, py, px + 0.075f * std::sin(a), py + 0.1f * std::cos(a), line_ink);
     }
     lines.draw(d);
   }
@@ -254,7 +385,7 @@ void naval_radar::draw_display(draw_2d& d, float s) {
   d.end_text(f);
   d.set_clip_rect(ppi_left, ppi_bottom, ppi_right, ppi_top);
   d.begin_text(f);
-  auto put = [&](float x, float y, const char* t) { d.draw_text_at(x, y, t, text_color, 1, 1, f); };
+  auto put = [&](float x, float y, const char* t) { d.draw_text_at(x, y, t, text_ink, 1, 1, f); };
 
   // 11, 12. Range and rings on the left, orientation and zoom on the right.
   std::snprintf(text, sizeof text, "RANGE: %3.2f NM",
@@ -317,9 +448,9 @@ void naval_radar::draw_display(draw_2d& d, float s) {
       put(column_x(5), y0 - lh, text);
       if (c->cpa < 500) {
         const float qx = screen_x(dx - offset_east, dz - offset_north), qy = screen_y(dx - offset_east, dz - offset_north);
-        lines.add(qx, qy, qx + std::sin(c->angle) * kx * c->along, qy + std::cos(c->angle) * ky * c->along, cpa_color);
+        lines.add(qx, qy, qx + std::sin(c->angle) * kx * c->along, qy + std::cos(c->angle) * ky * c->along, cpa_ink);
         lines.draw(d);
-        d.draw_circle(cx - ox, cy - oy, ellipse_radius * c->cpa * kx, cpa_color, 36, 0, 0.75f);
+        d.draw_circle(cx - ox, cy - oy, ellipse_radius * c->cpa * kx, cpa_ink, 36, 0, 0.75f);
       }
     } else {
       put(column_x(5), y0, "CPA: --- M");
@@ -329,15 +460,20 @@ void naval_radar::draw_display(draw_2d& d, float s) {
   d.end_text(f);
 
   // 16. The bearing scale, turned with the scale's reference.
-  d.draw_texture_rotated(cx, cy, 1.42f * ext * ebl_length * hx, scale_rotation, 0x80FFFFFF,
-                         w.global_textures[texture_slot::radar_screen]);
+  if (!one_pass) d.draw_texture_rotated(cx, cy, scale_radius, scale_rotation, scale_colour, screen.scale);
 
   // 17. The lines over the bottom block and between its columns.
-  lines.add(ppi_left + 0.02f, ppi_bottom + 5 * lh, ppi_right, ppi_bottom + 5 * lh, line_color);
-  lines.add(ppi_left + 3 * cw, ppi_bottom + 5 * lh, ppi_left + 3 * cw, ppi_bottom, line_color);
+  lines.add(ppi_left + 0.02f, ppi_bottom + 5 * lh, ppi_right, ppi_bottom + 5 * lh, line_ink);
+  lines.add(ppi_left + 3 * cw, ppi_bottom + 5 * lh, ppi_left + 3 * cw, ppi_bottom, line_ink);
   lines.draw(d);
 
-  // 18. The tint of the COLOR knob over the whole PPI.
+  // 18. The tint of the COLOR knob over the whole PPI and a little beyond its bottom and right
+  // edges (only that margin when it went on with the image).
   disable_clip_planes();
-  d.fill_rect(ppi_left, ppi_bottom - 0.02f, ppi_right + 0.02f, ppi_top, tint_color);
+  if (one_pass) {
+    d.fill_rect(ppi_left, ppi_bottom - 0.02f, ppi_right + 0.02f, ppi_bottom, tint_color);
+    d.fill_rect(ppi_right, ppi_bottom, ppi_right + 0.02f, ppi_top, tint_color);
+  } else {
+    d.fill_rect(ppi_left, ppi_bottom - 0.02f, ppi_right + 0.02f, ppi_top, tint_color);
+  }
 }

@@ -332,11 +332,13 @@ void naval_radar::sweep_step(float u, float v) {
     const afterglow_vertex quad[4] = {corner(-1, 1), corner(1, 1), corner(-1, -1), corner(1, -1)};
     d.set_render_state(gfx::rs::alpha_blend_enable, 0);
     for (int s = 0; s < 2; ++s) {
+      // The look in place falls on texel centres, where the nearest texel is the filtered one.
+      const std::uint32_t filter = s == 0 ? gfx::texfilter::linear : gfx::texfilter::point;
       d.set_texture(s, older);
       d.set_sampler_state(s, gfx::ss::address_u, gfx::texaddress::clamp);
       d.set_sampler_state(s, gfx::ss::address_v, gfx::texaddress::clamp);
-      d.set_sampler_state(s, gfx::ss::min_filter, gfx::texfilter::linear);
-      d.set_sampler_state(s, gfx::ss::mag_filter, gfx::texfilter::linear);
+      d.set_sampler_state(s, gfx::ss::min_filter, filter);
+      d.set_sampler_state(s, gfx::ss::mag_filter, filter);
       d.set_sampler_state(s, gfx::ss::mip_filter, gfx::texfilter::none);
       d.set_texture_stage_state(s, gfx::tss::texcoord_index, static_cast<std::uint32_t>(s));
       d.set_texture_stage_state(s, gfx::tss::texture_transform_flags, gfx::ttf::disable);

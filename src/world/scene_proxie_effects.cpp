@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "world/radar_screen_program.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -21,6 +22,8 @@ void create_effect(const std::function<std::string(std::string_view)>& source, c
 }
 
 }  // namespace
+
+gfx::shader_ptr g_radar_screen_shader;
 
 void scene_proxie::load_effects() {
   struct program {
@@ -47,17 +50,18 @@ void scene_proxie::load_effects() {
       {377, false, "shaders/sonar_window.frag", &scene_proxie::sonar_window_pixel_shader},
       {378, false, "shaders/sonar_window_plain.frag", &scene_proxie::sonar_window_plain_pixel_shader},
   };
-  for (const auto& p : programs) {
-    gfx::shader_ptr& slot = this->*(p.member);
+  // A program that does not compile stays null, unreported.
+  auto load = [&](const char* file, bool vertex, gfx::shader_ptr& slot) {
     slot.reset();
-    std::string text = shader_source ? shader_source(p.file) : std::string();
-    if (text.empty() || !g_app.device) continue;
-    // A program that does not compile stays null, unreported.
-    if (p.vertex)
+    std::string text = shader_source ? shader_source(file) : std::string();
+    if (text.empty() || !g_app.device) return;
+    if (vertex)
       g_app.device->create_vertex_shader(text, slot);
     else
       g_app.device->create_pixel_shader(text, slot);
-  }
+  };
+  for (const auto& p : programs) load(p.file, p.vertex, this->*(p.member));
+  load("shaders/radar_screen.frag", false, g_radar_screen_shader);
 
   create_effect(shader_source, "shaders/mesh.effect", "Failed to load IDR_MESH_SHADERS_CSO", mesh_effect.effect);
   mesh_effect.get_handles();
@@ -73,7 +77,8 @@ void scene_proxie::release_shaders() {
        {&objects_vertex_shader, &objects_plain_vertex_shader, &sky_vertex_shader, &glow_vertex_shader,
         &sonar_vertex_shader, &objects_pixel_shader, &objects_plain_pixel_shader, &sky_pixel_shader,
         &glow_pixel_shader, &sonar_pixel_shader, &hud_pixel_shader, &night_vision_pixel_shader,
-        &chart_pixel_shader, &radar_pixel_shader, &sonar_window_pixel_shader, &sonar_window_plain_pixel_shader})
+        &chart_pixel_shader, &radar_pixel_shader, &sonar_window_pixel_shader, &sonar_window_plain_pixel_shader,
+        &g_radar_screen_shader})
     s->reset();
 }
 

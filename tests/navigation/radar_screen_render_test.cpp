@@ -1,0 +1,154 @@
+// The radar's screen on the GL back end: the sweep's image, the bearing scale and the tint drawn
+// in one pass through the screen's pixel program look as the three passes drawn one over the
+// other (the program left out), with the marks over them tinted alike. The image holds a few
+// fading wedges and the scale is turned, so that a look-up in the wrong place, a wrong blend of
+// the three or an untinted mark shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "gui/draw_2d.h"
+#include "gui/gui.h"
+#include "navigation/nav_scene.h"
+#include "navigation/naval_radar.h"
+#include "platform/resources.h"
+#include "support/gl_fixture.h"
+#include "support/window_clicks.h"
+#include "world/instrument_targets.h"
+#include "world/radar_screen_program.h"
+#include "world/scene_proxie.h"
+
+namespace radar_screen_render_test {
+
+constexpr int W = 640, H = 480;
+
+class RadarScreenGl : public gl_app_test<W, H> {
+ protected:
+  void SetUp() override {
+    gl_app_test::SetUp();
+    if (IsSkipped()) return;
+    scene_proxie& w = g_scene_proxie;
+    saved_radar_ = g_naval_radar_child;
+    saved_scene_ = g_nav_scene;
+    g_nav_scene = {};
+    set_overlay_test_states(*g_app.device, W, H);
+    root.fit_to_viewport();
+    w.create_render_targets();
+    std::string errors;
+    ASSERT_EQ(g_app.device->create_pixel_shader(platform::resource_text("shaders/radar.frag"), w.radar_pixel_shader,
+                                                &errors),
+              gfx::ok)
+        << errors;
+    ASSERT_EQ(g_app.device->create_pixel_shader(platform::resource_text("shaders/radar_screen.frag"),
+                                                g_radar_screen_shader, &errors),
+              gfx::ok)
+        << errors;
+    for (int slot : {texture_slot::clutter_sea, texture_slot::clutter_rain, texture_slot::radar_screen})
+      saved_textures_.push_back(w.global_textures[slot]);
+    w.global_textures[texture_slot::clutter_sea] = w.global_textures[texture_slot::clutter_rain] =
+        solid_texture(0x00000000);
+    w.global_textures[texture_slot::radar_screen] = test_scale(64);
+  }
+  void TearDown() override {
+    if (!IsSkipped()) {
+      scene_proxie& w = g_scene_proxie;
+      root.shut_down();
+      w.release_render_targets();
+      w.radar_pixel_shader.reset();
+      g_radar_screen_shader.reset();
+      int i = 0;
+      for (int slot : {texture_slot::clutter_sea, texture_slot::clutter_rain, texture_slot::radar_screen})
+        w.global_textures[slot] = saved_textures_[static_cast<std::size_t>(i++)];
+      g_nav_scene = saved_scene_;
+      g_naval_radar_child = saved_radar_;
+      for (d3d_font* f : g_draw_2d.font_set_1) f->release_texture();
+      for (d3d_font* f : g_draw_2d.font_set_2) f->release_texture();
+      g_app.clear_texture_cache();
+    }
+    gl_app_test::TearDown();
+  }
+
+  // A scale of the test's own, n texels a side: white but for a clear rim (as the real scale's)
+  // and one clear quarter, so that a turned or mirrored look-up shows.
+  static gfx::texture_ptr test_scale(int n) {
+    gfx::texture_ptr t;
+    EXPECT_EQ(g_app.device->create_texture(n, n, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, t), gfx::ok);
+    gfx::locked_rect lr;
+    if (t && t->lock_rect(0, lr) == gfx::ok) {
+      for (int y = 0; y < n; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(lr.bits) + y * lr.pitch);
+        for (int x = 0; x < n; ++x) {
+          const bool rim = x < 2 || y < 2 || x >= n - 2 || y >= n - 2;
+          row[x] = rim || (x < n / 2 && y < n / 2) ? 0x00FFFFFFu : 0xFFFFFFFFu;
+        }
+      }
+      t->unlock_rect(0);
+    }
+    return t;
+  }
+
+  // The radar's picture all white: every wedge echoes.
+  static void white_picture() {
+    gfx::surface_ptr s;
+    const gfx::texture_ptr& t = g_scene_proxie.render_targets[instrument_target::radar_picture + 1].texture;
+    ASSERT_EQ(t->surface_level(0, s), gfx::ok);
+    ASSERT_EQ(g_scene_proxie.instrument_rts->begin_scene(s), gfx::ok);
+    g_app.device->clear(gfx::clear_target, 0xFFFFFFFF, 1.0f, 0);
+    g_scene_proxie.instrument_rts->end_scene(gfx::filter::none);
+  }
+
+  gui root;
+
+ private:
+  naval_radar saved_radar_;
+  nav_scene saved_scene_;
+  std::vector<gfx::texture_ptr> saved_textures_;
+};
+
+TEST_F(RadarScreenGl, TheScreenInOnePassLooksAsItsThreePasses) {
+  root.open_child(radar_window_proc, 0);
+  gui_window* w = root.find_child_by_callback(radar_window_proc);
+  ASSERT_NE(w, nullptr);
+  lay_out_window(w);
+  naval_radar& r = radar_of(w);
+  ASSERT_EQ(&r, &g_naval_radar_child);
+  white_picture();
+  // A quarter turn of fading wedges from the north-east, the scale turned by 40 degrees.
+  r.clear_request = true;
+  r.sweep_angle = 1.2f;
+  for (int i = 0; i < 8; ++i) r.sweep_step(0, 0);
+  r.scale_rotation = 0.7f;
+  r.rings_on = r.ebl_on = true;
+
+  const std::vector<std::uint32_t> one = draw_window_alone(w);
+  const gfx::shader_ptr program = g_radar_screen_shader;
+  g_radar_screen_shader.reset();
+  const std::vector<std::uint32_t> three = draw_window_alone(w);
+  g_radar_screen_shader = program;
+  ASSERT_EQ(one.size(), three.size());
+
+  // The same picture: on average within a level, and only the odd pixel (where a mark now lies
+  // over the scale rather than under it) further off than rounding.
+  double sum = 0;
+  int far = 0, echo = 0;
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    int most = 0;
+    for (int shift : {16, 8, 0}) {
+      const int d = std::abs(static_cast<int>(one[i] >> shift & 255u) - static_cast<int>(three[i] >> shift & 255u));
+      sum += d;
+      most = std::max(most, d);
+    }
+    far += most > 6;
+    echo += green_of(three[i]) > red_of(three[i]) + 60;
+  }
+  EXPECT_GT(echo, 2000) << "the wedges show";
+  EXPECT_LT(sum / (3.0 * static_cast<double>(one.size())), 0.25);
+  EXPECT_LT(far, 200);
+}
+
+}  // namespace radar_screen_render_test
