@@ -47,6 +47,14 @@ void terrain::render_water_surface() {
   const int cull = w.camera_above_water ? g_app.cull_mode : g_app.mirror_cull_mode;
   d->set_render_state(gfx::rs::cull_mode, static_cast<std::uint32_t>(cull));
   set_water_technique();
+  // The wave mesh is drawn a pixel at a time, not a sample at a time: a software renderer shades
+  // the many partly covered pixels of its small triangles once per triangle and tests and writes
+  // each sample, nearly twice the surface's cost. Its own triangles meet seamlessly, and what is
+  // drawn over it later (hulls, the bow) keeps its smooth edges against it; only its outline
+  // against the shore and the sky is stepped (a mean difference of 0.34 of 255 in the start
+  // view). The flat plane's few large triangles keep the samples.
+  const std::uint32_t multisample = d->render_state(gfx::rs::multisample_antialias);
+  if (w.waves_on) d->set_render_state(gfx::rs::multisample_antialias, 0);
   unsigned passes = 0;
   if (fx->begin(passes) == gfx::ok) {
     for (unsigned i = 0; i < passes; ++i) {
@@ -63,6 +71,7 @@ void terrain::render_water_surface() {
     }
     fx->end();
   }
+  d->set_render_state(gfx::rs::multisample_antialias, multisample);
   d->set_render_state(gfx::rs::cull_mode, static_cast<std::uint32_t>(g_app.cull_mode));
 }
 

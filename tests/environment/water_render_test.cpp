@@ -82,6 +82,18 @@ class WaterRender : public gl_device_test {
   void clear(std::uint32_t colour) {
     g_app.device->clear(gfx::clear_target | gfx::clear_zbuffer, colour, 1.0f, 0);
   }
+  // A 64 x 64 grid of 10 m cells: its western `land_columns` land at 50 m, the rest sea at -50 m.
+  void cell_grid(int land_columns) {
+    terrain& t = *land_;
+    t.rows = t.cols = 64;
+    t.cell_size = 10;
+    t.elevations.reset(new std::int16_t[64 * 64]);
+    t.texture_map.reset(new std::uint8_t[64 * 64]());
+    for (int r = 0; r < 64; ++r)
+      for (int c = 0; c < 64; ++c) t.elevations[r * 64 + c] = static_cast<std::int16_t>(c < land_columns ? 50 : -50);
+    t.build_tile_grid();
+    t.update_level_of_detail();
+  }
   std::vector<std::uint32_t> frame() {
     std::vector<std::uint32_t> px;
     int w = 0, h = 0;
@@ -114,14 +126,7 @@ class WaterRender : public gl_device_test {
 // pixel, +x to the right and +z up.
 TEST_F(WaterRender, FlatPlaneCoversTheSeaCellsAndOnlyThem) {
   terrain& t = *land_;
-  t.rows = t.cols = 64;
-  t.cell_size = 10;
-  t.elevations.reset(new std::int16_t[64 * 64]);
-  t.texture_map.reset(new std::uint8_t[64 * 64]());
-  for (int r = 0; r < 64; ++r)
-    for (int c = 0; c < 64; ++c) t.elevations[r * 64 + c] = c < 32 ? 50 : -50;
-  t.build_tile_grid();
-  t.update_level_of_detail();
+  cell_grid(32);
 
   scene_proxie& w = g_scene_proxie;
   w.waves_on = false;
@@ -151,6 +156,87 @@ TEST_F(WaterRender, FlatPlaneCoversTheSeaCellsAndOnlyThem) {
   // Beyond the grid's northern edge (the top row, z over 630) lies the default depth: water
   // over the land's columns too.
   EXPECT_FALSE(colour_near(at(px, 10, 0), clear_colour, 40));
+}
+
+// The picture seen through the surface is read at each pixel's own place in it, in a viewport
+// at the target's corner and in one inside it: a picture of four coloured quarters (red, green
+// over blue, white) under a calm sea seen straight down. As the device has always read it, a
+// pixel samples the picture at its top-left corner: a pixel next to the middle on the left or
+// above reads one colour, the middle pixel a blend of its two neighbours.
+TEST_F(WaterRender, RefractionIsReadAtEachPixelsOwnPlaceInTheViewport) {
+  terrain& t = *land_;
+  cell_grid(0);
+  t.bump = 0;  // no ripples: the picture is read unshifted
+  t.use_refmap = false;
+  t.use_refrac = true;
+
+  scene_proxie& w = g_scene_proxie;
+  gfx::device& d = *g_app.device;
+  gfx::texture_ptr& target = w.render_targets[6].texture;
+  const gfx::texture_ptr saved_target = target;
+  const std::array<float, 3> saved_fog{w.fog_color[0], w.fog_color[1], w.fog_color[2]};
+  const ::viewport saved_viewport = d.get_viewport();
+  ASSERT_EQ(d.create_texture(width, height, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, target), gfx::ok);
+  gfx::locked_rect lr;
+  ASSERT_EQ(target->lock_rect(0, lr), gfx::ok);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(lr.bits) +
+                                                 static_cast<std::ptrdiff_t>(y) * lr.pitch);
+    for (int x = 0; x < width; ++x)
+      row[x] = y < height / 2 ? (x < width / 2 ? 0xFFFF0000 : 0xFF00FF00) : (x < width / 2 ? 0xFF0000FF : 0xFFFFFFFF);
+  }
+  target->unlock_rect(0);
+  w.waves_on = false;
+  w.reflections_on = true;
+  w.camera_above_water = true;
+  w.fog_color[0] = w.fog_color[1] = w.fog_color[2] = 0;
+  w.sun_light.direction = normalize(vec3{1, -0.2f, 0});  // low and aside: no glint straight down
+  view(mat4::look_at_lh({320, 500, 320}, {320, 0, 320}, {0, 0, 1}), mat4::ortho_lh(640, 640, 1, 1000));
+
+  enum class seen { red, green, blue, white, red_green, red_blue, other };
+  auto kind = [](std::uint32_t c) {
+    const int r = red_of(c), g = green_of(c), b = blue_of(c);
+    const bool R = r > 90, G = g > 90, B = b > 90, r0 = r < 40, g0 = g < 40, b0 = b < 40;
+    if (R && G && B) return seen::white;
+    if (R && g0 && b0) return seen::red;
+    if (G && r0 && b0) return seen::green;
+    if (B && r0 && g0) return seen::blue;
+    if (r > 50 && g > 50 && b0) return seen::red_green;
+    if (r > 50 && b > 50 && g0) return seen::red_blue;
+    return seen::other;
+  };
+  struct sample {
+    int x, y;
+    seen expected;
+  };
+  struct view_case {
+    ::viewport vp;
+    std::vector<sample> samples;
+  };
+  // In a viewport (x, y, w, h), pixel x0 + w / 2 reads the picture at its middle column.
+  const view_case cases[] = {
+      {{0, 0, 64, 64},
+       {{5, 5, seen::red}, {58, 5, seen::green}, {5, 58, seen::blue}, {58, 58, seen::white},
+        {31, 10, seen::red}, {32, 10, seen::red_green}, {33, 10, seen::green},
+        {10, 31, seen::red}, {10, 32, seen::red_blue}, {10, 33, seen::blue}}},
+      {{8, 16, 32, 32},
+       {{12, 20, seen::red}, {36, 20, seen::green}, {12, 44, seen::blue}, {36, 44, seen::white},
+        {23, 24, seen::red}, {24, 24, seen::red_green}, {25, 24, seen::green},
+        {12, 31, seen::red}, {12, 32, seen::red_blue}, {12, 33, seen::blue}}},
+  };
+  for (const view_case& c : cases) {
+    ASSERT_EQ(d.set_viewport(c.vp), gfx::ok);
+    clear(clear_colour);
+    t.render_water_surface();
+    const std::vector<std::uint32_t> px = frame();
+    for (const sample& s : c.samples)
+      EXPECT_EQ(kind(at(px, s.x, s.y)), s.expected)
+          << "viewport at " << c.vp.x << "," << c.vp.y << ": pixel " << s.x << "," << s.y << " is " << std::hex
+          << at(px, s.x, s.y);
+  }
+  d.set_viewport(saved_viewport);
+  target = saved_target;
+  for (int k = 0; k < 3; ++k) w.fog_color[k] = saved_fog[static_cast<std::size_t>(k)];
 }
 
 // Brightness spread along the rows below `top`, averaged: a calm sea seen straight ahead is
@@ -201,7 +287,10 @@ TEST_F(WaterRender, GridSeaWithWavesShadesVaryingAndMovesBetweenFrames) {
     t.render_water_surface();
     return frame();
   };
+  // The wave mesh draws without multisampling and gives the state back for what follows.
+  g_app.device->set_render_state(gfx::rs::multisample_antialias, 1);
   const std::vector<std::uint32_t> first = render_at(5);
+  EXPECT_EQ(g_app.device->render_state(gfx::rs::multisample_antialias), 1u);
   const std::vector<std::uint32_t> second = render_at(6.5f);
   // The lower half looks at the water only.
   for (const auto* px : {&first, &second}) {
