@@ -4,7 +4,7 @@
 // widened across the window. A caption that fits shows its whole width inside its rect; a
 // clipped one loses its end glyphs or runs over the edges. The lights panel for a boat and for an
 // aircraft (whose first two groups have other names); Navigation Settings' buttons, readouts and
-// labels.
+// labels; the point editors' buttons.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,6 +190,28 @@ TEST_F(CaptionsFit, NavigationSettings) {
        {"ADF", "NAV 1", "NAV 2", "DME 1/2", "000.00", "<< Select", "0.0 nm", "Calibrate Gyro/ADF", "Reset"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
   expect_captions_fit(w, captioned, -0.71f, 0.71f);
+}
+
+TEST_F(CaptionsFit, ThePointEditorsButtons) {
+  const struct {
+    gui_window_proc proc;
+    float half_width;
+    int buttons;
+  } editors[] = {{bounding_box_window_proc, 0.6f, 3}, {docking_points_window_proc, 0.6f, 1},
+                 {vehicle_views_window_proc, 0.8f, 6}};
+  for (const auto& e : editors) {
+    root.open_child(e.proc, 0);
+    gui_window* w = root.find_child_by_callback(e.proc);
+    ASSERT_NE(w, nullptr);
+    SCOPED_TRACE(w->find_rect(kind_title_bar)->text);
+    draw();
+    std::vector<gui_rect*> buttons;
+    for (int i = 1; i <= w->rect_count; ++i)
+      if (gui_rect* r = w->rect_at(i); r && r->kind == kind_wide_picture_button) buttons.push_back(r);
+    EXPECT_EQ(static_cast<int>(buttons.size()), e.buttons);
+    expect_captions_fit(w, buttons, -e.half_width + 0.02f, e.half_width - 0.02f);
+    root.close_child(e.proc);
+  }
 }
 
 }  // namespace captions_fit_render_test
