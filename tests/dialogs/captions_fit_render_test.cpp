@@ -93,7 +93,8 @@ class CaptionsFit : public gl_app_test<W, H> {
     for (int x = left; x <= right; ++x)
       for (int y = top + edge; y <= bottom - edge; ++y) {
         const std::size_t i = static_cast<std::size_t>(y * W + x);
-        const int d = std::abs(red_of(with[i]) - red_of(without[i])) + std::abs(green_of(with[i]) - green_of(without[i])) +
+        const int d = std::abs(red_of(with[i]) - red_of(without[i])) +
+                      std::abs(green_of(with[i]) - green_of(without[i])) +
                       std::abs(blue_of(with[i]) - blue_of(without[i]));
         if (d < 60) continue;
         if (s.first < 0) s.first = x;
