@@ -20,6 +20,7 @@
 #include "gui/gui.h"
 #include "scene/scene.h"
 #include "support/gl_fixture.h"
+#include "support/window_clicks.h"
 #include "vehicle/vehicle.h"
 
 namespace captions_fit_render_test {
@@ -52,18 +53,7 @@ class CaptionsFit : public gl_app_test<W, H> {
     gl_app_test::TearDown();
   }
 
-  std::vector<std::uint32_t> draw() {
-    gfx::device& d = *g_app.device;
-    EXPECT_EQ(d.begin_scene(), gfx::ok);
-    d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1, 0);
-    root.dirty = true;
-    root.draw();
-    d.end_scene();
-    std::vector<std::uint32_t> px;
-    int bw = 0, bh = 0;
-    EXPECT_EQ(d.read_back_buffer(px, bw, bh), gfx::ok);
-    return px;
-  }
+  std::vector<std::uint32_t> draw() { return draw_window_alone(&root); }
   // The picture with the rects' texts drawn see-through.
   std::vector<std::uint32_t> draw_without(const std::vector<gui_rect*>& rects) {
     std::vector<int> alpha;
