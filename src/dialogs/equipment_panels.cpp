@@ -137,7 +137,12 @@ void lay_out_lights(gui_window* w) {
       {l_flood, "Flood Lights", 0, -0.78f},
   };
   for (const auto& b : buttons) {
-    gui_rect* r = w->add_rect(b.x - 0.2f, b.y, b.x + 0.2f, b.y + 0.15f, kind_big_button);
+    gui_rect* r = w->add_rect(b.x - 0.215f, b.y, b.x + 0.215f, b.y + 0.15f, kind_big_button);
+    // The big buttons' own font grows with the screen while a button keeps its width: above
+    // 640 x 480 the longer captions ran over their buttons. The dialogs' bold font on buttons
+    // as wide as the row leaves room fits them all up to the largest font scale.
+    r->font_large = false;
+    r->font_bold = true;
     r->set_text(b.text);
     r->toggle = true;
     w->slots[b.slot] = r;

@@ -11,6 +11,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/followed_vehicle.h"
 #include "gui/draw_2d.h"
+#include "gui/font_scale.h"
 #include "gui/gui.h"
 #include "world/scene_proxie.h"
 
@@ -82,6 +83,12 @@ void lay_out(gui_window* w) {
   w->clear();
   w->open = true;
   w->set_frame(-0.73f, -0.4f, 0.73f, 0.48f, style_dialog);
+  // Laid out for 640 x 480: on a higher screen the window grows as its fonts do (as far as the
+  // screen holds it), or the captions run over their buttons and readouts.
+  const draw_2d& d = g_draw_2d;
+  const float s =
+      std::min({font_scale(d.screen_scale_y), 0.98f * d.screen_scale_x / 0.73f, 0.98f * d.screen_scale_y / 0.56f});
+  w->set_scale(s, s);
   if (gui_rect* bg = w->find_rect(kind_background)) bg->set_fill_color(63, 63, 63, 191);
   if (gui_rect* title = w->find_rect(kind_title_bar)) title->set_fill_color(127, 127, 127, 255);
   w->set_title("Navigation Settings");

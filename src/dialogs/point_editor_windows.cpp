@@ -100,6 +100,10 @@ void lay_out(gui_window* w, const member& m) {
     }
     const float width = m.kind == point_kind::box ? 0.32f : 0.42f;
     gui_rect* b = w->add_rect(x1, y1, x1 + width, y1 + 0.12f, kind_wide_picture_button);
+    // The picture buttons' own font grows with the screen while the buttons keep their width:
+    // "Save positions" ran over its button above 640 x 480. The dialogs' bold font fits.
+    b->font_medium = false;
+    b->font_bold = true;
     b->set_text(m.buttons[i]);
     g_draw_2d.load_resource_texture(227, b->picture, 1);
   }

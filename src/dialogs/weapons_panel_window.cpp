@@ -93,10 +93,12 @@ void lay_out(gui_window* w) {
     g_draw_2d.load_resource_texture(550, bg->picture, 0);
     bg->filled = bg->outlined = bg->bevelled = false;
   }
-  // The title bar over the whole frame: the panel is dragged from anywhere.
+  // The title bar over the whole frame: the panel is dragged from anywhere. Its text stays at the
+  // top left (centred on the bar it stood across the scope).
   if (gui_rect* title = w->find_rect(kind_title_bar)) {
     title->set_corners(-0.7f, -0.75f, 0.75f, 0.77f);
     title->filled = title->outlined = title->bevelled = false;
+    title->text_centred = title->text_left = false;
   }
   for (int kind : {kind_close_box, kind_size_box})
     if (gui_rect* box = w->find_rect(kind)) {

@@ -6,6 +6,7 @@
 
 #include "app/d3d_app.h"
 #include "app/input_world.h"
+#include "gui/font_scale.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -36,7 +37,7 @@ draw_2d::~draw_2d() {
 }
 
 void draw_2d::create_fonts() {
-  const float s = std::clamp(screen_scale_y, 1.0f, 2.25f);
+  const float s = font_scale(screen_scale_y);
   for (d3d_font* f : font_set_1)
     if (f) f->create_texture(0.5f * s);
   for (d3d_font* f : font_set_2)

@@ -1,8 +1,8 @@
 // The instrument windows drawn by the GL device at 640 x 480 (the screen spans -1 .. 1 both
 // ways), worked through the toolkit's pointer: the radar's blips green where its plan puts them
 // and nothing green elsewhere on the scope past the rings, the weapons panel's selected marker
-// filled and the others outlined, the dragged chart point red at its new height, and the HUD's
-// picture green where it is dark and clear where it is white.
+// filled and the others outlined and its title at its top, the dragged chart point red at its new
+// height, and the HUD's picture green where it is dark and clear where it is white.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,6 +161,19 @@ TEST_F(InstrumentWindowsRender, TheSelectedStationsMarkerIsFilled) {
   EXPECT_TRUE(p.markers[1].selected);
   EXPECT_GT(lit(p.markers[1]), 8);
   EXPECT_LT(lit(p.markers[0]), 3);
+}
+
+// The title bar covers the whole panel (it is dragged from anywhere); its text stays at the top
+// left, over the frame's edge, and not across the scope at the middle of its height.
+TEST_F(InstrumentWindowsRender, TheWeaponsPanelsTitleStandsAtItsTop) {
+  gui_window* w = open(weapons_panel_window_proc);
+  ASSERT_NE(w, nullptr);
+  w->set_position(0, 0);
+  const auto px = draw_window_alone(&root);
+  auto white = [](std::uint32_t p) { return ((p >> 16) & 255) > 200 && ((p >> 8) & 255) > 200 && (p & 255) > 200; };
+  const ww::scope_rect sc;
+  EXPECT_GT(count(px, w, -0.68f, sc.y2 + 0.01f, 0.0f, 0.77f, white), 20) << "the title over the scope";
+  EXPECT_EQ(count(px, w, -0.7f, sc.cy() - 0.1f, 0.0f, sc.cy() + 0.1f, white), 0) << "nothing white across the scope";
 }
 
 TEST_F(InstrumentWindowsRender, TheDraggedChartPointIsRedAtItsNewHeight) {
