@@ -86,44 +86,18 @@ void plugin_canvas::polygon(void* c, const std::int32_t* points, std::int32_t co
   plugin_canvas& p = self(c);
   if (!points || count < 2) return;
   count = std::min<std::int32_t>(count, QUELMAR_MAX_POLYGON);
-  std::vector<int> xy(static_cast<std::size_t>(count) * 2);
-  for (std::size_t i = 0; i < xy.size(); ++i) xy[i] = bounded(points[i]);
-  if (fill != QUELMAR_HOLLOW) p.fill_polygon(xy, fill & 0xFFFFFF);
+  std::vector<platform::point> corners(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < corners.size(); ++i) corners[i] = {bounded(points[2 * i]), bounded(points[2 * i + 1])};
+  // The inside without a pen, so that it covers the pixel centres within the corners' own places;
+  // the outline then joins them with the canvas's lines, as the line call draws.
+  if (fill != QUELMAR_HOLLOW) {
+    p.select_style(QUELMAR_HOLLOW, 0, fill);
+    p.canvas_.polygon(corners.data(), count);
+  }
   if (outline_width <= 0) return;
   p.select_style(outline, outline_width, QUELMAR_HOLLOW);
-  p.canvas_.move_to(xy[2 * (count - 1)], xy[2 * (count - 1) + 1]);
-  for (std::int32_t i = 0; i < count; ++i) p.canvas_.line_to(xy[2 * i], xy[2 * i + 1]);
-}
-
-void plugin_canvas::fill_polygon(const std::vector<int>& xy, std::uint32_t colour) {
-  // Pixel centres inside by the alternate (even-odd) rule, row by row.
-  const int n = static_cast<int>(xy.size() / 2), w = canvas_.width(), h = canvas_.height();
-  int top = h, bottom = -1;
-  for (int i = 0; i < n; ++i) {
-    top = std::min(top, xy[2 * i + 1]);
-    bottom = std::max(bottom, xy[2 * i + 1]);
-  }
-  top = std::max(top, 0);
-  bottom = std::min(bottom, h - 1);
-  const std::uint32_t argb = 0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-  std::vector<double> crossings;
-  for (int row = top; row <= bottom; ++row) {
-    const double y = row + 0.5;
-    crossings.clear();
-    for (int i = 0, j = n - 1; i < n; j = i++) {
-      const double y0 = xy[2 * j + 1], y1 = xy[2 * i + 1];
-      if ((y0 <= y) == (y1 <= y)) continue;
-      const double x0 = xy[2 * j], x1 = xy[2 * i];
-      crossings.push_back(x0 + (y - y0) * (x1 - x0) / (y1 - y0));
-    }
-    std::sort(crossings.begin(), crossings.end());
-    std::uint32_t* line = canvas_.pixels() + static_cast<std::size_t>(row) * w;
-    for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
-      const int from = std::max(0, static_cast<int>(std::ceil(crossings[k] - 0.5)));
-      const int to = std::min(w - 1, static_cast<int>(std::ceil(crossings[k + 1] - 0.5)) - 1);
-      for (int x = from; x <= to; ++x) line[x] = argb;
-    }
-  }
+  p.canvas_.move_to(corners.back().x, corners.back().y);
+  for (const platform::point& c : corners) p.canvas_.line_to(c.x, c.y);
 }
 
 void plugin_canvas::text(void* c, std::int32_t x, std::int32_t y, const char* text, std::int32_t height,

@@ -35,8 +35,6 @@ class plugin_canvas {
 
   // Pen and brush of a shape.
   void select_style(std::uint32_t outline, std::int32_t outline_width, std::uint32_t fill);
-  // Fills the polygon's inside in one colour (0x00BBGGRR).
-  void fill_polygon(const std::vector<int>& xy, std::uint32_t colour);
   // The font of a height and weight, made once; null when no font can be opened.
   std::shared_ptr<platform::font> font_for(std::int32_t height, std::int32_t bold);
 

@@ -324,6 +324,40 @@ TEST_F(ScriptedBay, TheBundledBayTowsTheSloopUnderWayAndKeepsItsAircraftAndCarPa
   EXPECT_EQ(sloop->crashed, 0);
 }
 
+// Ten minutes of the bundled bay at 20 frames a second, as a user leaves it running: the patrol,
+// the tow, the circuit with its landing and second take-off, the ship's recorded round, and the
+// helicopter, balloon and car parked ashore. No vehicle crashes and none reports a mishap on the
+// status line; the parked aircraft stay where they stand. (Placed at half lever, the helicopter
+// once lifted off by itself and came down on its rotor, a broken body frozen ashore.)
+TEST_F(ScriptedBay, TenMinutesOfTheBundledBayPassWithoutAMishap) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  std::vector<vehicle*> parked;
+  for (const char* folder : {"helicopter", "balloon"}) {
+    parked.push_back(named(folder));
+    ASSERT_NE(parked.back(), nullptr) << folder;
+  }
+  std::string statuses, last;
+  for (int frame = 0; frame < 10 * 60 * 20; ++frame) {
+    bay.run_frames_of(50, 1);
+    if (g_scene_proxie.status_text != last) {
+      last = g_scene_proxie.status_text;
+      statuses += std::to_string(frame / 20) + " s: " + last + "|";
+    }
+  }
+  for (const char* mishap : {"Rotor impact", "Body is frozen", "Capsized", "impact", "collision", "Refresh",
+                             "Wing load", "Gear was up"})
+    EXPECT_EQ(statuses.find(mishap), std::string::npos) << mishap << " in " << statuses;
+  for (int i = 0; i < s().vehicle_count; ++i) EXPECT_EQ(at(i).crashed, 0) << at(i).name << ": " << statuses;
+  for (const vehicle* v : parked) {
+    EXPECT_EQ(v->on_ground, 1) << v->name;
+    EXPECT_LT(v->height_above_surface, 3) << v->name;
+    EXPECT_LT(length(v->root_element->velocity), 0.5f) << v->name << " at rest (its speed is the wind's)";
+  }
+  EXPECT_NE(statuses.find("trainer : Touchdown"), std::string::npos) << "the circuit landed: " << statuses;
+}
+
 // A script drives the bundled jet through the scene's frame: a verbal right turn for twelve
 // seconds shown on the status line, then a heading and an altitude handed to its automatic pilot.
 TEST_F(ScriptedBay, AScriptFliesTheBundledJetThroughTheSceneFrame) {
@@ -446,6 +480,5 @@ TEST_F(ScriptedFlight, TheTrainerStopsAfterItsLandingInAnyWind) {
     fly_the_circuit(bay, "trainer", w.speed, w.toward);
   }
 }
-
 
 }  // namespace

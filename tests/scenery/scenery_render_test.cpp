@@ -4,7 +4,12 @@
 // on, above and below its slope; a vegetation field fading out at its edge; a string of lights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -195,6 +200,116 @@ TEST_F(SceneryRender, AStringOfLightsGlowsAtItsPointsAtNight) {
   clear();
   a->render();
   EXPECT_TRUE(rgb_near(pixel_at({0, 1, 20}), 0xFF008000, 3));
+}
+
+// The bundled definitions, as the island's lights load them: close-ups of the lighthouse from the
+// middle of each of its sectors, and of the south cardinal buoy through its cycle.
+class BundledLightsRender : public SceneryRender {
+ protected:
+  // The lights go before the device they were drawn on.
+  void TearDown() override {
+    root_.reset();
+    SceneryRender::TearDown();
+  }
+  // A blinker of the bundled definition `file` (its model left out: the close-up is of the light)
+  // at the origin, its glow a plain white picture so that it adds its colour as it stands.
+  blinker* load_bundled(const char* file) {
+    namespace fs = std::filesystem;
+    std::ifstream in(fs::path(QUELMAR_RUNTIME_DIR) / "common" / file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << file;
+    tree_.file(std::string("common/") + file, text.str());
+    blinker* b = nullptr;
+    if (!create_blinker(root_.get(), b) || !b->load(std::string("common\\") + file, 1, 1, 1) || !b->light) {
+      ADD_FAILURE() << file;
+      return nullptr;
+    }
+    b->light->texture = white_;
+    return b;
+  }
+  // The colour a glow of (r, g, b) adds to the background.
+  static std::uint32_t over_background(float r, float g, float b) {
+    auto add = [](std::uint32_t base, float c) { return std::min<std::uint32_t>(255, base + std::lround(c)); };
+    return 0xFF000000u | add(0x30, r) << 16 | add(0x30, g) << 8 | add(0x30, b);
+  }
+  // From `distance` at `bearing` (from the light toward the eye), level with it, looking at it.
+  std::uint32_t seen_from(blinker& b, float bearing, float distance) {
+    root_->update_world();
+    const vec3 at = b.light->get_position();
+    look({at.x + distance * std::sin(bearing), at.y, at.z + distance * std::cos(bearing)}, bearing + pi);
+    clear();
+    root_->render();
+    return pixel_at(at);
+  }
+
+  temp_tree tree_;
+  std::unique_ptr<frame> root_ = std::make_unique<frame>();
+};
+
+TEST_F(BundledLightsRender, TheLighthouseShowsEachSectorsColourFromWithinIt) {
+  blinker* b = load_bundled("lighthouse.def");
+  ASSERT_NE(b, nullptr);
+  const blink_definition& d = b->def;
+  const int rows = d.sector_count - 2;  // the table's first and last rows wrap round
+  ASSERT_GE(rows, 3);
+  g_scene_proxie.night = true;
+  b->phase = 0, b->phase_time = 0;
+  ASSERT_TRUE(b->lit());
+  // Rows 1..m are the file's, each from its bearing to the next row's (the last to 2 pi).
+  int dark = 0, coloured = 0;
+  for (int i = 1; i <= rows; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const float end = std::min(d.sector_bearing[k + 1], 2 * pi);
+    const float middle = 0.5f * (d.sector_bearing[k] + end);
+    const std::uint32_t expected = over_background(d.sector_red[k], d.sector_green[k], d.sector_blue[k]);
+    EXPECT_TRUE(rgb_near(seen_from(*b, middle, 60), expected, 3)) << "sector " << i << " at " << middle;
+    (expected == background ? dark : coloured) += 1;
+  }
+  EXPECT_EQ(dark, 1) << "hidden over the land behind";
+  EXPECT_GE(coloured, 3);
+}
+
+TEST_F(BundledLightsRender, TheSouthCardinalBuoyFlashesItsRhythmThroughItsCycle) {
+  blinker* b = load_bundled("buoy_south.def");
+  ASSERT_NE(b, nullptr);
+  const blink_definition& d = b->def;
+  const float cycle = d.phase_end[static_cast<std::size_t>(d.phase_count - 1)];
+  ASSERT_GT(cycle, 10);
+  // Lit at t seconds into the cycle by the phases: the first that ends after t.
+  const auto lit_at = [&d](float t) {
+    for (int i = 0; i < d.phase_count; ++i)
+      if (t < d.phase_end[static_cast<std::size_t>(i)]) return d.phase_state[static_cast<std::size_t>(i)] > 0;
+    return false;
+  };
+  const auto near_a_change = [&d](float t) {
+    for (int i = 0; i < d.phase_count; ++i)
+      if (std::fabs(t - d.phase_end[static_cast<std::size_t>(i)]) < 0.06f || t < 0.06f) return true;
+    return false;
+  };
+  g_scene_proxie.night = true;
+  const float saved_step = g_scene_proxie.frame_seconds;
+  constexpr float step = 0.05f;
+  g_scene_proxie.frame_seconds = step;
+  b->phase = 0, b->phase_time = 0;
+  const std::uint32_t white = over_background(255, 255, 255);
+  std::string rhythm, expected;
+  float t = 0;
+  for (int frame = 0; frame < static_cast<int>(cycle / step) + 40; ++frame) {
+    const bool on = seen_from(*b, 1, 30) == white;
+    const float in_cycle = std::fmod(t, cycle);
+    if (!near_a_change(in_cycle)) {
+      rhythm += on ? '#' : '.';
+      expected += lit_at(in_cycle) ? '#' : '.';
+    }
+    b->frame_move();
+    t += step;
+  }
+  g_scene_proxie.frame_seconds = saved_step;
+  EXPECT_EQ(rhythm, expected);
+  // Six short flashes and a long one in the cycle.
+  EXPECT_NE(expected.find('#'), std::string::npos);
+  EXPECT_NE(expected.find('.'), std::string::npos);
 }
 
 }  // namespace
