@@ -109,6 +109,16 @@ scene::object_line scene::object_line_values(const frame* node) const {
   if (!node) return o;
   o.xp = node->get_x();
   o.zp = node->get_z();
+  if (node->type == frame::type_array) {
+    // A path laid outside design mode stands at the middle of its lights, but its line names
+    // where it starts: the middle would move it by half its length at every save.
+    const auto* a = static_cast<const array*>(node);
+    if (a->along_line && !a->positions.empty()) {
+      const vec3 start = transform_coord(vec3{a->positions[0].x, 0, a->positions[0].z}, node->world);
+      o.xp = start.x;
+      o.zp = start.z;
+    }
+  }
   terrain.world_to_geo(o.xp, o.zp, &o.east, &o.north);
 
   const double tile = static_cast<double>(terrain.tile_cells) * static_cast<double>(terrain.cell_size);

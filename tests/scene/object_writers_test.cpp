@@ -153,8 +153,38 @@ TEST_F(ObjectWriters, EveryKindOfNodeWritesTheValuesItWasBuiltFrom) {
     EXPECT_NEAR(o.sx, c.p[2], 1e-3f);
     EXPECT_NEAR(o.sy, c.p[3], 1e-3f);
     EXPECT_NEAR(o.sz, c.p[4], 1e-3f);
-    EXPECT_NEAR(o.xr, node->get_x() - 300, 1e-3f);
-    EXPECT_NEAR(o.zr, node->get_z() + 200, 1e-3f);
+    // Placed at (40, -70), the camera at (300, -200).
+    EXPECT_NEAR(o.xr, 40 - 300, 1e-3f);
+    EXPECT_NEAR(o.zr, -70 + 200, 1e-3f);
+    for (frame* f : cell()) f->release_children();
+    s().instance_frames[static_cast<std::size_t>(i)] = nullptr;
+  }
+}
+
+// A path of lights built outside design mode has its node at the middle of its lights; the line
+// still names where it starts, as it does for one built while designing (node at the start), so
+// that saving and loading again leaves it in place.
+TEST_F(ObjectWriters, APathIsWrittenFromItsStartWhereverItsNodeStands) {
+  struct path_case {
+    int design_tool;
+    float node_from_start;  // metres between the node and the path's start
+  };
+  // 200 m heading 0.7: the middle lies 100 m along it.
+  for (const path_case c : {path_case{0, 100}, path_case{7, 0}}) {
+    SCOPED_TRACE(c.design_tool);
+    g_scene_proxie.design_tool = c.design_tool;
+    const int t = add_type("[PathGreen]", {0, 0.7f, 10, 200, 1.5f});
+    const int i = add_user_instance(t, 0.01f, 0.02f, {0, 0.7f, 10, 200, 1.5f});
+    const frame* node = place(i, 40, -70);
+    ASSERT_NE(node, nullptr);
+    EXPECT_NEAR(std::hypot(node->get_x() - 40, node->get_z() + 70), c.node_from_start, 1);
+    const scene::object_line o = s().object_line_values(node);
+    EXPECT_NEAR(o.xp, 40, 1e-3f);
+    EXPECT_NEAR(o.zp, -70, 1e-3f);
+    float east = 0, north = 0;
+    s().terrain.world_to_geo(40, -70, &east, &north);
+    EXPECT_FLOAT_EQ(o.east, east);
+    EXPECT_FLOAT_EQ(o.north, north);
     for (frame* f : cell()) f->release_children();
     s().instance_frames[static_cast<std::size_t>(i)] = nullptr;
   }
