@@ -462,4 +462,30 @@ TEST_F(ObjectWriters, AValueThatIsNoNumberIsWrittenAsZeroAndLogged) {
   EXPECT_TRUE(logged("rock.x")) << g_app.log_text;
 }
 
+// The numbers are written as "%f" prints them, digit for digit: rounding at the sixth decimal,
+// negative zero, large and tiny values; in the user objects' lines and the generated list alike.
+TEST_F(ObjectWriters, NumbersAreWrittenAsPrintfWritesThem) {
+  const std::array<float, 7> awkward[] = {
+      {-0.0f, 5e-7f, -5e-7f, 1.0000005f, 0.1234565f, -40.053156f, 35.0533211f},
+      {123456.7890625f, 999999.9999995f, 3.4028235e38f, -3.4028235e38f, 1e-7f, 2.5f, 16777217.0f},
+  };
+  for (const auto& values : awkward) {
+    std::string expected = "x.x";
+    for (float v : values) {
+      char number[64];
+      std::snprintf(number, sizeof number, "\t%f", static_cast<double>(v));
+      expected += number;
+    }
+    EXPECT_EQ(scene::object_line_text("x.x", values), expected + "\n");
+  }
+  add_type("[Light]", {0, 10, 1, 1, 1});
+  s().instance_types[0] = 0;
+  s().instances[0].east = -0.0000005f;
+  s().instances[0].north = 7340031.5f;
+  s().instance_count = s().file_instance_count = 1;
+  char line[128];
+  std::snprintf(line, sizeof line, "\n%f\t%f\t%d\n", static_cast<double>(-0.0000005f), 7340031.5, 0);
+  EXPECT_NE(s().generated_objects_text().find(line), std::string::npos) << s().generated_objects_text();
+}
+
 }  // namespace object_writers
