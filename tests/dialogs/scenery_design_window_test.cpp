@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <string>
 
 #include "design/designer_state.h"
@@ -19,6 +20,7 @@
 #include "support/temp_tree.h"
 #include "support/window_clicks.h"
 #include "world/scene_proxie.h"
+#include "world/situation.h"
 
 namespace scenery_design_window_test {
 
@@ -219,6 +221,32 @@ TEST_F(EditScenery, ACornerDraggedOnTheMapFillsItsFieldsOnTheNextTick) {
   EXPECT_EQ(text_of("Max North (Top)"), "40.5000");
   EXPECT_EQ(text_of("Resolution (meter)"), "55.5600");
   EXPECT_FALSE(g_scenery_corner.bounds_changed);
+}
+
+// The design map leaves every control clear, the back button too, on a 4:3 and a 5:4 screen (the
+// map once hid the labels' first letters and half the back button at 1280 x 1024).
+TEST_F(EditScenery, TheMapLeavesEveryControlClear) {
+  draw_2d& d = g_draw_2d;
+  const float saved_x = d.screen_scale_x, saved_y = d.screen_scale_y;
+  for (const auto [width, height] : {std::pair{640, 480}, std::pair{1280, 1024}}) {
+    SCOPED_TRACE(width);
+    d.screen_scale_x = static_cast<float>(width) / 640.0f;
+    d.screen_scale_y = static_cast<float>(height) / 480.0f;
+    g_gui.set_callback(nullptr);
+    g_gui.set_callback(scenery_design_window_proc);
+    const float* map = g_situation.map_rect;
+    for (int i = 1; i <= g_gui.rect_count; ++i) {
+      const gui_rect* r = g_gui.rect_at(i);
+      if (r->kind == kind_close_box || r->kind == kind_size_box || !r->visible) continue;
+      if (r->x2 - r->x1 >= 2 * d.screen_scale_x) continue;  // the window's own frame
+      const bool apart = r->x2 <= map[0] || r->x1 >= map[2] || r->y2 <= map[1] || r->y1 >= map[3];
+      EXPECT_TRUE(apart) << (r->text ? r->text : "(picture)") << " at " << r->x1 << ", " << r->y1;
+    }
+  }
+  d.screen_scale_x = saved_x;
+  d.screen_scale_y = saved_y;
+  g_gui.set_callback(nullptr);
+  g_gui.set_callback(scenery_design_window_proc);
 }
 
 }  // namespace scenery_design_window_test
