@@ -334,9 +334,9 @@ void build(gui_window& w) {
     add(0.45f * W, y1, 0.75f * W, y2, kind_label, labels[i]);
     *fields[i] = add(0.75f * W, y1, 0.9f * W, y2, kind_edit_field, "");
   }
-  s.keep = add(0.45f * W, 0.0f, 0.66f * W, 0.08f * H, kind_push_button, "Keep Matrix Size");
+  s.keep = add(0.45f * W, -0.04f * H, 0.66f * W, 0.04f * H, kind_push_button, "Keep Matrix Size");
   w.rect_at(s.keep)->toggle = true;
-  s.apply = add(0.69f * W, 0.0f, 0.9f * W, 0.08f * H, kind_push_button, "Apply Changes");
+  s.apply = add(0.69f * W, -0.04f * H, 0.9f * W, 0.04f * H, kind_push_button, "Apply Changes");
 
   // The map fills the left of the window between the title and the back button, clear of the
   // controls on the right at any screen shape.
