@@ -150,7 +150,8 @@ void build(gui_window& w) {
   s.ignore = add(-0.25f, -0.3f, -0.01f, -0.21f, kind_push_button, "Ignore");
   s.reset = add(0.01f, -0.3f, 0.25f, -0.21f, kind_push_button, "Reset All");
   s.copy = add(-0.25f, -0.42f, 0.25f, -0.33f, kind_push_button, "Copy Coords");
-  s.above_water = add(-0.25f, -0.54f, 0.25f, -0.46f, kind_check_box, "Objects above water");
+  // Wider than the buttons: its caption, centred, would otherwise run under the box.
+  s.above_water = add(-0.28f, -0.54f, 0.28f, -0.46f, kind_check_box, "Objects above water");
   add(-0.25f, -0.66f, 0.25f, -0.58f, kind_label, "CTRL to Pick Multi");
   add(-0.25f, -0.76f, 0.25f, -0.68f, kind_label, "SHIFT to Pick Window");
   s.design = add(-0.28f, -1.3f, -0.02f, -1.2f, kind_tab, "Design");

@@ -311,7 +311,7 @@ void build(gui_window& w) {
   scenery_window& s = g_window;
   w.clear();
   w.open = true;
-  const float W = g_draw_2d.screen_scale_x, H = g_draw_2d.screen_scale_y, m = std::min(W, H);
+  const float W = g_draw_2d.screen_scale_x, H = g_draw_2d.screen_scale_y;
   w.set_frame(-W, -H, W, H, style_panel);
   auto add = [&](float x1, float y1, float x2, float y2, int kind, const char* text) {
     w.add_rect(x1, y1, x2, y2, kind)->set_text(text);
@@ -334,15 +334,17 @@ void build(gui_window& w) {
     add(0.45f * W, y1, 0.75f * W, y2, kind_label, labels[i]);
     *fields[i] = add(0.75f * W, y1, 0.9f * W, y2, kind_edit_field, "");
   }
-  s.keep = add(0.45f * W, 0.0f, 0.66f * W, 0.08f * H, kind_push_button, "Keep Matrix Size");
+  s.keep = add(0.45f * W, -0.04f * H, 0.66f * W, 0.04f * H, kind_push_button, "Keep Matrix Size");
   w.rect_at(s.keep)->toggle = true;
-  s.apply = add(0.69f * W, 0.0f, 0.9f * W, 0.08f * H, kind_push_button, "Apply Changes");
+  s.apply = add(0.69f * W, -0.04f * H, 0.9f * W, 0.04f * H, kind_push_button, "Apply Changes");
 
+  // The map fills the left of the window between the title and the back button, clear of the
+  // controls on the right at any screen shape.
   situation& st = g_situation;
-  st.map_rect[0] = -m;
-  st.map_rect[1] = -0.9f * m;
-  st.map_rect[2] = 0.5f * m;
-  st.map_rect[3] = 0.8f * m;
+  st.map_rect[0] = -0.98f * W;
+  st.map_rect[1] = -0.78f * H;
+  st.map_rect[2] = 0.42f * W;
+  st.map_rect[3] = 0.86f * H;
   if (g_scenery_design_map_proc) w.open_child(g_scenery_design_map_proc, 0);
 
   const std::string& loaded = g_scene_proxie.scenery_name;

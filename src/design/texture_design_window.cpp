@@ -281,10 +281,11 @@ void build(gui_window& w) {
   const char* labels[5] = {"Min Altitude", "Max Altitude", "Min Slope", "Max Slope", "Probability"};
   for (int i = 0; i < 5; ++i) {
     const float y2 = 0.0f - 0.1f * static_cast<float>(i), y1 = y2 - 0.08f;
-    add(0.02f, y1, 0.24f, y2, kind_label, labels[i]);
-    s.fields[i] = add(0.25f, y1, 0.38f, y2, kind_edit_field, "");
+    // Fields wide enough for "-10000.0", the lowest band's floor.
+    add(0.0f, y1, 0.2f, y2, kind_label, labels[i]);
+    s.fields[i] = add(0.21f, y1, 0.4f, y2, kind_edit_field, "");
   }
-  s.slider = list(0.4f, -0.5f, 0.47f, 0.0f, style_slider_v);
+  s.slider = list(0.415f, -0.5f, 0.48f, 0.0f, style_slider_v);
   s.apply = add(0.02f, -0.72f, 0.48f, -0.63f, kind_push_button, "Apply Changes");
   s.save = add(0.02f, -0.84f, 0.48f, -0.75f, kind_push_button, "Save Changes");
   s.reload = add(0.02f, -0.96f, 0.48f, -0.87f, kind_push_button, "Reload Scenery");

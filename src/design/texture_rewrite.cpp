@@ -1,12 +1,14 @@
 #include "design/texture_rewrite.h"
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
+#include "design/file_rewrite.h"
 #include "environment/terrain.h"
-#include "platform/background_task.h"
-#include "platform/file_io.h"
 #include "platform/files.h"
 #include "world/scene_proxie.h"
 
@@ -14,8 +16,8 @@ namespace texture_rewrite {
 
 namespace {
 
-platform::background_task& task() {
-  static platform::background_task t;
+file_rewrite& task() {
+  static file_rewrite t;
   return t;
 }
 // The answer taken by wait() and not yet by take().
@@ -25,33 +27,24 @@ bool g_waited = false, g_waited_written = false;
 }  // namespace
 
 bool start(const terrain& t) {
-  if (task().pending() || g_scene_proxie.scenery_name.empty()) return false;
+  if (task().running() || g_scene_proxie.scenery_name.empty()) return false;
   const std::string folder = "scenery\\" + g_scene_proxie.scenery_name + "\\";
   const auto rules_path = g_file_util.resolve_for_writing(folder + "scenery.txt");
   if (!rules_path) return false;
-  std::string rules = t.scenery_txt_text();
-  std::string map_path, map;
+  std::vector<file_rewrite::file> files{{*rules_path, t.scenery_txt_text()}};
   if (t.texture_map && t.rows > 0 && t.cols > 0) {
-    if (const auto native = g_file_util.resolve_for_writing(folder + "txt.bmp")) {
-      map_path = *native;
-      map = terrain::texture_map_bitmap(t.texture_map.get(), t.rows, t.cols);
-    }
+    if (const auto native = g_file_util.resolve_for_writing(folder + "txt.bmp"))
+      files.push_back({*native, terrain::texture_map_bitmap(t.texture_map.get(), t.rows, t.cols)});
   }
-  const std::string rules_native = *rules_path;
   g_waited = false;
-  return task().start([rules_native, rules = std::move(rules), map_path, map = std::move(map)](
-                          const std::atomic<bool>&) -> platform::background_task::answer {
-    bool ok = platform::write_file_atomic(rules_native, rules);
-    if (!map_path.empty()) ok = platform::write_file_atomic(map_path, map) && ok;
-    return ok ? std::string("written") : std::string();
-  });
+  return task().start(std::move(files));
 }
 
-bool running() { return task().pending(); }
+bool running() { return task().running(); }
 
 namespace {
-void finished(const platform::background_task::answer& a, bool& written) {
-  written = a && !a->empty();
+void finished(bool ok, bool& written) {
+  written = ok;
   if (!written) g_app.log_message("Scenery texture rules: scenery.txt or txt.bmp could not be written");
   // The folder's listing changed behind the cached one.
   platform::forget_listings();
@@ -59,9 +52,9 @@ void finished(const platform::background_task::answer& a, bool& written) {
 }  // namespace
 
 void wait() {
-  platform::background_task::answer a;
-  if (!task().wait(a)) return;
-  finished(a, g_waited_written);
+  const std::optional<bool> ok = task().wait();
+  if (!ok) return;
+  finished(*ok, g_waited_written);
   g_waited = true;
 }
 
@@ -71,9 +64,9 @@ bool take(bool& written) {
     written = g_waited_written;
     return true;
   }
-  platform::background_task::answer a;
-  if (!task().take(a)) return false;
-  finished(a, written);
+  const std::optional<bool> ok = task().take();
+  if (!ok) return false;
+  finished(*ok, written);
   return true;
 }
 

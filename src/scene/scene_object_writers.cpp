@@ -3,6 +3,7 @@
 // formed whole in memory and replaces the old one in one step, so a failed save leaves the old
 // file as it was.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -84,23 +85,39 @@ int slot_after_newest_backup() {
   return newest < 0 ? 0 : (newest + 1) % scene::object_backups;
 }
 
-}  // namespace
+// One number as "\t%f" (or "%f") prints it: six decimals, the C locale's point, without the
+// format parse (a hundred thousand lines take seven each).
+void append_number(std::string& out, double v, bool tab = true) {
+  // Six decimals of the largest float take under 50 characters.
+  char number[64];
+  number[0] = '\t';
+  const auto r = std::to_chars(number + 1, number + sizeof number, v, std::chars_format::fixed, 6);
+  out.append(tab ? number : number + 1, r.ptr);
+}
 
-std::string scene::object_line_text(std::string_view name, const std::array<float, 7>& values) {
-  std::string line(name.substr(0, std::min<std::size_t>(name.size(), frame::name_max)));
+// An object's line (its type name and seven numbers) added to `out`; a value that is not a
+// number is written 0 and logged.
+void append_object_line(std::string& out, std::string_view name, const std::array<float, 7>& values) {
+  const std::size_t start = out.size();
+  out.append(name.substr(0, std::min<std::size_t>(name.size(), frame::name_max)));
   bool refused = false;
   for (float v : values) {
     if (!std::isfinite(v)) {
       refused = true;
       v = 0;
     }
-    // Six decimals of the largest float take under 50 characters.
-    char number[64];
-    std::snprintf(number, sizeof number, "\t%f", static_cast<double>(v));
-    line += number;
+    append_number(out, static_cast<double>(v));
   }
-  if (refused) g_app.log_message("Object %.120s: a value that is not a number was written as 0", line.c_str());
-  line += '\n';
+  if (refused)
+    g_app.log_message("Object %.120s: a value that is not a number was written as 0", out.c_str() + start);
+  out += '\n';
+}
+
+}  // namespace
+
+std::string scene::object_line_text(std::string_view name, const std::array<float, 7>& values) {
+  std::string line;
+  append_object_line(line, name, values);
   return line;
 }
 
@@ -109,6 +126,16 @@ scene::object_line scene::object_line_values(const frame* node) const {
   if (!node) return o;
   o.xp = node->get_x();
   o.zp = node->get_z();
+  if (node->type == frame::type_array) {
+    // A path laid outside design mode stands at the middle of its lights, but its line names
+    // where it starts: the middle would move it by half its length at every save.
+    const auto* a = static_cast<const array*>(node);
+    if (a->along_line && !a->positions.empty()) {
+      const vec3 start = transform_coord(vec3{a->positions[0].x, 0, a->positions[0].z}, node->world);
+      o.xp = start.x;
+      o.zp = start.z;
+    }
+  }
   terrain.world_to_geo(o.xp, o.zp, &o.east, &o.north);
 
   const double tile = static_cast<double>(terrain.tile_cells) * static_cast<double>(terrain.cell_size);
@@ -275,6 +302,7 @@ std::string scene::user_objects_text() const {
   std::string text;
   if (model_count > 0) text += "\n// User objects saved in geographic coordinates\n\n";
   const int n = std::min(instance_count, instance_capacity);
+  text.reserve(text.size() + 96 * static_cast<std::size_t>(std::max(n - std::max(file_instance_count, 0), 0)));
   for (int i = std::max(file_instance_count, 0); i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
     const std::int32_t type = instance_types[k];
@@ -282,12 +310,11 @@ std::string scene::user_objects_text() const {
     if (const frame* node = instance_frames[k]) {
       // Moves, turns and scalings made in design mode are saved with the node.
       const object_line o = object_line_values(node);
-      text += object_line_text(o.name, {o.east, o.north, o.yp, o.bt, o.sx, o.sy, o.sz});
+      append_object_line(text, o.name, {o.east, o.north, o.yp, o.bt, o.sx, o.sy, o.sz});
     } else {
       const instance_record& r = instances[k];
-      text += object_line_text(after_last_backslash(model_names[static_cast<std::size_t>(type)]),
-                               {r.values[0], r.values[1], r.values[2], r.values[3], r.values[4], r.values[5],
-                                r.values[6]});
+      append_object_line(text, after_last_backslash(model_names[static_cast<std::size_t>(type)]),
+                         {r.values[0], r.values[1], r.values[2], r.values[3], r.values[4], r.values[5], r.values[6]});
     }
   }
   if (objects && objects->child_count > 0) {
@@ -296,7 +323,7 @@ std::string scene::user_objects_text() const {
       const frame* node = objects->children[static_cast<std::size_t>(i)];
       if (!node) continue;
       const object_line o = object_line_values(node);
-      text += object_line_text(o.name, {o.east, o.north, o.yp, o.bt, o.sx, o.sy, o.sz});
+      append_object_line(text, o.name, {o.east, o.north, o.yp, o.bt, o.sx, o.sy, o.sz});
     }
   }
   return text;
@@ -318,11 +345,8 @@ std::string scene::generated_objects_text() const {
     const auto k = static_cast<std::size_t>(t);
     std::string line(after_last_backslash(model_names[k]));
     for (int v = 0; v < 5; ++v) {
-      char number[64];
-      float value = model_params[k][static_cast<std::size_t>(v)];
-      if (!std::isfinite(value)) value = 0;
-      std::snprintf(number, sizeof number, "\t%f", static_cast<double>(value));
-      line += number;
+      const float value = model_params[k][static_cast<std::size_t>(v)];
+      append_number(line, std::isfinite(value) ? static_cast<double>(value) : 0.0);
     }
     text += line;
     text += '\n';
@@ -333,11 +357,16 @@ std::string scene::generated_objects_text() const {
       const auto k = static_cast<std::size_t>(i);
       const std::int32_t type = instance_types[k];
       if (type < 0) continue;
-      char line[160];
       const float x = std::isfinite(instances[k].east) ? instances[k].east : 0;
       const float z = std::isfinite(instances[k].north) ? instances[k].north : 0;
-      std::snprintf(line, sizeof line, "%f\t%f\t%d\n", static_cast<double>(x), static_cast<double>(z), type);
-      text += line;
+      // "%f\t%f\t%d\n"
+      append_number(text, static_cast<double>(x), false);
+      append_number(text, static_cast<double>(z));
+      char number[16];
+      number[0] = '\t';
+      char* end = std::to_chars(number + 1, number + sizeof number, type).ptr;
+      *end++ = '\n';
+      text.append(number, end);
     }
   }
   return text;
@@ -375,7 +404,7 @@ std::string scene::placement_objects_text(placement_units units, std::string_vie
     float a = o.east, b = o.north;
     if (units == placement_units::camera_metres) a = o.xr, b = o.zr;
     if (units == placement_units::tile_fractions) a = o.xt, b = o.zt;
-    text += object_line_text(o.name, {a, b, o.yp, o.bt, o.sx, o.sy, o.sz});
+    append_object_line(text, o.name, {a, b, o.yp, o.bt, o.sx, o.sy, o.sz});
   };
   const scene_proxie& w = g_scene_proxie;
   const int selected = w.selected_count();

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "design/designer_state.h"
@@ -19,6 +21,7 @@
 #include "support/temp_tree.h"
 #include "support/window_clicks.h"
 #include "world/scene_proxie.h"
+#include "world/situation.h"
 
 namespace scenery_design_window_test {
 
@@ -219,6 +222,42 @@ TEST_F(EditScenery, ACornerDraggedOnTheMapFillsItsFieldsOnTheNextTick) {
   EXPECT_EQ(text_of("Max North (Top)"), "40.5000");
   EXPECT_EQ(text_of("Resolution (meter)"), "55.5600");
   EXPECT_FALSE(g_scenery_corner.bounds_changed);
+}
+
+// The design map and the controls leave each other clear, the back button too, on a 4:3 and a
+// 5:4 screen (the map once hid the labels' first letters and half the back button at 1280 x 1024,
+// and the last field ran into the buttons under it).
+TEST_F(EditScenery, TheMapAndTheControlsLeaveEachOtherClear) {
+  draw_2d& d = g_draw_2d;
+  const float saved_x = d.screen_scale_x, saved_y = d.screen_scale_y;
+  for (const auto [width, height] : {std::pair{640, 480}, std::pair{1280, 1024}}) {
+    SCOPED_TRACE(width);
+    d.screen_scale_x = static_cast<float>(width) / 640.0f;
+    d.screen_scale_y = static_cast<float>(height) / 480.0f;
+    g_gui.set_callback(nullptr);
+    g_gui.set_callback(scenery_design_window_proc);
+    const float* map = g_situation.map_rect;
+    std::vector<const gui_rect*> controls;
+    for (int i = 1; i <= g_gui.rect_count; ++i) {
+      const gui_rect* r = g_gui.rect_at(i);
+      if (r->kind == kind_close_box || r->kind == kind_size_box || !r->visible) continue;
+      if (r->x2 - r->x1 >= 2 * d.screen_scale_x) continue;  // the window's own frame
+      controls.push_back(r);
+    }
+    auto name = [](const gui_rect* r) { return std::string(r->text && *r->text ? r->text : "(picture)"); };
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      const gui_rect* r = controls[i];
+      EXPECT_TRUE(r->x2 <= map[0] || r->x1 >= map[2] || r->y2 <= map[1] || r->y1 >= map[3]) << name(r) << " under the map";
+      for (std::size_t k = i + 1; k < controls.size(); ++k) {
+        const gui_rect* q = controls[k];
+        EXPECT_TRUE(r->x2 <= q->x1 || q->x2 <= r->x1 || r->y2 <= q->y1 || q->y2 <= r->y1) << name(r) << " over " << name(q);
+      }
+    }
+  }
+  d.screen_scale_x = saved_x;
+  d.screen_scale_y = saved_y;
+  g_gui.set_callback(nullptr);
+  g_gui.set_callback(scenery_design_window_proc);
 }
 
 }  // namespace scenery_design_window_test

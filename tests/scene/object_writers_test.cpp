@@ -153,8 +153,38 @@ TEST_F(ObjectWriters, EveryKindOfNodeWritesTheValuesItWasBuiltFrom) {
     EXPECT_NEAR(o.sx, c.p[2], 1e-3f);
     EXPECT_NEAR(o.sy, c.p[3], 1e-3f);
     EXPECT_NEAR(o.sz, c.p[4], 1e-3f);
-    EXPECT_NEAR(o.xr, node->get_x() - 300, 1e-3f);
-    EXPECT_NEAR(o.zr, node->get_z() + 200, 1e-3f);
+    // Placed at (40, -70), the camera at (300, -200).
+    EXPECT_NEAR(o.xr, 40 - 300, 1e-3f);
+    EXPECT_NEAR(o.zr, -70 + 200, 1e-3f);
+    for (frame* f : cell()) f->release_children();
+    s().instance_frames[static_cast<std::size_t>(i)] = nullptr;
+  }
+}
+
+// A path of lights built outside design mode has its node at the middle of its lights; the line
+// still names where it starts, as it does for one built while designing (node at the start), so
+// that saving and loading again leaves it in place.
+TEST_F(ObjectWriters, APathIsWrittenFromItsStartWhereverItsNodeStands) {
+  struct path_case {
+    int design_tool;
+    float node_from_start;  // metres between the node and the path's start
+  };
+  // 200 m heading 0.7: the middle lies 100 m along it.
+  for (const path_case c : {path_case{0, 100}, path_case{7, 0}}) {
+    SCOPED_TRACE(c.design_tool);
+    g_scene_proxie.design_tool = c.design_tool;
+    const int t = add_type("[PathGreen]", {0, 0.7f, 10, 200, 1.5f});
+    const int i = add_user_instance(t, 0.01f, 0.02f, {0, 0.7f, 10, 200, 1.5f});
+    const frame* node = place(i, 40, -70);
+    ASSERT_NE(node, nullptr);
+    EXPECT_NEAR(std::hypot(node->get_x() - 40, node->get_z() + 70), c.node_from_start, 1);
+    const scene::object_line o = s().object_line_values(node);
+    EXPECT_NEAR(o.xp, 40, 1e-3f);
+    EXPECT_NEAR(o.zp, -70, 1e-3f);
+    float east = 0, north = 0;
+    s().terrain.world_to_geo(40, -70, &east, &north);
+    EXPECT_FLOAT_EQ(o.east, east);
+    EXPECT_FLOAT_EQ(o.north, north);
     for (frame* f : cell()) f->release_children();
     s().instance_frames[static_cast<std::size_t>(i)] = nullptr;
   }
@@ -430,6 +460,32 @@ TEST_F(ObjectWriters, AValueThatIsNoNumberIsWrittenAsZeroAndLogged) {
             "rock.x\t1.000000\t0.000000\t0.000000\t0.500000\t1000000015047466219876688855040.000000\t-2.000000\t12."
             "500000\n");
   EXPECT_TRUE(logged("rock.x")) << g_app.log_text;
+}
+
+// The numbers are written as "%f" prints them, digit for digit: rounding at the sixth decimal,
+// negative zero, large and tiny values; in the user objects' lines and the generated list alike.
+TEST_F(ObjectWriters, NumbersAreWrittenAsPrintfWritesThem) {
+  const std::array<float, 7> awkward[] = {
+      {-0.0f, 5e-7f, -5e-7f, 1.0000005f, 0.1234565f, -40.053156f, 35.0533211f},
+      {123456.7890625f, 999999.9999995f, 3.4028235e38f, -3.4028235e38f, 1e-7f, 2.5f, 16777217.0f},
+  };
+  for (const auto& values : awkward) {
+    std::string expected = "x.x";
+    for (float v : values) {
+      char number[64];
+      std::snprintf(number, sizeof number, "\t%f", static_cast<double>(v));
+      expected += number;
+    }
+    EXPECT_EQ(scene::object_line_text("x.x", values), expected + "\n");
+  }
+  add_type("[Light]", {0, 10, 1, 1, 1});
+  s().instance_types[0] = 0;
+  s().instances[0].east = -0.0000005f;
+  s().instances[0].north = 7340031.5f;
+  s().instance_count = s().file_instance_count = 1;
+  char line[128];
+  std::snprintf(line, sizeof line, "\n%f\t%f\t%d\n", static_cast<double>(-0.0000005f), 7340031.5, 0);
+  EXPECT_NE(s().generated_objects_text().find(line), std::string::npos) << s().generated_objects_text();
 }
 
 }  // namespace object_writers
