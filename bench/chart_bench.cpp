@@ -4,12 +4,14 @@
 // - layers: every 2D layer of the chart on the record back end with 23 vessels, each with a full
 //   long track and a full route (goal: under 1.5 ms);
 // - picture: the photographic picture straight down over the bay, rendered into the chart's
-//   target by the started program on the GL device (goal: under 40 ms).
+//   target by the started program on the GL device (goal: under 40 ms); the first picture after
+//   the situation loaded is reported apart (first_ms).
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -194,10 +196,15 @@ void BM_ChartPicture(benchmark::State& state) {
   float x = 0, z = 0;
   w.geo_to_world(-40.07f, 35.01f, x, z);
   naval_map& m = g_naval_map_root;
-  // The first picture compiles its programs and loads the sea bottom's textures (over half a
-  // second on the software rasteriser): a cost of the first look, not of each picture.
+  // The first picture once the situation is loaded, on its own: the programs it draws with and
+  // the textures it reads are meant to be ready by then (first_ms), so that no frame carries
+  // their cost; the timed pictures follow.
+  const double first0 = bench::process_seconds();
+  const auto wall0 = std::chrono::steady_clock::now();
   m.render_picture(x, w.origin_y + 5000, z, 1000, picture_photographic, 0);
   glFinish();
+  const double first_cpu = bench::process_seconds() - first0;
+  const double first_wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
   double cpu = 0;
   for (auto _ : state) {
     const double c0 = bench::process_seconds();
@@ -206,6 +213,8 @@ void BM_ChartPicture(benchmark::State& state) {
     cpu += bench::process_seconds() - c0;
   }
   state.counters["process_ms"] = benchmark::Counter(1000 * cpu / static_cast<double>(state.iterations()));
+  state.counters["first_ms"] = benchmark::Counter(1000 * first_wall);
+  state.counters["first_process_ms"] = benchmark::Counter(1000 * first_cpu);
 }
 BENCHMARK(BM_ChartPicture)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -27,6 +27,9 @@ constexpr std::uint32_t white = 0xFFFFFFFF, black = 0xFF000000, red = 0xFFFF0000
 constexpr std::uint32_t waypoint_fill = 0xC000FF00, camera_fill = 0xC0FFFFFF, free_camera_arrow = 0xC0FFFF00;
 constexpr int boat_model = 2, ship_model = 3;  // the scene's common models "boat1.x" and "boat2.x"
 constexpr float ship_length = 50;              // metres: from here on the larger boat
+// Metres round the camera of the prepared picture: the bay and the island whole, so that it draws
+// what a chart opened there first shows.
+constexpr float prepared_extent = 8000;
 
 gfx::light chart_light() {
   gfx::light l;
@@ -176,6 +179,14 @@ void naval_map::render_picture(float x, float y, float z, float extent, int kind
     }
     d.set_render_state(gfx::rs::fog_enable, 1);
   });
+}
+
+void naval_map::prepare_picture() {
+  const geo_point at = camera_point();
+  float x = 0, z = 0;
+  g_scene_proxie.geo_to_world(at.east, at.north, x, z);
+  render_picture(x, g_scene_proxie.origin_y + 5000, z, prepared_extent, picture_photographic, instance);
+  picture_dirty = true;
 }
 
 void naval_map::draw_3d_marks(draw_2d& d2, float eye_x, float eye_z, float extent) {

@@ -118,6 +118,11 @@ class naval_map : public chart_view {
   // ---- the rendered picture and the 3D chart (chart_picture.cpp)
   // The picture of `instance` (0 or 1) seen from the eye's world position, `extent` metres.
   void render_picture(float x, float y, float z, float extent, int kind, int instance);
+  // The photographic picture drawn once around the camera into this chart's target, off the
+  // frame (while a situation loads): its first drawing links the programs it draws with and
+  // uploads the textures it reads, over half a second on a software rasteriser, which the
+  // chart's first picture in a frame then no longer carries. The chart redraws its own view.
+  void prepare_picture();
   void draw_3d_overlay(draw_2d& d);
   // The 3D chart's marks and its vessels as models, drawn into the perspective picture of an eye
   // at world (eye_x, eye_z).

@@ -154,6 +154,7 @@ status_line_state g_status_line;
   g_scene.windows.sonar = sonar_window_proc;
   g_scene.windows.radar = radar_window_proc;
   g_scene.windows.chart_map = chart_map_window_proc;
+  g_scene.situation_ops.prepare_windows = [] { g_naval_map_child.prepare_picture(); };
   link_panel_services(g_scene, g_scene_proxie);
   link_effect_services(g_scene_proxie);
   g_scene_proxie.current_vehicle_surface = [](float& ground, float& water) {

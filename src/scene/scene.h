@@ -633,6 +633,9 @@ class scene : public shared_mesh_table {
   struct situation_operations {
     // An animal of the named kind, loaded; null when it cannot be made.
     std::function<frame*(const char* name)> load_animal;
+    // Once the situation is built, while the loading screen is still up: what a window draws on
+    // its first frame made ready there (the chart's picture), so that no frame waits on it.
+    std::function<void()> prepare_windows;
   } situation_ops;
   // ---- end situations
 

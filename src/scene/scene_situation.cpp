@@ -340,6 +340,7 @@ void scene::apply_situation(const char* path, situation& record) {
   // The other players get the new world; nothing leaves a session that is not connected.
   for (const int type : {net::position, net::weather, net::route, net::vehicle_list})
     scene_messages::send(*this, g_net_session, type, net_session::all_players);
+  if (situation_ops.prepare_windows) situation_ops.prepare_windows();
   g_draw_2d.end_loading_screen();
   // The load held the loop: the world starts its real time when it is built.
   passes.restart(w.clock_source ? w.clock_source() : w.now_ms);

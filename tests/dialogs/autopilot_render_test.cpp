@@ -11,7 +11,7 @@
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"
-#include "support/gl_fixture.h"
+#include "support/gl_overlay_fixture.h"
 #include "support/window_clicks.h"
 #include "vehicle/vehicle.h"
 
@@ -25,8 +25,7 @@ class AutopilotRender : public gl_app_test<W, H> {
     gl_app_test::SetUp();
     if (IsSkipped()) return;
     saved_vehicle_ = g_scene.current_vehicle;
-    set_overlay_test_states(*g_app.device, W, H);
-    g_draw_2d.alpha_limit = 255;
+    begin_overlay_drawing(W, H, false);
     root.fit_to_viewport();
     boat.type = vehicle_type::boat;
     g_scene.current_vehicle = &boat;
@@ -35,9 +34,7 @@ class AutopilotRender : public gl_app_test<W, H> {
     if (!g_app.device) return;
     g_scene.current_vehicle = saved_vehicle_;
     root.shut_down();
-    for (d3d_font* f : g_draw_2d.font_set_1) f->release_texture();
-    for (d3d_font* f : g_draw_2d.font_set_2) f->release_texture();
-    g_app.clear_texture_cache();
+    end_overlay_drawing();
     gl_app_test::TearDown();
   }
   static bool orange(std::uint32_t p) {

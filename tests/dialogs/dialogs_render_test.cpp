@@ -13,7 +13,7 @@
 #include "dialogs/start_screen.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
-#include "support/gl_fixture.h"
+#include "support/gl_overlay_fixture.h"
 #include "support/window_clicks.h"
 #include "world/scene_proxie.h"
 
@@ -42,18 +42,15 @@ class DialogsRender : public gl_app_test<W, H> {
     g_app.check_the_news = false;
     g_app.title = "Quelmar";
     g_app.version = "Version 1.0";
-    set_overlay_test_states(*g_app.device, W, H);
-    g_draw_2d.alpha_limit = 255;
+    begin_overlay_drawing(W, H, false);
     root.fit_to_viewport();  // the start screen, at W = H = 1
   }
   void TearDown() override {
     if (!g_app.device) return;
     root.shut_down();
-    for (d3d_font* f : g_draw_2d.font_set_1) f->release_texture();
-    for (d3d_font* f : g_draw_2d.font_set_2) f->release_texture();
     g_app.in_menu = saved_[0], g_app.paused = saved_[1], g_app.check_the_news = saved_[2];
     g_app.color_scheme = saved_scheme_;
-    g_app.clear_texture_cache();
+    end_overlay_drawing();
     gl_app_test::TearDown();
   }
   std::vector<std::uint32_t> draw() { return draw_window_alone(&root); }

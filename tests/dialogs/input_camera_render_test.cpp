@@ -14,7 +14,7 @@
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"
-#include "support/gl_fixture.h"
+#include "support/gl_overlay_fixture.h"
 #include "support/window_clicks.h"
 #include "world/scene_proxie.h"
 
@@ -30,8 +30,7 @@ class InputCameraRender : public gl_app_test<W, H> {
     if (IsSkipped()) return;
     saved_scheme_ = g_app.color_scheme;
     g_app.color_scheme = 0;
-    set_overlay_test_states(*g_app.device, W, H);
-    g_draw_2d.alpha_limit = 255;
+    begin_overlay_drawing(W, H, false);
     g_draw_2d.screen_scale_x = g_draw_2d.screen_scale_y = 1;
     g_draw_2d.create_fonts();
     root.set_frame(-1, -1, 1, 1, style_none);
@@ -41,10 +40,8 @@ class InputCameraRender : public gl_app_test<W, H> {
     if (!g_app.device) return;
     root.shut_down();
     g_scene_proxie.render_targets[picture_target].texture.reset();
-    for (d3d_font* f : g_draw_2d.font_set_1) f->release_texture();
-    for (d3d_font* f : g_draw_2d.font_set_2) f->release_texture();
     g_app.color_scheme = saved_scheme_;
-    g_app.clear_texture_cache();
+    end_overlay_drawing();
     gl_app_test::TearDown();
   }
   std::vector<std::uint32_t> draw() { return draw_window_alone(&root); }

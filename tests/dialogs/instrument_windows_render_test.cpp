@@ -20,7 +20,7 @@
 #include "platform/resources.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "support/gl_fixture.h"
+#include "support/gl_overlay_fixture.h"
 #include "support/vehicle_frames.h"
 #include "support/window_clicks.h"
 #include "vehicle/vehicle.h"
@@ -46,8 +46,7 @@ class InstrumentWindowsRender : public gl_app_test<W, H> {
     if (IsSkipped()) return;
     saved_vehicle_ = g_scene.current_vehicle;
     saved_count_ = g_scene.vehicle_count;
-    set_overlay_test_states(*g_app.device, W, H);
-    g_draw_2d.alpha_limit = 255;
+    begin_overlay_drawing(W, H, false);
     root.fit_to_viewport();
     g_scene.main_camera.reset_transform();
     g_scene.main_camera.update_world();
@@ -74,9 +73,7 @@ class InstrumentWindowsRender : public gl_app_test<W, H> {
     g_scene_proxie.global_textures[texture_slot::head_up_panel].reset();
     g_scene_proxie.hud_pixel_shader.reset();
     root.shut_down();
-    for (d3d_font* f : g_draw_2d.font_set_1) f->release_texture();
-    for (d3d_font* f : g_draw_2d.font_set_2) f->release_texture();
-    g_app.clear_texture_cache();
+    end_overlay_drawing();
     gl_app_test::TearDown();
   }
   static void place(vehicle& v, float east, float north, float heading) {

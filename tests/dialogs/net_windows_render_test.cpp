@@ -15,7 +15,7 @@
 #include "net/net_session.h"
 #include "platform/files.h"
 #include "platform/gfx/image.h"
-#include "support/gl_fixture.h"
+#include "support/gl_overlay_fixture.h"
 #include "support/temp_tree.h"
 #include "support/window_clicks.h"
 #include "world/scene_proxie.h"
@@ -31,8 +31,7 @@ class NetWindowsRender : public gl_app_test<W, H> {
     if (IsSkipped()) return;
     saved_scheme_ = g_app.color_scheme;
     g_app.color_scheme = 0;
-    set_overlay_test_states(*g_app.device, W, H);
-    g_draw_2d.alpha_limit = 255;
+    begin_overlay_drawing(W, H, false);
     g_draw_2d.screen_scale_x = g_draw_2d.screen_scale_y = 1;
     g_draw_2d.create_fonts();
     root.style = style_menu_bar;
@@ -40,11 +39,9 @@ class NetWindowsRender : public gl_app_test<W, H> {
   void TearDown() override {
     if (!g_app.device) return;
     root.shut_down();
-    for (d3d_font* f : g_draw_2d.font_set_1) f->release_texture();
-    for (d3d_font* f : g_draw_2d.font_set_2) f->release_texture();
     g_app.color_scheme = saved_scheme_;
     g_window_session = &g_net_session;
-    g_app.clear_texture_cache();
+    end_overlay_drawing();
     gl_app_test::TearDown();
   }
   static int px_x(float x) { return static_cast<int>((x + 1) * 320); }

@@ -14,7 +14,7 @@
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"
-#include "support/gl_fixture.h"
+#include "support/gl_overlay_fixture.h"
 #include "support/window_clicks.h"
 #include "world/scene_proxie.h"
 
@@ -30,8 +30,7 @@ class SettingsRender : public gl_app_test<W, H> {
     saved_color_ = {g_scene_proxie.sea_color[0], g_scene_proxie.sea_color[1], g_scene_proxie.sea_color[2]};
     saved_worker_ = g_scene.terrain.worker_enabled;
     saved_shadow_ = g_app.use_shadow;
-    set_overlay_test_states(*g_app.device, W, H);
-    g_draw_2d.alpha_limit = 255;
+    begin_overlay_drawing(W, H, false);
     g_draw_2d.screen_scale_x = g_draw_2d.screen_scale_y = 1;
     root.set_frame(-1, -1, 1, 1, style_menu_bar);
     ASSERT_TRUE(g_scene.terrain.waves.make_plan());
@@ -40,12 +39,10 @@ class SettingsRender : public gl_app_test<W, H> {
     if (!g_app.device) return;
     root.shut_down();
     g_scene.terrain.waves.release_plan();
-    for (d3d_font* f : g_draw_2d.font_set_1) f->release_texture();
-    for (d3d_font* f : g_draw_2d.font_set_2) f->release_texture();
     for (int i = 0; i < 3; ++i) g_scene_proxie.sea_color[i] = saved_color_[static_cast<std::size_t>(i)];
     g_scene.terrain.worker_enabled = saved_worker_;
     g_app.use_shadow = saved_shadow_;
-    g_app.clear_texture_cache();
+    end_overlay_drawing();
     gl_app_test::TearDown();
   }
   std::vector<std::uint32_t> draw() { return draw_window_alone(&root); }

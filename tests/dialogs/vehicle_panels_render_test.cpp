@@ -16,7 +16,7 @@
 #include "gui/gui.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "support/gl_fixture.h"
+#include "support/gl_overlay_fixture.h"
 #include "support/window_clicks.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
@@ -40,8 +40,7 @@ class VehiclePanelsRender : public gl_app_test<W, H> {
     saved_heading_ = g_scene_proxie.camera_heading;
     saved_pitch_ = g_scene_proxie.camera_pitch;
     for (int i = 0; i < 3; ++i) saved_light_[i] = g_scene_proxie.light_color[i];
-    set_overlay_test_states(*g_app.device, W, H);
-    g_draw_2d.alpha_limit = 255;
+    begin_overlay_drawing(W, H, false);
     root.fit_to_viewport();
     boat.type = vehicle_type::boat;
     boat.size = 10;
@@ -64,9 +63,7 @@ class VehiclePanelsRender : public gl_app_test<W, H> {
     g_scene_proxie.camera_heading = saved_heading_;
     g_scene_proxie.camera_pitch = saved_pitch_;
     for (int i = 0; i < 3; ++i) g_scene_proxie.light_color[i] = saved_light_[i];
-    for (d3d_font* f : g_draw_2d.font_set_1) f->release_texture();
-    for (d3d_font* f : g_draw_2d.font_set_2) f->release_texture();
-    g_app.clear_texture_cache();
+    end_overlay_drawing();
     gl_app_test::TearDown();
   }
   gui_window* open(gui_window_proc proc) {

@@ -9,35 +9,18 @@
 #include <vector>
 
 #include "dialogs/vehicle_windows_fixture.h"
-#include "gui/d3d_font.h"
 #include "platform/gfx/image.h"
-#include "support/gl_fixture.h"
+#include "support/gl_overlay_fixture.h"
 
 namespace vehicle_windows_render_tests {
 
 constexpr int W = 640, H = 480;
 
-class VehicleWindowsRender : public vehicle_windows_test {
+class VehicleWindowsRender : public gl_overlay_test<vehicle_windows_test, W, H> {
  protected:
   void SetUp() override {
-    vehicle_windows_test::SetUp();
     g_gui.procs.vehicle_gallery = vehicle_gallery_window_proc;
-    g_app.device = open_gl_test_device(W, H);
-    if (!g_app.device) GTEST_SKIP() << "no X display";
-    set_overlay_test_states(*g_app.device, W, H);
-    g_draw_2d.alpha_limit = 255;
-    g_draw_2d.create_fonts();
-  }
-  void TearDown() override {
-    g_gui.clear();
-    if (g_app.device) {
-      for (d3d_font* f : g_draw_2d.font_set_1) if (f) f->release_texture();
-      for (d3d_font* f : g_draw_2d.font_set_2) if (f) f->release_texture();
-    }
-    g_app.clear_texture_cache();
-    vehicle_windows_test::TearDown();
-    g_app.device.reset();
-    close_gl_test_windows();
+    gl_overlay_test::SetUp();
   }
   // The vehicle's folder with a vehicle.jpg of one colour.
   void picture_of(const std::string& name, std::uint32_t colour) const {

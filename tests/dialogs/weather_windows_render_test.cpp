@@ -11,7 +11,7 @@
 #include "dialogs/weather_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
-#include "support/gl_fixture.h"
+#include "support/gl_overlay_fixture.h"
 #include "support/window_clicks.h"
 #include "world/scene_proxie.h"
 
@@ -32,19 +32,16 @@ class WeatherWindowRender : public gl_app_test<W, H> {
     saved_scheme_ = g_app.color_scheme;
     g_app.color_scheme = 0;
     saved_wind_[0] = g_scene_proxie.wind_speed, saved_wind_[1] = g_scene_proxie.wind_beta;
-    set_overlay_test_states(*g_app.device, W, H);
-    g_draw_2d.alpha_limit = 255;
+    begin_overlay_drawing(W, H, false);
     root.set_frame(-1, -1, 1, 1, style_panel);
     root.fit_to_viewport();
   }
   void TearDown() override {
     if (!g_app.device) return;
     root.shut_down();
-    for (d3d_font* f : g_draw_2d.font_set_1) f->release_texture();
-    for (d3d_font* f : g_draw_2d.font_set_2) f->release_texture();
     g_app.color_scheme = saved_scheme_;
     g_scene_proxie.set_wind(saved_wind_[0], saved_wind_[1]);
-    g_app.clear_texture_cache();
+    end_overlay_drawing();
     gl_app_test::TearDown();
   }
   std::vector<std::uint32_t> draw() { return draw_window_alone(&root); }

@@ -11,6 +11,7 @@
 #include "navigation/nav_format.h"
 #include "navigation/naval_map.h"
 #include "panels/panel.h"
+#include "platform/gfx/gl_device.h"
 #include "platform/window.h"
 #include "scene/scene.h"
 #include "support/gl_fixture.h"
@@ -97,6 +98,20 @@ TEST_F(ChartInTheProgram, TheMKeyOpensTheIslandsChartWithContoursAndTheLaunchAtI
       for (std::uint32_t bow : bow_colours) hull = hull || colour_near(c, three_quarters_over(bow, hull_colour), 6);
     }
   EXPECT_TRUE(hull) << "the launch's hull symbol at its place";
+}
+
+// The situation's load draws the chart's photographic picture once, off the frame: right after
+// it, the picture drawn there again links no program (its first drawing linked them, with the
+// uploads of the textures it reads, for over half a second), and the chart redraws its view.
+TEST_F(ChartInTheProgram, TheLoadPreparesThePhotographicPicturesPrograms) {
+  ASSERT_NE(g_scene.current_vehicle, nullptr) << g_app.log_text;
+  auto* gl = dynamic_cast<gfx::gl_device*>(g_app.device.get());
+  ASSERT_NE(gl, nullptr);
+  naval_map& m = g_naval_map_child;  // the main screen's chart, as the M key opens it
+  EXPECT_TRUE(m.picture_dirty) << "the chart draws its own view when it opens";
+  const std::size_t programs = gl->program_count();
+  m.prepare_picture();
+  EXPECT_EQ(gl->program_count(), programs) << "programs the picture linked after the load";
 }
 
 TEST_F(ChartInTheProgram, TheLaunchsPanelCarriesAChartOnTheRootObject) {
