@@ -222,9 +222,9 @@ void tick(gui_window* w) {
 }
 
 // The node's file name without its folders.
-const char* bare_name(const frame* node) {
-  if (!node) return nullptr;
-  const char* n = node->name.c_str();
+const char* bare_name(const std::string& name) {
+  if (name.empty()) return nullptr;
+  const char* n = name.c_str();
   const char* slash = std::strrchr(n, '\\');
   return slash ? slash + 1 : n;
 }
@@ -244,8 +244,8 @@ void custom_draw(gui_window* w) {
   const weapon* laser = g_scope.laser.get();
   if (laser && laser->lasing && !g_scene.current_vehicle) {
     const visual* beam = laser->beam.get();
-    const frame* hit = g_scene_proxie.last_hit_node;
-    const std::string text = ts::range_text(beam ? beam->beam_length : 0, bare_name(hit), hit ? hit->damage : 0);
+    const char* hit = bare_name(laser->hit_name);
+    const std::string text = ts::range_text(beam ? beam->beam_length : 0, hit, hit ? laser->hit_damage : 0);
     const float g = 255 * (1 - std::clamp(g_scene_proxie.light_color[1], 0.0f, 1.0f));
     const std::uint32_t grey = draw_2d::argb_of(g / 255, g / 255, g / 255, 1);
     d.draw_text_box_kind(-0.4f, -0.2f, 0.4f, -0.1f, text.c_str(), grey, 1, 1, font_bold, text_flag::centre);

@@ -111,6 +111,10 @@ class weapon {
        water_bomb = false, user_owned = false, in_flight = false, spraying = false, lasing = false, empty = false;
   std::int32_t rounds_fired = 0, max_rounds = 0, weapon_group = 0, next_ray_ms = 0, object_hits = 0;
   std::string name = "NULL";  // the weapon's folder name
+  // What the laser's last ray struck among the scenery's nodes: a copy, since the scene forgets
+  // the node at the end of the step and the range readout is drawn after it.
+  std::string hit_name;
+  std::int32_t hit_damage = 0;
   float drag = 0, dynamic_pressure = 0, altitude = 0, air_density = 0, heading = 0, pitch = 0;
   float flight_time = 0, spray_time = 0, speed = 0, damage = 0;
   float beta_base = 0, gama_base = 0, aim_beta = 0, aim_gama = 0, beta = 0, gama = 0;

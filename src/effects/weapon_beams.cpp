@@ -101,6 +101,9 @@ void weapon::update_laser() {
       const bool hit = w.resolve_weapon_hit(d, o, damage, dist, destroyed);
       // The resolver names the body of a vehicle it hit, and none for a scenery hit.
       const bool vehicle_hit = hit && w.hit_vehicle_frame;
+      const frame* struck_node = hit && !vehicle_hit ? w.last_hit_node : nullptr;
+      hit_name = struck_node ? struck_node->name : std::string();
+      hit_damage = struck_node ? struck_node->damage : 0;
       if (hit) {
         if (v) {
           v->flare_on = true;

@@ -161,11 +161,13 @@ TEST_F(Telescope, TheLaserFiresAtMostEveryTenthOfASecondAndNamesItsHit) {
   }
   EXPECT_GE(shots, 4);
   EXPECT_LE(shots, 6) << "26 ticks over 500 ms";
+  // The scene forgets its hit node at the end of each step, before the window is drawn, and the
+  // scenery may go with it: the readout keeps what the last ray struck.
+  g_scene_proxie.last_hit_node = nullptr;
+  delete_frame(lighthouse);
   overlay_record drawn;
   lay_out_window(w);
   EXPECT_TRUE(drawn.has("RANGE = 250.0 - Hit = lighthouse.x - 3"));
-  g_scene_proxie.last_hit_node = nullptr;
-  delete_frame(lighthouse);
 }
 
 TEST_F(Telescope, OneLaserHoweverOftenShownAndNoneLeftWhenTheGroupIsCleared) {
