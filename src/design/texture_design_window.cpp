@@ -237,7 +237,13 @@ void answered(gui_window& w) {
     reload_terrain_textures(g_scene);
   } else if (d.msgbox_tag == save_state) {
     // A second save while the first rewrite runs is left out: that rewrite holds the rules.
-    if (texture_rewrite::start(land())) p.status_text = "Saving [scenery.txt] and [txt.bmp]";
+    if (texture_rewrite::start(land())) {
+      p.status_text = "Saving [scenery.txt] and [txt.bmp]";
+    } else if (!texture_rewrite::running()) {
+      // No scenery under the camera (the map moved it away) or its folder out of reach.
+      p.status_text = "[scenery.txt] not saved";
+      g_app.log_message("Scenery texture rules: not saved, no scenery is loaded here or its folder cannot be written");
+    }
   }
 }
 

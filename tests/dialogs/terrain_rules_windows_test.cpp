@@ -213,6 +213,16 @@ TEST_F(TerrainRules, TwoQuickSavesStartOneRewriteOfBothFiles) {
   EXPECT_NE(tree.read("scenery/isle/scenery.txt").find("land8.jpg"), std::string::npos);
 }
 
+TEST_F(TerrainRules, ASaveWithNoSceneryLoadedSaysItWasNotSaved) {
+  ASSERT_NE(open(texture_design_window_proc), nullptr);
+  g_scene_proxie.scenery_name.clear();  // the camera moved off the scenery the window lists
+  g_scene_proxie.status_text.clear();
+  press("Save Changes");
+  answer_yes();
+  EXPECT_FALSE(texture_rewrite::running());
+  EXPECT_EQ(g_scene_proxie.status_text, "[scenery.txt] not saved");
+}
+
 TEST_F(TerrainRules, ActiveUponFlipsAreLostByChoosingAgainAndRemovalFreesTheSlot) {
   ASSERT_NE(open(vegetation_design_window_proc), nullptr);
   choose(1, "oak_array.dds");
