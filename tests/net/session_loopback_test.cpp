@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <netdb.h>
 
 #include "platform/byte_order.h"
 #include "support/enet_peer.h"
@@ -200,6 +201,14 @@ TEST_F(Session, AClosedLookupIsDroppedAndLocalhostIsFoundByTheSystemResolver) {
     EXPECT_FALSE(c.s->active);
     EXPECT_EQ(h.s->player_count, 1);
   }
+  // A system without a hosts file (a bare container) cannot name localhost at all: nothing of
+  // the session to check there.
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* found = nullptr;
+  const bool known = getaddrinfo("localhost", nullptr, &hints, &found) == 0;
+  if (found) freeaddrinfo(found);
+  if (!known) GTEST_SKIP() << "this system's resolver does not know localhost";
   copy& l = make("Lotte");
   ASSERT_TRUE(l.s->open(false, "Lotte", "localhost", std::to_string(port).c_str()));
   EXPECT_TRUE(poll([&] { return l.s->player_count == 2; })) << g_app.log_text;
