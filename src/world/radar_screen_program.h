@@ -3,4 +3,6 @@
 #pragma once
 #include "platform/gfx/resource.h"
 
-extern gfx::shader_ptr g_radar_screen_shader;
+// A holder that is never destroyed: the scene releases the program when it shuts down, which
+// can come from the exit handlers after this file's statics are gone (a lost display).
+extern gfx::shader_ptr& g_radar_screen_shader;

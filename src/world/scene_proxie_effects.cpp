@@ -23,7 +23,7 @@ void create_effect(const std::function<std::string(std::string_view)>& source, c
 
 }  // namespace
 
-gfx::shader_ptr g_radar_screen_shader;
+gfx::shader_ptr& g_radar_screen_shader = *new gfx::shader_ptr();
 
 void scene_proxie::load_effects() {
   struct program {
