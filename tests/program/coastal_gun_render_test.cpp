@@ -16,6 +16,7 @@
 #include "effects/weapon.h"
 #include "scene/scene.h"
 #include "scene_graph/mesh.h"
+#include "support/bay_launch_place.h"
 #include "support/program_start.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_effects.h"
@@ -49,31 +50,9 @@ class CoastalGun : public program_start {
     const double cos_lat = std::cos(gun_north * 3.14159265358979 / 180);
     const double east = gun_east + off_point * std::sin(gun_heading) / (metres_per_degree * cos_lat);
     const double north = gun_north + off_point * std::cos(gun_heading) / metres_per_degree;
-    const fs::path file = root / "situations" / "Kestrel Bay.txt";
-    std::ifstream in(file);
-    std::stringstream text;
-    bool launch = false, placed = false;
-    char number[32];
-    for (std::string line; std::getline(in, line);) {
-      if (line.find("[vehicle_name]") != std::string::npos) launch = line.rfind("launch", 0) == 0;
-      const bool camera = line.find("[camera_") != std::string::npos;
-      if ((launch && !placed) || camera) {
-        if (line.find("_east]") != std::string::npos) {
-          std::snprintf(number, sizeof number, "%.6f", east);
-          line = std::string(number) + (camera ? "\t[camera_east]" : "\t[vehicle_east]");
-        } else if (line.find("_north]") != std::string::npos) {
-          std::snprintf(number, sizeof number, "%.6f", north);
-          line = std::string(number) + (camera ? "\t[camera_north]" : "\t[vehicle_north]");
-        } else if (!camera && line.find("[vehicle_beta]") != std::string::npos) {
-          std::snprintf(number, sizeof number, "%.3f", gun_heading - 3.14159265358979);
-          line = std::string(number) + "\t[vehicle_beta]";
-          placed = true;
-        }
-      }
-      text << line << '\n';
-    }
-    in.close();
-    std::ofstream(file) << text.str();
+    char beta[32];
+    std::snprintf(beta, sizeof beta, "%.3f", gun_heading - 3.14159265358979);
+    test_support::place_bay_launch(root, east, north, beta);
   }
 };
 

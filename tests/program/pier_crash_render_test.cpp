@@ -21,6 +21,7 @@
 #include "platform/window.h"
 #include "scene/scene.h"
 #include "support/app_fixture.h"
+#include "support/bay_launch_place.h"
 #include "support/program_start.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
@@ -53,30 +54,7 @@ class PierCrash : public program_start {
 
   // The user's launch (and the camera) put off the pier's side, its bow east to it.
   void prepare_folder(const fs::path& root) override {
-    const fs::path file = root / "situations" / "Kestrel Bay.txt";
-    std::ifstream in(file);
-    std::stringstream text;
-    bool launch = false, placed = false;
-    char number[32];
-    for (std::string line; std::getline(in, line);) {
-      if (line.find("[vehicle_name]") != std::string::npos) launch = line.rfind("launch", 0) == 0;
-      const bool camera = line.find("[camera_") != std::string::npos;
-      if ((launch && !placed) || camera) {
-        if (line.find("_east]") != std::string::npos) {
-          std::snprintf(number, sizeof number, "%.6f", start_east());
-          line = std::string(number) + (camera ? "\t[camera_east]" : "\t[vehicle_east]");
-        } else if (line.find("_north]") != std::string::npos) {
-          std::snprintf(number, sizeof number, "%.6f", start_north());
-          line = std::string(number) + (camera ? "\t[camera_north]" : "\t[vehicle_north]");
-        } else if (!camera && line.find("[vehicle_beta]") != std::string::npos) {
-          line = "1.570796\t[vehicle_beta]";
-          placed = true;
-        }
-      }
-      text << line << '\n';
-    }
-    in.close();
-    std::ofstream(file) << text.str();
+    test_support::place_bay_launch(root, start_east(), start_north(), "1.570796");
   }
 
   // The newest burst of a kind in the scene's effects group.
