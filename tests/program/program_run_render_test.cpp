@@ -369,7 +369,9 @@ TEST_F(ProgramRun, TheFirstStartIsAboardTheLaunchWithItsHullInView) {
       << error;
   // The band below the middle, from 80 % to 95 % of the height: the sea is blue (far more blue
   // than red); the deck is teak (more red than blue), the hull and the fittings white or grey
-  // (red and blue alike, bright). The view keeps the horizon while the launch yaws on the swell,
+  // (bright, their blue at most a little above their red: lit or shaded, they take the sky's
+  // blue, 217 232 251 in the sun and 119 133 146 in shade, while the sea's blue stands 75 and
+  // more above its red). The view keeps the horizon while the launch yaws on the swell,
   // so its bow swings across the picture: the hull's middle is found in the band, must lie within
   // the middle two thirds of the width, and the boat must fill a 40 % wide window about it.
   const int y0 = info.height * 80 / 100, y1 = info.height * 95 / 100;
@@ -378,7 +380,7 @@ TEST_F(ProgramRun, TheFirstStartIsAboardTheLaunchWithItsHullInView) {
                                  static_cast<std::size_t>(x)];
     const int r = static_cast<int>(c >> 16 & 255), g = static_cast<int>(c >> 8 & 255), b = static_cast<int>(c & 255);
     const bool teak = r > b + 20;
-    const bool white_or_grey = (r + g + b) / 3 > 110 && b - r < 30;
+    const bool white_or_grey = (r + g + b) / 3 > 110 && b - r < 45;
     return teak || white_or_grey;
   };
   long long column_sum = 0, found = 0;
