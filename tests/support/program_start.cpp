@@ -17,6 +17,7 @@
 #include "scene_graph/mesh.h"
 #include "support/app_fixture.h"
 #include "support/program_folder.h"
+#include "vehicle/vehicle.h"
 #include "vehicle/vehicle_load.h"
 #include "world/scene_proxie.h"
 
@@ -207,12 +208,33 @@ void program_start::click_button(const gui_window* w, const char* text) {
   for (int i = 1; i <= w->rect_count; ++i)
     if (const gui_rect* q = w->rect_at(i); q->text && std::strcmp(q->text, text) == 0) r = q;
   ASSERT_NE(r, nullptr) << text;
+  click_rect(w, *r);
+}
+
+void program_start::click_rect(const gui_window* w, const gui_rect& r) {
   int x = 0, y = 0;
-  client_pixel(w, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2), x, y);
+  client_pixel(w, 0.5f * (r.x1 + r.x2), 0.5f * (r.y1 + r.y2), x, y);
   now_ += 1000;  // not a double click
   mouse(msg::mouse_move, 0, x, y);
   mouse(msg::left_down, mouse_flag_left, x, y);
   mouse(msg::left_up, 0, x, y);
+}
+
+void program_start::drag(int x, int y, int dx, int dy, int steps) {
+  now_ += 1000;
+  mouse(msg::mouse_move, 0, x, y);
+  mouse(msg::left_down, mouse_flag_left, x, y);
+  for (int i = 1; i <= steps; ++i) mouse(msg::mouse_move, mouse_flag_left, x + dx * i, y + dy * i);
+  mouse(msg::left_up, 0, x + dx * steps, y + dy * steps);
+}
+
+vehicle* program_start::tab_to_vehicle(const char* name, int frames) {
+  auto there = [name] { return g_scene.current_vehicle && std::strcmp(g_scene.current_vehicle->name, name) == 0; };
+  for (int i = 0; i < 12 && !there(); ++i) {
+    key(vk::tab);
+    step(frames);
+  }
+  return g_scene.current_vehicle;
 }
 
 void program_start::look_at(const vec3& p) {

@@ -17,7 +17,9 @@
 
 class frame;
 class gui_window;
+class gui_rect;
 class mesh;
+class vehicle;
 
 // Every mesh with a model in a node's subtree.
 void meshes_of(frame* f, std::vector<mesh*>& out);
@@ -85,6 +87,14 @@ class program_start : public ::testing::Test {
   // A click of the left button on the middle of a main-screen window's button (its last rect
   // with that text), through the main window, a second after the last.
   void click_button(const gui_window* w, const char* text);
+  // The same on the middle of one of its rects.
+  void click_rect(const gui_window* w, const gui_rect& r);
+  // A left drag through the main window, a second after the last click: a press at client pixel
+  // (x, y), `steps` moves of (dx, dy) each, a release where the last move ended.
+  void drag(int x, int y, int dx, int dy, int steps);
+  // Tab, with `frames` frame updates after each press, until the vehicle named `name` is the
+  // current one (12 presses at most): the current vehicle then, null without one.
+  vehicle* tab_to_vehicle(const char* name, int frames = 0);
   // The view keys turn the cockpit's view until the point is drawn near the middle of the screen.
   void look_at(const vec3& p);
 
