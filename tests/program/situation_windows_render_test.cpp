@@ -55,14 +55,6 @@ class SituationWindowsProgram : public program_start {
     draw();
     return open_window(select_situation_window_proc);
   }
-  void click_point(const gui_window* w, float x, float y) {
-    int px = 0, py = 0;
-    client_pixel(w, x, y, px, py);
-    now_ += 1000;
-    mouse(msg::mouse_move, 0, px, py);
-    mouse(msg::left_down, mouse_flag_left, px, py);
-    mouse(msg::left_up, 0, px, py);
-  }
 };
 
 TEST_F(SituationWindowsProgram, KestrelBayStartsAboardThenSaveAndLoadGoThroughTheSituationMenu) {

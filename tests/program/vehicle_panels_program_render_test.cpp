@@ -170,14 +170,7 @@ TEST_F(VehiclePanelsProgram, TheTelescopeInFreeCameraZoomsAndFiresItsLaser) {
   draw();
   const gui_rect* knob = scope->find_rect(kind_knob);
   ASSERT_NE(knob, nullptr);
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  client_pixel(scope, 0.5f * (knob->x1 + knob->x2), 0.5f * (knob->y1 + knob->y2), x0, y0);
-  client_pixel(scope, knob->x2 + 0.5f, knob->y2 + 0.5f, x1, y1);
-  now_ += 1000;
-  mouse(platform::msg::mouse_move, 0, x0, y0);
-  mouse(platform::msg::left_down, platform::mouse_flag_left, x0, y0);
-  mouse(platform::msg::mouse_move, platform::mouse_flag_left, x1, y1);
-  mouse(platform::msg::left_up, 0, x1, y1);
+  drag_point_to(scope, 0.5f * (knob->x1 + knob->x2), 0.5f * (knob->y1 + knob->y2), knob->x2 + 0.5f, knob->y2 + 0.5f);
   step(1);
   EXPECT_NEAR(cam.fov_value / cam.fov, 10, 0.01f);
   EXPECT_STREQ(scope->find_rect(kind_knob)->text, "X 10.0");

@@ -212,12 +212,27 @@ void program_start::click_button(const gui_window* w, const char* text) {
 }
 
 void program_start::click_rect(const gui_window* w, const gui_rect& r) {
+  click_point(w, 0.5f * (r.x1 + r.x2), 0.5f * (r.y1 + r.y2));
+}
+
+void program_start::click_point(const gui_window* w, float wx, float wy) {
   int x = 0, y = 0;
-  client_pixel(w, 0.5f * (r.x1 + r.x2), 0.5f * (r.y1 + r.y2), x, y);
+  client_pixel(w, wx, wy, x, y);
   now_ += 1000;  // not a double click
   mouse(msg::mouse_move, 0, x, y);
   mouse(msg::left_down, mouse_flag_left, x, y);
   mouse(msg::left_up, 0, x, y);
+}
+
+void program_start::drag_point_to(const gui_window* w, float x0, float y0, float x1, float y1) {
+  int ax = 0, ay = 0, bx = 0, by = 0;
+  client_pixel(w, x0, y0, ax, ay);
+  client_pixel(w, x1, y1, bx, by);
+  now_ += 1000;
+  mouse(msg::mouse_move, 0, ax, ay);
+  mouse(msg::left_down, mouse_flag_left, ax, ay);
+  mouse(msg::mouse_move, mouse_flag_left, bx, by);
+  mouse(msg::left_up, 0, bx, by);
 }
 
 void program_start::drag(int x, int y, int dx, int dy, int steps) {

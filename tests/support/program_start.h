@@ -87,8 +87,12 @@ class program_start : public ::testing::Test {
   // A click of the left button on the middle of a main-screen window's button (its last rect
   // with that text), through the main window, a second after the last.
   void click_button(const gui_window* w, const char* text);
-  // The same on the middle of one of its rects.
+  // The same on the middle of one of its rects, and at a point of the window.
   void click_rect(const gui_window* w, const gui_rect& r);
+  void click_point(const gui_window* w, float x, float y);
+  // A left drag through the main window from a point of a main-screen window to another in one
+  // move, a second after the last click.
+  void drag_point_to(const gui_window* w, float x0, float y0, float x1, float y1);
   // A left drag through the main window, a second after the last click: a press at client pixel
   // (x, y), `steps` moves of (dx, dy) each, a release where the last move ended.
   void drag(int x, int y, int dx, int dy, int steps);
