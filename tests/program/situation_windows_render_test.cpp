@@ -39,10 +39,6 @@ class SituationWindowsProgram : public program_start {
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
 
-  static gui_window* open_window(gui_window_proc proc) {
-    gui_window* w = g_gui.find_child_by_callback(proc);
-    return w && w->open ? w : nullptr;
-  }
   static bool aboard_the_launch() {
     const vehicle* v = g_scene.current_vehicle;
     return v && std::string(v->name) == "launch";

@@ -32,10 +32,6 @@ class VehicleWindowsProgram : public program_start {
   }
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
-  static gui_window* open_window(gui_window_proc proc) {
-    gui_window* w = g_gui.find_child_by_callback(proc);
-    return w && w->open ? w : nullptr;
-  }
   // The thumb of a slider dragged by the pointer past the right end of its track.
   void drag_to_end(const gui_window* slider) {
     const gui_rect* t = slider->find_rect(kind_h_thumb);

@@ -196,6 +196,11 @@ void program_start::choose(int menu, int entry) const {
   click_at(x, y);
 }
 
+gui_window* program_start::open_window(void (*proc)(gui_window*, int)) {
+  gui_window* w = g_gui.find_child_by_callback(proc);
+  return w && w->open ? w : nullptr;
+}
+
 void program_start::client_pixel(const gui_window* w, float x, float y, int& px, int& py) const {
   const scene_proxie& world = g_scene_proxie;
   const vec3 at = transform_coord({x, y, 0}, w->world * world.overlay_scale * world.overlay_world);

@@ -82,6 +82,8 @@ class program_start : public ::testing::Test {
   // A menu's entry (from 1): the pointer to the top edge over its title (0.3 wide each from the
   // left edge), down the menu (0.1 an entry) and a click.
   void choose(int menu, int entry) const;
+  // The main screen's window of that procedure when it is open; null otherwise.
+  static gui_window* open_window(void (*proc)(gui_window*, int));
   // The client pixel of a point of a main-screen window.
   void client_pixel(const gui_window* w, float x, float y, int& px, int& py) const;
   // A click of the left button on the middle of a main-screen window's button (its last rect
