@@ -19,6 +19,7 @@
 #include "scene_graph/frame.h"
 #include "support/gl_fixture.h"
 #include "support/radar_gl.h"
+#include "support/terrain_grid.h"
 #include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
 
@@ -50,19 +51,12 @@ class RadarSheetGl : public gl_app_test<64, 64> {
 
     land_ = std::make_unique<terrain>();
     terrain& t = *land_;
-    t.rows = t.cols = grid;
-    t.cell_size = cell;
-    t.elevations.reset(new std::int16_t[grid * grid]);
-    t.texture_map.reset(new std::uint8_t[grid * grid]());
     // A round island 80 m high at its top, sloping down through the water to 60 m deep.
-    for (int r = 0; r < grid; ++r)
-      for (int c = 0; c < grid; ++c) {
-        const float dx = static_cast<float>(c - 32), dz = static_cast<float>(r - 32);
-        const float h = 80 - 6 * std::sqrt(dx * dx + dz * dz);
-        t.elevations[r * grid + c] = static_cast<std::int16_t>(std::max(h, -60.0f));
-      }
-    for (auto& v : t.texture_volumes) v = solid_volume_texture(0xFF40C080);
-    t.dense_volume = solid_volume_texture(0xFF40C080);
+    set_test_grid(t, grid, cell, [](int r, int c) {
+      const float dx = static_cast<float>(c - 32), dz = static_cast<float>(r - 32);
+      return static_cast<int>(std::max(80 - 6 * std::sqrt(dx * dx + dz * dz), -60.0f));
+    });
+    set_solid_land(t, 0xFF40C080);
     t.build_tile_grid();
     t.update_level_of_detail();
 
