@@ -77,8 +77,7 @@ radar_picture plan_radar(const scene& s, const radar_state& r, float camera_x, f
       p.texts.name = line;
       std::snprintf(line, sizeof line, "%d kts", shown_value::whole(v->speed * 1.945));
       p.texts.speed = line;
-      std::snprintf(line, sizeof line, "%3.1f kft", 0.001 * v->altitude * 3.28084);
-      p.texts.altitude = line;
+      p.texts.altitude = shown_value::fixed(0.001 * v->altitude * 3.28084, 1) + " kft";
       std::snprintf(line, sizeof line, "%3.1f nm %d ~", static_cast<double>(d),
                     shown_value::whole(dialogs::heading_degrees(pi / 2 - a)));
       p.texts.distance = line;

@@ -80,12 +80,16 @@ bool is(const gui_window* w, panel_slot s) {
 // The vehicle each open panel lists; a vehicle put into the slot of another lists its own.
 std::unordered_map<const gui_window*, followed_vehicle> g_listed;
 
+// The right edge of the panel, its list and its buttons: the list's column holds the widest
+// weapon name of the program's folder ("flame_thrower") beside its scroll bar on a tall screen.
+constexpr float panel_right = 0.84f, column_right = 0.79f;
+
 void lay_out(gui_window* w) {
   w->clear();
   w->open = true;
-  w->set_frame(-0.7f, -0.75f, 0.75f, 0.77f, style_dialog);
+  w->set_frame(-0.7f, -0.75f, panel_right, 0.77f, style_dialog);
   const draw_2d& d = g_draw_2d;
-  w->set_position(d.screen_scale_x - 0.75f, d.screen_scale_y - 0.78f);
+  w->set_position(d.screen_scale_x - panel_right, d.screen_scale_y - 0.78f);
   w->set_title("WEAPONS PANEL");
   w->slots.fill(nullptr);
   if (gui_rect* bg = w->find_rect(kind_background)) {
@@ -96,7 +100,7 @@ void lay_out(gui_window* w) {
   // The title bar over the whole frame: the panel is dragged from anywhere. Its text stays at the
   // top left (centred on the bar it stood across the scope).
   if (gui_rect* title = w->find_rect(kind_title_bar)) {
-    title->set_corners(-0.7f, -0.75f, 0.75f, 0.77f);
+    title->set_corners(-0.7f, -0.75f, panel_right, 0.77f);
     title->filled = title->outlined = title->bevelled = false;
     title->text_centred = title->text_left = false;
   }
@@ -122,12 +126,12 @@ void lay_out(gui_window* w) {
   }
   w->add_child();
   gui_window* list = w->last_child();
-  list->set_frame(0.35f, 0.05f, 0.7f, 0.65f, style_list);
+  list->set_frame(0.35f, 0.05f, column_right, 0.65f, style_list);
   w->slots[p_list] = list;
   float top = 0.0f;
   for (auto [s, caption] : {std::pair{p_previous, "PREV"}, std::pair{p_next, "NEXT"}, std::pair{p_shoot, "SHOOT"},
                             std::pair{p_clear, "CLEAR"}}) {
-    gui_rect* r = w->add_rect(0.35f, top - 0.12f, 0.7f, top, kind_wide_picture_button);
+    gui_rect* r = w->add_rect(0.35f, top - 0.12f, column_right, top, kind_wide_picture_button);
     r->set_text(caption);
     g_draw_2d.load_resource_texture(227, r->picture, 1);
     w->slots[s] = r;

@@ -186,10 +186,12 @@ int percent(float fraction) { return whole(100.0 * fraction); }
 int percent_up(float fraction) { return whole(std::ceil(100.0 * fraction)); }
 
 void readouts(const hud_vehicle& h, bool attitude_picture, hud_surface& s) {
+  // The frames hold "-2.5 g" and a climb of five digits in the bold status font with a few
+  // pixels to spare on every side.
   textf(s, 0.75f, 0.71f, "%d", whole(h.vertical_speed * 196.8504));
-  s.rect(0.72f, 0.63f, 0.9f, 0.72f);
-  textf(s, -0.84f, 0.71f, "%3.1f g", finite_or_zero(h.g_load));
-  s.rect(-0.72f, 0.63f, -0.88f, 0.72f);
+  s.rect(0.72f, 0.62f, 0.94f, 0.73f);
+  textf(s, -0.91f, 0.71f, "%3.1f g", finite_or_zero(h.g_load));
+  s.rect(-0.72f, 0.62f, -0.94f, 0.73f);
   if (h.mach > 0.5f) textf(s, -0.9f, -0.52f, "Mach %4.2f", finite_or_zero(h.mach));
   if (h.selected_station != 0) {
     if (h.station_loaded) {

@@ -3,7 +3,9 @@
 // would never end for 1e30), and a value no int holds shows as 0 (its conversion is undefined).
 #pragma once
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 namespace shown_value {
 
@@ -35,6 +37,17 @@ inline int whole_degrees_0_359(double radians) {
   int d = whole(degrees_within_turn(radians));
   if (d < 0) d += 360;
   return d;
+}
+
+// `v` with `decimals` places (0 to 6) as printf rounds it, without the sign of a value that
+// rounds to zero: "0.0", never "-0.0". Not finite or beyond 1e15: "0" with its places.
+inline std::string fixed(double v, int decimals) {
+  if (!(std::fabs(v) < 1e15)) v = 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals < 0 ? 0 : decimals > 6 ? 6 : decimals, v);
+  std::string s(text);
+  if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+  return s;
 }
 
 }  // namespace shown_value

@@ -4,12 +4,13 @@
 // widened across the window. A caption that fits shows its whole width inside its rect; a
 // clipped one loses its end glyphs or runs over the edges. The lights panel for a boat and for an
 // aircraft (whose first two groups have other names); Navigation Settings' buttons, readouts and
-// labels; the point editors' buttons.
+// labels; the point editors' buttons; the weapons panel's list with the widest bundled weapon name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "support/gl_fixture.h"
 #include "support/window_clicks.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_effects.h"
 
 namespace captions_fit_render_test {
 
@@ -203,6 +205,68 @@ TEST_F(CaptionsFit, ThePointEditorsButtons) {
     expect_captions_fit(w, buttons, -e.half_width + 0.02f, e.half_width - 0.02f);
     root.close_child(e.proc);
   }
+}
+
+// A station that only names its weapon.
+struct named_station : weapon_station {
+  explicit named_station(std::string n) : name(std::move(n)) {}
+  const char* weapon_name() const override { return name.c_str(); }
+  std::string name;
+};
+
+TEST_F(CaptionsFit, TheWeaponsPanelsListShowsTheWidestBundledWeaponName) {
+  // The weapons folders of the laid-out program: any of them can be a vehicle's store.
+  std::string widest;
+  float widest_width = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(QUELMAR_RUNTIME_DIR) + "/weapons")) {
+    if (!e.is_directory()) continue;
+    const std::string name = e.path().filename().string();
+    float width = 0, height = 0;
+    g_draw_2d.text_extent(name.c_str(), false, width, height);
+    if (width > widest_width) widest = name, widest_width = width;
+  }
+  ASSERT_FALSE(widest.empty());
+  // The helicopter's stores, whose second name the list used to cut, and the widest.
+  std::vector<std::unique_ptr<named_station>> stations;
+  for (const char* name : {"water_drop", "water_bomb", widest.c_str()})
+    stations.push_back(std::make_unique<named_station>(name));
+  for (std::size_t i = 0; i < stations.size(); ++i) v.stations[i] = stations[i].get();
+  v.station_count = static_cast<int>(stations.size());
+
+  root.open_child(weapons_panel_window_proc, 0);
+  gui_window* w = root.find_child_by_callback(weapons_panel_window_proc);
+  ASSERT_NE(w, nullptr);
+  draw();  // the first draw lists the vehicle's stations
+  gui_window* list = w->find_child(style_list);
+  ASSERT_NE(list, nullptr);
+  std::vector<gui_rect*> lines;
+  for (int i = 1; i <= list->rect_count; ++i)
+    if (gui_rect* r = list->rect_at(i); r && r->kind == kind_list_line) lines.push_back(r);
+  ASSERT_EQ(lines.size(), stations.size());
+  EXPECT_STREQ(lines.back()->text, widest.c_str());
+  // Each name looked for across the whole list, its scroll bar's track too: it shows as wide as
+  // the font lays it out (the lines' white area is their contrast, so they are not measured
+  // alone on the panel's picture) and ends clear of the track.
+  const gui_rect* area = list->find_rect(kind_list_area);
+  const gui_rect* track = list->find_rect(kind_track);
+  ASSERT_TRUE(area && track);
+  const auto with = draw();
+  for (gui_rect* line : lines) {
+    SCOPED_TRACE(line->text);
+    const span in_place = text_columns(with, draw_without({line}), list, *line, area->x1, track->x2);
+    float width = 0, height = 0;
+    g_draw_2d.text_extent(line->text, false, width, height);
+    int left = 0, right = 0, laid_out = 0, y = 0;
+    pixel_of(list, area->x1, line->y1, left, y);
+    pixel_of(list, area->x1 + width, line->y1, laid_out, y);
+    pixel_of(list, area->x2, line->y1, right, y);
+    ASSERT_GT(laid_out - left, 40) << "the font lays the name out";
+    EXPECT_NEAR(in_place.width(), laid_out - left, 4) << "the whole name shows";
+    EXPECT_LT(in_place.last, right - edge) << "clear of the scroll bar";
+  }
+  root.close_child(weapons_panel_window_proc);
+  v.station_count = 0;
+  for (std::size_t i = 0; i < stations.size(); ++i) v.stations[i] = nullptr;
 }
 
 }  // namespace captions_fit_render_test

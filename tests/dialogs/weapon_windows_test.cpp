@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/dialogs.h"
@@ -163,6 +164,11 @@ TEST_F(WeaponWindows, RadarDescribesItsTargetAtAnyDistanceAndPlotsItOnlyWithinRa
   EXPECT_EQ(p.texts.altitude, "10.0 kft");
   EXPECT_EQ(p.texts.distance, "3.0 nm 0 ~");
   EXPECT_TRUE(p.texts.lock.empty());
+  // A height that rounds to zero shows without a sign.
+  for (auto [metres, shown] : {std::pair{-10.0f, "0.0 kft"}, std::pair{-20.0f, "-0.1 kft"}}) {
+    t.altitude = metres;
+    EXPECT_EQ(plan().texts.altitude, shown) << metres;
+  }
 
   ww::radar().range = 5;
   place(t, 3 * nm, 0);

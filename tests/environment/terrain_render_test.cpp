@@ -15,6 +15,7 @@
 #include "platform/gfx/effect.h"
 #include "platform/resources.h"
 #include "support/gl_fixture.h"
+#include "support/terrain_grid.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -76,19 +77,12 @@ class TerrainRender : public gl_device_test, public ::testing::WithParamInterfac
 
     land_ = std::make_unique<terrain>();
     terrain& t = *land_;
-    t.rows = t.cols = grid;
-    t.cell_size = cell;
-    t.elevations.reset(new std::int16_t[grid * grid]);
-    t.texture_map.reset(new std::uint8_t[grid * grid]());
-    for (int r = 0; r < grid; ++r)
-      for (int c = 0; c < grid; ++c) {
-        const bool island = r >= island_lo && r <= island_hi && c >= island_lo && c <= island_hi;
-        t.elevations[r * grid + c] = island ? 50 : -50;
-      }
-    for (auto& v : t.texture_volumes) v = volume(land_texel);
-    t.dense_volume = volume(land_texel);
-    t.bump_volume = volume(0xFF8080FF);  // flat: the bumps leave the normal as it is
-    t.dense_bump_volume = volume(0xFF8080FF);
+    set_test_grid(t, grid, cell, [](int r, int c) {
+      return r >= island_lo && r <= island_hi && c >= island_lo && c <= island_hi ? 50 : -50;
+    });
+    set_solid_land(t, land_texel);
+    t.bump_volume = solid_volume_texture(0xFF8080FF);  // flat: the bumps leave the normal as it is
+    t.dense_bump_volume = solid_volume_texture(0xFF8080FF);
     t.build_tile_grid();
     t.update_level_of_detail();
     for (int i = 0; i < 3; ++i) w.render_targets[18 + i].texture = shadow_map(GetParam().shadow);
@@ -140,17 +134,6 @@ class TerrainRender : public gl_device_test, public ::testing::WithParamInterfac
     gl_device_test::TearDown();
   }
 
-  gfx::texture_ptr volume(std::uint32_t texel) {
-    gfx::texture_ptr t;
-    EXPECT_EQ(g_app.device->create_volume_texture(1, 1, 1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, t),
-              gfx::ok);
-    gfx::locked_box lb;
-    if (t && t->lock_box(0, lb) == gfx::ok) {
-      std::memcpy(lb.bits, &texel, 4);
-      t->unlock_box(0);
-    }
-    return t;
-  }
   // A shadow map holding one value everywhere.
   gfx::texture_ptr shadow_map(float value) {
     gfx::texture_ptr t;

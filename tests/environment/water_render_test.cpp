@@ -14,6 +14,7 @@
 #include "platform/gfx/effect.h"
 #include "platform/resources.h"
 #include "support/gl_fixture.h"
+#include "support/terrain_grid.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -85,12 +86,7 @@ class WaterRender : public gl_device_test {
   // A 64 x 64 grid of 10 m cells: its western `land_columns` land at 50 m, the rest sea at -50 m.
   void cell_grid(int land_columns) {
     terrain& t = *land_;
-    t.rows = t.cols = 64;
-    t.cell_size = 10;
-    t.elevations.reset(new std::int16_t[64 * 64]);
-    t.texture_map.reset(new std::uint8_t[64 * 64]());
-    for (int r = 0; r < 64; ++r)
-      for (int c = 0; c < 64; ++c) t.elevations[r * 64 + c] = static_cast<std::int16_t>(c < land_columns ? 50 : -50);
+    set_test_grid(t, 64, 10, [land_columns](int, int c) { return c < land_columns ? 50 : -50; });
     t.build_tile_grid();
     t.update_level_of_detail();
   }

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,24 +21,13 @@
 #include "support/chart_fixture.h"
 #include "support/gl_fixture.h"
 #include "support/temp_tree.h"
+#include "support/terrain_grid.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {
 
 constexpr int picture_size = 1024;
-
-// A volume texture of one texel for the terrain's levels.
-gfx::texture_ptr volume(std::uint32_t texel) {
-  gfx::texture_ptr t;
-  EXPECT_EQ(g_app.device->create_volume_texture(1, 1, 1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, t), gfx::ok);
-  gfx::locked_box lb;
-  if (t && t->lock_box(0, lb) == gfx::ok) {
-    std::memcpy(lb.bits, &texel, 4);
-    t->unlock_box(0);
-  }
-  return t;
-}
 
 class ChartPicture : public chart_gl_test {
  protected:
@@ -140,17 +128,10 @@ TEST_F(ChartPicture, ThePhotographicPictureShowsTheLandLitAndTheSeaBottomInCyan)
   // 64 x 64 cells of 10 m: an island 50 m high in the middle, the bottom 50 m down about it.
   land_ = std::make_unique<terrain>();
   terrain& t = *land_;
-  constexpr int n = 64;
-  t.rows = t.cols = n;
-  t.cell_size = 10;
-  t.elevations.reset(new std::int16_t[n * n]);
-  t.texture_map.reset(new std::uint8_t[n * n]());
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) t.elevations[r * n + c] = r >= 16 && r < 48 && c >= 16 && c < 48 ? 50 : -50;
-  for (auto& v : t.texture_volumes) v = volume(0xFF40C080);
-  t.dense_volume = volume(0xFF40C080);
-  t.bump_volume = volume(0xFF8080FF);
-  t.dense_bump_volume = volume(0xFF8080FF);
+  set_test_grid(t, 64, 10, [](int r, int c) { return r >= 16 && r < 48 && c >= 16 && c < 48 ? 50 : -50; });
+  set_solid_land(t, 0xFF40C080);
+  t.bump_volume = solid_volume_texture(0xFF8080FF);
+  t.dense_bump_volume = solid_volume_texture(0xFF8080FF);
   t.build_tile_grid();
   t.update_level_of_detail();
   const kept before = now();

@@ -16,9 +16,9 @@
 #include "navigation/nav_scene.h"
 #include "navigation/naval_radar.h"
 #include "platform/gfx/state_block.h"
-#include "platform/resources.h"
 #include "scene_graph/frame.h"
 #include "support/gl_fixture.h"
+#include "support/radar_gl.h"
 #include "support/world_pixels.h"
 #include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
@@ -28,25 +28,9 @@ namespace {
 constexpr float half_extent = 1000;  // metres from the picture's centre to its edge
 constexpr float pi = 3.14159265f;
 
-// A level square (x1, z1)-(x2, z2) at height y, in whatever colour the pass's fog gives it.
-void draw_square(float x1, float z1, float x2, float z2, float y) {
-  gfx::device& d = *g_app.device;
-  d.set_transform(gfx::ts::world, mat4::identity());
-  d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
-  d.set_texture(0, nullptr);
-  gfx::material opaque;  // as the scene's materials: blending and the alpha test keep it
-  opaque.diffuse = opaque.ambient = {1, 1, 1, 1};
-  d.set_material(opaque);
-  d.set_vertex_shader(nullptr);
-  d.set_pixel_shader(nullptr);
-  d.set_fvf(gfx::fvf::xyz);
-  const vec3 corners[4] = {{x1, y, z1}, {x2, y, z1}, {x1, y, z2}, {x2, y, z2}};
-  d.draw_primitive_from_memory(gfx::primitive::triangle_strip, 2, corners, sizeof(vec3));
-}
-
 // An object of the scene's lists: a square roof.
 struct roof : frame {
-  void render() override { draw_square(-400, -200, -300, -100, 30); }
+  void render() override { draw_level_square(-400, -200, -300, -100, 30); }
 };
 
 class RadarPictureGl : public gl_app_test<64, 64> {
@@ -54,43 +38,21 @@ class RadarPictureGl : public gl_app_test<64, 64> {
   void SetUp() override {
     gl_app_test::SetUp();
     if (IsSkipped()) return;
-    scene_proxie& w = g_scene_proxie;
-    saved_scene_ = g_nav_scene;
-    saved_table_ = w.vehicle_table;
-    w.vehicle_table = nullptr;
-    w.create_render_targets();
-    std::string errors;
-    ASSERT_EQ(g_app.device->create_pixel_shader(platform::resource_text("shaders/radar.frag"), w.radar_pixel_shader,
-                                                &errors),
-              gfx::ok)
-        << errors;
-    for (int slot : {texture_slot::clutter_sea, texture_slot::clutter_rain}) {
-      saved_clutter_.push_back(w.global_textures[slot]);
-      w.global_textures[slot] = texture_of(0x00000000);
-    }
-    g_nav_scene = {};
+    world_.set_aside();
+    ASSERT_NO_FATAL_FAILURE(world_.load_sweep());
     nav_radar_scene& r = g_nav_scene.radar;
-    r.flat_terrain = [] { draw_square(-3000, -3000, 3000, 3000, 0); };
+    r.flat_terrain = [] { draw_level_square(-3000, -3000, 3000, 3000, 0); };
     r.terrain = [] {
-      draw_square(-3000, -3000, 3000, 3000, -10);  // the sea floor, under the sheet
-      draw_square(200, 300, 400, 500, 20);         // land
+      draw_level_square(-3000, -3000, 3000, 3000, -10);  // the sea floor, under the sheet
+      draw_level_square(200, 300, 400, 500, 20);         // land
     };
     r.object_lists = [this] { return std::array<frame*, 4>{nullptr, nullptr, nullptr, &object_}; };
   }
   void TearDown() override {
-    if (!IsSkipped()) {
-      scene_proxie& w = g_scene_proxie;
-      w.release_render_targets();
-      w.radar_pixel_shader.reset();
-      int i = 0;
-      for (int slot : {texture_slot::clutter_sea, texture_slot::clutter_rain}) w.global_textures[slot] = saved_clutter_[i++];
-      w.vehicle_table = saved_table_;
-      g_nav_scene = saved_scene_;
-    }
+    world_.restore();
     gl_app_test::TearDown();
   }
 
-  static gfx::texture_ptr texture_of(std::uint32_t argb) { return solid_texture(argb); }
   static const gfx::texture_ptr& target(int slot) {
     return g_scene_proxie.render_targets[static_cast<std::size_t>(slot)].texture;
   }
@@ -111,9 +73,7 @@ class RadarPictureGl : public gl_app_test<64, 64> {
   roof object_;  // the list "objects", drawn as one
 
  private:
-  nav_scene saved_scene_;
-  std::function<std::span<vehicle* const>()> saved_table_;
-  std::vector<gfx::texture_ptr> saved_clutter_;
+  radar_gl_world world_;
 };
 
 TEST_F(RadarPictureGl, ThePictureShowsBlackWaterGreyLandAndAWhiteObjectAndLeavesTheDeviceAsItWas) {

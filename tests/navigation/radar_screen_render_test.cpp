@@ -18,6 +18,7 @@
 #include "navigation/naval_radar.h"
 #include "platform/resources.h"
 #include "support/gl_fixture.h"
+#include "support/radar_gl.h"
 #include "support/window_clicks.h"
 #include "world/instrument_targets.h"
 #include "world/radar_screen_program.h"
@@ -34,37 +35,25 @@ class RadarScreenGl : public gl_app_test<W, H> {
     if (IsSkipped()) return;
     scene_proxie& w = g_scene_proxie;
     saved_radar_ = g_naval_radar_child;
-    saved_scene_ = g_nav_scene;
-    g_nav_scene = {};
     set_overlay_test_states(*g_app.device, W, H);
     root.fit_to_viewport();
-    w.create_render_targets();
+    world_.set_aside();
+    ASSERT_NO_FATAL_FAILURE(world_.load_sweep());
+    saved_scale_ = w.global_textures[texture_slot::radar_screen];
+    w.global_textures[texture_slot::radar_screen] = test_scale(64);
     std::string errors;
-    ASSERT_EQ(g_app.device->create_pixel_shader(platform::resource_text("shaders/radar.frag"), w.radar_pixel_shader,
-                                                &errors),
-              gfx::ok)
-        << errors;
     ASSERT_EQ(g_app.device->create_pixel_shader(platform::resource_text("shaders/radar_screen.frag"),
                                                 g_radar_screen_shader, &errors),
               gfx::ok)
         << errors;
-    for (int slot : {texture_slot::clutter_sea, texture_slot::clutter_rain, texture_slot::radar_screen})
-      saved_textures_.push_back(w.global_textures[slot]);
-    w.global_textures[texture_slot::clutter_sea] = w.global_textures[texture_slot::clutter_rain] =
-        solid_texture(0x00000000);
-    w.global_textures[texture_slot::radar_screen] = test_scale(64);
   }
   void TearDown() override {
     if (!IsSkipped()) {
       scene_proxie& w = g_scene_proxie;
       root.shut_down();
-      w.release_render_targets();
-      w.radar_pixel_shader.reset();
+      world_.restore();
       g_radar_screen_shader.reset();
-      int i = 0;
-      for (int slot : {texture_slot::clutter_sea, texture_slot::clutter_rain, texture_slot::radar_screen})
-        w.global_textures[slot] = saved_textures_[static_cast<std::size_t>(i++)];
-      g_nav_scene = saved_scene_;
+      w.global_textures[texture_slot::radar_screen] = saved_scale_;
       g_naval_radar_child = saved_radar_;
       for (d3d_font* f : g_draw_2d.font_set_1) f->release_texture();
       for (d3d_font* f : g_draw_2d.font_set_2) f->release_texture();
@@ -106,8 +95,8 @@ class RadarScreenGl : public gl_app_test<W, H> {
 
  private:
   naval_radar saved_radar_;
-  nav_scene saved_scene_;
-  std::vector<gfx::texture_ptr> saved_textures_;
+  radar_gl_world world_;
+  gfx::texture_ptr saved_scale_;
 };
 
 TEST_F(RadarScreenGl, TheScreenInOnePassLooksAsItsThreePasses) {

@@ -7,10 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,8 @@
 #include "navigation/naval_radar.h"
 #include "scene_graph/frame.h"
 #include "support/gl_fixture.h"
+#include "support/radar_gl.h"
+#include "support/terrain_grid.h"
 #include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
 
@@ -28,24 +28,10 @@ namespace radar_sheet_test {
 constexpr int grid = 64;    // cells a side
 constexpr float cell = 10;  // metres
 
-// A level square (x1, z1)-(x2, z2) at height y, in the colour of the pass's fog.
-void draw_roof(float x1, float z1, float x2, float z2, float y) {
-  gfx::device& d = *g_app.device;
-  d.set_transform(gfx::ts::world, mat4::identity());
-  d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
-  d.set_texture(0, nullptr);
-  gfx::material opaque;
-  opaque.diffuse = opaque.ambient = {1, 1, 1, 1};
-  d.set_material(opaque);
-  d.set_fvf(gfx::fvf::xyz);
-  const vec3 corners[4] = {{x1, y, z1}, {x2, y, z1}, {x1, y, z2}, {x2, y, z2}};
-  d.draw_primitive_from_memory(gfx::primitive::triangle_strip, 2, corners, sizeof(vec3));
-}
-
 struct roofs : frame {
   void render() override {
-    draw_roof(40, 40, 90, 90, -2);     // under the water: hidden
-    draw_roof(520, 520, 580, 580, 3);  // over the water: white
+    draw_level_square(40, 40, 90, 90, -2);     // under the water: hidden
+    draw_level_square(520, 520, 580, 580, 3);  // over the water: white
   }
 };
 
@@ -55,36 +41,25 @@ class RadarSheetGl : public gl_app_test<64, 64> {
     gl_app_test::SetUp();
     if (IsSkipped()) return;
     scene_proxie& w = g_scene_proxie;
-    saved_scene_ = g_nav_scene;
-    saved_table_ = w.vehicle_table;
     saved_white_ = w.global_textures[texture_slot::white];
     saved_levels_ = {w.water_level, w.outside_depth, w.origin_x, w.origin_y, w.origin_z};
-    w.vehicle_table = nullptr;
     w.water_level = 0;
     w.outside_depth = -100;
     w.origin_x = w.origin_y = w.origin_z = 0;
     w.global_textures[texture_slot::white] = solid_texture(0xFFFFFFFF);
-    w.create_render_targets();
+    world_.set_aside();
 
     land_ = std::make_unique<terrain>();
     terrain& t = *land_;
-    t.rows = t.cols = grid;
-    t.cell_size = cell;
-    t.elevations.reset(new std::int16_t[grid * grid]);
-    t.texture_map.reset(new std::uint8_t[grid * grid]());
     // A round island 80 m high at its top, sloping down through the water to 60 m deep.
-    for (int r = 0; r < grid; ++r)
-      for (int c = 0; c < grid; ++c) {
-        const float dx = static_cast<float>(c - 32), dz = static_cast<float>(r - 32);
-        const float h = 80 - 6 * std::sqrt(dx * dx + dz * dz);
-        t.elevations[r * grid + c] = static_cast<std::int16_t>(std::max(h, -60.0f));
-      }
-    for (auto& v : t.texture_volumes) v = volume(0xFF40C080);
-    t.dense_volume = volume(0xFF40C080);
+    set_test_grid(t, grid, cell, [](int r, int c) {
+      const float dx = static_cast<float>(c - 32), dz = static_cast<float>(r - 32);
+      return static_cast<int>(std::max(80 - 6 * std::sqrt(dx * dx + dz * dz), -60.0f));
+    });
+    set_solid_land(t, 0xFF40C080);
     t.build_tile_grid();
     t.update_level_of_detail();
 
-    g_nav_scene = {};
     nav_radar_scene& r = g_nav_scene.radar;
     r.terrain = [this] { land_->draw_tiles_simple(true); };
     r.object_lists = [this] { return std::array<frame*, 4>{nullptr, nullptr, nullptr, &roofs_}; };
@@ -93,30 +68,17 @@ class RadarSheetGl : public gl_app_test<64, 64> {
     if (!IsSkipped()) {
       scene_proxie& w = g_scene_proxie;
       land_.reset();
-      w.release_render_targets();
+      world_.restore();
       w.global_textures[texture_slot::white] = saved_white_;
-      w.vehicle_table = saved_table_;
       w.water_level = saved_levels_[0];
       w.outside_depth = saved_levels_[1];
       w.origin_x = saved_levels_[2];
       w.origin_y = saved_levels_[3];
       w.origin_z = saved_levels_[4];
-      g_nav_scene = saved_scene_;
     }
     gl_app_test::TearDown();
   }
 
-  static gfx::texture_ptr volume(std::uint32_t texel) {
-    gfx::texture_ptr t;
-    EXPECT_EQ(g_app.device->create_volume_texture(1, 1, 1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, t),
-              gfx::ok);
-    gfx::locked_box lb;
-    if (t && t->lock_box(0, lb) == gfx::ok) {
-      std::memcpy(lb.bits, &texel, 4);
-      t->unlock_box(0);
-    }
-    return t;
-  }
   // The picture rendered over the grid with `flat` as the water under everything.
   std::vector<std::uint32_t> picture(const std::function<void()>& flat) {
     g_nav_scene.radar.flat_terrain = flat;
@@ -138,8 +100,7 @@ class RadarSheetGl : public gl_app_test<64, 64> {
   roofs roofs_;
 
  private:
-  nav_scene saved_scene_;
-  std::function<std::span<vehicle* const>()> saved_table_;
+  radar_gl_world world_;
   gfx::texture_ptr saved_white_;
   std::array<float, 5> saved_levels_{};
 };

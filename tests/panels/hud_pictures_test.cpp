@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/draw_2d.h"
 #include "panels/hud_canvas.h"
 #include "panels/hud_pictures.h"
 
@@ -289,6 +290,63 @@ TEST_F(HudCanvas, TheHudIsBlackOnWhiteAndOddValuesFinish) {
   EXPECT_TRUE(dark);
   paint(v, true);
   EXPECT_EQ(picture_.get_pixel(150, 236), sky);
+}
+
+// The picture is 640 x 480 whatever the window's size (the window stretches it whole), so the
+// texts' boxes in the status font on it are those of every window: the load factor and vertical
+// speed readouts stay inside their frames clear of the 2-pixel lines, and no two texts overlap.
+TEST_F(HudCanvas, TheReadoutsStayInsideTheirFramesAndNoTextsOverlap) {
+  const auto* font = dynamic_cast<const platform::font*>(tools_.font.get());
+  ASSERT_NE(font, nullptr);
+  struct box {
+    int left, top, right, bottom;  // pixels, right and bottom outside
+  };
+  auto text_box = [&](const drawn& t) {
+    int w = 0, h = 0;
+    font->measure(t.text, w, h);
+    const int x = draw_2d::x_to_pixel(t.a), y = draw_2d::y_to_pixel(t.b);
+    return box{x, y, x + w, y + h};
+  };
+  const struct {
+    float g, climb;  // g, m/s
+    const char *g_text, *climb_text;
+  } cases[] = {{1, 0, "1.0 g", "0"}, {-2.5f, -45, "-2.5 g", "-8858"}, {9.9f, 60, "9.9 g", "11811"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.g_text);
+    hud_values v = with_vehicle(8);
+    v.vehicle.g_load = c.g;
+    v.vehicle.vertical_speed = c.climb;
+    v.vehicle.has_engine = true;
+    recording_surface s;
+    paint_hud_status(v, s);
+    for (const char* readout : {c.g_text, c.climb_text}) {
+      const drawn* t = s.text(readout);
+      ASSERT_NE(t, nullptr) << readout;
+      const box b = text_box(*t);
+      // Its frame: the rect round the text's top-left corner.
+      const drawn* frame = nullptr;
+      for (const auto& o : s.ops)
+        if (o.kind == "rect" && std::min(o.a, o.c) < t->a && std::max(o.a, o.c) > t->a && o.b < t->b && o.d > t->b)
+          frame = &o;
+      ASSERT_NE(frame, nullptr) << readout;
+      const int left = draw_2d::x_to_pixel(std::min(frame->a, frame->c)),
+                right = draw_2d::x_to_pixel(std::max(frame->a, frame->c)), top = draw_2d::y_to_pixel(frame->d),
+                bottom = draw_2d::y_to_pixel(frame->b);
+      EXPECT_GT(b.left, left + 2) << readout;
+      EXPECT_LT(b.right, right - 2) << readout;
+      EXPECT_GT(b.top, top + 1) << readout;
+      EXPECT_LT(b.bottom, bottom - 1) << readout;
+    }
+    std::vector<const drawn*> texts;
+    for (const auto& o : s.ops)
+      if (o.kind == "text" && !o.rolled) texts.push_back(&o);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      for (std::size_t j = i + 1; j < texts.size(); ++j) {
+        const box a = text_box(*texts[i]), b = text_box(*texts[j]);
+        EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+            << '"' << texts[i]->text << "\" and \"" << texts[j]->text << '"';
+      }
+  }
 }
 
 TEST(HudTexture, ThePictureIsCopiedAs565) {

@@ -59,12 +59,9 @@ class AdfKnobEndToEnd : public program_start {
 TEST_F(AdfKnobEndToEnd, TheDragTurnsTheJetsAdfCardAndTheTipShowsItsHeading) {
   ASSERT_NE(g_scene.current_vehicle, nullptr) << g_app.log_text;
   // ---- Tab until the jet is the current vehicle; the panel key shows its type's panel.
-  for (int i = 0; i < 12 && std::string(g_scene.current_vehicle->name) != "jet"; ++i) {
-    key(vk::tab);
-    step(2);
-    ASSERT_NE(g_scene.current_vehicle, nullptr);
-  }
-  ASSERT_STREQ(g_scene.current_vehicle->name, "jet");
+  const vehicle* jet = tab_to_vehicle("jet", 2);
+  ASSERT_NE(jet, nullptr);
+  ASSERT_STREQ(jet->name, "jet");
   key('P');
   step(10);
   ASSERT_TRUE(g_app.show_panel);

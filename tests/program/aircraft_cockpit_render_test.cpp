@@ -27,9 +27,7 @@ using AircraftCockpits = plain_program;
 TEST_F(AircraftCockpits, EachAircraftsCockpitViewShowsItsPanel) {
   for (const char* name : {"helicopter", "jet", "trainer"}) {
     SCOPED_TRACE(name);
-    for (int i = 0; i < 12 && !(g_scene.current_vehicle && std::string(g_scene.current_vehicle->name) == name); ++i)
-      key(vk::tab);
-    vehicle* v = g_scene.current_vehicle;
+    vehicle* v = tab_to_vehicle(name);
     ASSERT_NE(v, nullptr);
     ASSERT_STREQ(v->name, name);
     ASSERT_EQ(g_scene.main_camera.parent, v->view_frame) << "in its cockpit";

@@ -111,9 +111,7 @@ class CockpitWindowInstrumentsProgram : public program_start {
 
 TEST_F(CockpitWindowInstrumentsProgram, ThePanelFromTheJetsFolderOpensDrawsAndWorksEachWindow) {
   step(5);
-  for (int i = 0; i < 12 && !(g_scene.current_vehicle && std::string(g_scene.current_vehicle->name) == "jet"); ++i)
-    key(vk::tab);
-  vehicle* jet = g_scene.current_vehicle;
+  vehicle* jet = tab_to_vehicle("jet");
   ASSERT_NE(jet, nullptr);
   ASSERT_STREQ(jet->name, "jet");
   step(2);

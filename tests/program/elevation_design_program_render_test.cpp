@@ -45,12 +45,7 @@ class ElevationDesignProgram : public program_start {
   void click_tooltip(const char* tip) {
     for (int i = 1; i <= g_gui.rect_count; ++i)
       if (const gui_rect* r = g_gui.rect_at(i); r->tooltip && std::strcmp(r->tooltip, tip) == 0) {
-        int x = 0, y = 0;
-        client_pixel(&g_gui, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2), x, y);
-        now_ += 1000;
-        mouse(msg::mouse_move, 0, x, y);
-        mouse(msg::left_down, mouse_flag_left, x, y);
-        mouse(msg::left_up, 0, x, y);
+        click_rect(&g_gui, *r);
         return;
       }
     FAIL() << tip;

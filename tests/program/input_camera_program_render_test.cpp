@@ -35,10 +35,6 @@ class InputCameraProgram : public program_start {
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
 
-  gui_window* opened(gui_window_proc proc) {
-    gui_window* w = g_gui.find_child_by_callback(proc);
-    return w && w->open ? w : nullptr;
-  }
   // The menu entry chosen a second after the last action, and a frame to act on it.
   void menu(int title, int entry) {
     now_ += 1000;
@@ -53,7 +49,7 @@ TEST_F(InputCameraProgram, ToolsCameraShowsTheLaunchFromOutsideAndPanelsLoadsAno
   step(5);
   draw();
   menu(2, 5);  // Tools -> Camera
-  gui_window* w = opened(external_camera_window_proc);
+  gui_window* w = open_window(external_camera_window_proc);
   ASSERT_NE(w, nullptr) << "Tools -> Camera opens the External Camera";
   // From its first frames the orbit stands over the water, looking down on the launch.
   step(5);
@@ -102,7 +98,7 @@ TEST_F(InputCameraProgram, ToolsCameraShowsTheLaunchFromOutsideAndPanelsLoadsAno
 
   const std::string before = g_scene.last_panel_file;
   menu(2, 6);  // Tools -> Panels
-  gui_window* panels = opened(panel_selection_window_proc);
+  gui_window* panels = open_window(panel_selection_window_proc);
   ASSERT_NE(panels, nullptr) << "Tools -> Panels opens the Panel Selection";
   draw();
   gui_window* list = panels->find_child(style_list);
@@ -125,7 +121,7 @@ TEST_F(InputCameraProgram, AKeyBoundInTheKeyboardWindowWorksInTheSceneAndTheHelp
   step(5);
   draw();
   menu(5, 4);  // Options -> Keyboard
-  gui_window* w = opened(keyboard_buttons_window_proc);
+  gui_window* w = open_window(keyboard_buttons_window_proc);
   ASSERT_NE(w, nullptr) << "Options -> Keyboard opens the Keyboard buttons";
   draw();
   gui_window* list = w->find_child(style_list);
@@ -139,7 +135,7 @@ TEST_F(InputCameraProgram, AKeyBoundInTheKeyboardWindowWorksInTheSceneAndTheHelp
   step(1);
   EXPECT_FALSE(w->open);
   EXPECT_EQ(g_key_capture, nullptr);
-  EXPECT_NE(opened(joystick_buttons_window_proc), nullptr) << "the tab opens the Joystick buttons";
+  EXPECT_NE(open_window(joystick_buttons_window_proc), nullptr) << "the tab opens the Joystick buttons";
 
   g_scene.mouse.view_heading = 1;
   g_scene.mouse.view_pitch = -0.5f;
@@ -149,7 +145,7 @@ TEST_F(InputCameraProgram, AKeyBoundInTheKeyboardWindowWorksInTheSceneAndTheHelp
   EXPECT_EQ(g_scene.mouse.view_pitch, 0);
 
   menu(6, 1);  // Help -> Keys
-  gui_window* help = opened(keys_and_controls_window_proc);
+  gui_window* help = open_window(keys_and_controls_window_proc);
   ASSERT_NE(help, nullptr) << "Help -> Keys opens the keys help";
   const gui_window* text = help->find_child(style_text_window);
   ASSERT_NE(text, nullptr);
@@ -158,10 +154,10 @@ TEST_F(InputCameraProgram, AKeyBoundInTheKeyboardWindowWorksInTheSceneAndTheHelp
   g_input_manager.bind_key(81, 'J');
   key('J');
   step(1);
-  EXPECT_EQ(opened(keys_and_controls_window_proc), nullptr);
+  EXPECT_EQ(open_window(keys_and_controls_window_proc), nullptr);
   key('J');
   step(1);
-  EXPECT_NE(opened(keys_and_controls_window_proc), nullptr);
+  EXPECT_NE(open_window(keys_and_controls_window_proc), nullptr);
 }
 
 }  // namespace input_camera_program

@@ -45,10 +45,6 @@ class InstrumentWindowsProgram : public program_start {
   }
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
-  static gui_window* open_window(gui_window_proc proc) {
-    gui_window* w = g_gui.find_child_by_callback(proc);
-    return w && w->open ? w : nullptr;
-  }
   static bool green(std::uint32_t p) {
     const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
     return g > 180 && r < 90 && b < 90;
@@ -76,9 +72,7 @@ class InstrumentWindowsProgram : public program_start {
 
 TEST_F(InstrumentWindowsProgram, RadarWeaponsRadiosHudChatAndChartAboardTheJet) {
   step(5);
-  for (int i = 0; i < 12 && !(g_scene.current_vehicle && std::string(g_scene.current_vehicle->name) == "jet"); ++i)
-    key(vk::tab);
-  vehicle* jet = g_scene.current_vehicle;
+  vehicle* jet = tab_to_vehicle("jet");
   ASSERT_NE(jet, nullptr);
   ASSERT_STREQ(jet->name, "jet");
   ASSERT_GE(g_scene.vehicle_count, 2);
@@ -140,12 +134,7 @@ TEST_F(InstrumentWindowsProgram, RadarWeaponsRadiosHudChatAndChartAboardTheJet) 
   for (int i = 1, n = 0; i <= nav->rect_count && !select; ++i)
     if (const gui_rect* r = nav->rect_at(i); r->text && std::strcmp(r->text, "<< Select") == 0 && n++ == 1) select = r;
   ASSERT_NE(select, nullptr);
-  int sx = 0, sy = 0;
-  client_pixel(nav, 0.5f * (select->x1 + select->x2), 0.5f * (select->y1 + select->y2), sx, sy);
-  now_ += 1000;
-  mouse(msg::mouse_move, 0, sx, sy);
-  mouse(msg::left_down, mouse_flag_left, sx, sy);
-  mouse(msg::left_up, 0, sx, sy);
+  click_rect(nav, *select);
   int tuned = -1;
   ASSERT_TRUE(g_scene_proxie.get_tuned_navaid(tuned, 2)) << "NAV 1 took the VOR";
   EXPECT_EQ(tuned, vor);

@@ -202,12 +202,8 @@ TEST_F(LaunchOutside, TheCockpitSoleShowsAndTheSeaNeverDoesInTheWaves) {
 // The sloop under tow behind the second launch: its cockpit well (floor 0.85 in the hull's axes)
 // is open too, and its deck plane keeps the bay's waves out of it.
 TEST_F(LaunchOutside, TheSloopsCockpitFloorShowsAndTheSeaNeverDoesInTheWaves) {
-  for (int i = 0; i < 12 && std::string(g_scene.current_vehicle->name) != "sloop"; ++i) {
-    key(vk::tab);
-    step(2);
-    ASSERT_NE(g_scene.current_vehicle, nullptr);
-  }
-  vehicle* sloop = g_scene.current_vehicle;
+  vehicle* sloop = tab_to_vehicle("sloop", 2);
+  ASSERT_NE(sloop, nullptr);
   ASSERT_STREQ(sloop->name, "sloop");
   ASSERT_TRUE(sloop->hide_water);
   std::vector<mesh*> model;

@@ -49,15 +49,11 @@ class NetWindowsProgram : public program_start {
     for (const char* c = text; *c; ++c)
       main_wnd_proc(g_app.main_window, msg::character, static_cast<std::uintptr_t>(static_cast<unsigned char>(*c)), 0);
   }
-  // A click on the middle of a rect of a main-screen window, a second after the last.
+  // A click on the middle of a rect of a main-screen window where it shows (a list's line moved
+  // by its scroll), a second after the last.
   void click_rect(const gui_window* w, const gui_rect* r) {
     ASSERT_NE(r, nullptr);
-    int x = 0, y = 0;
-    client_pixel(w, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2) + r->offset_y, x, y);
-    now_ += 1000;
-    mouse(msg::mouse_move, 0, x, y);
-    mouse(msg::left_down, mouse_flag_left, x, y);
-    mouse(msg::left_up, 0, x, y);
+    click_point(w, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2) + r->offset_y);
   }
   // The field's text replaced by typing.
   void type_into(const gui_window* w, const gui_rect* field, const std::string& text) {

@@ -35,17 +35,21 @@ class ObjectDesignProgram : public program_start {
   }
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
+  // Design -> Objects after a few frames: its window, null when none opened.
+  gui_window* open_design_objects() {
+    step(5);
+    draw();
+    now_ += 1000;
+    choose(3, 5);
+    step(1);
+    return g_gui.find_child_by_callback(object_design_window_proc);
+  }
 };
 
 TEST_F(ObjectDesignProgram, DesignObjectsAddsDragsAndDeletesAHouseAndTheCloseBoxEndsIt) {
   scene_proxie& w = g_scene_proxie;
   ASSERT_TRUE(w.scenery_loaded) << g_app.log_text;
-  step(5);
-  draw();
-  now_ += 1000;
-  choose(3, 5);  // Design -> Objects
-  step(1);
-  gui_window* win = g_gui.find_child_by_callback(object_design_window_proc);
+  gui_window* win = open_design_objects();
   ASSERT_NE(win, nullptr) << "Design -> Objects opens the window";
   ASSERT_TRUE(win->open);
   // (The status line may already show the frame-rate warning of the loaded machine.)
@@ -69,11 +73,7 @@ TEST_F(ObjectDesignProgram, DesignObjectsAddsDragsAndDeletesAHouseAndTheCloseBox
   // A drag to the right over the view: the object follows along the ground.
   draw();
   made->camera_distance = 200;
-  const int x0 = W / 2, y0 = H / 2;
-  mouse(msg::mouse_move, 0, x0, y0);
-  mouse(msg::left_down, mouse_flag_left, x0, y0);
-  for (int i = 1; i <= 5; ++i) mouse(msg::mouse_move, mouse_flag_left, x0 + 10 * i, y0);
-  mouse(msg::left_up, 0, x0 + 50, y0);
+  drag(W / 2, H / 2, 10, 0, 5);
   const vec3 after = made->get_position();
   EXPECT_GT(length(vec3{after.x - before.x, 0, after.z - before.z}), 1) << "the drag moved it";
   float ground = 0;
@@ -86,12 +86,7 @@ TEST_F(ObjectDesignProgram, DesignObjectsAddsDragsAndDeletesAHouseAndTheCloseBox
 
   const gui_rect* close_box = win->find_rect(kind_close_box);
   ASSERT_NE(close_box, nullptr);
-  int cx = 0, cy = 0;
-  client_pixel(win, 0.5f * (close_box->x1 + close_box->x2), 0.5f * (close_box->y1 + close_box->y2), cx, cy);
-  now_ += 1000;
-  mouse(msg::mouse_move, 0, cx, cy);
-  mouse(msg::left_down, mouse_flag_left, cx, cy);
-  mouse(msg::left_up, 0, cx, cy);
+  click_rect(win, *close_box);
   EXPECT_FALSE(win->open);
   EXPECT_EQ(w.design_tool, 0);
 }
@@ -137,15 +132,6 @@ class DesignOnTheIsland : public ObjectDesignProgram {
     reset_input_state();
     ObjectDesignProgram::TearDown();
   }
-  // A left drag through the main window: a press at (x, y), `steps` moves of (dx, dy) each, a
-  // release.
-  void drag(int x, int y, int dx, int dy, int steps) {
-    now_ += 1000;
-    mouse(msg::mouse_move, 0, x, y);
-    mouse(msg::left_down, mouse_flag_left, x, y);
-    for (int i = 1; i <= steps; ++i) mouse(msg::mouse_move, mouse_flag_left, x + dx * i, y + dy * i);
-    mouse(msg::left_up, 0, x + dx * steps, y + dy * steps);
-  }
 };
 
 // The bundled island with the design window open: a house added at the view centre follows a
@@ -158,12 +144,7 @@ class DesignOnTheIsland : public ObjectDesignProgram {
 TEST_F(DesignOnTheIsland, AHouseIsMovedTurnedAndScaledBuoysArePickedAndAMooringBuoyDragged) {
   scene_proxie& w = g_scene_proxie;
   ASSERT_TRUE(w.scenery_loaded) << g_app.log_text;
-  step(5);
-  draw();
-  now_ += 1000;
-  choose(3, 5);  // Design -> Objects
-  step(1);
-  gui_window* win = g_gui.find_child_by_callback(object_design_window_proc);
+  gui_window* win = open_design_objects();
   ASSERT_TRUE(win && win->open);
   draw();  // the window laid out
   gui_window* files = win->find_child(style_list);
@@ -233,11 +214,7 @@ TEST_F(DesignOnTheIsland, AHouseIsMovedTurnedAndScaledBuoysArePickedAndAMooringB
   // what is drawn strictly inside.
   w.clear_selection();
   key_event(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
-  now_ += 1000;
-  mouse(msg::mouse_move, 0, bx - 12, by - 12);
-  mouse(msg::left_down, mouse_flag_left, bx - 12, by - 12);
-  for (int i = 1; i <= 4; ++i) mouse(msg::mouse_move, mouse_flag_left, bx - 12 + 6 * i, by - 12 + 6 * i);
-  mouse(msg::left_up, 0, bx + 12, by + 12);
+  drag(bx - 12, by - 12, 6, 6, 4);
   reset_input_state();
   EXPECT_TRUE(w.is_selected(buoy));
   EXPECT_FALSE(w.is_selected(house));
@@ -251,12 +228,7 @@ TEST_F(DesignOnTheIsland, AHouseIsMovedTurnedAndScaledBuoysArePickedAndAMooringB
   // The close box ends design mode.
   const gui_rect* close_box = win->find_rect(kind_close_box);
   ASSERT_NE(close_box, nullptr);
-  int cx = 0, cy = 0;
-  client_pixel(win, 0.5f * (close_box->x1 + close_box->x2), 0.5f * (close_box->y1 + close_box->y2), cx, cy);
-  now_ += 1000;
-  mouse(msg::mouse_move, 0, cx, cy);
-  mouse(msg::left_down, mouse_flag_left, cx, cy);
-  mouse(msg::left_up, 0, cx, cy);
+  click_rect(win, *close_box);
   ASSERT_EQ(w.design_tool, 0);
 
   // The moored submarine, current and seen from behind; one of its buoys that lies on the pier.

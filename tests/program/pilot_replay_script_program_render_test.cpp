@@ -42,10 +42,6 @@ class PilotReplayScriptProgram : public program_start {
     }
     return -1;
   }
-  static gui_window* window(gui_window_proc proc) {
-    gui_window* w = g_gui.find_child_by_callback(proc);
-    return w && w->open ? w : nullptr;
-  }
   static std::string title(const gui_window* w) {
     const gui_rect* t = w->find_rect(kind_title_bar);
     return t && t->text ? t->text : "";
@@ -57,12 +53,12 @@ TEST_F(PilotReplayScriptProgram, TheAKeyOpensThePilotOfTheVehicleAndTheTrainerTu
   ASSERT_STREQ(g_scene.current_vehicle->name, "launch");
   step(5);
   key('A');
-  gui_window* marine = window(marine_autopilot_window_proc);
+  gui_window* marine = open_window(marine_autopilot_window_proc);
   ASSERT_NE(marine, nullptr) << "the launch is a surface vehicle";
   draw();
   EXPECT_EQ(title(marine), "Auto Pilot - launch");
   key('A');
-  EXPECT_EQ(window(marine_autopilot_window_proc), nullptr) << "the key toggles";
+  EXPECT_EQ(open_window(marine_autopilot_window_proc), nullptr) << "the key toggles";
 
   const int trainer = index_of("trainer");
   ASSERT_GE(trainer, 0);
@@ -73,7 +69,7 @@ TEST_F(PilotReplayScriptProgram, TheAKeyOpensThePilotOfTheVehicleAndTheTrainerTu
   ASSERT_NE(v, nullptr);
   ASSERT_STREQ(v->name, "trainer");
   key('A');
-  gui_window* w = window(aviation_autopilot_window_proc);
+  gui_window* w = open_window(aviation_autopilot_window_proc);
   ASSERT_NE(w, nullptr);
   draw();
   EXPECT_EQ(title(w), "Auto Pilot - trainer");
@@ -102,7 +98,7 @@ TEST_F(PilotReplayScriptProgram, ReplayMovesEveryVehicleBackAndClosingLetsThemGo
   vehicle* launch = g_scene.current_vehicle;
   ASSERT_GT(launch->replay_count, 3);
   key(119);  // F8
-  gui_window* w = window(instant_replay_window_proc);
+  gui_window* w = open_window(instant_replay_window_proc);
   ASSERT_NE(w, nullptr);
   draw();
   const vec3 now_at = launch->mass_frame->get_position();
@@ -123,7 +119,7 @@ TEST_F(PilotReplayScriptProgram, ReplayMovesEveryVehicleBackAndClosingLetsThemGo
   step(20);
   EXPECT_LT(length(launch->mass_frame->get_position() - back_at), 1e-3f) << "held still while stopped";
   key(119);
-  EXPECT_EQ(window(instant_replay_window_proc), nullptr);
+  EXPECT_EQ(open_window(instant_replay_window_proc), nullptr);
   EXPECT_EQ(launch->replay_mode, 0);
   step(20);
   EXPECT_EQ(launch->replay_playing, 0);
@@ -139,7 +135,7 @@ TEST_F(PilotReplayScriptProgram, F7ListsThePatrolBoatsScriptWithItsRunningLine) 
   const vehicle* boat = g_scene.current_vehicle;
   ASSERT_EQ(boat, g_scene.vehicles[static_cast<std::size_t>(patrol)]);
   key(118);  // F7
-  gui_window* w = window(script_manager_window_proc);
+  gui_window* w = open_window(script_manager_window_proc);
   ASSERT_NE(w, nullptr);
   step(3);
   draw();

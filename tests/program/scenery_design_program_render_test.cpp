@@ -70,13 +70,6 @@ class SceneryDesignProgram : public program_start {
     int tried = 0, yellow = 0;
   };
   grid_points grid_drawn_at(const std::vector<std::uint32_t>& px, float altitude, float other) const;
-  void drag(int x, int y, int dx, int dy, int steps) {
-    now_ += 1000;
-    mouse(msg::mouse_move, 0, x, y);
-    mouse(msg::left_down, mouse_flag_left, x, y);
-    for (int i = 1; i <= steps; ++i) mouse(msg::mouse_move, mouse_flag_left, x + dx * i, y + dy * i);
-    mouse(msg::left_up, 0, x + dx * steps, y + dy * steps);
-  }
 };
 
 // A placed object as the user sees it: its model and where it stands in degrees.
@@ -485,12 +478,7 @@ TEST_F(SceneryDesignProgram, ARaisedSandBandIsDrawnOnTheShoreAndTheGridAtTheEdit
         << std::hex << before << " became " << after;
 
     // A click in Max Altitude shows the grid at its 50 m; the slider 8 steps down takes it to 10 m.
-    int fx = 0, fy = 0;
-    client_pixel(rules, 0.5f * (max_altitude->x1 + max_altitude->x2), 0.5f * (max_altitude->y1 + max_altitude->y2), fx, fy);
-    now_ += 1000;
-    mouse(msg::mouse_move, 0, fx, fy);
-    mouse(msg::left_down, mouse_flag_left, fx, fy);
-    mouse(msg::left_up, 0, fx, fy);
+    click_rect(rules, *max_altitude);
     ASSERT_TRUE(g_scene_proxie.grid_visible);
     EXPECT_FLOAT_EQ(g_scene_proxie.grid_height, 50);
     const grid_points shown = grid_drawn_at(draw(), 50, 10);

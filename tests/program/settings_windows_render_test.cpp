@@ -92,14 +92,7 @@ class SettingsProgram : public program_start {
     const gui_rect* t = s->find_rect(kind_h_thumb);
     const float x = t->x1 + t->offset_x + 0.03f, y = (t->y1 + t->y2) / 2;
     const float dx = (to - s->slider_value()) / t->value_scale;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    client_pixel(w, x, y, x0, y0);
-    client_pixel(w, x + dx, y, x1, y1);
-    now_ += 1000;
-    mouse(msg::mouse_move, 0, x0, y0);
-    mouse(msg::left_down, mouse_flag_left, x0, y0);
-    mouse(msg::mouse_move, mouse_flag_left, x1, y1);
-    mouse(msg::left_up, 0, x1, y1);
+    drag_point_to(w, x, y, x + dx, y);
   }
   // The sea's heights at a few points around the camera, lowest and highest.
   static void sea_span(float& low, float& high) {

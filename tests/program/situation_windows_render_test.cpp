@@ -39,10 +39,6 @@ class SituationWindowsProgram : public program_start {
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
 
-  static gui_window* open_window(gui_window_proc proc) {
-    gui_window* w = g_gui.find_child_by_callback(proc);
-    return w && w->open ? w : nullptr;
-  }
   static bool aboard_the_launch() {
     const vehicle* v = g_scene.current_vehicle;
     return v && std::string(v->name) == "launch";
@@ -54,14 +50,6 @@ class SituationWindowsProgram : public program_start {
     step(1);
     draw();
     return open_window(select_situation_window_proc);
-  }
-  void click_point(const gui_window* w, float x, float y) {
-    int px = 0, py = 0;
-    client_pixel(w, x, y, px, py);
-    now_ += 1000;
-    mouse(msg::mouse_move, 0, px, py);
-    mouse(msg::left_down, mouse_flag_left, px, py);
-    mouse(msg::left_up, 0, px, py);
   }
 };
 

@@ -48,10 +48,6 @@ class VehiclePanelsProgram : public program_start {
       if (const vehicle* v = s.vehicles[static_cast<std::size_t>(i)]; v && std::strcmp(v->name, name) == 0) return i;
     return -1;
   }
-  static gui_window* window(gui_window_proc proc) {
-    gui_window* w = g_gui.find_child_by_callback(proc);
-    return w && w->open ? w : nullptr;
-  }
   static bool on(const gui_window* w, const char* text) {
     for (int i = w->rect_count; i >= 1; --i)
       if (const gui_rect* r = w->rect_at(i); r && r->text && std::strcmp(r->text, text) == 0) return r->checked;
@@ -74,7 +70,7 @@ TEST_F(VehiclePanelsProgram, AboardTheMooredSubmarineTheDockDialogFreesItsLines)
   vehicle* sub = g_scene.current_vehicle;
   ASSERT_EQ(sub->get_cable_mask(), 15) << "moored by the situation";
   key('D');
-  gui_window* dock = window(docking_panel_window_proc);
+  gui_window* dock = open_window(docking_panel_window_proc);
   ASSERT_NE(dock, nullptr);
   draw();
   for (const char* line : {"Dock 1", "Dock 2", "Dock 3", "Dock 4"}) EXPECT_TRUE(on(dock, line)) << line;
@@ -86,7 +82,7 @@ TEST_F(VehiclePanelsProgram, AboardTheMooredSubmarineTheDockDialogFreesItsLines)
   EXPECT_FALSE(on(dock, "Dock 1"));
   click_button(dock, "Dock Points");
   step(2);
-  gui_window* points = window(docking_points_window_proc);
+  gui_window* points = open_window(docking_points_window_proc);
   ASSERT_NE(points, nullptr) << "request 44";
   draw();
   EXPECT_EQ(points->find_child(style_list)->count_list_lines(), 14);
@@ -101,7 +97,7 @@ TEST_F(VehiclePanelsProgram, ToolsLightsMasterSwitchesTheLaunchsLights) {
   now_ += 1000;
   choose(2, 10);  // Tools -> Lights
   step(1);
-  gui_window* lights = window(lights_panel_window_proc);
+  gui_window* lights = open_window(lights_panel_window_proc);
   ASSERT_NE(lights, nullptr);
   draw();
   const bool before = launch->cockpit_light != 0;
@@ -127,7 +123,7 @@ TEST_F(VehiclePanelsProgram, TheMenusAndAdjustOpenTheEditorsAndPanels) {
     now_ += 1000;
     choose(e.menu, e.entry);
     step(1);
-    EXPECT_NE(window(e.proc), nullptr) << e.menu << " " << e.entry;
+    EXPECT_NE(open_window(e.proc), nullptr) << e.menu << " " << e.entry;
     draw();
     if (e.proc == vehicle_views_window_proc)
       EXPECT_TRUE(g_vehicle_draw_steps.views_window_open) << "the views editor's marks";
@@ -137,12 +133,12 @@ TEST_F(VehiclePanelsProgram, TheMenusAndAdjustOpenTheEditorsAndPanels) {
   // Adjust Vehicles' "Adjust Box" (request 27).
   g_draw_2d.g_gui_request = 24;
   step(1);
-  gui_window* adjust = window(adjust_vehicles_window_proc);
+  gui_window* adjust = open_window(adjust_vehicles_window_proc);
   ASSERT_NE(adjust, nullptr);
   draw();
   click_button(adjust, "Adjust Box");
   step(2);
-  gui_window* box = window(bounding_box_window_proc);
+  gui_window* box = open_window(bounding_box_window_proc);
   ASSERT_NE(box, nullptr);
   draw();
   const gui_rect* title = box->find_rect(kind_title_bar);
@@ -165,19 +161,12 @@ TEST_F(VehiclePanelsProgram, TheTelescopeInFreeCameraZoomsAndFiresItsLaser) {
   step(1);
   look_at(target);
   key('T');
-  gui_window* scope = window(telescope_window_proc);
+  gui_window* scope = open_window(telescope_window_proc);
   ASSERT_NE(scope, nullptr);
   draw();
   const gui_rect* knob = scope->find_rect(kind_knob);
   ASSERT_NE(knob, nullptr);
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  client_pixel(scope, 0.5f * (knob->x1 + knob->x2), 0.5f * (knob->y1 + knob->y2), x0, y0);
-  client_pixel(scope, knob->x2 + 0.5f, knob->y2 + 0.5f, x1, y1);
-  now_ += 1000;
-  mouse(platform::msg::mouse_move, 0, x0, y0);
-  mouse(platform::msg::left_down, platform::mouse_flag_left, x0, y0);
-  mouse(platform::msg::mouse_move, platform::mouse_flag_left, x1, y1);
-  mouse(platform::msg::left_up, 0, x1, y1);
+  drag_point_to(scope, 0.5f * (knob->x1 + knob->x2), 0.5f * (knob->y1 + knob->y2), knob->x2 + 0.5f, knob->y2 + 0.5f);
   step(1);
   EXPECT_NEAR(cam.fov_value / cam.fov, 10, 0.01f);
   EXPECT_STREQ(scope->find_rect(kind_knob)->text, "X 10.0");

@@ -61,15 +61,6 @@ class VehiclePropertiesProgram : public program_start {
     draw();
     return window(vehicle_properties_window_proc);
   }
-  // A left click at a point of a window, a second after the last (not a double click).
-  void click_point(const gui_window* w, float wx, float wy) {
-    int x = 0, y = 0;
-    client_pixel(w, wx, wy, x, y);
-    now_ += 1000;
-    mouse(platform::msg::mouse_move, 0, x, y);
-    mouse(platform::msg::left_down, platform::mouse_flag_left, x, y);
-    mouse(platform::msg::left_up, 0, x, y);
-  }
   // The window's value field clicked, ready for typing.
   void click_field(const gui_window* w) {
     const gui_rect* f = w->find_rect(kind_edit_field);

@@ -32,24 +32,13 @@ class VehicleWindowsProgram : public program_start {
   }
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
-  static gui_window* open_window(gui_window_proc proc) {
-    gui_window* w = g_gui.find_child_by_callback(proc);
-    return w && w->open ? w : nullptr;
-  }
   // The thumb of a slider dragged by the pointer past the right end of its track.
   void drag_to_end(const gui_window* slider) {
     const gui_rect* t = slider->find_rect(kind_h_thumb);
     ASSERT_NE(t, nullptr);
     const float x = t->x1 + t->offset_x + 0.03f, y = 0.5f * (t->y1 + t->y2);
     const float dx = (255 - slider->slider_value()) / t->value_scale + 0.3f;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    client_pixel(slider->parent, x, y, x0, y0);
-    client_pixel(slider->parent, x + dx, y, x1, y1);
-    now_ += 1000;
-    mouse(platform::msg::mouse_move, 0, x0, y0);
-    mouse(platform::msg::left_down, platform::mouse_flag_left, x0, y0);
-    mouse(platform::msg::mouse_move, platform::mouse_flag_left, x1, y1);
-    mouse(platform::msg::left_up, 0, x1, y1);
+    drag_point_to(slider->parent, x, y, x + dx, y);
   }
 };
 

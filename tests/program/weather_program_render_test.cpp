@@ -36,15 +36,6 @@ class WeatherProgram : public program_start {
   std::int32_t frame_interval(int) const override { return 50; }
   std::int32_t draw_interval() const override { return 50; }
 
-  // A press and release of the left button at a point of a main-screen window.
-  void click_point(const gui_window* w, float x, float y) {
-    int px = 0, py = 0;
-    client_pixel(w, x, y, px, py);
-    now_ += 1000;  // not a double click
-    mouse(msg::mouse_move, 0, px, py);
-    mouse(msg::left_down, mouse_flag_left, px, py);
-    mouse(msg::left_up, 0, px, py);
-  }
   void click_middle(const gui_window* w, const gui_rect* r, float dy = 0) {
     click_point(w, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2) + dy);
   }
@@ -77,14 +68,7 @@ class WeatherProgram : public program_start {
     ASSERT_NE(s, nullptr);
     const gui_rect* t = s->find_rect(kind_h_thumb);
     ASSERT_NE(t, nullptr);
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    client_pixel(s, t->x1 + t->offset_x + 0.03f, 0.5f * (t->y1 + t->y2), x0, y0);
-    client_pixel(s, t->x1 - 0.1f, 0.5f * (t->y1 + t->y2), x1, y1);
-    now_ += 1000;
-    mouse(msg::mouse_move, 0, x0, y0);
-    mouse(msg::left_down, mouse_flag_left, x0, y0);
-    mouse(msg::mouse_move, mouse_flag_left, x1, y1);
-    mouse(msg::left_up, 0, x1, y1);
+    drag_point_to(s, t->x1 + t->offset_x + 0.03f, 0.5f * (t->y1 + t->y2), t->x1 - 0.1f, 0.5f * (t->y1 + t->y2));
     step(1);
   }
   // How far, on average, the upper half of the view lies from a colour (0..255 a channel).

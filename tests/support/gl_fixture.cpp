@@ -52,6 +52,17 @@ gfx::texture_ptr solid_texture(std::uint32_t argb) {
   return t;
 }
 
+gfx::texture_ptr solid_volume_texture(std::uint32_t argb) {
+  gfx::texture_ptr t;
+  EXPECT_EQ(g_app.device->create_volume_texture(1, 1, 1, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, t), gfx::ok);
+  gfx::locked_box lb;
+  if (t && t->lock_box(0, lb) == gfx::ok) {
+    std::memcpy(lb.bits, &argb, 4);
+    t->unlock_box(0);
+  }
+  return t;
+}
+
 void gl_device_test::SetUpTestSuite() { device_ = open_gl_test_device(width, height); }
 
 void gl_device_test::TearDownTestSuite() {

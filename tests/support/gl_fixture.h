@@ -21,6 +21,8 @@ void close_gl_test_windows();
 void set_overlay_test_states(gfx::device& d, int width, int height);
 // A managed texture of one texel of g_app.device in the colour (ARGB).
 gfx::texture_ptr solid_texture(std::uint32_t argb);
+// The same as a volume texture of one texel (the terrain's textures).
+gfx::texture_ptr solid_volume_texture(std::uint32_t argb);
 
 class gl_device_test : public ::testing::Test {
  public:

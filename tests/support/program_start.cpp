@@ -17,6 +17,7 @@
 #include "scene_graph/mesh.h"
 #include "support/app_fixture.h"
 #include "support/program_folder.h"
+#include "vehicle/vehicle.h"
 #include "vehicle/vehicle_load.h"
 #include "world/scene_proxie.h"
 
@@ -195,6 +196,11 @@ void program_start::choose(int menu, int entry) const {
   click_at(x, y);
 }
 
+gui_window* program_start::open_window(void (*proc)(gui_window*, int)) {
+  gui_window* w = g_gui.find_child_by_callback(proc);
+  return w && w->open ? w : nullptr;
+}
+
 void program_start::client_pixel(const gui_window* w, float x, float y, int& px, int& py) const {
   const scene_proxie& world = g_scene_proxie;
   const vec3 at = transform_coord({x, y, 0}, w->world * world.overlay_scale * world.overlay_world);
@@ -207,12 +213,48 @@ void program_start::click_button(const gui_window* w, const char* text) {
   for (int i = 1; i <= w->rect_count; ++i)
     if (const gui_rect* q = w->rect_at(i); q->text && std::strcmp(q->text, text) == 0) r = q;
   ASSERT_NE(r, nullptr) << text;
+  click_rect(w, *r);
+}
+
+void program_start::click_rect(const gui_window* w, const gui_rect& r) {
+  click_point(w, 0.5f * (r.x1 + r.x2), 0.5f * (r.y1 + r.y2));
+}
+
+void program_start::click_point(const gui_window* w, float wx, float wy) {
   int x = 0, y = 0;
-  client_pixel(w, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2), x, y);
+  client_pixel(w, wx, wy, x, y);
   now_ += 1000;  // not a double click
   mouse(msg::mouse_move, 0, x, y);
   mouse(msg::left_down, mouse_flag_left, x, y);
   mouse(msg::left_up, 0, x, y);
+}
+
+void program_start::drag_point_to(const gui_window* w, float x0, float y0, float x1, float y1) {
+  int ax = 0, ay = 0, bx = 0, by = 0;
+  client_pixel(w, x0, y0, ax, ay);
+  client_pixel(w, x1, y1, bx, by);
+  now_ += 1000;
+  mouse(msg::mouse_move, 0, ax, ay);
+  mouse(msg::left_down, mouse_flag_left, ax, ay);
+  mouse(msg::mouse_move, mouse_flag_left, bx, by);
+  mouse(msg::left_up, 0, bx, by);
+}
+
+void program_start::drag(int x, int y, int dx, int dy, int steps) {
+  now_ += 1000;
+  mouse(msg::mouse_move, 0, x, y);
+  mouse(msg::left_down, mouse_flag_left, x, y);
+  for (int i = 1; i <= steps; ++i) mouse(msg::mouse_move, mouse_flag_left, x + dx * i, y + dy * i);
+  mouse(msg::left_up, 0, x + dx * steps, y + dy * steps);
+}
+
+vehicle* program_start::tab_to_vehicle(const char* name, int frames) {
+  auto there = [name] { return g_scene.current_vehicle && std::strcmp(g_scene.current_vehicle->name, name) == 0; };
+  for (int i = 0; i < 12 && !there(); ++i) {
+    key(vk::tab);
+    step(frames);
+  }
+  return g_scene.current_vehicle;
 }
 
 void program_start::look_at(const vec3& p) {

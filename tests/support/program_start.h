@@ -17,7 +17,9 @@
 
 class frame;
 class gui_window;
+class gui_rect;
 class mesh;
+class vehicle;
 
 // Every mesh with a model in a node's subtree.
 void meshes_of(frame* f, std::vector<mesh*>& out);
@@ -80,11 +82,25 @@ class program_start : public ::testing::Test {
   // A menu's entry (from 1): the pointer to the top edge over its title (0.3 wide each from the
   // left edge), down the menu (0.1 an entry) and a click.
   void choose(int menu, int entry) const;
+  // The main screen's window of that procedure when it is open; null otherwise.
+  static gui_window* open_window(void (*proc)(gui_window*, int));
   // The client pixel of a point of a main-screen window.
   void client_pixel(const gui_window* w, float x, float y, int& px, int& py) const;
   // A click of the left button on the middle of a main-screen window's button (its last rect
   // with that text), through the main window, a second after the last.
   void click_button(const gui_window* w, const char* text);
+  // The same on the middle of one of its rects, and at a point of the window.
+  void click_rect(const gui_window* w, const gui_rect& r);
+  void click_point(const gui_window* w, float x, float y);
+  // A left drag through the main window from a point of a main-screen window to another in one
+  // move, a second after the last click.
+  void drag_point_to(const gui_window* w, float x0, float y0, float x1, float y1);
+  // A left drag through the main window, a second after the last click: a press at client pixel
+  // (x, y), `steps` moves of (dx, dy) each, a release where the last move ended.
+  void drag(int x, int y, int dx, int dy, int steps);
+  // Tab, with `frames` frame updates after each press, until the vehicle named `name` is the
+  // current one (12 presses at most): the current vehicle then, null without one.
+  vehicle* tab_to_vehicle(const char* name, int frames = 0);
   // The view keys turn the cockpit's view until the point is drawn near the middle of the screen.
   void look_at(const vec3& p);
 
