@@ -45,6 +45,28 @@ int screen_level(const float* errors, int levels, float pixel_scale, float dista
 // A cell index truncated toward zero, kept within int range.
 int cell_index(float v) { return static_cast<int>(std::clamp(std::trunc(v), -1.0e9f, 1.0e9f)); }
 
+// Whether the box [lo, hi] lies in the view as box_in_view tells it, and also whether it lies
+// wholly in it (every corner within every plane), so that a test of its parts can be spared:
+// 0 out of view, 1 partly in, 2 wholly in. A corner that is not a number is within no plane.
+int box_view_overlap(const vec3& lo, const vec3& hi, const mat4& view_projection) {
+  unsigned outside_all = 0x3F, outside_any = 0;
+  for (int k = 0; k < 8; ++k) {
+    const vec4 c = transform(vec3{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z}, view_projection);
+    unsigned out = 0;
+    if (c.x < -c.w) out |= 1;
+    if (c.x > c.w) out |= 2;
+    if (c.y < -c.w) out |= 4;
+    if (c.y > c.w) out |= 8;
+    if (c.z < 0) out |= 16;
+    if (c.z > c.w) out |= 32;
+    if (!(c.x >= -c.w && c.x <= c.w && c.y >= -c.w && c.y <= c.w && c.z >= 0 && c.z <= c.w)) out |= 64;
+    outside_all &= out;
+    outside_any |= out;
+  }
+  if (outside_all != 0) return 0;
+  return outside_any == 0 ? 2 : 1;
+}
+
 bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 std::uint32_t white_with_alpha(int alpha) { return (static_cast<std::uint32_t>(alpha) << 24) | 0x00FFFFFFu; }
@@ -125,10 +147,11 @@ void sea::draw_grid() {
     for (int b = -ring_count; b <= ring_count; ++b) {
       const float tx = static_cast<float>(b) * tile_size + centre_x;
       const float tz = static_cast<float>(a) * tile_size + centre_z;
-      if (!box_in_view({tx - patch_spread, level + patch_low, tz - patch_spread},
-                       {tx + tile_size + patch_spread, level + patch_high, tz + tile_size + patch_spread},
-                       view_projection))
-        continue;
+      const int overlap =
+          box_view_overlap({tx - patch_spread, level + patch_low, tz - patch_spread},
+                           {tx + tile_size + patch_spread, level + patch_high, tz + tile_size + patch_spread},
+                           view_projection);
+      if (overlap == 0) continue;
       const vec3 rel{camera.x - tx - half_tile, std::fabs(camera.y - level), camera.z - tz - half_tile};
       const float r = length(rel) / tile_size;
       const int distance_level = patch_level(r);
@@ -137,7 +160,8 @@ void sea::draw_grid() {
         const float qx = tx + static_cast<float>(q % bs) * block, qz = tz + static_cast<float>(q / bs) * block;
         const vec3 lo{qx - patch_spread, level + patch_low, qz - patch_spread};
         const vec3 hi{qx + block + patch_spread, level + patch_high, qz + block + patch_spread};
-        if (!box_in_view(lo, hi, view_projection)) continue;
+        // A patch wholly in view holds its blocks in view.
+        if (overlap == 1 && !box_in_view(lo, hi, view_projection)) continue;
         const vec3 nearest{camera.x - std::clamp(camera.x, qx, qx + block), camera.y - level,
                            camera.z - std::clamp(camera.z, qz, qz + block)};
         const float dist = length(nearest);
@@ -165,24 +189,32 @@ void sea::draw_grid() {
   for (bool lowered = true; lowered;) {
     lowered = false;
     const int rows = std::max(high_row - low_row, 0), columns = std::max(high_column - low_column, 0);
+    // Forward, then backward over the blocks; a block takes at most one level more than any
+    // neighbour in view.
     for (int pass = 0; pass < 2; ++pass) {
-      for (int k = 0; k < rows * columns; ++k) {
-        const int at = pass == 0 ? k : rows * columns - 1 - k;
-        const int row = low_row + at / columns, column = low_column + at % columns;
-        std::int8_t& l = level_at(row, column);
-        if (l < 0) continue;
-        auto limit = [&](int nr, int nc) {
-          if (nr < 0 || nc < 0 || nr >= side || nc >= side) return;
-          const std::int8_t other = level_at(nr, nc);
-          if (other >= 0 && l > other + 1) {
-            l = static_cast<std::int8_t>(other + 1);
+      const int step = pass == 0 ? 1 : -1;
+      const int first_row = pass == 0 ? low_row : high_row - 1;
+      const int first_column = pass == 0 ? low_column : high_column - 1;
+      for (int i = 0, row = first_row; i < rows; ++i, row += step) {
+        std::int8_t* line = &level_at(row, 0);
+        const std::int8_t* above = row > 0 ? line - side : nullptr;
+        const std::int8_t* below = row + 1 < side ? line + side : nullptr;
+        for (int k = 0, column = first_column; k < columns; ++k, column += step) {
+          const int l = line[column];
+          if (l < 0) continue;
+          int allowed = l;
+          auto limit = [&allowed](int other) {
+            if (other >= 0 && allowed > other + 1) allowed = other + 1;
+          };
+          if (above) limit(above[column]);
+          if (below) limit(below[column]);
+          if (column > 0) limit(line[column - 1]);
+          if (column + 1 < side) limit(line[column + 1]);
+          if (allowed < l) {
+            line[column] = static_cast<std::int8_t>(allowed);
             lowered = true;
           }
-        };
-        limit(row - 1, column);
-        limit(row + 1, column);
-        limit(row, column - 1);
-        limit(row, column + 1);
+        }
       }
     }
     for (int row = low_row; row < high_row; ++row) {
