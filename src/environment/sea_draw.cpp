@@ -81,12 +81,64 @@ void sea::set_draw_matrices(float x, float y, float z) {
   fx.effect->set_matrix(fx.g_mWorld, world);
 }
 
-void sea::set_wave_map(bool on) {
+void sea::set_wave_map(bool on, bool batched) {
   water_effect& fx = g_scene_proxie.water_effect;
   fx.effect->set_texture(fx.g_WaveMap, on ? wave_map : nullptr);
   const float repeat = texture_repeat != 0 ? texture_repeat : 1;
-  fx.effect->set_vector(fx.wave_map,
-                        vec4{1 / repeat, 0.5f / static_cast<float>(std::max(grid_size, 1)), on ? 1.0f : 0.0f, 0});
+  fx.effect->set_vector(fx.wave_map, vec4{1 / repeat, 0.5f / static_cast<float>(std::max(grid_size, 1)),
+                                          on ? 1.0f : 0.0f, batched ? 1.0f : 0.0f});
+}
+
+void sea::draw_batch(float centre_x, float level, float centre_z, float bump) {
+  gfx::device* d = g_app.device.get();
+  water_effect& fx = g_scene_proxie.water_effect;
+  const int n = grid_size;
+  std::uint32_t vertex_count = 0, index_count = 0;
+  for (const batch_patch& p : batch_) {
+    const auto side = static_cast<std::uint32_t>((n >> p.level) + 1);
+    vertex_count += side * side;
+    index_count += static_cast<std::uint32_t>(lattice_indices_[static_cast<std::size_t>(p.level)].size());
+  }
+  const auto patch_vertices = static_cast<std::size_t>((n + 1) * (n + 1));
+  if (!d || !batch_vertices || !batch_indices || !dynamic_vertices || index_count < 3 ||
+      dynamic_vertices->length() < patch_vertices * sizeof(sea_vertex))
+    return;
+  void* vbits = nullptr;
+  if (batch_vertices->lock(0, vertex_count * static_cast<std::uint32_t>(sizeof(sea_vertex)), vbits) != gfx::ok) return;
+  void* ibits = nullptr;
+  if (batch_indices->lock(0, index_count * 4, ibits) != gfx::ok) {
+    batch_vertices->unlock();
+    return;
+  }
+  const auto* patch = reinterpret_cast<const sea_vertex*>(dynamic_vertices->data());
+  auto* vertices = static_cast<sea_vertex*>(vbits);
+  auto* indices = static_cast<std::uint32_t*>(ibits);
+  std::uint32_t at = 0;
+  for (const batch_patch& p : batch_) {
+    const int step = 1 << p.level, side = (n >> p.level) + 1;
+    const float x = static_cast<float>(p.b) * tile_size, z = static_cast<float>(p.a) * tile_size;
+    const std::uint32_t base = at;
+    for (int i = 0; i < side; ++i) {
+      for (int j = 0; j < side; ++j) {
+        sea_vertex v = patch[static_cast<std::size_t>(i * step * (n + 1) + j * step)];
+        v.position.x += x;
+        v.position.z += z;
+        v.v1 = p.fade;
+        vertices[at++] = v;
+      }
+    }
+    for (std::uint32_t k : lattice_indices_[static_cast<std::size_t>(p.level)]) *indices++ = base + k;
+  }
+  batch_indices->unlock();
+  batch_vertices->unlock();
+  set_wave_map(wave_map != nullptr, true);
+  fx.effect->set_float(fx.bump_scale, bump);
+  set_draw_matrices(centre_x, level, centre_z);
+  fx.effect->commit_changes();
+  d->set_indices(batch_indices);
+  d->set_stream_source(0, batch_vertices, 0, sizeof(sea_vertex));
+  d->draw_indexed_primitive(gfx::primitive::triangle_list, 0, 0, vertex_count, 0, index_count / 3);
+  indices_drawn += index_count;
 }
 
 void sea::draw_adaptive() {
@@ -259,14 +311,12 @@ void sea::draw_grid() {
   struct unit_draw {
     int level, unit;
   };
+  batch_.clear();
+  std::uint32_t batch_vertex_count = 0, batch_index_count = 0;
   for (const patch_draw& p : patches_) {
     const int row0 = bs * (p.a + ring_count), column0 = bs * (p.b + ring_count);
     std::int8_t levels[patch_blocks];
     for (int q = 0; q < patch_blocks; ++q) levels[q] = level_at(row0 + q / bs, column0 + q % bs);
-    fx.effect->set_float(fx.bump_scale, sun_green * p.fade);
-    set_draw_matrices(static_cast<float>(p.b) * tile_size + centre_x, level,
-                      static_cast<float>(p.a) * tile_size + centre_z);
-    fx.effect->commit_changes();
     // Each unit in view once.
     unit_draw units[patch_blocks];
     int unit_count = 0;
@@ -297,6 +347,25 @@ void sea::draw_grid() {
         if (finer) ranges[range_count++] = {fan_start[l][unit][e], fan_count[l]};
       }
     }
+    // Wholly in view at one level and with no fans: into the batch, while it has room.
+    const int l0 = levels[0];
+    if (batch_vertices && batch_indices && l0 >= batch_level && range_count == unit_count &&
+        std::all_of(levels, levels + patch_blocks, [l0](std::int8_t l) { return l == l0; })) {
+      const auto lattice_side = static_cast<std::uint32_t>((n >> l0) + 1);
+      const auto lattice_vertices = lattice_side * lattice_side;
+      const auto lattice_indices = static_cast<std::uint32_t>(lattice_indices_[static_cast<std::size_t>(l0)].size());
+      if (lattice_indices > 0 && batch_vertex_count + lattice_vertices <= batch_vertex_capacity &&
+          batch_index_count + lattice_indices <= batch_index_capacity) {
+        batch_.push_back({p.a, p.b, l0, p.fade});
+        batch_vertex_count += lattice_vertices;
+        batch_index_count += lattice_indices;
+        continue;
+      }
+    }
+    fx.effect->set_float(fx.bump_scale, sun_green * p.fade);
+    set_draw_matrices(static_cast<float>(p.b) * tile_size + centre_x, level,
+                      static_cast<float>(p.a) * tile_size + centre_z);
+    fx.effect->commit_changes();
     std::sort(ranges, ranges + range_count);
     std::int32_t run_start = 0, run_count = 0;
     for (int k = 0; k < range_count; ++k) {
@@ -310,6 +379,8 @@ void sea::draw_grid() {
     }
     draw_range(run_start, run_count);
   }
+
+  if (!batch_.empty()) draw_batch(centre_x, level, centre_z, sun_green);
 
   // The far grid, with its full bump and its flat vertex normals.
   set_wave_map(false);
