@@ -108,6 +108,14 @@ bool sea::create() {
           dev->create_index_buffer(grid_index_capacity * 4, 0, gfx::format::index32, managed, grid_indices), __FILE__,
           __LINE__))
     return false;
+  if (!g_app.check_result(dev->create_vertex_buffer(batch_vertex_capacity * sizeof(sea_vertex), 0, sea_vertex_fvf,
+                                                    managed, batch_vertices),
+                          __FILE__, __LINE__))
+    return false;
+  if (!g_app.check_result(
+          dev->create_index_buffer(batch_index_capacity * 4, 0, gfx::format::index32, managed, batch_indices),
+          __FILE__, __LINE__))
+    return false;
   // Without it the patches shade with their vertex normals, as the far grid does.
   if (dev->create_texture(grid_size, grid_size, 1, 0, gfx::format::a32b32g32r32f, managed, wave_map) != gfx::ok) {
     g_app.log_message("Sea: no wave normal map; the waves shade with their mesh");
@@ -126,6 +134,8 @@ void sea::destroy() {
   dynamic_indices.reset();
   grid_vertices.reset();
   grid_indices.reset();
+  batch_vertices.reset();
+  batch_indices.reset();
   wave_map.reset();
   vertex_cell_x = {};
   vertex_cell_z = {};

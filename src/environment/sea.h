@@ -145,6 +145,17 @@ class sea {
   // patches' triangles can be coarser than the cells without losing the waves' shading. Missing
   // (no device, or a format the device lacks) the patches shade with their vertex normals.
   gfx::texture_ptr wave_map;
+  // Far patches drawn together: a patch wholly in view whose blocks all take one level of at
+  // least batch_level and need no fans has that level's vertices copied, moved to its place and
+  // with its bump fade in the second texture set's v, into one buffer drawn once after the other
+  // patches. A software renderer spends more on setting up a draw than on such a patch's few
+  // triangles, and the far ring holds hundreds of them. Patches past the buffer's room are drawn
+  // one by one.
+  static constexpr int batch_level = 3;
+  static constexpr int batch_vertex_capacity = 65536;
+  static constexpr int batch_index_capacity = 6 * batch_vertex_capacity;
+  gfx::vertex_buffer_ptr batch_vertices;
+  gfx::index_buffer_ptr batch_indices;
   gfx::vertex_buffer_ptr dynamic_vertices;
   gfx::index_buffer_ptr dynamic_indices;
   gfx::vertex_buffer_ptr grid_vertices;
@@ -246,8 +257,12 @@ class sea {
   wave_spectrum_params spectrum_params() const;
   // The sea's world transform at (x, y, z) into the water effect's matrices.
   void set_draw_matrices(float x, float y, float z);
-  // The water effect reads the wave map (on) or the vertex normals and foam (off).
-  void set_wave_map(bool on);
+  // The water effect reads the wave map (on) or the vertex normals and foam (off); `batched`:
+  // each vertex carries its patch's bump fade.
+  void set_wave_map(bool on, bool batched = false);
+  // Copies the batched patches into the batch buffers and draws them (wave map on, at the grid
+  // centre `centre_x`, `level`, `centre_z`).
+  void draw_batch(float centre_x, float level, float centre_z, float bump);
   bool created_ = false;
   // One near patch of the grid draw: its grid place (rows a along z, columns b along x), bump
   // fade and the distance of its nearest part in view.
@@ -258,6 +273,14 @@ class sea {
   // The grid draw's work lists, kept to spare allocations: the patches in view and the level
   // of every block (lowest first along z, then x; -1 out of view).
   std::vector<patch_draw> patches_;
+  // The patches of the batch draw, and each level's whole-patch quads (from batch_level) as
+  // indices into that level's own lattice of (n >> l) + 1 vertices a side.
+  struct batch_patch {
+    int a, b, level;
+    float fade;
+  };
+  std::vector<batch_patch> batch_;
+  std::array<std::vector<std::uint32_t>, lod_levels> lattice_indices_;
   std::vector<std::int8_t> block_levels_;
   // The error measure's work lists: each patch vertex's offset from its flat place (x, y, z
   // arrays, row i along x), its rows along j, and each column's place in its quad.

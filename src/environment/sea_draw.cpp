@@ -45,6 +45,28 @@ int screen_level(const float* errors, int levels, float pixel_scale, float dista
 // A cell index truncated toward zero, kept within int range.
 int cell_index(float v) { return static_cast<int>(std::clamp(std::trunc(v), -1.0e9f, 1.0e9f)); }
 
+// Whether the box [lo, hi] lies in the view as box_in_view tells it, and also whether it lies
+// wholly in it (every corner within every plane), so that a test of its parts can be spared:
+// 0 out of view, 1 partly in, 2 wholly in. A corner that is not a number is within no plane.
+int box_view_overlap(const vec3& lo, const vec3& hi, const mat4& view_projection) {
+  unsigned outside_all = 0x3F, outside_any = 0;
+  for (int k = 0; k < 8; ++k) {
+    const vec4 c = transform(vec3{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z}, view_projection);
+    unsigned out = 0;
+    if (c.x < -c.w) out |= 1;
+    if (c.x > c.w) out |= 2;
+    if (c.y < -c.w) out |= 4;
+    if (c.y > c.w) out |= 8;
+    if (c.z < 0) out |= 16;
+    if (c.z > c.w) out |= 32;
+    if (!(c.x >= -c.w && c.x <= c.w && c.y >= -c.w && c.y <= c.w && c.z >= 0 && c.z <= c.w)) out |= 64;
+    outside_all &= out;
+    outside_any |= out;
+  }
+  if (outside_all != 0) return 0;
+  return outside_any == 0 ? 2 : 1;
+}
+
 bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 std::uint32_t white_with_alpha(int alpha) { return (static_cast<std::uint32_t>(alpha) << 24) | 0x00FFFFFFu; }
@@ -59,12 +81,64 @@ void sea::set_draw_matrices(float x, float y, float z) {
   fx.effect->set_matrix(fx.g_mWorld, world);
 }
 
-void sea::set_wave_map(bool on) {
+void sea::set_wave_map(bool on, bool batched) {
   water_effect& fx = g_scene_proxie.water_effect;
   fx.effect->set_texture(fx.g_WaveMap, on ? wave_map : nullptr);
   const float repeat = texture_repeat != 0 ? texture_repeat : 1;
-  fx.effect->set_vector(fx.wave_map,
-                        vec4{1 / repeat, 0.5f / static_cast<float>(std::max(grid_size, 1)), on ? 1.0f : 0.0f, 0});
+  fx.effect->set_vector(fx.wave_map, vec4{1 / repeat, 0.5f / static_cast<float>(std::max(grid_size, 1)),
+                                          on ? 1.0f : 0.0f, batched ? 1.0f : 0.0f});
+}
+
+void sea::draw_batch(float centre_x, float level, float centre_z, float bump) {
+  gfx::device* d = g_app.device.get();
+  water_effect& fx = g_scene_proxie.water_effect;
+  const int n = grid_size;
+  std::uint32_t vertex_count = 0, index_count = 0;
+  for (const batch_patch& p : batch_) {
+    const auto side = static_cast<std::uint32_t>((n >> p.level) + 1);
+    vertex_count += side * side;
+    index_count += static_cast<std::uint32_t>(lattice_indices_[static_cast<std::size_t>(p.level)].size());
+  }
+  const auto patch_vertices = static_cast<std::size_t>((n + 1) * (n + 1));
+  if (!d || !batch_vertices || !batch_indices || !dynamic_vertices || index_count < 3 ||
+      dynamic_vertices->length() < patch_vertices * sizeof(sea_vertex))
+    return;
+  void* vbits = nullptr;
+  if (batch_vertices->lock(0, vertex_count * static_cast<std::uint32_t>(sizeof(sea_vertex)), vbits) != gfx::ok) return;
+  void* ibits = nullptr;
+  if (batch_indices->lock(0, index_count * 4, ibits) != gfx::ok) {
+    batch_vertices->unlock();
+    return;
+  }
+  const auto* patch = reinterpret_cast<const sea_vertex*>(dynamic_vertices->data());
+  auto* vertices = static_cast<sea_vertex*>(vbits);
+  auto* indices = static_cast<std::uint32_t*>(ibits);
+  std::uint32_t at = 0;
+  for (const batch_patch& p : batch_) {
+    const int step = 1 << p.level, side = (n >> p.level) + 1;
+    const float x = static_cast<float>(p.b) * tile_size, z = static_cast<float>(p.a) * tile_size;
+    const std::uint32_t base = at;
+    for (int i = 0; i < side; ++i) {
+      for (int j = 0; j < side; ++j) {
+        sea_vertex v = patch[static_cast<std::size_t>(i * step * (n + 1) + j * step)];
+        v.position.x += x;
+        v.position.z += z;
+        v.v1 = p.fade;
+        vertices[at++] = v;
+      }
+    }
+    for (std::uint32_t k : lattice_indices_[static_cast<std::size_t>(p.level)]) *indices++ = base + k;
+  }
+  batch_indices->unlock();
+  batch_vertices->unlock();
+  set_wave_map(wave_map != nullptr, true);
+  fx.effect->set_float(fx.bump_scale, bump);
+  set_draw_matrices(centre_x, level, centre_z);
+  fx.effect->commit_changes();
+  d->set_indices(batch_indices);
+  d->set_stream_source(0, batch_vertices, 0, sizeof(sea_vertex));
+  d->draw_indexed_primitive(gfx::primitive::triangle_list, 0, 0, vertex_count, 0, index_count / 3);
+  indices_drawn += index_count;
 }
 
 void sea::draw_adaptive() {
@@ -125,10 +199,11 @@ void sea::draw_grid() {
     for (int b = -ring_count; b <= ring_count; ++b) {
       const float tx = static_cast<float>(b) * tile_size + centre_x;
       const float tz = static_cast<float>(a) * tile_size + centre_z;
-      if (!box_in_view({tx - patch_spread, level + patch_low, tz - patch_spread},
-                       {tx + tile_size + patch_spread, level + patch_high, tz + tile_size + patch_spread},
-                       view_projection))
-        continue;
+      const int overlap =
+          box_view_overlap({tx - patch_spread, level + patch_low, tz - patch_spread},
+                           {tx + tile_size + patch_spread, level + patch_high, tz + tile_size + patch_spread},
+                           view_projection);
+      if (overlap == 0) continue;
       const vec3 rel{camera.x - tx - half_tile, std::fabs(camera.y - level), camera.z - tz - half_tile};
       const float r = length(rel) / tile_size;
       const int distance_level = patch_level(r);
@@ -137,7 +212,8 @@ void sea::draw_grid() {
         const float qx = tx + static_cast<float>(q % bs) * block, qz = tz + static_cast<float>(q / bs) * block;
         const vec3 lo{qx - patch_spread, level + patch_low, qz - patch_spread};
         const vec3 hi{qx + block + patch_spread, level + patch_high, qz + block + patch_spread};
-        if (!box_in_view(lo, hi, view_projection)) continue;
+        // A patch wholly in view holds its blocks in view.
+        if (overlap == 1 && !box_in_view(lo, hi, view_projection)) continue;
         const vec3 nearest{camera.x - std::clamp(camera.x, qx, qx + block), camera.y - level,
                            camera.z - std::clamp(camera.z, qz, qz + block)};
         const float dist = length(nearest);
@@ -165,24 +241,32 @@ void sea::draw_grid() {
   for (bool lowered = true; lowered;) {
     lowered = false;
     const int rows = std::max(high_row - low_row, 0), columns = std::max(high_column - low_column, 0);
+    // Forward, then backward over the blocks; a block takes at most one level more than any
+    // neighbour in view.
     for (int pass = 0; pass < 2; ++pass) {
-      for (int k = 0; k < rows * columns; ++k) {
-        const int at = pass == 0 ? k : rows * columns - 1 - k;
-        const int row = low_row + at / columns, column = low_column + at % columns;
-        std::int8_t& l = level_at(row, column);
-        if (l < 0) continue;
-        auto limit = [&](int nr, int nc) {
-          if (nr < 0 || nc < 0 || nr >= side || nc >= side) return;
-          const std::int8_t other = level_at(nr, nc);
-          if (other >= 0 && l > other + 1) {
-            l = static_cast<std::int8_t>(other + 1);
+      const int step = pass == 0 ? 1 : -1;
+      const int first_row = pass == 0 ? low_row : high_row - 1;
+      const int first_column = pass == 0 ? low_column : high_column - 1;
+      for (int i = 0, row = first_row; i < rows; ++i, row += step) {
+        std::int8_t* line = &level_at(row, 0);
+        const std::int8_t* above = row > 0 ? line - side : nullptr;
+        const std::int8_t* below = row + 1 < side ? line + side : nullptr;
+        for (int k = 0, column = first_column; k < columns; ++k, column += step) {
+          const int l = line[column];
+          if (l < 0) continue;
+          int allowed = l;
+          auto limit = [&allowed](int other) {
+            if (other >= 0 && allowed > other + 1) allowed = other + 1;
+          };
+          if (above) limit(above[column]);
+          if (below) limit(below[column]);
+          if (column > 0) limit(line[column - 1]);
+          if (column + 1 < side) limit(line[column + 1]);
+          if (allowed < l) {
+            line[column] = static_cast<std::int8_t>(allowed);
             lowered = true;
           }
-        };
-        limit(row - 1, column);
-        limit(row + 1, column);
-        limit(row, column - 1);
-        limit(row, column + 1);
+        }
       }
     }
     for (int row = low_row; row < high_row; ++row) {
@@ -227,14 +311,12 @@ void sea::draw_grid() {
   struct unit_draw {
     int level, unit;
   };
+  batch_.clear();
+  std::uint32_t batch_vertex_count = 0, batch_index_count = 0;
   for (const patch_draw& p : patches_) {
     const int row0 = bs * (p.a + ring_count), column0 = bs * (p.b + ring_count);
     std::int8_t levels[patch_blocks];
     for (int q = 0; q < patch_blocks; ++q) levels[q] = level_at(row0 + q / bs, column0 + q % bs);
-    fx.effect->set_float(fx.bump_scale, sun_green * p.fade);
-    set_draw_matrices(static_cast<float>(p.b) * tile_size + centre_x, level,
-                      static_cast<float>(p.a) * tile_size + centre_z);
-    fx.effect->commit_changes();
     // Each unit in view once.
     unit_draw units[patch_blocks];
     int unit_count = 0;
@@ -265,6 +347,25 @@ void sea::draw_grid() {
         if (finer) ranges[range_count++] = {fan_start[l][unit][e], fan_count[l]};
       }
     }
+    // Wholly in view at one level and with no fans: into the batch, while it has room.
+    const int l0 = levels[0];
+    if (batch_vertices && batch_indices && l0 >= batch_level && range_count == unit_count &&
+        std::all_of(levels, levels + patch_blocks, [l0](std::int8_t l) { return l == l0; })) {
+      const auto lattice_side = static_cast<std::uint32_t>((n >> l0) + 1);
+      const auto lattice_vertices = lattice_side * lattice_side;
+      const auto lattice_indices = static_cast<std::uint32_t>(lattice_indices_[static_cast<std::size_t>(l0)].size());
+      if (lattice_indices > 0 && batch_vertex_count + lattice_vertices <= batch_vertex_capacity &&
+          batch_index_count + lattice_indices <= batch_index_capacity) {
+        batch_.push_back({p.a, p.b, l0, p.fade});
+        batch_vertex_count += lattice_vertices;
+        batch_index_count += lattice_indices;
+        continue;
+      }
+    }
+    fx.effect->set_float(fx.bump_scale, sun_green * p.fade);
+    set_draw_matrices(static_cast<float>(p.b) * tile_size + centre_x, level,
+                      static_cast<float>(p.a) * tile_size + centre_z);
+    fx.effect->commit_changes();
     std::sort(ranges, ranges + range_count);
     std::int32_t run_start = 0, run_count = 0;
     for (int k = 0; k < range_count; ++k) {
@@ -278,6 +379,8 @@ void sea::draw_grid() {
     }
     draw_range(run_start, run_count);
   }
+
+  if (!batch_.empty()) draw_batch(centre_x, level, centre_z, sun_green);
 
   // The far grid, with its full bump and its flat vertex normals.
   set_wave_map(false);

@@ -312,6 +312,15 @@ void sea::build_grid_indices() {
       }
       lod_count[l][q] = at - lod_start[l][q];
     }
+    // The whole patch at this level in its own lattice, for the batch draw.
+    lattice_indices_[static_cast<std::size_t>(l)].clear();
+    if (l >= batch_level) {
+      const std::uint32_t lattice_row = static_cast<std::uint32_t>((n >> l) + 1);
+      for (std::int32_t k = lod_start[l][0]; k < at; ++k) {
+        const std::uint32_t v = out[k], i = (v / r) >> l, j = (v % r) >> l;
+        lattice_indices_[static_cast<std::size_t>(l)].push_back(i * lattice_row + j);
+      }
+    }
     // The fans: one triangle per quad along an edge, to the midpoint that a neighbour one level
     // finer has there.
     fan_count[l] = l > 0 ? 3 * side : 0;

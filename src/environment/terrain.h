@@ -427,4 +427,14 @@ class terrain : public sea {
   // when they last ran.
   std::vector<float> pass_inputs_;
   std::vector<float> current_pass_inputs() const;
+  // The water pictures' turns: what they were last drawn for (the camera, the side of the water,
+  // the targets and switches), and which of them is drawn next while they take turns.
+  std::vector<float> water_inputs_;
+  bool refraction_turn_ = false;
+  bool turn_taken_ = false;  // the last frame drew one of them only
+  // Whether the reflection and refraction may take turns this frame: both shown, the simulation
+  // running, and the view going on from the last frame's (`inputs` the water pictures' inputs of
+  // this frame).
+  bool water_pictures_take_turns(const std::vector<float>& inputs) const;
+  std::vector<float> current_water_inputs() const;
 };

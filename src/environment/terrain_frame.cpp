@@ -88,13 +88,64 @@ void terrain::prepare_render_passes() {
   auto run = [unchanged](const std::function<void()>& pass) {
     if (pass && !unchanged) pass();
   };
-  if (use_refmap && w.reflections_on) run(w.render_reflection_texture);
-  if (use_refrac && w.reflections_on) run(w.render_refraction_texture);
+  // The reflection and refraction pictures take turns while the view goes on smoothly: each is
+  // drawn every other frame and shown for two. The water's ripples shift what it reads from
+  // them by far more than a frame's motion of the view.
+  // Paused on a frame that drew one of them, the other is drawn too, so that both show the
+  // paused view.
+  std::vector<float> water_inputs = current_water_inputs();
+  const bool turns = water_pictures_take_turns(water_inputs);
+  water_inputs_ = std::move(water_inputs);
+  const bool reflection = use_refmap && w.reflections_on, refraction = use_refrac && w.reflections_on;
+  const bool catch_up = unchanged && turn_taken_;
+  if (reflection && (catch_up ? !refraction_turn_ : !(turns && refraction_turn_))) {
+    if (catch_up) w.render_reflection_texture();
+    else run(w.render_reflection_texture);
+  }
+  if (refraction && (catch_up ? refraction_turn_ : !(turns && !refraction_turn_))) {
+    if (catch_up) w.render_refraction_texture();
+    else run(w.render_refraction_texture);
+  }
+  turn_taken_ = turns;
+  refraction_turn_ = turns && !refraction_turn_;
   if (w.dense_altitude_active && w.update_height_maps) w.update_height_maps();
   if (w.shadows_on) run(w.render_shadow_cascades);
   if (g_app.night_vision || w.screen_copy_wanted) run(w.render_screen_texture);
   if (w.waves_on) run(w.render_shore_wake_texture);
   if (w.caustics_on) run(w.refresh_shadow_map);
+}
+
+std::vector<float> terrain::current_water_inputs() const {
+  const scene_proxie& w = g_scene_proxie;
+  std::vector<float> v;
+  if (w.camera_world) {
+    const mat4& cam = *w.camera_world;
+    v = {cam.m[3][0] + w.origin_x, cam.m[3][1] + w.origin_y, cam.m[3][2] + w.origin_z, cam.m[2][0], cam.m[2][1],
+         cam.m[2][2]};
+  }
+  v.insert(v.end(), {static_cast<float>(w.camera_above_water), static_cast<float>(w.reflections_on),
+                     static_cast<float>(w.night), static_cast<float>(w.caustics_on),
+                     static_cast<float>(use_refmap), static_cast<float>(use_refrac),
+                     static_cast<float>(use_objects_in_ref)});
+  for (int slot : {5, 6}) {
+    const auto id = reinterpret_cast<std::uintptr_t>(w.render_targets[static_cast<std::size_t>(slot)].texture.get());
+    v.insert(v.end(), {static_cast<float>(id & 0xFFFFFF), static_cast<float>((id >> 24) & 0xFFFFFF),
+                       static_cast<float>(id >> 48)});
+  }
+  return v;
+}
+
+bool terrain::water_pictures_take_turns(const std::vector<float>& inputs) const {
+  const scene_proxie& w = g_scene_proxie;
+  // The view goes on from the last frame's: the camera within a metre and a degree of it, so that
+  // what the older picture shows lies no further off than the ripples shift it anyway.
+  constexpr float steady_metres = 1, steady_cosine = 0.99985f;  // cos 1 degree
+  if (g_app.paused || !use_refmap || !use_refrac || !w.reflections_on || !w.camera_world) return false;
+  if (inputs.size() != water_inputs_.size() || inputs.size() < 6) return false;
+  if (!std::equal(inputs.begin() + 6, inputs.end(), water_inputs_.begin() + 6)) return false;
+  const vec3 moved{inputs[0] - water_inputs_[0], inputs[1] - water_inputs_[1], inputs[2] - water_inputs_[2]};
+  const float turned = inputs[3] * water_inputs_[3] + inputs[4] * water_inputs_[4] + inputs[5] * water_inputs_[5];
+  return length(moved) < steady_metres && turned > steady_cosine;
 }
 
 std::vector<float> terrain::current_pass_inputs() const {

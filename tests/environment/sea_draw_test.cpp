@@ -31,20 +31,25 @@ std::vector<float> numbers_after(const std::string& line, std::size_t words) {
   return v;
 }
 
-// One indexed draw with the water-effect values it was drawn with.
+// One indexed draw with the water-effect values it was drawn with; `batched`: its vertices carry
+// their patches' bump fades.
 struct sea_draw {
   std::uint32_t vertices = 0, start = 0, triangles = 0;
   float bump_scale = -1;
   vec3 translation{0, 0, 0};
+  bool batched = false;
 };
 
 std::vector<sea_draw> sea_draws() {
   std::vector<sea_draw> out;
   float bump = -1;
   vec3 t{0, 0, 0};
+  bool batched = false;
   for (const std::string& line : record_app_test::device_log()) {
     if (starts_with(line, "set_uniform bump_scale ")) {
       bump = numbers_after(line, 3).at(0);
+    } else if (starts_with(line, "set_uniform wave_map ")) {
+      batched = numbers_after(line, 3).at(3) > 0.5f;
     } else if (starts_with(line, "set_uniform_matrix g_mWorld ")) {
       const std::vector<float> m = numbers_after(line, 3);
       t = {m.at(12), m.at(13), m.at(14)};
@@ -53,7 +58,7 @@ std::vector<sea_draw> sea_draws() {
       int base, min_index;
       std::sscanf(line.c_str(), "draw_indexed_primitive %u %d %d %u %u %u", &type, &base, &min_index, &vertices, &start,
                   &count);
-      out.push_back({vertices, start, count, bump, t});
+      out.push_back({vertices, start, count, bump, t, batched});
     }
   }
   return out;
@@ -162,6 +167,7 @@ struct drawn_patch {
   float bump_scale = -1;
   float distance = 0;  // tiles from the camera to the centre
   std::size_t first_draw = 0;
+  int batched = -1;  // its place in the batch draw, or -1
 };
 
 // The unit of level l that block q lies in.
@@ -176,10 +182,72 @@ struct index_set {
   std::int32_t count;
 };
 
+// Reads the batch draw back into its patches: each is the lattice of its level's vertices of
+// the patch buffer, moved to its place whole tiles from the grid centre, with its bump fade in
+// the second set's v, and drawn with the quads that the patch buffer's index sets of that level
+// give the whole patch. Every block of such a patch is at that level, with no fans.
+void read_batch(const sea& s, const sea_draw& draw, std::size_t k, const vec3& camera,
+                std::map<patch_key, drawn_patch>& out) {
+  const int n = s.grid_size, row = n + 1;
+  const auto* batch = reinterpret_cast<const sea_vertex*>(s.batch_vertices->data());
+  const auto* indices = reinterpret_cast<const std::uint32_t*>(s.batch_indices->data()) + draw.start;
+  const auto* patch = reinterpret_cast<const sea_vertex*>(s.dynamic_vertices->data());
+  const auto* patch_indices = reinterpret_cast<const std::uint32_t*>(s.dynamic_indices->data());
+  std::uint32_t at = 0, index = 0;
+  for (int place = 0; at < draw.vertices; ++place) {
+    ASSERT_LT(at + 1, draw.vertices);
+    const vec3 t = batch[at].position - patch[0].position;
+    const patch_key key{static_cast<int>(std::lround(t.z / s.tile_size)), static_cast<int>(std::lround(t.x / s.tile_size))};
+    EXPECT_NEAR(t.x, static_cast<float>(key.b) * s.tile_size, 1e-2f);
+    EXPECT_NEAR(t.z, static_cast<float>(key.a) * s.tile_size, 1e-2f);
+    EXPECT_NEAR(t.y, 0, 1e-6f);
+    int level = -1;
+    for (int l = sea::batch_level; l < sea::lod_levels && level < 0; ++l)
+      if (length(batch[at + 1].position - t - patch[1 << l].position) < 1e-2f) level = l;
+    ASSERT_GE(level, 0) << "patch " << place << " of the batch is at no level";
+    const int step = 1 << level, side = (n >> level) + 1;
+    ASSERT_LE(at + static_cast<std::uint32_t>(side * side), draw.vertices);
+    const float fade = batch[at].v1;
+    for (int i = 0; i < side; ++i) {
+      for (int j = 0; j < side; ++j) {
+        const sea_vertex& v = batch[at + static_cast<std::uint32_t>(i * side + j)];
+        const sea_vertex& from = patch[i * step * row + j * step];
+        EXPECT_LT(length(v.position - t - from.position), 1e-2f) << i << "," << j;
+        EXPECT_EQ(v.normal, from.normal);
+        EXPECT_EQ(v.color, from.color);
+        EXPECT_EQ(v.u0, from.u0);
+        EXPECT_EQ(v.v0, from.v0);
+        EXPECT_EQ(v.u1, from.u1);
+        EXPECT_EQ(v.v1, fade);
+      }
+    }
+    const std::int32_t first = s.lod_start[level][0], count = s.lod_level_count(level);
+    ASSERT_LE(index + static_cast<std::uint32_t>(count), 3 * draw.triangles);
+    for (std::int32_t q = 0; q < count; ++q) {
+      const std::uint32_t v = patch_indices[first + q], i = v / static_cast<std::uint32_t>(row),
+                          j = v % static_cast<std::uint32_t>(row);
+      EXPECT_EQ(indices[index + static_cast<std::uint32_t>(q)],
+                at + (i >> level) * static_cast<std::uint32_t>(side) + (j >> level))
+          << "patch " << place << " index " << q;
+    }
+    drawn_patch& dp = out[key];
+    EXPECT_LT(dp.level[0], 0) << "a patch drawn twice";
+    std::fill(std::begin(dp.level), std::end(dp.level), level);
+    dp.bump_scale = draw.bump_scale * fade;
+    dp.distance = tiles_to_patch(s, camera, draw.translation + t);
+    dp.first_draw = k;
+    dp.batched = place;
+    at += static_cast<std::uint32_t>(side * side);
+    index += static_cast<std::uint32_t>(count);
+  }
+  EXPECT_EQ(at, draw.vertices);
+  EXPECT_EQ(index, 3 * draw.triangles);
+}
+
 // Reads the patch draws (all draws but the last, the far grid) back into block levels and
 // fans; each draw must be index sets one after the other (sets next in the buffer are one
 // draw), else the test fails, and so does a block drawn twice or two draws of a patch that
-// could have been one.
+// could have been one. The batch draw is read by read_batch.
 std::map<patch_key, drawn_patch> read_patches(const sea& s, const std::vector<sea_draw>& d, const vec3& centre,
                                               const vec3& camera) {
   std::map<std::int32_t, index_set> sets;  // by start
@@ -193,6 +261,11 @@ std::map<patch_key, drawn_patch> read_patches(const sea& s, const std::vector<se
   std::map<patch_key, std::set<std::pair<std::uint32_t, std::uint32_t>>> ranges;  // start, end
   for (std::size_t k = 0; k + 1 < d.size(); ++k) {
     const sea_draw& p = d[k];
+    if (p.batched) {
+      EXPECT_EQ(p.translation, centre);
+      read_batch(s, p, k, camera, out);
+      continue;
+    }
     EXPECT_EQ(p.vertices, 16641u);
     const float fa = (p.translation.z - centre.z) / s.tile_size, fb = (p.translation.x - centre.x) / s.tile_size;
     const patch_key key{static_cast<int>(std::lround(fa)), static_cast<int>(std::lround(fb))};
@@ -267,7 +340,9 @@ TEST_F(SeaDraw, PatchesInViewNearestFirstThenTheFarGrid) {
   std::uint32_t indices = s.grid_index_count;
   for (std::size_t k = 0; k + 1 < d.size(); ++k) indices += 3 * d[k].triangles;
   EXPECT_EQ(s.indices_drawn, indices);
-  std::vector<std::pair<std::size_t, float>> order;
+  // The patches drawn one by one, and those of the batch (the far ones wholly in view at one
+  // level of batch_level or coarser): each nearest first.
+  std::vector<std::pair<std::size_t, float>> order, batch_order;
   int under_camera = 0;
   for (const auto& [key, p] : patches) {
     const float z_far = far.translation.z + static_cast<float>(key.a + 1) * s.tile_size;
@@ -278,7 +353,12 @@ TEST_F(SeaDraw, PatchesInViewNearestFirstThenTheFarGrid) {
       }
     }
     EXPECT_NEAR(p.bump_scale, 0.6f * std::max(1 - 0.75f * p.distance / 15, 0.0f), 1e-5f);
-    order.push_back({p.first_draw, p.distance});
+    if (p.batched >= 0) {
+      EXPECT_GE(p.level[0], sea::batch_level);
+      batch_order.push_back({static_cast<std::size_t>(p.batched), p.distance});
+    } else {
+      order.push_back({p.first_draw, p.distance});
+    }
     const float x = far.translation.x + static_cast<float>(key.b) * s.tile_size;
     const float z = far.translation.z + static_cast<float>(key.a) * s.tile_size;
     if (x <= 0 && x + s.tile_size > 0 && z <= 0 && z + s.tile_size > 0) {
@@ -290,8 +370,17 @@ TEST_F(SeaDraw, PatchesInViewNearestFirstThenTheFarGrid) {
   EXPECT_EQ(under_camera, 1);
   // Nearest first: the centres' distances grow (within the half tile a patch's nearest part
   // may lie closer than its centre).
-  std::sort(order.begin(), order.end());
-  for (std::size_t k = 1; k < order.size(); ++k) EXPECT_GT(order[k].second, order[k - 1].second - 0.75f) << k;
+  for (auto* drawn : {&order, &batch_order}) {
+    std::sort(drawn->begin(), drawn->end());
+    for (std::size_t k = 1; k < drawn->size(); ++k)
+      EXPECT_GT((*drawn)[k].second, (*drawn)[k - 1].second - 0.75f) << k;
+  }
+  // One batch draw, just before the far grid, holds most far patches.
+  EXPECT_EQ(std::count_if(d.begin(), d.end(), [](const sea_draw& x) { return x.batched; }), 1);
+  EXPECT_TRUE(d[d.size() - 2].batched);
+  EXPECT_FALSE(far.batched);
+  EXPECT_GT(batch_order.size(), 200u);
+  EXPECT_GT(batch_order.size(), 4 * order.size());
   // Far ahead the quads are coarse: every patch at 10 tiles or more has no finer level than 4.
   for (const auto& [key, p] : patches) {
     if (p.distance < 10) continue;

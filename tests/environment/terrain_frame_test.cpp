@@ -467,9 +467,105 @@ TEST_F(terrain_test, PausedAndUnchangedFramesDrawNoPassAgain) {
   w.render_targets[5].texture = made;
   EXPECT_EQ(passes(), all) << "a target made again holds no picture";
   g_app.paused = false;
-  EXPECT_EQ(passes(), all) << "time runs: the clouds and waves move";
-  EXPECT_EQ(passes(), all);
+  // Time runs: the clouds and waves move (the water pictures taking turns, the view steady).
+  EXPECT_EQ(passes(), (std::vector<std::string>{"reflection", "height maps", "shadow cascades", "shore wake",
+                                                "shadow map"}));
+  EXPECT_EQ(passes(), (std::vector<std::string>{"refraction", "height maps", "shadow cascades", "shore wake",
+                                                "shadow map"}));
 }
+
+// While the simulation runs and the view goes on from the last frame's, the reflection and
+// refraction take turns, one drawn a frame; a frame whose view or pictures do not go on from
+// the last frame's draws both.
+struct water_turn_case {
+  const char* name;
+  std::function<void(terrain_test&, mat4& camera)> change;
+  std::vector<std::string> next, after;  // the water pictures of the two frames after the change
+};
+void PrintTo(const water_turn_case& c, std::ostream* os) { *os << c.name; }
+
+class TerrainWaterTurns : public terrain_test, public ::testing::WithParamInterface<water_turn_case> {};
+
+TEST_P(TerrainWaterTurns, ReflectionAndRefractionTakeTurnsWhileTheViewGoesOn) {
+  scene_proxie& w = g_scene_proxie;
+  std::vector<std::string> ran;
+  const recorded_passes recorders(ran);
+  struct restored {
+    scene_proxie& w;
+    gfx::texture_ptr target = w.render_targets[6].texture;
+    bool paused = g_app.paused;
+    ~restored() {
+      w.render_targets[6].texture = target;
+      g_app.paused = paused;
+    }
+  } restore{w};
+  camera = mat4::identity();
+  place_camera(3000, 20, 3000);
+  w.camera_height_above_surface = 20;
+  w.camera_above_water = true;
+  w.dense_alt = 100;
+  w.shadow_alt = 500;
+  g_app.paused = false;
+  g_app.use_caustics = g_app.use_shadow = g_app.use_dense = true;
+  t().use_refmap = t().use_refrac = t().use_waves = true;
+  auto water = [&] {
+    ran.clear();
+    t().prepare_render_passes();
+    std::vector<std::string> drawn;
+    for (const std::string& pass : ran)
+      if (pass == "reflection" || pass == "refraction") drawn.push_back(pass);
+    return drawn;
+  };
+  using list = std::vector<std::string>;
+  const list both = {"reflection", "refraction"};
+  EXPECT_EQ(water(), both) << "the first frame draws both";
+  EXPECT_EQ(water(), list{"reflection"});
+  EXPECT_EQ(water(), list{"refraction"});
+  place_camera(3000.5f, 20, 3000);
+  EXPECT_EQ(water(), list{"reflection"}) << "half a metre on";
+  const water_turn_case& c = GetParam();
+  c.change(*this, camera);
+  EXPECT_EQ(water(), c.next);
+  EXPECT_EQ(water(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TerrainWaterTurns,
+    ::testing::Values(
+        water_turn_case{"Steady", [](terrain_test&, mat4&) {}, {"refraction"}, {"reflection"}},
+        water_turn_case{"TurnedHalfADegree",
+                        [](terrain_test&, mat4& cam) {
+                          const mat4 at = cam;
+                          cam = mat4::rotation_y(0.5f * 3.14159265f / 180) * at;
+                        },
+                        {"refraction"},
+                        {"reflection"}},
+        water_turn_case{"MovedTwoMetres", [](terrain_test&, mat4& cam) { cam.m[3][0] = 3002.5f; },
+                        {"reflection", "refraction"},
+                        {"reflection"}},
+        water_turn_case{"TurnedTwoDegrees",
+                        [](terrain_test&, mat4& cam) {
+                          const mat4 at = cam;
+                          cam = mat4::rotation_y(2 * 3.14159265f / 180) * at;
+                        },
+                        {"reflection", "refraction"},
+                        {"reflection"}},
+        // Paused with nothing changed: the picture a frame old is drawn again, then neither.
+        water_turn_case{"Paused", [](terrain_test&, mat4&) { g_app.paused = true; }, {"refraction"}, {}},
+        water_turn_case{"TargetMadeAgain",
+                        [](terrain_test&, mat4&) {
+                          gfx::texture_ptr made;
+                          ASSERT_EQ(g_app.device->create_texture(4, 4, 1, gfx::usage::render_target,
+                                                                 gfx::format::x8r8g8b8, gfx::pool::default_pool, made),
+                                    gfx::ok);
+                          g_scene_proxie.render_targets[6].texture = made;
+                        },
+                        {"reflection", "refraction"},
+                        {"reflection"}},
+        water_turn_case{"CausticsSwitchedOff", [](terrain_test&, mat4&) { g_app.use_caustics = false; },
+                        {"reflection", "refraction"},
+                        {"reflection"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- life
 

@@ -368,7 +368,11 @@ TEST_F(TerrainWater, WavesDrawTheSeaMeshOfItsMode) {
   place_camera(0, 10, 0);
   record_app_test::clear_device_log();
   t().render_water_surface();
-  EXPECT_EQ(count_starting("draw_indexed_primitive 4"), 1 + (2 * t().ring_count + 1) * (2 * t().ring_count + 1));
+  // Seen through no view transform, every patch is wholly in view at the coarsest level: all of
+  // them in one batch draw, then the far grid.
+  EXPECT_EQ(count_starting("draw_indexed_primitive 4"), 2);
+  EXPECT_EQ(t().indices_drawn, t().grid_index_count + (2 * t().ring_count + 1) * (2 * t().ring_count + 1) *
+                                                          static_cast<std::uint32_t>(t().lod_level_count(sea::lod_levels - 1)));
   t().set_mesh_mode(false);
   record_app_test::clear_device_log();
   t().render_water_surface();

@@ -2,6 +2,7 @@
 // the grid-mode sea's shading moving with the waves, and the light shafts under the water.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -298,6 +299,57 @@ TEST_F(WaterRender, GridSeaWithWavesShadesVaryingAndMovesBetweenFrames) {
   for (int y = 40; y < height; ++y)
     for (int x = 0; x < width; ++x) change += std::fabs(brightness(at(first, x, y)) - brightness(at(second, x, y)));
   EXPECT_GT(change / ((height - 40) * width), 0.4) << "the shading moves with the waves";
+}
+
+// The far patches drawn together in one batch, each with its own bump fade carried by its
+// vertices, look as they do drawn one by one with the fade as a uniform (without the batch
+// buffers every patch is drawn alone).
+TEST_F(WaterRender, FarPatchesDrawnTogetherLookAsDrawnOneByOne) {
+  terrain& t = *land_;
+  t.mesh_distance = 6000;
+  ASSERT_TRUE(t.create());
+  t.worker.stop();
+  scene_proxie& w = g_scene_proxie;
+  w.waves_on = true;
+  w.reflections_on = false;
+  w.camera_above_water = true;
+  w.sea_color[0] = 80, w.sea_color[1] = 160, w.sea_color[2] = 240;
+  w.sun_light.direction = normalize(vec3{0.3f, -0.25f, -1});
+  w.sun_light.diffuse = {1, 1, 1, 1};
+  // Low over the water looking far across it: the far patches fill the upper half.
+  view(mat4::look_at_lh({0, 8, 0}, {0, 0, 200}, {0, 1, 0}), mat4::perspective_fov_lh(1.0f, 1.0f, 0.5f, 6000));
+  wave_inputs in;
+  in.wave_time = 5;
+  in.cell_size = t.sea::cell_size;
+  in.swelling = t.swelling;
+  in.wind_speed = 10;
+  in.wind_beta = 0.4f;
+  in.frame_seconds = 0.02f;
+  t.waves.synthesize(in);
+  t.fill_wave_patch();
+  auto render = [&] {
+    clear(clear_colour);
+    t.render_water_surface();
+    return frame();
+  };
+  const std::vector<std::uint32_t> batched = render();
+  const auto* v = reinterpret_cast<const sea_vertex*>(t.batch_vertices->data());
+  ASSERT_TRUE(std::any_of(v, v + 16, [](const sea_vertex& x) { return x.v1 > 0 && x.v1 < 1; }))
+      << "no patch was drawn in the batch";
+  t.batch_vertices.reset();
+  const std::vector<std::uint32_t> alone = render();
+  double difference = 0;
+  int apart = 0;
+  for (std::size_t k = 0; k < alone.size(); ++k) {
+    for (int shift : {0, 8, 16}) {
+      const int a = static_cast<int>((batched[k] >> shift) & 0xFF), b = static_cast<int>((alone[k] >> shift) & 0xFF);
+      difference += std::abs(a - b);
+      apart += std::abs(a - b) > 8 ? 1 : 0;
+    }
+  }
+  EXPECT_LT(difference / (3.0 * static_cast<double>(alone.size())), 0.005) << "mean difference of 255";
+  // A few pixels along the seams of moved patches may round the other way.
+  EXPECT_LT(apart, 12);
 }
 
 TEST_F(WaterRender, LightShaftsBrightenTheViewUnderWater) {

@@ -282,9 +282,17 @@ TEST_F(StartAboardPaused, APausedFrameDrawsNoOffScreenPassAgain) {
     return ran;
   };
 
+  // The water pictures take turns while the view goes on: a running frame draws one or both.
+  auto water_pictures = [](const std::vector<std::string>& r) {
+    return std::count(r.begin(), r.end(), "reflection") + std::count(r.begin(), r.end(), "refraction");
+  };
+  auto other_passes = [](std::vector<std::string> r) {
+    std::erase_if(r, [](const std::string& name) { return name == "reflection" || name == "refraction"; });
+    return r;
+  };
   step(per_second);
   const std::vector<std::string> running = frame();
-  EXPECT_NE(std::find(running.begin(), running.end(), "reflection"), running.end()) << "a running frame";
+  EXPECT_GE(water_pictures(running), 1) << "a running frame";
   EXPECT_NE(std::find(running.begin(), running.end(), "shore wake"), running.end());
 
   main_wnd_proc(g_app.main_window, msg::sys_command, sys_command_key_menu, 0);
@@ -306,7 +314,9 @@ TEST_F(StartAboardPaused, APausedFrameDrawsNoOffScreenPassAgain) {
 
   main_wnd_proc(g_app.main_window, msg::sys_command, sys_command_key_menu, 0);
   ASSERT_FALSE(g_app.paused);
-  EXPECT_EQ(frame(), running) << "restored: the passes come back";
+  const std::vector<std::string> restored_frame = frame();
+  EXPECT_EQ(other_passes(restored_frame), other_passes(running)) << "restored: the passes come back";
+  EXPECT_GE(water_pictures(restored_frame), 1) << "restored: the water pictures come back";
 }
 
 // The launch is put at the still water's level while the bay's waves run: for its first frames
