@@ -16,6 +16,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "gui/overlay_shapes.h"
@@ -101,6 +102,8 @@ class naval_radar {
   // The wedge between the sweep's angle and the one a step before: the centre, then the two
   // rim corners, the picture looked up turned by the rotation and moved by (u, v).
   std::array<radar_wedge_vertex, 3> wedge(float u, float v) const;
+  // The distance from the centre of the wedge's rim corners, in the display image's clip units.
+  float wedge_radius() const;
 
   // ---- the display (radar_display.cpp)
   // The PPI on the window's draw event, at layout factor s.
@@ -167,6 +170,11 @@ class naval_radar {
   float size = 1;
   float ebl_knob = 1, vrm_knob = 1, color_knob = 1, rain_knob = 1, sea_knob = 1, gain_knob = 0;
   std::int32_t display_half = 0;  // which of the instance's two display targets holds the image
+  // Half size, in the display image's clip units, of the square the afterglow fades: it holds
+  // all that the sweep painted since both images were last wiped, and both are empty outside
+  // it. Negative when not known (a new radar, new images): the next step wipes both.
+  float painted_reach = -1;
+  std::weak_ptr<gfx::texture> painted_images[2];  // the two images painted_reach is about
 
  private:
   void lay_out(gui_window* w);

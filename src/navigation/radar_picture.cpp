@@ -8,6 +8,7 @@
 // taking the two looks at the old image through two texture stages.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/d3d_app.h"
 #include "navigation/nav_scene.h"
@@ -89,6 +90,10 @@ constexpr std::uint32_t afterglow_fvf = gfx::fvf::xyz | gfx::fvf::diffuse | gfx:
 
 constexpr std::uint32_t wedge_fvf = gfx::fvf::xyz | gfx::fvf::tex1;
 
+// What the afterglow fades beyond the wedge's reach (clip units): the drift of a few steps and
+// the texels the wedge's edge and the filtered look touch.
+constexpr float reach_margin = 0.01f;
+
 }  // namespace
 
 std::uint32_t float_bits(float value) { return gfx::float_bits::from(value); }
@@ -122,10 +127,14 @@ std::array<float, 4> naval_radar::sweep_constants() const {
   return {gain, std::max(0.3f, sea), std::max(0.3f, rain), jitter};
 }
 
-std::array<radar_wedge_vertex, 3> naval_radar::wedge(float u, float v) const {
+float naval_radar::wedge_radius() const {
   const float entry = range_entry().range_nm;
   const float ext = 1 + std::hypot(offset_east, offset_north) / (entry * metres_per_nm);
-  const float r = ext * picture_zoom * entry / range_nm;
+  return ext * picture_zoom * entry / range_nm;
+}
+
+std::array<radar_wedge_vertex, 3> naval_radar::wedge(float u, float v) const {
+  const float r = wedge_radius();
   auto rim = [&](float angle) {
     return radar_wedge_vertex{r * std::cos(angle), r * std::sin(angle), 0,
                               0.5f * (1 + r * std::cos(angle - rotation)) - u,
@@ -294,10 +303,23 @@ void naval_radar::sweep_step(float u, float v) {
   if (!dev || !older || !surface || !w.instrument_rts) return;
   gfx::device& d = *dev;
   const gfx::state_block states(d);
-  if (!g_app.check_result(w.instrument_rts->begin_scene(surface), __FILE__, __LINE__)) return;
 
-  const bool cleared = clear_request;
-  if (clear_request) {
+  // The afterglow fades only the square that holds what was painted since both images were
+  // wiped. A wipe clears the older image too: the next step's fade leaves the rest of it as it
+  // is, and a square grown later must find it empty.
+  const bool known = painted_reach >= 0 && painted_images[0].lock() == older && painted_images[1].lock() == next;
+  const bool cleared = clear_request || !known;
+  if (cleared) {
+    const gfx::surface_ptr other = level_zero(older);
+    if (!other || !g_app.check_result(w.instrument_rts->begin_scene(other), __FILE__, __LINE__)) return;
+    d.clear(gfx::clear_target, 0x00000000, 1.0f, 0);
+    w.instrument_rts->end_scene(gfx::filter::none);
+    painted_reach = 0;
+    painted_images[0] = older;
+    painted_images[1] = next;
+  }
+  if (!g_app.check_result(w.instrument_rts->begin_scene(surface), __FILE__, __LINE__)) return;
+  if (cleared) {
     d.clear(gfx::clear_target, 0x00000000, 1.0f, 0);
     clear_request = false;
   }
@@ -320,16 +342,26 @@ void naval_radar::sweep_step(float u, float v) {
   // The afterglow: the older image blended over itself moved 0.001 up and to the left, as a
   // draw of it onto itself at alpha 252 would: colour a x moved + (1 - a) x in place, alpha
   // a x a + (1 - a) x in place, a being the moved texel's alpha x 252 / 255.
-  if (!cleared) {
-    const float half_u = 0.5f / static_cast<float>(std::max(older->width(), 1));
-    const float half_v = 0.5f / static_cast<float>(std::max(older->height(), 1));
+  // Only the square painted since the wipe holds anything; beyond it both images are empty, so
+  // the looks that fall beyond its edge read what the whole pass would read there.
+  const float reach_before = painted_reach;
+  painted_reach = std::max(painted_reach, std::min(1.0f, wedge_radius() + reach_margin));
+  if (!cleared && reach_before > 0) {
+    const int texels_u = std::max(older->width(), 1), texels_v = std::max(older->height(), 1);
+    const float half_u = 0.5f / static_cast<float>(texels_u), half_v = 0.5f / static_cast<float>(texels_v);
     const float du = 0.0005f, dv = 0.0005f;  // 0.001 of the clip space
     const std::uint32_t c = (afterglow & 0xFFu) << 24 | 0x00FFFFFFu;
     auto corner = [&](float x, float y) {
       const float u0 = 0.5f * (x + 1) + half_u, v0 = 0.5f * (1 - y) + half_v;
       return afterglow_vertex{x, y, 0, c, u0 + du, v0 + dv, u0, v0};
     };
-    const afterglow_vertex quad[4] = {corner(-1, 1), corner(1, 1), corner(-1, -1), corner(1, -1)};
+    // The square out to whole texels, so that it covers the same texels as the whole image did.
+    auto to_texels = [](float reach, int texels) {
+      const float half = 0.5f * static_cast<float>(texels);
+      return std::min(1.0f, std::ceil(reach * half) / half);
+    };
+    const float rx = to_texels(painted_reach, texels_u), ry = to_texels(painted_reach, texels_v);
+    const afterglow_vertex quad[4] = {corner(-rx, ry), corner(rx, ry), corner(-rx, -ry), corner(rx, -ry)};
     d.set_render_state(gfx::rs::alpha_blend_enable, 0);
     for (int s = 0; s < 2; ++s) {
       // The look in place falls on texel centres, where the nearest texel is the filtered one.
@@ -392,4 +424,5 @@ void naval_radar::sweep_step(float u, float v) {
   w.instrument_rts->end_scene(gfx::filter::none);
   states.apply(d);
   display_half = 1 - display_half;
+  std::swap(painted_images[0], painted_images[1]);
 }

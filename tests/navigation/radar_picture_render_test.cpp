@@ -4,7 +4,7 @@
 // half extent, the sea floor hidden; the device's states are as before. With black clutter and
 // GAIN at 1 a white picture paints green 255 inside the sweep's wedge and nothing outside it;
 // afterwards the painted texel's alpha falls at every step until the sweep comes round again,
-// and "O" wipes the image.
+// also off the centre beyond half the image, and "O" wipes the image for good.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -136,6 +136,57 @@ TEST_F(RadarPictureGl, TheSweepPaintsItsWedgeGreenAndTheAfterglowFadesUntilItCom
   r.sweep_step(0, 0);
   EXPECT_EQ(texel(r.display_texture(), x, y), 0u);
   EXPECT_FALSE(r.clear_request);
+}
+
+// Off the centre the wedge reaches beyond half the image: what it paints out there fades at
+// every step as well. The wedge looks a little south of east, so that the echo lies beyond half
+// the image along x and not only along its diagonal.
+constexpr float far_out_middle = -pi / 12;
+
+TEST_F(RadarPictureGl, AnOffCentreEchoBeyondHalfTheImageFadesToo) {
+  fill_picture(0xFFFFFFFF);
+  naval_radar r;
+  r.offset_east = 0.5f * naval_radar::metres_per_nm * r.range_nm;  // the wedge out to 0.75
+  r.clear_request = true;
+  const float middle = far_out_middle;
+  r.sweep_angle = middle + 1.5f * r.sweep_step_angle;
+  r.sweep_step(0, 0);
+  const float x = 0.68f * std::cos(middle), y = 0.68f * std::sin(middle);
+  std::uint32_t c = texel(r.display_texture(), x, y);
+  EXPECT_TRUE(colour_near(c, 0xFF00FF00, 2)) << std::hex << c;
+  int alpha = alpha_of(c);
+  for (int step = 1; step < 10; ++step) {
+    r.sweep_step(0, 0);
+    c = texel(r.display_texture(), x, y);
+    EXPECT_LT(alpha_of(c), alpha) << step;
+    EXPECT_GE(green_of(c), 250) << step;
+    alpha = alpha_of(c);
+  }
+}
+
+// An echo painted far out, wiped by "O": while the sweep reaches less far and when it reaches
+// out there again, neither image shows it before the wedge paints there anew.
+TEST_F(RadarPictureGl, AWipedEchoBeyondTheReachNeverComesBack) {
+  fill_picture(0xFFFFFFFF);
+  naval_radar r;
+  const float off_centre = 0.5f * naval_radar::metres_per_nm * r.range_nm;
+  r.offset_east = off_centre;
+  r.clear_request = true;
+  const float middle = far_out_middle;
+  r.sweep_angle = middle + 1.5f * r.sweep_step_angle;
+  r.sweep_step(0, 0);
+  r.sweep_step(0, 0);  // the echo in both images
+  const float x = 0.68f * std::cos(middle), y = 0.68f * std::sin(middle);
+  ASSERT_GT(alpha_of(texel(r.display_texture(), x, y)), 128);
+
+  r.offset_east = 0;
+  r.clear_request = true;
+  for (int step = 0; step < 12; ++step) {
+    if (step == 6) r.offset_east = off_centre;  // out to 0.75 again
+    r.sweep_step(0, 0);
+    EXPECT_EQ(texel(r.display_texture(), x, y), 0u) << step;
+    EXPECT_EQ(texel(r.display_texture(), x - 0.01f, y + 0.01f), 0u) << step << ", where it drifts";
+  }
 }
 
 TEST_F(RadarPictureGl, GainScalesTheEchoAndAGreyPictureStaysGreen) {
