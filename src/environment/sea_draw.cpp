@@ -45,28 +45,6 @@ int screen_level(const float* errors, int levels, float pixel_scale, float dista
 // A cell index truncated toward zero, kept within int range.
 int cell_index(float v) { return static_cast<int>(std::clamp(std::trunc(v), -1.0e9f, 1.0e9f)); }
 
-// Whether the box [lo, hi] lies in the view as box_in_view tells it, and also whether it lies
-// wholly in it (every corner within every plane), so that a test of its parts can be spared:
-// 0 out of view, 1 partly in, 2 wholly in. A corner that is not a number is within no plane.
-int box_view_overlap(const vec3& lo, const vec3& hi, const mat4& view_projection) {
-  unsigned outside_all = 0x3F, outside_any = 0;
-  for (int k = 0; k < 8; ++k) {
-    const vec4 c = transform(vec3{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z}, view_projection);
-    unsigned out = 0;
-    if (c.x < -c.w) out |= 1;
-    if (c.x > c.w) out |= 2;
-    if (c.y < -c.w) out |= 4;
-    if (c.y > c.w) out |= 8;
-    if (c.z < 0) out |= 16;
-    if (c.z > c.w) out |= 32;
-    if (!(c.x >= -c.w && c.x <= c.w && c.y >= -c.w && c.y <= c.w && c.z >= 0 && c.z <= c.w)) out |= 64;
-    outside_all &= out;
-    outside_any |= out;
-  }
-  if (outside_all != 0) return 0;
-  return outside_any == 0 ? 2 : 1;
-}
-
 bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 std::uint32_t white_with_alpha(int alpha) { return (static_cast<std::uint32_t>(alpha) << 24) | 0x00FFFFFFu; }

@@ -41,8 +41,8 @@ vec4 transform(const vec4& v, const mat4& m) {
 
 vec4 transform(const vec3& v, const mat4& m) { return transform(vec4{v.x, v.y, v.z, 1.0f}, m); }
 
-bool box_in_view(const vec3& lo, const vec3& hi, const mat4& view_projection) {
-  unsigned outside_all = 0x3F;
+int box_view_overlap(const vec3& lo, const vec3& hi, const mat4& view_projection) {
+  unsigned outside_all = 0x3F, outside_any = 0;
   for (int k = 0; k < 8; ++k) {
     const vec4 c = transform(vec3{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z}, view_projection);
     unsigned out = 0;
@@ -52,9 +52,17 @@ bool box_in_view(const vec3& lo, const vec3& hi, const mat4& view_projection) {
     if (c.y > c.w) out |= 8;
     if (c.z < 0) out |= 16;
     if (c.z > c.w) out |= 32;
+    // A corner that is not a number is within no plane: the box is then not wholly in view.
+    if (!(c.x >= -c.w && c.x <= c.w && c.y >= -c.w && c.y <= c.w && c.z >= 0 && c.z <= c.w)) out |= 64;
     outside_all &= out;
+    outside_any |= out;
   }
-  return outside_all == 0;
+  if (outside_all != 0) return 0;
+  return outside_any == 0 ? 2 : 1;
+}
+
+bool box_in_view(const vec3& lo, const vec3& hi, const mat4& view_projection) {
+  return box_view_overlap(lo, hi, view_projection) != 0;
 }
 
 vec3 transform_coord(const vec3& v, const mat4& m) {

@@ -132,6 +132,9 @@ vec4 transform(const vec4& v, const mat4& m);
 // (Direct3D clip space: x and y within -w..w, z within 0..w). False only when every corner lies
 // beyond one same plane; a box with a coordinate that is not a number counts as seen.
 bool box_in_view(const vec3& lo, const vec3& hi, const mat4& view_projection);
+// As box_in_view, and whether the box lies wholly in the view (every corner within every plane),
+// so that a test of its parts can be spared: 0 out of view, 1 partly in, 2 wholly in.
+int box_view_overlap(const vec3& lo, const vec3& hi, const mat4& view_projection);
 
 // ---------------------------------------------------------------------------------------------
 // Quaternions (x, y, z, w); a unit quaternion is a rotation.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -781,4 +782,29 @@ TEST(MathConstants, PiAndAngles) {
   EXPECT_FLOAT_EQ(pi, 3.14159265f);
   EXPECT_FLOAT_EQ(to_radians(180.0f), pi);
   EXPECT_FLOAT_EQ(to_degrees(pi / 2), 90.0f);
+}
+
+// Boxes against an orthographic view of x, y within -10..10 and depth 0..100: out, partly in
+// (across a side, or behind the eye), wholly in; a corner that is not a number is seen but never
+// wholly in view.
+TEST(MathView, BoxesOutPartlyOrWhollyInView) {
+  const mat4 view = mat4::ortho_lh(20, 20, 0, 100);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* what;
+    vec3 lo, hi;
+    int overlap;
+  } cases[] = {
+      {"wholly in", {-2, -2, 10}, {2, 2, 20}, 2},
+      {"across the right side", {8, -2, 10}, {12, 2, 20}, 1},
+      {"across the eye's plane", {-2, -2, -5}, {2, 2, 5}, 1},
+      {"beyond the right side", {11, -2, 10}, {15, 2, 20}, 0},
+      {"behind the eye", {-2, -2, -20}, {2, 2, -10}, 0},
+      {"beyond the far plane", {-2, -2, 110}, {2, 2, 120}, 0},
+      {"a corner not a number", {-2, -2, 10}, {2, nan, 20}, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(box_view_overlap(c.lo, c.hi, view), c.overlap) << c.what;
+    EXPECT_EQ(box_in_view(c.lo, c.hi, view), c.overlap != 0) << c.what;
+  }
 }
