@@ -253,6 +253,21 @@ double row_spread(const std::vector<std::uint32_t>& px, int top) {
   return total / (gl_device_test::height - top);
 }
 
+namespace water_render_cases {
+// The waves of a 10 m/s wind at `time`, filled into the sea's patch.
+void make_waves(terrain& t, float time) {
+  wave_inputs in;
+  in.wave_time = time;
+  in.cell_size = t.sea::cell_size;
+  in.swelling = t.swelling;
+  in.wind_speed = 10;
+  in.wind_beta = 0.4f;
+  in.frame_seconds = 0.02f;
+  t.waves.synthesize(in);
+  t.fill_wave_patch();
+}
+}  // namespace water_render_cases
+
 TEST_F(WaterRender, GridSeaWithWavesShadesVaryingAndMovesBetweenFrames) {
   terrain& t = *land_;
   // Four rings of patches around the centre tile: the bump fades out 5.3 tiles away.
@@ -271,15 +286,7 @@ TEST_F(WaterRender, GridSeaWithWavesShadesVaryingAndMovesBetweenFrames) {
   // From 15 m up looking down across the water ahead.
   view(mat4::look_at_lh({0, 15, 0}, {0, 0, 60}, {0, 1, 0}), mat4::perspective_fov_lh(1.0f, 1.0f, 0.5f, 3000));
   auto render_at = [&](float time) {
-    wave_inputs in;
-    in.wave_time = time;
-    in.cell_size = t.sea::cell_size;
-    in.swelling = t.swelling;
-    in.wind_speed = 10;
-    in.wind_beta = 0.4f;
-    in.frame_seconds = 0.02f;
-    t.waves.synthesize(in);
-    t.fill_wave_patch();
+    water_render_cases::make_waves(t, time);
     clear(clear_colour);
     t.render_water_surface();
     return frame();
@@ -318,15 +325,7 @@ TEST_F(WaterRender, FarPatchesDrawnTogetherLookAsDrawnOneByOne) {
   w.sun_light.diffuse = {1, 1, 1, 1};
   // Low over the water looking far across it: the far patches fill the upper half.
   view(mat4::look_at_lh({0, 8, 0}, {0, 0, 200}, {0, 1, 0}), mat4::perspective_fov_lh(1.0f, 1.0f, 0.5f, 6000));
-  wave_inputs in;
-  in.wave_time = 5;
-  in.cell_size = t.sea::cell_size;
-  in.swelling = t.swelling;
-  in.wind_speed = 10;
-  in.wind_beta = 0.4f;
-  in.frame_seconds = 0.02f;
-  t.waves.synthesize(in);
-  t.fill_wave_patch();
+  water_render_cases::make_waves(t, 5);
   auto render = [&] {
     clear(clear_colour);
     t.render_water_surface();
