@@ -30,10 +30,16 @@ inline std::filesystem::path make_run_folder(const std::string& tag) {
   const fs::path folder = fs::temp_directory_path() / ("quelmar_" + tag + "_" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder / "situations");
+  // Folders are copies: the caches the program writes beside a vehicle or font would otherwise
+  // land in the runtime folder, which tests copy from meanwhile (and links to files inside a
+  // vehicle or scenery folder are refused by the program anyway).
   for (const auto& e : fs::directory_iterator(runtime)) {
     const std::string name = e.path().filename().string();
     if (name == "qmr.ini" || name == "Logfile.txt" || name == "situations" || name == "quelmar") continue;
-    fs::create_symlink(e.path(), folder / name);
+    if (e.is_directory())
+      fs::copy(e.path(), folder / name, fs::copy_options::recursive);
+    else
+      fs::create_symlink(e.path(), folder / name);
   }
   for (const auto& e : fs::directory_iterator(runtime / "situations"))
     if (e.path().filename().string().rfind("# Last Position", 0) != 0)
