@@ -5,6 +5,9 @@
 #include <utility>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "panels/shown_value.h"
 
 namespace {
 
@@ -21,6 +24,8 @@ constexpr int max_rungs = 400;
 // shows as 0.
 int whole(double v) { return std::isfinite(v) && v > -2147483648.0 && v < 2147483648.0 ? static_cast<int>(v) : 0; }
 double finite_or_zero(double v) { return std::isfinite(v) ? v : 0.0; }
+// One decimal place, never "-0.0".
+std::string one_place(double v) { return shown_value::fixed(v, 1); }
 // Into [0, 360) and [-pi, pi] in one step whatever the size (the picture's loops of single turns
 // never end for 1e30).
 double wrap_degrees(double a) {
@@ -140,7 +145,7 @@ void wind(const hud_values& v, const attitude& a, hud_surface& s) {
   const float xw = static_cast<float>(0.916 * w - 0.05);
   if (xw > -0.4f && xw < 0.4f) {
     s.text(xw, 1.0f, "Wind");
-    textf(s, xw, 0.92f, "%3.1f kt", finite_or_zero(v.wind_speed * knots_per_mps));
+    textf(s, xw, 0.92f, "%s kt", one_place(v.wind_speed * knots_per_mps).c_str());
   }
 }
 
@@ -190,7 +195,7 @@ void readouts(const hud_vehicle& h, bool attitude_picture, hud_surface& s) {
   // pixels to spare on every side.
   textf(s, 0.75f, 0.71f, "%d", whole(h.vertical_speed * 196.8504));
   s.rect(0.72f, 0.62f, 0.94f, 0.73f);
-  textf(s, -0.91f, 0.71f, "%3.1f g", finite_or_zero(h.g_load));
+  textf(s, -0.91f, 0.71f, "%s g", one_place(h.g_load).c_str());
   s.rect(-0.72f, 0.62f, -0.94f, 0.73f);
   if (h.mach > 0.5f) textf(s, -0.9f, -0.52f, "Mach %4.2f", finite_or_zero(h.mach));
   if (h.selected_station != 0) {
@@ -206,9 +211,9 @@ void readouts(const hud_vehicle& h, bool attitude_picture, hud_surface& s) {
     case 12: textf(s, -0.3f, -0.62f, "Flow %d%% - Ballast %d%%", percent(h.flow), percent(h.ballast)); break;
     case 9:
       if (h.hot_air)
-        textf(s, -0.3f, -0.62f, "Flow %d%% - Temp %3.1f", -percent(h.flow), finite_or_zero(h.temperature));
+        textf(s, -0.3f, -0.62f, "Flow %d%% - Temp %s", -percent(h.flow), one_place(h.temperature).c_str());
       else
-        textf(s, -0.3f, -0.62f, "Flow %d%% - Volume %3.1f", -percent(h.flow), finite_or_zero(h.balloon_volume));
+        textf(s, -0.3f, -0.62f, "Flow %d%% - Volume %s", -percent(h.flow), one_place(h.balloon_volume).c_str());
       break;
     case 7: textf(s, -0.3f, -0.62f, "Rotor RPM %d", whole(h.rotor_speed * 60 / 6.2831855)); break;
     case 8:
@@ -218,19 +223,19 @@ void readouts(const hud_vehicle& h, bool attitude_picture, hud_surface& s) {
       if (h.brake_input > 0.1f) s.text(-0.3f, -0.62f, "Brakes");
   }
   textf(s, -0.3f, -0.72f, "%s - %s", h.gear_down ? "Gear Down" : "Gear Up", h.hook_down ? "Hook Down" : "Hook Up");
-  const double trim = finite_or_zero(h.trim * degrees_per_radian);
+  const std::string trim = one_place(h.trim * degrees_per_radian);
   if (h.has_flaps && h.has_spoilers)
-    textf(s, -0.3f, -0.82f, "Flaps %d%% - Spoilers %d%% - Trim %3.1f", whole(h.flaps_step * 10.0),
-          whole(h.spoilers_step * 10.0), trim);
+    textf(s, -0.3f, -0.82f, "Flaps %d%% - Spoilers %d%% - Trim %s", whole(h.flaps_step * 10.0),
+          whole(h.spoilers_step * 10.0), trim.c_str());
   else if (h.has_flaps)
-    textf(s, -0.3f, -0.82f, "Flaps %d%% - Trim %3.1f", whole(h.flaps_step * 10.0), trim);
+    textf(s, -0.3f, -0.82f, "Flaps %d%% - Trim %s", whole(h.flaps_step * 10.0), trim.c_str());
   else if (h.has_spoilers)
-    textf(s, -0.3f, -0.82f, "Spoilers %d%% - Trim %3.1f", whole(h.spoilers_step * 10.0), trim);
+    textf(s, -0.3f, -0.82f, "Spoilers %d%% - Trim %s", whole(h.spoilers_step * 10.0), trim.c_str());
   else if (h.type == 1)
-    textf(s, -0.3f, -0.82f, "Weight Shift %d%% - Speed Bar %d%% - Trim %3.1f", percent(h.weight_shift),
-          percent(h.speed_bar), trim);
+    textf(s, -0.3f, -0.82f, "Weight Shift %d%% - Speed Bar %d%% - Trim %s", percent(h.weight_shift),
+          percent(h.speed_bar), trim.c_str());
   else
-    textf(s, -0.3f, -0.82f, "Trim %3.1f", trim);
+    textf(s, -0.3f, -0.82f, "Trim %s", trim.c_str());
   if (h.has_engine) {
     if (h.engine_on)
       textf(s, -0.3f, -0.92f, attitude_picture ? "Throttle %d%% - Fuel %d%%" : "Trottle %d%% - Fuel %d%%",

@@ -154,6 +154,8 @@ TEST(HudPainters, StatusLinesByVehicleAndPainter) {
   flaps.vehicle.has_flaps = true;
   flaps.vehicle.flaps_step = 3;
   flaps.vehicle.trim = 0.1f;
+  auto nose_down = with_vehicle(4);
+  nose_down.vehicle.trim = -0.0001f;  // -0.006 degrees
   auto running = with_vehicle(4);
   running.vehicle.has_engine = true;
   running.vehicle.engine_on = true;
@@ -168,6 +170,7 @@ TEST(HudPainters, StatusLinesByVehicleAndPainter) {
       {"its station", armed, false, "Station 2", -0.85f, -0.82f},
       {"weight shift", hang, false, "Weight Shift 50% - Speed Bar 20% - Trim 0.0", -0.3f, -0.82f},
       {"trim only", plane, false, "Trim 0.0", -0.3f, -0.82f},
+      {"a trim that rounds to zero has no sign", nose_down, false, "Trim 0.0", -0.3f, -0.82f},
       {"flaps", flaps, true, "Flaps 30% - Trim 5.7", -0.3f, -0.82f},
       {"HUD engine", running, false, "Trottle 51% - Fuel 25%", -0.3f, -0.92f},
       {"attitude engine", running, true, "Throttle 51% - Fuel 25%", -0.3f, -0.92f},
