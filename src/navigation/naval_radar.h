@@ -94,6 +94,9 @@ class naval_radar {
   void sweep_step(float u, float v);
   // This instance's display image as the last sweep left it (null without targets).
   gfx::texture_ptr display_texture() const;
+  // The half size, in the display image's clip units, of the square beyond which the display
+  // image is empty (painted_reach when it is about that image); negative when not known.
+  float image_reach() const;
   // The picture units the own vessel moved since the picture was drawn (east, north as u, v of
   // the lookup).
   vec2 picture_shift() const;

@@ -7,7 +7,8 @@
 // With the screen's pixel program the image, the bearing scale and the tint go on in one pass
 // under everything else (three passes over the whole PPI are most of the display's cost on a
 // software rasteriser); the marks drawn after it take the tint in their colours, which is what
-// the tint's own pass would have made of them.
+// the tint's own pass would have made of them. The pass goes on in parts of the PPI, each through
+// the program without the look-ups that are clear there.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -90,12 +91,14 @@ std::uint32_t tinted(std::uint32_t c, std::uint32_t tint) {
 
 // What the one pass of the screen draws: the rectangle (left, bottom)-(right, top), the sweep's
 // image over the box (x1, y1)-(x2, y2), the bearing scale as draw_texture_rotated lays it (centre,
-// corner radius, angle) and the tint over both.
+// corner radius, angle) and the tint over both. image_reach is the half size, in the image's clip
+// units, of the square beyond which the image is empty (negative when not known).
 struct screen_pass {
   float left, bottom, right, top;
   float x1, y1, x2, y2;
   gfx::texture_ptr image;
   std::uint32_t image_colour;
+  float image_reach;
   float cx, cy, radius, angle;
   gfx::texture_ptr scale;
   std::uint32_t scale_colour;
@@ -114,6 +117,58 @@ std::array<float, 4> rgba_of(std::uint32_t argb) {
   return {byte(16), byte(8), byte(0), byte(24)};
 }
 
+// The ring of the bearing scale's texture that is not clear, as distances of its look-ups from
+// the texture's centre (texture units), with the texels a linear look-up reaches: nearer than
+// inner and farther than outer every look-up is clear. Measured once for each texture.
+struct scale_ring {
+  std::weak_ptr<gfx::texture> of;
+  float inner = 0, outer = 1;  // the whole texture until measured
+};
+
+scale_ring measure_scale(const gfx::texture_ptr& t) {
+  scale_ring r;
+  r.of = t;
+  gfx::locked_rect lr;
+  if (!t || t->width() < 1 || t->height() < 1 || t->lock_rect(0, lr, nullptr, gfx::lock_flag::read_only) != gfx::ok)
+    return r;
+  const float w = static_cast<float>(t->width()), h = static_cast<float>(t->height());
+  float nearest = 2, farthest = -1;
+  for (int y = 0; y < t->height(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lr.bits) + y * lr.pitch);
+    for (int x = 0; x < t->width(); ++x) {
+      if ((row[x] >> 24) == 0) continue;
+      const float d = std::hypot((static_cast<float>(x) + 0.5f) / w - 0.5f, (static_cast<float>(y) + 0.5f) / h - 0.5f);
+      nearest = std::min(nearest, d);
+      farthest = std::max(farthest, d);
+    }
+  }
+  t->unlock_rect(0);
+  // A linear look-up reads the texels round it; two texels' diagonal besides, for rounding.
+  const float reach = 2 * std::hypot(1 / w, 1 / h);
+  if (farthest < 0) {
+    r.inner = 2;  // all clear
+    r.outer = -1;
+  } else {
+    r.inner = nearest - reach;
+    r.outer = farthest + reach;
+  }
+  return r;
+}
+
+const scale_ring& scale_ring_of(const gfx::texture_ptr& t) {
+  static scale_ring known;
+  if (known.of.lock() != t || known.of.expired()) known = measure_scale(t);
+  return known;
+}
+
+// The screen's rectangle in cells, each drawn by the program with only the look-ups that are not
+// clear somewhere in it. Cells of one program side by side in a row, and the same run in the
+// rows above, are drawn as one rectangle: shared edges run along whole cells, so that every
+// pixel is drawn once.
+constexpr int screen_cells = 16;
+constexpr std::size_t screen_vertex_capacity = 6 * screen_cells * screen_cells;
+std::array<screen_vertex, screen_vertex_capacity> g_screen_vertices;
+
 // The screen in one pass through its pixel program; false (nothing drawn) without it.
 bool draw_screen(const screen_pass& p) {
   gfx::device* dev = g_app.device.get();
@@ -124,15 +179,39 @@ bool draw_screen(const screen_pass& p) {
   // its y squeezed by the overlay's aspect, corners radius / sqrt 2 along each side.
   const float half = p.radius * 0.70710678f;
   const float ca = std::cos(p.angle), sa = std::sin(p.angle);
+  const bool scaled = half > 0;
   auto corner = [&](float x, float y) {
     const float dx = x - p.cx, dy = (y - p.cy) / overlay_shapes::aspect;
     const float along = dx * ca + dy * sa, across = dy * ca - dx * sa;
-    const bool scaled = half > 0;
     return screen_vertex{x, y, 0, (x - p.x1) / (p.x2 - p.x1), 1 - (y - p.y1) / (p.y2 - p.y1),
                          scaled ? 0.5f + along / (2 * half) : -1.0f, scaled ? 0.5f - across / (2 * half) : -1.0f};
   };
-  const screen_vertex quad[4] = {corner(p.left, p.top), corner(p.right, p.top), corner(p.left, p.bottom),
-                                 corner(p.right, p.bottom)};
+
+  // Where each look-up can matter. The image holds what the sweep painted within the square of
+  // its reach, drifted up and to the left by the afterglow: a place needs it when some point of
+  // the painted disc lies at or to the right of and below it. The scale is clear within its
+  // ring's inner distance and beyond its outer one.
+  const int texels = std::max(p.image->width(), 1);
+  const bool image_known = p.image_reach >= 0 && p.image_reach < 1;
+  const float image_edge = p.image_reach + 4.0f / static_cast<float>(texels);  // rounding and the linear look-up
+  auto image_needed = [&](float x0, float y0, float x1, float y1) {
+    if (!image_known) return true;
+    const float sx = 2 / (p.x2 - p.x1), sy = 2 / (p.y2 - p.y1), mx = 0.5f * (p.x1 + p.x2), my = 0.5f * (p.y1 + p.y2);
+    const float X0 = (x0 - mx) * sx, X1 = (x1 - mx) * sx, Y0 = (y0 - my) * sy, Y1 = (y1 - my) * sy;
+    if (X0 > image_edge || X1 < -image_edge || Y0 > image_edge || Y1 < -image_edge) return false;
+    const float right = std::max(X0, 0.0f), below = std::min(Y1, 0.0f);
+    return right * right + below * below <= image_edge * image_edge;
+  };
+  const scale_ring ring = p.scale && scaled ? scale_ring_of(p.scale) : scale_ring{{}, 2, -1};
+  auto scale_needed = [&](float x0, float y0, float x1, float y1) {
+    if (!(ring.outer >= ring.inner)) return false;
+    auto distance = [&](float x, float y) { return std::hypot(x - p.cx, (y - p.cy) / overlay_shapes::aspect) / (2 * half); };
+    const float nearest = distance(std::clamp(p.cx, x0, x1), std::clamp(p.cy, y0, y1));
+    const float farthest = distance(std::fabs(x0 - p.cx) > std::fabs(x1 - p.cx) ? x0 : x1,
+                                    std::fabs(y0 - p.cy) > std::fabs(y1 - p.cy) ? y0 : y1);
+    return nearest <= ring.outer && farthest >= ring.inner;
+  };
+
   d.set_texture(0, p.image);
   d.set_texture(1, p.scale);
   for (int s = 0; s < 2; ++s) {
@@ -150,15 +229,75 @@ bool draw_screen(const screen_pass& p) {
   d.set_render_state(gfx::rs::src_blend, gfx::blend::one);
   d.set_render_state(gfx::rs::dest_blend, gfx::blend::inv_src_alpha);
   d.set_render_state(gfx::rs::alpha_test_enable, 0);
-  d.set_pixel_shader(g_radar_screen_shader);
   const std::array<float, 4> tint = rgba_of(p.tint), image = rgba_of(p.image_colour);
   // Without a scale texture its look-ups count as clear.
   const std::array<float, 4> scale = {p.scale ? rgba_of(p.scale_colour)[3] : 0.0f, 0, 0, 0};
-  d.set_pixel_shader_constant_f(0, tint.data(), 1);
-  d.set_pixel_shader_constant_f(1, image.data(), 1);
-  d.set_pixel_shader_constant_f(2, scale.data(), 1);
   d.set_fvf(screen_fvf);
-  d.draw_primitive_from_memory(gfx::primitive::triangle_strip, 2, quad, sizeof(screen_vertex));
+
+  // The cells by the look-ups they need: bit 0 the image's, bit 1 the scale's. Where neither is
+  // needed and the tint is clear the pass leaves the window as it is.
+  std::array<std::uint8_t, screen_cells * screen_cells> kind{};
+  const float cw = (p.right - p.left) / screen_cells, ch = (p.top - p.bottom) / screen_cells;
+  auto cell_x = [&](int i) { return i == screen_cells ? p.right : p.left + static_cast<float>(i) * cw; };
+  auto cell_y = [&](int j) { return j == screen_cells ? p.top : p.bottom + static_cast<float>(j) * ch; };
+  for (int j = 0; j < screen_cells; ++j)
+    for (int i = 0; i < screen_cells; ++i) {
+      const float x0 = cell_x(i), x1 = cell_x(i + 1), y0 = cell_y(j), y1 = cell_y(j + 1);
+      kind[static_cast<std::size_t>(j * screen_cells + i)] =
+          static_cast<std::uint8_t>((image_needed(x0, y0, x1, y1) ? 1 : 0) | (scale_needed(x0, y0, x1, y1) ? 2 : 0));
+    }
+  const gfx::shader_ptr programs[4] = {g_radar_screen_tint_shader, g_radar_screen_image_shader,
+                                       g_radar_screen_scale_shader, g_radar_screen_shader};
+  // Runs of one kind along a row, joined with the same run of the rows below.
+  struct run {
+    int i, end, j0, j1;
+  };
+  std::array<run, screen_cells * screen_cells> runs;
+  std::array<std::uint8_t, screen_cells * screen_cells> run_kind;
+  std::size_t count = 0, open_from = 0;
+  for (int j = 0; j < screen_cells; ++j) {
+    const std::size_t row_from = count;
+    for (int i = 0; i < screen_cells;) {
+      const std::uint8_t k = kind[static_cast<std::size_t>(j * screen_cells + i)];
+      int end = i + 1;
+      while (end < screen_cells && kind[static_cast<std::size_t>(j * screen_cells + end)] == k) ++end;
+      bool joined = false;
+      for (std::size_t o = open_from; o < row_from && !joined; ++o)
+        if (runs[o].i == i && runs[o].end == end && runs[o].j1 == j && run_kind[o] == k) {
+          runs[o].j1 = j + 1;
+          joined = true;
+        }
+      if (!joined) {
+        runs[count] = {i, end, j, j + 1};
+        run_kind[count++] = k;
+      }
+      i = end;
+    }
+    // Runs that did not reach this row are closed.
+    std::size_t keep = open_from;
+    for (std::size_t o = open_from; o < row_from; ++o)
+      if (runs[o].j1 != j + 1) std::swap(runs[o], runs[keep]), std::swap(run_kind[o], run_kind[keep]), ++keep;
+    open_from = keep;
+  }
+  for (int k = 0; k < 4; ++k) {
+    if (k == 0 && (p.tint >> 24) == 0) continue;
+    std::size_t n = 0;
+    for (std::size_t o = 0; o < count; ++o) {
+      if (run_kind[o] != k) continue;
+      const run& q = runs[o];
+      const screen_vertex a = corner(cell_x(q.i), cell_y(q.j1)), b = corner(cell_x(q.end), cell_y(q.j1)),
+                          c = corner(cell_x(q.i), cell_y(q.j0)), e = corner(cell_x(q.end), cell_y(q.j0));
+      for (const screen_vertex& v : {a, b, c, c, b, e}) g_screen_vertices[n++] = v;
+    }
+    if (n == 0) continue;
+    // A part's own program, else the whole one (the same sums).
+    d.set_pixel_shader(programs[k] ? programs[k] : g_radar_screen_shader);
+    d.set_pixel_shader_constant_f(0, tint.data(), 1);
+    d.set_pixel_shader_constant_f(1, image.data(), 1);
+    d.set_pixel_shader_constant_f(2, scale.data(), 1);
+    d.draw_primitive_from_memory(gfx::primitive::triangle_list, static_cast<std::uint32_t>(n / 3), g_screen_vertices.data(),
+                                 sizeof(screen_vertex));
+  }
   states.apply(d);
   return true;
 }
@@ -252,6 +391,7 @@ void naval_radar::draw_display(draw_2d& d, float s) {
                            cy + hy / picture_zoom,
                            display_texture(),
                            d.current_white,
+                           image_reach(),
                            cx,
                            cy,
                            scale_radius,

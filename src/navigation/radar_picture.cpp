@@ -109,6 +109,12 @@ gfx::texture_ptr naval_radar::display_texture() const {
   return g_scene_proxie.render_targets[static_cast<std::size_t>(slot)].texture;
 }
 
+float naval_radar::image_reach() const {
+  const gfx::texture_ptr image = display_texture();
+  if (!image || painted_reach < 0) return -1;
+  return painted_images[0].lock() == image || painted_images[1].lock() == image ? painted_reach : -1.0f;
+}
+
 vec2 naval_radar::picture_shift() const {
   const scene_proxie& w = g_scene_proxie;
   const float h = range_nm * metres_per_nm / picture_zoom;

@@ -24,6 +24,9 @@ void create_effect(const std::function<std::string(std::string_view)>& source, c
 }  // namespace
 
 gfx::shader_ptr& g_radar_screen_shader = *new gfx::shader_ptr();
+gfx::shader_ptr& g_radar_screen_image_shader = *new gfx::shader_ptr();
+gfx::shader_ptr& g_radar_screen_scale_shader = *new gfx::shader_ptr();
+gfx::shader_ptr& g_radar_screen_tint_shader = *new gfx::shader_ptr();
 
 void scene_proxie::load_effects() {
   struct program {
@@ -62,6 +65,9 @@ void scene_proxie::load_effects() {
   };
   for (const auto& p : programs) load(p.file, p.vertex, this->*(p.member));
   load("shaders/radar_screen.frag", false, g_radar_screen_shader);
+  load("shaders/radar_screen_image.frag", false, g_radar_screen_image_shader);
+  load("shaders/radar_screen_scale.frag", false, g_radar_screen_scale_shader);
+  load("shaders/radar_screen_tint.frag", false, g_radar_screen_tint_shader);
 
   create_effect(shader_source, "shaders/mesh.effect", "Failed to load IDR_MESH_SHADERS_CSO", mesh_effect.effect);
   mesh_effect.get_handles();
@@ -78,7 +84,8 @@ void scene_proxie::release_shaders() {
         &sonar_vertex_shader, &objects_pixel_shader, &objects_plain_pixel_shader, &sky_pixel_shader,
         &glow_pixel_shader, &sonar_pixel_shader, &hud_pixel_shader, &night_vision_pixel_shader,
         &chart_pixel_shader, &radar_pixel_shader, &sonar_window_pixel_shader, &sonar_window_plain_pixel_shader,
-        &g_radar_screen_shader})
+        &g_radar_screen_shader, &g_radar_screen_image_shader, &g_radar_screen_scale_shader,
+        &g_radar_screen_tint_shader})
     s->reset();
 }
 

@@ -140,4 +140,64 @@ TEST_F(RadarScreenGl, TheScreenInOnePassLooksAsItsThreePasses) {
   EXPECT_LT(far, 200);
 }
 
+// The screen's parts without the image's or the scale's look-up are drawn where those look-ups
+// are clear: the picture is the one the whole program draws everywhere, also where the image's
+// older wedges drifted up and to the left beyond the swept disc, with a scale clear within a
+// ring (as the real one), off the centre and with the tint clear.
+TEST_F(RadarScreenGl, ThePartsWithoutALookUpDrawTheSameScreen) {
+  gfx::shader_ptr parts[3];
+  for (auto [file, slot] : {std::pair{"shaders/radar_screen_image.frag", 0}, {"shaders/radar_screen_scale.frag", 1},
+                            {"shaders/radar_screen_tint.frag", 2}})
+    ASSERT_EQ(g_app.device->create_pixel_shader(platform::resource_text(file), parts[slot]), gfx::ok) << file;
+  gfx::shader_ptr* holders[3] = {&g_radar_screen_image_shader, &g_radar_screen_scale_shader,
+                                 &g_radar_screen_tint_shader};
+  const gfx::shader_ptr saved[3] = {*holders[0], *holders[1], *holders[2]};
+  // A ring of 64 texels: clear within 20 texels of the centre and beyond 30.
+  gfx::texture_ptr ring;
+  ASSERT_EQ(g_app.device->create_texture(64, 64, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, ring), gfx::ok);
+  gfx::locked_rect lr;
+  ASSERT_EQ(ring->lock_rect(0, lr), gfx::ok);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const float d = std::hypot(static_cast<float>(x) - 31.5f, static_cast<float>(y) - 31.5f);
+      reinterpret_cast<std::uint32_t*>(static_cast<char*>(lr.bits) + y * lr.pitch)[x] =
+          d >= 20 && d <= 30 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    }
+  ring->unlock_rect(0);
+  g_scene_proxie.global_textures[texture_slot::radar_screen] = ring;
+
+  root.open_child(radar_window_proc, 0);
+  gui_window* w = root.find_child_by_callback(radar_window_proc);
+  ASSERT_NE(w, nullptr);
+  lay_out_window(w);
+  naval_radar& r = radar_of(w);
+  white_picture();
+  const struct {
+    const char* name;
+    float east;  // off the centre, of the range
+    std::uint32_t tint;
+  } cases[] = {{"centred", 0, 0x3F3F7FFF}, {"off the centre", 0.4f, 0x3F3F7FFF}, {"no tint", 0, 0x003F7FFF}};
+  for (const auto& c : cases) {
+    r.offset_east = c.east * naval_radar::metres_per_nm * r.range_nm;
+    r.tint_color = c.tint;
+    r.clear_request = true;
+    // Two turns and a half: the afterglow carries the wedges up and to the left.
+    for (int i = 0; i < 75; ++i) r.sweep_step(0, 0);
+    r.scale_rotation = 0.7f;
+    for (int k = 0; k < 3; ++k) *holders[k] = parts[k];
+    const std::vector<std::uint32_t> split = draw_window_alone(w);
+    for (int k = 0; k < 3; ++k) holders[k]->reset();
+    const std::vector<std::uint32_t> whole = draw_window_alone(w);
+    ASSERT_EQ(split.size(), whole.size());
+    int differ = 0, echo = 0;
+    for (std::size_t i = 0; i < split.size(); ++i) {
+      differ += split[i] != whole[i];
+      echo += green_of(whole[i]) > red_of(whole[i]) + 60;
+    }
+    EXPECT_EQ(differ, 0) << c.name;
+    EXPECT_GT(echo, 2000) << c.name << ": the wedges show";
+  }
+  for (int k = 0; k < 3; ++k) *holders[k] = saved[k];
+}
+
 }  // namespace radar_screen_render_test
