@@ -12,6 +12,16 @@
 // time on the wall, process_ms gives the processor time of the whole process (the rasteriser's
 // threads included) for the same span: on a loaded machine the wall time also holds the waits
 // for the rasteriser's threads to be scheduled after each glFinish.
+//
+// Without those brackets, as the running program pays for the radar:
+// - radar_display_in_frame: seconds of 60 frames of the program (each frame's messages, update,
+//   render and present, a glFinish after the last frame), the radar's draw event run in one and
+//   skipped in the next (the display still counting as drawn, so that the update sweeps alike);
+//   radar_ms is the mean frame time with the draw minus without, per frame;
+// - radar_frame_in_frame: the same with the radar's update and draw events both run or skipped.
+// Their time column is the mean frame with the events, bare_ms the frame without them; the
+// frames (some 80 ms on two cores) vary by more than the radar costs, so radar_ms wants many
+// seconds before it settles.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
@@ -43,7 +53,18 @@ struct event_time {
 };
 event_time g_events;
 
+// Whether the radar's draw and update events run; a skipped draw still counts as drawn.
+struct event_switch {
+  bool draw = true, update = true;
+};
+event_switch g_switch;
+
 void timed_radar_proc(gui_window* w, int event) {
+  if (event == 4 && !g_switch.draw) {
+    if (w) radar_of(w).drawn = true;
+    return;
+  }
+  if (event == 5 && !g_switch.update) return;
   const bool timed = g_events.counting && (event == 4 || event == 5);
   if (!timed) return radar_window_proc(w, event);
   glFinish();
@@ -181,6 +202,39 @@ void radar_frame(benchmark::State& state) {
   state.counters["process_ms"] = benchmark::Counter(1000 * cpu / static_cast<double>(state.iterations()));
 }
 
+// Seconds of 60 frames with the radar's events run and skipped by turns (the order swapped each
+// second time, so that a drift of the machine falls on both alike), per frame.
+void in_frame(benchmark::State& state, bool update_too) {
+  radar_scene s(state);
+  if (!s.open) return;
+  double with = 0, without = 0;
+  int turn = 0;
+  for (auto _ : state) {
+    double seconds[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      const bool on = (k + turn) % 2 == 0;
+      g_switch.draw = on;
+      g_switch.update = on || !update_too;
+      glFinish();
+      const auto t0 = clock_type::now();
+      for (int i = 0; i < 60; ++i) s.frame(i % 3 == 0 ? 16 : 17);
+      glFinish();
+      seconds[on ? 0 : 1] = std::chrono::duration<double>(clock_type::now() - t0).count() / 60;
+    }
+    g_switch = {};
+    ++turn;
+    with += seconds[0];
+    without += seconds[1];
+    state.SetIterationTime(seconds[0]);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bare_ms"] = 1000 * without / n;
+  state.counters["radar_ms"] = 1000 * (with - without) / n;
+}
+
+void radar_display_in_frame(benchmark::State& state) { in_frame(state, false); }
+void radar_frame_in_frame(benchmark::State& state) { in_frame(state, true); }
+
 // One plain pass over the radar's display image.
 void plain_pass() {
   scene_proxie& w = g_scene_proxie;
@@ -227,4 +281,6 @@ BENCHMARK(radar_picture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(radar_sweep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(radar_display)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(radar_frame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(radar_display_in_frame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
+BENCHMARK(radar_frame_in_frame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
 BENCHMARK(radar_plain_pass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
