@@ -348,6 +348,24 @@ class recorded_passes {
   std::array<std::function<void()>, hooks.size()> saved_;
 };
 
+// One render target and the pause, put back at the end of a test that replaces or changes them.
+class restored_target {
+ public:
+  explicit restored_target(int slot)
+      : slot_(slot), target_(g_scene_proxie.render_targets[slot].texture), paused_(g_app.paused) {}
+  ~restored_target() {
+    g_scene_proxie.render_targets[slot_].texture = target_;
+    g_app.paused = paused_;
+  }
+  restored_target(const restored_target&) = delete;
+  restored_target& operator=(const restored_target&) = delete;
+
+ private:
+  int slot_;
+  gfx::texture_ptr target_;
+  bool paused_;
+};
+
 struct flag_case {
   const char* name;
   float altitude, clearance;
@@ -421,15 +439,7 @@ TEST_F(terrain_test, PausedAndUnchangedFramesDrawNoPassAgain) {
   scene_proxie& w = g_scene_proxie;
   std::vector<std::string> ran;
   const recorded_passes recorders(ran);
-  struct restored {
-    scene_proxie& w;
-    gfx::texture_ptr target = w.render_targets[5].texture;
-    bool paused = g_app.paused;
-    ~restored() {
-      w.render_targets[5].texture = target;
-      g_app.paused = paused;
-    }
-  } restore{w};
+  const restored_target restore(5);
   place_camera(3000, 50, 3000);
   w.camera_height_above_surface = 50;
   w.camera_above_water = true;
@@ -490,15 +500,7 @@ TEST_P(TerrainWaterTurns, ReflectionAndRefractionTakeTurnsWhileTheViewGoesOn) {
   scene_proxie& w = g_scene_proxie;
   std::vector<std::string> ran;
   const recorded_passes recorders(ran);
-  struct restored {
-    scene_proxie& w;
-    gfx::texture_ptr target = w.render_targets[6].texture;
-    bool paused = g_app.paused;
-    ~restored() {
-      w.render_targets[6].texture = target;
-      g_app.paused = paused;
-    }
-  } restore{w};
+  const restored_target restore(6);
   camera = mat4::identity();
   place_camera(3000, 20, 3000);
   w.camera_height_above_surface = 20;

@@ -266,6 +266,18 @@ void make_waves(terrain& t, float time) {
   t.waves.synthesize(in);
   t.fill_wave_patch();
 }
+
+// A bright sea with waves, seen from above the water without its reflection, under a low sun
+// shining towards `sun_direction`, glinting on the waves.
+void bright_wave_sea(const vec3& sun_direction) {
+  scene_proxie& w = g_scene_proxie;
+  w.waves_on = true;
+  w.reflections_on = false;
+  w.camera_above_water = true;
+  w.sea_color[0] = 80, w.sea_color[1] = 160, w.sea_color[2] = 240;
+  w.sun_light.direction = normalize(sun_direction);
+  w.sun_light.diffuse = {1, 1, 1, 1};
+}
 }  // namespace water_render_cases
 
 TEST_F(WaterRender, GridSeaWithWavesShadesVaryingAndMovesBetweenFrames) {
@@ -275,14 +287,7 @@ TEST_F(WaterRender, GridSeaWithWavesShadesVaryingAndMovesBetweenFrames) {
   ASSERT_TRUE(t.create());
   t.worker.stop();
   ASSERT_EQ(t.ring_count, 4);
-  scene_proxie& w = g_scene_proxie;
-  w.waves_on = true;
-  w.reflections_on = false;
-  w.camera_above_water = true;
-  // A bright sea under a low sun ahead, glinting on the waves.
-  w.sea_color[0] = 80, w.sea_color[1] = 160, w.sea_color[2] = 240;
-  w.sun_light.direction = normalize(vec3{0, -0.25f, -1});
-  w.sun_light.diffuse = {1, 1, 1, 1};
+  water_render_cases::bright_wave_sea({0, -0.25f, -1});
   // From 15 m up looking down across the water ahead.
   view(mat4::look_at_lh({0, 15, 0}, {0, 0, 60}, {0, 1, 0}), mat4::perspective_fov_lh(1.0f, 1.0f, 0.5f, 3000));
   auto render_at = [&](float time) {
@@ -316,13 +321,7 @@ TEST_F(WaterRender, FarPatchesDrawnTogetherLookAsDrawnOneByOne) {
   t.mesh_distance = 6000;
   ASSERT_TRUE(t.create());
   t.worker.stop();
-  scene_proxie& w = g_scene_proxie;
-  w.waves_on = true;
-  w.reflections_on = false;
-  w.camera_above_water = true;
-  w.sea_color[0] = 80, w.sea_color[1] = 160, w.sea_color[2] = 240;
-  w.sun_light.direction = normalize(vec3{0.3f, -0.25f, -1});
-  w.sun_light.diffuse = {1, 1, 1, 1};
+  water_render_cases::bright_wave_sea({0.3f, -0.25f, -1});
   // Low over the water looking far across it: the far patches fill the upper half.
   view(mat4::look_at_lh({0, 8, 0}, {0, 0, 200}, {0, 1, 0}), mat4::perspective_fov_lh(1.0f, 1.0f, 0.5f, 6000));
   water_render_cases::make_waves(t, 5);
