@@ -424,6 +424,9 @@ void clouds::frame_move() {
 void clouds::render() {
   gfx::device* d = g_app.device.get();
   if (!d) return;
+  // The puffs fade out before their quads' edges, so samples smooth nothing there; one sample a
+  // pixel spares the software renderer three blends of each.
+  gfx::scoped_render_state one_sample(d, gfx::rs::multisample_antialias, 0);
   const scene_proxie& w = g_scene_proxie;
   const float altitude = w.camera_altitude;
   if (altitude > w.cloud_base + puff_size) {

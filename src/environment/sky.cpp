@@ -184,6 +184,9 @@ void sky::render(bool) {
   d->set_texture(0, nullptr);
   d->set_render_state(gfx::rs::cull_mode, gfx::cull::none);
   d->set_render_state(gfx::rs::zenable, 0);
+  // Drawn first and over the whole view, the sky has no edge for samples to smooth: one sample a
+  // pixel spares the software renderer three writes of each.
+  gfx::scoped_render_state one_sample(d, gfx::rs::multisample_antialias, 0);
   d->set_render_state(gfx::rs::lighting, 0);
   d->set_render_state(gfx::rs::fog_enable, 0);
 

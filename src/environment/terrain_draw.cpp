@@ -305,7 +305,12 @@ void terrain::render_bottom_map() {
   run_effect_pass(true, &terrain_tile::draw_effect);
 }
 
+// The land is drawn a pixel at a time, as the sea is: far off, its triangles cover a few pixels
+// each, and a software renderer shades every partly covered pixel once per triangle and tests and
+// writes each sample, twice the land's cost. Its triangles meet seamlessly and what is drawn over
+// it keeps its smooth edges; only its outline against the sky is stepped.
 void terrain::render_shaded() {
+  gfx::scoped_render_state one_sample(g_app.device.get(), gfx::rs::multisample_antialias, 0);
   set_shaded_technique();
   run_by_dense_reach(true, &terrain_tile::draw_shaded, {0, 1, 2});
 }
@@ -461,6 +466,7 @@ void terrain::draw_tiles_simple(bool all_tiles) {
 void terrain::draw_tiles_fixed(bool all_tiles) {
   if (!g_app.device) return;
   gfx::device& dev = *g_app.device;
+  gfx::scoped_render_state one_sample(&dev, gfx::rs::multisample_antialias, 0);
   dev.set_material(g_scene_proxie.white_material);
   dev.set_render_state(gfx::rs::alpha_blend_enable, 0);
   set_w_addressing(dev, gfx::texaddress::clamp);

@@ -54,7 +54,7 @@ void terrain::render_water_surface() {
   // against the shore and the sky is stepped (a mean difference of 0.34 of 255 in the start
   // view). The flat plane's few large triangles keep the samples.
   const std::uint32_t multisample = d->render_state(gfx::rs::multisample_antialias);
-  if (w.waves_on) d->set_render_state(gfx::rs::multisample_antialias, 0);
+  gfx::scoped_render_state one_sample(d, gfx::rs::multisample_antialias, w.waves_on ? 0 : multisample);
   unsigned passes = 0;
   if (fx->begin(passes) == gfx::ok) {
     for (unsigned i = 0; i < passes; ++i) {
@@ -71,7 +71,6 @@ void terrain::render_water_surface() {
     }
     fx->end();
   }
-  d->set_render_state(gfx::rs::multisample_antialias, multisample);
   d->set_render_state(gfx::rs::cull_mode, static_cast<std::uint32_t>(g_app.cull_mode));
 }
 

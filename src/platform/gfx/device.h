@@ -471,6 +471,24 @@ class device {
   std::unordered_map<std::uint32_t, vertex_declaration_ptr> fvf_declarations_;
 };
 
+// One render state set for a scope; the value it had comes back at the scope's end.
+class scoped_render_state {
+ public:
+  scoped_render_state(device* d, rs state, std::uint32_t value)
+      : device_(d), state_(state), saved_(d ? d->render_state(state) : 0) {
+    if (device_) device_->set_render_state(state_, value);
+  }
+  ~scoped_render_state() {
+    if (device_) device_->set_render_state(state_, saved_);
+  }
+  scoped_render_state(const scoped_render_state&) = delete;
+  scoped_render_state& operator=(const scoped_render_state&) = delete;
+
+ private:
+  device* device_;
+  rs state_;
+  std::uint32_t saved_;
+};
 
 // The record back end keeps its log in memory; tests read it through this interface.
 class record_log {
