@@ -127,7 +127,10 @@ TEST_F(SkyRender, DomeBlendsFromTheFogAtTheHorizonToTheSkyOverhead) {
   // Looking east along the horizon: the middle column follows the cone's edge at theta 0, where
   // a row at slope s meets the dome at (1, s, 0) / (1 + s).
   look({1, 0, 0}, fov);
+  // The sky draws a pixel at a time and gives the multisampling back for what follows.
+  g_app.device->set_render_state(gfx::rs::multisample_antialias, 1);
   sky_->render(true);
+  EXPECT_EQ(g_app.device->render_state(gfx::rs::multisample_antialias), 1u);
   for (int row : {32, 24, 16, 8, 1}) {
     const float slope = (32 - row) / 32.0f * t;
     const vec3 p{1 / (1 + slope), slope / (1 + slope), 0};

@@ -169,7 +169,10 @@ class TerrainRender : public gl_device_test, public ::testing::WithParamInterfac
 TEST_P(TerrainRender, AnIslandIsLitLandAboveTheWaterAndClearColourBelowIt) {
   scene_proxie& w = g_scene_proxie;
   w.shadows_on = w.below_shadow_altitude = GetParam().shadows;
+  // The land draws a pixel at a time and gives the multisampling back for what follows.
+  g_app.device->set_render_state(gfx::rs::multisample_antialias, 1);
   land_->render_shaded();
+  EXPECT_EQ(g_app.device->render_state(gfx::rs::multisample_antialias), 1u);
 
   // Flat land facing the sun: the texel times (diffuse + ambient) = 0.75; in the shadow of a map
   // that holds it, times the ambient alone (0.25). Land off every map is in the sun whatever the

@@ -180,7 +180,10 @@ TEST_F(WeatherRender, PuffOutlinesDrawWhatTheWholeQuadsDraw) {
     return screen();
   };
   GLuint64 outlined = 0, whole = 0;
+  // The puffs draw a pixel at a time and give the multisampling back for what follows.
+  g_app.device->set_render_state(gfx::rs::multisample_antialias, 1);
   const std::vector<std::uint32_t> a = draw(outlined);
+  EXPECT_EQ(g_app.device->render_state(gfx::rs::multisample_antialias), 1u);
   for (auto& levels : k.puff_alpha) levels.clear();  // pictures not read: whole quads
   const std::vector<std::uint32_t> b = draw(whole);
   w.camera_orientation = saved_orientation;
