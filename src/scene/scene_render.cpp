@@ -231,24 +231,38 @@ void scene::render_contents() {
     });
     run(draw_steps.water_surface);
     if (!shadows_here) set_effect_light_and_fog();
-    lists_with_shadows({anchors, objects, roads, runways});
-    each_vehicle(false, [&](vehicle& v) {
-      if (!v.water_hidden) body(v);
+    // The scenery's objects and effects and the vehicles the camera is not in stand a few pixels
+    // high in the view: their edges are a small share of the picture, and drawn a pixel at a time
+    // they spare a software renderer shading each partly covered pixel once per triangle. The
+    // vehicle the camera is in keeps its smooth edges.
+    auto one_sample = [&](auto&& draw) {
+      gfx::scoped_render_state state(&d, gfx::rs::multisample_antialias, 0);
+      draw();
+    };
+    one_sample([&] {
+      lists_with_shadows({anchors, objects, roads, runways});
+      each_vehicle(false, [&](vehicle& v) {
+        if (!v.water_hidden) body(v);
+      });
     });
+    auto transparent_lists = [&] {
+      one_sample([&] {
+        list(transps);
+        lists_with_shadows({effects});
+      });
+    };
     if (w.cloud_base > w.camera_altitude) {
       run(draw_steps.clouds);
-      list(transps);
-      lists_with_shadows({effects});
+      transparent_lists();
       run(draw_steps.rain);
       run(draw_steps.hail);
       run(draw_steps.snow);
       if (sky.bolt_active) run(draw_steps.lightning);
     } else {
-      list(transps);
-      lists_with_shadows({effects});
+      transparent_lists();
       run(draw_steps.clouds);
     }
-    each_vehicle(false, call(ops.render));
+    one_sample([&] { each_vehicle(false, call(ops.render)); });
     each_vehicle(true, call(ops.render_viewed));
   } else {
     run(draw_steps.bottom);

@@ -25,6 +25,7 @@ struct draw_seen {
   std::string what;
   float max_objects_dist;
   int render_pass;
+  bool multisample;
 };
 
 class SceneRenderOrder : public scene_test {
@@ -36,6 +37,7 @@ class SceneRenderOrder : public scene_test {
     saved_ops_ = g_vehicle_operations;
     saved_app_ = {g_app.in_menu,    g_app.night_vision, g_app.below_high_alt, g_app.view_reset_pending,
                   g_app.wireframe,  g_app.use_anti_aliasing, g_app.use_dense, g_app.show_panel};
+    saved_can_antialias_ = g_app.can_antialias;
     saved_clear_ = g_app.clear_color;
     saved_fog_ = g_app.fog_color;
     saved_ambient_ = g_app.ambient_color;
@@ -129,6 +131,7 @@ class SceneRenderOrder : public scene_test {
     g_app.use_anti_aliasing = saved_app_[5];
     g_app.use_dense = saved_app_[6];
     g_app.show_panel = saved_app_[7];
+    g_app.can_antialias = saved_can_antialias_;
     g_app.clear_color = saved_clear_;
     g_app.fog_color = saved_fog_;
     g_app.ambient_color = saved_ambient_;
@@ -148,7 +151,8 @@ class SceneRenderOrder : public scene_test {
 
   void note(const std::string& what) {
     calls.push_back(what);
-    seen.push_back({what, g_scene_proxie.max_objects_dist, g_app.render_pass});
+    seen.push_back({what, g_scene_proxie.max_objects_dist, g_app.render_pass,
+                    g_app.device->render_state(gfx::rs::multisample_antialias) != 0});
   }
 
   // An extra window of this title.
@@ -192,7 +196,7 @@ class SceneRenderOrder : public scene_test {
   std::array<bool, 8> saved_app_{};
   std::array<bool, 3> saved_world_{};
   std::uint32_t saved_clear_ = 0, saved_fog_ = 0, saved_ambient_ = 0;
-  bool saved_light_ = true;
+  bool saved_light_ = true, saved_can_antialias_ = false;
   float saved_cloud_base_ = 0, saved_altitude_ = 0, saved_dist_ = 0;
   gui_window_proc saved_root_ = nullptr;
   vehicle outside_, inside_, decked_;
@@ -277,6 +281,28 @@ TEST_F(SceneRenderOrder, ShadowsInRangeReachTheStaticObjectsAndEffectsButNotTheT
   g_scene_proxie.below_shadow_altitude = false;
   s().render();
   for (const char* name : {"anchors", "effects"}) EXPECT_EQ(find_seen(name)->render_pass, draw_pass::ordinary) << name;
+}
+
+TEST_F(SceneRenderOrder, AboveWaterTheObjectsAndOtherVehiclesDrawWithoutSamples) {
+  g_app.use_anti_aliasing = g_app.can_antialias = true;
+  // Below the cloud base and at it: the transparent lists come after or before the clouds.
+  for (float altitude : {100.0f, 1000.0f}) {
+    calls.clear();
+    seen.clear();
+    g_scene_proxie.camera_altitude = altitude;
+    s().render();
+    for (const char* name : {"anchors", "objects", "roads", "runways", "transps", "effects", "body A", "render A",
+                             "render C"}) {
+      const draw_seen* d = find_seen(name);
+      ASSERT_NE(d, nullptr) << name;
+      EXPECT_FALSE(d->multisample) << name << " at " << altitude;
+    }
+    for (const char* name : {"sky", "body C", "deck C", "water surface", "clouds", "viewed B"}) {
+      const draw_seen* d = find_seen(name);
+      ASSERT_NE(d, nullptr) << name;
+      EXPECT_TRUE(d->multisample) << name << " at " << altitude;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- main window and extra windows
