@@ -3,7 +3,8 @@
 // - radar_picture: one top-down picture of the bay (terrain, objects, vessels);
 // - radar_sweep: one sweep step (the afterglow copy and a wedge through the radar program);
 // - radar_display: the PPI drawn on the window's draw event, the bay filled up to the scene's 23
-//   vessels round the own one, each with a long track, one acquired, OVER showing the tracks;
+//   vessels round the own one, each with a long track, one acquired, OVER showing the tracks (one
+//   draw a frame, over a hundred frames: twenty left the mean too noisy);
 // - radar_frame: the radar's own work in a second of 60 frames (its update with the picture and
 //   the sweeps, and its draws), per frame;
 // - radar_plain_pass: the yardstick of the sweep, one plain pass over the whole display image
@@ -279,7 +280,7 @@ void radar_plain_pass(benchmark::State& state) {
 
 BENCHMARK(radar_picture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(radar_sweep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
-BENCHMARK(radar_display)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(radar_display)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(radar_frame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(radar_display_in_frame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
 BENCHMARK(radar_frame_in_frame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
