@@ -149,6 +149,9 @@ void main() {
 #if SPECULAR_ADD
   current.rgb = min(current.rgb + specular.rgb, vec3(1.0));
 #endif
+#if FULL_MASK > 0
+  if ((gl_SampleMaskIn[0] & FULL_MASK) != FULL_MASK) discard;
+#endif
 #if ALPHA_FUNC > 0
   if (!alpha_passes(ALPHA_FUNC, floor(clamp(current.a, 0.0, 1.0) * 255.0 + 0.5), u_alpha_ref)) discard;
 #endif

@@ -9,7 +9,7 @@
 
 std::unique_ptr<gfx::device> gl_device_test::device_;
 
-std::unique_ptr<gfx::device> open_gl_test_device(int width, int height) {
+std::unique_ptr<gfx::device> open_gl_test_device(int width, int height, int samples) {
   platform::shutdown_windows();
   if (!platform::init_windows(platform::window_backend::sdl)) return nullptr;
   platform::register_window_class("gfx_test", platform::default_window_proc, 0);
@@ -21,6 +21,7 @@ std::unique_ptr<gfx::device> open_gl_test_device(int width, int height) {
   p.back_buffer_width = width;
   p.back_buffer_height = height;
   p.depth_format = gfx::format::d24s8;
+  p.multisample = samples;
   p.device_window = w;
   std::unique_ptr<gfx::device> device;
   if (adapter->create_device(p, 0, device) != gfx::ok) return nullptr;

@@ -10,9 +10,9 @@
 #include "app/d3d_app.h"
 #include "platform/gfx/device.h"
 
-// A GL device drawing into a fresh hidden window of the given back-buffer size; null without an X
-// display. Windows made before are shut down first.
-std::unique_ptr<gfx::device> open_gl_test_device(int width, int height);
+// A GL device drawing into a fresh hidden window of the given back-buffer size and samples; null
+// without an X display. Windows made before are shut down first.
+std::unique_ptr<gfx::device> open_gl_test_device(int width, int height, int samples = 0);
 // Shuts the windows of the test devices down.
 void close_gl_test_windows();
 // The device's power-on states, the program's default ones, and the GUI's overlay set-up for a

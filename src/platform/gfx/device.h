@@ -99,8 +99,11 @@ enum class rs : std::uint32_t {
   antialiased_line_enable = 176, two_sided_stencil_mode = 185, ccw_stencil_fail = 186, ccw_stencil_zfail = 187,
   ccw_stencil_pass = 188, ccw_stencil_func = 189, blend_factor = 193, depth_bias = 195,
   separate_alpha_blend_enable = 206, src_blend_alpha = 207, dest_blend_alpha = 208, blend_op_alpha = 209,
+  // Ours: a fixed-function draw into a multisampled target leaves the pixels its triangle covers
+  // only in part (edges, outlines) untouched. Off by default.
+  full_pixels_only = 210,
 };
-constexpr std::size_t render_state_count = 210;
+constexpr std::size_t render_state_count = 211;
 
 // Sampler-state numbers.
 enum class ss : std::uint32_t {

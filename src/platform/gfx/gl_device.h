@@ -53,7 +53,7 @@ class gl_device : public device {
     std::uint8_t texgen[8], set[8], set_dims[8], transform[8];
   };
   struct pixel_key {
-    std::uint8_t stage_count, flat, point_sprite, specular_add, alpha_func, fog_pixel, fog_table;
+    std::uint8_t stage_count, flat, point_sprite, specular_add, alpha_func, fog_pixel, fog_table, full_mask;
     std::uint8_t sampler[8], project[8], bumped[8], luminance[8];
     std::uint8_t color_op[8], color_arg[8][3], alpha_op[8], alpha_arg[8][3], result[8];
   };

@@ -275,6 +275,8 @@ const gl_device::fixed_shader_entry* gl_device::fixed_shader(bool vertex, const 
     define(text, "ALPHA_FUNC", k.alpha_func);
     define(text, "FOG_PIXEL", k.fog_pixel);
     define(text, "FOG_TABLE", k.fog_table);
+    define(text, "FULL_MASK", k.full_mask);
+    if (k.full_mask) text += "#extension GL_ARB_gpu_shader5 : require\n";
     text += k.flat ? "#define COLOR_QUALIFIER flat\n" : "#define COLOR_QUALIFIER\n";
     stage_count = k.stage_count;
     for (int s = 0; s < stage_count; ++s) {
@@ -404,6 +406,12 @@ gl_device::program* gl_device::select_program(const draw_call& call, bool& fixed
     k.specular_add = rs_of(rs::specular_enable) != 0;
     std::uint32_t func = rs_of(rs::alpha_func);
     k.alpha_func = rs_of(rs::alpha_test_enable) && func != cmp::always ? static_cast<std::uint8_t>(func) : 0;
+    if (rs_of(rs::full_pixels_only) && rs_of(rs::multisample_antialias)) {
+      // Asked rarely (a mark in the depth buffer), so the query costs nothing worth keeping.
+      GLint samples = 0;
+      glGetIntegerv(GL_SAMPLES, &samples);
+      if (samples > 1) k.full_mask = static_cast<std::uint8_t>((1u << std::min(samples, 8)) - 1);
+    }
     if (fog_on) {
       if (!fixed_vertex) {
         k.fog_pixel = 1;

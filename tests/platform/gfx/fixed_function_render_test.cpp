@@ -693,4 +693,65 @@ TEST_F(FixedFunction, BumpEnvironmentMapShiftsTheNextStage) {
   EXPECT_TRUE(rgb_near(pixel(38, 32), 0xFFFFFFFF, 1));
 }
 
+// ---------------------------------------------------------------- whole pixels only
+
+class FullPixels : public ::testing::Test {
+ protected:
+  static constexpr int size = 64;
+  static void SetUpTestSuite() { device_ = open_gl_test_device(size, size, 4); }
+  static void TearDownTestSuite() {
+    device_.reset();
+    close_gl_test_windows();
+  }
+  void SetUp() override {
+    if (!device_) GTEST_SKIP() << "no X display";
+    device_->reset_states();
+    ASSERT_EQ(device_->begin_scene(), gfx::ok);
+  }
+  static inline std::unique_ptr<gfx::device> device_;
+};
+
+TEST_F(FullPixels, AMultisampledDrawLeavesThePixelsItCoversInPartUntouched) {
+  struct row {
+    bool antialias, whole;
+    bool mixed;  // pixels of the edge blend red and blue
+  } rows[] = {{true, false, true}, {true, true, false}, {false, true, false}};
+  gfx::device& d = *device_;
+  ASSERT_EQ(d.params().multisample, 4);
+  int red_without_samples = 0, red_whole = 0;
+  for (const row& r : rows) {
+    ASSERT_EQ(d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF0000FF, 1.0f, 0), gfx::ok);
+    d.set_render_state(gfx::rs::lighting, 0);
+    d.set_render_state(gfx::rs::multisample_antialias, r.antialias);
+    d.set_render_state(gfx::rs::full_pixels_only, r.whole);
+    d.set_texture_stage_state(0, gfx::tss::color_op, gfx::texop::select_arg1);
+    d.set_texture_stage_state(0, gfx::tss::color_arg1, gfx::texarg::diffuse);
+    // A long edge of slope 6/7 crosses pixels at every fraction.
+    const std::array<screen_vertex, 3> triangle = {{{3, 3, 0.5f, 1, 0xFFFF0000, 0, 0},
+                                                    {59, 3, 0.5f, 1, 0xFFFF0000, 0, 0},
+                                                    {3, 51, 0.5f, 1, 0xFFFF0000, 0, 0}}};
+    ASSERT_EQ(d.set_fvf(screen_fvf), gfx::ok);
+    ASSERT_EQ(d.draw_primitive_from_memory(gfx::primitive::triangle_list, 1, triangle.data(), sizeof(screen_vertex)),
+              gfx::ok);
+    std::vector<std::uint32_t> argb;
+    int w = 0, h = 0;
+    ASSERT_EQ(d.read_back_buffer(argb, w, h), gfx::ok);
+    int red = 0, mixed = 0;
+    for (std::uint32_t c : argb) {
+      if (rgb_near(c, 0xFFFF0000, 1))
+        ++red;
+      else if (!rgb_near(c, 0xFF0000FF, 1))
+        ++mixed;
+    }
+    EXPECT_EQ(mixed > 0, r.mixed) << "antialias " << r.antialias << " whole " << r.whole << ": " << mixed;
+    EXPECT_TRUE(rgb_near(argb[10 * size + 10], 0xFFFF0000, 1)) << "antialias " << r.antialias << " whole " << r.whole;
+    if (r.antialias && r.whole) red_whole = red;
+    if (!r.antialias) red_without_samples = red;
+  }
+  d.set_render_state(gfx::rs::full_pixels_only, 0);
+  // Whole pixels are fewer than those whose centre lies inside: the edge's are left out.
+  EXPECT_GT(red_whole, 1000);
+  EXPECT_LT(red_whole, red_without_samples - 40);
+}
+
 }  // namespace
