@@ -225,6 +225,7 @@ void wrap_steps() {
     wrap_vehicle(v.render_deck, "deck");
     wrap_vehicle(v.render, "render");
     wrap_vehicle(v.render_viewed, "viewed");
+    wrap_vehicle(v.render_viewed_footprint, "footprint");
     wrap_vehicle(v.render_for_water, "water");
   }
   scene_proxie& w = g_scene_proxie;
@@ -244,7 +245,7 @@ void wrap_steps() {
   // rides); in a water pass they stay part of it.
   vehicle_operations& v = g_vehicle_operations;
   wrap(v.render_body, vehicles);
-  for (auto* f : {&v.render_deck, &v.render, &v.render_viewed}) wrap(*f, vehicles);
+  for (auto* f : {&v.render_deck, &v.render, &v.render_viewed, &v.render_viewed_footprint}) wrap(*f, vehicles);
   wrap(d.clouds, clouds);
   for (auto* f : {&d.rain, &d.hail, &d.snow, &d.bubbles, &d.lightning, &d.glow}) wrap(*f, weather);
   // The main GUI is the last draw of the frame: what follows is the present.

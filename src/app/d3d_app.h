@@ -23,6 +23,7 @@ enum : int {
   shadow_receiving = 1,  // the main pass that receives the shadows
   caustics = 2,          // the underwater caustics pass
   ordinary = 3,          // every other drawing
+  footprint = 4,         // depths only, of the opaque meshes the fixed pipeline draws
 };
 }  // namespace draw_pass
 

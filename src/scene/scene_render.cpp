@@ -223,6 +223,8 @@ void scene::render_contents() {
     each_vehicle(true, call(ops.render_viewed));
   } else if (w.camera_above_water) {
     run(draw_steps.sky);
+    // What the cockpit will cover is kept from the land, the sea and the rest.
+    each_vehicle(true, call(ops.render_viewed_footprint));
     run(g_app.use_dense ? draw_steps.terrain_shaded : draw_steps.terrain_tiles);
     each_vehicle(false, [&](vehicle& v) {
       if (!v.water_hidden) return;

@@ -19,6 +19,7 @@ void set_up_row(mat4& m, const vec2& lean, float sway_position, float up) {
 }  // namespace
 
 void mesh_array::render() {
+  if (g_app.render_pass == draw_pass::footprint) return;
   frame::render();
   if (count <= 0 || !in_view || !model) return;
   if (next_sort_time == 0) sort_instances();

@@ -45,6 +45,10 @@ void mesh::render() {
       else
         draw_shadowed(world);
       break;
+    case draw_pass::footprint:
+      // Special meshes blend, glow or drape: what lies behind them stays drawn.
+      if (!special) draw_fixed();
+      break;
     default:
       if (special)
         draw_special();

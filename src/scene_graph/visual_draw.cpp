@@ -36,7 +36,7 @@ const gfx::texture_ptr& visual::current_texture() const {
 
 void visual::render() {
   // Nothing of a visual, nor of its children, reaches the shadow map.
-  if (g_app.render_pass == draw_pass::shadow_map) return;
+  if (g_app.render_pass == draw_pass::shadow_map || g_app.render_pass == draw_pass::footprint) return;
   frame::render();
   if (!in_view) return;
   render_device::set_world(world);

@@ -67,6 +67,7 @@ void array::draw_world_quads(gfx::device& d, const std::vector<sprite_vertex>& v
 }
 
 void array::render() {
+  if (g_app.render_pass == draw_pass::footprint) return;
   frame::render();
   if (model) texture = model->impostor_texture();
   const int pass = g_app.render_pass;

@@ -42,6 +42,7 @@ bool decal::glow_shown() const {
 }
 
 void decal::render() {
+  if (g_app.render_pass == draw_pass::footprint) return;
   frame::render();
   if (model) texture = model->impostor_texture();
   if (!in_view) return;

@@ -37,6 +37,7 @@ vehicle_operations g_vehicle_operations = [] {
   ops.render_model = [](vehicle& v) { v.render_model(); };
   ops.render = [](vehicle& v) { v.render(); };
   ops.render_viewed = [](vehicle& v) { v.render_viewed(); };
+  ops.render_viewed_footprint = [](vehicle& v) { v.render_viewed_footprint(); };
   ops.render_for_water = [](vehicle& v) { v.render_for_water(); };
   return ops;
 }();

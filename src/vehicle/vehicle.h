@@ -166,6 +166,12 @@ class vehicle {
   void render();
   // The vehicle the camera sits in: drawn over everything before it.
   void render_viewed();
+  // Before the world is drawn: the pixels that render_viewed will cover whatever lies behind
+  // them, marked in the depth buffer as nearest of all, so that the world's pixels there are not
+  // shaded for nothing. Nothing when render_viewed keeps the world's depths.
+  void render_viewed_footprint();
+  // Whether render_viewed draws over a depth buffer of its own.
+  bool drawn_over_own_depth() const;
   // The clipped water passes: body, model and cables.
   void render_for_water();
 
@@ -1097,6 +1103,7 @@ struct vehicle_operations {
   std::function<void(vehicle&)> render_model;
   std::function<void(vehicle&)> render;
   std::function<void(vehicle&)> render_viewed;
+  std::function<void(vehicle&)> render_viewed_footprint;
   // The draw of the water passes clipped at the surface: the body without shadows, the model
   // and the cables.
   std::function<void(vehicle&)> render_for_water;

@@ -4,6 +4,7 @@
 // and overlays are drawn by the steps of vehicle_load.h (vehicle_draw_pieces.cpp and
 // vehicle_draw_overlays.cpp fill them; the beams are the panels' own).
 #include <cstdint>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "panels/navaid_beams.h"
@@ -86,6 +87,54 @@ void vehicle::render_for_water() {
   run(g_vehicle_draw_steps.render_cables, *this);
 }
 
+bool vehicle::drawn_over_own_depth() const {
+  return g_app.hide_water || hide_water != 0 || g_scene_proxie.camera_height_above_surface > depth_clear_height;
+}
+
+void vehicle::render_viewed_footprint() {
+  scene_proxie& w = g_scene_proxie;
+  gfx::device* d = g_app.device.get();
+  if (!d || !w.camera_projection_near || !visible || !mass_frame || !drawn_over_own_depth()) return;
+  // The opaque meshes as render_viewed draws them (the same projection, so the same pixels and
+  // the same cut at the near plane; the pilot figure, the weapons and the effects left out), their
+  // depths squeezed to 0 by the viewport. Only texels of full alpha mark, and only pixels whose
+  // every sample they cover: at the cockpit's outline the world must still fill the samples
+  // the cockpit leaves, and the single-sample draws would skip the whole pixel.
+  const mat4 projection = d->transform(gfx::ts::projection);
+  const viewport view = d->get_viewport();
+  viewport nearest = view;
+  nearest.min_z = nearest.max_z = 0;
+  d->set_transform(gfx::ts::projection, *w.camera_projection_near);
+  d->set_viewport(nearest);
+  {
+    gfx::scoped_render_state colour(d, gfx::rs::color_write_enable, 0);
+    gfx::scoped_render_state test(d, gfx::rs::zfunc, gfx::cmp::always);
+    gfx::scoped_render_state write(d, gfx::rs::zwrite_enable, 1);
+    gfx::scoped_render_state blend(d, gfx::rs::alpha_blend_enable, 0);
+    gfx::scoped_render_state alpha(d, gfx::rs::alpha_test_enable, 1);
+    gfx::scoped_render_state full(d, gfx::rs::alpha_ref, 255);
+    gfx::scoped_render_state at_least(d, gfx::rs::alpha_func, gfx::cmp::greater_equal);
+    gfx::scoped_render_state whole(d, gfx::rs::full_pixels_only, 1);
+    std::vector<frame*> hidden;
+    if (pilot_frame && pilot_frame->enabled) hidden.push_back(pilot_frame);
+    for (int i = 0; i < station_count && i < max_effects; ++i)
+      if (stations[i] && stations[i]->model && stations[i]->model->enabled) hidden.push_back(stations[i]->model);
+    for (frame* f : hidden) f->enabled = false;
+    const int pass = g_app.render_pass;
+    const int vehicle_pass = w.vehicle_pass;
+    g_app.render_pass = draw_pass::footprint;
+    w.vehicle_pass = 1;
+    g_app.drawing_viewed_vehicle = true;
+    draw_subsets(mass_frame, subsets::opaque);
+    g_app.drawing_viewed_vehicle = false;
+    w.vehicle_pass = vehicle_pass;
+    g_app.render_pass = pass;
+    for (frame* f : hidden) f->enabled = true;
+  }
+  d->set_viewport(view);
+  d->set_transform(gfx::ts::projection, projection);
+}
+
 void vehicle::render_viewed() {
   scene_proxie& w = g_scene_proxie;
   gfx::device* d = g_app.device.get();
@@ -102,7 +151,7 @@ void vehicle::render_viewed() {
   // Over a depth buffer of its own the cockpit takes the close-range projection (near plane 0.1 m):
   // the main projection's near plane, pushed out to 5 m with the height, cut a flying aircraft's
   // cockpit away.
-  if (g_app.hide_water || hide_water != 0 || w.camera_height_above_surface > depth_clear_height) {
+  if (drawn_over_own_depth()) {
     if (d && w.camera_projection_near) d->set_transform(gfx::ts::projection, *w.camera_projection_near);
     if (d) d->clear(gfx::clear_zbuffer, g_app.clear_color, 1.0f, 0);
   }

@@ -98,6 +98,7 @@ class SceneRenderOrder : public scene_test {
     g_vehicle_operations.render_model = vehicle_step("model");
     g_vehicle_operations.render = vehicle_step("render");
     g_vehicle_operations.render_viewed = vehicle_step("viewed");
+    g_vehicle_operations.render_viewed_footprint = vehicle_step("footprint");
 
     // In table order: one outside, the one the camera sits in, one drawn with its deck first.
     std::strcpy(outside_.name, "A");
@@ -225,14 +226,14 @@ const branch_case branch_cases[] = {
      {"atmosphere", "sky", "globe", "objects", "effects", "body A", "model A", "body C", "model C", "viewed B", "gui"}},
     {"GroundBelowTheClouds",
      [] {},
-     {"sky", "terrain shaded", "body C", "deck C", "water surface", "anchors", "objects", "roads", "runways", "body A",
+     {"sky", "footprint B", "terrain shaded", "body C", "deck C", "water surface", "anchors", "objects", "roads", "runways", "body A",
       "clouds", "transps", "effects", "rain", "hail", "snow", "lightning", "render A", "render C", "viewed B", "gui"}},
     {"GroundAtTheCloudBaseWithTiles",
      [] {
        g_scene_proxie.camera_altitude = g_scene_proxie.cloud_base;
        g_app.use_dense = false;
      },
-     {"sky", "terrain tiles", "body C", "deck C", "water surface", "anchors", "objects", "roads", "runways", "body A",
+     {"sky", "footprint B", "terrain tiles", "body C", "deck C", "water surface", "anchors", "objects", "roads", "runways", "body A",
       "transps", "effects", "clouds", "render A", "render C", "viewed B", "gui"}},
     {"UnderWater",
      [] { g_scene_proxie.camera_above_water = false; },

@@ -346,6 +346,55 @@ TEST_F(VehicleDrawRender, TheCockpitIsDrawnOverTheTerrainAndItsBeamIsLit) {
   g_scene_proxie.camera_projection = nullptr;
 }
 
+TEST_F(VehicleDrawRender, TheCockpitsFootprintKeepsTheWorldFromWhatTheCockpitWillCover) {
+  v_ = std::make_unique<vehicle>();
+  ASSERT_TRUE(v_->load("tug", 0)) << g_app.log_text;
+  v_->visible = 1;
+  v_->mass_frame->set_position(0, 0, 5);
+  v_->cockpit_view = 1;
+  mat4 main = projection, close_range = projection;
+  mat4* const saved_near = g_scene_proxie.camera_projection_near;
+  g_scene_proxie.camera_projection_near = &close_range;
+  g_scene_proxie.camera_projection = &main;
+  const bool saved_hide = g_app.hide_water;
+  const float saved_height = g_scene_proxie.camera_height_above_surface;
+  g_scene_proxie.camera_height_above_surface = 2;
+  // Land behind the hull, drawn after the footprint as the scene draws it.
+  const coloured_textured_vertex terrain[4] = {{{-5, -5, 8}, 0xFF00FF00, 0, 0},
+                                               {{-5, 5, 8}, 0xFF00FF00, 0, 0},
+                                               {{5, -5, 8}, 0xFF00FF00, 0, 0},
+                                               {{5, 5, 8}, 0xFF00FF00, 0, 0}};
+  struct footprint_case {
+    bool hide_water;               // the cockpit then draws over a depth buffer of its own
+    std::uint32_t under_the_hull;  // the land's pixel there
+  } cases[] = {{true, 0xFF000000}, {false, 0xFF00FF00}};
+  gfx::device& d = *g_app.device;
+  int cx = 0, cy = 0, ox = 0, oy = 0;
+  pixel_of_body_point({-0.5f, -0.5f, 0}, cx, cy);
+  pixel_of_body_point({2.0f, 0, 0}, ox, oy);
+  for (const footprint_case& c : cases) {
+    SCOPED_TRACE(c.hide_water);
+    g_app.hide_water = c.hide_water;
+    const viewport view = d.get_viewport();
+    const std::vector<std::uint32_t> px = drawn([&] {
+      g_vehicle_operations.render_viewed_footprint(*v_);
+      EXPECT_EQ(d.render_state(gfx::rs::color_write_enable), 0xFu);
+      EXPECT_EQ(d.render_state(gfx::rs::full_pixels_only), 0u);
+      EXPECT_EQ(d.render_state(gfx::rs::zfunc), gfx::cmp::less_equal);
+      EXPECT_EQ(d.get_viewport().max_z, view.max_z);
+      EXPECT_EQ(d.transform(gfx::ts::projection), projection);
+      EXPECT_EQ(g_app.render_pass, draw_pass::ordinary);
+      draw_quad(terrain);
+    });
+    EXPECT_TRUE(colour_near(px.at(static_cast<std::size_t>(cy * width + cx)), c.under_the_hull, 8));
+    EXPECT_TRUE(colour_near(px.at(static_cast<std::size_t>(oy * width + ox)), 0xFF00FF00, 8));
+  }
+  g_app.hide_water = saved_hide;
+  g_scene_proxie.camera_height_above_surface = saved_height;
+  g_scene_proxie.camera_projection_near = saved_near;
+  g_scene_proxie.camera_projection = nullptr;
+}
+
 // A folder that cannot take the pictures (a folder in the way of each file): the pictures drawn
 // from the model serve this run, each with one line in the log.
 TEST_F(VehicleDrawRender, AFolderThatCannotBeWrittenKeepsThePicturesInMemory) {
