@@ -127,6 +127,38 @@ class VehicleDrawRender : public gl_device_test {
     pixel_of(transform_coord(p, v_->body_frame->world), projection, x, y);
   }
 
+  // The camera sits in the vehicle 2 m above the surface, every projection the test's; the hide-water
+  // switch and the world's projections come back at the end.
+  struct cockpit_camera {
+    explicit cockpit_camera(const mat4& p) : far(p), main(p), close_range(p) {
+      scene_proxie& w = g_scene_proxie;
+      w.camera_projection_far = &far;
+      w.camera_projection_near = &close_range;
+      w.camera_projection = &main;
+      w.camera_height_above_surface = 2;
+    }
+    ~cockpit_camera() {
+      scene_proxie& w = g_scene_proxie;
+      g_app.hide_water = saved_hide;
+      w.camera_height_above_surface = saved_height;
+      w.camera_projection_far = nullptr;
+      w.camera_projection_near = saved_near;
+      w.camera_projection = nullptr;
+    }
+    mat4 far, main, close_range;
+    mat4* const saved_near = g_scene_proxie.camera_projection_near;
+    const bool saved_hide = g_app.hide_water;
+    const float saved_height = g_scene_proxie.camera_height_above_surface;
+  };
+  // A green quad of land across the view at depth z.
+  static void draw_land(float z) {
+    const coloured_textured_vertex land[4] = {{{-5, -5, z}, 0xFF00FF00, 0, 0},
+                                              {{-5, 5, z}, 0xFF00FF00, 0, 0},
+                                              {{5, -5, z}, 0xFF00FF00, 0, 0},
+                                              {{5, 5, z}, 0xFF00FF00, 0, 0}};
+    draw_quad(land);
+  }
+
   const mat4 projection = mat4::perspective_fov_lh(1.0f, 1.0f, 1.0f, 100.0f);
   std::unique_ptr<vehicle> v_;
   frame* managed_ = nullptr;
@@ -289,18 +321,7 @@ TEST_F(VehicleDrawRender, TheCockpitIsDrawnOverTheTerrainAndItsBeamIsLit) {
   v_->light_angle[lamp] = 0;
   v_->light_cone[lamp] = 3.25f;
   v_->light_flags[lamp] = light_flag::beam;
-  mat4 far = projection, main = projection, close_range = projection;
-  mat4* const saved_near = g_scene_proxie.camera_projection_near;
-  g_scene_proxie.camera_projection_far = &far;
-  g_scene_proxie.camera_projection_near = &close_range;
-  g_scene_proxie.camera_projection = &main;
-  const bool saved_hide = g_app.hide_water;
-  const float saved_height = g_scene_proxie.camera_height_above_surface;
-  g_scene_proxie.camera_height_above_surface = 2;
-  const coloured_textured_vertex terrain[4] = {{{-5, -5, 2}, 0xFF00FF00, 0, 0},
-                                               {{-5, 5, 2}, 0xFF00FF00, 0, 0},
-                                               {{5, -5, 2}, 0xFF00FF00, 0, 0},
-                                               {{5, 5, 2}, 0xFF00FF00, 0, 0}};
+  const cockpit_camera camera(projection);
   struct cockpit_case {
     bool hide_water, cabin_lights;
     // The cleared depth's surface has no stencil (a picture's target): the clear must not ask
@@ -329,7 +350,7 @@ TEST_F(VehicleDrawRender, TheCockpitIsDrawnOverTheTerrainAndItsBeamIsLit) {
     d.set_depth_stencil_surface(c.depth_without_stencil ? plain_depth : back_depth);
     const std::vector<std::uint32_t> px = drawn([&] {
       d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
-      draw_quad(terrain);
+      draw_land(2);
       d.set_render_state(gfx::rs::lighting, 1);
       g_vehicle_operations.render_viewed(*v_);
     });
@@ -339,11 +360,6 @@ TEST_F(VehicleDrawRender, TheCockpitIsDrawnOverTheTerrainAndItsBeamIsLit) {
     EXPECT_TRUE(colour_near(px.at(static_cast<std::size_t>(cy * width + cx)), c.centre, 8));
     EXPECT_TRUE(colour_near(px.at(static_cast<std::size_t>(ly * width + lx)), c.lamp, 8));
   }
-  g_app.hide_water = saved_hide;
-  g_scene_proxie.camera_height_above_surface = saved_height;
-  g_scene_proxie.camera_projection_far = nullptr;
-  g_scene_proxie.camera_projection_near = saved_near;
-  g_scene_proxie.camera_projection = nullptr;
 }
 
 TEST_F(VehicleDrawRender, TheCockpitsFootprintKeepsTheWorldFromWhatTheCockpitWillCover) {
@@ -352,18 +368,7 @@ TEST_F(VehicleDrawRender, TheCockpitsFootprintKeepsTheWorldFromWhatTheCockpitWil
   v_->visible = 1;
   v_->mass_frame->set_position(0, 0, 5);
   v_->cockpit_view = 1;
-  mat4 main = projection, close_range = projection;
-  mat4* const saved_near = g_scene_proxie.camera_projection_near;
-  g_scene_proxie.camera_projection_near = &close_range;
-  g_scene_proxie.camera_projection = &main;
-  const bool saved_hide = g_app.hide_water;
-  const float saved_height = g_scene_proxie.camera_height_above_surface;
-  g_scene_proxie.camera_height_above_surface = 2;
-  // Land behind the hull, drawn after the footprint as the scene draws it.
-  const coloured_textured_vertex terrain[4] = {{{-5, -5, 8}, 0xFF00FF00, 0, 0},
-                                               {{-5, 5, 8}, 0xFF00FF00, 0, 0},
-                                               {{5, -5, 8}, 0xFF00FF00, 0, 0},
-                                               {{5, 5, 8}, 0xFF00FF00, 0, 0}};
+  const cockpit_camera camera(projection);
   struct footprint_case {
     bool hide_water;               // the cockpit then draws over a depth buffer of its own
     std::uint32_t under_the_hull;  // the land's pixel there
@@ -384,15 +389,12 @@ TEST_F(VehicleDrawRender, TheCockpitsFootprintKeepsTheWorldFromWhatTheCockpitWil
       EXPECT_EQ(d.get_viewport().max_z, view.max_z);
       EXPECT_EQ(d.transform(gfx::ts::projection), projection);
       EXPECT_EQ(g_app.render_pass, draw_pass::ordinary);
-      draw_quad(terrain);
+      // Land behind the hull, drawn after the footprint as the scene draws it.
+      draw_land(8);
     });
     EXPECT_TRUE(colour_near(px.at(static_cast<std::size_t>(cy * width + cx)), c.under_the_hull, 8));
     EXPECT_TRUE(colour_near(px.at(static_cast<std::size_t>(oy * width + ox)), 0xFF00FF00, 8));
   }
-  g_app.hide_water = saved_hide;
-  g_scene_proxie.camera_height_above_surface = saved_height;
-  g_scene_proxie.camera_projection_near = saved_near;
-  g_scene_proxie.camera_projection = nullptr;
 }
 
 // A folder that cannot take the pictures (a folder in the way of each file): the pictures drawn
