@@ -94,7 +94,11 @@ class naval_radar {
   void sweep_step(float u, float v);
   // This instance's display image as the last sweep left it (null without targets).
   gfx::texture_ptr display_texture() const;
-  // The half size, in the display image's clip units, of the square beyond which the display
+  // The image the PPI shows: the last sweep's, but in the frame whose update stepped the sweep
+  // the one before it (the renderer may still be drawing the new one, and a look at it would
+  // wait for that).
+  gfx::texture_ptr shown_texture() const;
+  // The half size, in the display image's clip units, of the square beyond which the shown
   // image is empty (painted_reach when it is about that image); negative when not known.
   float image_reach() const;
   // The picture units the own vessel moved since the picture was drawn (east, north as u, v of
@@ -178,6 +182,7 @@ class naval_radar {
   // it. Negative when not known (a new radar, new images): the next step wipes both.
   float painted_reach = -1;
   std::weak_ptr<gfx::texture> painted_images[2];  // the two images painted_reach is about
+  bool swept_this_frame = false;  // the last update stepped the sweep (shown_texture)
 
  private:
   void lay_out(gui_window* w);

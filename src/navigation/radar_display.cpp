@@ -389,7 +389,7 @@ void naval_radar::draw_display(draw_2d& d, float s) {
                            cy - hy / picture_zoom,
                            cx + hx / picture_zoom,
                            cy + hy / picture_zoom,
-                           display_texture(),
+                           shown_texture(),
                            d.current_white,
                            image_reach(),
                            cx,

@@ -73,6 +73,13 @@ float distance_from(const vehicle& v, float x, float z) {
   return std::hypot(p.x - x, p.z - z);
 }
 
+// One of an instance's two display images.
+gfx::texture_ptr display_image(int half, int instance) {
+  namespace it = instrument_target;
+  const int slot = (half ? it::radar_display_alt : it::radar_display) + std::clamp(instance, 0, 1);
+  return g_scene_proxie.render_targets[static_cast<std::size_t>(slot)].texture;
+}
+
 gfx::surface_ptr level_zero(const gfx::texture_ptr& t) {
   gfx::surface_ptr s;
   if (!t || t->surface_level(0, s) != gfx::ok) s.reset();
@@ -103,14 +110,14 @@ bool naval_radar::due(std::int32_t now, std::int32_t next, std::int32_t interval
   return d > 0 || d < -static_cast<std::int64_t>(interval);
 }
 
-gfx::texture_ptr naval_radar::display_texture() const {
-  namespace it = instrument_target;
-  const int slot = (display_half ? it::radar_display_alt : it::radar_display) + std::clamp(instance, 0, 1);
-  return g_scene_proxie.render_targets[static_cast<std::size_t>(slot)].texture;
+gfx::texture_ptr naval_radar::display_texture() const { return display_image(display_half, instance); }
+
+gfx::texture_ptr naval_radar::shown_texture() const {
+  return display_image(swept_this_frame ? 1 - display_half : display_half, instance);
 }
 
 float naval_radar::image_reach() const {
-  const gfx::texture_ptr image = display_texture();
+  const gfx::texture_ptr image = shown_texture();
   if (!image || painted_reach < 0) return -1;
   return painted_images[0].lock() == image || painted_images[1].lock() == image ? painted_reach : -1.0f;
 }
@@ -179,6 +186,7 @@ void naval_radar::take_own_data() {
 void naval_radar::update() {
   take_own_data();
   if (!drawn) return;
+  swept_this_frame = false;
   const scene_proxie& w = g_scene_proxie;
   const float range_m = range_nm * metres_per_nm;
   const float h = range_m / picture_zoom;
@@ -221,6 +229,7 @@ void naval_radar::update() {
     const vec2 shift = picture_shift();
     sweep_step(shift.x, shift.y);
     next_sweep_ms = now + sweep_interval_ms;
+    swept_this_frame = true;
   }
   drawn = false;
 }
@@ -431,4 +440,5 @@ void naval_radar::sweep_step(float u, float v) {
   states.apply(d);
   display_half = 1 - display_half;
   std::swap(painted_images[0], painted_images[1]);
+  swept_this_frame = false;  // a step of its own is shown at once; the update's says otherwise
 }

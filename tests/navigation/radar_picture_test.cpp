@@ -85,6 +85,36 @@ TEST_F(RadarPicture, ThePictureComesEachSecondAndTheSweepTwentyTimesASecond) {
   EXPECT_EQ(pictures, 3);
 }
 
+// The display never reads the image the sweep of its own frame drew (the renderer may still be
+// drawing it): in that frame it shows the one before, from the next frame on the new one; a step
+// taken outside the update shows at once.
+TEST_F(RadarPicture, TheDisplayShowsTheSweepsImageFromTheFrameAfterIt) {
+  naval_radar r;
+  frame(r, 10);
+  ASSERT_NE(r.display_texture(), nullptr);
+  const struct {
+    const char* name;
+    std::int32_t ms;  // the clock's step before the update; -1: a step of the sweep of its own
+    bool new_image, shows_new;
+  } cases[] = {
+      {"frame with a step", 51, true, false},
+      {"the frame after", 1, false, true},
+      {"another frame with a step", 51, true, false},
+      {"a step of its own", -1, true, true},
+      {"a frame without a step", 1, false, true},
+  };
+  for (const auto& c : cases) {
+    const gfx::texture_ptr before = r.display_texture();
+    if (c.ms < 0)
+      r.sweep_step(0, 0);
+    else
+      frame(r, c.ms);
+    EXPECT_EQ(r.display_texture() != before, c.new_image) << c.name;
+    EXPECT_EQ(r.shown_texture(), c.shows_new ? r.display_texture() : before) << c.name;
+    EXPECT_GE(r.image_reach(), 0.0f) << c.name << ": the shown image's reach is known";
+  }
+}
+
 TEST_F(RadarPicture, TheLookupFollowsTheVesselUntilTheNextPicture) {
   vehicle& v = add_vehicle("launch", {0, 0, 0});
   make_current(&v);
