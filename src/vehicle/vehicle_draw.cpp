@@ -94,7 +94,9 @@ bool vehicle::drawn_over_own_depth() const {
 void vehicle::render_viewed_footprint() {
   scene_proxie& w = g_scene_proxie;
   gfx::device* d = g_app.device.get();
-  if (!d || !w.camera_projection_near || !visible || !mass_frame || !drawn_over_own_depth()) return;
+  if (!d || !d->caps().full_pixels_only || !w.camera_projection_near || !visible || !mass_frame ||
+      !drawn_over_own_depth())
+    return;
   // The opaque meshes as render_viewed draws them (the same projection, so the same pixels and
   // the same cut at the near plane; the pilot figure, the weapons and the effects left out), their
   // depths squeezed to 0 by the viewport. Only texels of full alpha mark, and only pixels whose

@@ -22,9 +22,9 @@ void record_app_test::TearDown() {
   g_app.log_text = saved_log_;
 }
 
-void make_record_device(int width, int height) {
+void make_record_device(int width, int height, const gfx::record_adapter_config& config) {
   g_app.device.reset();
-  gfx::record_config() = gfx::record_adapter_config{};
+  gfx::record_config() = config;
   auto adapter = gfx::create_adapter(gfx::backend::record);
   gfx::present_params p;
   p.back_buffer_width = width;

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/device.h"
+
 // Replaces g_app's device with a record device of this back-buffer size (depth D24S8); a failure
 // is a fatal test failure.
-void make_record_device(int width, int height);
+void make_record_device(int width, int height, const gfx::record_adapter_config& config = {});
 
 class record_app_test : public ::testing::Test {
  public:

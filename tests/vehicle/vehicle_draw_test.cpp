@@ -8,6 +8,7 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
+#include "support/record_app.h"
 #include "support/vehicle_fixture.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_load.h"
@@ -23,12 +24,14 @@ struct draw_recorder : frame {
     std::string s = label_;
     s += w.subset_filter == subsets::opaque ? " opaque" : w.subset_filter == subsets::transparent ? " transparent" : " all";
     if (g_app.render_pass == draw_pass::shadow_receiving) s += " shadowed";
+    if (g_app.render_pass == draw_pass::footprint) s += " footprint";
     if (g_app.drawing_viewed_vehicle) s += " viewed";
     if (w.caustics_on) s += " caustics";
     if (pilot && !pilot->enabled) s += " no-pilot";
     if (g_app.device) {
       if (g_app.device->render_state(gfx::rs::cull_mode) == gfx::cull::cw) s += " cw";
       if (close_range && g_app.device->transform(gfx::ts::projection) == *close_range) s += " close";
+      if (g_app.device->render_state(gfx::rs::full_pixels_only)) s += " whole";
     }
     out_.push_back(s);
   }
@@ -209,6 +212,33 @@ TEST_F(VehicleDraw, TheCockpitGetsAClearedDepthBufferUnderTheCloseRangeProjectio
     const list drawn = pass([&] { v->render_viewed(); });
     ASSERT_EQ(drawn.size(), 5u);
     EXPECT_EQ(drawn[2], c.cleared ? "mass opaque viewed no-pilot close" : "mass opaque viewed no-pilot");
+    EXPECT_EQ(g_app.device->transform(gfx::ts::projection), main_projection);
+  }
+}
+
+// The footprint marks what the cockpit will cover before the world only where the cockpit then
+// draws over a depth buffer of its own, and only on a device that keeps partly covered pixels out
+// of the mark (elsewhere the world would lose the samples the cockpit's outline leaves).
+TEST_F(VehicleDraw, TheCockpitsFootprintIsDrawnOnlyOverItsOwnDepthAndWithWholePixels) {
+  v->cockpit_view = 1;
+  const struct {
+    bool hide_water, device_keeps_whole_pixels;
+    list drawn;
+  } cases[] = {{true, true, {"mass opaque footprint viewed no-pilot close whole"}},
+               {false, true, {}},
+               {true, false, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hide_water);
+    SCOPED_TRACE(c.device_keeps_whole_pixels);
+    gfx::record_adapter_config config;
+    config.full_pixels_only = c.device_keeps_whole_pixels;
+    make_record_device(640, 480, config);
+    g_app.device->set_transform(gfx::ts::projection, main_projection);
+    g_app.hide_water = c.hide_water;
+    EXPECT_EQ(pass([&] { v->render_viewed_footprint(); }), c.drawn);
+    EXPECT_TRUE(v->pilot_frame->enabled);
+    EXPECT_FALSE(g_app.drawing_viewed_vehicle);
+    EXPECT_EQ(g_app.device->render_state(gfx::rs::full_pixels_only), 0u);
     EXPECT_EQ(g_app.device->transform(gfx::ts::projection), main_projection);
   }
 }

@@ -78,6 +78,8 @@ struct device_caps {
   bool fog_z = false;
   bool bump_env_map = false;
   bool volume_map = false;
+  // rs::full_pixels_only takes effect (the pixel programs can read a pixel's sample coverage).
+  bool full_pixels_only = false;
   std::uint64_t texture_memory_bytes = 0;
 };
 
@@ -100,7 +102,8 @@ enum class rs : std::uint32_t {
   ccw_stencil_pass = 188, ccw_stencil_func = 189, blend_factor = 193, depth_bias = 195,
   separate_alpha_blend_enable = 206, src_blend_alpha = 207, dest_blend_alpha = 208, blend_op_alpha = 209,
   // Ours: a fixed-function draw into a multisampled target leaves the pixels its triangle covers
-  // only in part (edges, outlines) untouched. Off by default.
+  // only in part (edges, outlines) untouched. Off by default; ignored without
+  // device_caps::full_pixels_only.
   full_pixels_only = 210,
 };
 constexpr std::size_t render_state_count = 211;
@@ -514,6 +517,7 @@ struct record_adapter_config {
   bool fog = true;  // table (with W and Z) and vertex fog
   bool bump_env_map = true;
   bool volume_textures = true;
+  bool full_pixels_only = true;
   std::vector<format> refused_texture_formats;
   format unlockable_format = format::unknown;  // textures of this format refuse every lock
 };

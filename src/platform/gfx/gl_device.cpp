@@ -247,6 +247,8 @@ device_caps read_caps() {
   c.fog_table = c.fog_vertex = c.fog_w = c.fog_z = glsl;
   // Bump mapping reads the signed two-channel format.
   c.bump_env_map = glsl && texture_format_usable(format::v8u8);
+  // A pixel's sample coverage (gl_SampleMaskIn) is read through this extension.
+  c.full_pixels_only = glsl && epoxy_has_gl_extension("GL_ARB_gpu_shader5");
   c.texture_memory_bytes = query_texture_memory();
   return c;
 }

@@ -406,7 +406,7 @@ gl_device::program* gl_device::select_program(const draw_call& call, bool& fixed
     k.specular_add = rs_of(rs::specular_enable) != 0;
     std::uint32_t func = rs_of(rs::alpha_func);
     k.alpha_func = rs_of(rs::alpha_test_enable) && func != cmp::always ? static_cast<std::uint8_t>(func) : 0;
-    if (rs_of(rs::full_pixels_only) && rs_of(rs::multisample_antialias)) {
+    if (rs_of(rs::full_pixels_only) && rs_of(rs::multisample_antialias) && caps_.full_pixels_only) {
       // Asked rarely (a mark in the depth buffer), so the query costs nothing worth keeping.
       GLint samples = 0;
       glGetIntegerv(GL_SAMPLES, &samples);

@@ -68,6 +68,7 @@ record_device::record_device(const present_params& params, std::uint32_t behavio
   caps_.fog_table = caps_.fog_vertex = caps_.fog_w = caps_.fog_z = c.fog;
   caps_.bump_env_map = c.bump_env_map;
   caps_.volume_map = c.volume_textures;
+  caps_.full_pixels_only = c.full_pixels_only;
   caps_.texture_memory_bytes = c.texture_memory_bytes;
   unlockable_ = c.unlockable_format;
   size_back_buffer();
