@@ -38,7 +38,8 @@ target_include_directories(speech_queue_tsan_tests PRIVATE ${CMAKE_SOURCE_DIR}/s
 target_link_libraries(speech_queue_tsan_tests PRIVATE GTest::gtest_main Threads::Threads)
 add_test(NAME speech_queue_tsan_tests COMMAND speech_queue_tsan_tests)
 
-# The texture rules' rewrite: two quick saves while the frame edits its own tables.
+# The texture rules' rewrite: two quick saves while the frame edits its own tables, and the
+# vegetation's Save on the frame waiting for a running rewrite.
 add_executable(file_rewrite_tsan_tests ${CMAKE_SOURCE_DIR}/src/design/file_rewrite.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/background_task.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/file_io.cpp

@@ -1,6 +1,6 @@
 // Files rewritten whole off the frame, one set at a time. Built alone under ThreadSanitizer too:
 // the texture rules' Save hands its bytes over here, and two quick saves must start one rewrite
-// while the frame goes on changing its own copy.
+// while the frame goes on changing its own copy; the vegetation's Save waits for a running one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "design/file_rewrite.h"
+#include "platform/file_io.h"
 
 namespace file_rewrite_test {
 
@@ -57,6 +58,24 @@ TEST_F(FileRewrite, TwoQuickSavesStartOneRewriteAndTheFrameKeepsEditingItsOwnCop
   }
   EXPECT_TRUE(*next);
   EXPECT_EQ(read(path("scenery.txt")), "next");
+}
+
+// The vegetation's Save writes scenery.txt on the frame: it waits for the texture rules' rewrite
+// first, so its own file is the one left and the rewrite's answer is still there to take.
+TEST_F(FileRewrite, ASaveOnTheFrameAfterWaitingIsTheFileLeft) {
+  file_rewrite rewrite;
+  ASSERT_TRUE(rewrite.start({{path("scenery.txt"), big_text('t')}, {path("txt.bmp"), big_text('m')}}));
+  const std::optional<bool> written = rewrite.wait();
+  ASSERT_TRUE(written.has_value());
+  EXPECT_TRUE(*written);
+  EXPECT_FALSE(rewrite.running());
+  ASSERT_TRUE(platform::write_file_atomic(path("scenery.txt"), "vegetation"));
+  EXPECT_EQ(read(path("scenery.txt")), "vegetation");
+  EXPECT_EQ(read(path("txt.bmp")), big_text('m'));
+  // Waiting took the answer: the window's next look finds none and a new Save starts.
+  EXPECT_FALSE(rewrite.take().has_value());
+  EXPECT_TRUE(rewrite.start({{path("scenery.txt"), "again"}}));
+  EXPECT_EQ(rewrite.wait(), std::optional<bool>(true));
 }
 
 TEST_F(FileRewrite, AFileThatCannotBeWrittenFailsTheSetAndTheOthersAreStillWritten) {
