@@ -1,7 +1,8 @@
 // The Scenery Texture Design and Scenery Vegetation Design windows worked with the toolkit's mouse
 // messages over the terrain's live tables: a texture added, its slope held squared in cells and
-// shown again, the altitude slider's jog and the reference grid, one rewrite for two quick saves;
-// an array's "Active Upon" bits, a flip lost by choosing again, and its removal.
+// shown again, the altitude slider's jog and the reference grid, one rewrite for two quick saves
+// and the vegetation's Save waiting for it; an array's "Active Upon" bits, a flip lost by choosing
+// again, and its removal.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -211,6 +212,38 @@ TEST_F(TerrainRules, TwoQuickSavesStartOneRewriteOfBothFiles) {
   EXPECT_FALSE(texture_rewrite::take(written));  // one rewrite only
   EXPECT_TRUE(written);
   EXPECT_NE(tree.read("scenery/isle/scenery.txt").find("land8.jpg"), std::string::npos);
+}
+
+// One writer of scenery.txt at a time: the vegetation's Save, right after the texture rules' Save,
+// waits for that rewrite (its map big enough to be still writing) and its own file is the one
+// left, with the array added since; the texture window still hears how its rewrite went.
+TEST_F(TerrainRules, AVegetationSaveWaitsForTheRunningTextureRewrite) {
+  terrain& t = g_scene.terrain;
+  struct map_back {
+    terrain& t;
+    ~map_back() {
+      t.texture_map.reset();
+      t.rows = t.cols = 0;
+    }
+  } back{t};
+  t.rows = t.cols = 4096;
+  t.texture_map = std::make_unique<std::uint8_t[]>(4096u * 4096u);
+  ASSERT_NE(open(texture_design_window_proc), nullptr);
+  press("Save Changes");
+  answer_yes();
+  ASSERT_NE(open(vegetation_design_window_proc), nullptr);
+  choose(1, "oak_array.dds");
+  press("Add Array >>");
+  press("Save Changes");
+  answer_yes();
+  EXPECT_FALSE(texture_rewrite::running());
+  EXPECT_EQ(g_scene_proxie.status_text, "[scenery.txt] saved");
+  EXPECT_NE(tree.read("scenery/isle/scenery.txt").find("oak_array.dds"), std::string::npos);
+  EXPECT_EQ(tree.read("scenery/isle/txt.bmp").size(),
+            terrain::texture_map_bitmap(t.texture_map.get(), 4096, 4096).size());
+  bool written = false;
+  EXPECT_TRUE(texture_rewrite::take(written));
+  EXPECT_TRUE(written);
 }
 
 TEST_F(TerrainRules, ASaveWithNoSceneryLoadedSaysItWasNotSaved) {
