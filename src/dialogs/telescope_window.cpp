@@ -215,7 +215,9 @@ void tick(gui_window* w) {
     const vec3 eye = g_scene.main_camera.get_position();
     base->set_position(eye.x, eye.y + 1, eye.z);
   }
-  laser->aim_beta = world.camera_heading ? *world.camera_heading : 0;
+  // A weapon's azimuth turns the other way from a heading: the camera's heading as it is would
+  // send the beam out mirrored across the north line.
+  laser->aim_beta = world.camera_heading ? -*world.camera_heading : 0;
   laser->aim_gama = world.camera_pitch ? *world.camera_pitch : 0;
   laser->slew();
   laser->update();

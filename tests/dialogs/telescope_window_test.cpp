@@ -170,6 +170,42 @@ TEST_F(Telescope, TheLaserFiresAtMostEveryTenthOfASecondAndNamesItsHit) {
   EXPECT_TRUE(drawn.has("RANGE = 250.0 - Hit = lighthouse.x - 3"));
 }
 
+TEST_F(Telescope, TheLaserPointsAlongTheLineOfSight) {
+  struct view_angles {
+    float heading = 0, pitch = 0;
+    float *saved_heading = g_scene_proxie.camera_heading, *saved_pitch = g_scene_proxie.camera_pitch;
+    float saved_seconds = g_scene_proxie.frame_seconds;
+    view_angles() {
+      g_scene_proxie.camera_heading = &heading;
+      g_scene_proxie.camera_pitch = &pitch;
+      g_scene_proxie.frame_seconds = 0.2f;  // the mount turns the whole way in one tick
+    }
+    ~view_angles() {
+      g_scene_proxie.camera_heading = saved_heading;
+      g_scene_proxie.camera_pitch = saved_pitch;
+      g_scene_proxie.frame_seconds = saved_seconds;
+    }
+  } view;
+  gui_window* w = open_scope();
+  ASSERT_NE(ts::laser(), nullptr);
+  const struct {
+    float heading, pitch;
+  } views[] = {{0, 0}, {1.0f, 0.2f}, {-2.5f, -0.3f}, {3.0f, 0.5f}};
+  for (const auto& c : views) {
+    SCOPED_TRACE(testing::Message() << c.heading << " " << c.pitch);
+    view.heading = c.heading, view.pitch = c.pitch;
+    w->send(gui_event::tick);
+    w->send(gui_event::tick);
+    const frame* barrel = ts::laser()->barrel.get();
+    ASSERT_NE(barrel, nullptr);
+    // A heading measured from +z towards +x, a pitch upward: the camera's forward.
+    const vec3 along = normalize(barrel->get_forward());
+    EXPECT_NEAR(along.x, std::sin(c.heading) * std::cos(c.pitch), 1e-3f);
+    EXPECT_NEAR(along.y, std::sin(c.pitch), 1e-3f);
+    EXPECT_NEAR(along.z, std::cos(c.heading) * std::cos(c.pitch), 1e-3f);
+  }
+}
+
 TEST_F(Telescope, OneLaserHoweverOftenShownAndNoneLeftWhenTheGroupIsCleared) {
   const int before = g_scene.effects->child_count;
   gui_window* w = open_scope();

@@ -2,11 +2,13 @@
 // aboard the moored submarine the D key's docking panel shows its four lines on and "Dock None"
 // frees them, its "Dock Points" opens the dock point editor; Tools -> Lights' "Master" switches
 // the launch's lights; Adjust's "Adjust Box" opens the box editor; Change -> Views and Tools ->
-// Parts and Sails open theirs; the T key's telescope in free camera zooms ten times and fires its
-// laser; a cockpit panel carrying the dock and lights instruments drives both.
+// Parts and Sails open theirs; the T key's telescope in free camera zooms ten times and its laser
+// ranges the lighthouse, naming the node it struck; a cockpit panel carrying the dock and lights
+// instruments drives both.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/visual.h"
+#include "support/gps_fixture.h"
 #include "support/program_start.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
@@ -125,8 +128,9 @@ TEST_F(VehiclePanelsProgram, TheMenusAndAdjustOpenTheEditorsAndPanels) {
     step(1);
     EXPECT_NE(open_window(e.proc), nullptr) << e.menu << " " << e.entry;
     draw();
-    if (e.proc == vehicle_views_window_proc)
+    if (e.proc == vehicle_views_window_proc) {
       EXPECT_TRUE(g_vehicle_draw_steps.views_window_open) << "the views editor's marks";
+    }
     // Out of the way of the next menu.
     g_gui.close_child(e.proc);
   }
@@ -154,12 +158,20 @@ TEST_F(VehiclePanelsProgram, TheTelescopeInFreeCameraZoomsAndFiresItsLaser) {
   g_scene.detach_camera(false);
   step(1);
   ASSERT_EQ(g_scene.current_vehicle, nullptr);
-  // The camera a few hundred metres off, looking at the lighthouse's middle.
+  // The camera a few hundred metres off, looking at the lighthouse's middle. The world moves
+  // under the camera by whole cells, so the middle is read again after every step.
   camera& cam = g_scene.main_camera;
-  const vec3 target = lighthouse->get_position() + vec3{0, 8, 0};
-  cam.set_position(target.x - 300, target.y, target.z);
+  auto middle = [lighthouse] { return lighthouse->get_position() + vec3{0, 8, 0}; };
+  const vec3 start = middle() - vec3{300, 0, 0};
+  cam.set_position(start.x, start.y, start.z);
   step(1);
-  look_at(target);
+  look_at(middle());
+  // The keys turn the view in steps of 0.1 rad, 30 m at this range: the camera is moved onto
+  // the line of sight through the tower's middle, so that the laser, a metre above the eye and
+  // along the view, strikes it.
+  const vec3 eye = middle() - normalize(cam.world.forward()) * 300.0f;
+  cam.set_position(eye.x, eye.y, eye.z);
+  step(1);
   key('T');
   gui_window* scope = open_window(telescope_window_proc);
   ASSERT_NE(scope, nullptr);
@@ -175,6 +187,24 @@ TEST_F(VehiclePanelsProgram, TheTelescopeInFreeCameraZoomsAndFiresItsLaser) {
   const weapon* laser = telescope::laser();
   ASSERT_NE(laser, nullptr);
   EXPECT_TRUE(laser->lasing);
+  // The readout ranges the tower and names the node of it that the beam struck.
+  overlay_record drawn;
+  draw();
+  const drawn_text* range = nullptr;
+  for (const drawn_text& t : drawn.texts)
+    if (t.text.starts_with("RANGE = ")) range = &t;
+  ASSERT_NE(range, nullptr) << "the range readout";
+  float metres = 0;
+  ASSERT_EQ(std::sscanf(range->text.c_str(), "RANGE = %f", &metres), 1) << range->text;
+  EXPECT_GT(metres, 280) << range->text;
+  EXPECT_LT(metres, 300) << range->text;
+  const std::size_t at = range->text.find(" - Hit = "), end = range->text.rfind(" - ");
+  ASSERT_NE(at, std::string::npos) << range->text;
+  ASSERT_GT(end, at) << range->text;
+  const std::string hit = range->text.substr(at + 9, end - at - 9);
+  ASSERT_FALSE(hit.empty()) << range->text;
+  EXPECT_EQ(hit.find('\\'), std::string::npos) << "the name without its folders";
+  EXPECT_NE(lighthouse->find_by_name(hit.c_str()), nullptr) << hit << " is a node of the lighthouse";
   key('T');
   step(1);
   EXPECT_FLOAT_EQ(cam.fov, cam.fov_value);
