@@ -16,10 +16,12 @@
 #include "bench_support.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/vehicle_windows.h"
+#include "gui/d3d_font.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"
 #include "platform/gfx/image.h"
+#include "platform/gfx/record_device.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "vehicle/element.h"
@@ -29,6 +31,17 @@
 namespace {
 
 constexpr int index_entries = 64;
+
+// The device's pictures of the fonts let go before the device: the fonts themselves stay, since
+// a released overlay has none until the program starts again, and a benchmark runs more than
+// once in a process (its later runs then timed windows drawing no text).
+void release_overlay_pictures() {
+  for (d3d_font* f : g_draw_2d.font_set_1)
+    if (f) f->release_texture();
+  for (d3d_font* f : g_draw_2d.font_set_2)
+    if (f) f->release_texture();
+  g_draw_2d.loading_picture.reset();
+}
 
 // A working folder with `index_entries` vehicle folders, each with a 512 x 512 JPEG picture, and
 // the vehicle index naming them; the device, the GUI root and the scene's loader set up.
@@ -91,7 +104,7 @@ struct gallery_setup {
     g_scene.remove_all_vehicles();
     g_scene.vehicle_links = saved_links;
     g_gui.clear();
-    g_draw_2d.release();
+    release_overlay_pictures();
     g_app.device.reset();
     g_scene_proxie.vehicle_index_count = 0;
     std::filesystem::current_path(saved);
@@ -173,6 +186,7 @@ namespace vehicle_panels_bench {
 void equipment_panels_draw(benchmark::State& state) {
   if (!bench::record_device(state)) return;
   g_draw_2d.restore_device_objects();
+  g_gui.style = style_menu_bar;  // the root takes children only in a parent's style
   auto boat = std::make_unique<vehicle>();
   boat->type = vehicle_type::boat;
   boat->size = 12;
@@ -206,18 +220,32 @@ void equipment_panels_draw(benchmark::State& state) {
     g_gui.open_child(p, 0);
     if (gui_window* w = g_gui.find_child_by_callback(p)) windows.push_back(w);
   }
-  if (windows.size() == std::size(procs)) {
-    for (auto _ : state)
-      for (gui_window* w : windows) w->send(gui_event::custom_draw);
-  } else {
+  auto* log = dynamic_cast<gfx::record_device*>(g_app.device.get());
+  if (windows.size() != std::size(procs) || !log) {
     state.SkipWithError("a panel did not open");
+  } else {
+    // Each panel's draw reaches the device: a panel that drew nothing would time nothing.
+    const char* names[] = {"lights_calls", "docking_calls", "sails_calls", "telescope_calls"};
+    bool all_drew = true;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      log->clear_log();
+      windows[i]->send(gui_event::custom_draw);
+      state.counters[names[i]] = static_cast<double>(log->call_count());
+      all_drew = all_drew && log->call_count() > 0;
+    }
+    log->clear_log();
+    if (!all_drew) state.SkipWithError("a panel drew nothing");
+    for (auto _ : state) {
+      for (gui_window* w : windows) w->send(gui_event::custom_draw);
+      log->clear_log();
+    }
   }
   g_gui.clear();
   g_scene.current_vehicle = saved;
   for (element*& c : boat->dock_cables) c = nullptr;
   boat->model = nullptr;
   delete_frame(model);
-  g_draw_2d.release();
+  release_overlay_pictures();
   g_app.device.reset();
 }
 BENCHMARK(equipment_panels_draw)->Unit(benchmark::kMicrosecond);
