@@ -341,14 +341,15 @@ gui_window* kept_slider(const gui_window* w, int slot) {
 void lay_out_sails(gui_window* w) {
   lay_out_instrument_frame(w, -0.8f, -1.04f, 0.8f, 1.04f, panel_picture, "SAILS PANEL");
   w->slots.fill(nullptr);
-  auto label = [w](float x1, float y1, float x2, float y2, const char* text, bool white) {
+  // Every label in white: the panel's face is dark, and the labels' own black did not show on it.
+  auto label = [w](float x1, float y1, float x2, float y2, const char* text) {
     gui_rect* r = w->add_rect(x1, y1, x2, y2, kind_label);
     r->set_text(text);
     r->pressable = false;
-    if (white) r->set_text_color(255, 255, 255, 255);
+    r->set_text_color(255, 255, 255, 255);
     return r;
   };
-  label(-0.75f, 0.8f, 0.75f, 0.9f, "To control the sails - turn off auto sail", true);
+  label(-0.75f, 0.8f, 0.75f, 0.9f, "To control the sails - turn off auto sail");
   const struct {
     sail_slot slot;
     const char* text;
@@ -358,21 +359,23 @@ void lay_out_sails(gui_window* w) {
               {s_main_sheet, "Main Sheet", 0.2f},
               {s_jib_sheet, "Jib Sheet", 0.05f}};
   for (const auto& r : rows) {
-    label(-0.75f, r.y, -0.35f, r.y + 0.1f, r.text, false);
+    label(-0.75f, r.y, -0.35f, r.y + 0.1f, r.text);
     w->add_child();
     gui_window* s = w->last_child();
     s->set_frame(-0.3f, r.y, 0.75f, r.y + 0.1f, style_slider_h);
     w->slots[r.slot] = s;
   }
-  label(-0.75f, 0.35f, 0.75f, 0.45f, "To change sides - drag the sail itself", true);
-  gui_rect* wind = w->add_rect(0.35f, -0.35f, 0.75f, -0.05f, kind_text_area);
+  label(-0.75f, 0.35f, 0.75f, 0.45f, "To change sides - drag the sail itself");
+  // The readout's four lines fit at the largest font scale: the buttons under it sit closer
+  // together and nearer the frame's bottom edge to give it the height.
+  gui_rect* wind = w->add_rect(0.35f, -0.4f, 0.75f, 0.0f, kind_text_area);
   wind->pressable = false;
   w->slots[s_wind] = wind;
   const struct {
     sail_slot slot;
     const char* text;
     float y;
-  } toggles[] = {{s_compass, "Compass", -0.52f}, {s_spinnaker, "Spinnaker", -0.72f}, {s_auto, "Auto Sail", -0.92f}};
+  } toggles[] = {{s_compass, "Compass", -0.59f}, {s_spinnaker, "Spinnaker", -0.77f}, {s_auto, "Auto Sail", -0.95f}};
   for (const auto& t : toggles) {
     gui_rect* b = w->add_rect(0.35f, t.y, 0.75f, t.y + 0.15f, kind_big_button);
     b->set_text(t.text);

@@ -4,7 +4,8 @@
 // widened across the window. A caption that fits shows its whole width inside its rect; a
 // clipped one loses its end glyphs or runs over the edges. The lights panel for a boat and for an
 // aircraft (whose first two groups have other names); Navigation Settings' buttons, readouts and
-// labels; the point editors' buttons; the weapons panel's list with the widest bundled weapon name.
+// labels; the point editors' buttons; the weapons panel's list with the widest bundled weapon name;
+// the sails panel's labels, white on its dark face, and the four lines of its wind readout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -205,6 +206,85 @@ TEST_F(CaptionsFit, ThePointEditorsButtons) {
     expect_captions_fit(w, buttons, -e.half_width + 0.02f, e.half_width - 0.02f);
     root.close_child(e.proc);
   }
+}
+
+TEST_F(CaptionsFit, TheSailsPanelsLabelsShowAndItsWindReadoutHoldsItsFourLines) {
+  v.air_velocity = {0, 0, 5.83f};
+  v.wind_angle = -1.2f;
+  root.open_child(sails_panel_window_proc, 0);
+  gui_window* w = root.find_child_by_callback(sails_panel_window_proc);
+  ASSERT_NE(w, nullptr);
+  draw();  // the first draw reads the vehicle
+  std::vector<gui_rect*> labels;
+  gui_rect* readout = nullptr;
+  for (int i = 1; i <= w->rect_count; ++i)
+    if (gui_rect* r = w->rect_at(i); r && r->kind == kind_label)
+      labels.push_back(r);
+    else if (r && r->kind == kind_text_area)
+      readout = r;
+  ASSERT_EQ(labels.size(), 6u) << "two notes and the four sliders' names";
+  ASSERT_NE(readout, nullptr);
+  ASSERT_STREQ(readout->text, "Apparent\nWind\n11.34 kts\nFrom 068~");
+
+  // Each label stands out from the panel's dark face: its glyphs differ from the face under them
+  // by far more than a dark caption does.
+  const auto with = draw();
+  for (gui_rect* l : labels) {
+    SCOPED_TRACE(l->text);
+    const auto without = draw_without({l});
+    int left = 0, top = 0, right = 0, bottom = 0;
+    pixel_of(w, l->x1, l->y2, left, top);
+    pixel_of(w, l->x2, l->y1, right, bottom);
+    int strongest = 0;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y * W + x);
+        strongest = std::max(strongest, std::abs(red_of(with[i]) - red_of(without[i])) +
+                                            std::abs(green_of(with[i]) - green_of(without[i])) +
+                                            std::abs(blue_of(with[i]) - blue_of(without[i])));
+      }
+    EXPECT_GT(strongest, 400);
+  }
+  expect_captions_fit(w, labels, -0.78f, 0.78f);
+
+  // The readout's rows in place against the same text in the box stretched down to the frame's
+  // bottom, alone: its last line shows whole, clear of the box's bottom edge.
+  auto rows = [&](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    pixel_of(w, readout->x1, readout->y2, left, top);
+    pixel_of(w, readout->x2, -1.0f, right, bottom);
+    span s;
+    for (int y = top + edge; y <= bottom; ++y)
+      for (int x = left + edge; x <= right - edge; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y * W + x);
+        const int d = std::abs(red_of(a[i]) - red_of(b[i])) + std::abs(green_of(a[i]) - green_of(b[i])) +
+                      std::abs(blue_of(a[i]) - blue_of(b[i]));
+        if (d < 60) continue;
+        if (s.first < 0) s.first = y;
+        s.last = y;
+        break;
+      }
+    return s;
+  };
+  const span in_place = rows(draw(), draw_without({readout}));
+  const float bottom_edge = readout->y1;
+  std::vector<bool> shown;
+  for (int i = 1; i <= w->rect_count; ++i) {
+    gui_rect* o = w->rect_at(i);
+    shown.push_back(o->visible);
+    if (o != readout && o->kind != kind_background) o->visible = false;
+  }
+  for (int i = 1; i <= w->child_count; ++i) w->child_at(i)->open = false;
+  readout->y1 = -1.0f;
+  const span whole = rows(draw(), draw_without({readout}));
+  readout->y1 = bottom_edge;
+  for (int i = 1; i <= w->rect_count; ++i) w->rect_at(i)->visible = shown[static_cast<std::size_t>(i - 1)];
+  int x = 0, box_bottom = 0;
+  pixel_of(w, readout->x1, bottom_edge, x, box_bottom);
+  ASSERT_GT(whole.width(), 60) << "four lines of text";
+  EXPECT_NEAR(in_place.width(), whole.width(), 2) << "every line shows";
+  EXPECT_LT(in_place.last, box_bottom - edge) << "clear of the bottom edge";
+  root.close_child(sails_panel_window_proc);
 }
 
 // A station that only names its weapon.
