@@ -1,11 +1,12 @@
 // The instrument windows in the running program on the bundled situation, worked through the main
 // window's keys and mouse aboard the jet: "TOGGLE RADAR" opens the aviation radar, whose scope
 // shows the other vehicles in green where its plan puts them; "WEAPN" swaps to the weapons panel,
-// which lists the jet's four stations, and "SHOOT" puts the selected missile in flight; with the
-// plane's panel shown, "NAV DIALOG" tunes the island's VOR into NAV 1 and its DME reads the
-// distance the test measures; "TOGGLE HUD" shows the painted HUD in green; "CHAT DIALOG", a typed
-// line and Enter put it on the status line; Adjust's "Performance" opens the chart; the external
-// "Attitude Indicator" window shows its painted picture.
+// which lists the jet's four stations and marks them on the aircraft's picture (the trainer's
+// too), and "SHOOT" puts the selected missile in flight; with the plane's panel shown, "NAV
+// DIALOG" tunes the island's VOR into NAV 1 and its DME reads the distance the test measures;
+// "TOGGLE HUD" shows the painted HUD in green; "CHAT DIALOG", a typed line and Enter put it on
+// the status line; Adjust's "Performance" opens the chart; the external "Attitude Indicator"
+// window shows its painted picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,6 +65,30 @@ class InstrumentWindowsProgram : public program_start {
       if (const gui_rect* r = w->rect_at(i); r->text && std::strcmp(r->text, text) == 0) return true;
     return false;
   }
+  // Each station's marker of the weapons panel stands on the vehicle's top view: inside its
+  // outline, off the number in its middle, the scope shows the picture's green, not its own dark
+  // fill.
+  void expect_markers_on_the_picture(const gui_window* weapons, const vehicle& v,
+                                     const std::vector<std::uint32_t>& px) const {
+    auto lit = [](std::uint32_t p) {
+      const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+      return g > 110 && r < 60 && b < 60;
+    };
+    const ww::weapons_picture plan = ww::plan_weapons(&v);
+    ASSERT_FALSE(plan.markers.empty()) << v.name;
+    for (const ww::station_marker& m : plan.markers) {
+      ASSERT_FALSE(m.selected) << "a filled marker hides what it stands on";
+      int on = 0;
+      for (const float dx : {-0.012f, 0.012f})
+        for (const float dy : {-0.02f, 0.02f}) {
+          int x = 0, y = 0;
+          client_pixel(weapons, m.x + dx, m.y + dy, x, y);
+          ASSERT_TRUE(x >= 0 && y >= 0 && x < W && y < H);
+          on += lit(px[static_cast<std::size_t>(y * W + x)]);
+        }
+      EXPECT_GE(on, 3) << v.name << "'s station " << m.label;
+    }
+  }
   void type(const char* text) {
     for (const char* c = text; *c; ++c)
       main_wnd_proc(g_app.main_window, msg::character, static_cast<std::uintptr_t>(static_cast<unsigned char>(*c)), 0);
@@ -100,9 +125,10 @@ TEST_F(InstrumentWindowsProgram, RadarWeaponsRadiosHudChatAndChartAboardTheJet) 
   EXPECT_EQ(open_window(aviation_radar_window_proc), nullptr);
   gui_window* weapons = open_window(weapons_panel_window_proc);
   ASSERT_NE(weapons, nullptr) << "WEAPN swaps to the weapons panel";
-  draw();
+  px = draw();
   ASSERT_EQ(jet->station_count, 4);
   EXPECT_EQ(weapons->child_at(1)->count_list_lines(), 4);
+  expect_markers_on_the_picture(weapons, *jet, px);
   click_button(weapons, "NEXT");
   EXPECT_EQ(jet->station_selected, 1);
   click_button(weapons, "SHOOT");
@@ -188,6 +214,19 @@ TEST_F(InstrumentWindowsProgram, RadarWeaponsRadiosHudChatAndChartAboardTheJet) 
   click_button(adjust, "Performance");
   step(2);
   EXPECT_NE(open_window(performance_chart_window_proc), nullptr) << "Performance opens the chart";
+  g_gui.close_child(performance_chart_window_proc);
+  g_gui.close_child(adjust_vehicles_window_proc);
+
+  // ---- the trainer's stores, out on its straight wings, on its picture too
+  vehicle* trainer = tab_to_vehicle("trainer");
+  ASSERT_NE(trainer, nullptr);
+  ASSERT_STREQ(trainer->name, "trainer");
+  key(key_y);
+  step(1);
+  weapons = open_window(weapons_panel_window_proc);
+  ASSERT_NE(weapons, nullptr);
+  px = draw();
+  expect_markers_on_the_picture(weapons, *trainer, px);
 }
 
 // The external "Attitude Indicator" window's root shows the painted attitude picture.

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tool_support.h"
@@ -924,11 +926,34 @@ double in_triangle(double x, double y, double ax, double ay, double bx, double b
   return std::min({s * edge(ax, ay, bx, by), s * edge(bx, by, cx, cy), s * edge(cx, cy, ax, ay)});
 }
 
-// An aircraft from above: fuselage, swept wings and tailplane.
+// Signed distance-like value inside a convex polygon (positive inside), in units.
+double in_convex(double x, double y, std::initializer_list<std::pair<double, double>> corners) {
+  const std::vector<std::pair<double, double>> p(corners);
+  double area = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const auto& [ax, ay] = p[i];
+    const auto& [bx, by] = p[(i + 1) % p.size()];
+    area += ax * by - bx * ay;
+  }
+  const double s = area > 0 ? -1.0 : 1.0;
+  double d = 1e9;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const auto& [ax, ay] = p[i];
+    const auto& [bx, by] = p[(i + 1) % p.size()];
+    const double ex = bx - ax, ey = by - ay, len = std::hypot(ex, ey);
+    d = std::min(d, len > 0 ? s * ((x - ax) * ey - (y - ay) * ex) / len : -1.0);
+  }
+  return d;
+}
+
+// An aircraft from above: fuselage, wings and tailplane. The weapons panel marks a station at the
+// vehicle's centre a quarter of a unit below its scope's middle, which falls 0.29 below the middle
+// of this picture; the wings are broad round that line, so that the stores under them (a few
+// metres aft and out) are marked on them.
 double aircraft_shape(double x, double y) {
   const double body = 0.08 - rounded_box(x, y, 0, 0, 0.0, 0.85, 0.0);
-  const double wings = in_triangle(std::fabs(x), y, 0.0, 0.35, 0.0, -0.15, 0.9, -0.2);
-  const double tail = in_triangle(std::fabs(x), y, 0.0, -0.55, 0.0, -0.8, 0.35, -0.82);
+  const double wings = in_convex(std::fabs(x), y, {{0.0, 0.0}, {0.9, -0.28}, {0.9, -0.6}, {0.0, -0.62}});
+  const double tail = in_triangle(std::fabs(x), y, 0.0, -0.7, 0.0, -0.88, 0.33, -0.9);
   return std::max({body, wings, tail});
 }
 
