@@ -72,7 +72,7 @@ class InstrumentWindowsProgram : public program_start {
                                      const std::vector<std::uint32_t>& px) const {
     auto lit = [](std::uint32_t p) {
       const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-      return g > 110 && r < 60 && b < 60;
+      return g > 105 && r < 60 && b < 60;
     };
     const ww::weapons_picture plan = ww::plan_weapons(&v);
     ASSERT_FALSE(plan.markers.empty()) << v.name;

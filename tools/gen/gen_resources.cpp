@@ -898,7 +898,9 @@ bool about_text() {
 
 // ---- The weapons panel's top views (black is transparent; the panel tints them green) ----
 
-// A silhouette from a signed shape (positive inside), light grey, shaded towards its rim, on black.
+// A silhouette from a signed shape (positive inside), mid grey, shaded towards its rim, on black:
+// tinted green it stands out from the scope's dark fill, and the panel's bright green station
+// markers and numbers stand out from it.
 bool top_view(const char* name, int n, double (*shape)(double x, double y)) {
   canvas c(n, n, {0, 0, 0});
   std::vector<double> inside(c.px.size());
@@ -909,7 +911,7 @@ bool top_view(const char* name, int n, double (*shape)(double x, double y)) {
       const double d = shape(u, v);
       inside[std::size_t(y) * n + x] = d;
       if (d <= 0) continue;
-      const double shade = 0.55 + 0.45 * std::min(1.0, d * 12.0);
+      const double shade = 0.5 + 0.12 * std::min(1.0, d * 12.0);
       c.at(x, y) = {shade, shade, shade};
     }
   lift_from_black(c, inside);
