@@ -10,6 +10,8 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "gui/d3d_font.h"
+#include "gui/draw_2d.h"
 #include "platform/gfx/device.h"
 #include "platform/window.h"
 #ifdef QUELMAR_RUNTIME_DIR
@@ -19,6 +21,17 @@
 #endif
 
 namespace bench {
+
+// The device's pictures of the fonts let go before the device: the fonts themselves stay, since
+// a released overlay has none until the program starts again, and a benchmark runs more than
+// once in a process (its later runs then timed windows drawing no text).
+inline void release_overlay_pictures() {
+  for (d3d_font* f : g_draw_2d.font_set_1)
+    if (f) f->release_texture();
+  for (d3d_font* f : g_draw_2d.font_set_2)
+    if (f) f->release_texture();
+  g_draw_2d.loading_picture.reset();
+}
 
 // A GL device on a window of size x size; reports a skip on the state when there is no display.
 struct gl_device {

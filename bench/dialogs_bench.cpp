@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "bench_support.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/status_line.h"
 #include "gui/draw_2d.h"
@@ -60,7 +61,7 @@ void gui_render_situation(benchmark::State& state) {
     log.clear_log();
   }
   root.shut_down();
-  g_draw_2d.release();
+  bench::release_overlay_pictures();
   g_app.device.reset();
 }
 BENCHMARK(gui_render_situation)->Unit(benchmark::kMicrosecond);

@@ -88,7 +88,7 @@ void scenery_map_draw(benchmark::State& state) {
     }
   }
   g_gui.clear();
-  g_draw_2d.release();
+  bench::release_overlay_pictures();
   g_app.device.reset();
   w.scenery_count = 0;
   std::filesystem::current_path(saved);

@@ -57,7 +57,7 @@ void time_window_tick(benchmark::State& state, gui_window_proc proc, Fill fill) 
     state.counters["components"] = v->component_count;
   }
   root.shut_down();
-  g_draw_2d.release();
+  bench::release_overlay_pictures();
   s.current_vehicle = nullptr;
   g_vehicle_draw_steps.components_window_open = g_vehicle_draw_steps.elements_window_open = false;
 }

@@ -16,7 +16,6 @@
 #include "bench_support.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/vehicle_windows.h"
-#include "gui/d3d_font.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"
@@ -32,16 +31,6 @@ namespace {
 
 constexpr int index_entries = 64;
 
-// The device's pictures of the fonts let go before the device: the fonts themselves stay, since
-// a released overlay has none until the program starts again, and a benchmark runs more than
-// once in a process (its later runs then timed windows drawing no text).
-void release_overlay_pictures() {
-  for (d3d_font* f : g_draw_2d.font_set_1)
-    if (f) f->release_texture();
-  for (d3d_font* f : g_draw_2d.font_set_2)
-    if (f) f->release_texture();
-  g_draw_2d.loading_picture.reset();
-}
 
 // A working folder with `index_entries` vehicle folders, each with a 512 x 512 JPEG picture, and
 // the vehicle index naming them; the device, the GUI root and the scene's loader set up.
@@ -104,7 +93,7 @@ struct gallery_setup {
     g_scene.remove_all_vehicles();
     g_scene.vehicle_links = saved_links;
     g_gui.clear();
-    release_overlay_pictures();
+    bench::release_overlay_pictures();
     g_app.device.reset();
     g_scene_proxie.vehicle_index_count = 0;
     std::filesystem::current_path(saved);
@@ -245,7 +234,7 @@ void equipment_panels_draw(benchmark::State& state) {
   for (element*& c : boat->dock_cables) c = nullptr;
   boat->model = nullptr;
   delete_frame(model);
-  release_overlay_pictures();
+  bench::release_overlay_pictures();
   g_app.device.reset();
 }
 BENCHMARK(equipment_panels_draw)->Unit(benchmark::kMicrosecond);
