@@ -62,6 +62,30 @@ struct radar_cpa {
   float along = 0;    // metres to the closest point along the relative motion
 };
 
+// The screen's pass (the sweep's image, the bearing scale and the tint) as last drawn, kept in a
+// target of the PPI's pixels and drawn again only when what it shows changes: most frames draw
+// one textured quad instead (naval_radar::draw_display).
+struct radar_screen_cache {
+  // What the pass was drawn from: its rectangles, the scale's place and turn, the transforms and
+  // the viewport to pixels, the colours and the writes into the image shown.
+  struct key {
+    float pass[12] = {};
+    float transform[16] = {};
+    std::uint32_t viewport[4] = {};
+    std::uint32_t colours[3] = {};
+    std::uint32_t image_serial = 0;
+  };
+  gfx::texture_ptr target;  // premultiplied, with a margin of pixels round the PPI
+  // The instance's display image the target was made with: new images come with a new device,
+  // and the target goes with the old one.
+  std::weak_ptr<gfx::texture> made_with;
+  key inputs;
+  std::weak_ptr<gfx::texture> image, scale;
+  std::weak_ptr<gfx::shader> programs[4];
+  bool valid = false;       // the target holds the pass of `inputs`
+  std::uint32_t draws = 0;  // passes drawn into the target
+};
+
 class naval_radar {
  public:
   static constexpr int line_capacity = 256;
@@ -183,6 +207,11 @@ class naval_radar {
   float painted_reach = -1;
   std::weak_ptr<gfx::texture> painted_images[2];  // the two images painted_reach is about
   bool swept_this_frame = false;  // the last update stepped the sweep (shown_texture)
+  // Writes into each of the two display images (display_half's numbering): a cached screen of an
+  // image is stale once its count moves.
+  std::uint32_t image_serials[2] = {};
+  bool cache_screen = true;  // false: the screen's pass drawn in the window every time
+  radar_screen_cache screen_cache;
 
  private:
   void lay_out(gui_window* w);

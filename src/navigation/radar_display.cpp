@@ -13,6 +13,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <span>
 
 #include "app/d3d_app.h"
@@ -24,6 +26,7 @@
 #include "platform/gfx/state_block.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
+#include "world/instrument_targets.h"
 #include "world/radar_screen_program.h"
 #include "world/scene_proxie.h"
 
@@ -302,6 +305,156 @@ bool draw_screen(const screen_pass& p) {
   return true;
 }
 
+// Overlay units to the current target's pixels (x right and y down from its top-left corner)
+// under transforms m and the device's viewport, when that is a scaling and a shift alone.
+struct pixel_map {
+  float sx, ox, sy, oy;
+  float x(float u) const { return sx * u + ox; }
+  float y(float v) const { return sy * v + oy; }
+};
+
+std::optional<pixel_map> overlay_pixels(const gfx::device& d, const mat4& m) {
+  if (d.get_vertex_shader() || m[0][1] != 0 || m[1][0] != 0 || m[0][3] != 0 || m[1][3] != 0 || !(m[3][3] > 0))
+    return {};
+  const viewport& vp = d.get_viewport();
+  const float w = static_cast<float>(vp.width), h = static_cast<float>(vp.height), k = 1 / m[3][3];
+  const pixel_map p{0.5f * w * m[0][0] * k, static_cast<float>(vp.x) + 0.5f * w * (1 + m[3][0] * k),
+                    -0.5f * h * m[1][1] * k, static_cast<float>(vp.y) + 0.5f * h * (1 - m[3][1] * k)};
+  if (!(p.sx > 0) || !(p.sy < 0) || !std::isfinite(p.ox) || !std::isfinite(p.oy)) return {};
+  return p;
+}
+
+// The screen's pass through the cache: drawn into the cache's target (pixel for pixel as it would
+// fall in the window) when what it shows changed, then the target laid over the PPI with one quad
+// (premultiplied, as the pass blends). made_with is the instance's picture target, image_serial
+// the writes into the image shown. False, with nothing drawn, when the cache cannot serve.
+bool draw_screen_cached(radar_screen_cache& cache, const screen_pass& p, const gfx::texture_ptr& made_with,
+                        std::uint32_t image_serial) {
+  gfx::device* dev = g_app.device.get();
+  if (!dev || !g_radar_screen_shader || !p.image || !made_with) return false;
+  gfx::device& d = *dev;
+  const mat4 m = d.transform(gfx::ts::world) * d.transform(gfx::ts::view) * d.transform(gfx::ts::projection);
+  const std::optional<pixel_map> map = overlay_pixels(d, m);
+  if (!map) return false;
+  // The PPI's pixels and two more on each side: on a multisampled window the pass also shades
+  // the pixels its edges cover in part.
+  const float left = map->x(p.left), right = map->x(p.right), top = map->y(p.top), bottom = map->y(p.bottom);
+  if (!(right > left) || !(bottom > top)) return false;
+  const float x0 = std::floor(left) - 2, y0 = std::floor(top) - 2;
+  const float wide = std::ceil(right) + 2 - x0, high = std::ceil(bottom) + 2 - y0;
+  if (!(wide <= 4096 && high <= 4096)) return false;
+  const auto tw = static_cast<std::uint32_t>(wide), th = static_cast<std::uint32_t>(high);
+  // A target that is large enough serves (a window dragged by part of a pixel needs no new one).
+  if (!cache.target || cache.made_with.lock() != made_with || static_cast<std::uint32_t>(cache.target->width()) < tw ||
+      static_cast<std::uint32_t>(cache.target->height()) < th) {
+    cache.target.reset();
+    cache.valid = false;
+    if (d.create_texture(static_cast<int>(tw), static_cast<int>(th), 1, gfx::usage::render_target,
+                         gfx::format::a8r8g8b8, gfx::pool::default_pool, cache.target) != gfx::ok) {
+      cache.target.reset();
+      return false;
+    }
+    cache.made_with = made_with;
+  }
+
+  const viewport vp = d.get_viewport();
+  radar_screen_cache::key k;
+  const float pass[12] = {p.left, p.bottom, p.right, p.top, p.x1, p.y1, p.x2, p.y2, p.cx, p.cy, p.radius, p.angle};
+  std::copy(std::begin(pass), std::end(pass), k.pass);
+  std::copy(m.data(), m.data() + 16, k.transform);
+  const std::uint32_t place[4] = {vp.x, vp.y, vp.width, vp.height};
+  std::copy(std::begin(place), std::end(place), k.viewport);
+  k.colours[0] = p.image_colour;
+  k.colours[1] = p.scale ? p.scale_colour : 0;
+  k.colours[2] = p.tint;
+  k.image_serial = image_serial;
+  const gfx::shader_ptr programs[4] = {g_radar_screen_shader, g_radar_screen_image_shader, g_radar_screen_scale_shader,
+                                       g_radar_screen_tint_shader};
+  bool same = cache.valid && std::memcmp(&k, &cache.inputs, sizeof k) == 0 && cache.image.lock() == p.image &&
+              cache.scale.lock() == p.scale;
+  for (int i = 0; i < 4 && same; ++i) same = cache.programs[i].lock() == programs[i];
+
+  if (!same) {
+    cache.valid = false;
+    gfx::surface_ptr surface;
+    if (cache.target->surface_level(0, surface) != gfx::ok) return false;
+    const gfx::state_block states(d);
+    d.set_render_target(0, surface);
+    d.set_depth_stencil_surface(nullptr);
+    d.set_viewport({0, 0, tw, th, vp.min_z, vp.max_z});
+    d.clear(gfx::clear_target, 0x00000000, 1, 0);
+    // The window's clip units to the target's: the same pixels, moved to the target's corner.
+    const float a = static_cast<float>(vp.width) / wide, c = static_cast<float>(vp.height) / high;
+    const float b = a + 2 * (static_cast<float>(vp.x) - x0) / wide - 1;
+    const float e = 1 - c - 2 * (static_cast<float>(vp.y) - y0) / high;
+    mat4 to_target = mat4::identity();
+    to_target[0][0] = a;
+    to_target[1][1] = c;
+    to_target[3][0] = b;
+    to_target[3][1] = e;
+    d.set_transform(gfx::ts::projection, d.transform(gfx::ts::projection) * to_target);
+    d.set_render_state(gfx::rs::clip_plane_enable, 0);
+    d.set_render_state(gfx::rs::scissor_test_enable, 0);
+    d.set_render_state(gfx::rs::zenable, 0);
+    // A pixel and a half beyond the PPI's edges (within the margin), the look-ups carried on.
+    screen_pass wider = p;
+    wider.left -= 1.5f / map->sx;
+    wider.right += 1.5f / map->sx;
+    wider.top -= 1.5f / map->sy;
+    wider.bottom += 1.5f / map->sy;
+    const bool drawn = draw_screen(wider);
+    states.apply(d);
+    if (!drawn) return false;
+    cache.inputs = k;
+    cache.image = p.image;
+    cache.scale = p.scale;
+    for (int i = 0; i < 4; ++i) cache.programs[i] = programs[i];
+    cache.valid = true;
+    ++cache.draws;
+  }
+
+  // The target over the PPI: each pixel's centre on its texel's centre, the nearest texel. A
+  // pixel's centre is at its whole coordinates (the device keeps Direct3D's rule), a texel's
+  // half a texel in.
+  struct quad_vertex {
+    float x, y, z, u, v;
+  };
+  const float tu = static_cast<float>(cache.target->width()), tv = static_cast<float>(cache.target->height());
+  auto corner = [&](float x, float y) {
+    return quad_vertex{x, y, 0, (map->x(x) - x0 + 0.5f) / tu, (map->y(y) - y0 + 0.5f) / tv};
+  };
+  const quad_vertex quad[4] = {corner(p.left, p.top), corner(p.right, p.top), corner(p.left, p.bottom),
+                               corner(p.right, p.bottom)};
+  const gfx::state_block states(d);
+  d.set_texture(0, cache.target);
+  d.set_sampler_state(0, gfx::ss::address_u, gfx::texaddress::clamp);
+  d.set_sampler_state(0, gfx::ss::address_v, gfx::texaddress::clamp);
+  d.set_sampler_state(0, gfx::ss::min_filter, gfx::texfilter::point);
+  d.set_sampler_state(0, gfx::ss::mag_filter, gfx::texfilter::point);
+  d.set_sampler_state(0, gfx::ss::mip_filter, gfx::texfilter::none);
+  d.set_texture_stage_state(0, gfx::tss::texcoord_index, 0);
+  d.set_texture_stage_state(0, gfx::tss::texture_transform_flags, gfx::ttf::disable);
+  d.set_texture_stage_state(0, gfx::tss::color_op, gfx::texop::select_arg1);
+  d.set_texture_stage_state(0, gfx::tss::color_arg1, gfx::texarg::texture);
+  d.set_texture_stage_state(0, gfx::tss::alpha_op, gfx::texop::select_arg1);
+  d.set_texture_stage_state(0, gfx::tss::alpha_arg1, gfx::texarg::texture);
+  d.set_texture_stage_state(1, gfx::tss::color_op, gfx::texop::disable);
+  d.set_texture_stage_state(1, gfx::tss::alpha_op, gfx::texop::disable);
+  d.set_pixel_shader(nullptr);
+  d.set_render_state(gfx::rs::alpha_blend_enable, 1);
+  d.set_render_state(gfx::rs::src_blend, gfx::blend::one);
+  d.set_render_state(gfx::rs::dest_blend, gfx::blend::inv_src_alpha);
+  d.set_render_state(gfx::rs::alpha_test_enable, 0);
+  d.set_render_state(gfx::rs::lighting, 0);
+  d.set_render_state(gfx::rs::fog_enable, 0);
+  // The pass's program shades the pixels its edges cover in part; so does this quad.
+  d.set_render_state(gfx::rs::full_pixels_only, 0);
+  d.set_fvf(gfx::fvf::xyz | gfx::fvf::tex1);
+  d.draw_primitive_from_memory(gfx::primitive::triangle_strip, 2, quad, sizeof(quad_vertex));
+  states.apply(d);
+  return true;
+}
+
 }  // namespace
 
 vec3 naval_radar::target_position(int k) const {
@@ -399,7 +552,14 @@ void naval_radar::draw_display(draw_2d& d, float s) {
                            w.global_textures[texture_slot::radar_screen],
                            scale_colour,
                            tint_color};
-  const bool one_pass = draw_screen(screen);
+  const int shown_half = swept_this_frame ? 1 - display_half : display_half;
+  const gfx::texture_ptr& picture =
+      w.render_targets[static_cast<std::size_t>(instrument_target::radar_picture + std::clamp(instance, 0, 1))].texture;
+  bool one_pass = cache_screen && draw_screen_cached(screen_cache, screen, picture, image_serials[shown_half]);
+  if (!one_pass) {
+    screen_cache.valid = false;
+    one_pass = draw_screen(screen);
+  }
   if (!one_pass) d.draw_texture(screen.x1, screen.y1, screen.x2, screen.y2, d.current_white, screen.image);
   drawn = true;
   // The marks' colours, tinted when the tint went on under them.

@@ -318,6 +318,7 @@ void naval_radar::sweep_step(float u, float v) {
   if (!dev || !older || !surface || !w.instrument_rts) return;
   gfx::device& d = *dev;
   const gfx::state_block states(d);
+  ++image_serials[1 - display_half];
 
   // The afterglow fades only the square that holds what was painted since both images were
   // wiped. A wipe clears the older image too: the next step's fade leaves the rest of it as it
@@ -325,6 +326,7 @@ void naval_radar::sweep_step(float u, float v) {
   const bool known = painted_reach >= 0 && painted_images[0].lock() == older && painted_images[1].lock() == next;
   const bool cleared = clear_request || !known;
   if (cleared) {
+    ++image_serials[display_half];
     const gfx::surface_ptr other = level_zero(older);
     if (!other || !g_app.check_result(w.instrument_rts->begin_scene(other), __FILE__, __LINE__)) return;
     d.clear(gfx::clear_target, 0x00000000, 1.0f, 0);

@@ -2,12 +2,14 @@
 // in one pass through the screen's pixel program look as the three passes drawn one over the
 // other (the program left out), with the marks over them tinted alike. The image holds a few
 // fading wedges and the scale is turned, so that a look-up in the wrong place, a wrong blend of
-// the three or an untinted mark shows.
+// the three or an untinted mark shows. The pass kept in the cache's target looks as the pass drawn
+// in the window, and is drawn again exactly when what it shows changes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,117 @@ TEST_F(RadarScreenGl, ThePartsWithoutALookUpDrawTheSameScreen) {
     EXPECT_GT(echo, 2000) << c.name << ": the wedges show";
   }
   for (int k = 0; k < 3; ++k) *holders[k] = saved[k];
+}
+
+// The screen's pass kept in the cache's target and laid over the PPI looks as the pass drawn in
+// the window: within a level of rounding everywhere (the target holds the pass premultiplied in
+// eight bits), also with the own point off the centre, without the tint and with the window
+// moved by part of a pixel.
+TEST_F(RadarScreenGl, TheCachedScreenLooksAsTheScreenDrawnInTheWindow) {
+  root.open_child(radar_window_proc, 0);
+  gui_window* w = root.find_child_by_callback(radar_window_proc);
+  ASSERT_NE(w, nullptr);
+  lay_out_window(w);
+  naval_radar& r = radar_of(w);
+  white_picture();
+  r.clear_request = true;
+  r.sweep_angle = 1.2f;
+  for (int i = 0; i < 8; ++i) r.sweep_step(0, 0);
+  r.rings_on = r.ebl_on = true;
+  const float x = w->local[3][0], y = w->local[3][1];
+  const struct {
+    const char* name;
+    float east;  // off the centre, of the range
+    std::uint32_t tint;
+    float moved;  // the window, in pixels across and down
+    float turn;   // of the scale
+  } cases[] = {{"centred", 0, 0x3F3F7FFF, 0, 0.7f},
+               {"off the centre", 0.4f, 0x3F3F7FFF, 0, 0.7f},
+               {"no tint", 0, 0x003F7FFF, 0, 0},
+               {"moved by part of a pixel", 0.2f, 0x3F3F7FFF, 37.3f, 1.9f}};
+  for (const auto& c : cases) {
+    r.offset_east = c.east * naval_radar::metres_per_nm * r.range_nm;
+    r.tint_color = c.tint;
+    r.scale_rotation = c.turn;
+    w->set_position(x + c.moved / 320, y - c.moved / 240);
+    r.cache_screen = false;
+    const std::vector<std::uint32_t> direct = draw_window_alone(w);
+    r.cache_screen = true;
+    const std::uint32_t draws = r.screen_cache.draws;
+    draw_window_alone(w);
+    const std::vector<std::uint32_t> cached = draw_window_alone(w);
+    EXPECT_EQ(r.screen_cache.draws, draws + 1) << c.name << ": drawn into the cache once, then taken from it";
+    ASSERT_EQ(cached.size(), direct.size());
+    double sum = 0;
+    int most = 0, echo = 0;
+    for (std::size_t i = 0; i < cached.size(); ++i) {
+      for (int shift : {16, 8, 0}) {
+        const int d =
+            std::abs(static_cast<int>(cached[i] >> shift & 255u) - static_cast<int>(direct[i] >> shift & 255u));
+        sum += d;
+        most = std::max(most, d);
+      }
+      echo += green_of(direct[i]) > red_of(direct[i]) + 60;
+    }
+    const double mean = sum / (3.0 * static_cast<double>(cached.size()));
+    EXPECT_GT(echo, 2000) << c.name << ": the wedges show";
+    EXPECT_LE(most, 1) << c.name;
+    EXPECT_LT(mean, 0.001) << c.name;
+  }
+}
+
+// The cache is drawn again exactly when what the pass shows changes (a new image shown, the
+// range, the tint, the scale, the place of the PPI on the screen, its programs), and never for
+// the marks drawn over it; once drawn, the next frame takes it as it is.
+TEST_F(RadarScreenGl, TheCachedScreenIsDrawnAgainExactlyWhenWhatItShowsChanges) {
+  root.open_child(radar_window_proc, 0);
+  gui_window* w = root.find_child_by_callback(radar_window_proc);
+  ASSERT_NE(w, nullptr);
+  lay_out_window(w);
+  naval_radar& r = radar_of(w);
+  white_picture();
+  r.clear_request = true;
+  for (int i = 0; i < 4; ++i) r.sweep_step(0, 0);
+  scene_proxie& world = g_scene_proxie;
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool drawn_again;
+  } cases[] = {
+      {"nothing", [] {}, false},
+      {"rings, EBL, VRM and a target", [&] { r.rings_on = r.ebl_on = r.vrm_on = true, r.target = 1; }, false},
+      {"the marks turned head up", [&] { r.mode = radar_head_up, r.rotation = 0.8f; }, false},
+      {"a sweep step, in its own frame (the older image still shown)",
+       [&] { r.sweep_step(0, 0), r.swept_this_frame = true; }, false},
+      {"the frame after the step (its image shown)", [&] { r.swept_this_frame = false; }, true},
+      {"cleared by O at a step, in its own frame (the older image wiped)",
+       [&] { r.clear_request = true, r.sweep_step(0, 0), r.swept_this_frame = true; }, true},
+      {"the range, centred (the image changes at the next step)", [&] { r.range_nm = 1.5f; }, false},
+      {"the own point off the centre", [&] { r.offset_north = 200; }, true},
+      {"the range, off the centre", [&] { r.range_nm = 3; }, true},
+      {"the COLOR knob's tint", [&] { r.tint_color = 0x203F7FFF; }, true},
+      {"the scale turned course up", [&] { r.scale_rotation = 0.3f; }, true},
+      {"the window moved", [&] { w->set_position(w->local[3][0] + 0.05f, w->local[3][1]); }, true},
+      {"another bearing scale", [&] { world.global_textures[texture_slot::radar_screen] = test_scale(32); }, true},
+      {"the screen's program made again",
+       [&] {
+         ASSERT_EQ(g_app.device->create_pixel_shader(platform::resource_text("shaders/radar_screen.frag"),
+                                                     g_radar_screen_shader),
+                   gfx::ok);
+       },
+       true},
+      {"a frame drawn without the cache", [&] { r.cache_screen = false, draw_window_alone(w), r.cache_screen = true; },
+       true},
+  };
+  draw_window_alone(w);
+  for (const auto& c : cases) {
+    const std::uint32_t before = r.screen_cache.draws;
+    c.change();
+    draw_window_alone(w);
+    EXPECT_EQ(r.screen_cache.draws, before + (c.drawn_again ? 1u : 0u)) << c.name;
+    draw_window_alone(w);
+    EXPECT_EQ(r.screen_cache.draws, before + (c.drawn_again ? 1u : 0u)) << c.name << ", the frame after";
+  }
 }
 
 }  // namespace radar_screen_render_test
