@@ -4,7 +4,8 @@
 // - radar_sweep: one sweep step (the afterglow copy and a wedge through the radar program);
 // - radar_display: the PPI drawn on the window's draw event, the bay filled up to the scene's 23
 //   vessels round the own one, each with a long track, one acquired, OVER showing the tracks (one
-//   draw a frame, over a hundred frames: twenty left the mean too noisy);
+//   draw a frame, over a hundred frames: twenty left the mean too noisy); redrawn_share is the
+//   share of the frames that drew the screen's pass into its cache, redrawn_ms their mean;
 // - radar_frame: the radar's own work in a second of 60 frames (its update with the picture and
 //   the sweeps, and its draws), per frame;
 // - radar_plain_pass: the yardstick of the sweep, one plain pass over the whole display image
@@ -166,10 +167,13 @@ void radar_sweep(benchmark::State& state) {
 void radar_display(benchmark::State& state) {
   radar_scene s(state);
   if (!s.open) return;
-  double cpu = 0;
+  const naval_radar& r = g_naval_radar_child;
+  double cpu = 0, redrawn_seconds = 0;
+  int redrawn = 0;
   for (auto _ : state) {
     g_events = {};
     g_events.counting = true;
+    const std::uint32_t draws = r.screen_cache.draws;
     s.frame(17);
     g_events.counting = false;
     if (g_events.calls[4] == 0) {
@@ -178,9 +182,14 @@ void radar_display(benchmark::State& state) {
     }
     cpu += g_events.process[4];
     state.SetIterationTime(g_events.seconds[4]);
+    if (r.screen_cache.draws != draws) ++redrawn, redrawn_seconds += g_events.seconds[4];
   }
-  state.counters["process_ms"] = benchmark::Counter(1000 * cpu / static_cast<double>(state.iterations()));
+  const double n = static_cast<double>(state.iterations());
+  state.counters["process_ms"] = benchmark::Counter(1000 * cpu / n);
   state.counters["vessels"] = static_cast<double>(g_scene_proxie.scene_vehicles().size());
+  // The frames whose draw filled the screen's cache, their share and their mean.
+  state.counters["redrawn_share"] = static_cast<double>(redrawn) / n;
+  state.counters["redrawn_ms"] = redrawn ? 1000 * redrawn_seconds / redrawn : 0.0;
 }
 
 // A second of 60 frames: the radar's update and draw events, per frame.
