@@ -93,6 +93,63 @@ class RadarScreenGl : public gl_app_test<W, H> {
     g_scene_proxie.instrument_rts->end_scene(gfx::filter::none);
   }
 
+  // The screen's pass kept in the cache's target and laid over the PPI looks as the pass drawn
+  // in the window: within a level of rounding everywhere (the target holds the pass
+  // premultiplied in eight bits), also with the own point off the centre, without the tint and
+  // with the window moved by part of a pixel.
+  void expect_cached_screen_as_drawn_in_the_window() {
+    root.open_child(radar_window_proc, 0);
+    gui_window* w = root.find_child_by_callback(radar_window_proc);
+    ASSERT_NE(w, nullptr);
+    lay_out_window(w);
+    naval_radar& r = radar_of(w);
+    white_picture();
+    r.clear_request = true;
+    r.sweep_angle = 1.2f;
+    for (int i = 0; i < 8; ++i) r.sweep_step(0, 0);
+    r.rings_on = r.ebl_on = true;
+    const float x = w->local[3][0], y = w->local[3][1];
+    const struct {
+      const char* name;
+      float east;  // off the centre, of the range
+      std::uint32_t tint;
+      float moved;  // the window, in pixels across and down
+      float turn;   // of the scale
+    } cases[] = {{"centred", 0, 0x3F3F7FFF, 0, 0.7f},
+                 {"off the centre", 0.4f, 0x3F3F7FFF, 0, 0.7f},
+                 {"no tint", 0, 0x003F7FFF, 0, 0},
+                 {"moved by part of a pixel", 0.2f, 0x3F3F7FFF, 37.3f, 1.9f}};
+    for (const auto& c : cases) {
+      r.offset_east = c.east * naval_radar::metres_per_nm * r.range_nm;
+      r.tint_color = c.tint;
+      r.scale_rotation = c.turn;
+      w->set_position(x + c.moved / 320, y - c.moved / 240);
+      r.cache_screen = false;
+      const std::vector<std::uint32_t> direct = draw_window_alone(w);
+      r.cache_screen = true;
+      const std::uint32_t draws = r.screen_cache.draws;
+      draw_window_alone(w);
+      const std::vector<std::uint32_t> cached = draw_window_alone(w);
+      EXPECT_EQ(r.screen_cache.draws, draws + 1) << c.name << ": drawn into the cache once, then taken from it";
+      ASSERT_EQ(cached.size(), direct.size());
+      double sum = 0;
+      int most = 0, echo = 0;
+      for (std::size_t i = 0; i < cached.size(); ++i) {
+        for (int shift : {16, 8, 0}) {
+          const int d =
+              std::abs(static_cast<int>(cached[i] >> shift & 255u) - static_cast<int>(direct[i] >> shift & 255u));
+          sum += d;
+          most = std::max(most, d);
+        }
+        echo += green_of(direct[i]) > red_of(direct[i]) + 60;
+      }
+      const double mean = sum / (3.0 * static_cast<double>(cached.size()));
+      EXPECT_GT(echo, 2000) << c.name << ": the wedges show";
+      EXPECT_LE(most, 1) << c.name;
+      EXPECT_LT(mean, 0.001) << c.name;
+    }
+  }
+
   gui root;
 
  private:
@@ -202,61 +259,28 @@ TEST_F(RadarScreenGl, ThePartsWithoutALookUpDrawTheSameScreen) {
   for (int k = 0; k < 3; ++k) *holders[k] = saved[k];
 }
 
-// The screen's pass kept in the cache's target and laid over the PPI looks as the pass drawn in
-// the window: within a level of rounding everywhere (the target holds the pass premultiplied in
-// eight bits), also with the own point off the centre, without the tint and with the window
-// moved by part of a pixel.
+
 TEST_F(RadarScreenGl, TheCachedScreenLooksAsTheScreenDrawnInTheWindow) {
-  root.open_child(radar_window_proc, 0);
-  gui_window* w = root.find_child_by_callback(radar_window_proc);
-  ASSERT_NE(w, nullptr);
-  lay_out_window(w);
-  naval_radar& r = radar_of(w);
-  white_picture();
-  r.clear_request = true;
-  r.sweep_angle = 1.2f;
-  for (int i = 0; i < 8; ++i) r.sweep_step(0, 0);
-  r.rings_on = r.ebl_on = true;
-  const float x = w->local[3][0], y = w->local[3][1];
-  const struct {
-    const char* name;
-    float east;  // off the centre, of the range
-    std::uint32_t tint;
-    float moved;  // the window, in pixels across and down
-    float turn;   // of the scale
-  } cases[] = {{"centred", 0, 0x3F3F7FFF, 0, 0.7f},
-               {"off the centre", 0.4f, 0x3F3F7FFF, 0, 0.7f},
-               {"no tint", 0, 0x003F7FFF, 0, 0},
-               {"moved by part of a pixel", 0.2f, 0x3F3F7FFF, 37.3f, 1.9f}};
-  for (const auto& c : cases) {
-    r.offset_east = c.east * naval_radar::metres_per_nm * r.range_nm;
-    r.tint_color = c.tint;
-    r.scale_rotation = c.turn;
-    w->set_position(x + c.moved / 320, y - c.moved / 240);
-    r.cache_screen = false;
-    const std::vector<std::uint32_t> direct = draw_window_alone(w);
-    r.cache_screen = true;
-    const std::uint32_t draws = r.screen_cache.draws;
-    draw_window_alone(w);
-    const std::vector<std::uint32_t> cached = draw_window_alone(w);
-    EXPECT_EQ(r.screen_cache.draws, draws + 1) << c.name << ": drawn into the cache once, then taken from it";
-    ASSERT_EQ(cached.size(), direct.size());
-    double sum = 0;
-    int most = 0, echo = 0;
-    for (std::size_t i = 0; i < cached.size(); ++i) {
-      for (int shift : {16, 8, 0}) {
-        const int d =
-            std::abs(static_cast<int>(cached[i] >> shift & 255u) - static_cast<int>(direct[i] >> shift & 255u));
-        sum += d;
-        most = std::max(most, d);
-      }
-      echo += green_of(direct[i]) > red_of(direct[i]) + 60;
-    }
-    const double mean = sum / (3.0 * static_cast<double>(cached.size()));
-    EXPECT_GT(echo, 2000) << c.name << ": the wedges show";
-    EXPECT_LE(most, 1) << c.name;
-    EXPECT_LT(mean, 0.001) << c.name;
+  expect_cached_screen_as_drawn_in_the_window();
+}
+
+// The same on a window of four samples a pixel, as the program's: the pixels the PPI's edges
+// cover in part take the cached pass in the samples they cover, as they took the pass.
+class RadarScreenMultisampledGl : public RadarScreenGl {
+ public:
+  static void SetUpTestSuite() { device_ = open_gl_test_device(W, H, 4); }
+
+ protected:
+  void SetUp() override {
+    RadarScreenGl::SetUp();
+    if (IsSkipped()) return;
+    if (g_app.device->params().multisample != 4) GTEST_SKIP() << "no multisampled window";
+    g_app.device->set_render_state(gfx::rs::multisample_antialias, 1);
   }
+};
+
+TEST_F(RadarScreenMultisampledGl, TheCachedScreenLooksAsTheScreenDrawnInTheWindow) {
+  expect_cached_screen_as_drawn_in_the_window();
 }
 
 // The cache is drawn again exactly when what the pass shows changes (a new image shown, the
