@@ -96,7 +96,8 @@ class RadarScreenGl : public gl_app_test<W, H> {
   // The screen's pass kept in the cache's target and laid over the PPI looks as the pass drawn
   // in the window: within a level of rounding everywhere (the target holds the pass
   // premultiplied in eight bits), also with the own point off the centre, without the tint and
-  // with the window moved by part of a pixel.
+  // with the window moved by part of a pixel or drawn smaller (in a corner of the larger target
+  // made before).
   void expect_cached_screen_as_drawn_in_the_window() {
     root.open_child(radar_window_proc, 0);
     gui_window* w = root.find_child_by_callback(radar_window_proc);
@@ -108,22 +109,25 @@ class RadarScreenGl : public gl_app_test<W, H> {
     r.sweep_angle = 1.2f;
     for (int i = 0; i < 8; ++i) r.sweep_step(0, 0);
     r.rings_on = r.ebl_on = true;
-    const float x = w->local[3][0], y = w->local[3][1];
+    const float x = w->local[3][0], y = w->local[3][1], sx = w->local[0][0], sy = w->local[1][1];
     const struct {
       const char* name;
       float east;  // off the centre, of the range
       std::uint32_t tint;
       float moved;  // the window, in pixels across and down
       float turn;   // of the scale
-    } cases[] = {{"centred", 0, 0x3F3F7FFF, 0, 0.7f},
-                 {"off the centre", 0.4f, 0x3F3F7FFF, 0, 0.7f},
-                 {"no tint", 0, 0x003F7FFF, 0, 0},
-                 {"moved by part of a pixel", 0.2f, 0x3F3F7FFF, 37.3f, 1.9f}};
+      float scale;  // of the window
+    } cases[] = {{"centred", 0, 0x3F3F7FFF, 0, 0.7f, 1},
+                 {"off the centre", 0.4f, 0x3F3F7FFF, 0, 0.7f, 1},
+                 {"no tint", 0, 0x003F7FFF, 0, 0, 1},
+                 {"moved by part of a pixel", 0.2f, 0x3F3F7FFF, 37.3f, 1.9f, 1},
+                 {"smaller", 0.2f, 0x3F3F7FFF, -21.6f, 1.1f, 0.8f}};
     for (const auto& c : cases) {
       r.offset_east = c.east * naval_radar::metres_per_nm * r.range_nm;
       r.tint_color = c.tint;
       r.scale_rotation = c.turn;
       w->set_position(x + c.moved / 320, y - c.moved / 240);
+      w->set_scale(c.scale * sx, c.scale * sy);
       r.cache_screen = false;
       const std::vector<std::uint32_t> direct = draw_window_alone(w);
       r.cache_screen = true;
