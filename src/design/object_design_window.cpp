@@ -9,6 +9,7 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
+#include "design/design_dialog.h"
 #include "design/design_drag.h"
 #include "design/design_objects.h"
 #include "design/object_preview.h"
@@ -58,10 +59,6 @@ constexpr const char* other_sections[] = {
     "[PathRed]", "[PathGreen]", "[PathBlue]", "[PathWhite]",  "[PathStrobe]", "[PathVASI]", "[Fire]", "[Smoke]"};
 
 gui_rect* rect(gui_window& w, int index) { return w.rect_at(index); }
-bool pressed(gui_window& w, int index) {
-  const gui_rect* r = w.rect_at(index);
-  return r && r->checked;
-}
 void set_pressed(gui_window& w, int index, bool on) {
   if (gui_rect* r = w.rect_at(index)) r->checked = on;
 }
@@ -69,12 +66,12 @@ void set_pressed(gui_window& w, int index, bool on) {
 void recompute_tool(gui_window& w) {
   const object_design_state& s = g_state;
   int tool = 0;
-  if (pressed(w, s.move_x)) tool += design_bits::move_x;
-  if (pressed(w, s.move_y)) tool += design_bits::move_y;
-  if (pressed(w, s.move_z)) tool += design_bits::move_z;
-  if (pressed(w, s.rotate)) tool += design_bits::rotate;
-  if (pressed(w, s.scale)) tool += design_bits::scale;
-  if (pressed(w, s.pick)) tool += design_bits::pick;
+  if (rect_checked(w, s.move_x)) tool += design_bits::move_x;
+  if (rect_checked(w, s.move_y)) tool += design_bits::move_y;
+  if (rect_checked(w, s.move_z)) tool += design_bits::move_z;
+  if (rect_checked(w, s.rotate)) tool += design_bits::rotate;
+  if (rect_checked(w, s.scale)) tool += design_bits::scale;
+  if (rect_checked(w, s.pick)) tool += design_bits::pick;
   g_scene_proxie.design_tool = tool == 0 ? design_bits::no_tool : tool;
 }
 
@@ -135,20 +132,9 @@ gui_window* file_list(gui_window& w) { return w.child_at(g_state.file_list); }
 
 void build(gui_window& w) {
   object_design_state& s = g_state;
-  w.clear();
-  w.open = true;
-  w.set_frame(-0.3f, -1.7f, 0.3f, 1.2f, style_dialog);
-  w.set_title("Scenery Object Design");
-  if (gui_rect* size_box = w.find_rect(kind_size_box)) size_box->visible = false;
-  int width = 1, height = 1;
-  g_scene_proxie.back_buffer_pixels(width, height);
-  const float k = static_cast<float>(height) / 780.0f;
-  w.set_scale(k, k);
-  w.set_position(g_draw_2d.screen_scale_x - 0.3f * k, g_draw_2d.screen_scale_y - 1.2f * k);
-
-  auto add = [&](float x1, float y1, float x2, float y2, int kind, const char* text) {
-    w.add_rect(x1, y1, x2, y2, kind)->set_text(text);
-    return w.rect_count;
+  lay_out_design_dialog(w, 0.3f, -1.7f, 1.2f, "Scenery Object Design");
+  auto add = [&w](float x1, float y1, float x2, float y2, int kind, const char* text) {
+    return add_text_rect(w, x1, y1, x2, y2, kind, text);
   };
   add(-0.25f, 1.02f, 0.25f, 1.1f, kind_heading, "Object Type");
   // The file list first: the type list's drop-down opens over it.
@@ -197,20 +183,20 @@ void clicked(gui_window& w) {
     return;
   }
   if (at == s.move) {
-    const bool on = pressed(w, s.move);
+    const bool on = rect_checked(w, s.move);
     if (!on) world.clear_selection();
     set_pressed(w, s.rotate, false);
     set_pressed(w, s.scale, false);
     for (int i : {s.move_x, s.move_y, s.move_z}) set_pressed(w, i, on);
     set_labels(w, 1);
   } else if (at == s.rotate) {
-    const bool on = pressed(w, s.rotate);
+    const bool on = rect_checked(w, s.rotate);
     if (!on) world.clear_selection();
     for (int i : {s.move, s.scale, s.move_x, s.move_z}) set_pressed(w, i, false);
     set_pressed(w, s.move_y, on);
     set_labels(w, 2);
   } else if (at == s.scale) {
-    const bool on = pressed(w, s.scale);
+    const bool on = rect_checked(w, s.scale);
     if (!on) world.clear_selection();
     set_pressed(w, s.move, false);
     set_pressed(w, s.rotate, false);
@@ -265,25 +251,16 @@ void selection_changed(gui_window& w) {
   world.status_text = text;
   release_preview(w);
   preview(w, full, 1);
-  if (pressed(w, g_state.move))
+  if (rect_checked(w, g_state.move))
     set_labels(w, 1);
-  else if (pressed(w, g_state.rotate))
+  else if (rect_checked(w, g_state.rotate))
     set_labels(w, 2);
-  else if (pressed(w, g_state.scale))
+  else if (rect_checked(w, g_state.scale))
     set_labels(w, 3);
 }
 
 void closing(gui_window& w) {
-  object_design_state& s = g_state;
-  if (!g_app.idle && !s.switching) {
-    scene_proxie& world = g_scene_proxie;
-    world.show_all_hidden();
-    world.restore_ignored_objects();
-    world.clear_selection();
-    world.design_tool = 0;
-    release_preview(w);
-  }
-  s.switching = false;
+  if (end_design_mode_on_close(g_state.switching)) release_preview(w);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "design/design_dialog.h"
 #include "design/design_objects.h"
 #include "design/object_preview.h"
 #include "design/scenery_design.h"
@@ -22,11 +23,6 @@ struct management_state {
 };
 management_state g_state;
 bool g_switching = false;
-
-bool checked(gui_window& w, int index) {
-  const gui_rect* r = w.rect_at(index);
-  return r && r->checked;
-}
 
 void tell_window(gui_window_proc proc) {
   if (!proc) return;
@@ -102,8 +98,8 @@ void clicked(gui_window& w) {
   if (at == s.ignore) design_operations::ignore_selected(p);
   if (at == s.reset) p.restore_ignored_objects();
   if (at == s.copy) copy_view_position(g_scene, p);
-  p.design_tool = checked(w, s.pick) ? 256 : 512;
-  p.objects_above_water = checked(w, s.above_water);
+  p.design_tool = rect_checked(w, s.pick) ? 256 : 512;
+  p.objects_above_water = rect_checked(w, s.above_water);
 }
 
 void selection_changed(gui_window& w) {
@@ -124,19 +120,9 @@ void selection_changed(gui_window& w) {
 
 void build(gui_window& w) {
   management_state& s = g_state;
-  w.clear();
-  w.open = true;
-  w.set_frame(-0.3f, -1.2f, 0.3f, 1.0f, style_dialog);
-  w.set_title("Objects Management");
-  if (gui_rect* size_box = w.find_rect(kind_size_box)) size_box->visible = false;
-  int width = 1, height = 1;
-  g_scene_proxie.back_buffer_pixels(width, height);
-  const float k = static_cast<float>(height) / 780.0f;
-  w.set_scale(k, k);
-  w.set_position(g_draw_2d.screen_scale_x - 0.3f * k, g_draw_2d.screen_scale_y - 1.0f * k);
-  auto add = [&](float x1, float y1, float x2, float y2, int kind, const char* text) {
-    w.add_rect(x1, y1, x2, y2, kind)->set_text(text);
-    return w.rect_count;
+  lay_out_design_dialog(w, 0.3f, -1.2f, 1.0f, "Objects Management");
+  auto add = [&w](float x1, float y1, float x2, float y2, int kind, const char* text) {
+    return add_text_rect(w, x1, y1, x2, y2, kind, text);
   };
   s.heading = add(-0.25f, 0.82f, 0.25f, 0.9f, kind_heading, "Object Name");
   s.picture = add(-0.2f, 0.34f, 0.2f, 0.8f, kind_picture, "");
@@ -162,17 +148,6 @@ void build(gui_window& w) {
   g_scene_proxie.status_text = "Design mode enabled";
 }
 
-void closing() {
-  if (!g_app.idle && !g_switching) {
-    scene_proxie& p = g_scene_proxie;
-    p.show_all_hidden();
-    p.restore_ignored_objects();
-    p.clear_selection();
-    p.design_tool = 0;
-  }
-  g_switching = false;
-}
-
 }  // namespace
 
 bool select_next_object(scene& s, scene_proxie& w) { return step_selection(s, w, 1); }
@@ -184,10 +159,10 @@ void objects_management_window_proc(gui_window* w, int event) {
     case gui_event::open: build(*w); break;
     case gui_event::released: clicked(*w); break;
     case gui_event::reshown:
-      g_scene_proxie.design_tool = checked(*w, g_state.pick) ? 256 : 512;
+      g_scene_proxie.design_tool = rect_checked(*w, g_state.pick) ? 256 : 512;
       g_scene_proxie.status_text = "Design mode enabled";
       break;
-    case gui_event::close: closing(); break;
+    case gui_event::close: end_design_mode_on_close(g_switching); break;
     case 15: selection_changed(*w); break;
     default: break;
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "design/design_dialog.h"
 #include "design/design_objects.h"
 #include "design/scenery_files.h"
 #include "gui/draw_2d.h"
@@ -111,10 +112,6 @@ bool g_common_dialogs = false;
 bool g_switching = false;
 
 gui_rect* rect(gui_window& w, int index) { return w.rect_at(index); }
-bool checked(gui_window& w, int index) {
-  const gui_rect* r = w.rect_at(index);
-  return r && r->checked;
-}
 
 void status(const std::string& text) { g_scene_proxie.status_text = text.substr(0, 127); }
 void status_saved(const std::string& file, bool written) {
@@ -122,8 +119,7 @@ void status_saved(const std::string& file, bool written) {
 }
 
 void ask(gui_window& w, const char* title, const std::string& text, int kind, int option, const char* reply = "") {
-  gui_window& root = w.parent ? *w.parent : g_gui;
-  root.message_box(&w, title, text.c_str(), kind, option, reply);
+  ask_design_question(w, title, text.c_str(), kind, option, reply);
 }
 void question(gui_window& w, const char* title, const std::string& text, int option) { ask(w, title, text, 0, option); }
 void selection_error(gui_window& w) { ask(w, "Selection Error", "Select the objects you wish to save.", 1, no_action); }
@@ -323,12 +319,12 @@ void clicked(gui_window& w) {
     return;
   }
   if (at == s.pick) {
-    g_scene_proxie.design_tool = checked(w, s.pick) ? 256 : 0;
+    g_scene_proxie.design_tool = rect_checked(w, s.pick) ? 256 : 0;
     return;
   }
-  if (at != s.common) g_common_dialogs = checked(w, s.common);
+  if (at != s.common) g_common_dialogs = rect_checked(w, s.common);
   if (at == s.common) {
-    g_common_dialogs = checked(w, s.common);
+    g_common_dialogs = rect_checked(w, s.common);
     return;
   }
   const int b = at - s.first_button;
@@ -400,19 +396,9 @@ void tick(gui_window& w) {
 
 void build(gui_window& w) {
   files_window_state& s = g_state;
-  w.clear();
-  w.open = true;
-  w.set_frame(-0.3f, -1.5f, 0.3f, 1.3f, style_dialog);
-  w.set_title("Scenery Files");
-  int width = 1, height = 1;
-  g_scene_proxie.back_buffer_pixels(width, height);
-  const float k = static_cast<float>(height) / 780.0f;
-  w.set_scale(k, k);
-  w.set_position(g_draw_2d.screen_scale_x - 0.3f * k, g_draw_2d.screen_scale_y - 1.3f * k);
-
-  auto add = [&](float x1, float y1, float x2, float y2, int kind, const char* text) {
-    w.add_rect(x1, y1, x2, y2, kind)->set_text(text);
-    return w.rect_count;
+  lay_out_design_dialog(w, 0.3f, -1.5f, 1.3f, "Scenery Files", true);
+  auto add = [&w](float x1, float y1, float x2, float y2, int kind, const char* text) {
+    return add_text_rect(w, x1, y1, x2, y2, kind, text);
   };
   float top = 1.22f;
   for (int i = 0; i < button_count; ++i) {
@@ -441,17 +427,6 @@ void build(gui_window& w) {
   w.wants_tick = true;
 }
 
-void closing() {
-  if (!g_app.idle && !g_switching) {
-    scene_proxie& p = g_scene_proxie;
-    p.show_all_hidden();
-    p.restore_ignored_objects();
-    p.clear_selection();
-    p.design_tool = 0;
-  }
-  g_switching = false;
-}
-
 }  // namespace
 
 void scenery_files_window_proc(gui_window* w, int event) {
@@ -461,10 +436,10 @@ void scenery_files_window_proc(gui_window* w, int event) {
     case gui_event::released: clicked(*w); break;
     case gui_event::tick: tick(*w); break;
     case gui_event::reshown:
-      g_scene_proxie.design_tool = checked(*w, g_state.pick) ? 256 : 512;
+      g_scene_proxie.design_tool = rect_checked(*w, g_state.pick) ? 256 : 512;
       status("Design mode enabled");
       break;
-    case gui_event::close: closing(); break;
+    case gui_event::close: end_design_mode_on_close(g_switching); break;
     case gui_event::message_box_answer: answered(*w); break;
     default: break;
   }

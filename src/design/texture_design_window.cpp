@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
+#include "design/design_dialog.h"
 #include "design/design_objects.h"
 #include "design/scenery_design.h"
 #include "design/texture_rewrite.h"
@@ -20,14 +20,13 @@
 
 namespace {
 
-constexpr int reload_state = 2, save_state = 3;
+using rules_window::reload_state;
+using rules_window::save_state;
 constexpr float slider_middle = 127.5f;
 
-struct texture_window {
-  int available = 0, used = 0, slider = 0;  // child indices
-  int set = 0, add = 0, remove = 0, picture = 0, name = 0, apply = 0, save = 0, reload = 0;
+struct texture_window : rules_window::controls {
+  int slider = 0;      // child index
   int fields[5] = {};  // min alt, max alt, min slope, max slope, probability
-  int tabs[3] = {};    // textures, vegetation, objects
 };
 texture_window g_window;
 int g_binding = 0;  // the field the slider drives: 1..5, 0 none
@@ -42,11 +41,7 @@ void set_field(gui_window& w, int k, const char* format, double value) {
   std::snprintf(text, sizeof text, format, value);
   if (gui_rect* r = w.rect_at(g_window.fields[k])) r->set_text(text);
 }
-float field(gui_window& w, int k) {
-  const gui_rect* r = w.rect_at(g_window.fields[k]);
-  const float v = r && r->text ? std::strtof(r->text, nullptr) : 0;
-  return std::isfinite(v) ? v : 0;
-}
+float field(gui_window& w, int k) { return rules_window::field_number(w, g_window.fields[k]); }
 
 std::string table_name(int i) {
   const char* n = land().texture_names[i];
@@ -96,16 +91,7 @@ int selected_used(gui_window& w) {
   const int i = list ? list->selected_list_index() : -1;
   return i >= 0 && i < land().num_textures ? i : -1;
 }
-std::string selected_available(gui_window& w) {
-  const gui_window* list = child(w, g_window.available);
-  return list && list->selected_list_index() >= 0 && list->selected_list_text() ? list->selected_list_text() : "";
-}
-
-// A texture name of the table: one word that fits its field.
-bool name_fits(const std::string& name) {
-  return !name.empty() && name.size() < static_cast<std::size_t>(terrain::name_size) &&
-         name.find_first_of(" \t\\/") == std::string::npos;
-}
+std::string selected_available(gui_window& w) { return rules_window::chosen_line(w, g_window.available); }
 
 void hide_slider(gui_window& w) {
   g_binding = 0;
@@ -173,34 +159,24 @@ void apply(gui_window& w) {
   land().update_level_of_detail();
 }
 
-void ask(gui_window& w, const char* title, const char* text, int option) {
-  gui_window& root = w.parent ? *w.parent : g_gui;
-  root.message_box(&w, title, text, 0, option, "");
-}
-
 void clicked(gui_window& w) {
   const texture_window& s = g_window;
   const int at = w.current_rect;
   hide_slider(w);
-  for (int k = 0; k < 3; ++k)
-    if (at == s.tabs[k]) {
-      g_draw_2d.g_gui_request = 15 + k;
-      w.close();
-      return;
-    }
+  if (rules_window::common_click(w, s, at)) return;
   for (int k = 0; k < 5; ++k)
     if (at == s.fields[k]) return bind_slider(w, k + 1);
   terrain& t = land();
   if (at == s.set) {
     const int i = selected_used(w);
     const std::string name = selected_available(w);
-    if (i < 0 || !name_fits(name)) return;
+    if (i < 0 || !rules_window::table_name_fits(name)) return;
     std::snprintf(t.texture_names[i], terrain::name_size, "%s", name.c_str());
     fill_used(w);
     reload_terrain_textures(g_scene);
   } else if (at == s.add) {
     const std::string name = selected_available(w);
-    if (!name_fits(name) || t.num_textures >= terrain::max_textures) return;
+    if (!rules_window::table_name_fits(name) || t.num_textures >= terrain::max_textures) return;
     const int i = t.num_textures++;
     const float rules[5] = {0, 10000, 0, held_slope(50), 1};
     std::copy(rules, rules + 5, t.texture_rules[i]);
@@ -220,10 +196,6 @@ void clicked(gui_window& w) {
     reload_terrain_textures(g_scene);
   } else if (at == s.apply) {
     apply(w);
-  } else if (at == s.save) {
-    ask(w, "Save Changes", "Save your changes in scenery file", save_state);
-  } else if (at == s.reload) {
-    ask(w, "Reload Scenery", "Reload scenery and lose modifications", reload_state);
   }
 }
 
@@ -255,24 +227,12 @@ void tick() {
 
 void build(gui_window& w) {
   texture_window& s = g_window;
-  w.clear();
-  w.open = true;
-  w.set_frame(-0.5f, -1.2f, 0.5f, 1.2f, style_dialog);
-  w.set_title("Scenery Texture Design");
-  if (gui_rect* size_box = w.find_rect(kind_size_box)) size_box->visible = false;
-  int width = 1, height = 1;
-  g_scene_proxie.back_buffer_pixels(width, height);
-  const float k = static_cast<float>(height) / 780.0f;
-  w.set_scale(k, k);
-  w.set_position(g_draw_2d.screen_scale_x - 0.5f * k, g_draw_2d.screen_scale_y - 1.2f * k);
-  auto add = [&](float x1, float y1, float x2, float y2, int kind, const char* text) {
-    w.add_rect(x1, y1, x2, y2, kind)->set_text(text);
-    return w.rect_count;
+  rules_window::lay_out(w, "Scenery Texture Design");
+  auto add = [&w](float x1, float y1, float x2, float y2, int kind, const char* text) {
+    return add_text_rect(w, x1, y1, x2, y2, kind, text);
   };
-  auto list = [&](float x1, float y1, float x2, float y2, int style) {
-    w.add_child();
-    w.last_child()->set_frame(x1, y1, x2, y2, style);
-    return w.child_count;
+  auto list = [&w](float x1, float y1, float x2, float y2, int style) {
+    return add_child_frame(w, x1, y1, x2, y2, style);
   };
   add(-0.48f, 1.02f, -0.02f, 1.1f, kind_heading, "Available Textures");
   add(0.02f, 1.02f, 0.48f, 1.1f, kind_heading, "Textures Used");
@@ -292,13 +252,7 @@ void build(gui_window& w) {
     s.fields[i] = add(0.21f, y1, 0.4f, y2, kind_edit_field, "");
   }
   s.slider = list(0.415f, -0.5f, 0.48f, 0.0f, style_slider_v);
-  s.apply = add(0.02f, -0.72f, 0.48f, -0.63f, kind_push_button, "Apply Changes");
-  s.save = add(0.02f, -0.84f, 0.48f, -0.75f, kind_push_button, "Save Changes");
-  s.reload = add(0.02f, -0.96f, 0.48f, -0.87f, kind_push_button, "Reload Scenery");
-  const char* tabs[3] = {"Textures", "Vegetation", "Objects"};
-  for (int i = 0; i < 3; ++i)
-    s.tabs[i] = add(-0.48f + 0.33f * static_cast<float>(i), -1.3f, -0.18f + 0.33f * static_cast<float>(i), -1.2f,
-                    kind_tab, tabs[i]);
+  rules_window::add_bottom_controls(w, s);
   fill_used(w);
   fill_available(w);
   hide_slider(w);

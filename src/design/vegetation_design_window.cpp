@@ -2,14 +2,13 @@
 // the terrain scatters on chosen land textures) edited on the live table and fields; "Save
 // Changes" rewrites scenery.txt (after a texture rewrite still running: one writer at a time).
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
+#include "design/design_dialog.h"
 #include "design/scenery_design.h"
 #include "design/texture_rewrite.h"
 #include "gui/draw_2d.h"
@@ -21,14 +20,13 @@
 
 namespace {
 
-constexpr int reload_state = 2, save_state = 3;
+using rules_window::reload_state;
+using rules_window::save_state;
 constexpr std::uint32_t new_array_bits = 255;  // textures 0 to 7
 
-struct vegetation_window {
-  int available = 0, used = 0, active = 0;  // child indices
-  int set = 0, add = 0, remove = 0, picture = 0, name = 0, apply = 0, save = 0, reload = 0;
+struct vegetation_window : rules_window::controls {
+  int active = 0;      // child index
   int fields[4] = {};  // width, height, size, elements
-  int tabs[3] = {};
 };
 vegetation_window g_window;
 // The texture bits being edited for the chosen array; stored by Apply Changes.
@@ -45,10 +43,7 @@ int selected(gui_window& w, int list_index, int count) {
   return i >= 0 && i < count ? i : -1;
 }
 int selected_used(gui_window& w) { return selected(w, g_window.used, std::clamp(land().num_arrays, 0, terrain::max_arrays)); }
-std::string selected_available(gui_window& w) {
-  const gui_window* list = child(w, g_window.available);
-  return list && list->selected_list_index() >= 0 && list->selected_list_text() ? list->selected_list_text() : "";
-}
+std::string selected_available(gui_window& w) { return rules_window::chosen_line(w, g_window.available); }
 
 void fill_used(gui_window& w) {
   gui_window* list = child(w, g_window.used);
@@ -97,16 +92,7 @@ void set_field(gui_window& w, int k, float value) {
   std::snprintf(text, sizeof text, "%3.1f", static_cast<double>(value));
   if (gui_rect* r = w.rect_at(g_window.fields[k])) r->set_text(text);
 }
-float field(gui_window& w, int k) {
-  const gui_rect* r = w.rect_at(g_window.fields[k]);
-  const float v = r && r->text ? std::strtof(r->text, nullptr) : 0;
-  return std::isfinite(v) ? v : 0;
-}
-
-bool name_fits(const std::string& name) {
-  return !name.empty() && name.size() < static_cast<std::size_t>(terrain::name_size) &&
-         name.find_first_of(" \t\\/") == std::string::npos;
-}
+float field(gui_window& w, int k) { return rules_window::field_number(w, g_window.fields[k]); }
 
 void child_released(gui_window& w) {
   gui_window* from = w.current_child_window();
@@ -130,32 +116,22 @@ void child_released(gui_window& w) {
   }
 }
 
-void ask(gui_window& w, const char* title, const char* text, int option) {
-  gui_window& root = w.parent ? *w.parent : g_gui;
-  root.message_box(&w, title, text, 0, option, "");
-}
-
 void clicked(gui_window& w) {
   const vegetation_window& s = g_window;
   const int at = w.current_rect;
-  for (int k = 0; k < 3; ++k)
-    if (at == s.tabs[k]) {
-      g_draw_2d.g_gui_request = 15 + k;
-      w.close();
-      return;
-    }
+  if (rules_window::common_click(w, s, at)) return;
   terrain& t = land();
   if (at == s.set) {
     const int i = selected_used(w);
     const std::string name = selected_available(w);
-    if (i < 0 || !name_fits(name)) return;
+    if (i < 0 || !rules_window::table_name_fits(name)) return;
     std::snprintf(t.array_names[i], terrain::name_size, "%s", name.c_str());
     t.reload_array_model(i);
     fill_used(w);
     t.resize_all_arrays();
   } else if (at == s.add) {
     const std::string name = selected_available(w);
-    if (!name_fits(name) || t.num_arrays >= terrain::max_arrays) return;
+    if (!rules_window::table_name_fits(name) || t.num_arrays >= terrain::max_arrays) return;
     const int i = t.num_arrays++;
     const float values[4] = {5, 10, 200, 1000};
     std::copy(values, values + 4, t.array_params[i]);
@@ -188,10 +164,6 @@ void clicked(gui_window& w) {
     t.array_texture_bits[i] = g_active_upon;
     t.update_array(i);
     t.resize_all_arrays();
-  } else if (at == s.save) {
-    ask(w, "Save Changes", "Save your changes in scenery file", save_state);
-  } else if (at == s.reload) {
-    ask(w, "Reload Scenery", "Reload scenery and lose modifications", reload_state);
   }
 }
 
@@ -213,25 +185,11 @@ void answered(gui_window& w) {
 
 void build(gui_window& w) {
   vegetation_window& s = g_window;
-  w.clear();
-  w.open = true;
-  w.set_frame(-0.5f, -1.2f, 0.5f, 1.2f, style_dialog);
-  w.set_title("Scenery Vegetation Design");
-  if (gui_rect* size_box = w.find_rect(kind_size_box)) size_box->visible = false;
-  int width = 1, height = 1;
-  g_scene_proxie.back_buffer_pixels(width, height);
-  const float k = static_cast<float>(height) / 780.0f;
-  w.set_scale(k, k);
-  w.set_position(g_draw_2d.screen_scale_x - 0.5f * k, g_draw_2d.screen_scale_y - 1.2f * k);
-  auto add = [&](float x1, float y1, float x2, float y2, int kind, const char* text) {
-    w.add_rect(x1, y1, x2, y2, kind)->set_text(text);
-    return w.rect_count;
+  rules_window::lay_out(w, "Scenery Vegetation Design");
+  auto add = [&w](float x1, float y1, float x2, float y2, int kind, const char* text) {
+    return add_text_rect(w, x1, y1, x2, y2, kind, text);
   };
-  auto list = [&](float x1, float y1, float x2, float y2) {
-    w.add_child();
-    w.last_child()->set_frame(x1, y1, x2, y2, style_list);
-    return w.child_count;
-  };
+  auto list = [&w](float x1, float y1, float x2, float y2) { return add_child_frame(w, x1, y1, x2, y2, style_list); };
   add(-0.48f, 1.02f, -0.02f, 1.1f, kind_heading, "Available Arrays");
   add(0.02f, 1.02f, 0.48f, 1.1f, kind_heading, "Arrays Used");
   s.available = list(-0.48f, 0.4f, -0.02f, 1.0f);
@@ -250,13 +208,7 @@ void build(gui_window& w) {
     add(0.02f, y1, 0.26f, y2, kind_label, labels[i]);
     s.fields[i] = add(0.28f, y1, 0.48f, y2, kind_edit_field, "");
   }
-  s.apply = add(0.02f, -0.72f, 0.48f, -0.63f, kind_push_button, "Apply Changes");
-  s.save = add(0.02f, -0.84f, 0.48f, -0.75f, kind_push_button, "Save Changes");
-  s.reload = add(0.02f, -0.96f, 0.48f, -0.87f, kind_push_button, "Reload Scenery");
-  const char* tabs[3] = {"Textures", "Vegetation", "Objects"};
-  for (int i = 0; i < 3; ++i)
-    s.tabs[i] = add(-0.48f + 0.33f * static_cast<float>(i), -1.3f, -0.18f + 0.33f * static_cast<float>(i), -1.2f,
-                    kind_tab, tabs[i]);
+  rules_window::add_bottom_controls(w, s);
   g_active_upon = 0;
   fill_used(w);
   fill_available(w);
