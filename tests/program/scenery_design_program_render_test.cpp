@@ -84,27 +84,12 @@ placed where_is(const std::string& model, const frame* node) {
   return p;
 }
 
-// Metres between two places on the ground (degrees held in floats: about 0.4 m apart here).
+// Metres between two places on the ground.
 float metres_between(const placed& a, const placed& b) {
   constexpr float metres_per_degree = 111320.0f;
   const float dn = (a.north - b.north) * metres_per_degree;
   const float de = (a.east - b.east) * metres_per_degree * std::cos(a.north * 3.14159265f / 180);
   return std::hypot(de, dn);
-}
-
-// The user objects of the loaded scenery that have a node, by their model file's name.
-std::vector<placed> user_objects_standing() {
-  std::vector<placed> out;
-  const scene& s = g_scene;
-  for (int i = std::max(s.file_instance_count, 0); i < std::min(s.instance_count, s.instance_capacity); ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    const std::int32_t type = s.instance_types[k];
-    if (type < 0 || type >= s.model_count || !s.instance_frames[k]) continue;
-    std::string model = s.model_names[static_cast<std::size_t>(type)];
-    model = model.substr(model.rfind('\\') == std::string::npos ? 0 : model.rfind('\\') + 1);
-    out.push_back(where_is(model, s.instance_frames[k]));
-  }
-  return out;
 }
 
 TEST_F(SceneryDesignProgram, DesignSceneryCreatesAnIndexedSceneryWithItsTile) {
@@ -152,9 +137,38 @@ TEST_F(SceneryDesignProgram, TheFilesTabSavesTheUserObjects) {
   EXPECT_TRUE(file_exists(path));
 }
 
-// Two houses added through Object Design, the first dragged off the view centre, saved through
-// the Files tab; the program ended and started again on the same folder: both houses stand where
-// they were put, beside the island's own objects.
+// The line a save writes for an object node, as "%f" formats its numbers.
+std::string saved_line(const frame* node) {
+  const scene::object_line o = g_scene.object_line_values(node);
+  return scene::object_line_text(o.name, {o.east, o.north, o.yp, o.bt, o.sx, o.sy, o.sz});
+}
+
+// The objects of an objects.txt text by their name and place ("name\teast\tnorth", six decimals),
+// sorted; with `loaded_only`, those of the loaded scenery, without the objects added since.
+std::vector<std::string> places(const std::string& text, bool loaded_only) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (loaded_only && line.rfind("// User objects added", 0) == 0) break;
+    if (line.empty() || line.rfind("//", 0) == 0) continue;
+    std::size_t tab = line.find('\t');
+    for (int k = 0; k < 2 && tab != std::string::npos; ++k) tab = line.find('\t', tab + 1);
+    out.push_back(line.substr(0, tab));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Two houses added through Object Design and dragged along the ground by the mouse, saved through
+// the Files tab with the question confirmed; the program ended and started again on the same
+// folder: both houses stand again with the lines they were saved with, and every object saved
+// (the island's own and what the objects group held) is an object of the scenery again at the
+// same place to the file's six decimals. The situation's animals, the turning beam and the
+// floating buoys move by themselves, so only their places are compared.
 TEST_F(SceneryDesignProgram, PlacedAndDraggedObjectsStandWhereTheyWerePutAfterARestart) {
   from_design_menu(5);  // Design -> Objects
   gui_window* design = g_gui.find_child_by_callback(object_design_window_proc);
@@ -165,27 +179,20 @@ TEST_F(SceneryDesignProgram, PlacedAndDraggedObjectsStandWhereTheyWerePutAfterAR
   ASSERT_NE(models, nullptr);
   models->select_list_text("house.x");
   const int children = g_scene.objects->child_count;
-  click_button(design, "Add Object");
-  step(1);
-  ASSERT_EQ(w.selected_count(), 1) << g_app.log_text;
-  frame* dragged = w.selected_objects[0];
-  draw();
-  const placed put = where_is("house.x", dragged);
-  drag(W / 2, H / 2, 10, 0, 4);
-  const placed moved = where_is("house.x", dragged);
-  ASSERT_GT(metres_between(put, moved), 5) << "the drag moved the house along the ground";
-  click_button(design, "Add Object");
-  step(1);
-  ASSERT_EQ(w.selected_count(), 1);
-  ASSERT_NE(w.selected_objects[0], dragged);
-  const placed second = where_is("house.x", w.selected_objects[0]);
+  std::vector<std::string> houses;
+  for (int dx : {10, -8}) {
+    click_button(design, "Add Object");
+    step(1);
+    ASSERT_EQ(w.selected_count(), 1) << g_app.log_text;
+    frame* house = w.selected_objects[0];
+    draw();
+    const placed put = where_is("house.x", house);
+    drag(W / 2, H / 2, dx, 2, 4);
+    ASSERT_GT(metres_between(put, where_is("house.x", house)), 5) << "the drag moved the house along the ground";
+    houses.push_back(saved_line(house));
+  }
   ASSERT_EQ(g_scene.objects->child_count, children + 2);
-
-  std::vector<placed> expected = user_objects_standing();
-  const std::size_t island_objects = expected.size();
-  ASSERT_GT(island_objects, 0u) << "the island's own objects stand near the view";
-  expected.push_back(moved);
-  expected.push_back(second);
+  ASSERT_NE(houses[0], houses[1]);
 
   click_button(design, "Files");
   step(2);
@@ -196,19 +203,24 @@ TEST_F(SceneryDesignProgram, PlacedAndDraggedObjectsStandWhereTheyWerePutAfterAR
   step(1);
   answer("Yes");
   ASSERT_EQ(g_scene_proxie.status_text, "[objects.txt] saved") << g_app.log_text;
+  std::string saved;
+  ASSERT_TRUE(platform::read_whole_file("scenery\\" + w.scenery_name + "\\objects.txt", saved));
+  for (const std::string& h : houses) EXPECT_NE(saved.find(h), std::string::npos) << "saved where it stood: " << h;
 
   restart();
   ASSERT_TRUE(g_scene_proxie.scenery_loaded) << g_app.log_text;
   step(3);
   draw();
-  std::vector<placed> found = user_objects_standing();
-  EXPECT_EQ(found.size(), expected.size());
-  for (const placed& e : expected) {
-    auto near = std::find_if(found.begin(), found.end(),
-                             [&e](const placed& f) { return f.model == e.model && metres_between(e, f) < 1; });
-    EXPECT_NE(near, found.end()) << e.model << " at " << e.east << ", " << e.north << " is not there again";
-    if (near != found.end()) found.erase(near);
-  }
+  std::vector<std::string> standing;
+  const scene& s = g_scene;
+  for (int i = std::max(s.file_instance_count, 0); i < std::min(s.instance_count, s.instance_capacity); ++i)
+    if (const frame* f = s.instance_frames[static_cast<std::size_t>(i)]; f && s.instance_types[static_cast<std::size_t>(i)] >= 0)
+      standing.push_back(saved_line(f));
+  for (const std::string& h : houses)
+    EXPECT_EQ(std::count(standing.begin(), standing.end(), h), 1) << "standing again: " << h;
+  const std::vector<std::string> before = places(saved, false);
+  EXPECT_GT(before.size(), houses.size());
+  EXPECT_EQ(places(s.user_objects_text(), true), before);
 }
 
 TEST_F(SceneryDesignProgram, ARuleChangedAndSavedRewritesBothTextureFiles) {
