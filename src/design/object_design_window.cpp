@@ -124,7 +124,7 @@ void fill_file_list(gui_window& list, const char* type) {
           r->set_text((std::string(r->text) + ".wpn").c_str());
   }
   list.sort_list();
-  list.select_list_line(1);
+  list.select_list_line(0);
 }
 
 gui_window* type_list(gui_window& w) { return w.child_at(g_state.type_list); }

@@ -161,7 +161,7 @@ TEST_F(ObjectDesignWindow, AddObjectPlacesTheChosenFileAndSwitchesToMove) {
   g_scene.objects->release_children();
 }
 
-TEST_F(ObjectDesignWindow, OthersListsTheSectionNamesSorted) {
+TEST_F(ObjectDesignWindow, OthersListsTheSectionNamesSortedWithTheFirstChosen) {
   choose_type("Others");
   std::vector<std::string> got = lines(files());
   ASSERT_EQ(got.size(), 16u);
@@ -169,6 +169,8 @@ TEST_F(ObjectDesignWindow, OthersListsTheSectionNamesSorted) {
     return strcasecmp(a.c_str(), b.c_str()) < 0;
   }));
   EXPECT_NE(std::find(got.begin(), got.end(), "[LightArray]"), got.end());
+  ASSERT_NE(files()->selected_list_text(), nullptr);
+  EXPECT_EQ(files()->selected_list_text(), got.front());
 }
 
 TEST_F(ObjectDesignWindow, AChosenSoundPlaysAndTheNextLineStopsIt) {
