@@ -9,14 +9,12 @@
 #include "gui/gui.h"
 #include "world/scene_proxie.h"
 
-void lay_out_design_dialog(gui_window& w, float half_width, float bottom, float top, const char* title,
-                           bool resizable) {
+void lay_out_design_dialog(gui_window& w, float half_width, float bottom, float top, const char* title) {
   w.clear();
   w.open = true;
   w.set_frame(-half_width, bottom, half_width, top, style_dialog);
   w.set_title(title);
-  if (!resizable)
-    if (gui_rect* size_box = w.find_rect(kind_size_box)) size_box->visible = false;
+  if (gui_rect* size_box = w.find_rect(kind_size_box)) size_box->visible = false;
   int width = 1, height = 1;
   g_scene_proxie.back_buffer_pixels(width, height);
   const float k = static_cast<float>(height) / 780.0f;

@@ -7,10 +7,9 @@
 class gui_window;
 
 // A dialog from -half_width to half_width and bottom to top, titled, scaled by the viewport
-// height / 780 and with its top right corner at the screen's; cleared first. The size box is
-// hidden unless `resizable`.
-void lay_out_design_dialog(gui_window& w, float half_width, float bottom, float top, const char* title,
-                           bool resizable = false);
+// height / 780 and with its top right corner at the screen's; cleared first. Its controls are laid
+// out for that one size: the size box is hidden.
+void lay_out_design_dialog(gui_window& w, float half_width, float bottom, float top, const char* title);
 // A rect of the window with its text; its 1-based index.
 int add_text_rect(gui_window& w, float x1, float y1, float x2, float y2, int kind, const char* text);
 // A child window of the style; its 1-based index.

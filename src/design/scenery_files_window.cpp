@@ -396,7 +396,7 @@ void tick(gui_window& w) {
 
 void build(gui_window& w) {
   files_window_state& s = g_state;
-  lay_out_design_dialog(w, 0.3f, -1.5f, 1.3f, "Scenery Files", true);
+  lay_out_design_dialog(w, 0.3f, -1.5f, 1.3f, "Scenery Files");
   auto add = [&w](float x1, float y1, float x2, float y2, int kind, const char* text) {
     return add_text_rect(w, x1, y1, x2, y2, kind, text);
   };

@@ -88,12 +88,18 @@ d3d_font::layout d3d_font::make_layout(float x1, float y1, float x2, float y2, c
   int size[2] = {0, 0};
   if (fl & (text_flag::centre | text_flag::centre_vertically | text_flag::centre_top)) measure_text(text, size);
   const float tw = static_cast<float>(size[0]) * sx / l.w, th = static_cast<float>(size[1]) * sy / l.h;
+  // A centred block of several lines starts its first line that many line steps higher: the
+  // lines are laid downwards from it.
+  int breaks = 0;
+  for (const char* c = text; *c; ++c) breaks += *c == '\n';
+  const float lift = static_cast<float>(breaks) * 1.25f * (glyph_coords[0][3] - glyph_coords[0][1]) * 2.0f *
+                     static_cast<float>(tex_height) * sy / l.h;
   if (fl & text_flag::centre) {
     l.x = (x1 + x2) / 2 - tw;
-    l.y = (y1 + y2) / 2 - th;
+    l.y = (y1 + y2) / 2 - th + lift;
   } else if (fl & text_flag::centre_vertically) {
     l.x = x1;
-    l.y = (y1 + y2) / 2 - th;
+    l.y = (y1 + y2) / 2 - th + lift;
   } else if (fl & text_flag::centre_top) {
     l.x = (x1 + x2) / 2 - tw;
     l.y = y2 - th;

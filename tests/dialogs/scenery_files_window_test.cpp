@@ -285,6 +285,9 @@ TEST_F(SceneryFilesWindow, TheCloseBoxEndsDesignModeAndATabKeepsIt) {
 
   window = open_laid_out(scenery_files_window_proc);
   ASSERT_NE(window, nullptr);
+  // Like its sibling design windows, it has a close box and no size box.
+  const gui_rect* size_box = window->find_rect(kind_size_box);
+  EXPECT_TRUE(!size_box || !size_box->visible);
   const gui_rect* close = window->find_rect(kind_close_box);
   ASSERT_NE(close, nullptr);
   click_at(window, 0.5f * (close->x1 + close->x2), 0.5f * (close->y1 + close->y2));

@@ -114,6 +114,19 @@ TEST_F(Layout, AlignmentFlagsPlaceTheFirstGlyph) {
   }
 }
 
+// Several lines centred: the block from the first line's top to the last line's foot sits about
+// the box's middle, not hanging from it.
+TEST_F(Layout, CentredLinesSitAboutTheMiddleOfTheBox) {
+  const float x1 = -0.5f, y1 = -0.25f, x2 = 0.5f, y2 = 0.25f;
+  for (int flags : {int{text_flag::centre}, int{text_flag::centre_vertically}}) {
+    font.begin();
+    font.queue_text_box(x1, y1, x2, y2, "AB\nA\nW", flags, 0, 0, 1, 1, 0xFFFFFFFF);
+    ASSERT_EQ(glyphs(), 4) << flags;
+    EXPECT_NEAR(gy(3), gy(0) - 2 * step, 1e-6) << flags;
+    EXPECT_NEAR((gy(0) + gh + gy(3)) / 2, (snap_y(y1) + y2) / 2, 1e-6) << flags;
+  }
+}
+
 TEST_F(Layout, WordWrapMovesTheWordThatWouldCrossAndDropsItsSpace) {
   font.queue_text_box(0, -0.5f, 0.2f, 0.5f, "AAAA AAAA", text_flag::word_wrap, 0, 0.3f, 1, 1, 0xFFFFFFFF);
   ASSERT_EQ(glyphs(), 8);
