@@ -57,6 +57,12 @@ bool end_design_mode_on_close(bool& switching) {
   return ending;
 }
 
+void show_badge_only(gui_rect& button) {
+  // The badge: a disc of radius 20 about (24, 72) of the 256 x 144 picture, with a margin of 4.
+  constexpr float w = 256, h = 144;
+  button.picture_part = {0, 96 / h, 48 / w, 48 / h};
+}
+
 namespace rules_window {
 
 void lay_out(gui_window& w, const char* title) { lay_out_design_dialog(w, 0.5f, -1.2f, 1.2f, title); }

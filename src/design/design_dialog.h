@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+class gui_rect;
 class gui_window;
 
 // A dialog from -half_width to half_width and bottom to top, titled, scaled by the viewport
@@ -24,6 +25,11 @@ void ask_design_question(gui_window& w, const char* title, const char* text, int
 // another design window), every hidden object is shown, the ignored ones are pickable again, the
 // selection is emptied and design mode ends; `switching` is cleared. True when design mode ended.
 bool end_design_mode_on_close(bool& switching);
+
+// The scenery designer's back buttons are square: of the wide leaving picture (a round badge at
+// its left end, the rest clear for a caption) they show the badge alone, not the whole picture
+// squeezed.
+void show_badge_only(gui_rect& button);
 
 // The texture and vegetation rule windows: two lists (available files, entries used), Set, Add,
 // Remove, a name and picture, Apply, Save and Reload, and the three tabs between the rule

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "design/design_dialog.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"
@@ -74,6 +75,7 @@ items build(gui_window& w, const char* title, const char* const (&tips)[4], floa
     if (n == 5) it.save = at;
   }
   it.resume = picture_button(w, -0.98f * W, -0.98f * H, -0.86f * W, -0.86f * H, resume_picture, "Resume Situation", false);
+  show_badge_only(*w.rect_at(it.resume));
   return it;
 }
 

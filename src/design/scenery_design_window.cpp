@@ -10,6 +10,7 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
+#include "design/design_dialog.h"
 #include "design/designer_state.h"
 #include "design/scenery_corner.h"
 #include "design/scenery_design.h"
@@ -319,6 +320,7 @@ void build(gui_window& w) {
   };
   s.back = add(-0.98f * W, -0.92f * H, -0.88f * W, -0.8f * H, kind_big_button, "");
   g_draw_2d.load_resource_texture(back_picture, w.rect_at(s.back)->picture, 1);
+  show_badge_only(*w.rect_at(s.back));
   s.title = add(-0.98f * W, 0.88f * H, 0.3f * W, 0.96f * H, kind_label, "Edit Scenery");
   w.rect_at(s.title)->set_text_color(255, 255, 255, 255);
   w.rect_at(s.title)->text_left = true;

@@ -157,6 +157,8 @@ class gui_rect {
   gfx::texture_ptr picture;
   gfx::texture_ptr picture_selected;
   gfx::texture_ptr picture_hovered;
+  // The part of the picture drawn over the rect: u, v of its bottom left and top right corners.
+  std::array<float, 4> picture_part = {0, 1, 1, 0};
   gfx::texture_ptr icon;
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   float offset_x = 0, offset_y = 0;

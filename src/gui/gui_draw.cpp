@@ -96,6 +96,9 @@ void gui_rect::draw(bool selected, bool hovered, float tx, float ty, bool queued
         dev->set_sampler_state(0, gfx::ss::min_filter, gfx::texfilter::linear);
         dev->set_sampler_state(0, gfx::ss::mag_filter, gfx::texfilter::linear);
       }
+    } else if (picture_part != std::array<float, 4>{0, 1, 1, 0}) {
+      const auto& p = picture_part;
+      d2.draw_texture_uv(bx1, by1, bx2, by2, p[0], p[1], p[2], p[3], tint, *pic);
     } else {
       d2.draw_texture(bx1, by1, bx2, by2, tint, *pic);
     }

@@ -95,6 +95,17 @@ float metres_between(const placed& a, const placed& b) {
 TEST_F(SceneryDesignProgram, DesignSceneryCreatesAnIndexedSceneryWithItsTile) {
   from_design_menu(7);  // Design -> Scenery
   ASSERT_EQ(g_gui.callback, scenery_design_window_proc);
+  // The square back button shows the leaving badge, red off its white cross, whole.
+  const gui_rect* back = g_gui.find_rect(kind_big_button);
+  ASSERT_NE(back, nullptr);
+  {
+    const std::vector<std::uint32_t> px = draw();
+    int x = 0, y = 0;
+    client_pixel(&g_gui, back->x1 + 0.75f * (back->x2 - back->x1), 0.5f * (back->y1 + back->y2), x, y);
+    ASSERT_TRUE(x >= 0 && x < W && y >= 0 && y < H);
+    const std::uint32_t c = px[static_cast<std::size_t>(y * W + x)];
+    EXPECT_TRUE((c >> 16 & 255) > 140 && (c >> 8 & 255) < 90 && (c & 255) < 90) << std::hex << c;
+  }
   click_button(&g_gui, "Create New");
   step(1);
   draw();
