@@ -230,7 +230,7 @@ TEST_F(EditScenery, ACornerDraggedOnTheMapFillsItsFieldsOnTheNextTick) {
 TEST_F(EditScenery, TheMapAndTheControlsLeaveEachOtherClear) {
   draw_2d& d = g_draw_2d;
   const float saved_x = d.screen_scale_x, saved_y = d.screen_scale_y;
-  for (const auto [width, height] : {std::pair{640, 480}, std::pair{1280, 1024}}) {
+  for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1280, 1024}}) {
     SCOPED_TRACE(width);
     d.screen_scale_x = static_cast<float>(width) / 640.0f;
     d.screen_scale_y = static_cast<float>(height) / 480.0f;
