@@ -39,6 +39,10 @@ void replace_first(std::string& text, std::string_view what, std::string_view wi
   if (at != std::string::npos) text.replace(at, what.size(), with);
 }
 
+// The animals hang in the objects group too, but the situation keeps them ([animal] lines): in
+// an object file their names match no model, and each save after a restart wrote them once more.
+bool placed_object(const frame* node) { return node && node->type != frame::type_animal; }
+
 float row_length(const mat4& m, int r) {
   return std::sqrt(m.m[r][0] * m.m[r][0] + m.m[r][1] * m.m[r][1] + m.m[r][2] * m.m[r][2]);
 }
@@ -321,7 +325,7 @@ std::string scene::user_objects_text() const {
     text += "\n// User objects added in geographic coordinates\n\n";
     for (int i = 0; i < objects->child_count; ++i) {
       const frame* node = objects->children[static_cast<std::size_t>(i)];
-      if (!node) continue;
+      if (!placed_object(node)) continue;
       const object_line o = object_line_values(node);
       append_object_line(text, o.name, {o.east, o.north, o.yp, o.bt, o.sx, o.sy, o.sz});
     }
@@ -399,7 +403,7 @@ std::string scene::placement_objects_text(placement_units units, std::string_vie
     }
   }
   auto add = [&](const frame* node) {
-    if (!node) return;
+    if (!placed_object(node)) return;
     const object_line o = object_line_values(node);
     float a = o.east, b = o.north;
     if (units == placement_units::camera_metres) a = o.xr, b = o.zr;

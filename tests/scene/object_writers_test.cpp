@@ -407,6 +407,24 @@ TEST_F(ObjectWriters, GeneratedObjectsKeepOnlyTheTypesTheyUse) {
   EXPECT_EQ(scenery_file("tile_objects.txt").find("[object_list]"), std::string::npos);
 }
 
+// The situation's animals share the objects group with what design mode added; the situation
+// keeps them, and in an object file they would come back as lines of no model, written again
+// with each save.
+TEST_F(ObjectWriters, TheAnimalsInTheObjectsGroupAreLeftToTheSituation) {
+  frame* gull = nullptr;
+  frame* buoy = nullptr;
+  ASSERT_TRUE(create_frame(s().objects, gull, "gull"));
+  ASSERT_TRUE(create_frame(s().objects, buoy, "common\\buoy.x"));
+  gull->type = frame::type_animal;
+  ASSERT_TRUE(s().save_user_objects());
+  ASSERT_TRUE(s().save_absolute_objects("abs_all.txt"));
+  for (const char* file : {"objects.txt", "abs_all.txt"}) {
+    const std::string text = scenery_file(file);
+    EXPECT_NE(text.find("buoy.x\t"), std::string::npos) << file << "\n" << text;
+    EXPECT_EQ(text.find("gull"), std::string::npos) << file << "\n" << text;
+  }
+}
+
 TEST_F(ObjectWriters, PlacementFilesWriteTheSelectionElseTheAddedObjects) {
   frame* a = nullptr;
   frame* b = nullptr;
