@@ -237,7 +237,7 @@ void wrap_steps() {
   wrap(w.render_shore_wake_texture, shore_wake);
   wrap(w.refresh_shadow_map, shadow_map);
   scene::render_draw_steps& d = g_scene.draw_steps;
-  for (auto* f : {&d.atmosphere, &d.globe, &d.sky}) wrap(*f, sky);
+  for (auto* f : {&d.atmosphere, &d.globe, &d.sky, &d.sky_behind}) wrap(*f, sky);
   for (auto* f : {&d.terrain_shaded, &d.terrain_tiles, &d.bottom}) wrap(*f, terrain);
   for (auto* f : {&d.water_surface, &d.light_shafts}) wrap(*f, sea);
   wrap(d.list, objects);

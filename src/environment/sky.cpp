@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "app/d3d_app.h"
 #include "environment/clouds.h"
@@ -167,12 +168,26 @@ void sky::shift_origin(float dx, float dy, float dz) {
   if (clouds) clouds->shift_origin(dx, dy, dz);
 }
 
-void sky::render(bool) {
+void sky::render(bool) { draw(false); }
+
+void sky::render_behind() { draw(true); }
+
+void sky::draw(bool behind) {
   gfx::device* d = device();
   if (!d) return;
   const scene_proxie& w = g_scene_proxie;
   const mat4 saved_view = d->transform(gfx::ts::view);
   const mat4 saved_projection = d->transform(gfx::ts::projection);
+  const viewport saved_viewport = d->get_viewport();
+  // Behind the world: every depth squeezed to the far plane, where only the cleared depth passes.
+  std::optional<gfx::scoped_render_state> depth_test, depth_write;
+  if (behind) {
+    viewport far = saved_viewport;
+    far.min_z = far.max_z = 1;
+    d->set_viewport(far);
+    depth_test.emplace(d, gfx::rs::zfunc, gfx::cmp::less_equal);
+    depth_write.emplace(d, gfx::rs::zwrite_enable, 0);
+  }
 
   // Centred on the eye, inside the near projection's depth range.
   mat4 view = saved_view;
@@ -183,9 +198,9 @@ void sky::render(bool) {
   d->set_material(w.white_material);
   d->set_texture(0, nullptr);
   d->set_render_state(gfx::rs::cull_mode, gfx::cull::none);
-  d->set_render_state(gfx::rs::zenable, 0);
-  // Drawn first and over the whole view, the sky has no edge for samples to smooth: one sample a
-  // pixel spares the software renderer three writes of each.
+  d->set_render_state(gfx::rs::zenable, behind ? 1 : 0);
+  // Under everything else, the sky has no edge for samples to smooth: one sample a pixel spares
+  // the software renderer three writes of each.
   gfx::scoped_render_state one_sample(d, gfx::rs::multisample_antialias, 0);
   d->set_render_state(gfx::rs::lighting, 0);
   d->set_render_state(gfx::rs::fog_enable, 0);
@@ -206,6 +221,7 @@ void sky::render(bool) {
   d->set_render_state(gfx::rs::fog_enable, 1);
   d->set_transform(gfx::ts::view, saved_view);
   d->set_transform(gfx::ts::projection, saved_projection);
+  if (behind) d->set_viewport(saved_viewport);
 }
 
 // ---- builders

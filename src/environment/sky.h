@@ -76,6 +76,9 @@ class sky {
   void shift_origin(float dx, float dy, float dz);
   // Dome (below the space altitude), sun, stars and moon for one view; the flag is ignored.
   void render(bool pass);
+  // The same after the opaque world, at the far plane with the depth test: only the pixels nothing
+  // was drawn into yet are shaded (a software renderer skips those that fail the test).
+  void render_behind();
 
   // ---- colours
   // Reads the colour table; true only when the whole file was read with every row word right.
@@ -94,6 +97,7 @@ class sky {
   bool build_dome();
   bool build_glow();
   void build_moon();
+  void draw(bool behind);
   void render_dome();
   void render_sun();
   void render_moon();

@@ -502,7 +502,7 @@ class scene : public shared_mesh_table {
   // Draws of the sky, the globe, the terrain and the sea the render calls, by name; the
   // constructor links them, tests put recorders. Each is skipped while empty.
   struct render_draw_steps {
-    std::function<void()> atmosphere, globe, sky, terrain_shaded, terrain_tiles, water_surface, bottom;
+    std::function<void()> atmosphere, globe, sky, sky_behind, terrain_shaded, terrain_tiles, water_surface, bottom;
     std::function<void()> clouds, rain, hail, snow, bubbles, lightning, light_shafts, glow;
     std::function<void()> main_gui;  // the main root, in a scene of its own
     std::function<void(gui_window& root)> window_gui;  // an extra window's root

@@ -41,6 +41,7 @@ void scene::link_draw_steps() {
   draw_steps.atmosphere = [this] { earth.render_atmosphere(); };
   draw_steps.globe = [this] { earth.render_globe(); };
   draw_steps.sky = [this] { sky.render(true); };
+  draw_steps.sky_behind = [this] { sky.render_behind(); };
   draw_steps.terrain_shaded = [this] { terrain.render_shaded(); };
   draw_steps.terrain_tiles = [this] { terrain.draw_tiles_fixed(false); };
   draw_steps.water_surface = [this] { terrain.render_water_surface(); };
@@ -222,7 +223,6 @@ void scene::render_contents() {
     });
     each_vehicle(true, call(ops.render_viewed));
   } else if (w.camera_above_water) {
-    run(draw_steps.sky);
     // What the cockpit will cover is kept from the land, the sea and the rest.
     each_vehicle(true, call(ops.render_viewed_footprint));
     run(g_app.use_dense ? draw_steps.terrain_shaded : draw_steps.terrain_tiles);
@@ -232,6 +232,9 @@ void scene::render_contents() {
       call(ops.render_deck)(v);
     });
     run(draw_steps.water_surface);
+    // The land, the sea and the cockpit are opaque: the sky goes only where they left the view
+    // clear, and everything that blends comes after it.
+    run(draw_steps.sky_behind);
     if (!shadows_here) set_effect_light_and_fog();
     // The scenery's objects and effects and the vehicles the camera is not in stand a few pixels
     // high in the view: their edges are a small share of the picture, and drawn a pixel at a time

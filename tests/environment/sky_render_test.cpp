@@ -1,5 +1,6 @@
 // The sky drawn on the GL back end: the dome's shader colours against the formula worked out
-// here, the moon's phase from the sun's side, and the sun's sprites adding up.
+// here, the moon's phase from the sun's side, the sun's sprites adding up, and the sky drawn
+// behind what the world drew first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -204,6 +205,71 @@ TEST_F(SkyRender, SunSpritesAddUp) {
   // One sprite alone, then two and more: each adds its share.
   EXPECT_NEAR(red_of(at(32 + static_cast<int>(half[0]) - 2, 32)), 65, 3);
   EXPECT_EQ(red_of(at(32, 32)), 255);
+}
+
+TEST_F(SkyRender, BehindTheWorldItFillsOnlyThePixelsLeftClear) {
+  gfx::device& d = *g_app.device;
+  d.set_render_state(gfx::rs::alpha_blend_enable, 1);
+  d.set_render_state(gfx::rs::src_blend, gfx::blend::src_alpha);
+  d.set_render_state(gfx::rs::zenable, 1);
+  d.set_render_state(gfx::rs::zwrite_enable, 1);
+  d.set_render_state(gfx::rs::zfunc, gfx::cmp::less_equal);
+  g_scene_proxie.frame_seconds = 0.02f;
+  // Looking north at the sun on the horizon: the dome and the sun's sprites cross the middle.
+  place_sun(0, 0);
+  place_moon(pi, -0.5f);
+  look({0, 0, 1}, 1.0f);
+  const auto picture = [&] {
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    EXPECT_EQ(d.read_back_buffer(px, w, h), gfx::ok);
+    return px;
+  };
+  sky_->render(true);
+  const std::vector<std::uint32_t> open_sky = picture();
+
+  // An opaque wall over the left half (west is left), drawn first as the land and the sea are;
+  // the sun's shimmer starts again from the same phase.
+  d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1.0f, 0);
+  sky_->shimmer_phase[0] = sky_->shimmer_phase[1] = 0;
+  struct coloured {
+    float x, y, z;
+    std::uint32_t argb;
+  };
+  constexpr std::uint32_t wall = 0xFF20A040;
+  const coloured quad[6] = {{-100, -100, 10, wall}, {-100, 100, 10, wall}, {0, 100, 10, wall},
+                            {0, 100, 10, wall},     {0, -100, 10, wall},   {-100, -100, 10, wall}};
+  d.set_render_state(gfx::rs::lighting, 0);
+  d.set_render_state(gfx::rs::fog_enable, 0);
+  d.set_render_state(gfx::rs::cull_mode, gfx::cull::none);
+  d.set_texture(0, nullptr);
+  d.set_transform(gfx::ts::world, mat4::identity());
+  d.set_fvf(gfx::fvf::xyz | gfx::fvf::diffuse);
+  ASSERT_EQ(d.draw_primitive_from_memory(gfx::primitive::triangle_list, 2, quad, sizeof(coloured)), gfx::ok);
+  const viewport before = d.get_viewport();
+  sky_->render_behind();
+  const std::vector<std::uint32_t> behind = picture();
+
+  ASSERT_EQ(behind.size(), open_sky.size());
+  int sky_pixels = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const auto i = static_cast<std::size_t>(y * 64 + x);
+      if (x < 31) {
+        EXPECT_EQ(behind[i] & 0xFFFFFF, wall & 0xFFFFFF) << x << ", " << y;
+      } else if (x > 32) {
+        EXPECT_TRUE(colour_near(behind[i], open_sky[i], 1)) << x << ", " << y;
+        ++sky_pixels;
+      }
+    }
+  EXPECT_EQ(sky_pixels, 31 * 64);
+  // The sun itself was bright where the wall now stands.
+  EXPECT_EQ(red_of(open_sky[32 * 64 + 28]), 255);
+  // The depth states and the viewport come back.
+  EXPECT_EQ(d.render_state(gfx::rs::zfunc), static_cast<std::uint32_t>(gfx::cmp::less_equal));
+  EXPECT_EQ(d.render_state(gfx::rs::zwrite_enable), 1u);
+  EXPECT_EQ(d.get_viewport().min_z, before.min_z);
+  EXPECT_EQ(d.get_viewport().max_z, before.max_z);
 }
 
 }  // namespace

@@ -135,8 +135,8 @@ TEST_F(OffscreenMaps, ASnapshotOfASceneSplitInTwoColoursReadsBackTopRowFirst) {
   g_app.below_high_alt = true;
   g_scene_proxie.camera_above_water = true;
   s().draw_steps = {};
-  // The scene: red above, blue below.
-  s().draw_steps.sky = [] {
+  // The scene: red above, blue below (drawn as the sky behind the world is).
+  s().draw_steps.sky_behind = [] {
     gfx::device& d = *g_app.device;
     const viewport full = d.get_viewport();
     viewport half = full;

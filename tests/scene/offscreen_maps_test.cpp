@@ -62,6 +62,7 @@ class OffscreenStateMaps : public scene_test {
 
     s().draw_steps = {};
     s().draw_steps.sky = [this] { note("sky"); };
+    s().draw_steps.sky_behind = [this] { note("sky"); };
     s().draw_steps.main_gui = [this] { note("gui"); };
     s().main_camera.set_position(0, 10, 0);
     s().reset_frame_lists(false);

@@ -70,6 +70,7 @@ class SceneRenderOrder : public scene_test {
     st.atmosphere = record("atmosphere");
     st.globe = record("globe");
     st.sky = record("sky");
+    st.sky_behind = record("sky behind");
     st.terrain_shaded = record("terrain shaded");
     st.terrain_tiles = record("terrain tiles");
     st.water_surface = record("water surface");
@@ -226,14 +227,16 @@ const branch_case branch_cases[] = {
      {"atmosphere", "sky", "globe", "objects", "effects", "body A", "model A", "body C", "model C", "viewed B", "gui"}},
     {"GroundBelowTheClouds",
      [] {},
-     {"sky", "footprint B", "terrain shaded", "body C", "deck C", "water surface", "anchors", "objects", "roads", "runways", "body A",
+     {"footprint B", "terrain shaded", "body C", "deck C", "water surface", "sky behind", "anchors", "objects", "roads",
+      "runways", "body A",
       "clouds", "transps", "effects", "rain", "hail", "snow", "lightning", "render A", "render C", "viewed B", "gui"}},
     {"GroundAtTheCloudBaseWithTiles",
      [] {
        g_scene_proxie.camera_altitude = g_scene_proxie.cloud_base;
        g_app.use_dense = false;
      },
-     {"sky", "footprint B", "terrain tiles", "body C", "deck C", "water surface", "anchors", "objects", "roads", "runways", "body A",
+     {"footprint B", "terrain tiles", "body C", "deck C", "water surface", "sky behind", "anchors", "objects", "roads",
+      "runways", "body A",
       "transps", "effects", "clouds", "render A", "render C", "viewed B", "gui"}},
     {"UnderWater",
      [] { g_scene_proxie.camera_above_water = false; },
@@ -298,7 +301,7 @@ TEST_F(SceneRenderOrder, AboveWaterTheObjectsAndOtherVehiclesDrawWithoutSamples)
       ASSERT_NE(d, nullptr) << name;
       EXPECT_FALSE(d->multisample) << name << " at " << altitude;
     }
-    for (const char* name : {"sky", "body C", "deck C", "water surface", "clouds", "viewed B"}) {
+    for (const char* name : {"sky behind", "body C", "deck C", "water surface", "clouds", "viewed B"}) {
       const draw_seen* d = find_seen(name);
       ASSERT_NE(d, nullptr) << name;
       EXPECT_TRUE(d->multisample) << name << " at " << altitude;
@@ -387,7 +390,7 @@ TEST_F(SceneRenderOrder, ViewSwitchRemakesTheViewObjectsOnceAndDrawsNothingIntoT
 
   // The next frame draws normally.
   s().render();
-  EXPECT_EQ(calls.front(), "sky");
+  EXPECT_EQ(calls.front(), "footprint B");
   EXPECT_EQ(presents().back(), "present Attitude Indicator");
 }
 
