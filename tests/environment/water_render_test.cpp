@@ -212,11 +212,11 @@ TEST_F(WaterRender, RefractionIsReadAtEachPixelsOwnPlaceInTheViewport) {
   };
   // In a viewport (x, y, w, h), pixel x0 + w / 2 reads the picture at its middle column.
   const view_case cases[] = {
-      {{0, 0, 64, 64},
+      {{0, 0, 64, 64, 0, 1},
        {{5, 5, seen::red}, {58, 5, seen::green}, {5, 58, seen::blue}, {58, 58, seen::white},
         {31, 10, seen::red}, {32, 10, seen::red_green}, {33, 10, seen::green},
         {10, 31, seen::red}, {10, 32, seen::red_blue}, {10, 33, seen::blue}}},
-      {{8, 16, 32, 32},
+      {{8, 16, 32, 32, 0, 1},
        {{12, 20, seen::red}, {36, 20, seen::green}, {12, 44, seen::blue}, {36, 44, seen::white},
         {23, 24, seen::red}, {24, 24, seen::red_green}, {25, 24, seen::green},
         {12, 31, seen::red}, {12, 32, seen::red_blue}, {12, 33, seen::blue}}},
