@@ -93,18 +93,30 @@ class RadarScreenGl : public gl_app_test<W, H> {
     g_scene_proxie.instrument_rts->end_scene(gfx::filter::none);
   }
 
+  // The radar opened as a child of the root and laid out, its picture all white; null (with a
+  // failure) when it did not open.
+  naval_radar* open_radar_on_white(gui_window*& w) {
+    root.open_child(radar_window_proc, 0);
+    w = root.find_child_by_callback(radar_window_proc);
+    if (!w) {
+      ADD_FAILURE() << "the radar window did not open";
+      return nullptr;
+    }
+    lay_out_window(w);
+    white_picture();
+    return &radar_of(w);
+  }
+
   // The screen's pass kept in the cache's target and laid over the PPI looks as the pass drawn
   // in the window: within a level of rounding everywhere (the target holds the pass
   // premultiplied in eight bits), also with the own point off the centre, without the tint and
   // with the window moved by part of a pixel or drawn smaller (in a corner of the larger target
   // made before).
   void expect_cached_screen_as_drawn_in_the_window() {
-    root.open_child(radar_window_proc, 0);
-    gui_window* w = root.find_child_by_callback(radar_window_proc);
-    ASSERT_NE(w, nullptr);
-    lay_out_window(w);
-    naval_radar& r = radar_of(w);
-    white_picture();
+    gui_window* w = nullptr;
+    naval_radar* opened = open_radar_on_white(w);
+    ASSERT_NE(opened, nullptr);
+    naval_radar& r = *opened;
     r.clear_request = true;
     r.sweep_angle = 1.2f;
     for (int i = 0; i < 8; ++i) r.sweep_step(0, 0);
@@ -163,13 +175,11 @@ class RadarScreenGl : public gl_app_test<W, H> {
 };
 
 TEST_F(RadarScreenGl, TheScreenInOnePassLooksAsItsThreePasses) {
-  root.open_child(radar_window_proc, 0);
-  gui_window* w = root.find_child_by_callback(radar_window_proc);
-  ASSERT_NE(w, nullptr);
-  lay_out_window(w);
-  naval_radar& r = radar_of(w);
+  gui_window* w = nullptr;
+  naval_radar* opened = open_radar_on_white(w);
+  ASSERT_NE(opened, nullptr);
+  naval_radar& r = *opened;
   ASSERT_EQ(&r, &g_naval_radar_child);
-  white_picture();
   // A quarter turn of fading wedges from the north-east, the scale turned by 40 degrees.
   r.clear_request = true;
   r.sweep_angle = 1.2f;
@@ -229,12 +239,10 @@ TEST_F(RadarScreenGl, ThePartsWithoutALookUpDrawTheSameScreen) {
   ring->unlock_rect(0);
   g_scene_proxie.global_textures[texture_slot::radar_screen] = ring;
 
-  root.open_child(radar_window_proc, 0);
-  gui_window* w = root.find_child_by_callback(radar_window_proc);
-  ASSERT_NE(w, nullptr);
-  lay_out_window(w);
-  naval_radar& r = radar_of(w);
-  white_picture();
+  gui_window* w = nullptr;
+  naval_radar* opened = open_radar_on_white(w);
+  ASSERT_NE(opened, nullptr);
+  naval_radar& r = *opened;
   const struct {
     const char* name;
     float east;  // off the centre, of the range
@@ -291,12 +299,10 @@ TEST_F(RadarScreenMultisampledGl, TheCachedScreenLooksAsTheScreenDrawnInTheWindo
 // range, the tint, the scale, the place of the PPI on the screen, its programs), and never for
 // the marks drawn over it; once drawn, the next frame takes it as it is.
 TEST_F(RadarScreenGl, TheCachedScreenIsDrawnAgainExactlyWhenWhatItShowsChanges) {
-  root.open_child(radar_window_proc, 0);
-  gui_window* w = root.find_child_by_callback(radar_window_proc);
-  ASSERT_NE(w, nullptr);
-  lay_out_window(w);
-  naval_radar& r = radar_of(w);
-  white_picture();
+  gui_window* w = nullptr;
+  naval_radar* opened = open_radar_on_white(w);
+  ASSERT_NE(opened, nullptr);
+  naval_radar& r = *opened;
   r.clear_request = true;
   for (int i = 0; i < 4; ++i) r.sweep_step(0, 0);
   scene_proxie& world = g_scene_proxie;
