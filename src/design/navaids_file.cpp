@@ -88,7 +88,9 @@ bool write_navaids_file(scene_proxie& world, float west, float east, float north
       continue;
     }
     r.read(line);
-    if (r.kind < 2 || r.kind > 19) continue;
+    // Only beacons, VORs and localisers are written; the other kinds are passed over before their
+    // numbers are checked (a glide slope's heading carries its angle: 300349 is 3 degrees on 349).
+    if (r.kind != 2 && r.kind != 3 && r.kind != 4 && r.kind != 12) continue;
     if (!std::isfinite(r.latitude) || !std::isfinite(r.longitude) || !std::isfinite(r.frequency) ||
         !std::isfinite(r.heading) || std::fabs(r.latitude) > 90 || std::fabs(r.longitude) > 180 ||
         std::fabs(r.frequency) > 1e6 || std::fabs(r.heading) > 360) {

@@ -115,7 +115,9 @@ TEST_F(NavaidsFile, RecordsOffTheGlobeAndOverlongLinesAreSkipped) {
                               "3 47.5 -122.3 0 11630 130 0 LONG " +
                               std::string(3000, 'x') +
                               "\r\n"
-                              "3 47.5 -122.3 0 11630 130 0 SEA\r\n";
+                              "3 47.5 -122.3 0 11630 130 0 SEA\r\n"
+                              // A glide slope is not written, nor counted for its angle's digits.
+                              "6 47.5 -122.3 0 11630 10 300349.0 GS\r\n";
   EXPECT_EQ(written(records), "VOR\tSEA\t116.30\t-122.300000\t47.500000\t0\t100000\r\n");
   EXPECT_TRUE(logged("Navaids: 1 lines of tools\\earth_nav.dat are longer than 2559 characters")) << g_app.log_text;
   EXPECT_TRUE(logged("Navaids: 4 stations of tools\\earth_nav.dat lie off the globe")) << g_app.log_text;
@@ -141,6 +143,7 @@ TEST_F(NavaidsFile, TheBundledDatabaseGivesTheIslandItsStations) {
   std::string text = tree.read("scenery/kestrel_island/navaids.txt");
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
   EXPECT_EQ(text, read_text(std::string(QUELMAR_FIXTURES) + "/scenery/kestrel_navaids.txt"));
+  EXPECT_FALSE(logged("lie off the globe")) << g_app.log_text;
 }
 
 }  // namespace
