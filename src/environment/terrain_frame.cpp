@@ -88,6 +88,11 @@ void terrain::prepare_render_passes() {
   auto run = [unchanged](const std::function<void()>& pass) {
     if (pass && !unchanged) pass();
   };
+  // The shadow cascades first: a software renderer rasterises their pictures while the water's
+  // are still being laid out, so the land and the vessels that sample them in the view no longer
+  // wait for them (a fifth of the frame on eight cores). They take the height maps of this frame.
+  if (w.dense_altitude_active && w.update_height_maps) w.update_height_maps();
+  if (w.shadows_on) run(w.render_shadow_cascades);
   // The reflection and refraction pictures take turns while the view goes on smoothly: each is
   // drawn every other frame and shown for two. The water's ripples shift what it reads from
   // them by far more than a frame's motion of the view.
@@ -108,8 +113,6 @@ void terrain::prepare_render_passes() {
   }
   turn_taken_ = turns;
   refraction_turn_ = turns && !refraction_turn_;
-  if (w.dense_altitude_active && w.update_height_maps) w.update_height_maps();
-  if (w.shadows_on) run(w.render_shadow_cascades);
   if (g_app.night_vision || w.screen_copy_wanted) run(w.render_screen_texture);
   if (w.waves_on) run(w.render_shore_wake_texture);
   if (w.caustics_on) run(w.refresh_shadow_map);

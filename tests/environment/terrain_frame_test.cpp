@@ -413,14 +413,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         flag_case{"AllSevenInOrder", 50, 50, true, false, true, true, false, true,
                   {true, true, true, true, true, true, true, true},
-                  {"reflection", "refraction", "height maps", "shadow cascades", "screen copy", "shore wake",
+                  {"height maps", "shadow cascades", "reflection", "refraction", "screen copy", "shore wake",
                    "shadow map"}},
         flag_case{"NightKeepsShadowsOff", 50, 50, true, true, true, true, false, false,
                   {true, true, true, true, true, true, true, false},
-                  {"reflection", "refraction", "height maps", "shore wake", "shadow map"}},
+                  {"height maps", "reflection", "refraction", "shore wake", "shadow map"}},
         flag_case{"RefractionAlone", 50, 50, true, false, false, true, false, false,
                   {true, true, true, true, true, true, true, true},
-                  {"refraction", "height maps", "shadow cascades", "shore wake", "shadow map"}},
+                  {"height maps", "shadow cascades", "refraction", "shore wake", "shadow map"}},
         flag_case{"CausticsUnderWater", -20, 300, false, false, false, false, false, false,
                   {true, false, true, true, true, false, true, false},
                   {"shore wake", "shadow map"}},
@@ -447,7 +447,7 @@ TEST_F(terrain_test, PausedAndUnchangedFramesDrawNoPassAgain) {
   w.shadow_alt = 500;
   g_app.use_caustics = g_app.use_shadow = g_app.use_dense = true;
   t().use_refmap = t().use_refrac = t().use_waves = true;
-  const std::vector<std::string> all = {"reflection", "refraction", "height maps", "shadow cascades",
+  const std::vector<std::string> all = {"height maps", "shadow cascades", "reflection", "refraction",
                                         "shore wake", "shadow map"};
   auto passes = [&] {
     ran.clear();
@@ -478,9 +478,9 @@ TEST_F(terrain_test, PausedAndUnchangedFramesDrawNoPassAgain) {
   EXPECT_EQ(passes(), all) << "a target made again holds no picture";
   g_app.paused = false;
   // Time runs: the clouds and waves move (the water pictures taking turns, the view steady).
-  EXPECT_EQ(passes(), (std::vector<std::string>{"reflection", "height maps", "shadow cascades", "shore wake",
+  EXPECT_EQ(passes(), (std::vector<std::string>{"height maps", "shadow cascades", "reflection", "shore wake",
                                                 "shadow map"}));
-  EXPECT_EQ(passes(), (std::vector<std::string>{"refraction", "height maps", "shadow cascades", "shore wake",
+  EXPECT_EQ(passes(), (std::vector<std::string>{"height maps", "shadow cascades", "refraction", "shore wake",
                                                 "shadow map"}));
 }
 
