@@ -97,7 +97,8 @@ void scene::render() {
     }
   } else {
     render_contents();
-    device_status = d.present(nullptr);
+    // Queued: the next frame's step overlaps the renderer finishing this one.
+    device_status = d.queue_present();
   }
 
   // The tail: the extra windows never see the wireframe nor the 3D states.
@@ -231,7 +232,11 @@ void scene::render_contents() {
       body(v);
       call(ops.render_deck)(v);
     });
+    // The land and the sea are each a large share of the rasteriser's work: handed over as soon
+    // as they are laid out, a software renderer draws them while the rest of the view is.
+    d.submit();
     run(draw_steps.water_surface);
+    d.submit();
     // The land, the sea and the cockpit are opaque: the sky goes only where they left the view
     // clear, and everything that blends comes after it.
     run(draw_steps.sky_behind);

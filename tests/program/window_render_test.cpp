@@ -68,6 +68,72 @@ TEST_F(RealWindow, EachFrameClearsTheBackBufferToTheClearColour) {
   }
 }
 
+// The pixel the main window shows at its centre (its back buffer, which the software renderer
+// copies into the window at the swap and keeps), as 0xAARRGGBB.
+std::uint32_t shown_centre() {
+  int w = 0, h = 0;
+  client_size(g_app.main_window, w, h);
+  SDL_GLContext context = SDL_GL_GetCurrentContext();
+  if (!context || SDL_GL_MakeCurrent(sdl_window(g_app.main_window), context) != 0) return 0;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  std::uint8_t p[4] = {};
+  glReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  return 0xFF000000u | p[0] << 16 | p[1] << 8 | p[2];
+}
+
+// A frame the loop queues is shown before anything draws over it: at the next frame, at a clear
+// of the back buffer for an extra window, at another present or a reset.
+struct queued_case {
+  const char* name;
+  void (*next)(gfx::device& d);
+};
+void PrintTo(const queued_case& c, std::ostream* os) { *os << c.name; }
+
+class QueuedFrame : public RealWindow, public ::testing::WithParamInterface<queued_case> {};
+
+TEST_P(QueuedFrame, IsShownBeforeTheNextDrawsOverIt) {
+  ASSERT_TRUE(g_app.create_device());
+  show_window(g_app.main_window, show_command::show);
+  gfx::device& d = *g_app.device;
+  ASSERT_EQ(d.clear(gfx::clear_target, 0xFF00FF00, 1.0f, 0), gfx::ok);
+  ASSERT_EQ(d.present(nullptr), gfx::ok);
+  ASSERT_EQ(shown_centre(), 0xFF00FF00u);
+  ASSERT_EQ(d.clear(gfx::clear_target, 0xFFFF0000, 1.0f, 0), gfx::ok);
+  ASSERT_EQ(d.queue_present(), gfx::ok);
+  GetParam().next(d);
+  EXPECT_EQ(shown_centre(), 0xFFFF0000u);
+}
+
+const queued_case queued_cases[] = {
+    {"NextFrame",
+     [](gfx::device& d) {
+       d.begin_scene();
+       d.clear(gfx::clear_target, 0xFF0000FF, 1.0f, 0);
+       d.end_scene();
+     }},
+    {"ClearForAnExtraWindow", [](gfx::device& d) { d.clear(gfx::clear_target, 0xFF0000FF, 1.0f, 0); }},
+    {"Reset", [](gfx::device& d) { d.reset(d.params()); }},
+    {"QueuedAgain", [](gfx::device& d) { d.queue_present(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(RealWindow, QueuedFrame, ::testing::ValuesIn(queued_cases),
+                         [](const ::testing::TestParamInfo<queued_case>& i) { return std::string(i.param.name); });
+
+// The loop's frame: queued by the render, on screen once the next frame starts.
+TEST_F(RealWindow, TheRenderedFrameIsOnScreenWhenTheNextStarts) {
+  ASSERT_TRUE(g_app.create_device());
+  show_window(g_app.main_window, show_command::show);
+  const int saved_status = g_scene_proxie.status_mode;
+  g_scene_proxie.status_mode = 0;
+  g_app.clear_color = 0xFF336699u;
+  g_scene.render();
+  g_app.device->begin_scene();
+  g_app.device->end_scene();
+  g_scene_proxie.status_mode = saved_status;
+  EXPECT_EQ(shown_centre(), g_app.clear_color);
+}
+
 // What the window shows after a present: the frame the right way up, and with antialiasing its
 // samples resolved exactly as the device's own resolved copy (read_back_buffer) has them.
 class PresentedFrame : public RealWindow, public ::testing::WithParamInterface<bool> {

@@ -151,7 +151,11 @@ class SceneRenderOrder : public scene_test {
     scene_test::TearDown();
   }
 
+  // The draw steps in order, with the draws handed to the renderer early ("submit") among them.
   void note(const std::string& what) {
+    const auto& log = record_app_test::device_log();
+    for (; log_read_ < log.size(); ++log_read_)
+      if (log[log_read_] == "submit") calls.push_back("submit");
     calls.push_back(what);
     seen.push_back({what, g_scene_proxie.max_objects_dist, g_app.render_pass,
                     g_app.device->render_state(gfx::rs::multisample_antialias) != 0});
@@ -202,6 +206,7 @@ class SceneRenderOrder : public scene_test {
   float saved_cloud_base_ = 0, saved_altitude_ = 0, saved_dist_ = 0;
   gui_window_proc saved_root_ = nullptr;
   vehicle outside_, inside_, decked_;
+  std::size_t log_read_ = 0;
 };
 
 // ---------------------------------------------------------------- branches and their order
@@ -227,16 +232,16 @@ const branch_case branch_cases[] = {
      {"atmosphere", "sky", "globe", "objects", "effects", "body A", "model A", "body C", "model C", "viewed B", "gui"}},
     {"GroundBelowTheClouds",
      [] {},
-     {"footprint B", "terrain shaded", "body C", "deck C", "water surface", "sky behind", "anchors", "objects", "roads",
-      "runways", "body A",
+     {"footprint B", "terrain shaded", "body C", "deck C", "submit", "water surface", "submit", "sky behind", "anchors",
+      "objects", "roads", "runways", "body A",
       "clouds", "transps", "effects", "rain", "hail", "snow", "lightning", "render A", "render C", "viewed B", "gui"}},
     {"GroundAtTheCloudBaseWithTiles",
      [] {
        g_scene_proxie.camera_altitude = g_scene_proxie.cloud_base;
        g_app.use_dense = false;
      },
-     {"footprint B", "terrain tiles", "body C", "deck C", "water surface", "sky behind", "anchors", "objects", "roads",
-      "runways", "body A",
+     {"footprint B", "terrain tiles", "body C", "deck C", "submit", "water surface", "submit", "sky behind", "anchors",
+      "objects", "roads", "runways", "body A",
       "transps", "effects", "clouds", "render A", "render C", "viewed B", "gui"}},
     {"UnderWater",
      [] { g_scene_proxie.camera_above_water = false; },

@@ -275,6 +275,17 @@ class device {
   result clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil);
   // Shows the back buffer in a window (null: the device window), scaled to its client area.
   virtual result present(platform::wnd target = nullptr) = 0;
+  // As present into the device window, but the frame is only queued: it is shown at the next
+  // begin_scene or present, or by show_queued_frame. Work between them that draws nothing
+  // (the simulation's step) then overlaps the renderer finishing the frame.
+  virtual result queue_present() { return present(nullptr); }
+  virtual void show_queued_frame() {}
+  // Hands the draws queued so far to the renderer, which may start on them while more are
+  // queued. Nothing waits.
+  void submit() {
+    trace("submit");
+    do_submit();
+  }
   // The back buffer as ARGB pixels, top row first.
   virtual result read_back_buffer(std::vector<std::uint32_t>& argb, int& width, int& height) = 0;
 
@@ -405,6 +416,7 @@ class device {
   // Record back end: one log line per call (printf style); nothing elsewhere.
   virtual void trace(const char* /*fmt*/, ...) __attribute__((format(printf, 2, 3))) {}
   virtual result do_reset() = 0;
+  virtual void do_submit() {}
   virtual result do_begin_scene() { return ok; }
   virtual result do_clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) = 0;
   virtual result do_draw(const draw_call& call) = 0;

@@ -457,6 +457,7 @@ void gl_device::destroy_back_buffer() {
 }
 
 result gl_device::do_reset() {
+  show_queued_frame();
   make_current();
   destroy_back_buffer();
   make_current();
@@ -466,6 +467,7 @@ result gl_device::do_reset() {
 }
 
 result gl_device::do_begin_scene() {
+  show_queued_frame();
   make_current();
   return fbo_ ? ok : invalid_call;
 }
@@ -485,6 +487,7 @@ unsigned gl_device::private_depth(int width, int height) {
 // Binds the framebuffer of the current render targets and depth surface; false when GL cannot
 // draw into that combination.
 bool gl_device::bind_targets() {
+  show_queued_frame();  // before anything draws over the frame it shows
   const surface_ptr& rt0 = render_targets_[0];
   if (!rt0) return false;
   bool simple = rt0 == back_buffer_ && (!depth_stencil_ || depth_stencil_ == auto_depth_) && !render_targets_[1] &&
@@ -614,9 +617,51 @@ void gl_device::resolve() {
   glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
+void gl_device::do_submit() { glFlush(); }
+
 result gl_device::present(platform::wnd target) {
-  if (!fbo_) return invalid_call;
+  show_queued_frame();
   platform::wnd wnd = target ? target : params_.device_window;
+  if (result r = draw_into_window(wnd); r != ok) return r;
+  SDL_GL_SetSwapInterval(wnd == params_.device_window && params_.vsync ? 1 : 0);
+  SDL_GL_SwapWindow(platform::sdl_window(wnd));
+  make_current();
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  raster_dirty_ = true;
+  return ok;
+}
+
+result gl_device::queue_present() {
+  // A frame that could not be shown is reported now, as present would have.
+  if (result r = show_queued(); r != ok) return r;
+  if (!fbo_ || !platform::sdl_window(params_.device_window)) return invalid_call;
+  // The renderer finishes the frame while the caller goes on; the copy into the window reads
+  // it, and so waits for it, only when it is shown.
+  glFlush();
+  queued_window_ = params_.device_window;
+  return ok;
+}
+
+void gl_device::show_queued_frame() { show_queued(); }
+
+result gl_device::show_queued() {
+  if (!queued_window_) return ok;
+  const platform::wnd wnd = queued_window_;
+  queued_window_ = nullptr;
+  // The window may have been closed since.
+  result r = draw_into_window(wnd);
+  if (r == ok) {
+    SDL_GL_SetSwapInterval(params_.vsync ? 1 : 0);
+    SDL_GL_SwapWindow(platform::sdl_window(wnd));
+  }
+  make_current();
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  raster_dirty_ = true;
+  return r;
+}
+
+result gl_device::draw_into_window(platform::wnd wnd) {
+  if (!fbo_) return invalid_call;
   SDL_Window* w = platform::sdl_window(wnd);
   if (!w) return invalid_call;
   if (SDL_GL_MakeCurrent(w, context_) != 0) return device_lost;
@@ -645,11 +690,6 @@ result gl_device::present(platform::wnd target) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width_, height_, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, same_size ? GL_NEAREST : GL_LINEAR);
   }
-  SDL_GL_SetSwapInterval(wnd == params_.device_window && params_.vsync ? 1 : 0);
-  SDL_GL_SwapWindow(w);
-  make_current();
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  raster_dirty_ = true;
   return ok;
 }
 

@@ -18,6 +18,8 @@ class gl_device : public device {
   ~gl_device() override;
 
   result present(platform::wnd target) override;
+  result queue_present() override;
+  void show_queued_frame() override;
   result read_back_buffer(std::vector<std::uint32_t>& argb, int& width, int& height) override;
 
   // Makes the shared context current on the device window (after a present into another window).
@@ -30,6 +32,7 @@ class gl_device : public device {
 
  protected:
   result do_reset() override;
+  void do_submit() override;
   result do_begin_scene() override;
   result do_clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) override;
   result do_draw(const draw_call& call) override;
@@ -105,6 +108,10 @@ class gl_device : public device {
   unsigned private_depth(int width, int height);
 
   SDL_GLContext context_;
+  // The back buffer blitted into a window (made current), not yet swapped.
+  result draw_into_window(platform::wnd wnd);
+  result show_queued();
+  platform::wnd queued_window_ = nullptr;  // a frame queue_present left to show
   unsigned fbo_ = 0, color_rb_ = 0, depth_rb_ = 0;
   unsigned resolve_fbo_ = 0, resolve_rb_ = 0;  // when multisampled
   int width_ = 0, height_ = 0, samples_ = 0;
