@@ -275,11 +275,10 @@ class device {
   result clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil);
   // Shows the back buffer in a window (null: the device window), scaled to its client area.
   virtual result present(platform::wnd target = nullptr) = 0;
-  // As present into the device window, but the frame is only queued: it is shown at the next
-  // begin_scene or present, or by show_queued_frame. Work between them that draws nothing
+  // As present into the device window, but the frame is only queued: it is shown before the
+  // next begin_scene, clear, draw, present or reset. Work between them that draws nothing
   // (the simulation's step) then overlaps the renderer finishing the frame.
   virtual result queue_present() { return present(nullptr); }
-  virtual void show_queued_frame() {}
   // Hands the draws queued so far to the renderer, which may start on them while more are
   // queued. Nothing waits.
   void submit() {

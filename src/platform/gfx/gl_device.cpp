@@ -457,7 +457,7 @@ void gl_device::destroy_back_buffer() {
 }
 
 result gl_device::do_reset() {
-  show_queued_frame();
+  show_queued();
   make_current();
   destroy_back_buffer();
   make_current();
@@ -467,7 +467,7 @@ result gl_device::do_reset() {
 }
 
 result gl_device::do_begin_scene() {
-  show_queued_frame();
+  show_queued();
   make_current();
   return fbo_ ? ok : invalid_call;
 }
@@ -487,7 +487,7 @@ unsigned gl_device::private_depth(int width, int height) {
 // Binds the framebuffer of the current render targets and depth surface; false when GL cannot
 // draw into that combination.
 bool gl_device::bind_targets() {
-  show_queued_frame();  // before anything draws over the frame it shows
+  show_queued();  // before anything draws over the frame it shows
   const surface_ptr& rt0 = render_targets_[0];
   if (!rt0) return false;
   bool simple = rt0 == back_buffer_ && (!depth_stencil_ || depth_stencil_ == auto_depth_) && !render_targets_[1] &&
@@ -620,15 +620,9 @@ void gl_device::resolve() {
 void gl_device::do_submit() { glFlush(); }
 
 result gl_device::present(platform::wnd target) {
-  show_queued_frame();
-  platform::wnd wnd = target ? target : params_.device_window;
-  if (result r = draw_into_window(wnd); r != ok) return r;
-  SDL_GL_SetSwapInterval(wnd == params_.device_window && params_.vsync ? 1 : 0);
-  SDL_GL_SwapWindow(platform::sdl_window(wnd));
-  make_current();
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  raster_dirty_ = true;
-  return ok;
+  show_queued();
+  queued_window_ = target ? target : params_.device_window;
+  return show_queued();
 }
 
 result gl_device::queue_present() {
@@ -642,8 +636,6 @@ result gl_device::queue_present() {
   return ok;
 }
 
-void gl_device::show_queued_frame() { show_queued(); }
-
 result gl_device::show_queued() {
   if (!queued_window_) return ok;
   const platform::wnd wnd = queued_window_;
@@ -651,7 +643,7 @@ result gl_device::show_queued() {
   // The window may have been closed since.
   result r = draw_into_window(wnd);
   if (r == ok) {
-    SDL_GL_SetSwapInterval(params_.vsync ? 1 : 0);
+    SDL_GL_SetSwapInterval(wnd == params_.device_window && params_.vsync ? 1 : 0);
     SDL_GL_SwapWindow(platform::sdl_window(wnd));
   }
   make_current();

@@ -19,7 +19,6 @@ class gl_device : public device {
 
   result present(platform::wnd target) override;
   result queue_present() override;
-  void show_queued_frame() override;
   result read_back_buffer(std::vector<std::uint32_t>& argb, int& width, int& height) override;
 
   // Makes the shared context current on the device window (after a present into another window).
@@ -110,6 +109,7 @@ class gl_device : public device {
   SDL_GLContext context_;
   // The back buffer blitted into a window (made current), not yet swapped.
   result draw_into_window(platform::wnd wnd);
+  // Blits and swaps the frame queued for queued_window_, if any.
   result show_queued();
   platform::wnd queued_window_ = nullptr;  // a frame queue_present left to show
   unsigned fbo_ = 0, color_rb_ = 0, depth_rb_ = 0;
