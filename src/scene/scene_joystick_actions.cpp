@@ -1,5 +1,5 @@
-// The world side of the joystick-button actions: the windows they toggle, the view offsets and
-// zoom of the scene's camera, and night vision. The vehicle's part runs before, in the vehicle.
+// The world side of the joystick-button actions: the windows they toggle, the cockpit panel, the
+// view offsets and zoom of the scene's camera, and night vision. The vehicle's part runs before, in the vehicle.
 #include <algorithm>
 #include <cstdio>
 
@@ -42,6 +42,13 @@ void scene::run_joystick_world_action(int action) {
     case 5: click_and_toggle(windows.chart_map); break;
     case 8: click_and_toggle(windows.gps); break;
     case 9: click_and_toggle(windows.keys_and_controls); break;
+    case 34:  // "PANEL": the vehicle's own panel
+    case 35:  // "COMPASS": the compass panel in its place
+      g_app.show_panel = !g_app.show_panel;
+      if (g_app.show_panel) load_vehicle_panel(action == 35 ? "panels\\compass.cfg" : nullptr);
+      show_cockpit_panel(g_app.show_panel);
+      g_scene_proxie.play_scene_sound(click_sound, 0);
+      break;
     case 36: click_and_toggle(windows.telescope); break;
     case 37: click_and_toggle(windows.echo_sounder); break;
     case 38: click_and_toggle(windows.radar); break;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 
 #include "app/d3d_app.h"
 #include "panels/instrument.h"
@@ -12,6 +14,7 @@
 #include "platform/math.h"
 #include "scene_graph/frame.h"
 #include "support/scene_fixture.h"
+#include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -94,6 +97,36 @@ TEST_F(SceneCockpitPanel, TheFreeCamerasCompassCardTurnsWithTheCamera) {
   g_scene_proxie.now_ms += 40;
   s().update_free_camera_instruments();
   EXPECT_EQ(card.value, before);
+}
+
+// The joystick's PANEL and COMPASS buttons: each shows the panel (the vehicle's own, or the
+// compass panel in its place) and hides it again, its model enabled with it, with a click.
+TEST_F(SceneCockpitPanel, JoystickPanelButtonsShowAndHideThePanel) {
+  tree.file("panels/compass.cfg", "compass [panel_name]\n");
+  tree.file("panels/compass/panel.cfg", "1 [scale] 0 [instruments]\n");
+  tree.file("vehicles/skiff/panel.cfg", "skiff [panel_name]\n");
+  tree.file("panels/skiff/panel.cfg", "1 [scale] 0 [instruments]\n");
+  auto v = std::make_unique<vehicle>();
+  std::snprintf(v->name, sizeof v->name, "skiff");
+  s().current_vehicle = v.get();
+  const struct {
+    int action;
+    const char* file;
+  } rows[] = {{34, "vehicles\\skiff\\panel.cfg"}, {35, "panels\\compass.cfg"}, {34, "vehicles\\skiff\\panel.cfg"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.action);
+    g_app.show_panel = false;
+    s().run_joystick_world_action(r.action);
+    EXPECT_TRUE(g_app.show_panel);
+    EXPECT_EQ(s().last_panel_file, r.file);
+    ASSERT_NE(s().panel_model, nullptr);
+    EXPECT_TRUE(s().panel_model->enabled);
+    s().run_joystick_world_action(r.action);
+    EXPECT_FALSE(g_app.show_panel);
+    EXPECT_FALSE(s().panel_model->enabled);
+    EXPECT_EQ(s().last_panel_file, r.file) << "hiding loads nothing";
+  }
+  s().current_vehicle = nullptr;
 }
 
 }  // namespace
