@@ -50,12 +50,6 @@ struct instance_record {
   float values[8];
 };
 
-// Options whose holders (the overlay drawing) are not built yet: they are kept here so
-// that the settings file carries them from run to run until those objects take them.
-struct pending_options {
-  float transparency = 255;  // "[transparency]", overlay drawing
-};
-
 // The shared model cache (load_shared_mesh) is the scene's type table: model_names, models,
 // model_count. The small tables are fixed arrays inside the object; the instance tables take
 // their memory as instances are written.
@@ -145,7 +139,6 @@ class scene : public shared_mesh_table {
   void apply_settings_text(const std::string& text, bool full);
   bool is_wide_fov() const;
   std::string settings_file = "qmr.ini";
-  pending_options pending;
 
   // ---- groups, cursor
   // Creates the group nodes and sets the floating origin (see the .cpp).

@@ -12,6 +12,7 @@
 #include "app/input_manager.h"
 #include "app/sound_manager.h"
 #include "app/speech.h"
+#include "gui/draw_2d.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "scene/scene.h"
@@ -76,7 +77,7 @@ const setting settings[] = {
     within(INT(sleep_time, g_app.sleep_time), 0, 1000),
     within(INT(replay_time, g_app.replay_time), 10, 60000),
     within(INT(color_scheme, g_app.color_scheme), 0, 7),
-    within(NUM(transparency, s.pending.transparency), 0, 255),
+    within(NUM(transparency, g_draw_2d.alpha_limit), 0, 255),
     blank(within(NUM(dampening, g_scene_proxie.dampening), 0, 1)),
     FLAG(use_refmap, s.terrain.use_refmap),
     FLAG(use_refrac, s.terrain.use_refrac),

@@ -11,6 +11,7 @@
 #include "app/input_manager.h"
 #include "app/sound_manager.h"
 #include "app/speech.h"
+#include "gui/draw_2d.h"
 #include "platform/joystick.h"
 #include "scene/scene.h"
 #include "support/app_fixture.h"
@@ -70,7 +71,7 @@ class SettingsFile : public null_window_test {
   }
   void TearDown() override {
     s().apply_settings_text(defaults_, true);
-    s().pending = pending_options{};
+    g_draw_2d.alpha_limit = 255;
     tables_.restore(g_input_manager);
     g_app.window_mode = saved_window_[0];
     g_app.window_width = saved_window_[1];
@@ -140,7 +141,7 @@ std::vector<reader_case> reader_cases() {
       {"OverlayAndTerrainKeysReachTheirHolders", nullptr, "128\t[transparency]\r\n0\t[use_waves]\r\n77\t[max_array_num]\r\n",
        true,
        [](scene& s) {
-         EXPECT_EQ(s.pending.transparency, 128.0f);
+         EXPECT_EQ(g_draw_2d.alpha_limit, 128.0f);
          EXPECT_FALSE(s.terrain.use_waves);
          EXPECT_EQ(s.terrain.max_array_num, 77);
        }},
@@ -426,7 +427,7 @@ TEST_F(SettingsFile, WriteReadWriteGivesTheSameBytes) {
   g_scene_proxie.array_complexity = 0.3f;
   g_scene_proxie.max_objects_dist = 12345.7f;
   s().size_anchor = 1500;
-  s().pending.transparency = 200;
+  g_draw_2d.alpha_limit = 200;
   s().terrain.array_is_dry = true;
   s().main_camera.set_wide_fov(false);
   g_input_manager.action_to_key[3] = 600;
@@ -436,7 +437,7 @@ TEST_F(SettingsFile, WriteReadWriteGivesTheSameBytes) {
 
   // Back to the defaults, then read the file.
   s().apply_settings_text(defaults_, true);
-  s().pending = pending_options{};
+  g_draw_2d.alpha_limit = 255;
   ASSERT_NE(s().settings_text(), first);
   s().read_settings();
   EXPECT_EQ(g_app.sleep_time, 17);
