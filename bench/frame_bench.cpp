@@ -7,7 +7,9 @@
 // - frame_steps: each step of the render sequence bracketed by glFinish, so that its GL work is
 //   charged to it: the update, each off-screen pass, sky, terrain, sea, objects, vehicles,
 //   clouds, weather, overlay, present; "other" is what is left of the render. The brackets
-//   stall the pipeline, so their sum exceeds the plain frame.
+//   stall the pipeline, so their sum exceeds the plain frame; the vehicles' draws, one a
+//   vehicle, are bracketed by runs (a bracket costs the software renderer about half a
+//   millisecond, more than most vehicles' draws).
 //   Each step has its wall time, the processor time of the process and that of the drawing
 //   thread alone (what a software renderer cannot spread over its rasterising threads);
 // - frame_thread: the same steps without the glFinish brackets, as the program queues its GL
@@ -93,6 +95,11 @@ constexpr const char* step_names[step_count] = {
 struct step_clock {
   bool active = false, finish = false;
   int current = other, depth = 0;
+  // A step left open after its hook returned (the vehicles: one hook a vehicle, called in runs),
+  // closed by the next step's entry: a run of hooks is bracketed once. lazy_outer is the step
+  // the run interrupted.
+  bool lazy = false;
+  int lazy_outer = other;
   clock_type::time_point mark;
   double cpu_mark = 0, thread_mark = 0;
   std::array<double, step_count> seconds{}, cpu{}, thread{};
@@ -136,6 +143,7 @@ struct step_clock {
   void enter(int s) {
     charge();
     current = s;
+    lazy = false;
   }
   void start(bool with_finish) {
     active = true;
@@ -156,20 +164,29 @@ struct step_clock {
 };
 step_clock g_steps;
 
-// Wraps a step hook so that its time is charged to `s` (when no other step is open).
+// Wraps a step hook so that its time is charged to `s` (when no other step is open). A hook
+// called in runs (`in_runs`: one call a vehicle) leaves its step open when it returns; the next
+// step's entry closes it, so that a run is bracketed once and not once a call.
 template <typename... A>
-void wrap(std::function<void(A...)>& hook, int s, int after = -1) {
+void wrap(std::function<void(A...)>& hook, int s, int after = -1, bool in_runs = false) {
   if (!hook) return;
-  hook = [inner = hook, s, after](A... a) {
+  hook = [inner = hook, s, after, in_runs](A... a) {
     if (!g_steps.active || g_steps.depth > 0) {
       inner(a...);
       return;
     }
-    const int outer = g_steps.current;
-    g_steps.enter(s);
+    const bool resumed = g_steps.lazy && g_steps.current == s;
+    const int outer = g_steps.lazy ? g_steps.lazy_outer : g_steps.current;
+    if (!resumed) g_steps.enter(s);
+    g_steps.lazy = false;
     ++g_steps.depth;
     inner(a...);
     --g_steps.depth;
+    if (in_runs) {
+      g_steps.lazy = true;
+      g_steps.lazy_outer = outer;
+      return;
+    }
     g_steps.enter(after >= 0 ? after : outer);
   };
 }
@@ -243,9 +260,12 @@ void wrap_steps() {
   wrap(d.list, objects);
   // The vehicles' own draws in the main view (their hulls, the deck quads, the vehicle the camera
   // rides); in a water pass they stay part of it.
+  // Each is called once a vehicle, in runs; the vehicle the camera is in comes last, before
+  // the cockpit's panel, which stays part of "other".
   vehicle_operations& v = g_vehicle_operations;
-  wrap(v.render_body, vehicles);
-  for (auto* f : {&v.render_deck, &v.render, &v.render_viewed, &v.render_viewed_footprint}) wrap(*f, vehicles);
+  wrap(v.render_body, vehicles, -1, true);
+  for (auto* f : {&v.render_deck, &v.render, &v.render_viewed_footprint}) wrap(*f, vehicles, -1, true);
+  wrap(v.render_viewed, vehicles);
   wrap(d.clouds, clouds);
   for (auto* f : {&d.rain, &d.hail, &d.snow, &d.bubbles, &d.lightning, &d.glow}) wrap(*f, weather);
   // The main GUI is the last draw of the frame: what follows is the present.
