@@ -18,8 +18,11 @@
 // before timing, default 20; 0 times the first frames the program draws), QUELMAR_FRAME_SETTINGS
 // (lines for the settings file, "0 [use_anti_aliasing]" and the like, separated by ';'),
 // QUELMAR_FRAME_SHOT (a file that gets the last frame as a binary PPM picture; with a %d in its
-// name, every frame, numbered), QUELMAR_FRAME_PER_VEHICLE (set: the frame_steps run also lists
-// each vehicle's draws by hook, each bracketed by glFinish).
+// name, every frame, numbered), QUELMAR_FRAME_STATS (set: the frame_steps run also counts each
+// step's vertices, fragments and triangles; a software renderer bins each query into every tile
+// of the view, which adds about a millisecond to each step's wall time), QUELMAR_FRAME_PER_VEHICLE
+// (set: the frame_steps run also lists each vehicle's draws by hook, each bracketed by glFinish
+// and counted).
 // The simulated clock advances 40 ms a frame whatever the speed, so every run draws the same
 // frames. Runs in a temporary folder that links the runtime folder's content, so that the
 // settings written at the end do not touch it.
@@ -153,7 +156,7 @@ struct step_clock {
     thread.fill(0);
     for (auto& c : counts) c.fill(0);
     current = other;
-    stats = finish && epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
+    stats = finish && std::getenv("QUELMAR_FRAME_STATS") && epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
     if (stats && !queries[0]) glGenQueries(stat_count, queries);
     if (finish) glFinish();
     mark = clock_type::now();
@@ -436,17 +439,21 @@ void time_steps(benchmark::State& state, bool finish) {
   std::printf("\nframe steps per frame, glFinish-bracketed (wall %.1f ms, processor %.1f ms in all, %.1f ms of "
               "them on the drawing thread):\n",
               1000 * total / frames, 1000 * total_cpu / frames, 1000 * total_thread / frames);
-  std::printf("  %-16s %9s %6s %9s %6s %9s %10s %10s %9s\n", "step", "wall ms", "share", "cpu ms", "share", "thread ms",
-              "vertices", "fragments", "triangles");
+  const bool counted = g_steps.stats;
+  std::printf("  %-16s %9s %6s %9s %6s %9s", "step", "wall ms", "share", "cpu ms", "share", "thread ms");
+  if (counted) std::printf(" %10s %10s %9s", "vertices", "fragments", "triangles");
+  std::printf("\n");
   for (int i = 0; i < step_count; ++i) {
     const auto k = static_cast<std::size_t>(i);
     const double s = g_steps.seconds[k], c = g_steps.cpu[k], t = g_steps.thread[k];
     state.counters[step_names[i]] = 1000 * s / frames;
     if (s <= 0) continue;
     const auto& n = g_steps.counts[k];
-    std::printf("  %-16s %9.2f %5.1f%% %9.2f %5.1f%% %9.2f %10.0f %10.0f %9.0f\n", step_names[i], 1000 * s / frames,
+    std::printf("  %-16s %9.2f %5.1f%% %9.2f %5.1f%% %9.2f", step_names[i], 1000 * s / frames,
                 total > 0 ? 100 * s / total : 0, 1000 * c / frames, total_cpu > 0 ? 100 * c / total_cpu : 0,
-                1000 * t / frames, n[0] / frames, n[1] / frames, n[2] / frames);
+                1000 * t / frames);
+    if (counted) std::printf(" %10.0f %10.0f %9.0f", n[0] / frames, n[1] / frames, n[2] / frames);
+    std::printf("\n");
   }
   std::fflush(stdout);
   describe(state);
