@@ -8,8 +8,8 @@
 //   charged to it: the update, each off-screen pass, sky, terrain, sea, objects, vehicles,
 //   clouds, weather, overlay, present; "other" is what is left of the render. The brackets
 //   stall the pipeline, so their sum exceeds the plain frame; the vehicles' draws, one a
-//   vehicle, are bracketed by runs (a bracket costs the software renderer about half a
-//   millisecond, more than most vehicles' draws).
+//   vehicle, are bracketed by runs (each bracket costs the software renderer a flush of the
+//   view, more than most vehicles' draws).
 //   Each step has its wall time, the processor time of the process and that of the drawing
 //   thread alone (what a software renderer cannot spread over its rasterising threads);
 // - frame_thread: the same steps without the glFinish brackets, as the program queues its GL
@@ -156,6 +156,7 @@ struct step_clock {
     thread.fill(0);
     for (auto& c : counts) c.fill(0);
     current = other;
+    lazy = false;
     stats = finish && std::getenv("QUELMAR_FRAME_STATS") && epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
     if (stats && !queries[0]) glGenQueries(stat_count, queries);
     if (finish) glFinish();
@@ -262,9 +263,8 @@ void wrap_steps() {
   for (auto* f : {&d.water_surface, &d.light_shafts}) wrap(*f, sea);
   wrap(d.list, objects);
   // The vehicles' own draws in the main view (their hulls, the deck quads, the vehicle the camera
-  // rides); in a water pass they stay part of it.
-  // Each is called once a vehicle, in runs; the vehicle the camera is in comes last, before
-  // the cockpit's panel, which stays part of "other".
+  // rides); in a water pass they stay part of it. Each is called once a vehicle, in runs; the
+  // vehicle the camera is in comes last, before the cockpit's panel, which stays in "other".
   vehicle_operations& v = g_vehicle_operations;
   wrap(v.render_body, vehicles, -1, true);
   for (auto* f : {&v.render_deck, &v.render, &v.render_viewed_footprint}) wrap(*f, vehicles, -1, true);

@@ -1,5 +1,6 @@
-// The world side of the joystick-button actions: the windows they toggle, the cockpit panel, the
-// view offsets and zoom of the scene's camera, and night vision. The vehicle's part runs before, in the vehicle.
+// The world side of the joystick-button actions: the windows they toggle, the cockpit panel,
+// the view offsets and zoom of the scene's camera, and night vision. The vehicle's part runs
+// before, in the vehicle.
 #include <algorithm>
 #include <cstdio>
 
