@@ -282,6 +282,7 @@ class sea {
   std::vector<batch_patch> batch_;
   std::array<std::vector<std::uint32_t>, lod_levels> lattice_indices_;
   std::vector<std::int8_t> block_levels_;
+  std::vector<std::uint32_t> unit_uniform_;  // per unit's first block: when it was last found uniform
   // The error measure's work lists: each patch vertex's offset from its flat place (x, y, z
   // arrays, row i along x), its rows along j, and each column's place in its quad.
   std::array<std::vector<float>, 3> offsets_;

@@ -216,6 +216,11 @@ void sea::draw_grid() {
   // neighbour in view is two levels finer becomes finer itself. Both rules only lower levels:
   // they are applied until neither changes one (two sweeps settle nearly every view). A seam
   // with a block out of view is out of view too.
+  // A unit found uniform stays so until a level changes anywhere: its check is skipped until then
+  // (each of its blocks would check it again otherwise).
+  std::uint32_t changes = 0;
+  unit_uniform_.assign(block_levels_.size(), 0);
+  auto uniform_stamp = [&changes](int l) { return (changes + 1) * lod_levels + static_cast<std::uint32_t>(l); };
   for (bool lowered = true; lowered;) {
     lowered = false;
     const int rows = std::max(high_row - low_row, 0), columns = std::max(high_column - low_column, 0);
@@ -243,6 +248,7 @@ void sea::draw_grid() {
           if (allowed < l) {
             line[column] = static_cast<std::int8_t>(allowed);
             lowered = true;
+            ++changes;
           }
         }
       }
@@ -252,6 +258,8 @@ void sea::draw_grid() {
         const int l = level_at(row, column);
         if (l < 0 || level_units(l) == bs) continue;
         const int f = bs / level_units(l), r0 = row - row % f, c0 = column - column % f;
+        std::uint32_t& checked = unit_uniform_[static_cast<std::size_t>(r0 * side + c0)];
+        if (checked == uniform_stamp(l)) continue;
         int finest = l;
         bool uniform = true;
         for (int r = r0; r < r0 + f; ++r) {
@@ -261,10 +269,14 @@ void sea::draw_grid() {
             if (other >= 0) finest = std::min(finest, other);
           }
         }
-        if (uniform) continue;
+        if (uniform) {
+          checked = uniform_stamp(l);
+          continue;
+        }
         for (int r = r0; r < r0 + f; ++r)
           for (int c = c0; c < c0 + f; ++c) level_at(r, c) = static_cast<std::int8_t>(finest);
         lowered = true;
+        ++changes;
       }
     }
   }
