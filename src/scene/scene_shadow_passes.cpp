@@ -54,6 +54,7 @@ void scene::render_shadow_map(int map) {
     if (w.mesh_effect.effect) w.mesh_effect.effect->set_technique("PrepareShadow");
     w.max_objects_dist = w.shadow_extent + shadow_caster_margin;
     g_app.render_pass = draw_pass::shadow_map;
+    w.shadow_box = map;
     // Sprites, arrays and decals turn to the light instead of the camera.
     const float pitch = shadow_light[0], heading = shadow_light[1];
     const mat4 pitch_rotation = mat4::rotation_x(-pitch), heading_rotation = mat4::rotation_y(heading);
@@ -73,6 +74,7 @@ void scene::render_shadow_map(int map) {
     } else if (current_vehicle && current_vehicle->body_frame) {
       lists({current_vehicle->body_frame});
     }
+    w.shadow_box = -1;
   });
 }
 

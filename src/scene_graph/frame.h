@@ -157,6 +157,8 @@ class frame {
   void reset_transform();
 
   // ---- Scale
+  // During a shadow map's pass: the node's own geometry lies wholly outside the light's box.
+  bool outside_shadow_box() const;
   float get_scale_x() const;
   float get_scale_y() const;
   float get_scale_z() const;

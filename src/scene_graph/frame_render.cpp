@@ -1,5 +1,6 @@
 // The node's draw passes, culling, bounds and mode visibility.
 #include <algorithm>
+#include <cmath>
 
 #include "scene_graph/frame.h"
 #include "scene_graph/render_device.h"
@@ -133,6 +134,25 @@ bool frame::is_in_frustum() const {
   const float sx = vz / projection->m[0][0];
   const float sy = vz / projection->m[1][1];
   return !(std::fabs(vx) - m > sx || std::fabs(vy) - m > sy);
+}
+
+bool frame::outside_shadow_box() const {
+  const graph_world& w = *g_graph_world;
+  if (w.shadow_box < 0 || w.shadow_box > 3) return false;
+  // The node's sphere: its geometry's, scaled as the node is drawn (its parents' scales too).
+  auto row = [this](int i) { return length(vec3{world.m[i][0], world.m[i][1], world.m[i][2]}); };
+  const float r = std::max(radius, local_radius * std::max({row(0), row(1), row(2)}));
+  if (!(r > 0) || !std::isfinite(r)) return false;
+  const mat4& view = w.shadow_view[w.shadow_box];
+  const mat4& projection = w.shadow_view_projection[w.shadow_box];
+  const vec3 p = get_position();
+  const float vx = transform_x(p.x, p.y, p.z, view), vy = transform_y(p.x, p.y, p.z, view);
+  const float vz = transform_z(p.x, p.y, p.z, view);
+  // An orthographic box: x and y within 1 / m[0][0] and 1 / m[1][1] of its axis, z from its
+  // near to its far plane.
+  const float half_x = 1 / projection.m[0][0], half_y = 1 / projection.m[1][1];
+  const float near_z = -projection.m[3][2] / projection.m[2][2], far_z = near_z + 1 / projection.m[2][2];
+  return std::fabs(vx) - r > half_x || std::fabs(vy) - r > half_y || vz + r < near_z || vz - r > far_z;
 }
 
 bool is_point_in_view(float x, float y, float z) {

@@ -141,6 +141,9 @@ struct graph_world : input_world {
   mat4 shadow_view_projection[4];
   mat4 shadow_view[4];
   vec3 shadow_centre[4] = {};
+  // The shadow map being drawn whose light box leaves out the casters wholly outside it (they
+  // would be clipped anyway); -1 outside such a pass.
+  int shadow_box = -1;
   mat4 sonar_projection = mat4::identity();
   mat4 sonar_view = mat4::identity();
 

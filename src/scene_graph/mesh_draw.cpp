@@ -23,7 +23,7 @@ void mesh::render() {
   if (hidden() || !in_view || material_count == 0) return;
   switch (g_app.render_pass) {
     case draw_pass::shadow_map:
-      if (in_passes) draw_effect();
+      if (in_passes && !outside_shadow_box()) draw_effect();
       break;
     case draw_pass::shadow_receiving:
       if (!near_camera())

@@ -43,6 +43,7 @@ struct draw_seen {
   mat4 view, projection;             // the device's transforms
   std::size_t log_size = 0;          // device log lines before the draw
   int in_view = -1;                  // the vehicle's in-view flag, for vehicle draws
+  int shadow_box = -1;               // the shadow map whose light box culls the casters
   std::int32_t now_ms = 0;
 };
 
@@ -183,6 +184,7 @@ class OffscreenStateShadows : public scene_test {
     d.log_size = record_app_test::device_log().size();
     if (v) d.in_view = v->visible;
     d.now_ms = w.now_ms;
+    d.shadow_box = w.shadow_box;
     seen.push_back(d);
   }
 
@@ -465,7 +467,10 @@ TEST_F(OffscreenStateShadows, InRangeCascadesDrawTheListsIntoTheirOwnMaps) {
   for (std::size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(seen[i].what, once[i % once.size()]);
     EXPECT_EQ(seen[i].target, target(first_shadow_target + static_cast<int>(i / once.size()))) << i;
+    // The casters (not the land) are culled by their own cascade's light box.
+    EXPECT_EQ(seen[i].shadow_box, i % once.size() == 0 ? -1 : static_cast<int>(i / once.size())) << i;
   }
+  EXPECT_EQ(g_scene_proxie.shadow_box, -1);
   // Without a vehicle the first cascade lies 32 m ahead of the camera.
   const vec3 centre = g_scene_proxie.shadow_centre[0];
   EXPECT_NEAR(centre.z, 32.0f, 1e-4f);

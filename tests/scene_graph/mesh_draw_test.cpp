@@ -139,6 +139,39 @@ TEST_F(MeshPasses, EachPassTakesItsDraw) {
   }
 }
 
+TEST_F(MeshPasses, ShadowMapLeavesOutMeshesWhollyOutsideItsLightBox) {
+  // The light box of map 1: 20 m square around the light's axis, 0 to 40 m along it. The plate's
+  // sphere has a radius of 1.41 (its corner at (1, 0, 1)), times its scale.
+  scene_proxie& w = g_scene_proxie;
+  w.shadow_view[1] = mat4::identity();
+  w.shadow_view_projection[1] = mat4::ortho_lh(20, 20, 0, 40);
+  struct box_case {
+    vec3 at;
+    float scale;
+    int box;
+    bool drawn;
+  };
+  const box_case cases[] = {
+      {{0, 0, 20}, 1, 1, true},       {{11, 0, 20}, 1, 1, true},   {{12.5f, 0, 20}, 1, 1, false},
+      {{-12.5f, 0, 20}, 1, 1, false}, {{0, 12.5f, 20}, 1, 1, false}, {{0, 0, -1}, 1, 1, true},
+      {{0, 0, -2}, 1, 1, false},      {{0, 0, 41}, 1, 1, true},    {{0, 0, 42}, 1, 1, false},
+      {{20, 0, 20}, 10, 1, true},     {{100, 0, 20}, 1, -1, true},
+  };
+  for (const auto& c : cases) {
+    mesh m;
+    ASSERT_TRUE(load_model(m, "plate.x", square_x({{}})));
+    m.local = mat4::scaling(c.scale, c.scale, c.scale);
+    m.set_position(c.at.x, c.at.y, c.at.z);
+    m.in_passes = true;
+    w.shadow_box = c.box;
+    g_app.render_pass = draw_pass::shadow_map;
+    clear_device_log();
+    m.render();
+    EXPECT_EQ(subset_draws(), c.drawn ? 1 : 0) << c.at.x << " " << c.at.y << " " << c.at.z << " scale " << c.scale;
+  }
+  w.shadow_box = -1;
+}
+
 TEST_F(MeshPasses, EffectDrawsSetTheirMatrices) {
   mesh m;
   ASSERT_TRUE(load_model(m, "plate.x", square_x({{0.3f, nullptr}})));
