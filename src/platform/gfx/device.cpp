@@ -498,19 +498,7 @@ result device::check_draw_input(std::uint32_t first_vertex, std::uint32_t vertex
 result device::check_indices(const draw_call& call) const {
   std::uint32_t max_index;
   if (call.indices) {
-    const auto* bytes = static_cast<const std::uint8_t*>(call.indices);
-    max_index = 0;
-    for (std::uint32_t i = 0; i < call.index_count; ++i) {
-      std::uint32_t v;
-      if (call.index_format == format::index32) {
-        std::memcpy(&v, bytes + 4 * i, 4);
-      } else {
-        std::uint16_t h;
-        std::memcpy(&h, bytes + 2 * i, 2);
-        v = h;
-      }
-      max_index = std::max(max_index, v);
-    }
+    max_index = gfx::max_index(call.indices, call.index_count, call.index_format);
   } else {
     if (!indices_) return invalid_call;
     std::uint64_t end = (static_cast<std::uint64_t>(call.start_index) + call.index_count) * indices_->index_size();

@@ -298,6 +298,25 @@ result index_buffer::unlock() {
   return ok;
 }
 
+namespace {
+// One loop a width, so that it runs in vector registers: drawing checks every index it draws.
+template <typename T>
+std::uint32_t largest(const std::uint8_t* bytes, std::uint32_t count) {
+  T m = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    T v;
+    std::memcpy(&v, bytes + sizeof(T) * i, sizeof(T));
+    m = std::max(m, v);
+  }
+  return m;
+}
+}  // namespace
+
+std::uint32_t max_index(const void* indices, std::uint32_t count, format fmt) {
+  const auto* bytes = static_cast<const std::uint8_t*>(indices);
+  return fmt == format::index32 ? largest<std::uint32_t>(bytes, count) : largest<std::uint16_t>(bytes, count);
+}
+
 std::uint32_t index_buffer::index(std::uint32_t i) const {
   if (fmt_ == format::index32) {
     std::uint32_t v;
@@ -312,9 +331,7 @@ std::uint32_t index_buffer::index(std::uint32_t i) const {
 std::uint32_t index_buffer::max_index(std::uint32_t first, std::uint32_t count) const {
   std::uint32_t total = length() / index_size();
   std::uint32_t end = first + count > total ? total : first + count;
-  std::uint32_t m = 0;
-  for (std::uint32_t i = first; i < end; ++i) m = std::max(m, index(i));
-  return m;
+  return first < end ? gfx::max_index(data_.data() + static_cast<std::size_t>(first) * index_size(), end - first, fmt_) : 0;
 }
 
 std::uint32_t index_buffer::max_index() const {

@@ -235,6 +235,9 @@ class vertex_buffer : public resource {
   buffer_lock lock_;
 };
 
+// The largest of `count` indices of `fmt` at `indices` (0 for none).
+std::uint32_t max_index(const void* indices, std::uint32_t count, format fmt);
+
 class index_buffer : public resource {
  public:
   index_buffer(std::uint32_t length, std::uint32_t usage, format fmt, pool p);
