@@ -44,7 +44,13 @@ vec4 transform(const vec3& v, const mat4& m) { return transform(vec4{v.x, v.y, v
 int box_view_overlap(const vec3& lo, const vec3& hi, const mat4& view_projection) {
   unsigned outside_all = 0x3F, outside_any = 0;
   for (int k = 0; k < 8; ++k) {
-    const vec4 c = transform(vec3{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z}, view_projection);
+    // transform() written out: the sea tests thousands of boxes a frame, and the call is not inlined.
+    const mat4& m = view_projection;
+    const float x = k & 1 ? hi.x : lo.x, y = k & 2 ? hi.y : lo.y, z = k & 4 ? hi.z : lo.z;
+    const vec4 c{x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + 1.0f * m.m[3][0],
+                 x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + 1.0f * m.m[3][1],
+                 x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + 1.0f * m.m[3][2],
+                 x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + 1.0f * m.m[3][3]};
     unsigned out = 0;
     if (c.x < -c.w) out |= 1;
     if (c.x > c.w) out |= 2;
