@@ -1,7 +1,8 @@
 // The network and animal windows in the running program on the bundled content, opened from
 // their menus and worked through the main window: Network -> Connect hosts on the test's port
 // and a second copy's connection joins; Network -> NMEA starts the output and a chart program's
-// client reads the launch's position; Change -> Animals adds a gull to the scene's objects.
+// client reads the launch's position; Network -> Router asks a router on the loopback and
+// forwards the port; Change -> Animals adds a gull to the scene's objects.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,9 +21,12 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "support/enet_peer.h"
+#include "support/igd_responder.h"
+#include "support/loopback_server.h"
 #include "support/loopback_client.h"
 #include "support/nmea_decoders.h"
 #include "support/program_start.h"
+#include "support/window_clicks.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;
@@ -132,6 +136,39 @@ TEST_F(NetWindowsProgram, NetworkNmeaStartsTheOutputAndAClientReadsTheLaunch) {
     EXPECT_NEAR(v, -40.0515, 0.002) << line;
   }
   EXPECT_GE(seen, 1) << client.text;
+}
+
+TEST_F(NetWindowsProgram, NetworkRouterAsksTheRouterAndForwardsThePort) {
+  // The router answers at its own address, so no search leaves the computer.
+  no_proxy_for_loopback direct;
+  igd_responder igd;
+  g_net_session.upnp.gateway_url = igd.description_url();
+  gui_window* w = open_from_menu(4, 5, router_settings_window_proc);  // Network -> Router
+  ASSERT_NE(w, nullptr) << "Network -> Router opens its window";
+  const gui_rect* title = w->find_rect(kind_title_bar);
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(title->text, "Router Settings");
+  const gui_window* list = w->find_child(style_list);
+  ASSERT_NE(list, nullptr);
+  // The router's work runs off the frame: the frames go on while it answers.
+  auto shows = [&](std::size_t lines) {
+    return poll_until([&] { return !g_net_session.router_busy() && list_lines(list).size() == lines; },
+                      [&] { step(1); }, 20000);
+  };
+  click_button(w, "Query Router");
+  ASSERT_TRUE(shows(5)) << g_app.log_text;
+  EXPECT_EQ(list_lines(list)[0], "Router Found");
+  EXPECT_EQ(list_lines(list)[1], std::string("External IP - ") + igd_responder::external_ip);
+
+  click_button(w, "Forward Ports");
+  ASSERT_TRUE(shows(7)) << g_app.log_text;
+  ASSERT_EQ(igd.mappings().size(), 2u);
+  for (const igd_responder::mapping& m : igd.mappings()) EXPECT_EQ(m.external_port, "2502");
+  draw();
+  click_button(w, "Close");
+  step(1);
+  EXPECT_FALSE(w->open);
+  g_net_session.upnp.gateway_url.clear();
 }
 
 TEST_F(NetWindowsProgram, ChangeAnimalsAddsAGullToTheScenesObjects) {
