@@ -102,6 +102,48 @@ TEST_F(RecordDevice, WritesEachLineAsTheCallLeftIt) {
 
 TEST_F(RecordDevice, RefusesInvalidCalls) { expect_invalid_calls_refused(*dev); }
 
+TEST_F(RecordDevice, IndexBuffersFindTheirLargestIndexInEachWidth) {
+  // The largest first, inside and last, above 16 bits in the wide format, and in part of a buffer.
+  struct index_case {
+    gfx::format fmt;
+    std::vector<std::uint32_t> indices;
+    std::uint32_t first, count, largest;
+  };
+  const std::vector<index_case> cases = {
+      {gfx::format::index16, {9, 1, 2, 3, 4, 5, 6, 7, 8}, 0, 9, 9},
+      {gfx::format::index16, {1, 2, 3, 65535, 4, 5, 6, 7, 8}, 0, 9, 65535},
+      {gfx::format::index16, {1, 2, 3, 4, 5, 6, 7, 8, 40}, 0, 9, 40},
+      {gfx::format::index32, {70000, 2, 3, 4, 5, 6, 7, 8, 1}, 0, 9, 70000},
+      {gfx::format::index32, {1, 2, 3, 4, 5, 6, 7, 8, 0x10000u + 3}, 0, 9, 0x10003},
+      {gfx::format::index32, {1, 900, 3, 4, 5, 6, 7, 8, 0xFFFFFFFFu}, 1, 7, 900},
+      {gfx::format::index16, {1, 2, 3}, 3, 5, 0},
+  };
+  for (const index_case& c : cases) {
+    const int size = c.fmt == gfx::format::index32 ? 4 : 2;
+    const auto bytes = static_cast<std::uint32_t>(size * c.indices.size());
+    gfx::index_buffer_ptr ib;
+    ASSERT_EQ(dev->create_index_buffer(bytes, 0, c.fmt, gfx::pool::managed, ib), gfx::ok);
+    void* p = nullptr;
+    ASSERT_EQ(ib->lock(0, 0, p), gfx::ok);
+    std::vector<std::uint8_t> packed(bytes);
+    for (std::size_t i = 0; i < c.indices.size(); ++i) {
+      const std::uint16_t narrow = static_cast<std::uint16_t>(c.indices[i]);
+      std::memcpy(packed.data() + size * i, size == 4 ? static_cast<const void*>(&c.indices[i]) : &narrow,
+                  static_cast<std::size_t>(size));
+    }
+    std::memcpy(p, packed.data(), bytes);
+    ib->unlock();
+    EXPECT_EQ(ib->max_index(c.first, c.count), c.largest) << size << " bytes, first " << c.first;
+    if (c.first == 0) {
+      EXPECT_EQ(ib->max_index(), c.largest);
+      // The same indices handed from memory, one byte off their alignment.
+      std::vector<std::uint8_t> shifted(bytes + 1);
+      std::memcpy(shifted.data() + 1, packed.data(), bytes);
+      EXPECT_EQ(gfx::max_index(shifted.data() + 1, c.count, c.fmt), c.largest);
+    }
+  }
+}
+
 TEST_F(RecordDevice, ResetReturnsEveryStateToItsPowerOnValue) {
   gfx::device& d = *dev;
   d.set_render_state(gfx::rs::lighting, 0);
