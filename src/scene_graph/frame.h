@@ -157,8 +157,6 @@ class frame {
   void reset_transform();
 
   // ---- Scale
-  // During a shadow map's pass: the node's own geometry lies wholly outside the light's box.
-  bool outside_shadow_box() const;
   float get_scale_x() const;
   float get_scale_y() const;
   float get_scale_z() const;
@@ -195,6 +193,8 @@ class frame {
 
   // ---- Culling helpers
   bool is_in_frustum() const;
+  // During a shadow map's pass: the node's own geometry lies wholly outside the light's box.
+  bool outside_shadow_box() const;
 
   // ---- Hit-test helpers
   // Single-sided ray-triangle test; `value` is minus the distance along the ray.
