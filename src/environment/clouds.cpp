@@ -302,7 +302,63 @@ bool clouds::init() {
     g_app.load_texture(name, puff_textures[n], 2, true);
   }
   outline_puffs();
+  make_puff_atlas();
   return true;
+}
+
+void clouds::make_puff_atlas() {
+  puff_atlas.reset();
+  gfx::device* d = g_app.device.get();
+  const gfx::texture* first = puff_textures[0].get();
+  if (!d || !first) return;
+  const int width = first->width(), height = first->height(), levels = first->levels();
+  for (const gfx::texture_ptr& t : puff_textures)
+    if (!t || t->type() != gfx::texture_type::plain || t->fmt() != gfx::format::a8r8g8b8 || t->width() != width ||
+        t->height() != height || t->levels() != levels)
+      return;
+  gfx::texture_ptr atlas;
+  if (d->create_texture(width, 8 * height, levels, 0, gfx::format::a8r8g8b8, gfx::pool::managed, atlas) != gfx::ok ||
+      !atlas || atlas->levels() != levels)
+    return;
+  for (int l = 0; l < levels; ++l) {
+    const int w = atlas->level_width(l), rows = atlas->level_height(l), slot = puff_textures[0]->level_height(l);
+    if (w != puff_textures[0]->level_width(l)) return;
+    gfx::locked_rect to;
+    if (atlas->lock_rect(l, to) != gfx::ok || !to.bits) return;
+    bool read = true;
+    // Where eight pictures' rows no longer fit (levels of a row or less), a row of the atlas is
+    // the mean of the pictures that fall on it: only puffs a pixel or two across read them.
+    std::vector<std::uint32_t> sum(static_cast<std::size_t>(rows) * w * 4, 0), count(static_cast<std::size_t>(rows), 0);
+    for (int n = 0; n < 8 && read; ++n) {
+      gfx::locked_rect from;
+      if (puff_textures[n]->lock_rect(l, from, nullptr, gfx::lock_flag::read_only) != gfx::ok || !from.bits) {
+        read = false;
+        break;
+      }
+      for (int y = 0; y < slot; ++y) {
+        const auto* src = static_cast<const std::uint8_t*>(from.bits) + static_cast<std::ptrdiff_t>(y) * from.pitch;
+        if (rows == 8 * slot) {
+          std::memcpy(static_cast<std::uint8_t*>(to.bits) + static_cast<std::ptrdiff_t>(n * slot + y) * to.pitch, src,
+                      static_cast<std::size_t>(w) * 4);
+        } else {
+          const int row = n * rows / 8;
+          ++count[static_cast<std::size_t>(row)];
+          for (int x = 0; x < 4 * w; ++x) sum[static_cast<std::size_t>(row) * w * 4 + x] += src[x];
+        }
+      }
+      puff_textures[n]->unlock_rect(l);
+    }
+    if (read && rows != 8 * slot)
+      for (int row = 0; row < rows; ++row) {
+        auto* dst = static_cast<std::uint8_t*>(to.bits) + static_cast<std::ptrdiff_t>(row) * to.pitch;
+        const std::uint32_t c = std::max<std::uint32_t>(count[static_cast<std::size_t>(row)], 1);
+        for (int x = 0; x < 4 * w; ++x)
+          dst[x] = static_cast<std::uint8_t>((sum[static_cast<std::size_t>(row) * w * 4 + x] + c / 2) / c);
+      }
+    atlas->unlock_rect(l);
+    if (!read) return;
+  }
+  puff_atlas = std::move(atlas);
 }
 
 void clouds::outline_puffs() {
@@ -422,6 +478,7 @@ void clouds::frame_move() {
 }
 
 void clouds::render() {
+  puffs_drawn = 0;
   gfx::device* d = g_app.device.get();
   if (!d) return;
   // The puffs fade out before their quads' edges, so samples smooth nothing there; one sample a
@@ -467,6 +524,13 @@ void clouds::render() {
     for (const cloud_quad_vertex& v : quad) reach = std::max(reach, length(transform_normal({v.x, v.y, v.z}, world)));
     const mat4 view_projection = d->transform(gfx::ts::view) * d->transform(gfx::ts::projection);
     std::vector<cloud_quad_vertex> strip;
+    const bool batched = puff_atlas != nullptr;
+    if (batched) {
+      // The puffs' corners are placed in the world here; one picture serves them all.
+      render_device::set_world(mat4::identity());
+      d->set_texture(0, puff_atlas);
+    }
+    const vec3 up = transform_normal({0, 1, 0}, world);
     const int n = std::min(puff_count, capacity);
     for (int i = 0; i < n; ++i) {
       const cloud_puff& p = puffs[i];
@@ -477,33 +541,63 @@ void clouds::render() {
       const vec3 centre = world.position();
       if (!box_in_view(centre - vec3{reach, reach, reach}, centre + vec3{reach, reach, reach}, view_projection))
         continue;
-      render_device::set_world(world);
       const int picture = static_cast<int>(p.texture_number) % 8;
-      d->set_texture(0, puff_textures[picture]);
+      if (!batched) {
+        render_device::set_world(world);
+        d->set_texture(0, puff_textures[picture]);
+      }
       int reach = 0, size_class = 0;
-      if (!outline_choice(*d, puff_textures[picture].get(), world * view_projection, puff_size, reach, size_class)) {
+      const std::vector<vec2>* outline = &whole_square;
+      if (outline_choice(*d, puff_textures[picture].get(), world * view_projection, puff_size, reach, size_class)) {
+        outline = &puff_outline_for(picture, reach, size_class);
+        if (outline->size() < 3) continue;  // nothing of the picture shows
+      } else if (!batched) {
         d->draw_primitive_from_memory(gfx::primitive::triangle_list, 2, quad, sizeof(cloud_quad_vertex));
+        ++puffs_drawn;
         continue;
       }
-      const std::vector<vec2>& outline = puff_outline_for(picture, reach, size_class);
-      if (outline.size() < 3) continue;  // nothing of the picture shows
       strip.clear();
       auto corner = [&](const vec2& t) {
         strip.push_back({(2 * t.x - 1) * puff_size, (0.5f - t.y) * puff_size, 0, 0, 1, 0, t.x, t.y});
       };
       // A strip across the polygon from side to side (each corner shaded once), not a fan of
       // slivers from one corner.
-      for (std::size_t lo = 0, hi = outline.size(); lo < hi;) {
-        corner(outline[lo++]);
-        if (lo < hi) corner(outline[--hi]);
+      for (std::size_t lo = 0, hi = outline->size(); lo < hi;) {
+        corner((*outline)[lo++]);
+        if (lo < hi) corner((*outline)[--hi]);
       }
-      d->draw_primitive_from_memory(gfx::primitive::triangle_strip, static_cast<std::uint32_t>(strip.size() - 2),
-                                    strip.data(), sizeof(cloud_quad_vertex));
+      ++puffs_drawn;
+      if (!batched) {
+        d->draw_primitive_from_memory(gfx::primitive::triangle_strip, static_cast<std::uint32_t>(strip.size() - 2),
+                                      strip.data(), sizeof(cloud_quad_vertex));
+        continue;
+      }
+      if (batch_vertices_.size() + strip.size() > 0xFFFF) flush_puffs();
+      const auto first = static_cast<std::uint16_t>(batch_vertices_.size());
+      for (const cloud_quad_vertex& v : strip) {
+        const vec3 at = transform_coord({v.x, v.y, v.z}, world);
+        batch_vertices_.push_back({at.x, at.y, at.z, up.x, up.y, up.z, v.u, (v.v + static_cast<float>(picture)) / 8});
+      }
+      // The strip's triangles as a list, in the strip's order.
+      for (std::size_t t = 0; t + 2 < strip.size(); ++t)
+        for (std::size_t k = 0; k < 3; ++k) batch_indices_.push_back(static_cast<std::uint16_t>(first + t + k));
     }
+    flush_puffs();
   }
   d->set_render_state(gfx::rs::fog_density, density_bits(g_app.visibility));
   d->set_render_state(gfx::rs::cull_mode, static_cast<std::uint32_t>(g_app.cull_mode));
   d->set_render_state(gfx::rs::zwrite_enable, 1);
+}
+
+void clouds::flush_puffs() {
+  gfx::device* d = g_app.device.get();
+  if (d && batch_indices_.size() >= 3)
+    d->draw_indexed_primitive_from_memory(gfx::primitive::triangle_list, 0,
+                                          static_cast<std::uint32_t>(batch_vertices_.size()),
+                                          static_cast<std::uint32_t>(batch_indices_.size() / 3), batch_indices_.data(),
+                                          gfx::format::index16, batch_vertices_.data(), sizeof(cloud_quad_vertex));
+  batch_vertices_.clear();
+  batch_indices_.clear();
 }
 
 void clouds::shift_origin(float dx, float dy, float dz) {
@@ -514,6 +608,7 @@ void clouds::shift_origin(float dx, float dy, float dz) {
 }
 
 void clouds::release() {
+  puff_atlas.reset();
   for (auto& t : puff_textures)
     if (t) g_app.release_texture(t);
   delete layer;

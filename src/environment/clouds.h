@@ -105,6 +105,9 @@ class clouds {
   // The outline of picture n for a read of levels 0..reach, a pixel holding up to
   // 2^(size_class + first_size_class) texels of level 0 (the whole square for what is not read).
   const std::vector<vec2>& puff_outline_for(int n, int reach, int size_class);
+  // Stacks the eight puff pictures, level by level, into `puff_atlas`; left empty when they are
+  // not eight readable pictures of one size.
+  void make_puff_atlas();
 
   cloud_layer* layer = nullptr;
   mat4 field = mat4::identity();
@@ -124,4 +127,14 @@ class clouds {
   std::vector<vec2> outlines[8][outline_reaches][outline_sizes];
   bool outline_made[8][outline_reaches][outline_sizes] = {};
   std::int32_t next_sort_ms = 0;
+  // The eight pictures one above the other: every puff of a pass goes to the device in one draw
+  // (in the same far-to-near order) instead of one draw each, which a software renderer sets up
+  // one by one. Empty: a draw a puff, each with its own picture.
+  gfx::texture_ptr puff_atlas;
+  std::int32_t puffs_drawn = 0;  // handed to the device by the last render
+
+ private:
+  void flush_puffs();
+  std::vector<cloud_quad_vertex> batch_vertices_;
+  std::vector<std::uint16_t> batch_indices_;
 };

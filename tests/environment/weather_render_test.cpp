@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,74 +131,124 @@ TEST_F(WeatherRender, OvercastSheetSeenFromBelow) {
   EXPECT_NEAR(blue_of(c), expected, 4);
 }
 
-// A puff is drawn as the outline of what its picture shows: the same pixels as its whole quad,
-// with fewer of them shaded.
-TEST_F(WeatherRender, PuffOutlinesDrawWhatTheWholeQuadsDraw) {
-  scene_proxie& w = g_scene_proxie;
-  // A heap of white in the middle of a clear picture, wider than high like the quad.
-  std::vector<std::uint32_t> heap(64 * 32);
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 64; ++x) {
-      const double dx = (x + 0.5) / 32 - 1, dy = (y + 0.5) / 16 - 1;
-      const double a = std::clamp(1.5 * (1 - std::hypot(1.4 * dx, 2.2 * (dy + 0.15))), 0.0, 1.0);
-      heap[static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)] =
-          static_cast<std::uint32_t>(std::lround(255 * a)) << 24 | 0xFFFFFFu;
+// The puff field looked at from under the cloud base, the puffs turned to the camera and grey
+// (lit by the fog colour) so that every blend shows in the colour. Picture n is a heap of
+// `colour(n)` in the middle of a clear square, wider than high like the quad.
+class PuffRender : public WeatherRender {
+ protected:
+  void TearDown() override {
+    if (saved_orientation_) g_scene_proxie.camera_orientation = *saved_orientation_;
+    WeatherRender::TearDown();
+  }
+  void make_field(clouds& k, std::uint32_t (*colour)(int n)) {
+    for (int n = 0; n < 8; ++n) {
+      std::vector<std::uint32_t> heap(64 * 32);
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+          const double dx = (x + 0.5) / 32 - 1, dy = (y + 0.5) / 16 - 1;
+          const double a = std::clamp(1.5 * (1 - std::hypot(1.4 * dx, 2.2 * (dy + 0.15))), 0.0, 1.0);
+          heap[static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)] =
+              static_cast<std::uint32_t>(std::lround(255 * a)) << 24 | (colour(n) & 0xFFFFFFu);
+        }
+      std::vector<std::uint8_t> dds;
+      ASSERT_TRUE(gfx::encode_image(gfx::image_file::dds, heap.data(), 64, 32, dds));
+      tree_->file("graphics/cloud" + std::to_string(n) + ".dds", std::string(dds.begin(), dds.end()));
     }
-  std::vector<std::uint8_t> dds;
-  ASSERT_TRUE(gfx::encode_image(gfx::image_file::dds, heap.data(), 64, 32, dds));
-  for (int n = 0; n < 8; ++n)
-    tree_->file("graphics/cloud" + std::to_string(n) + ".dds", std::string(dds.begin(), dds.end()));
-  // Looking up from under the cloud base, with the puffs turned to the camera.
-  look({0, 0, 0}, {0.3f, 1, 0.2f}, {0, 0, 1}, 150000);
-  mat4 orientation = camera_world_;
-  orientation.m[3][0] = orientation.m[3][1] = orientation.m[3][2] = 0;
-  mat4* const saved_orientation = std::exchange(w.camera_orientation, &orientation);
-  w.cloud_base = 1000;
-  w.camera_altitude = 0;
-  // Grey puffs (lit by the fog colour), so that every blend shows in the colour.
-  w.fog_color[0] = 0.3f, w.fog_color[1] = 0.25f, w.fog_color[2] = 0.2f;
-  clouds k;
-  k.init();
-  k.set_cover(1);
-  k.frame_move();
-  ASSERT_FALSE(k.puff_alpha[0].empty()) << "the pictures are read";
-  g_app.set_default_render_states(true);  // blending by the source's alpha, as the program draws
-  auto draw = [&](GLuint64& fragments) {
+    look({0, 0, 0}, {0.3f, 1, 0.2f}, {0, 0, 1}, 150000);
+    orientation_ = camera_world_;
+    orientation_.m[3][0] = orientation_.m[3][1] = orientation_.m[3][2] = 0;
+    scene_proxie& w = g_scene_proxie;
+    saved_orientation_ = std::exchange(w.camera_orientation, &orientation_);
+    w.cloud_base = 1000;
+    w.camera_altitude = 0;
+    w.fog_color[0] = 0.3f, w.fog_color[1] = 0.25f, w.fog_color[2] = 0.2f;
+    k.init();
+    k.set_cover(1);
+    k.frame_move();
+    ASSERT_FALSE(k.puff_alpha[0].empty()) << "the pictures are read";
+    g_app.set_default_render_states(true);  // blending by the source's alpha, as the program draws
+  }
+  // The colours the window shows (the back buffer's alpha is not shown).
+  std::vector<std::uint32_t> draw(clouds& k, GLuint64* fragments = nullptr) {
     g_app.device->clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1.0f, 0);
     GLuint query = 0;
-    const bool counted = epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
+    const bool counted = fragments && epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
     if (counted) {
       glGenQueries(1, &query);
       glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, query);
     }
     k.render();
-    fragments = 0;
+    if (fragments) *fragments = 0;
     if (counted) {
       glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
-      glGetQueryObjectui64v(query, GL_QUERY_RESULT, &fragments);
+      glGetQueryObjectui64v(query, GL_QUERY_RESULT, fragments);
       glDeleteQueries(1, &query);
     }
-    return screen();
-  };
+    std::vector<std::uint32_t> px = screen();
+    for (std::uint32_t& c : px) c |= 0xFF000000u;
+    return px;
+  }
+  // Pixels of `a` that differ from `b` by more than a level, and pixels `b` lights.
+  static std::pair<int, int> differing_and_lit(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    int differing = 0, lit = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      lit += red_of(b[i]) > 0 || (b[i] & 0xFFFF) != 0;
+      differing += !colour_near(a[i], b[i], 1);
+    }
+    return {differing, lit};
+  }
+
+  mat4 orientation_ = mat4::identity();
+  std::optional<mat4*> saved_orientation_;
+};
+
+// A puff is drawn as the outline of what its picture shows: the same pixels as its whole quad,
+// with fewer of them shaded.
+TEST_F(PuffRender, PuffOutlinesDrawWhatTheWholeQuadsDraw) {
+  clouds k;
+  make_field(k, [](int) { return 0xFFFFFFu; });
   GLuint64 outlined = 0, whole = 0;
   // The puffs draw a pixel at a time and give the multisampling back for what follows.
   g_app.device->set_render_state(gfx::rs::multisample_antialias, 1);
-  const std::vector<std::uint32_t> a = draw(outlined);
+  const std::vector<std::uint32_t> a = draw(k, &outlined);
   EXPECT_EQ(g_app.device->render_state(gfx::rs::multisample_antialias), 1u);
   for (auto& levels : k.puff_alpha) levels.clear();  // pictures not read: whole quads
-  const std::vector<std::uint32_t> b = draw(whole);
-  w.camera_orientation = saved_orientation;
+  const std::vector<std::uint32_t> b = draw(k, &whole);
   ASSERT_EQ(a.size(), b.size());
-  // The colours the window shows (the back buffer's alpha is not shown).
-  int lit = 0, differing = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    lit += red_of(b[i]) > 0;
-    differing += !colour_near(a[i] | 0xFF000000u, b[i] | 0xFF000000u, 1);
-  }
+  const auto [differing, lit] = differing_and_lit(a, b);
   EXPECT_GT(lit, static_cast<int>(a.size()) / 4) << "puffs in view";
   EXPECT_EQ(differing, 0);
   if (whole > 0) {
     EXPECT_LT(static_cast<double>(outlined), 0.8 * static_cast<double>(whole));
+  }
+}
+
+// Every puff of the pass in one draw from the stacked pictures shows what a draw a puff, each
+// with its own picture, shows: each puff its own picture (each a colour of its own here), in the
+// same far-to-near order, outlined or whole.
+TEST_F(PuffRender, OneDrawOfAllPuffsShowsWhatADrawAPuffShows) {
+  clouds k;
+  make_field(k, [](int n) {
+    const std::uint32_t tints[8] = {0xFFFFFF, 0xFF4040, 0x40FF40, 0x4040FF, 0xFFFF40, 0x40FFFF, 0xFF40FF, 0x808080};
+    return tints[n];
+  });
+  ASSERT_NE(k.puff_atlas, nullptr) << "eight pictures of one size are stacked";
+  EXPECT_EQ(k.puff_atlas->height(), 8 * k.puff_textures[0]->height());
+  for (bool outlined : {true, false}) {
+    SCOPED_TRACE(outlined ? "outlined" : "whole quads");
+    if (!outlined)
+      for (auto& levels : k.puff_alpha) levels.clear();
+    const std::vector<std::uint32_t> batched = draw(k);
+    const int drawn = k.puffs_drawn;
+    gfx::texture_ptr atlas = std::exchange(k.puff_atlas, nullptr);
+    const std::vector<std::uint32_t> single = draw(k);
+    EXPECT_EQ(k.puffs_drawn, drawn);
+    k.puff_atlas = atlas;
+    ASSERT_EQ(batched.size(), single.size());
+    const auto [differing, lit] = differing_and_lit(batched, single);
+    EXPECT_GT(drawn, 20);
+    EXPECT_GT(lit, static_cast<int>(single.size()) / 4) << "puffs in view";
+    EXPECT_EQ(differing, 0);
   }
 }
 
