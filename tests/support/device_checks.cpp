@@ -50,6 +50,26 @@ void expect_invalid_calls_refused(gfx::device& d) {
          dev.set_indices(ib);
          return dev.draw_indexed_primitive(gfx::primitive::triangle_list, 0, 0, 3, 0, 1);
        }},
+      {"indices of a range drawn before, rewritten to reach past the vertices", [](gfx::device& dev) {
+         dev.set_fvf(gfx::fvf::xyz | gfx::fvf::diffuse);
+         dev.set_stream_source(0, triangle_buffer(dev), 0, 16);
+         gfx::index_buffer_ptr ib;
+         dev.create_index_buffer(12, 0, gfx::format::index16, gfx::pool::managed, ib);
+         // The second triangle belongs to other vertices: the first range is looked at alone.
+         auto write = [&](std::uint16_t last) {
+           void* p = nullptr;
+           ib->lock(0, 0, p);
+           const std::uint16_t idx[6] = {0, 1, last, 0, 1, 9};
+           std::memcpy(p, idx, 12);
+           ib->unlock();
+         };
+         write(2);
+         dev.set_indices(ib);
+         EXPECT_EQ(dev.draw_indexed_primitive(gfx::primitive::triangle_list, 0, 0, 3, 0, 1), gfx::ok);
+         write(3);
+         dev.set_indices(ib);
+         return dev.draw_indexed_primitive(gfx::primitive::triangle_list, 0, 0, 3, 0, 1);
+       }},
       {"memory indices reaching past the vertices", [](gfx::device& dev) {
          dev.set_fvf(gfx::fvf::xyz | gfx::fvf::diffuse);
          const float v[12] = {};

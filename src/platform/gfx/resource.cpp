@@ -293,6 +293,7 @@ result index_buffer::unlock() {
   if (lock_.unlock(written) != ok) return invalid_call;
   if (written) {
     max_known_ = false;
+    range_max_.clear();
     changed(lock_.offset(), lock_.size());
   }
   return ok;
@@ -331,7 +332,13 @@ std::uint32_t index_buffer::index(std::uint32_t i) const {
 std::uint32_t index_buffer::max_index(std::uint32_t first, std::uint32_t count) const {
   std::uint32_t total = length() / index_size();
   std::uint32_t end = first + count > total ? total : first + count;
-  return first < end ? gfx::max_index(data_.data() + static_cast<std::size_t>(first) * index_size(), end - first, fmt_) : 0;
+  if (first >= end) return 0;
+  const std::uint64_t key = static_cast<std::uint64_t>(first) << 32 | (end - first);
+  if (auto it = range_max_.find(key); it != range_max_.end()) return it->second;
+  if (range_max_.size() >= 4096) range_max_.clear();
+  const std::uint32_t m = gfx::max_index(data_.data() + static_cast<std::size_t>(first) * index_size(), end - first, fmt_);
+  range_max_.emplace(key, m);
+  return m;
 }
 
 std::uint32_t index_buffer::max_index() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gfx/format.h"
@@ -263,6 +264,9 @@ class index_buffer : public resource {
   format fmt_;
   mutable bool max_known_ = false;
   mutable std::uint32_t max_ = 0;
+  // Ranges asked for before, until the next write: one buffer often serves many vertex ranges
+  // (the sea's blocks), each drawn every frame.
+  mutable std::unordered_map<std::uint64_t, std::uint32_t> range_max_;
   pool pool_;
   buffer_lock lock_;
 };
