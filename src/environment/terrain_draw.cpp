@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -347,8 +348,15 @@ void terrain::run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)(), st
   for (int i : maps_read)
     if (i >= 0 && i < 4) maps.push_back(w.shadow_view[i] * w.shadow_view_projection[i]);
   auto beyond = [&](const terrain_tile& tile) { return by_reach && tile.beyond({eye.x, eye.y, eye.z}, reach); };
+  // Each tile's side of the maps, found once for the passes below (each asks of every tile).
+  std::unordered_map<const terrain_tile*, bool> off_maps;
+  if (by_sun)
+    visit_tiles(far_ring, false, [&](terrain_tile& tile) {
+      off_maps.emplace(&tile, std::all_of(maps.begin(), maps.end(), [&](const mat4& m) { return tile.off_map(m); }));
+    });
   auto sunlit = [&](const terrain_tile& tile) {
-    return by_sun && std::all_of(maps.begin(), maps.end(), [&](const mat4& m) { return tile.off_map(m); });
+    const auto found = off_maps.find(&tile);
+    return found != off_maps.end() && found->second;
   };
   for (bool far : {false, true}) {
     for (bool sun : {false, true}) {
