@@ -58,6 +58,10 @@ class terrain_tile {
   std::uint32_t vertex_count = 0;
   std::int32_t land_index_count = 0;
   std::int32_t water_index_count = 0;
+  // The water list holds first its shore_index_count indices of triangles with a vertex above
+  // shore_floor (the land list's split), then those lying wholly at or below it.
+  std::int32_t shore_index_count = 0;
+  float shore_floor = 0;
   std::int32_t cells = 32;  // grid cells per tile side
   std::int32_t base_step = 0;
   float cell_size = 1.0f;
@@ -100,6 +104,10 @@ class terrain_tile {
   void draw_fixed_textured();  // water list, fixed function
   // Water list through the terrain effect, with the single shadow map's projection.
   void draw_effect();
+  // The water list's triangles that reach above `lowest` (same units as the heights) through
+  // the terrain effect; those wholly at or below it are left out when the list keeps them
+  // apart, all of them otherwise.
+  void draw_shore_band(float lowest);
   // Land list through the terrain effect, with the three cascades' projections.
   void draw_shaded();
   // Water list flattened onto the water plane (fixed function).
@@ -394,6 +402,8 @@ class terrain : public sea {
   // Tiles whose highest vertex lies below lowest_top are left out.
   // take, when set, picks the tiles drawn.
   void run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float lowest_top = -1e30f,
+                       const std::function<bool(const terrain_tile&)>& take = {});
+  void run_effect_pass(bool far_ring, const std::function<void(terrain_tile&)>& draw, float lowest_top = -1e30f,
                        const std::function<bool(const terrain_tile&)>& take = {});
   // The same with the current technique for the tiles within the effect's dense_alt of the
   // camera, then its "Far" form (when the effect has one) for the others; within each set, the

@@ -189,6 +189,22 @@ void terrain_tile::draw_effect() {
   draw_list(false);
 }
 
+void terrain_tile::draw_shore_band(float lowest) {
+  const scene_proxie& w = g_scene_proxie;
+  gfx::effect* fx = w.terrain_effect.effect.get();
+  if (!fx || !g_app.device || !drawable(false) || !land_in_view()) return;
+  const terrain_effect& h = w.terrain_effect;
+  commit_placement(*fx, h, place(-w.origin_y));
+  // Past the band every triangle lies at or below `lowest`.
+  const std::int32_t count = shore_floor <= lowest ? shore_index_count : water_index_count;
+  if (count / 3 == 0) return;
+  gfx::device& dev = *g_app.device;
+  dev.set_fvf(terrain_vertex_fvf);
+  dev.set_indices(water_indices);
+  dev.set_stream_source(0, vertex_buffer, 0, sizeof(terrain_vertex));
+  dev.draw_indexed_primitive(gfx::primitive::triangle_list, 0, 0, vertex_count, 0, static_cast<std::uint32_t>(count / 3));
+}
+
 void terrain_tile::draw_shaded() {
   const scene_proxie& w = g_scene_proxie;
   gfx::effect* fx = w.terrain_effect.effect.get();
@@ -244,6 +260,11 @@ void terrain::visit_tiles(bool far_ring, bool finest_only, const std::function<v
 
 void terrain::run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float lowest_top,
                               const std::function<bool(const terrain_tile&)>& take) {
+  run_effect_pass(far_ring, [draw](terrain_tile& tile) { (tile.*draw)(); }, lowest_top, take);
+}
+
+void terrain::run_effect_pass(bool far_ring, const std::function<void(terrain_tile&)>& draw, float lowest_top,
+                              const std::function<bool(const terrain_tile&)>& take) {
   terrain_effect& h = g_scene_proxie.terrain_effect;
   gfx::effect* fx = h.effect.get();
   if (!fx) return;
@@ -254,7 +275,7 @@ void terrain::run_effect_pass(bool far_ring, void (terrain_tile::*draw)(), float
     visit_tiles(far_ring, false, [&](terrain_tile& tile) {
       if (tile.top_height < lowest_top || (take && !take(tile))) return;
       fx->set_texture(h.g_VolumeTexture, level_volume(*this, tile));
-      (tile.*draw)();
+      draw(tile);
     });
     fx->end_pass();
   }
@@ -373,8 +394,10 @@ void terrain::run_by_dense_reach(bool far_ring, void (terrain_tile::*draw)(), st
 void terrain::render_shores() {
   set_shores_technique();
   // The shore mask is 0 (the picture's clear value) wherever the land lies below the water less
-  // the wave height: a tile lying wholly so adds nothing.
-  run_effect_pass(false, &terrain_tile::draw_effect, g_scene_proxie.water_level - wave_height);
+  // the wave height: a tile or a triangle lying wholly so adds nothing. Nor does it hide what
+  // does: seen from above that height, a sight line that has dipped below it stays below.
+  const float lowest = g_scene_proxie.water_level - wave_height;
+  run_effect_pass(false, [lowest](terrain_tile& tile) { tile.draw_shore_band(lowest); }, lowest);
 }
 
 void terrain::set_bottom_parameters() {

@@ -233,6 +233,8 @@ struct pass_case {
   stage0 texture;
   // The tiles within dense_alt of the camera first, then the others, each set in the usual order.
   bool reach_first = false;
+  // The water list's shore band only (the waves reach no lower than it goes).
+  bool shore_band = false;
 };
 void PrintTo(const pass_case& c, std::ostream* os) { *os << c.name; }
 
@@ -256,7 +258,8 @@ TEST_P(TerrainPassTiles, DrawsItsTileSetInOrderSkippingTilesWithNothingToDraw) {
   fx->set_float(g_scene_proxie.terrain_effect.dense_alt, g_scene_proxie.dense_alt);
   auto expect_tile = [&](const terrain_tile& tile) {
     const auto& list = c.land ? tile.land_indices : tile.water_indices;
-    const std::int32_t count = c.land ? tile.land_index_count : tile.water_index_count;
+    const std::int32_t count =
+        c.land ? tile.land_index_count : (c.shore_band ? tile.shore_index_count : tile.water_index_count);
     if (!tile.vertex_buffer || !list || count < 3) return;
     std::uint32_t tex = tr.texture_volumes[tile.level]->id();
     if (c.texture == stage0::dense) tex = tr.dense_volume->id();
@@ -292,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         pass_case{"Shaded", [](terrain& t) { t.render_shaded(); }, true, false, true, stage0::level, true},
         pass_case{"Bottom", [](terrain& t) { t.render_bottom(); }, false, false, false, stage0::level, true},
         pass_case{"BottomMap", [](terrain& t) { t.render_bottom_map(); }, true, false, false, stage0::level},
-        pass_case{"Shores", [](terrain& t) { t.render_shores(); }, false, false, false, stage0::level},
+        pass_case{"Shores", [](terrain& t) { t.render_shores(); }, false, false, false, stage0::level, false, true},
         pass_case{"SimpleAll", [](terrain& t) { t.draw_tiles_simple(true); }, true, false, true, stage0::level},
         pass_case{"SimpleFinest", [](terrain& t) { t.draw_tiles_simple(false); }, false, true, true, stage0::level},
         pass_case{"FixedAll", [](terrain& t) { t.draw_tiles_fixed(true); }, true, false, true, stage0::level},
@@ -349,6 +352,26 @@ TEST_F(TerrainDraw, LandAboveTheWaterAddsNothingToTheBottomAndShoresAndSeaNothin
   }
   EXPECT_GT(shore_tiles, 0u);
   EXPECT_LT(shore_tiles, 256 - land_only.size());
+  // Of a shore tile only the triangles that reach above the band's floor, unless the waves reach
+  // below it: then all of its water list.
+  auto tile_of = [&](std::uint32_t id) -> const terrain_tile& {
+    for (int k = 0;; ++k)
+      if (t().near_tiles[k].vertex_buffer->id() == id) return t().near_tiles[k];
+  };
+  for (const float waves : {1.0f, 6.0f}) {
+    t().wave_height = waves;
+    record_app_test::clear_device_log();
+    t().render_shores();
+    int banded = 0;
+    for (const drawn& d : draws()) {
+      const terrain_tile& tile = tile_of(d.vertices);
+      const bool band = waves < 5;
+      EXPECT_EQ(d.primitives, static_cast<std::uint32_t>((band ? tile.shore_index_count : tile.water_index_count) / 3))
+          << waves;
+      banded += tile.shore_index_count < tile.water_index_count;
+    }
+    EXPECT_GT(banded, 0) << "shore tiles reach into deep water";
+  }
   // The shaded pass takes the far ring too: of the near grid only the tiles with land.
   std::vector<std::uint32_t> ids;
   for (std::uint32_t id : drawn_buffers([&] { t().render_shaded(); }))

@@ -2,6 +2,8 @@
 // step, the refill from the elevation grid, the land and water lists, the curvature drop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -155,6 +157,7 @@ struct list_case {
   const char* name;
   std::int16_t height;
   bool land, water;
+  bool shore = false;  // in the water list's front part, the shore band
 };
 void PrintTo(const list_case& c, std::ostream* os) { *os << c.name; }
 
@@ -169,6 +172,8 @@ TEST_P(TerrainTileLists, SplitAtFiveMetresEitherSideOfTheWater) {
   tile.refill(t().elevations.get(), t().texture_map.get(), 16, 10, 10, 0, 0);
   EXPECT_EQ(tile.land_index_count, c.land ? 24 : 0);
   EXPECT_EQ(tile.water_index_count, c.water ? 24 : 0);
+  EXPECT_EQ(tile.shore_index_count, c.shore ? 24 : 0);
+  EXPECT_FLOAT_EQ(tile.shore_floor, -3);
   // Triangles (a, c, d) then (d, b, a) of quad (0, 0): a = 0, b = 1, c = 3, d = 4.
   const gfx::index_buffer_ptr& list = c.land ? tile.land_indices : tile.water_indices;
   const std::uint32_t first[6] = {0, 3, 4, 4, 1, 0};
@@ -177,10 +182,45 @@ TEST_P(TerrainTileLists, SplitAtFiveMetresEitherSideOfTheWater) {
 
 INSTANTIATE_TEST_SUITE_P(Heights, TerrainTileLists,
                          ::testing::Values(list_case{"High", 10, true, false}, list_case{"AtFiveAbove", 5, true, false},
-                                           list_case{"JustAbove", 4, true, true}, list_case{"Level", 0, true, true},
-                                           list_case{"JustBelow", -4, true, true},
+                                           list_case{"JustAbove", 4, true, true, true},
+                                           list_case{"Level", 0, true, true, true},
+                                           list_case{"JustBelow", -4, true, true, true},
                                            list_case{"AtFiveBelow", -5, false, true}, list_case{"Deep", -10, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A slope from deep water up onto the land: the water list is the same set of triangles, those
+// reaching above the land's split first, then those wholly at or below it.
+TEST_F(terrain_test, TheWaterListHoldsItsShoreBandFirst) {
+  g_scene_proxie.water_level = 0;
+  std::vector<std::int16_t> g(100);
+  for (int r = 0; r < 10; ++r)
+    for (int c = 0; c < 10; ++c) g[static_cast<std::size_t>(r * 10 + c)] = static_cast<std::int16_t>(4 * c - 20);
+  set_grid(10, 10, g);
+  terrain_tile tile;
+  ASSERT_TRUE(tile.create(8, 10, 1, &t()));
+  tile.refill(t().elevations.get(), t().texture_map.get(), 16, 10, 10, 0, 0);
+  const terrain_vertex* v = vertices(tile);
+  auto above_floor = [&](std::uint32_t k) {
+    for (std::uint32_t i = k; i < k + 3; ++i)
+      if (v[tile.water_indices->index(i)].position.y > tile.shore_floor) return true;
+    return false;
+  };
+  ASSERT_GT(tile.shore_index_count, 0);
+  ASSERT_LT(tile.shore_index_count, tile.water_index_count);
+  for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(tile.water_index_count); k += 3)
+    EXPECT_EQ(above_floor(k), k < static_cast<std::uint32_t>(tile.shore_index_count)) << k;
+  // Every quad below 5 m above the water gives both its triangles, each once.
+  std::vector<std::array<std::uint32_t, 3>> triangles;
+  for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(tile.water_index_count); k += 3)
+    triangles.push_back({tile.water_indices->index(k), tile.water_indices->index(k + 1),
+                         tile.water_indices->index(k + 2)});
+  std::sort(triangles.begin(), triangles.end());
+  EXPECT_EQ(std::adjacent_find(triangles.begin(), triangles.end()), triangles.end());
+  int wet_quads = 0;
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j) wet_quads += 4 * j - 20 < 5;  // the quad's lowest corner
+  EXPECT_EQ(triangles.size(), static_cast<std::size_t>(2 * wet_quads));
+}
 
 TEST_F(terrain_test, TheCurvatureDropGrowsWithTheSquareOfTheDistance) {
   set_grid(10, 10, std::vector<std::int16_t>(100, 0));

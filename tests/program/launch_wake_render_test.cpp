@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "environment/terrain.h"
 #include "platform/window.h"
 #include "program/program.h"
 #include "scene/scene.h"
@@ -114,6 +115,44 @@ TEST_F(LaunchWake, UnderWayTheLaunchLeavesAWakeOnTheWavySea) {
   const float light_abeam = mean_over(view, W, H, abeam, 3, luminance, placed);
   EXPECT_EQ(placed, static_cast<int>(abeam.size()));
   EXPECT_GT(light_astern, light_abeam + 0.015f) << light_astern << " astern, " << light_abeam << " abeam";
+}
+
+// The shore picture is drawn from each tile's shore band alone: the triangles lying wholly below
+// the water less the wave height add nothing to it and hide nothing in it. Seen from the start
+// aboard, with the island's shore in view, it equals the picture from the whole water lists.
+TEST_F(LaunchWake, TheShoreBandsDrawTheShorePictureOfTheWholeWaterLists) {
+  ASSERT_NE(g_scene.current_vehicle, nullptr) << g_app.log_text;
+  draw();
+  scene_proxie& w = g_scene_proxie;
+  ASSERT_TRUE(w.render_shore_wake_texture);
+  auto picture = [&] {
+    w.render_shore_wake_texture();
+    gfx::surface_ptr surface;
+    std::vector<std::uint32_t> px;
+    const gfx::texture_ptr& target = w.render_targets[shore_wake_target].texture;
+    EXPECT_EQ(target->surface_level(0, surface), gfx::ok);
+    EXPECT_EQ(g_app.device->read_surface(surface, px), gfx::ok);
+    return px;
+  };
+  terrain& land = g_scene.terrain;
+  ASSERT_LE(land.wave_height, 5) << "the bundled sea's waves stay within the band";
+  const std::vector<std::uint32_t> banded = picture();
+  int deep_left_out = 0;
+  for (int k = 0; k < land.near_tiles_per_side * land.near_tiles_per_side; ++k) {
+    terrain_tile& tile = land.near_tiles[k];
+    deep_left_out += tile.shore_index_count < tile.water_index_count && tile.top_height >= w.water_level - land.wave_height;
+    tile.shore_floor = 1e30f;  // no band: the whole list
+  }
+  const std::vector<std::uint32_t> whole = picture();
+  for (int k = 0; k < land.near_tiles_per_side * land.near_tiles_per_side; ++k)
+    land.near_tiles[k].build_index_lists();
+  EXPECT_GT(deep_left_out, 0) << "shore tiles reach into deep water";
+  ASSERT_EQ(banded.size(), whole.size());
+  EXPECT_GT(std::count_if(whole.begin(), whole.end(), [](std::uint32_t c) { return (c & 0xFFFFFF) != 0; }), 100)
+      << "the shore shows";
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < whole.size(); ++i) differ += banded[i] != whole[i];
+  EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace
