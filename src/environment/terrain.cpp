@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <vector>
 
 #include "app/d3d_app.h"
 #include "platform/gfx/device.h"
@@ -302,32 +301,27 @@ void terrain_tile::build_index_lists() {
     list[n++] = static_cast<std::uint16_t>(r);
   };
   // Water triangles wholly below the land's split go after the others: a pass that needs only
-  // what reaches higher draws the front of the list.
-  static thread_local std::vector<std::uint16_t> deep;
-  deep.clear();
-  auto add_water = [&](bool reaches_low, int p, int q, int r) {
-    if (reaches_low) {
-      add(water, water_index_count, p, q, r);
-    } else {
-      deep.insert(deep.end(), {static_cast<std::uint16_t>(p), static_cast<std::uint16_t>(q),
-                               static_cast<std::uint16_t>(r)});
+  // what reaches higher draws the front of the list. A first sweep counts the front.
+  auto each_triangle = [&](auto&& take) {
+    for (int i = 0; i < quads; ++i) {
+      for (int j = 0; j < quads; ++j) {
+        const int a = i * row + j, b = a + 1, c = a + row, d = c + 1;
+        const float ya = v[a].position.y, yb = v[b].position.y, yc = v[c].position.y, yd = v[d].position.y;
+        take(ya < high || yc < high || yd < high, ya > low || yc > low || yd > low, a, c, d);
+        take(yd < high || yb < high || ya < high, yd > low || yb > low || ya > low, d, b, a);
+      }
     }
   };
-  for (int i = 0; i < quads; ++i) {
-    for (int j = 0; j < quads; ++j) {
-      const int a = i * row + j, b = a + 1, c = a + row, d = c + 1;
-      const float ya = v[a].position.y, yb = v[b].position.y, yc = v[c].position.y, yd = v[d].position.y;
-      const bool first_low = ya > low || yc > low || yd > low, second_low = yd > low || yb > low || ya > low;
-      if (ya < high || yc < high || yd < high) add_water(first_low, a, c, d);
-      if (yd < high || yb < high || ya < high) add_water(second_low, d, b, a);
-      if (first_low) add(land, land_index_count, a, c, d);
-      if (second_low) add(land, land_index_count, d, b, a);
-    }
-  }
-  shore_index_count = water_index_count;
+  std::int32_t band = 0;
+  each_triangle([&band](bool wet, bool dry, int, int, int) { band += wet && dry ? 3 : 0; });
+  std::int32_t deep = band;
+  each_triangle([&](bool wet, bool dry, int p, int q, int r) {
+    if (wet) add(water, dry ? water_index_count : deep, p, q, r);
+    if (dry) add(land, land_index_count, p, q, r);
+  });
+  shore_index_count = band;
   shore_floor = low;
-  std::copy(deep.begin(), deep.end(), water + water_index_count);
-  water_index_count += static_cast<std::int32_t>(deep.size());
+  water_index_count = deep;
   water_indices->unlock();
   land_indices->unlock();
   vertex_buffer->unlock();
