@@ -148,6 +148,8 @@ class terrain_tile {
   const mat4& place(float y, float y_scale = 1);
   // The list as an indexed triangle list with the tile's vertex format and stream.
   void draw_list(bool land) const;
+  // The first `count` indices of the list.
+  void draw_list(bool land, std::int32_t count) const;
 
   // Locks the whole lattice of the current step; null when the lock fails or the lattice would
   // not fit the buffer.

@@ -154,12 +154,13 @@ const mat4& terrain_tile::place(float y, float y_scale) {
   return world;
 }
 
-void terrain_tile::draw_list(bool land) const {
+void terrain_tile::draw_list(bool land) const { draw_list(land, land ? land_index_count : water_index_count); }
+
+void terrain_tile::draw_list(bool land, std::int32_t count) const {
   gfx::device& dev = *g_app.device;
   dev.set_fvf(terrain_vertex_fvf);
   dev.set_indices(land ? land_indices : water_indices);
   dev.set_stream_source(0, vertex_buffer, 0, sizeof(terrain_vertex));
-  const std::int32_t count = land ? land_index_count : water_index_count;
   dev.draw_indexed_primitive(gfx::primitive::triangle_list, 0, 0, vertex_count, 0,
                              static_cast<std::uint32_t>(count / 3));
 }
@@ -197,12 +198,7 @@ void terrain_tile::draw_shore_band(float lowest) {
   commit_placement(*fx, h, place(-w.origin_y));
   // Past the band every triangle lies at or below `lowest`.
   const std::int32_t count = shore_floor <= lowest ? shore_index_count : water_index_count;
-  if (count / 3 == 0) return;
-  gfx::device& dev = *g_app.device;
-  dev.set_fvf(terrain_vertex_fvf);
-  dev.set_indices(water_indices);
-  dev.set_stream_source(0, vertex_buffer, 0, sizeof(terrain_vertex));
-  dev.draw_indexed_primitive(gfx::primitive::triangle_list, 0, 0, vertex_count, 0, static_cast<std::uint32_t>(count / 3));
+  if (count / 3 > 0) draw_list(false, count);
 }
 
 void terrain_tile::draw_shaded() {
