@@ -6,8 +6,13 @@
 //   vessels round the own one, each with a long track, one acquired, OVER showing the tracks (one
 //   draw a frame, over a hundred frames: twenty left the mean too noisy); redrawn_share is the
 //   share of the frames that drew the screen's pass into its cache, redrawn_ms their mean;
+//   submit_ms the part of the bracket before the draw event returned (its own processor work and
+//   the renderer's on the calling thread), the rest being the wait for the rasteriser;
 // - radar_frame: the radar's own work in a second of 60 frames (its update with the picture and
 //   the sweeps, and its draws), per frame;
+// - radar_display_floor: the yardstick of radar_display, one line drawn in place of the PPI on
+//   the same draw event: what the bracket costs (the renderer's flush of a scene with any draw in
+//   it) before the PPI draws anything;
 // - radar_plain_pass: the yardstick of the sweep, one plain pass over the whole display image
 //   (the picture copied into it with one nearest look-up, no blending).
 // Each measured call is bracketed by glFinish, so that its GL work is charged to it. Besides the
@@ -34,6 +39,7 @@
 
 #include "bay_scene.h"
 #include "bench_support.h"
+#include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "navigation/naval_radar.h"
 #include "platform/gfx/state_block.h"
@@ -52,12 +58,14 @@ struct event_time {
   double seconds[6] = {};
   double process[6] = {};  // processor seconds of the whole process
   int calls[6] = {};
+  double submit[6] = {};  // until the event returned, before the glFinish
 };
 event_time g_events;
 
 // Whether the radar's draw and update events run; a skipped draw still counts as drawn.
 struct event_switch {
   bool draw = true, update = true;
+  bool floor_only = false;  // one line in place of the PPI
 };
 event_switch g_switch;
 
@@ -72,7 +80,11 @@ void timed_radar_proc(gui_window* w, int event) {
   glFinish();
   const auto t0 = clock_type::now();
   const double c0 = bench::process_seconds();
-  radar_window_proc(w, event);
+  if (event == 4 && g_switch.floor_only)
+    g_draw_2d.draw_line(-0.5f, -0.5f, 0.5f, 0.5f, 0xFF00FF00);
+  else
+    radar_window_proc(w, event);
+  g_events.submit[event] += std::chrono::duration<double>(clock_type::now() - t0).count();
   glFinish();
   g_events.process[event] += bench::process_seconds() - c0;
   g_events.seconds[event] += std::chrono::duration<double>(clock_type::now() - t0).count();
@@ -168,7 +180,7 @@ void radar_display(benchmark::State& state) {
   radar_scene s(state);
   if (!s.open) return;
   const naval_radar& r = g_naval_radar_child;
-  double cpu = 0, redrawn_seconds = 0;
+  double cpu = 0, redrawn_seconds = 0, submit = 0;
   int redrawn = 0;
   for (auto _ : state) {
     g_events = {};
@@ -181,15 +193,24 @@ void radar_display(benchmark::State& state) {
       return;
     }
     cpu += g_events.process[4];
+    submit += g_events.submit[4];
     state.SetIterationTime(g_events.seconds[4]);
     if (r.screen_cache.draws != draws) ++redrawn, redrawn_seconds += g_events.seconds[4];
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["process_ms"] = benchmark::Counter(1000 * cpu / n);
+  state.counters["submit_ms"] = 1000 * submit / n;
   state.counters["vessels"] = static_cast<double>(g_scene_proxie.scene_vehicles().size());
   // The frames whose draw filled the screen's cache, their share and their mean.
   state.counters["redrawn_share"] = static_cast<double>(redrawn) / n;
   state.counters["redrawn_ms"] = redrawn ? 1000 * redrawn_seconds / redrawn : 0.0;
+}
+
+// The draw event's bracket with one line drawn in it.
+void radar_display_floor(benchmark::State& state) {
+  g_switch.floor_only = true;
+  radar_display(state);
+  g_switch = {};
 }
 
 // A second of 60 frames: the radar's update and draw events, per frame.
@@ -290,6 +311,7 @@ void radar_plain_pass(benchmark::State& state) {
 BENCHMARK(radar_picture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(radar_sweep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(radar_display)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(radar_display_floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(radar_frame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(radar_display_in_frame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
 BENCHMARK(radar_frame_in_frame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
