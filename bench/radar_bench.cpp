@@ -5,7 +5,9 @@
 // - radar_display: the PPI drawn on the window's draw event, the bay filled up to the scene's 23
 //   vessels round the own one, each with a long track, one acquired, OVER showing the tracks (one
 //   draw a frame, over a hundred frames: twenty left the mean too noisy); redrawn_share is the
-//   share of the frames that drew the screen's pass into its cache, redrawn_ms their mean;
+//   share of the draws that drew the screen's pass into its cache, redrawn_ms their mean (the
+//   update draws the pass of each new image, so that only a change of what else the pass shows
+//   falls to the draw);
 //   submit_ms the part of the bracket before the draw event returned (its own processor work and
 //   the renderer's on the calling thread), the rest being the wait for the rasteriser;
 // - radar_frame: the radar's own work in a second of 60 frames (its update with the picture and
@@ -59,6 +61,7 @@ struct event_time {
   double process[6] = {};  // processor seconds of the whole process
   int calls[6] = {};
   double submit[6] = {};  // until the event returned, before the glFinish
+  int cache_draws[6] = {};  // passes drawn into the screen's cache
 };
 event_time g_events;
 
@@ -80,6 +83,7 @@ void timed_radar_proc(gui_window* w, int event) {
   glFinish();
   const auto t0 = clock_type::now();
   const double c0 = bench::process_seconds();
+  const std::uint32_t cached = radar_of(w).screen_cache.draws;
   if (event == 4 && g_switch.floor_only)
     g_draw_2d.draw_line(-0.5f, -0.5f, 0.5f, 0.5f, 0xFF00FF00);
   else
@@ -89,6 +93,7 @@ void timed_radar_proc(gui_window* w, int event) {
   g_events.process[event] += bench::process_seconds() - c0;
   g_events.seconds[event] += std::chrono::duration<double>(clock_type::now() - t0).count();
   g_events.calls[event] += 1;
+  g_events.cache_draws[event] += static_cast<int>(radar_of(w).screen_cache.draws - cached);
 }
 
 // The scene filled up to its vehicle limit: vessels on rings round the own one, inside the 3 NM
@@ -179,13 +184,11 @@ void radar_sweep(benchmark::State& state) {
 void radar_display(benchmark::State& state) {
   radar_scene s(state);
   if (!s.open) return;
-  const naval_radar& r = g_naval_radar_child;
   double cpu = 0, redrawn_seconds = 0, submit = 0;
   int redrawn = 0;
   for (auto _ : state) {
     g_events = {};
     g_events.counting = true;
-    const std::uint32_t draws = r.screen_cache.draws;
     s.frame(17);
     g_events.counting = false;
     if (g_events.calls[4] == 0) {
@@ -195,7 +198,7 @@ void radar_display(benchmark::State& state) {
     cpu += g_events.process[4];
     submit += g_events.submit[4];
     state.SetIterationTime(g_events.seconds[4]);
-    if (r.screen_cache.draws != draws) ++redrawn, redrawn_seconds += g_events.seconds[4];
+    if (g_events.cache_draws[4] > 0) ++redrawn, redrawn_seconds += g_events.seconds[4];
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["process_ms"] = benchmark::Counter(1000 * cpu / n);

@@ -84,6 +84,9 @@ struct radar_screen_cache {
   std::weak_ptr<gfx::shader> programs[4];
   bool valid = false;       // the target holds the pass of `inputs`
   std::uint32_t draws = 0;  // passes drawn into the target
+  // The transforms the pass was last drawn under: the update draws the next image's pass with
+  // them before the window is drawn (naval_radar::refresh_screen_cache).
+  mat4 world, view, projection;
 };
 
 class naval_radar {
@@ -116,6 +119,10 @@ class naval_radar {
   // One step of the sweep into the display image: the older image faded and drifted, then the
   // next wedge of the picture looked up (u, v) picture units off its centre.
   void sweep_step(float u, float v);
+  // The screen's cache drawn again, as the window last drew it, when the image this frame shows
+  // is not the one it holds: off the window's picture, whose draws a switch of target would
+  // otherwise make the renderer finish in the middle of the frame (radar_display.cpp).
+  void refresh_screen_cache();
   // This instance's display image as the last sweep left it (null without targets).
   gfx::texture_ptr display_texture() const;
   // The image the PPI shows: the last sweep's, but in the frame whose update stepped the sweep

@@ -324,6 +324,93 @@ std::optional<pixel_map> overlay_pixels(const gfx::device& d, const mat4& m) {
   return p;
 }
 
+// Where the cache's target lies in the current target's pixels: the PPI's pixels and two more on
+// each side (on a multisampled window the pass also shades the pixels its edges cover in part).
+struct cache_place {
+  pixel_map map;
+  float x0, y0, wide, high;
+  std::uint32_t tw, th;
+};
+
+std::optional<cache_place> cache_place_of(const gfx::device& d, const mat4& m, const screen_pass& p) {
+  const std::optional<pixel_map> map = overlay_pixels(d, m);
+  if (!map) return {};
+  const float left = map->x(p.left), right = map->x(p.right), top = map->y(p.top), bottom = map->y(p.bottom);
+  if (!(right > left) || !(bottom > top)) return {};
+  cache_place c{*map, std::floor(left) - 2, std::floor(top) - 2, 0, 0, 0, 0};
+  c.wide = std::ceil(right) + 2 - c.x0;
+  c.high = std::ceil(bottom) + 2 - c.y0;
+  if (!(c.wide <= 4096 && c.high <= 4096)) return {};
+  c.tw = static_cast<std::uint32_t>(c.wide);
+  c.th = static_cast<std::uint32_t>(c.high);
+  return c;
+}
+
+radar_screen_cache::key cache_key_of(const screen_pass& p, const mat4& m, const viewport& vp, std::uint32_t image_serial) {
+  radar_screen_cache::key k;
+  const float pass[12] = {p.left, p.bottom, p.right, p.top, p.x1, p.y1, p.x2, p.y2, p.cx, p.cy, p.radius, p.angle};
+  std::copy(std::begin(pass), std::end(pass), k.pass);
+  std::copy(m.data(), m.data() + 16, k.transform);
+  const std::uint32_t place[4] = {vp.x, vp.y, vp.width, vp.height};
+  std::copy(std::begin(place), std::end(place), k.viewport);
+  k.colours[0] = p.image_colour;
+  k.colours[1] = p.scale ? p.scale_colour : 0;
+  k.colours[2] = p.tint;
+  k.image_serial = image_serial;
+  return k;
+}
+
+std::array<gfx::shader_ptr, 4> screen_programs() {
+  return {g_radar_screen_shader, g_radar_screen_image_shader, g_radar_screen_scale_shader, g_radar_screen_tint_shader};
+}
+
+// The pass of key k drawn into the cache's target (which is large enough) under the device's
+// current transforms and viewport vp, and recorded as what the target holds.
+bool draw_into_cache(radar_screen_cache& cache, gfx::device& d, const screen_pass& p, const cache_place& at,
+                     const viewport& vp, const radar_screen_cache::key& k) {
+  cache.valid = false;
+  gfx::surface_ptr surface;
+  if (cache.target->surface_level(0, surface) != gfx::ok) return false;
+  const gfx::state_block states(d);
+  d.set_render_target(0, surface);
+  d.set_depth_stencil_surface(nullptr);
+  d.set_viewport({0, 0, at.tw, at.th, vp.min_z, vp.max_z});
+  d.clear(gfx::clear_target, 0x00000000, 1, 0);
+  // The window's clip units to the target's: the same pixels, moved to the target's corner.
+  const float a = static_cast<float>(vp.width) / at.wide, c = static_cast<float>(vp.height) / at.high;
+  const float b = a + 2 * (static_cast<float>(vp.x) - at.x0) / at.wide - 1;
+  const float e = 1 - c - 2 * (static_cast<float>(vp.y) - at.y0) / at.high;
+  mat4 to_target = mat4::identity();
+  to_target[0][0] = a;
+  to_target[1][1] = c;
+  to_target[3][0] = b;
+  to_target[3][1] = e;
+  d.set_transform(gfx::ts::projection, d.transform(gfx::ts::projection) * to_target);
+  d.set_render_state(gfx::rs::clip_plane_enable, 0);
+  d.set_render_state(gfx::rs::scissor_test_enable, 0);
+  d.set_render_state(gfx::rs::zenable, 0);
+  // A pixel and a half beyond the PPI's edges (within the margin), the look-ups carried on.
+  screen_pass wider = p;
+  wider.left -= 1.5f / at.map.sx;
+  wider.right += 1.5f / at.map.sx;
+  wider.top -= 1.5f / at.map.sy;
+  wider.bottom += 1.5f / at.map.sy;
+  const bool drawn = draw_screen(wider);
+  states.apply(d);
+  if (!drawn) return false;
+  cache.inputs = k;
+  cache.image = p.image;
+  cache.scale = p.scale;
+  const std::array<gfx::shader_ptr, 4> programs = screen_programs();
+  for (int i = 0; i < 4; ++i) cache.programs[i] = programs[static_cast<std::size_t>(i)];
+  cache.world = d.transform(gfx::ts::world);
+  cache.view = d.transform(gfx::ts::view);
+  cache.projection = d.transform(gfx::ts::projection);
+  cache.valid = true;
+  ++cache.draws;
+  return true;
+}
+
 // The screen's pass through the cache: drawn into the cache's target (pixel for pixel as it would
 // fall in the window) when what it shows changed, then the target laid over the PPI with one quad
 // (premultiplied, as the pass blends). made_with is the instance's picture target, image_serial
@@ -334,16 +421,11 @@ bool draw_screen_cached(radar_screen_cache& cache, const screen_pass& p, const g
   if (!dev || !g_radar_screen_shader || !p.image || !made_with) return false;
   gfx::device& d = *dev;
   const mat4 m = d.transform(gfx::ts::world) * d.transform(gfx::ts::view) * d.transform(gfx::ts::projection);
-  const std::optional<pixel_map> map = overlay_pixels(d, m);
-  if (!map) return false;
-  // The PPI's pixels and two more on each side: on a multisampled window the pass also shades
-  // the pixels its edges cover in part.
-  const float left = map->x(p.left), right = map->x(p.right), top = map->y(p.top), bottom = map->y(p.bottom);
-  if (!(right > left) || !(bottom > top)) return false;
-  const float x0 = std::floor(left) - 2, y0 = std::floor(top) - 2;
-  const float wide = std::ceil(right) + 2 - x0, high = std::ceil(bottom) + 2 - y0;
-  if (!(wide <= 4096 && high <= 4096)) return false;
-  const auto tw = static_cast<std::uint32_t>(wide), th = static_cast<std::uint32_t>(high);
+  const std::optional<cache_place> at = cache_place_of(d, m, p);
+  if (!at) return false;
+  const pixel_map* map = &at->map;
+  const float x0 = at->x0, y0 = at->y0;
+  const std::uint32_t tw = at->tw, th = at->th;
   // A target that is large enough serves (a window dragged by part of a pixel needs no new one).
   if (!cache.target || cache.made_with.lock() != made_with || static_cast<std::uint32_t>(cache.target->width()) < tw ||
       static_cast<std::uint32_t>(cache.target->height()) < th) {
@@ -358,60 +440,12 @@ bool draw_screen_cached(radar_screen_cache& cache, const screen_pass& p, const g
   }
 
   const viewport vp = d.get_viewport();
-  radar_screen_cache::key k;
-  const float pass[12] = {p.left, p.bottom, p.right, p.top, p.x1, p.y1, p.x2, p.y2, p.cx, p.cy, p.radius, p.angle};
-  std::copy(std::begin(pass), std::end(pass), k.pass);
-  std::copy(m.data(), m.data() + 16, k.transform);
-  const std::uint32_t place[4] = {vp.x, vp.y, vp.width, vp.height};
-  std::copy(std::begin(place), std::end(place), k.viewport);
-  k.colours[0] = p.image_colour;
-  k.colours[1] = p.scale ? p.scale_colour : 0;
-  k.colours[2] = p.tint;
-  k.image_serial = image_serial;
-  const gfx::shader_ptr programs[4] = {g_radar_screen_shader, g_radar_screen_image_shader, g_radar_screen_scale_shader,
-                                       g_radar_screen_tint_shader};
+  const radar_screen_cache::key k = cache_key_of(p, m, vp, image_serial);
+  const std::array<gfx::shader_ptr, 4> programs = screen_programs();
   bool same = cache.valid && std::memcmp(&k, &cache.inputs, sizeof k) == 0 && cache.image.lock() == p.image &&
               cache.scale.lock() == p.scale;
-  for (int i = 0; i < 4 && same; ++i) same = cache.programs[i].lock() == programs[i];
-
-  if (!same) {
-    cache.valid = false;
-    gfx::surface_ptr surface;
-    if (cache.target->surface_level(0, surface) != gfx::ok) return false;
-    const gfx::state_block states(d);
-    d.set_render_target(0, surface);
-    d.set_depth_stencil_surface(nullptr);
-    d.set_viewport({0, 0, tw, th, vp.min_z, vp.max_z});
-    d.clear(gfx::clear_target, 0x00000000, 1, 0);
-    // The window's clip units to the target's: the same pixels, moved to the target's corner.
-    const float a = static_cast<float>(vp.width) / wide, c = static_cast<float>(vp.height) / high;
-    const float b = a + 2 * (static_cast<float>(vp.x) - x0) / wide - 1;
-    const float e = 1 - c - 2 * (static_cast<float>(vp.y) - y0) / high;
-    mat4 to_target = mat4::identity();
-    to_target[0][0] = a;
-    to_target[1][1] = c;
-    to_target[3][0] = b;
-    to_target[3][1] = e;
-    d.set_transform(gfx::ts::projection, d.transform(gfx::ts::projection) * to_target);
-    d.set_render_state(gfx::rs::clip_plane_enable, 0);
-    d.set_render_state(gfx::rs::scissor_test_enable, 0);
-    d.set_render_state(gfx::rs::zenable, 0);
-    // A pixel and a half beyond the PPI's edges (within the margin), the look-ups carried on.
-    screen_pass wider = p;
-    wider.left -= 1.5f / map->sx;
-    wider.right += 1.5f / map->sx;
-    wider.top -= 1.5f / map->sy;
-    wider.bottom += 1.5f / map->sy;
-    const bool drawn = draw_screen(wider);
-    states.apply(d);
-    if (!drawn) return false;
-    cache.inputs = k;
-    cache.image = p.image;
-    cache.scale = p.scale;
-    for (int i = 0; i < 4; ++i) cache.programs[i] = programs[i];
-    cache.valid = true;
-    ++cache.draws;
-  }
+  for (int i = 0; i < 4 && same; ++i) same = cache.programs[i].lock() == programs[static_cast<std::size_t>(i)];
+  if (!same && !draw_into_cache(cache, d, p, *at, vp, k)) return false;
 
   // The target over the PPI: each pixel's centre on its texel's centre, the nearest texel. A
   // pixel's centre is at its whole coordinates (the device keeps Direct3D's rule), a texel's
@@ -456,6 +490,53 @@ bool draw_screen_cached(radar_screen_cache& cache, const screen_pass& p, const g
 }
 
 }  // namespace
+
+void naval_radar::refresh_screen_cache() {
+  radar_screen_cache& cache = screen_cache;
+  gfx::device* dev = g_app.device.get();
+  if (!cache_screen || !cache.valid || !cache.target || !dev || !g_radar_screen_shader) return;
+  // A target of an older device (reset since) is left to the draw to make again.
+  const gfx::texture_ptr& picture =
+      g_scene_proxie.render_targets[static_cast<std::size_t>(instrument_target::radar_picture + std::clamp(instance, 0, 1))]
+          .texture;
+  if (!picture || cache.made_with.lock() != picture) return;
+  const int shown_half = swept_this_frame ? 1 - display_half : display_half;
+  const gfx::texture_ptr image = shown_texture();
+  if (!image || (cache.inputs.image_serial == image_serials[shown_half] && cache.image.lock() == image)) return;
+  // The pass as the window last drew it, with the image this frame shows: when nothing else
+  // changed before the draw, the draw finds it in the cache.
+  const radar_screen_cache::key& last = cache.inputs;
+  const float* q = last.pass;
+  const gfx::texture_ptr scale = cache.scale.lock();
+  const screen_pass p{q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], image, last.colours[0], image_reach(), q[8], q[9],
+                      q[10], q[11], scale, scale ? last.colours[1] : scale_colour, last.colours[2]};
+  gfx::device& d = *dev;
+  const gfx::state_block states(d);
+  // The states the windows are drawn with.
+  d.set_transform(gfx::ts::world, cache.world);
+  d.set_transform(gfx::ts::view, cache.view);
+  d.set_transform(gfx::ts::projection, cache.projection);
+  const viewport vp{last.viewport[0], last.viewport[1], last.viewport[2], last.viewport[3], 0, 1};
+  d.set_viewport(vp);
+  for (auto [state, value] : {std::pair{gfx::rs::fill_mode, gfx::fill::solid}, {gfx::rs::cull_mode, gfx::cull::none},
+                              {gfx::rs::zenable, 0u}, {gfx::rs::lighting, 0u}, {gfx::rs::fog_enable, 0u},
+                              {gfx::rs::stencil_enable, 0u}, {gfx::rs::multisample_antialias, 0u}})
+    d.set_render_state(state, value);
+  d.set_vertex_shader(nullptr);
+  const mat4 m = cache.world * cache.view * cache.projection;
+  const std::optional<cache_place> at = cache_place_of(d, m, p);
+  const bool fits = at && static_cast<std::uint32_t>(cache.target->width()) >= at->tw &&
+                    static_cast<std::uint32_t>(cache.target->height()) >= at->th;
+  if (fits) {
+    const bool own_scene = !d.in_scene();
+    if (!own_scene || d.begin_scene() == gfx::ok) {
+      if (!draw_into_cache(cache, d, p, *at, vp, cache_key_of(p, m, vp, image_serials[shown_half])))
+        cache.valid = false;
+      if (own_scene) d.end_scene();
+    }
+  }
+  states.apply(d);
+}
 
 vec3 naval_radar::target_position(int k) const {
   const vehicle* v = vehicle_at(k);

@@ -231,6 +231,7 @@ void naval_radar::update() {
     next_sweep_ms = now + sweep_interval_ms;
     swept_this_frame = true;
   }
+  refresh_screen_cache();
   drawn = false;
 }
 

@@ -18,6 +18,7 @@
 #include "gui/gui.h"
 #include "navigation/nav_scene.h"
 #include "navigation/naval_radar.h"
+#include "platform/gfx/state_block.h"
 #include "platform/resources.h"
 #include "support/gl_fixture.h"
 #include "support/radar_gl.h"
@@ -345,6 +346,50 @@ TEST_F(RadarScreenGl, TheCachedScreenIsDrawnAgainExactlyWhenWhatItShowsChanges) 
     draw_window_alone(w);
     EXPECT_EQ(r.screen_cache.draws, before + (c.drawn_again ? 1u : 0u)) << c.name << ", the frame after";
   }
+}
+
+// The running radar draws the pass of each new image into the cache at its update, where the
+// window's picture holds nothing a switch of target would have to finish; the window's draw then
+// only lays the cache over the PPI, and shows what a pass drawn at the draw would show.
+TEST_F(RadarScreenGl, TheUpdateDrawsEachNewImagesScreenForTheDrawToTake) {
+  gui_window* w = nullptr;
+  naval_radar* opened = open_radar_on_white(w);
+  ASSERT_NE(opened, nullptr);
+  naval_radar& r = *opened;
+  r.clear_request = true;
+  r.sweep_angle = 1.2f;
+  for (int i = 0; i < 4; ++i) r.sweep_step(0, 0);
+  r.tint_color = 0x3F3F7FFF;
+  r.mode = radar_head_up;  // the scale stays, the marks turn with the heading
+  draw_window_alone(w);
+  scene_proxie& world = g_scene_proxie;
+  r.next_sweep_ms = world.now_ms;
+  r.next_picture_ms = world.now_ms + 1'000'000;  // the white picture stays
+  int refreshed = 0;
+  for (int frame = 0; frame < 12; ++frame) {
+    world.now_ms += 20;  // a sweep step every third frame or so
+    const std::uint32_t before = r.screen_cache.draws;
+    // The update comes where the scene's states are on, not the windows'.
+    gfx::device& d = *g_app.device;
+    for (auto [state, value] : {std::pair{gfx::rs::cull_mode, gfx::cull::ccw}, {gfx::rs::zenable, 1u},
+                                {gfx::rs::lighting, 1u}, {gfx::rs::fog_enable, 1u}})
+      d.set_render_state(state, value);
+    const gfx::state_block scene_states(d);
+    r.update();
+    EXPECT_TRUE(scene_states.differences(gfx::state_block(d)).empty()) << "frame " << frame << ": the states left";
+    set_overlay_test_states(d, W, H);
+    const std::uint32_t updated = r.screen_cache.draws;
+    refreshed += updated != before;
+    const std::vector<std::uint32_t> taken = draw_window_alone(w);
+    EXPECT_EQ(r.screen_cache.draws, updated) << "frame " << frame << ": the draw found its pass in the cache";
+    if (updated == before) continue;
+    // The same frame with the pass drawn at the draw instead.
+    r.screen_cache.valid = false;
+    const std::vector<std::uint32_t> drawn_here = draw_window_alone(w);
+    EXPECT_EQ(r.screen_cache.draws, updated + 1);
+    EXPECT_TRUE(taken == drawn_here) << "frame " << frame << ": the pass drawn at the update shows as drawn at the draw";
+  }
+  EXPECT_GE(refreshed, 4) << "each new image drawn into the cache at an update";
 }
 
 }  // namespace radar_screen_render_test
