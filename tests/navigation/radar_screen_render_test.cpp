@@ -108,6 +108,16 @@ class RadarScreenGl : public gl_app_test<W, H> {
     return &radar_of(w);
   }
 
+  // The same with fading wedges swept from the north-east, a step each (eight: a quarter turn).
+  naval_radar* open_radar_with_wedges(gui_window*& w, int steps) {
+    naval_radar* r = open_radar_on_white(w);
+    if (!r) return nullptr;
+    r->clear_request = true;
+    r->sweep_angle = 1.2f;
+    for (int i = 0; i < steps; ++i) r->sweep_step(0, 0);
+    return r;
+  }
+
   // The screen's pass kept in the cache's target and laid over the PPI looks as the pass drawn
   // in the window: within a level of rounding everywhere (the target holds the pass
   // premultiplied in eight bits), also with the own point off the centre, without the tint and
@@ -115,12 +125,9 @@ class RadarScreenGl : public gl_app_test<W, H> {
   // made before).
   void expect_cached_screen_as_drawn_in_the_window() {
     gui_window* w = nullptr;
-    naval_radar* opened = open_radar_on_white(w);
+    naval_radar* opened = open_radar_with_wedges(w, 8);
     ASSERT_NE(opened, nullptr);
     naval_radar& r = *opened;
-    r.clear_request = true;
-    r.sweep_angle = 1.2f;
-    for (int i = 0; i < 8; ++i) r.sweep_step(0, 0);
     r.rings_on = r.ebl_on = true;
     const float x = w->local[3][0], y = w->local[3][1], sx = w->local[0][0], sy = w->local[1][1];
     const struct {
@@ -177,14 +184,11 @@ class RadarScreenGl : public gl_app_test<W, H> {
 
 TEST_F(RadarScreenGl, TheScreenInOnePassLooksAsItsThreePasses) {
   gui_window* w = nullptr;
-  naval_radar* opened = open_radar_on_white(w);
+  naval_radar* opened = open_radar_with_wedges(w, 8);
   ASSERT_NE(opened, nullptr);
   naval_radar& r = *opened;
   ASSERT_EQ(&r, &g_naval_radar_child);
-  // A quarter turn of fading wedges from the north-east, the scale turned by 40 degrees.
-  r.clear_request = true;
-  r.sweep_angle = 1.2f;
-  for (int i = 0; i < 8; ++i) r.sweep_step(0, 0);
+  // The scale turned by 40 degrees.
   r.scale_rotation = 0.7f;
   r.rings_on = r.ebl_on = true;
 
@@ -353,12 +357,9 @@ TEST_F(RadarScreenGl, TheCachedScreenIsDrawnAgainExactlyWhenWhatItShowsChanges) 
 // only lays the cache over the PPI, and shows what a pass drawn at the draw would show.
 TEST_F(RadarScreenGl, TheUpdateDrawsEachNewImagesScreenForTheDrawToTake) {
   gui_window* w = nullptr;
-  naval_radar* opened = open_radar_on_white(w);
+  naval_radar* opened = open_radar_with_wedges(w, 4);
   ASSERT_NE(opened, nullptr);
   naval_radar& r = *opened;
-  r.clear_request = true;
-  r.sweep_angle = 1.2f;
-  for (int i = 0; i < 4; ++i) r.sweep_step(0, 0);
   r.tint_color = 0x3F3F7FFF;
   r.mode = radar_head_up;  // the scale stays, the marks turn with the heading
   draw_window_alone(w);
