@@ -27,6 +27,15 @@ namespace {
 constexpr float nm = 1852;
 constexpr float two_pi = 6.2831853f;
 
+// Passes drawn into the radar's screen cache by its window's draws, counted round the window's
+// own procedure.
+std::uint32_t g_cache_draws_in_draws = 0;
+void counting_radar_proc(gui_window* w, int event) {
+  const std::uint32_t before = radar_of(w).screen_cache.draws;
+  radar_window_proc(w, event);
+  if (event == gui_event::custom_draw) g_cache_draws_in_draws += radar_of(w).screen_cache.draws - before;
+}
+
 // A point of land to look for, metres east and north of the launch.
 struct land_point {
   float dx, dz;
@@ -134,7 +143,19 @@ TEST_F(RadarInTheProgram, TheRKeyOpensTheRadarAndTheIslandEchoesAtItsBearingAndR
   EXPECT_FLOAT_EQ(r.range_nm, radar_ranges[index].range_nm);
 
   // Two seconds of the clock: the pictures of the new range and more than a turn of the sweep.
-  for (int i = 0; i < 40; ++i) draw();
+  // Each new image's pass goes into the screen's cache at the radar's update, and the window's
+  // draws find it there (a switch of target there would finish the frame's draws halfway).
+  draw();
+  w->callback = counting_radar_proc;
+  g_cache_draws_in_draws = 0;
+  const std::uint32_t cache_draws = r.screen_cache.draws, images = r.image_serials[0] + r.image_serials[1];
+  for (int i = 0; i < 39; ++i) draw();
+  w->callback = radar_window_proc;
+  const std::uint32_t new_images = r.image_serials[0] + r.image_serials[1] - images;
+  EXPECT_GE(new_images, 15u);
+  // The last step's image shows from the next frame on.
+  EXPECT_GE(r.screen_cache.draws - cache_draws, new_images - 1) << "a pass for each new image";
+  EXPECT_EQ(g_cache_draws_in_draws, 0u);
   ASSERT_TRUE(sweep_over(r, *land));
   const vec3 now = launch->mass_frame->get_position();
   expect_echo(r, {land->dx + at.x - now.x, land->dz + at.z - now.z});
