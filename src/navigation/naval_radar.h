@@ -123,8 +123,12 @@ class naval_radar {
   // is not the one it holds: off the window's picture, whose draws a switch of target would
   // otherwise make the renderer finish in the middle of the frame (radar_display.cpp).
   void refresh_screen_cache();
+  // This instance's picture target (the world's render target of its instance).
+  const gfx::texture_ptr& picture_texture() const;
   // This instance's display image as the last sweep left it (null without targets).
   gfx::texture_ptr display_texture() const;
+  // Which of the two display images this frame shows (display_half's numbering; shown_texture).
+  int shown_half() const { return swept_this_frame ? 1 - display_half : display_half; }
   // The image the PPI shows: the last sweep's, but in the frame whose update stepped the sweep
   // the one before it (the renderer may still be drawing the new one, and a look at it would
   // wait for that).

@@ -496,13 +496,11 @@ void naval_radar::refresh_screen_cache() {
   gfx::device* dev = g_app.device.get();
   if (!cache_screen || !cache.valid || !cache.target || !dev || !g_radar_screen_shader) return;
   // A target of an older device (reset since) is left to the draw to make again.
-  const gfx::texture_ptr& picture =
-      g_scene_proxie.render_targets[static_cast<std::size_t>(instrument_target::radar_picture + std::clamp(instance, 0, 1))]
-          .texture;
+  const gfx::texture_ptr& picture = picture_texture();
   if (!picture || cache.made_with.lock() != picture) return;
-  const int shown_half = swept_this_frame ? 1 - display_half : display_half;
+  const std::uint32_t serial = image_serials[shown_half()];
   const gfx::texture_ptr image = shown_texture();
-  if (!image || (cache.inputs.image_serial == image_serials[shown_half] && cache.image.lock() == image)) return;
+  if (!image || (cache.inputs.image_serial == serial && cache.image.lock() == image)) return;
   // The pass as the window last drew it, with the image this frame shows: when nothing else
   // changed before the draw, the draw finds it in the cache.
   const radar_screen_cache::key& last = cache.inputs;
@@ -529,9 +527,9 @@ void naval_radar::refresh_screen_cache() {
                     static_cast<std::uint32_t>(cache.target->height()) >= at->th;
   if (fits) {
     const bool own_scene = !d.in_scene();
+    // A failed pass leaves the cache marked invalid, for the draw to make again.
     if (!own_scene || d.begin_scene() == gfx::ok) {
-      if (!draw_into_cache(cache, d, p, *at, vp, cache_key_of(p, m, vp, image_serials[shown_half])))
-        cache.valid = false;
+      draw_into_cache(cache, d, p, *at, vp, cache_key_of(p, m, vp, serial));
       if (own_scene) d.end_scene();
     }
   }
@@ -633,10 +631,8 @@ void naval_radar::draw_display(draw_2d& d, float s) {
                            w.global_textures[texture_slot::radar_screen],
                            scale_colour,
                            tint_color};
-  const int shown_half = swept_this_frame ? 1 - display_half : display_half;
-  const gfx::texture_ptr& picture =
-      w.render_targets[static_cast<std::size_t>(instrument_target::radar_picture + std::clamp(instance, 0, 1))].texture;
-  bool one_pass = cache_screen && draw_screen_cached(screen_cache, screen, picture, image_serials[shown_half]);
+  bool one_pass =
+      cache_screen && draw_screen_cached(screen_cache, screen, picture_texture(), image_serials[shown_half()]);
   if (!one_pass) {
     screen_cache.valid = false;
     one_pass = draw_screen(screen);

@@ -110,11 +110,15 @@ bool naval_radar::due(std::int32_t now, std::int32_t next, std::int32_t interval
   return d > 0 || d < -static_cast<std::int64_t>(interval);
 }
 
+const gfx::texture_ptr& naval_radar::picture_texture() const {
+  return g_scene_proxie
+      .render_targets[static_cast<std::size_t>(instrument_target::radar_picture + std::clamp(instance, 0, 1))]
+      .texture;
+}
+
 gfx::texture_ptr naval_radar::display_texture() const { return display_image(display_half, instance); }
 
-gfx::texture_ptr naval_radar::shown_texture() const {
-  return display_image(swept_this_frame ? 1 - display_half : display_half, instance);
-}
+gfx::texture_ptr naval_radar::shown_texture() const { return display_image(shown_half(), instance); }
 
 float naval_radar::image_reach() const {
   const gfx::texture_ptr image = shown_texture();
@@ -238,8 +242,7 @@ void naval_radar::update() {
 void naval_radar::render_picture(float x, float z, float h) {
   scene_proxie& w = g_scene_proxie;
   gfx::device* dev = g_app.device.get();
-  const gfx::texture_ptr& target =
-      w.render_targets[static_cast<std::size_t>(instrument_target::radar_picture + std::clamp(instance, 0, 1))].texture;
+  const gfx::texture_ptr& target = picture_texture();
   const gfx::surface_ptr surface = level_zero(target);
   if (!dev || !surface || !w.instrument_rts || !(h > 0)) return;
   gfx::device& d = *dev;
@@ -313,8 +316,7 @@ void naval_radar::sweep_step(float u, float v) {
   display_half = 1 - display_half;
   const gfx::texture_ptr next = display_texture();
   display_half = 1 - display_half;
-  const gfx::texture_ptr& picture =
-      w.render_targets[static_cast<std::size_t>(instrument_target::radar_picture + std::clamp(instance, 0, 1))].texture;
+  const gfx::texture_ptr& picture = picture_texture();
   const gfx::surface_ptr surface = level_zero(next);
   if (!dev || !older || !surface || !w.instrument_rts) return;
   gfx::device& d = *dev;
