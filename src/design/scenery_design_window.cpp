@@ -291,9 +291,8 @@ void answered(gui_window& w) {
   const draw_2d& m = g_draw_2d;
   if (m.msgbox_result != 1) return;
   if (m.msgbox_tag == option_select) {
-    std::string name = m.msgbox_reply;
-    name = name.substr(0, name.find('.'));
-    if (take_name(w, name)) load_header(w);
+    // The folder the chosen line stands for, dots and all.
+    if (take_name(w, m.msgbox_file.empty() ? std::string(m.msgbox_reply) : m.msgbox_file)) load_header(w);
   } else if (m.msgbox_tag == option_create) {
     std::string name = m.msgbox_reply;
     for (std::size_t i = 0; i < name.size() && i < 128; ++i)
