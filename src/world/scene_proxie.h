@@ -60,9 +60,10 @@ struct weather_values {
   float time_of_day = 0;     // hours: when the start was taken, or when the target is reached
   float cloud_base = 1000;   // m
   float fog_alt = 1000;      // m
+  float far_distance = 150000;   // m: drawn with a forecast (0..150000), kept in its place, read by nothing
   float cloud_thickness = 1000;  // m
   float weather_class = 0;   // 0.5 clear .. 8.5 snow
-  static constexpr int count = 10;
+  static constexpr int count = 11;
   float& operator[](int i) { return (&wind_direction)[i]; }
   float operator[](int i) const { return (&wind_direction)[i]; }
 };

@@ -33,7 +33,7 @@ TEST_F(Weather, RandomWeatherDrawsInItsOrderFromTheTick) {
   const float cover = draw(r);
   const float base = 2000.0f * draw(r);
   const float fog = 2000.0f * draw(r);
-  draw(r);  // the far distance
+  const float far = 150000.0f * draw(r);
   const float first = draw(r);
   const float thickness = 5000.0f * (first < 0.2f ? 0.2f : draw(r));
   const float a = draw(r);
@@ -47,6 +47,7 @@ TEST_F(Weather, RandomWeatherDrawsInItsOrderFromTheTick) {
   EXPECT_FLOAT_EQ(t.cloud_cover, cover);
   EXPECT_FLOAT_EQ(t.cloud_base, base);
   EXPECT_FLOAT_EQ(t.fog_alt, fog);
+  EXPECT_FLOAT_EQ(t.far_distance, far);
   EXPECT_FLOAT_EQ(t.cloud_thickness, thickness);
   EXPECT_FLOAT_EQ(t.weather_class, k);
   EXPECT_FLOAT_EQ(t.time_of_day, 2.5f);  // six hours ahead, past midnight
