@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
@@ -314,6 +315,37 @@ TEST_F(WeatherWindows, SpinBoxesTakeWholeNumbersOnly) {
   EXPECT_EQ(world.daylight_saving, -12);
 }
 
+TEST_F(WeatherWindows, TheHourOffsetKeepsTheTimeWithinTheDayAndMovesTheDate) {
+  scene_proxie& world = g_scene_proxie;
+  const struct {
+    float time_of_day;
+    int day_of_year, year_index, offset_before;
+    const char* typed;
+    float time_after;
+    const char *date, *time;
+  } cases[] = {
+      {1.5f, 74, 5, 1, "-12", 12.5f, "Date = 14 / 03 / 2010", "Time of Day 12:30"},
+      {23, 365, 5, 0, "14", 13, "Date = 01 / 01 / 2011", "Time of Day 13:00"},
+      {0.5f, 1, 5, 0, "-1", 23.5f, "Date = 31 / 12 / 2009", "Time of Day 23:30"},
+      {10, 74, 5, 1, "3", 12, "Date = 15 / 03 / 2010", "Time of Day 12:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    world.date_value = encode_date_value(c.day_of_year, c.year_index);
+    world.daylight_saving = c.offset_before;
+    world.time_of_day = c.time_of_day;
+    gui_window* w = open(weather_and_time_window_proc);
+    record_messages(true);
+    type_into(slot_window(w, weather_slots::hour), c.typed);
+    EXPECT_EQ(world.daylight_saving, std::atoi(c.typed));
+    EXPECT_FLOAT_EQ(world.time_of_day, c.time_after);
+    EXPECT_STREQ(caption(w, ws_date), c.date);
+    EXPECT_STREQ(caption(w, ws_time), c.time);
+    EXPECT_GE(weather_messages(), 1);
+    sent.clear();
+  }
+}
+
 TEST_F(WeatherWindows, SetTimeToNowWrapsIntoTheDayAtTheCameraZone) {
   scene_proxie& world = g_scene_proxie;
   struct now_case {
@@ -557,11 +589,32 @@ TEST_F(WeatherWindows, GenerateDrawsAForecastSixHoursAhead) {
   world.now_ms = 4242;
   gui_window* f = open(forecast_weather_window_proc);
   click_text(f, "Generate Forecast");
+  // Every draw in its place: the generator seeded with the tick, then one value after another.
   random15 r(4242);
-  const float direction = 3.14159265f * (1.0f - 2.0f * static_cast<float>(r.next()) / 32767.0f);
-  const float speed = 20.0f * static_cast<float>(r.next()) / 32767.0f;
-  EXPECT_FLOAT_EQ(world.weather_target.wind_direction, direction);
-  EXPECT_FLOAT_EQ(world.weather_target.wind_speed, speed);
+  auto draw = [&r] { return static_cast<float>(r.next()) / 32767.0f; };
+  const float direction = 3.14159265f * (1.0f - 2.0f * draw());
+  const float speed = 20.0f * draw();
+  const float visibility = 25000.0f * draw();
+  const float cover = draw();
+  const float base = 2000.0f * draw();
+  const float fog = 2000.0f * draw();
+  const float far = 150000.0f * draw();
+  const float first = draw();
+  const float thickness = 5000.0f * (first < 0.2f ? 0.2f : draw());
+  const float a = draw();
+  const float code = 10.0f * a * draw();
+  const weather_values& t = world.weather_target;
+  EXPECT_FLOAT_EQ(t.wind_direction, direction);
+  EXPECT_FLOAT_EQ(t.wind_speed, speed);
+  EXPECT_FLOAT_EQ(t.wave_height, 0.01f * speed * speed);
+  EXPECT_FLOAT_EQ(t.visibility, visibility);
+  EXPECT_FLOAT_EQ(t.cloud_cover, cover);
+  EXPECT_FLOAT_EQ(t.cloud_base, base);
+  EXPECT_FLOAT_EQ(t.fog_alt, fog);
+  EXPECT_FLOAT_EQ(t.far_distance, far);
+  EXPECT_FLOAT_EQ(t.cloud_thickness, thickness);
+  EXPECT_FLOAT_EQ(t.weather_class, code);
+  EXPECT_EQ(rand15(), r.next());  // no draw more, none fewer
   EXPECT_FLOAT_EQ(world.weather_target.time_of_day, 3);
   EXPECT_STREQ(caption(f, ws_forecast_time), "Time of Day 03:00");
   EXPECT_EQ(caption(f, ws_wind_speed), slider_caption(weather_map(ws_wind_speed), speed));
