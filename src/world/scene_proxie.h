@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
@@ -501,6 +502,8 @@ class scene_proxie : public graph_world {
   // files of an indexed folder. The vehicle import converts a folder without vehicle.cfg and
   // indexes it; true when it was added.
   std::function<void(std::string_view folder, bool convert)> import_older_scenery;
+  // Folders under "scenery" with neither a tile nor an older description, already logged.
+  std::vector<std::string> sceneries_left_alone;
   std::function<bool(std::string_view folder)> import_older_vehicle;
 
   // Releases the device objects, resets the device for the new presentation parameters and

@@ -75,6 +75,16 @@ void scene_proxie::index_sceneries() {
     const std::string folder = "scenery\\" + e.name;
     std::string bin = folder + "\\*.bin", header = folder + "\\*.hdr";
     if (!g_file_util.file_exists(bin) || !g_file_util.file_exists(header)) {
+      // Only a folder with an older description is an older scenery; any other is left alone,
+      // with one line a run rather than one a re-index.
+      if (std::string description = folder + "\\scenery.ini"; !g_file_util.file_exists(description, ".cfg")) {
+        if (std::find(sceneries_left_alone.begin(), sceneries_left_alone.end(), e.name) == sceneries_left_alone.end()) {
+          sceneries_left_alone.push_back(e.name);
+          g_app.log_message("Scenery [%s] has no elevation data and no scenery.cfg or scenery.ini: left alone",
+                            e.name.c_str());
+        }
+        continue;
+      }
       // An older scenery: indexed by its import when that converts it.
       if (import_older_scenery)
         import_older_scenery(e.name, true);
