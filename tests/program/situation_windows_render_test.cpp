@@ -59,6 +59,11 @@ TEST_F(SituationWindowsProgram, KestrelBayStartsAboardThenSaveAndLoadGoThroughTh
   const gui_window* list = select->find_child(style_list);
   ASSERT_NE(list, nullptr);
   EXPECT_STREQ(list->selected_list_text(), "Kestrel Bay");
+  // Before the bay was ever started, its map shows the island with the airstrip and the lights.
+  const scenery_map_lists& map = scenery_select_map_lists();
+  EXPECT_TRUE(map.map_image);
+  EXPECT_EQ(map.runway_count, 1);
+  EXPECT_EQ(map.beacon_count, 9);
   click_button(select, "Start");
   step(1);
   ASSERT_EQ(g_gui.callback, menu_bar_window_proc);
