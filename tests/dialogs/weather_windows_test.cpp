@@ -28,6 +28,7 @@
 #include "net/net_session.h"
 #include "platform/byte_order.h"
 #include "platform/random.h"
+#include "support/forecast_draws.h"
 #include "scene/scene.h"
 #include "support/loopback_server.h"
 #include "support/sky_fixture.h"
@@ -590,31 +591,10 @@ TEST_F(WeatherWindows, GenerateDrawsAForecastSixHoursAhead) {
   gui_window* f = open(forecast_weather_window_proc);
   click_text(f, "Generate Forecast");
   // Every draw in its place: the generator seeded with the tick, then one value after another.
-  random15 r(4242);
-  auto draw = [&r] { return static_cast<float>(r.next()) / 32767.0f; };
-  const float direction = 3.14159265f * (1.0f - 2.0f * draw());
-  const float speed = 20.0f * draw();
-  const float visibility = 25000.0f * draw();
-  const float cover = draw();
-  const float base = 2000.0f * draw();
-  const float fog = 2000.0f * draw();
-  const float far = 150000.0f * draw();
-  const float first = draw();
-  const float thickness = 5000.0f * (first < 0.2f ? 0.2f : draw());
-  const float a = draw();
-  const float code = 10.0f * a * draw();
-  const weather_values& t = world.weather_target;
-  EXPECT_FLOAT_EQ(t.wind_direction, direction);
-  EXPECT_FLOAT_EQ(t.wind_speed, speed);
-  EXPECT_FLOAT_EQ(t.wave_height, 0.01f * speed * speed);
-  EXPECT_FLOAT_EQ(t.visibility, visibility);
-  EXPECT_FLOAT_EQ(t.cloud_cover, cover);
-  EXPECT_FLOAT_EQ(t.cloud_base, base);
-  EXPECT_FLOAT_EQ(t.fog_alt, fog);
-  EXPECT_FLOAT_EQ(t.far_distance, far);
-  EXPECT_FLOAT_EQ(t.cloud_thickness, thickness);
-  EXPECT_FLOAT_EQ(t.weather_class, code);
-  EXPECT_EQ(rand15(), r.next());  // no draw more, none fewer
+  forecast_draws want = draw_forecast(4242, 21);
+  expect_forecast(world.weather_target, want.target);
+  EXPECT_EQ(rand15(), want.after.next());  // no draw more, none fewer
+  const float speed = want.target.wind_speed;
   EXPECT_FLOAT_EQ(world.weather_target.time_of_day, 3);
   EXPECT_STREQ(caption(f, ws_forecast_time), "Time of Day 03:00");
   EXPECT_EQ(caption(f, ws_wind_speed), slider_caption(weather_map(ws_wind_speed), speed));
