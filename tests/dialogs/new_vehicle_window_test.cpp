@@ -146,7 +146,7 @@ TEST_F(NewVehicle, AnExistingFolderIsReplacedOnlyAfterYes) {
   tree.file("vehicles/other/vehicle.cfg", "balloon [type]\n");
   ASSERT_TRUE(index.read_vehicle_summary("other"));
   ASSERT_TRUE(index.read_vehicle_summary("mine"));
-  ASSERT_EQ(index.vehicle_index_type[1], vehicle_type::airplane);
+  ASSERT_EQ(index.vehicle_index_type[1], scene_proxie::vehicle_type_code("airplane"));
   gui_window* w = open_window();
   create(w, "mine");
   ASSERT_TRUE(box_open());
@@ -163,8 +163,8 @@ TEST_F(NewVehicle, AnExistingFolderIsReplacedOnlyAfterYes) {
   // Its index entry is the new vehicle's, in its old place, and the only one.
   EXPECT_EQ(index.vehicle_index_count, 2);
   EXPECT_STREQ(index.vehicle_index_name[1], "mine");
-  EXPECT_EQ(index.vehicle_index_type[1], vehicle_type::boat);
-  EXPECT_EQ(index.vehicle_index_type[0], vehicle_type::balloon);
+  EXPECT_EQ(index.vehicle_index_type[1], scene_proxie::vehicle_type_code("boat"));
+  EXPECT_EQ(index.vehicle_index_type[0], scene_proxie::vehicle_type_code("balloon"));
 }
 
 TEST_F(NewVehicle, AVehicleThatDoesNotLoadKeepsTheWindowOpen) {

@@ -204,8 +204,8 @@ TEST_F(GuiFiles, ListingsOfFilesAndFolders) {
 }
 
 TEST_F(GuiFiles, NamesLoseOnlyThePatternsExtensionAndKeepTheirFiles) {
-  for (const char* f : {"zz.test.cfg", "club.b.cfg", "club.a.CFG", "plain.cfg", "notes.cfg.txt"}) write((std::string("things/") + f).c_str(), "");
   std::filesystem::create_directories("things/my.bay");
+  for (const char* f : {"zz.test.cfg", "club.b.cfg", "club.a.CFG", "plain.cfg", "notes.cfg.txt"}) write((std::string("things/") + f).c_str(), "");
   const struct {
     const char* pattern;
     std::vector<std::pair<std::string, std::string>> lines;  // shown, file; in the sorted order
