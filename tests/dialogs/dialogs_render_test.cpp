@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "dialogs/dialog_render_fixture.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/start_screen.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
-#include "support/gl_overlay_fixture.h"
 #include "support/window_clicks.h"
 #include "world/scene_proxie.h"
 
@@ -31,29 +31,24 @@ struct extent {
   }
 };
 
-class DialogsRender : public gl_app_test<W, H> {
+class DialogsRender : public dialog_render_test<W, H> {
  protected:
   void SetUp() override {
-    gl_app_test::SetUp();
+    dialog_render_test::SetUp();
     if (IsSkipped()) return;
     saved_ = {g_app.in_menu, g_app.paused, g_app.check_the_news};
-    saved_scheme_ = g_app.color_scheme;
-    g_app.color_scheme = 0;
     g_app.check_the_news = false;
     g_app.title = "Quelmar";
     g_app.version = "Version 1.0";
-    begin_overlay_drawing(W, H, false);
     root.fit_to_viewport();  // the start screen, at W = H = 1
   }
   void TearDown() override {
-    if (!g_app.device) return;
-    root.shut_down();
-    g_app.in_menu = saved_[0], g_app.paused = saved_[1], g_app.check_the_news = saved_[2];
-    g_app.color_scheme = saved_scheme_;
-    end_overlay_drawing();
-    gl_app_test::TearDown();
+    if (g_app.device) {
+      root.shut_down();
+      g_app.in_menu = saved_[0], g_app.paused = saved_[1], g_app.check_the_news = saved_[2];
+    }
+    dialog_render_test::TearDown();
   }
-  std::vector<std::uint32_t> draw() { return draw_window_alone(&root); }
   static int px_x(float x) { return static_cast<int>((x + 1) * 320); }
   static int px_y(float y) { return static_cast<int>((1 - y) * 240); }
   static std::uint32_t at(const std::vector<std::uint32_t>& px, int x, int y) {
@@ -83,9 +78,7 @@ class DialogsRender : public gl_app_test<W, H> {
     EXPECT_GT(e.right - e.left, (px_x(x2) - px_x(x1)) / 3);
   }
 
-  gui root;
   std::array<bool, 3> saved_{};
-  int saved_scheme_ = 0;
 };
 
 TEST_F(DialogsRender, TheStartScreenShowsItsTitleButtonPicturesAndVersion) {

@@ -10,11 +10,11 @@
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
+#include "dialogs/dialog_render_fixture.h"
 #include "dialogs/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"
-#include "support/gl_overlay_fixture.h"
 #include "support/window_clicks.h"
 #include "world/scene_proxie.h"
 
@@ -23,28 +23,22 @@ namespace input_camera_render {
 constexpr int W = 640, H = 480;
 constexpr int picture_target = 15;
 
-class InputCameraRender : public gl_app_test<W, H> {
+class InputCameraRender : public dialog_render_test<W, H> {
  protected:
   void SetUp() override {
-    gl_app_test::SetUp();
+    dialog_render_test::SetUp();
     if (IsSkipped()) return;
-    saved_scheme_ = g_app.color_scheme;
-    g_app.color_scheme = 0;
-    begin_overlay_drawing(W, H, false);
-    g_draw_2d.screen_scale_x = g_draw_2d.screen_scale_y = 1;
-    g_draw_2d.create_fonts();
+    unit_scale();
     root.set_frame(-1, -1, 1, 1, style_none);
     root.style = style_menu_bar;
   }
   void TearDown() override {
-    if (!g_app.device) return;
-    root.shut_down();
-    g_scene_proxie.render_targets[picture_target].texture.reset();
-    g_app.color_scheme = saved_scheme_;
-    end_overlay_drawing();
-    gl_app_test::TearDown();
+    if (g_app.device) {
+      root.shut_down();
+      g_scene_proxie.render_targets[picture_target].texture.reset();
+    }
+    dialog_render_test::TearDown();
   }
-  std::vector<std::uint32_t> draw() { return draw_window_alone(&root); }
   static std::uint32_t at(const std::vector<std::uint32_t>& px, int x, int y) {
     if (x < 0 || x >= W || y < 0 || y >= H) {
       ADD_FAILURE() << x << "," << y << " is off the screen";
@@ -64,9 +58,6 @@ class InputCameraRender : public gl_app_test<W, H> {
     const vec3 p = transform_coord({x, y, 0}, w->world);
     px = static_cast<int>((p.x + 1) * 320), py = static_cast<int>((1 - p.y) * 240);
   }
-
-  gui root;
-  int saved_scheme_ = 0;
 };
 
 TEST_F(InputCameraRender, TheCameraPictureShowsInsideItsWhiteOutlineAtTheUpperRight) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "dialogs/dialog_render_fixture.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/net_windows.h"
 #include "gui/draw_2d.h"
@@ -15,7 +16,6 @@
 #include "net/net_session.h"
 #include "platform/files.h"
 #include "platform/gfx/image.h"
-#include "support/gl_overlay_fixture.h"
 #include "support/temp_tree.h"
 #include "support/window_clicks.h"
 #include "world/scene_proxie.h"
@@ -24,25 +24,17 @@ namespace net_windows_render_test {
 
 constexpr int W = 640, H = 480;
 
-class NetWindowsRender : public gl_app_test<W, H> {
+class NetWindowsRender : public dialog_render_test<W, H> {
  protected:
   void SetUp() override {
-    gl_app_test::SetUp();
+    dialog_render_test::SetUp();
     if (IsSkipped()) return;
-    saved_scheme_ = g_app.color_scheme;
-    g_app.color_scheme = 0;
-    begin_overlay_drawing(W, H, false);
-    g_draw_2d.screen_scale_x = g_draw_2d.screen_scale_y = 1;
-    g_draw_2d.create_fonts();
+    unit_scale();
     root.style = style_menu_bar;
   }
   void TearDown() override {
-    if (!g_app.device) return;
-    root.shut_down();
-    g_app.color_scheme = saved_scheme_;
-    g_window_session = &g_net_session;
-    end_overlay_drawing();
-    gl_app_test::TearDown();
+    if (g_app.device) g_window_session = &g_net_session;
+    dialog_render_test::TearDown();
   }
   static int px_x(float x) { return static_cast<int>((x + 1) * 320); }
   static int px_y(float y) { return static_cast<int>((1 - y) * 240); }
@@ -51,8 +43,6 @@ class NetWindowsRender : public gl_app_test<W, H> {
   }
 
   temp_tree tree;
-  gui root;
-  int saved_scheme_ = 0;
 };
 
 TEST_F(NetWindowsRender, TheNetplayFieldsShowTheirTextsInsideThem) {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "dialogs/dialog_render_fixture.h"
 #include "dialogs/weather_maps.h"
 #include "dialogs/weather_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
-#include "support/gl_overlay_fixture.h"
 #include "support/window_clicks.h"
 #include "world/scene_proxie.h"
 
@@ -24,27 +24,22 @@ struct box {
   bool empty() const { return right < 0; }
 };
 
-class WeatherWindowRender : public gl_app_test<W, H> {
+class WeatherWindowRender : public dialog_render_test<W, H> {
  protected:
   void SetUp() override {
-    gl_app_test::SetUp();
+    dialog_render_test::SetUp();
     if (IsSkipped()) return;
-    saved_scheme_ = g_app.color_scheme;
-    g_app.color_scheme = 0;
     saved_wind_[0] = g_scene_proxie.wind_speed, saved_wind_[1] = g_scene_proxie.wind_beta;
-    begin_overlay_drawing(W, H, false);
     root.set_frame(-1, -1, 1, 1, style_panel);
     root.fit_to_viewport();
   }
   void TearDown() override {
-    if (!g_app.device) return;
-    root.shut_down();
-    g_app.color_scheme = saved_scheme_;
-    g_scene_proxie.set_wind(saved_wind_[0], saved_wind_[1]);
-    end_overlay_drawing();
-    gl_app_test::TearDown();
+    if (g_app.device) {
+      root.shut_down();
+      g_scene_proxie.set_wind(saved_wind_[0], saved_wind_[1]);
+    }
+    dialog_render_test::TearDown();
   }
-  std::vector<std::uint32_t> draw() { return draw_window_alone(&root); }
   // Where two pictures differ by more than a little.
   static box differences(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
     box e;
@@ -88,8 +83,6 @@ class WeatherWindowRender : public gl_app_test<W, H> {
     EXPECT_LE(drawn.top, rect.bottom);
   }
 
-  gui root;
-  int saved_scheme_ = 0;
   float saved_wind_[2] = {};
 };
 
