@@ -10,6 +10,7 @@
 
 #include "design/design_drag.h"
 #include "design/design_objects.h"
+#include "design/design_view_fixture.h"
 #include "effects/floater.h"
 #include "effects/smoke.h"
 #include "scene_graph/light.h"
@@ -31,42 +32,19 @@ const box_model two_sided{{-1, -1, -1}, {1, 1, 1}, box_winding::both};
 
 constexpr float half_pi = 1.5707963f;
 
-// The camera 300 m over the origin; the selection's nodes under the objects group.
-class DesignDrag : public scene_test {
+// The camera 300 m over the origin looking straight down; the selection's nodes under the objects group.
+class DesignDrag : public design_view_test {
  protected:
+  DesignDrag() : design_view_test(300) {}
   void SetUp() override {
-    scene_test::SetUp();
-    scene_proxie& w = g_scene_proxie;
-    saved_world_ = w.camera_world;
-    saved_projection_ = w.camera_projection;
-    saved_terrain_ = w.terrain_query;
-    saved_water_ = w.water_level;
-    saved_tool_ = w.design_tool;
-    // A back buffer of a real size: the pick rays and windows are made from its pixels.
-    ASSERT_NO_FATAL_FAILURE(make_record_device(640, 480));
-    s().reset_frame_lists(true);
+    ASSERT_NO_FATAL_FAILURE(design_view_test::SetUp());
     look(half_pi);
-    projection_ = mat4::perspective_fov_lh(1.0f, 4.0f / 3.0f, 1, 10000);
-    w.camera_world = &camera_;
-    w.camera_projection = &projection_;
-    w.terrain_query = [this](float x, float z) { return ground(x, z); };
-    w.water_level = -1000;
-    w.clear_design_lists();
-    w.back_buffer_pixels(width_, height_);
+    g_scene_proxie.back_buffer_pixels(width_, height_);
   }
   void TearDown() override {
-    scene_proxie& w = g_scene_proxie;
-    w.clear_design_lists();
     s().current_vehicle = nullptr;
-    w.camera_world = saved_world_;
-    w.camera_projection = saved_projection_;
-    w.terrain_query = saved_terrain_;
-    w.water_level = saved_water_;
-    w.design_tool = saved_tool_;
-    w.objects_above_water = false;
-    scene_test::TearDown();
+    design_view_test::TearDown();
   }
-  void look(float down) { camera_ = mat4::rotation_x(down) * mat4::translation(0, 300, 0); }
   // A node of the objects group, selected, at (x, y, z) and `distance` from the camera.
   template <class T>
   T* add(T* node, float x, float y, float z, float distance = 300) {
@@ -86,16 +64,7 @@ class DesignDrag : public scene_test {
     edit_selected_by_drag(s(), g_scene_proxie, 400 + static_cast<int>(dx), 300 + static_cast<int>(dy), 400, 300);
   }
 
-  std::function<float(float, float)> ground = [](float, float) { return 0.0f; };
-  mat4 camera_ = mat4::identity(), projection_ = mat4::identity();
   int width_ = 1, height_ = 1;
-
- private:
-  mat4* saved_world_ = nullptr;
-  mat4* saved_projection_ = nullptr;
-  std::function<float(float, float)> saved_terrain_;
-  float saved_water_ = 0;
-  std::int32_t saved_tool_ = 0;
 };
 
 TEST_F(DesignDrag, StraightDownTheMoveFollowsTheMouseAtTheSelectionsDistance) {

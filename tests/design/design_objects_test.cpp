@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "design/design_objects.h"
+#include "design/design_view_fixture.h"
 #include "effects/floater.h"
 #include "effects/ground_weapon.h"
 #include "effects/smoke.h"
@@ -48,59 +49,24 @@ std::vector<frame*> children_of(const frame* f) {
 
 // The camera 100 m up at the origin, looking north 45 degrees down; ground from `ground`, water
 // at `water`; design mode on with picking.
-class DesignObjects : public scene_test {
+class DesignObjects : public design_view_test {
  protected:
+  DesignObjects() : design_view_test(100) {}
   void SetUp() override {
-    scene_test::SetUp();
-    scene_proxie& w = g_scene_proxie;
-    saved_world_ = w.camera_world;
-    saved_projection_ = w.camera_projection;
-    saved_terrain_ = w.terrain_query;
-    saved_water_ = w.water_level;
-    saved_tool_ = w.design_tool;
-    saved_above_ = w.objects_above_water;
-    // A back buffer of a real size: the pick rays and windows are made from its pixels.
-    ASSERT_NO_FATAL_FAILURE(make_record_device(640, 480));
-    s().reset_frame_lists(true);
+    ASSERT_NO_FATAL_FAILURE(design_view_test::SetUp());
     look(quarter_pi);
-    w.camera_world = &camera_;
-    projection_ = mat4::perspective_fov_lh(1.0f, 4.0f / 3.0f, 1, 10000);
-    w.camera_projection = &projection_;
-    w.terrain_query = [this](float x, float z) { return ground(x, z); };
-    w.water_level = -1000;
-    w.design_tool = design_bits::pick;
-    w.objects_above_water = false;
+    g_scene_proxie.design_tool = design_bits::pick;
     s().main_camera.ground_height = ground(0, 0);
-    s().main_camera.water_height = w.water_level;
-    w.clear_design_lists();
+    s().main_camera.water_height = g_scene_proxie.water_level;
     tree.file("graphics/light.dds", "");
     tree.file("common/house.x", box_x(two_sided));
   }
   void TearDown() override {
-    scene_proxie& w = g_scene_proxie;
-    w.clear_design_lists();
+    g_scene_proxie.clear_design_lists();
     s().clear_all_objects();
-    w.camera_world = saved_world_;
-    w.camera_projection = saved_projection_;
-    w.terrain_query = saved_terrain_;
-    w.water_level = saved_water_;
-    w.design_tool = saved_tool_;
-    w.objects_above_water = saved_above_;
     platform::reset_input_state();
-    scene_test::TearDown();
+    design_view_test::TearDown();
   }
-  void look(float down) { camera_ = mat4::rotation_x(down) * mat4::translation(0, 100, 0); }
-
-  std::function<float(float, float)> ground = [](float, float) { return 0.0f; };
-  mat4 camera_ = mat4::identity(), projection_ = mat4::identity();
-
- private:
-  mat4* saved_world_ = nullptr;
-  mat4* saved_projection_ = nullptr;
-  std::function<float(float, float)> saved_terrain_;
-  float saved_water_ = 0;
-  std::int32_t saved_tool_ = 0;
-  bool saved_above_ = false;
 };
 
 TEST_F(DesignObjects, TheViewCentreMeetsTheGroundInThreeRounds) {
