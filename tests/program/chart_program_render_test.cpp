@@ -10,7 +10,6 @@
 #include "gui/gui.h"
 #include "navigation/nav_format.h"
 #include "navigation/naval_map.h"
-#include "panels/panel.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/window.h"
 #include "scene/scene.h"
@@ -116,14 +115,7 @@ TEST_F(ChartInTheProgram, TheLoadPreparesThePhotographicPicturesPrograms) {
 
 TEST_F(ChartInTheProgram, TheLaunchsPanelCarriesAChartOnTheRootObject) {
   ASSERT_NE(g_scene.current_vehicle, nullptr) << g_app.log_text;
-  key('P');
-  step(10);
-  ASSERT_TRUE(g_app.show_panel);
-  ASSERT_NE(g_scene.cockpit_panel, nullptr);
-  const panel& p = *g_scene.cockpit_panel;
-  gui_window* own = nullptr;
-  for (int i = 0; i < p.window_count; ++i)
-    if (p.windows[i] && p.windows[i]->callback == chart_map_window_proc) own = p.windows[i];
+  gui_window* own = panel_instrument(chart_map_window_proc);
   ASSERT_NE(own, nullptr) << "the boat panel's dgmap instrument";
   EXPECT_EQ(own->parent, nullptr);
   EXPECT_EQ(naval_map_of(own), &g_naval_map_root);

@@ -9,7 +9,6 @@
 #include "app/d3d_app.h"
 #include "gui/gui.h"
 #include "navigation/gps_unit.h"
-#include "panels/panel.h"
 #include "platform/window.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
@@ -71,14 +70,7 @@ TEST_F(GpsInTheProgram, TheGKeyOpensTheGpsAndMarkThenEnterPutAWaypointOnTheRoute
 
 TEST_F(GpsInTheProgram, TheLaunchsPanelCarriesAGpsOfItsOwn) {
   ASSERT_NE(g_scene.current_vehicle, nullptr) << g_app.log_text;
-  key('P');
-  step(10);
-  ASSERT_TRUE(g_app.show_panel);
-  ASSERT_NE(g_scene.cockpit_panel, nullptr);
-  const panel& p = *g_scene.cockpit_panel;
-  gui_window* own = nullptr;
-  for (int i = 0; i < p.window_count; ++i)
-    if (p.windows[i] && p.windows[i]->callback == gps_window_proc) own = p.windows[i];
+  gui_window* own = panel_instrument(gps_window_proc);
   ASSERT_NE(own, nullptr) << "the boat panel's dggps instrument";
   EXPECT_EQ(own->parent, nullptr);
   gps_unit* unit = gps_unit_of(own);

@@ -9,6 +9,7 @@
 #include "dialogs/situation_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "panels/panel.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "program/program.h"
@@ -161,6 +162,21 @@ bool program_start::picture_pixel_of(const vec3& p, int w, int h, int& x, int& y
   x = static_cast<int>(std::floor((clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(w)));
   y = static_cast<int>(std::floor((0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(h)));
   return x >= 0 && x < w && y >= 0 && y < h;
+}
+
+gui_window* program_start::panel_instrument(void (*proc)(gui_window*, int)) {
+  key('P');
+  step(10);
+  EXPECT_TRUE(g_app.show_panel) << "P shows the cockpit panel";
+  const panel* p = g_scene.cockpit_panel;
+  if (!p) {
+    ADD_FAILURE() << "no cockpit panel after P";
+    return nullptr;
+  }
+  gui_window* own = nullptr;
+  for (int i = 0; i < p->window_count; ++i)
+    if (p->windows[i] && p->windows[i]->callback == proc) own = p->windows[i];
+  return own;
 }
 
 void program_start::key(int code) {

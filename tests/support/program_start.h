@@ -84,6 +84,9 @@ class program_start : public ::testing::Test {
   void choose(int menu, int entry) const;
   // The main screen's window of that procedure when it is open; null otherwise.
   static gui_window* open_window(void (*proc)(gui_window*, int));
+  // The cockpit panel shown with P, as the user shows it, ten frames on; its instrument window of
+  // that procedure, null when it has none (a failure when no panel shows).
+  gui_window* panel_instrument(void (*proc)(gui_window*, int));
   // The client pixel of a point of a main-screen window.
   void client_pixel(const gui_window* w, float x, float y, int& px, int& py) const;
   // A click of the left button on the middle of a main-screen window's button (its last rect
