@@ -61,7 +61,7 @@ class GpsCommands : public vehicle_table_test {
   std::vector<message> sent;
   int tracks_cleared = 0;
   gps_unit u;
-  gps_world_values saved_;
+  nav_world_values saved_;
 };
 
 TEST_F(GpsCommands, ManOverboardGoesAHundredMetresAsternAndIsSent) {

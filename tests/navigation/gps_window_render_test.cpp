@@ -91,7 +91,7 @@ class GpsWindowRender : public gl_app_test<W, H> {
   std::unique_ptr<vehicle> vehicle_;
 
  private:
-  gps_world_values saved_;
+  nav_world_values saved_;
   std::unique_ptr<gps_unit> saved_unit_;
   std::int32_t saved_style_ = 0;
 };

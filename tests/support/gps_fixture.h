@@ -16,35 +16,13 @@
 #include "navigation/nav_scene.h"
 #include "platform/math.h"
 #include "scene_graph/camera.h"
+#include "support/nav_world_fixture.h"
 #include "support/record_app.h"
 #include "support/temp_tree.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
 class sound_buffer;
-
-// The world context's route, clock and services the GPS uses, as a test found them.
-struct gps_world_values {
-  void save();
-  void restore() const;
-
-  nav_scene scene;
-  int route_count = 0;
-  float east[scene_proxie::route_capacity] = {}, north[scene_proxie::route_capacity] = {},
-        alt[scene_proxie::route_capacity] = {};
-  std::int32_t now_ms = 0;
-  float sim_rate = 1, origin_x = 0, origin_y = 0, origin_z = 0, time_of_day = 0, date_value = 0;
-  int navaid_count = 0;
-  float *camera_heading = nullptr, *camera_look_heading = nullptr;
-  std::function<void(int, int)> send_game_message;
-  std::function<void(float, float, int)> add_waypoint;
-  std::function<void(int)> remove_last_waypoint, update_waypoint_marks;
-  std::function<void()> load_route_from_vehicle, reverse_route, clear_all_tracks;
-  std::function<void(float, float, float*, float*)> geo_to_world_query;
-  std::function<void(float, float, float*, float*)> grid_to_geo_query;
-  sound_buffer** scene_sounds = nullptr;
-  draw_2d::draw_watch watch;
-};
 
 // The scene sounds 4 (click), 5 (check), 7 (beep) and 8 (mark) loaded on the null sound device
 // into slots of the test's own; plays are counted from their buffers' command logs.
@@ -97,15 +75,13 @@ class overlay_record {
   draw_2d::draw_watch saved_;
 };
 
-// A record device of 640 x 480 in g_app, the world as the GPS finds it in free camera at the
-// origin on the clock's 1000 ms, and the test's camera and vehicle in the record of the scene.
-class gps_test : public record_app_test {
+// The world as the GPS finds it in free camera at the origin (the camera's fix), no waypoint
+// services, and the test's vehicle in the record of the scene.
+class gps_test : public nav_world_test {
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  // A free camera for the record of the scene: the unit's fix in free camera.
-  camera& cam() { return *camera_; }
   // A vehicle made current with its mass frame at the origin.
   vehicle& make_current_vehicle();
   void drop_current_vehicle();
@@ -114,7 +90,5 @@ class gps_test : public record_app_test {
   // Moves the free camera and lets the clock go on by `ms`, then fixes the unit.
   void fix_at(gps_unit& u, const vec3& p, std::int32_t ms);
 
-  std::unique_ptr<camera> camera_;
   std::unique_ptr<vehicle> vehicle_;
-  gps_world_values saved_;
 };

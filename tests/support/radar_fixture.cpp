@@ -9,65 +9,34 @@
 #include "support/vehicle_frames.h"
 
 void radar_world_values::save() {
-  const scene_proxie& w = g_scene_proxie;
   child = g_naval_radar_child;
   root = g_naval_radar_root;
-  scene = g_nav_scene;
-  vehicle_table = w.vehicle_table;
-  now_ms = w.now_ms;
-  origin_x = w.origin_x;
-  origin_y = w.origin_y;
-  origin_z = w.origin_z;
-  route_count = w.route_count;
-  camera_heading = w.camera_heading;
-  geo_to_world_query = w.geo_to_world_query;
-  grid_to_geo_query = w.grid_to_geo_query;
+  vehicle_table = g_scene_proxie.vehicle_table;
   design_mode = g_app.design_mode;
   screen_scale_x = g_draw_2d.screen_scale_x;
   screen_scale_y = g_draw_2d.screen_scale_y;
   gui_style = g_gui.style;
-  watch = g_draw_2d.watch;
 }
 
 void radar_world_values::restore() const {
-  scene_proxie& w = g_scene_proxie;
   g_naval_radar_child = child;
   g_naval_radar_root = root;
-  g_nav_scene = scene;
-  w.vehicle_table = vehicle_table;
-  w.now_ms = now_ms;
-  w.origin_x = origin_x;
-  w.origin_y = origin_y;
-  w.origin_z = origin_z;
-  w.route_count = route_count;
-  w.camera_heading = camera_heading;
-  w.geo_to_world_query = geo_to_world_query;
-  w.grid_to_geo_query = grid_to_geo_query;
+  g_scene_proxie.vehicle_table = vehicle_table;
   g_app.design_mode = design_mode;
   g_draw_2d.screen_scale_x = screen_scale_x;
   g_draw_2d.screen_scale_y = screen_scale_y;
   g_gui.style = gui_style;
-  g_draw_2d.watch = watch;
 }
 
 void radar_test::SetUp() {
-  record_app_test::SetUp();
-  saved_.save();
+  nav_world_test::SetUp();
+  saved_radar_.save();
   scene_proxie& w = g_scene_proxie;
   g_naval_radar_child = naval_radar{};
   g_naval_radar_root = naval_radar{};
-  camera_ = std::make_unique<camera>();
-  g_nav_scene = {};
-  g_nav_scene.main_camera = [this] { return camera_.get(); };
   g_nav_scene.current_vehicle = [this] { return current_; };
   w.vehicle_table = [this] { return std::span<vehicle* const>(table_.data(), table_.size()); };
-  w.now_ms = 1000;
-  w.origin_x = w.origin_y = w.origin_z = 0;
-  w.route_count = 0;
   w.camera_heading = nullptr;
-  // Degrees are 111120 m, the origin at 0 east, 0 north.
-  w.geo_to_world_query = nullptr;
-  w.grid_to_geo_query = nullptr;
   g_app.design_mode = false;
   g_draw_2d.screen_scale_x = g_draw_2d.screen_scale_y = 1;
   g_gui.style = style_menu_bar;
@@ -80,10 +49,8 @@ void radar_test::TearDown() {
   table_.clear();
   current_ = nullptr;
   vehicles_.clear();
-  camera_.reset();
-  saved_.restore();
-  relink_program_scene();
-  record_app_test::TearDown();
+  saved_radar_.restore();
+  nav_world_test::TearDown();
 }
 
 vehicle& radar_test::add_vehicle(const char* name, const vec3& at, float heading, float speed, float width,

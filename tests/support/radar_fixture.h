@@ -16,32 +16,26 @@
 #include "platform/math.h"
 #include "scene_graph/camera.h"
 #include "support/gps_fixture.h"
+#include "support/nav_world_fixture.h"
 #include "support/record_app.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
-// The world values the radar reads, as a test found them.
+// The radar's instances and the values beyond the navigation world's that the radar tests change,
+// as a test found them.
 struct radar_world_values {
   void save();
   void restore() const;
 
   naval_radar child, root;
-  nav_scene scene;
   std::function<std::span<vehicle* const>()> vehicle_table;
-  std::int32_t now_ms = 0;
-  float origin_x = 0, origin_y = 0, origin_z = 0;
-  int route_count = 0;
-  float *camera_heading = nullptr;
-  std::function<void(float, float, float*, float*)> geo_to_world_query, grid_to_geo_query;
   bool design_mode = false;
   float screen_scale_x = 1, screen_scale_y = 1;
   std::int32_t gui_style = 0;
-  draw_2d::draw_watch watch;
 };
 
-// A record device of 640 x 480 in g_app, fresh radar instances, the world at its origin with
-// degrees of 111120 m, no vehicle, and the test's camera at the origin.
-class radar_test : public record_app_test {
+// The navigation world with fresh radar instances, no vehicle, and the test's camera at the origin.
+class radar_test : public nav_world_test {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -54,7 +48,6 @@ class radar_test : public record_app_test {
   void make_current(vehicle* v);
   // Places a vehicle (its top node) anew.
   static void place(vehicle& v, const vec3& at, float heading);
-  camera& cam() { return *camera_; }
 
   // The main screen's radar window (opened on the GUI root and drawn once so that the pointer
   // finds its rects), and a parentless one of the test's own.
@@ -70,10 +63,9 @@ class radar_test : public record_app_test {
   // A knob turned by a drag of the mouse: pressed at its middle, moved `dx` units right, let go.
   static void drag_knob(gui_window* w, const char* caption, float dx);
 
-  std::unique_ptr<camera> camera_;
   std::vector<std::unique_ptr<vehicle>> vehicles_;
   std::vector<vehicle*> table_;
   vehicle* current_ = nullptr;
   std::unique_ptr<gui_window> parentless_;
-  radar_world_values saved_;
+  radar_world_values saved_radar_;
 };

@@ -59,7 +59,7 @@ class sonar_world {
   std::unique_ptr<camera> camera_;
   std::vector<vehicle*> table_;  // the scene's vehicles: the current one first, then the others
   float bottom_ = -20;
-  gps_world_values saved_;
+  nav_world_values saved_;
   std::function<float(float, float)> saved_terrain_, saved_water_;
   std::function<std::span<vehicle* const>()> saved_vehicles_;
   float saved_fog_sea_ = 50;
