@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "dialogs/editor_column.h"
 #include "dialogs/followed_vehicle.h"
 #include "dialogs/vehicle_editor.h"
 #include "gui/draw_2d.h"
@@ -22,15 +23,16 @@
 
 namespace {
 
+namespace ec = editor_column;
 namespace vf = vehicle_files;
 
 enum slot : int {
-  element_list, property_list, value_field, chooser, value_slider, apply_button, delete_button, load_button,
-  save_button, delete_all_button, properties_tab, panel_tab
+  element_list, property_list, value_field, chooser, value_slider,
+  apply_button, delete_button, load_button, save_button, delete_all_button,  // the buttons in their order
+  properties_tab, panel_tab
 };
 // The questions' options.
 enum option : int { option_none = 0, option_delete = 1, option_delete_file = 2, option_load = 3, option_save = 4 };
-constexpr float slider_rest = 127.5f;
 
 // The kinds as the list names them, and the kinds the "[New]" lines make.
 constexpr const char* kind_names[] = {"body",  "point", "wheel", "bumper", "wing",    "drag",    "motor",
@@ -77,13 +79,8 @@ bool chooser_shown(const gui_window& w) {
   return c && c->open;
 }
 
-void set_field(gui_window& w, const char* text) {
-  if (gui_rect* f = slot_of<gui_rect>(w, value_field)) f->set_text(text);
-}
-std::string field_text(const gui_window& w) {
-  const gui_rect* f = slot_of<gui_rect>(w, value_field);
-  return f && f->text ? f->text : "";
-}
+void set_field(gui_window& w, const char* text) { ec::set_field(slot_of<gui_rect>(w, value_field), text); }
+std::string field_text(const gui_window& w) { return ec::field_text(slot_of<gui_rect>(w, value_field)); }
 
 // The text of the chooser's chosen line.
 std::string chooser_text(const gui_window& w) {
@@ -164,12 +161,7 @@ void jog(gui_window& w, vehicle& v) {
   const gui_window* sl = slot_of<gui_window>(w, value_slider);
   const float d = sl ? jog_step(sl->slider_value()) : 0;
   if (d == 0) return;
-  float n = 0;
-  if (!vf::leading_float(field_text(w), n)) n = 0;
-  n += d;
-  char text[64];
-  std::snprintf(text, sizeof text, "%6.4f", static_cast<double>(n));
-  set_field(w, text);
+  const float n = ec::jog_field(slot_of<gui_rect>(w, value_field), d);
   element* e = selected_element(&v);
   const std::string line = property_line(w);
   if (!e || line.empty()) return;
@@ -181,8 +173,7 @@ void jog(gui_window& w, vehicle& v) {
 }
 
 void tick(gui_window& w) {
-  scene_proxie& world = g_scene_proxie;
-  world.camera_info_hold = world.now_ms + 200;
+  ec::hold_camera_info();
   vehicle* v = current();
   if (followed.follow(v)) rebuild_lists(w);
   if (!v || v->element_count < 1) return;
@@ -236,12 +227,7 @@ void apply(gui_window& w, vehicle& v) {
 
 void released(gui_window& w) {
   const gui_rect* r = w.current();
-  if (!r) return;
-  if (r == slot_of<gui_rect>(w, properties_tab) || r == slot_of<gui_rect>(w, panel_tab)) {
-    g_draw_2d.g_gui_request = r == slot_of<gui_rect>(w, properties_tab) ? 35 : 38;
-    w.close();
-    return;
-  }
+  if (!r || ec::leave_by_tab(w, r)) return;
   vehicle* v = current();
   if (!v) return;
   if (r == slot_of<gui_rect>(w, apply_button)) {
@@ -320,53 +306,21 @@ void list_pressed(gui_window& w) {
   }
 }
 
-gui_rect* button(gui_window& w, float y, const char* caption) {
-  gui_rect* r = w.add_rect(-0.28f, y, 0.28f, y + 0.1f, kind_push_button);
-  r->set_text(caption);
-  return r;
-}
-
 void build(gui_window& w) {
-  w.clear();
-  w.open = true;
-  w.set_frame(-0.3f, -1.5f, 0.3f, 1.5f, style_dialog);
-  w.set_title("Vehicle Elements");
-  if (gui_rect* size_box = w.find_rect(kind_size_box)) size_box->visible = false;
-  place_top_right(w, 0.3f, 1.5f);
-
+  ec::begin(w, "Vehicle Elements", -1.5f, 1.5f);
   w.add_rect(-0.28f, 1.32f, 0.28f, 1.4f, kind_heading)->set_text("Elements");
-  auto child = [&w](float y1, float y2, int style) {
-    w.add_child();
-    gui_window* c = w.last_child();
-    c->set_frame(-0.28f, y1, 0.28f, y2, style);
-    return c;
-  };
-  w.slots[element_list] = child(0.45f, 1.3f, style_list);
-  w.slots[property_list] = child(-0.45f, 0.43f, style_list);
-  gui_rect* field = w.add_rect(-0.28f, -0.57f, 0.28f, -0.47f, kind_edit_field);
-  field->text_left = true;
-  field->text_centred = false;
-  w.slots[value_field] = field;
-  gui_window* slider = child(-0.69f, -0.59f, style_slider_red_green_h);
-  slider->set_slider_value(slider_rest);
-  w.slots[value_slider] = slider;
+  w.slots[element_list] = ec::child(w, 0.45f, 1.3f, style_list);
+  w.slots[property_list] = ec::child(w, -0.45f, 0.43f, style_list);
+  w.slots[value_field] = ec::value_field(w, -0.57f, -0.47f);
+  w.slots[value_slider] = ec::jog_slider(w, -0.69f, -0.59f);
   // The chooser comes last: its dropped list lies over the slider and the buttons.
-  gui_window* drop = child(-0.57f, -0.47f, style_drop_down);
+  gui_window* drop = ec::child(w, -0.57f, -0.47f, style_drop_down);
   drop->open = false;
   w.slots[chooser] = drop;
-  w.slots[apply_button] = button(w, -0.81f, "Apply");
-  w.slots[delete_button] = button(w, -0.93f, "Delete Element");
-  w.slots[load_button] = button(w, -1.05f, "Load Elements");
-  w.slots[save_button] = button(w, -1.17f, "Save Elements");
-  w.slots[delete_all_button] = button(w, -1.29f, "Delete Elements");
-  gui_rect* properties = w.add_rect(-0.3f, -1.6f, 0.0f, -1.5f, kind_tab);
-  properties->set_text("Properties");
-  gui_rect* panel = w.add_rect(0.0f, -1.6f, 0.3f, -1.5f, kind_tab);
-  panel->set_text("Panel");
-  w.slots[properties_tab] = properties;
-  w.slots[panel_tab] = panel;
+  ec::buttons(w, apply_button, {{-0.81f, "Apply"}, {-0.93f, "Delete Element"}, {-1.05f, "Load Elements"},
+                                {-1.17f, "Save Elements"}, {-1.29f, "Delete Elements"}});
+  ec::tabs(w, -1.6f, -1.5f, properties_tab, "Properties", panel_tab, "Panel");
   followed.rebuild();
-  w.wants_tick = true;
 }
 
 }  // namespace
@@ -433,9 +387,7 @@ void vehicle_elements_window_proc(gui_window* w, int event) {
       if (vehicle* v = current()) answered(*v);
       break;
     case gui_event::child_pressed: list_pressed(*w); break;
-    case gui_event::child_released:
-      if (gui_window* sl = slot_of<gui_window>(*w, value_slider)) sl->set_slider_value(slider_rest);
-      break;
+    case gui_event::child_released: ec::rest_slider(slot_of<gui_window>(*w, value_slider)); break;
     default: break;
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "dialogs/editor_column.h"
 #include "dialogs/followed_vehicle.h"
 #include "dialogs/vehicle_editor.h"
 #include "gui/draw_2d.h"
@@ -24,14 +25,15 @@
 
 namespace {
 
+namespace ec = editor_column;
 namespace vf = vehicle_files;
 
 enum slot : int {
-  instrument_list, property_list, value_field, value_slider, apply_button, add_button, delete_button, load_button,
-  save_button, elements_tab, properties_tab
+  instrument_list, property_list, value_field, value_slider,
+  apply_button, add_button, delete_button, load_button, save_button,  // the buttons in their order
+  elements_tab, properties_tab
 };
 enum option : int { option_add = 2, option_delete = 3, option_load = 4, option_save = 5, option_create = 6 };
-constexpr float slider_rest = 127.5f;
 constexpr const char* new_panel_name = "new_panel";
 // The instruments every panel may take, drawn by the program itself.
 constexpr const char* own_instruments[] = {"dgmap", "dggps",  "dgradar",   "dghud",    "dgap",     "dgnav",
@@ -43,13 +45,8 @@ std::string pending_name;  // the instrument whose addition is asked
 vehicle* current() { return g_scene.current_vehicle; }
 panel* panel_of(vehicle* v) { return v ? v->panel : nullptr; }
 
-void set_field(gui_window& w, const char* text) {
-  if (gui_rect* f = slot_of<gui_rect>(w, value_field)) f->set_text(text);
-}
-std::string field_text(const gui_window& w) {
-  const gui_rect* f = slot_of<gui_rect>(w, value_field);
-  return f && f->text ? f->text : "";
-}
+void set_field(gui_window& w, const char* text) { ec::set_field(slot_of<gui_rect>(w, value_field), text); }
+std::string field_text(const gui_window& w) { return ec::field_text(slot_of<gui_rect>(w, value_field)); }
 std::string selected_text(const gui_window& w, slot s) {
   const gui_window* l = slot_of<gui_window>(w, s);
   return l && l->selected_list_index() >= 0 ? l->selected_list_text() : "";
@@ -113,19 +110,13 @@ void follow_pick(gui_window& w, const panel& p) {
 }
 
 void jog(gui_window& w, const panel& p, float d) {
-  float n = 0;
-  if (!vf::leading_float(field_text(w), n)) n = 0;
-  n += d;
-  char text[64];
-  std::snprintf(text, sizeof text, "%6.4f", static_cast<double>(n));
-  set_field(w, text);
+  const float n = ec::jog_field(slot_of<gui_rect>(w, value_field), d);
   const int i = selected_instrument(w, &p);
   if (i >= 0) instrument_property_apply(i, selected_text(w, property_list), n, nullptr);
 }
 
 void tick(gui_window& w) {
-  scene_proxie& world = g_scene_proxie;
-  world.camera_info_hold = world.now_ms + 200;
+  ec::hold_camera_info();
   vehicle* v = current();
   if (followed.follow(v)) rebuild_lists(w);
   const panel* p = panel_of(v);
@@ -155,12 +146,7 @@ void ask_to_add(gui_window& w) {
 
 void released(gui_window& w) {
   const gui_rect* r = w.current();
-  if (!r) return;
-  if (r == slot_of<gui_rect>(w, properties_tab) || r == slot_of<gui_rect>(w, elements_tab)) {
-    g_draw_2d.g_gui_request = r == slot_of<gui_rect>(w, properties_tab) ? 35 : 36;
-    w.close();
-    return;
-  }
+  if (!r || ec::leave_by_tab(w, r)) return;
   vehicle* v = current();
   if (!v) return;
   panel* p = panel_of(v);
@@ -284,51 +270,19 @@ void list_pressed(gui_window& w) {
   }
 }
 
-gui_rect* button(gui_window& w, float y, const char* caption) {
-  gui_rect* r = w.add_rect(-0.28f, y, 0.28f, y + 0.1f, kind_push_button);
-  r->set_text(caption);
-  return r;
-}
-
 void build(gui_window& w) {
-  w.clear();
-  w.open = true;
-  w.set_frame(-0.3f, -1.66f, 0.3f, 1.25f, style_dialog);
-  w.set_title("Panel Design");
-  if (gui_rect* size_box = w.find_rect(kind_size_box)) size_box->visible = false;
-  place_top_right(w, 0.3f, 1.25f);
-
+  ec::begin(w, "Panel Design", -1.66f, 1.25f);
   gui_rect* heading = w.add_rect(-0.28f, 1.12f, 0.28f, 1.2f, kind_heading);
   heading->set_text("Instruments");
   heading->fill[3] = 127;
-  auto child = [&w](float y1, float y2, int style) {
-    w.add_child();
-    gui_window* c = w.last_child();
-    c->set_frame(-0.28f, y1, 0.28f, y2, style);
-    return c;
-  };
-  w.slots[instrument_list] = child(0.2f, 1.1f, style_list);
-  w.slots[property_list] = child(-0.5f, 0.18f, style_list);
-  gui_rect* field = w.add_rect(-0.28f, -0.62f, 0.28f, -0.52f, kind_edit_field);
-  field->text_left = true;
-  field->text_centred = false;
-  w.slots[value_field] = field;
-  gui_window* slider = child(-0.74f, -0.64f, style_slider_red_green_h);
-  slider->set_slider_value(slider_rest);
-  w.slots[value_slider] = slider;
-  w.slots[apply_button] = button(w, -0.88f, "Apply");
-  w.slots[add_button] = button(w, -1.0f, "Add Instrument");
-  w.slots[delete_button] = button(w, -1.12f, "Delete Instrument");
-  w.slots[load_button] = button(w, -1.24f, "Load Panel");
-  w.slots[save_button] = button(w, -1.36f, "Save Panel");
-  gui_rect* elements = w.add_rect(-0.3f, -1.76f, 0.0f, -1.66f, kind_tab);
-  elements->set_text("Elements");
-  gui_rect* properties = w.add_rect(0.0f, -1.76f, 0.3f, -1.66f, kind_tab);
-  properties->set_text("Properties");
-  w.slots[elements_tab] = elements;
-  w.slots[properties_tab] = properties;
+  w.slots[instrument_list] = ec::child(w, 0.2f, 1.1f, style_list);
+  w.slots[property_list] = ec::child(w, -0.5f, 0.18f, style_list);
+  w.slots[value_field] = ec::value_field(w, -0.62f, -0.52f);
+  w.slots[value_slider] = ec::jog_slider(w, -0.74f, -0.64f);
+  ec::buttons(w, apply_button, {{-0.88f, "Apply"}, {-1.0f, "Add Instrument"}, {-1.12f, "Delete Instrument"},
+                                {-1.24f, "Load Panel"}, {-1.36f, "Save Panel"}});
+  ec::tabs(w, -1.76f, -1.66f, elements_tab, "Elements", properties_tab, "Properties");
   followed.rebuild();
-  w.wants_tick = true;
 }
 
 }  // namespace
@@ -464,9 +418,7 @@ void panel_design_window_proc(gui_window* w, int event) {
       break;
     case gui_event::message_box_answer: answered(*w); break;
     case gui_event::child_pressed: list_pressed(*w); break;
-    case gui_event::child_released:
-      if (gui_window* sl = slot_of<gui_window>(*w, value_slider)) sl->set_slider_value(slider_rest);
-      break;
+    case gui_event::child_released: ec::rest_slider(slot_of<gui_window>(*w, value_slider)); break;
     default: break;
   }
 }

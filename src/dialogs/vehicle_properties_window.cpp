@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "dialogs/editor_column.h"
 #include "dialogs/followed_vehicle.h"
 #include "dialogs/vehicle_editor.h"
 #include "effects/sprinkle.h"
@@ -23,10 +24,12 @@
 
 namespace {
 
+namespace ec = editor_column;
 namespace vf = vehicle_files;
 
 enum slot : int {
-  vehicle_heading, picture, property_list, value_field, apply_button, load_button, save_button, restore_button,
+  vehicle_heading, picture, property_list, value_field,
+  apply_button, load_button, save_button, restore_button,  // the buttons in their order
   panel_tab, elements_tab
 };
 enum option : int { option_load = 1, option_save = 2, option_restore = 3 };
@@ -56,13 +59,8 @@ followed_vehicle followed;
 
 vehicle* current() { return g_scene.current_vehicle; }
 
-void set_field(gui_window& w, const char* text) {
-  if (gui_rect* f = slot_of<gui_rect>(w, value_field)) f->set_text(text);
-}
-std::string field_text(const gui_window& w) {
-  const gui_rect* f = slot_of<gui_rect>(w, value_field);
-  return f && f->text ? f->text : "";
-}
+void set_field(gui_window& w, const char* text) { ec::set_field(slot_of<gui_rect>(w, value_field), text); }
+std::string field_text(const gui_window& w) { return ec::field_text(slot_of<gui_rect>(w, value_field)); }
 std::string selected_line(const gui_window& w) {
   const gui_window* l = slot_of<gui_window>(w, property_list);
   return l && l->selected_list_index() >= 0 ? l->selected_list_text() : "";
@@ -127,11 +125,8 @@ void ask(gui_window& w, const char* title, const char* text, int opt) {
 
 void released(gui_window& w) {
   const gui_rect* r = w.current();
-  if (!r) return;
-  if (r == slot_of<gui_rect>(w, panel_tab) || r == slot_of<gui_rect>(w, elements_tab)) {
-    g_draw_2d.g_gui_request = r == slot_of<gui_rect>(w, panel_tab) ? 38 : 36;
-    w.close();
-  } else if (r == slot_of<gui_rect>(w, apply_button)) {
+  if (!r || ec::leave_by_tab(w, r)) return;
+  if (r == slot_of<gui_rect>(w, apply_button)) {
     const std::string line = selected_line(w);
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos) return;
@@ -173,12 +168,6 @@ void list_pressed(gui_window& w) {
   set_field(w, line.substr(std::min(eq + 2, line.size())).c_str());
 }
 
-gui_rect* button(gui_window& w, float y, const char* caption) {
-  gui_rect* r = w.add_rect(-0.28f, y, 0.28f, y + 0.1f, kind_push_button);
-  r->set_text(caption);
-  return r;
-}
-
 gui_rect* heading(gui_window& w, float y, const char* caption) {
   gui_rect* r = w.add_rect(-0.28f, y, 0.28f, y + 0.08f, kind_heading);
   r->set_text(caption);
@@ -187,36 +176,16 @@ gui_rect* heading(gui_window& w, float y, const char* caption) {
 }
 
 void build(gui_window& w) {
-  w.clear();
-  w.open = true;
-  w.set_frame(-0.3f, -1.66f, 0.3f, 1.25f, style_dialog);
-  w.set_title("Vehicle Properties");
-  if (gui_rect* size_box = w.find_rect(kind_size_box)) size_box->visible = false;
-  place_top_right(w, 0.3f, 1.25f);
-
+  ec::begin(w, "Vehicle Properties", -1.66f, 1.25f);
   w.slots[vehicle_heading] = heading(w, 1.12f, "Selected Vehicle");
   w.slots[picture] = w.add_rect(-0.28f, 0.5f, 0.28f, 1.1f, kind_picture);
   heading(w, 0.38f, "Properties");
-  w.add_child();
-  gui_window* list = w.last_child();
-  list->set_frame(-0.28f, -0.6f, 0.28f, 0.36f, style_list);
-  w.slots[property_list] = list;
-  gui_rect* field = w.add_rect(-0.28f, -0.72f, 0.28f, -0.62f, kind_edit_field);
-  field->text_left = true;
-  field->text_centred = false;
-  w.slots[value_field] = field;
-  w.slots[apply_button] = button(w, -0.86f, "Apply");
-  w.slots[load_button] = button(w, -0.98f, "Load Properties");
-  w.slots[save_button] = button(w, -1.10f, "Save Properties");
-  w.slots[restore_button] = button(w, -1.22f, "Restore Properties");
-  gui_rect* panel = w.add_rect(-0.3f, -1.76f, 0.0f, -1.66f, kind_tab);
-  panel->set_text("Panel");
-  gui_rect* elements = w.add_rect(0.0f, -1.76f, 0.3f, -1.66f, kind_tab);
-  elements->set_text("Elements");
-  w.slots[panel_tab] = panel;
-  w.slots[elements_tab] = elements;
+  w.slots[property_list] = ec::child(w, -0.6f, 0.36f, style_list);
+  w.slots[value_field] = ec::value_field(w, -0.72f, -0.62f);
+  ec::buttons(w, apply_button,
+              {{-0.86f, "Apply"}, {-0.98f, "Load Properties"}, {-1.10f, "Save Properties"}, {-1.22f, "Restore Properties"}});
+  ec::tabs(w, -1.76f, -1.66f, panel_tab, "Panel", elements_tab, "Elements");
   followed.rebuild();
-  w.wants_tick = true;
 }
 
 }  // namespace
@@ -313,8 +282,7 @@ void vehicle_properties_window_proc(gui_window* w, int event) {
     case gui_event::open: build(*w); break;
     case gui_event::released: released(*w); break;
     case gui_event::tick: {
-      scene_proxie& world = g_scene_proxie;
-      world.camera_info_hold = world.now_ms + 200;
+      ec::hold_camera_info();
       if (followed.follow(current())) show_vehicle(*w);
       break;
     }
