@@ -48,24 +48,15 @@ constexpr int broadcast = 99;
 // "replays\" and the name fit the vehicle's replay file name.
 constexpr std::size_t replay_name_limit = sizeof(vehicle::replay_file) - 1 - 8;
 
-const sc::tab tabs[] = {{"Vehicles", 23}, {"Adjust", 24}, {"Design", 0},
-                        {"Create", 0},    {"Gallery", 41}, {"Views", 26}};
 const sc::tab request_buttons[] = {{"Adjust Box", 27},  {"Performance", 28}, {"Show Scripts", 42}, {"Show Parts", 52},
                                    {"Show Lights", 50}, {"Show Sails", 51},  {"Show Docking", 43}};
 
-// What the list was last built for (the mend: a vehicle in the slot of a removed one rebuilds).
-followed_vehicle g_followed;
-int g_listed_count = -1;
-
-vehicle* scene_vehicle(int i) {
-  const scene& s = g_scene;
-  return i >= 0 && i < std::clamp(s.vehicle_count, 0, scene::max_vehicles) ? s.vehicles[static_cast<std::size_t>(i)]
-                                                                          : nullptr;
-}
+// What the list was last built for.
+vw::scene_list_follower g_listed;
 
 vehicle* selected_vehicle(const gui_window& w) {
   const gui_window* list = slot_of<gui_window>(w, av_list);
-  return list ? scene_vehicle(list->selected_list_index()) : nullptr;
+  return list ? vw::scene_vehicle(list->selected_list_index()) : nullptr;
 }
 
 gui_rect* picture_button(gui_window& w, float x1, float y1, const char* text) {
@@ -104,11 +95,8 @@ void build(gui_window& w) {
       w.slots[i == 2 ? av_autopilot : av_engine] = b;
     }
   }
-  float x[6][2];
-  for (int i = 0; i < 6; ++i) x[i][0] = -1.35f + 0.45f * static_cast<float>(i), x[i][1] = x[i][0] + 0.4f;
-  sc::add_tabs(w, tabs, std::size(tabs), x, -1.26f, -1.14f);
-  g_followed.rebuild();
-  g_listed_count = -1;
+  vw::add_window_tabs(w);
+  g_listed.rebuild();
   w.wants_tick = true;
 }
 
@@ -117,15 +105,10 @@ void show_picture(gui_window& w, const vehicle& v) {
 }
 
 void rebuild_list(gui_window& w) {
-  const scene& s = g_scene;
-  const int count = std::clamp(s.vehicle_count, 0, scene::max_vehicles);
-  const bool changed = g_followed.follow(s.current_vehicle);
-  if (!changed && count == g_listed_count) return;
-  g_listed_count = count;
-  gui_window* list = slot_of<gui_window>(w, av_list);
+  gui_window* list = g_listed.list_to_build(slot_of<gui_window>(w, av_list));
   if (!list) return;
-  list->clear_list();
-  for (int i = 0; i < count; ++i) {
+  const scene& s = g_scene;
+  for (int i = 0; i < g_listed.count(); ++i) {
     const vehicle* v = s.vehicles[static_cast<std::size_t>(i)];
     char line[64];
     std::snprintf(line, sizeof line, v && v == s.current_vehicle ? "%d > %.39s" : "%d. %.39s", i + 1, v ? v->name : "");
@@ -246,9 +229,11 @@ void slider_moved(gui_window& w) {
   }
 }
 
+constexpr const char* selection_error_text = "Select your vehicle from the left side";
+
 void selection_error(gui_window& w) {
   gui_window& root = w.parent ? *w.parent : g_gui;
-  root.message_box(&w, "Selection Error", "Select your vehicle from the left side", 1, 0, "");
+  root.message_box(&w, "Selection Error", selection_error_text, 1, 0, "");
 }
 
 void replay_box(gui_window& w, const char* title, const char* text, int kind, int tag, const char* reply) {
@@ -257,7 +242,6 @@ void replay_box(gui_window& w, const char* title, const char* text, int kind, in
 }
 
 void released(gui_window& w) {
-  scene& s = g_scene;
   vehicle* v = selected_vehicle(w);
   for (const sc::tab& t : request_buttons)
     if (w.current_text_is(t.text)) {
@@ -265,23 +249,7 @@ void released(gui_window& w) {
       w.open = false;
       return;
     }
-  if (w.current_text_is("Create")) {
-    s.detach_camera(false);
-    g_draw_2d.g_gui_request = 40;
-    w.open = false;
-    return;
-  }
-  if (w.current_text_is("Design")) {
-    if (!s.current_vehicle && v) {
-      s.detach_camera(false);
-      s.attach_camera_to_vehicle(v->vehicle_index, 0);
-    }
-    if (!s.current_vehicle) return selection_error(w);
-    g_draw_2d.g_gui_request = 39;
-    w.open = false;
-    return;
-  }
-  if (sc::released_tab(w, tabs, std::size(tabs))) return;
+  if (vw::released_window_tab(w, v ? v->vehicle_index : -1, selection_error_text)) return;
   if (w.current_text_is("Load Replay"))
     return replay_box(w, "Load Replay", "Select replay to load", 3, tag_load, "replays\\*.rep");
   if (w.current_text_is("Save Replay")) {
@@ -335,7 +303,7 @@ void load_replay(gui_window& w, const std::string& chosen) {
     return refuse();
   }
   if (!s.add_vehicle_with_progress(name.c_str())) return refuse();
-  vehicle* added = scene_vehicle(s.vehicle_count - 1);
+  vehicle* added = vw::scene_vehicle(s.vehicle_count - 1);
   if (!added || !added->load_replay(path)) {
     if (added) s.remove_vehicle(added->vehicle_index);
     return refuse();

@@ -6,7 +6,6 @@
 
 #include "dialogs/dialogs.h"
 #include "dialogs/followed_vehicle.h"
-#include "dialogs/settings_controls.h"
 #include "dialogs/vehicle_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
@@ -19,18 +18,13 @@
 namespace {
 
 namespace vw = vehicle_windows;
-namespace sc = settings_controls;
 
 enum select_slot : int { sv_available, sv_types, sv_picture, sv_description, sv_scene, sv_add, sv_cancel };
 
 constexpr std::int32_t camera_info_hold_ms = 200;
 
-const sc::tab tabs[] = {{"Vehicles", 23}, {"Adjust", 24}, {"Design", 0},
-                        {"Create", 0},    {"Gallery", 41}, {"Views", 26}};
-
 // What the scene list was last built for.
-followed_vehicle g_followed;
-int g_listed_count = 0;
+vw::scene_list_follower g_listed;
 
 gui_window* child(gui_window& w, float x1, float y1, float x2, float y2, int style) {
   w.add_child();
@@ -83,12 +77,6 @@ void show_selected_available(gui_window& w) {
   show_available(w, name ? name : "");
 }
 
-vehicle* scene_vehicle(int i) {
-  const scene& s = g_scene;
-  return i >= 0 && i < std::clamp(s.vehicle_count, 0, scene::max_vehicles) ? s.vehicles[static_cast<std::size_t>(i)]
-                                                                          : nullptr;
-}
-
 void show_scene_vehicle(gui_window& w, const vehicle& v, const char* first_line) {
   if (gui_rect* pic = slot_of<gui_rect>(w, sv_picture)) vw::show_vehicle_picture(*pic, v.name);
   if (gui_window* text = slot_of<gui_window>(w, sv_description)) text->set_text(vw::state_text(v, first_line).c_str());
@@ -101,16 +89,11 @@ int selected_scene_line(const gui_window& w) {
 
 // The scene list rebuilt when the current vehicle or the count changed since it was built.
 void refresh_scene_list(gui_window& w) {
-  const scene& s = g_scene;
-  const int count = std::clamp(s.vehicle_count, 0, scene::max_vehicles);
-  const bool changed = g_followed.follow(s.current_vehicle);
-  if (!changed && count == g_listed_count) return;
-  g_listed_count = count;
-  gui_window* list = slot_of<gui_window>(w, sv_scene);
+  gui_window* list = g_listed.list_to_build(slot_of<gui_window>(w, sv_scene));
   if (!list) return;
-  list->clear_list();
+  const scene& s = g_scene;
   const vehicle* current = s.current_vehicle;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < g_listed.count(); ++i) {
     const vehicle* v = s.vehicles[static_cast<std::size_t>(i)];
     list->add_list_line(v ? v->name : "");
     if (v && v == current) {
@@ -145,9 +128,7 @@ void build_select_vehicles(gui_window& w) {
     const float top = 0.05f - 0.23f * static_cast<float>(i);
     button(w, 0.65f, top - 0.15f, 1.2f, top, buttons[i]);
   }
-  float x[6][2];
-  for (int i = 0; i < 6; ++i) x[i][0] = -1.35f + 0.45f * static_cast<float>(i), x[i][1] = x[i][0] + 0.4f;
-  sc::add_tabs(w, tabs, std::size(tabs), x, -1.26f, -1.14f);
+  vw::add_window_tabs(w);
 
   w.slots[sv_available] = available;
   w.slots[sv_types] = types;
@@ -161,8 +142,7 @@ void build_select_vehicles(gui_window& w) {
     available->select_list_line(0);
     show_selected_available(w);
   }
-  g_followed.rebuild();
-  g_listed_count = 0;
+  g_listed.rebuild();
   w.wants_tick = true;
 }
 
@@ -186,8 +166,8 @@ void released(gui_window& w) {
   if (w.current_text_is("Add Vehicle")) return add_selected(w);
   if (w.current_text_is("Remove Vehicle")) {
     int i = selected_scene_line(w);
-    if (!scene_vehicle(i) && s.current_vehicle) i = s.current_vehicle->vehicle_index;
-    if (const vehicle* v = scene_vehicle(i)) {
+    if (!vw::scene_vehicle(i) && s.current_vehicle) i = s.current_vehicle->vehicle_index;
+    if (const vehicle* v = vw::scene_vehicle(i)) {
       g_scene_proxie.status_text = std::string(v->name) + " deleted from scene";
       vw::remove_announced(i);
     }
@@ -195,7 +175,7 @@ void released(gui_window& w) {
   }
   if (w.current_text_is("Select Vehicle")) {
     const int i = selected_scene_line(w);
-    if (!scene_vehicle(i)) return;
+    if (!vw::scene_vehicle(i)) return;
     s.detach_camera(false);
     s.attach_camera_to_vehicle(i, 0);
     return;
@@ -205,28 +185,7 @@ void released(gui_window& w) {
     return;
   }
   if (w.current_text_is("Release Tows")) return vw::release_all_tows();
-  if (w.current_text_is("Create")) {
-    s.detach_camera(false);
-    g_draw_2d.g_gui_request = 40;
-    w.open = false;
-    return;
-  }
-  if (w.current_text_is("Design")) {
-    const int i = selected_scene_line(w);
-    if (!s.current_vehicle && scene_vehicle(i)) {
-      s.detach_camera(false);
-      s.attach_camera_to_vehicle(i, 0);
-    }
-    if (!s.current_vehicle) {
-      gui_window& root = w.parent ? *w.parent : g_gui;
-      root.message_box(&w, "Selection Error", "Select your vehicle from the right side", 1, 0, "");
-      return;
-    }
-    g_draw_2d.g_gui_request = 39;
-    w.open = false;
-    return;
-  }
-  sc::released_tab(w, tabs, std::size(tabs));
+  vw::released_window_tab(w, selected_scene_line(w), "Select your vehicle from the right side");
 }
 
 void child_pressed(gui_window& w) {
@@ -234,7 +193,7 @@ void child_pressed(gui_window& w) {
   if (!from) return;
   if (from == slot_of<gui_window>(w, sv_available)) return show_selected_available(w);
   if (from == slot_of<gui_window>(w, sv_scene)) {
-    if (const vehicle* v = scene_vehicle(from->selected_list_index()))
+    if (const vehicle* v = vw::scene_vehicle(from->selected_list_index()))
       show_scene_vehicle(w, *v, v->user_controlled ? "My Vehicle = %s\n" : "Selected Vehicle = %s\n");
     return;
   }
@@ -281,10 +240,7 @@ void select_vehicles_window_proc(gui_window* w, int event) {
       g_scene_proxie.camera_info_hold = platform::tick_after(g_scene_proxie.now_ms, camera_info_hold_ms);
       refresh_scene_list(*w);
       break;
-    case gui_event::reshown:
-      g_followed.rebuild();
-      g_listed_count = 0;
-      break;
+    case gui_event::reshown: g_listed.rebuild(); break;
     case gui_event::child_pressed: child_pressed(*w); break;
     default: break;
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/d3d_app.h"
+#include "dialogs/settings_controls.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "net/game_messages.h"
@@ -37,13 +38,62 @@ constexpr float situation_clearance = 250, clearance_degrees = 0.00224982f, metr
 
 vec3 translation(const mat4& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
 
+const settings_controls::tab window_tabs[] = {{"Vehicles", 23}, {"Adjust", 24}, {"Design", 0},
+                                              {"Create", 0},    {"Gallery", 41}, {"Views", 26}};
+
+}  // namespace
+
 vehicle* scene_vehicle(int i) {
   const scene& s = g_scene;
   if (i < 0 || i >= std::clamp(s.vehicle_count, 0, scene::max_vehicles)) return nullptr;
   return s.vehicles[static_cast<std::size_t>(i)];
 }
 
-}  // namespace
+bool scene_list_follower::stale() {
+  const scene& s = g_scene;
+  const int count = std::clamp(s.vehicle_count, 0, scene::max_vehicles);
+  const bool changed = followed_.follow(s.current_vehicle);
+  if (!changed && count == count_) return false;
+  count_ = count;
+  return true;
+}
+
+gui_window* scene_list_follower::list_to_build(gui_window* list) {
+  if (!stale() || !list) return nullptr;
+  list->clear_list();
+  return list;
+}
+
+void add_window_tabs(gui_window& w) {
+  float x[6][2];
+  for (int i = 0; i < 6; ++i) x[i][0] = -1.35f + 0.45f * static_cast<float>(i), x[i][1] = x[i][0] + 0.4f;
+  settings_controls::add_tabs(w, window_tabs, std::size(window_tabs), x, -1.26f, -1.14f);
+}
+
+bool released_window_tab(gui_window& w, int selected, const char* selection_error) {
+  scene& s = g_scene;
+  if (w.current_text_is("Create")) {
+    s.detach_camera(false);
+    g_draw_2d.g_gui_request = 40;
+    w.open = false;
+    return true;
+  }
+  if (w.current_text_is("Design")) {
+    if (!s.current_vehicle && scene_vehicle(selected)) {
+      s.detach_camera(false);
+      s.attach_camera_to_vehicle(selected, 0);
+    }
+    if (!s.current_vehicle) {
+      gui_window& root = w.parent ? *w.parent : g_gui;
+      root.message_box(&w, "Selection Error", selection_error, 1, 0, "");
+      return true;
+    }
+    g_draw_2d.g_gui_request = 39;
+    w.open = false;
+    return true;
+  }
+  return settings_controls::released_tab(w, window_tabs, std::size(window_tabs));
+}
 
 void frame_window(gui_window& w, float x1, float y1, float x2, float y2, const char* title) {
   w.clear();

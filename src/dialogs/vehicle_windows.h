@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "dialogs/followed_vehicle.h"
 #include "platform/gfx/resource.h"
 
 class gui_rect;
@@ -17,6 +18,41 @@ namespace vehicle_windows {
 // A window emptied and framed as an open dialog with its title, scaled down and centred on a
 // screen too small for the frame.
 void frame_window(gui_window& w, float x1, float y1, float x2, float y2, const char* title);
+
+// The tab row under Select Vehicles and Adjust Vehicles: Vehicles, Adjust, Design, Create, Gallery
+// and Views.
+void add_window_tabs(gui_window& w);
+// A press on one of those tabs handled: Create frees the camera for the new vehicle's window;
+// Design opens the editor on the current vehicle, taking first the scene's vehicle `selected` (the
+// window's list line) when none is current, else a message box with `selection_error`; the others
+// open their windows. False for any other press.
+bool released_window_tab(gui_window& w, int selected, const char* selection_error);
+
+// The scene's vehicle in slot i; null for an empty slot or one past the scene's vehicles.
+vehicle* scene_vehicle(int i);
+
+// What a window's list of the scene's vehicles was last built for. A slot alone would not do: a
+// vehicle put into the slot of one removed must rebuild the list, as must a new current vehicle
+// or another number of vehicles.
+class scene_list_follower {
+ public:
+  // The list emptied when it must be built again, for count() vehicles (from now on it counts as
+  // built for the scene as it is); null when it need not be, or without a list.
+  gui_window* list_to_build(gui_window* list);
+  // The number of vehicles the list was last built for.
+  int count() const { return count_; }
+  // The list is built again next time (the window was built or shown again).
+  void rebuild() {
+    followed_.rebuild();
+    count_ = -1;
+  }
+
+ private:
+  bool stale();
+
+  followed_vehicle followed_;
+  int count_ = -1;
+};
 
 // The lines of the vessel-type list, in order.
 inline constexpr const char* vessel_classes[] = {"All types",  "Small Boat", "Large Boat", "Small Ship",
