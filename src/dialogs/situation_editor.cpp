@@ -44,23 +44,12 @@ enum editor_slot : int {
 
 name_list editor_names;
 
-template <class T>
-T* slot(const gui_window* w, int i) {
-  T* p = static_cast<T*>(w->slots[static_cast<std::size_t>(i)]);
-  return p && w->index_of(p) ? p : nullptr;
-}
-
 int vehicles() { return std::clamp(g_situation.vehicle_count, 0, situation::max_vehicles); }
 
 void build(gui_window* w) {
+  begin_full_screen(*w);
   const float W = g_draw_2d.screen_scale_x, H = g_draw_2d.screen_scale_y;
   situation& s = g_situation;
-  w->clear();
-  w->open = true;
-  w->slots.fill(nullptr);
-  g_app.in_menu = true;
-  w->set_frame(-W, -H, W, H, style_panel);
-  w->add_rect(-W, -H, W, H, kind_gradient_panel)->pressable = false;
   decoration(*w, 0.75f * W, 0.85f * H, 0.95f * W, 0.98f * H);
   picture_button(*w, -0.95f * W, -0.95f * H, -0.7f * W, -0.8f * H, "Close", close_picture, 0);
   picture_button(*w, -0.65f * W, -0.95f * H, -0.35f * W, -0.8f * H, "Start", start_picture, 0);
@@ -385,13 +374,8 @@ void answered(gui_window* w) {
 }  // namespace
 
 void situation_editor_window_proc(gui_window* w, int event) {
-  if (!w) return;
+  if (!w || opened_or_reshown(w, event, build, reshown)) return;
   switch (event) {
-    case gui_event::open:
-      build(w);
-      reshown(w);
-      break;
-    case gui_event::reshown: reshown(w); break;
     case gui_event::tick: tick(w); break;
     case gui_event::child_released: {
       const gui_window* from = w->current_child_window();

@@ -133,6 +133,38 @@ bool name_list::select(gui_window* list, const std::string& name) const {
 
 namespace situation_controls {
 
+namespace {
+template <class T>
+T* live(const gui_window* w, int i) {
+  T* p = static_cast<T*>(w->slots[static_cast<std::size_t>(i)]);
+  return p && w->index_of(p) ? p : nullptr;
+}
+}  // namespace
+
+gui_window* live_child(const gui_window* w, int i) { return live<gui_window>(w, i); }
+gui_rect* live_rect(const gui_window* w, int i) { return live<gui_rect>(w, i); }
+
+bool opened_or_reshown(gui_window* w, int event, void (*build)(gui_window*), void (*fill)(gui_window*)) {
+  switch (event) {
+    case gui_event::open:
+      build(w);
+      fill(w);
+      return true;
+    case gui_event::reshown: fill(w); return true;
+    default: return false;
+  }
+}
+
+void begin_full_screen(gui_window& w) {
+  const float W = g_draw_2d.screen_scale_x, H = g_draw_2d.screen_scale_y;
+  w.clear();
+  w.open = true;
+  w.slots.fill(nullptr);
+  g_app.in_menu = true;
+  w.set_frame(-W, -H, W, H, style_panel);
+  w.add_rect(-W, -H, W, H, kind_gradient_panel)->pressable = false;
+}
+
 void click() { g_scene_proxie.play_scene_sound(click_sound, 0); }
 
 gui_rect* picture_button(gui_window& w, float x1, float y1, float x2, float y2, const char* caption, int picture,
@@ -215,12 +247,6 @@ constexpr int close_picture = 494, edit_picture = 511, new_picture = 455, start_
 constexpr int option_delete = 3;
 constexpr int notice_box = 1, yes_no_box = 0;
 
-template <class T>
-T* slot(const gui_window* w, int i) {
-  T* p = static_cast<T*>(w->slots[static_cast<std::size_t>(i)]);
-  return p && w->index_of(p) ? p : nullptr;
-}
-
 void selection_error(gui_window& w) {
   w.message_box(&w, "Selection Error", "No situation was selected", notice_box, 0, nullptr);
 }
@@ -231,13 +257,8 @@ enum select_slot : int { ss_list, ss_picture, ss_description, ss_summary, ss_map
 name_list select_names;
 
 void select_build(gui_window* w) {
+  begin_full_screen(*w);
   const float W = g_draw_2d.screen_scale_x, H = g_draw_2d.screen_scale_y;
-  w->clear();
-  w->open = true;
-  w->slots.fill(nullptr);
-  g_app.in_menu = true;
-  w->set_frame(-W, -H, W, H, style_panel);
-  w->add_rect(-W, -H, W, H, kind_gradient_panel)->pressable = false;
   picture_button(*w, -0.95f * W, -0.95f * H, -0.6f * W, -0.8f * H, "Close", close_picture, 0);
   picture_button(*w, -0.55f * W, -0.95f * H, -0.3f * W, -0.8f * H, "Edit", edit_picture, 0);
   picture_button(*w, -0.25f * W, -0.95f * H, 0, -0.8f * H, "New", new_picture, 0);
@@ -523,13 +544,8 @@ void save_answered(gui_window* w) {
 }  // namespace
 
 void select_situation_window_proc(gui_window* w, int event) {
-  if (!w) return;
+  if (!w || opened_or_reshown(w, event, select_build, select_reshown)) return;
   switch (event) {
-    case gui_event::open:
-      select_build(w);
-      select_reshown(w);
-      break;
-    case gui_event::reshown: select_reshown(w); break;
     case gui_event::child_released:
       if (w->current_child_window() && w->current_child_window() == slot<gui_window>(w, ss_list)) select_show(w);
       break;
@@ -540,13 +556,8 @@ void select_situation_window_proc(gui_window* w, int event) {
 }
 
 void load_situation_window_proc(gui_window* w, int event) {
-  if (!w) return;
+  if (!w || opened_or_reshown(w, event, load_build, load_reshown)) return;
   switch (event) {
-    case gui_event::open:
-      load_build(w);
-      load_reshown(w);
-      break;
-    case gui_event::reshown: load_reshown(w); break;
     case gui_event::child_released:
       if (w->current_child_window() && w->current_child_window() == slot<gui_window>(w, ls_list)) load_show(w);
       break;
@@ -556,13 +567,8 @@ void load_situation_window_proc(gui_window* w, int event) {
 }
 
 void save_situation_window_proc(gui_window* w, int event) {
-  if (!w) return;
+  if (!w || opened_or_reshown(w, event, save_build, save_reshown)) return;
   switch (event) {
-    case gui_event::open:
-      save_build(w);
-      save_reshown(w);
-      break;
-    case gui_event::reshown: save_reshown(w); break;
     case gui_event::released: save_released(w); break;
     case gui_event::message_box_answer: save_answered(w); break;
     case gui_event::close: g_app.paused = false; break;

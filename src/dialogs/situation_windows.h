@@ -3,6 +3,7 @@
 // "situations" folder. A situation named n is the pair "situations\n.txt" and "situations\n.jpg".
 #pragma once
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class gui_rect;
@@ -54,6 +55,22 @@ struct name_list {
 
 // The pieces the situation windows are laid out from.
 namespace situation_controls {
+// A window's child or rect kept in slot i while it is still one of the window's; null otherwise.
+gui_window* live_child(const gui_window* w, int i);
+gui_rect* live_rect(const gui_window* w, int i);
+template <class T>
+T* slot(const gui_window* w, int i) {
+  if constexpr (std::is_same_v<T, gui_window>)
+    return live_child(w, i);
+  else
+    return live_rect(w, i);
+}
+// The opening and the showing again of a situation window: built and then filled when it opens,
+// filled again when it is shown again; false for any other event.
+bool opened_or_reshown(gui_window* w, int event, void (*build)(gui_window*), void (*fill)(gui_window*));
+// The window emptied, its slots cleared and menu mode on, as a panel over the whole screen with
+// the menus' gradient behind it.
+void begin_full_screen(gui_window& w);
 void click();  // the click sound
 gui_rect* picture_button(gui_window& w, float x1, float y1, float x2, float y2, const char* caption, int picture,
                          int mode);
