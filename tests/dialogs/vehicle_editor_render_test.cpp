@@ -17,12 +17,7 @@ constexpr std::uint32_t picture_colour = 0xFFE02010;
 class VehicleEditorRender : public vehicle_editor_render_test {
  protected:
   // A picture file of one colour.
-  void picture(const std::string& path) const {
-    const std::vector<std::uint32_t> px(32 * 32, picture_colour);
-    std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(gfx::encode_image(gfx::image_file::jpg, px.data(), 32, 32, bytes));
-    tree.file(path, std::string(bytes.begin(), bytes.end()));
-  }
+  void picture(const std::string& path) const { tree.file(path, one_colour_jpg(picture_colour)); }
   // The pixel under a point of a rect of the window, drawn alone.
   static std::uint32_t drawn_at(gui_window* w, const gui_rect& r, float fx, float fy) {
     const std::vector<std::uint32_t> px = draw_window_alone(w);

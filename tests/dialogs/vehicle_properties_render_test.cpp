@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "dialogs/vehicle_editor_render_fixture.h"
-#include "platform/gfx/image.h"
 
 namespace vehicle_properties_render_tests {
 
@@ -17,12 +16,6 @@ class VehiclePropertiesRender : public vehicle_editor_render_test {
   void SetUp() override {
     vehicle_editor_render_test::SetUp();
     g_gui.procs.vehicle_properties = vehicle_properties_window_proc;
-  }
-  std::string jpg_of_one_colour() const {
-    const std::vector<std::uint32_t> px(32 * 32, picture_colour);
-    std::vector<std::uint8_t> bytes;
-    EXPECT_TRUE(gfx::encode_image(gfx::image_file::jpg, px.data(), 32, 32, bytes));
-    return std::string(bytes.begin(), bytes.end());
   }
   // The pixels of a rect of the window, drawn alone.
   static std::vector<std::uint32_t> drawn_in(gui_window* w, const gui_rect& r) {
@@ -43,7 +36,7 @@ class VehiclePropertiesRender : public vehicle_editor_render_test {
 };
 
 TEST_F(VehiclePropertiesRender, TheVehiclesPictureOrTheDefaultOneAndItsName) {
-  add_vehicle("sloop", {{"vehicle.cfg", "boat [type]\n"}, {"vehicle.jpg", jpg_of_one_colour()}});
+  add_vehicle("sloop", {{"vehicle.cfg", "boat [type]\n"}, {"vehicle.jpg", one_colour_jpg(picture_colour)}});
   gui_window* w = open(vehicle_properties_window_proc);
   ASSERT_NE(w, nullptr);
   tick(w);

@@ -8,26 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/vehicle_editor_render_fixture.h"
 #include "dialogs/vehicle_windows_fixture.h"
-#include "platform/gfx/image.h"
-#include "support/gl_overlay_fixture.h"
 
 namespace vehicle_windows_render_tests {
 
-constexpr int W = 640, H = 480;
-
-class VehicleWindowsRender : public gl_overlay_test<vehicle_windows_test, W, H> {
+class VehicleWindowsRender : public vehicle_window_render_test<vehicle_windows_test> {
  protected:
   void SetUp() override {
     g_gui.procs.vehicle_gallery = vehicle_gallery_window_proc;
-    gl_overlay_test::SetUp();
+    vehicle_window_render_test::SetUp();
   }
   // The vehicle's folder with a vehicle.jpg of one colour.
   void picture_of(const std::string& name, std::uint32_t colour) const {
-    const std::vector<std::uint32_t> px(32 * 32, colour);
-    std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(gfx::encode_image(gfx::image_file::jpg, px.data(), 32, 32, bytes));
-    tree.file("vehicles/" + name + "/vehicle.jpg", std::string(bytes.begin(), bytes.end()));
+    tree.file("vehicles/" + name + "/vehicle.jpg", one_colour_jpg(colour));
     platform::forget_listings();
   }
   // The share of the pixels in the middle of a box of the window (its units) near a colour.
