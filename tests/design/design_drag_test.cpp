@@ -3,7 +3,6 @@
 // position readout; and the mooring buoys' picking and dragging.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -229,12 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         row{"scale y on a patch does nothing",
             [](frame* p) { visual* v = nullptr; create_visual(p, v); return v; }, 18, 0, -50, "",
             [](frame& f) { EXPECT_EQ(f.local.m[1][1], 1); }}),
-    [](const auto& info) {
-      std::string n(info.param.name);
-      for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return n;
-    });
+    row_test_name{});
 
 TEST_F(DesignDrag, AZeroDragStillWritesTheStatus) {
   mesh* m = add(a_mesh(), 3, 0, 4);

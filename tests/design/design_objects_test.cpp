@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -225,12 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         creation_row{"horn.wav", frame::type_sound, nullptr},
         creation_row{"notes.txt", -1, nullptr},
         creation_row{"..\\..\\outside\\house.x", -1, nullptr}),
-    [](const auto& info) {
-      std::string n(info.param.name);
-      for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return n;
-    });
+    row_test_name{});
 
 TEST_F(DesignObjects, BlinkersAndWeaponsRestOnTheWaterWhateverTheFlag) {
   scene_proxie& w = g_scene_proxie;

@@ -6,13 +6,26 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/math.h"
 #include "support/record_app.h"
 #include "support/scene_fixture.h"
 #include "world/scene_proxie.h"
+
+// A table row's name as its test's name: every character but letters and digits made '_'.
+struct row_test_name {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    std::string n(info.param.name);
+    for (char& c : n)
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+  }
+};
 
 class design_view_test : public scene_test {
  protected:
