@@ -55,15 +55,12 @@ class ChartInTheProgram : public program_start {
 };
 
 TEST_F(ChartInTheProgram, TheMKeyOpensTheIslandsChartWithContoursAndTheLaunchAtItsPlace) {
-  vehicle* launch = g_scene.current_vehicle;
-  ASSERT_NE(launch, nullptr) << g_app.log_text;
-  ASSERT_STREQ(launch->name, "launch");
+  vehicle* launch = current_launch();
+  ASSERT_NE(launch, nullptr);
   step(10);
 
-  key('M');
-  gui_window* w = g_gui.find_child_by_callback(chart_map_window_proc);
+  gui_window* w = open_by_key('M', chart_map_window_proc);
   ASSERT_NE(w, nullptr) << "the M key opens the chart";
-  ASSERT_TRUE(w->open);
   draw();
   draw();
   const gui_rect* title = w->find_rect(kind_title_bar);

@@ -37,15 +37,12 @@ class GpsInTheProgram : public program_start {
 };
 
 TEST_F(GpsInTheProgram, TheGKeyOpensTheGpsAndMarkThenEnterPutAWaypointOnTheRoute) {
-  vehicle* launch = g_scene.current_vehicle;
-  ASSERT_NE(launch, nullptr) << g_app.log_text;
-  ASSERT_STREQ(launch->name, "launch");
+  vehicle* launch = current_launch();
+  ASSERT_NE(launch, nullptr);
   step(10);
 
-  key('G');
-  const gui_window* w = g_gui.find_child_by_callback(gps_window_proc);
+  const gui_window* w = open_by_key('G', gps_window_proc);
   ASSERT_NE(w, nullptr) << "the G key opens the GPS";
-  ASSERT_TRUE(w->open);
   ASSERT_NE(w->find_rect(kind_title_bar), nullptr);
   EXPECT_STREQ(w->find_rect(kind_title_bar)->text, "GPS MAP");
   draw();

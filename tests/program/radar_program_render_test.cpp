@@ -116,15 +116,12 @@ class RadarInTheProgram : public program_start {
 };
 
 TEST_F(RadarInTheProgram, TheRKeyOpensTheRadarAndTheIslandEchoesAtItsBearingAndRange) {
-  vehicle* launch = g_scene.current_vehicle;
-  ASSERT_NE(launch, nullptr) << g_app.log_text;
-  ASSERT_STREQ(launch->name, "launch");
+  vehicle* launch = current_launch();
+  ASSERT_NE(launch, nullptr);
   step(10);
 
-  key('R');
-  gui_window* w = g_gui.find_child_by_callback(radar_window_proc);
+  gui_window* w = open_by_key('R', radar_window_proc);
   ASSERT_NE(w, nullptr) << "the R key opens the radar";
-  ASSERT_TRUE(w->open);
   ASSERT_NE(w->find_rect(kind_title_bar), nullptr);
   EXPECT_STREQ(w->find_rect(kind_title_bar)->text, "MARINE RADAR");
   naval_radar& r = g_naval_radar_child;

@@ -164,6 +164,20 @@ bool program_start::picture_pixel_of(const vec3& p, int w, int h, int& x, int& y
   return x >= 0 && x < w && y >= 0 && y < h;
 }
 
+gui_window* program_start::open_by_key(int code, void (*proc)(gui_window*, int)) {
+  key(code);
+  return open_window(proc);
+}
+
+vehicle* program_start::current_launch() {
+  vehicle* v = g_scene.current_vehicle;
+  if (!v || std::strcmp(v->name, "launch") != 0) {
+    ADD_FAILURE() << "the launch is not the current vehicle: " << (v ? v->name : "none") << "\n" << g_app.log_text;
+    return nullptr;
+  }
+  return v;
+}
+
 gui_window* program_start::panel_instrument(void (*proc)(gui_window*, int)) {
   key('P');
   step(10);

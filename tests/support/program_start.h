@@ -84,6 +84,12 @@ class program_start : public ::testing::Test {
   void choose(int menu, int entry) const;
   // The main screen's window of that procedure when it is open; null otherwise.
   static gui_window* open_window(void (*proc)(gui_window*, int));
+  // The main screen's window of that procedure opened by a key, as the user opens it; null when
+  // the key leaves it closed.
+  static gui_window* open_by_key(int code, void (*proc)(gui_window*, int));
+  // The bundled situation's launch when it is the current vehicle; null (a failure naming the
+  // log) otherwise.
+  static vehicle* current_launch();
   // The cockpit panel shown with P, as the user shows it, ten frames on; its instrument window of
   // that procedure, null when it has none (a failure when no panel shows).
   gui_window* panel_instrument(void (*proc)(gui_window*, int));
