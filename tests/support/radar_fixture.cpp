@@ -2,30 +2,27 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
 #include "support/scene_fixture.h"
 #include "support/vehicle_frames.h"
 
+namespace {
+// The places of the values, in the order of radar_world_values' fields.
+auto radar_places() {
+  return std::tie(g_naval_radar_child, g_naval_radar_root, g_scene_proxie.vehicle_table, g_app.design_mode,
+                  g_draw_2d.screen_scale_x, g_draw_2d.screen_scale_y, g_gui.style);
+}
+}  // namespace
+
 void radar_world_values::save() {
-  child = g_naval_radar_child;
-  root = g_naval_radar_root;
-  vehicle_table = g_scene_proxie.vehicle_table;
-  design_mode = g_app.design_mode;
-  screen_scale_x = g_draw_2d.screen_scale_x;
-  screen_scale_y = g_draw_2d.screen_scale_y;
-  gui_style = g_gui.style;
+  std::tie(child, root, vehicle_table, design_mode, screen_scale_x, screen_scale_y, gui_style) = radar_places();
 }
 
 void radar_world_values::restore() const {
-  g_naval_radar_child = child;
-  g_naval_radar_root = root;
-  g_scene_proxie.vehicle_table = vehicle_table;
-  g_app.design_mode = design_mode;
-  g_draw_2d.screen_scale_x = screen_scale_x;
-  g_draw_2d.screen_scale_y = screen_scale_y;
-  g_gui.style = gui_style;
+  radar_places() = std::tie(child, root, vehicle_table, design_mode, screen_scale_x, screen_scale_y, gui_style);
 }
 
 void radar_test::SetUp() {
