@@ -187,13 +187,13 @@ void draw_camera_info(draw_2d& d, const camera_info& c) {
   draw_vehicle_scope(d, 0.875f * W, factor * H, 0.1f * W, c.others, c.active_heading);
 
   // Compass ribbon: 0.4 of a turn with the heading under the index.
-  d.fill_rect(-0.5f, H - 0.2f, 0.5f, H - 0.05f, panel_blue);
-  d.draw_rect(-0.5f, H - 0.2f, 0.5f, H - 0.05f, line_white);
+  const float r = compass_ribbon_half_width;
+  d.fill_rect(-r, H - 0.2f, r, H - 0.05f, panel_blue);
+  d.draw_rect(-r, H - 0.2f, r, H - 0.05f, line_white);
   if (c.compass_ribbon && finite(c.camera_heading)) {
     float h = c.camera_heading / two_pi;
     h -= std::floor(h);
-    d.draw_texture_uv(-0.5f, H - 0.2f, 0.5f, H - 0.05f, h + 0.3f, 0.99f, h + 0.7f, 0.01f, text_white,
-                      *c.compass_ribbon);
+    d.draw_texture_uv(-r, H - 0.2f, r, H - 0.05f, h + 0.3f, 0.99f, h + 0.7f, 0.01f, text_white, *c.compass_ribbon);
   }
   d.fill_rect(-0.0075f, H - 0.2f, 0.0075f, H - 0.05f, line_white);
 

@@ -17,6 +17,8 @@ constexpr std::uint32_t panel_blue = 0x400040FF;
 constexpr std::uint32_t line_white = 0x80FFFFFF;
 constexpr std::uint32_t grid_yellow = 0xFFFFFF00;
 constexpr int boat_type = 11;
+// The compass ribbon at the top's middle spans x from -this to +this (overlay units).
+constexpr float compass_ribbon_half_width = 0.5f;
 
 // The current vehicle's levers.
 struct levers {

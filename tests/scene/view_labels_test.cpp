@@ -90,6 +90,35 @@ TEST(ViewLabelStatus, EachWordMovesLeftAndTheNameAndNotesWiden) {
   }
 }
 
+// An open window at the top edge (its close box under the row's first place) pushes the words
+// past its left side; one lower down leaves them where they were.
+TEST(ViewLabelStatus, TheWordsGoOnLeftOfTheWindowsAtTheTopEdge) {
+  vehicle_status v;
+  v.has_engine = true;
+  v.folder = "sloop";
+  status_view in;
+  in.half_width = 2;
+  in.half_height = 1.5f;
+  in.vehicle = &v;
+  in.paused = true;
+  const view_labels::clear_box windows[] = {
+      {0.6f, 0.2f, 2.0f, 1.49f},    // the upper right window
+      {-0.3f, 1.0f, 0.1f, 1.45f},   // a narrow one beside it
+      {-2.0f, -1.5f, 2.0f, 1.0f},   // below the row: no bearing on it
+  };
+  in.keep_clear = windows;
+  tip t[view_labels::tip_capacity];
+  ASSERT_EQ(status_tips(in, t), 3);
+  EXPECT_EQ(t[0].text, "Engine OFF");
+  EXPECT_NEAR(t[0].x1, 0.59f, 1e-5f) << "just left of the window";
+  EXPECT_NEAR(t[0].x0, 0.34f, 1e-5f);
+  EXPECT_NEAR(t[1].x1, -0.31f, 1e-5f) << "past the narrow one, which the next place fell on";
+  EXPECT_NEAR(t[2].x1, -0.59f, 1e-5f) << "and on from there";
+  for (int i = 0; i < 3; ++i)
+    for (const auto& b : windows)
+      EXPECT_FALSE(t[i].x0 < b.x1 && t[i].x1 > b.x0 && t[i].y0 < b.y1 && t[i].y1 > b.y0) << t[i].text;
+}
+
 TEST(ViewLabelStatus, PauseAndRateNotes) {
   const struct {
     bool paused;
