@@ -210,17 +210,17 @@ void draw_camera_info(draw_2d& d, const camera_info& c) {
   // Wind marker and its knots.
   const wind_marker wm = place_wind_marker(c.wind_direction, c.active_heading);
   if (finite(wm.f)) {
-    if (wm.side == wind_marker::left) d.fill_triangle_left(-0.62f, H - 0.19f, -0.52f, H - 0.05f, line_white, false);
-    else if (wm.side == wind_marker::right) d.fill_triangle_right(0.52f, H - 0.19f, 0.62f, H - 0.05f, line_white, false);
+    if (wm.side == wind_marker::left) d.fill_triangle_left(-compass_reach, H - 0.19f, -0.52f, H - 0.05f, line_white, false);
+    else if (wm.side == wind_marker::right) d.fill_triangle_right(0.52f, H - 0.19f, compass_reach, H - 0.05f, line_white, false);
     else d.fill_triangle_up(wm.f - 0.05f, H - 0.19f, wm.f + 0.05f, H - 0.06f, line_white, false);
     const float f = wm.label_x;
-    d.fill_rect(f - 0.055f, H - 0.29f, f + 0.055f, H - 0.21f, panel_blue);
-    d.draw_rect(f - 0.055f, H - 0.29f, f + 0.055f, H - 0.21f, line_white);
+    d.fill_rect(f - 0.055f, H - compass_depth, f + 0.055f, H - 0.21f, panel_blue);
+    d.draw_rect(f - 0.055f, H - compass_depth, f + 0.055f, H - 0.21f, line_white);
     const float knots = c.wind_speed * 1.945f;
     if (finite(knots) && std::fabs(knots) < 1e6f) {
       char label[32];
       std::snprintf(label, sizeof label, "%d kt", static_cast<int>(knots));
-      text_box(d, f - 0.055f, H - 0.29f, f + 0.055f, H - 0.21f, label);
+      text_box(d, f - 0.055f, H - compass_depth, f + 0.055f, H - 0.21f, label);
     }
   }
 

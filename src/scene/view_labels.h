@@ -54,8 +54,11 @@ struct status_view {
   bool night_vision = false;
   bool paused = false;
   float rate = 1;
-  // The open windows at the top edge: a tip that would fall on one goes on left of it.
+  // The open windows at the top edge and the like: a tip that would fall on one goes on left of
+  // it, and one that would then start left of `left_limit` goes on in the next row down, from the
+  // right edge again.
   std::span<const clear_box> keep_clear;
+  float left_limit = -1e9f;
 };
 
 // The status tips in drawing order, right to left along the top edge, each clear of the boxes to
@@ -79,5 +82,5 @@ std::string picked_name(const scene& s, const scene_proxie& w);
 }  // namespace view_labels
 
 // The world context's hook, once per frame from the GUI's render. The status row keeps clear of
-// the main root's open windows that have a close box.
+// the main root's open windows that have a close box, and of the camera overlay's compass ribbon.
 void draw_view_labels(const scene& s, const scene_proxie& w, draw_2d& d);

@@ -24,6 +24,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/situation_windows.h"
 #include "dialogs/weather_windows.h"
+#include "gui/camera_overlay.h"
 #include "gui/d3d_font.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
@@ -622,12 +623,13 @@ TEST_P(CaptionsFit, TheSituationEditorsWeatherCaptionsShowWhole) {
 }
 
 // The status words ("Paused", the vehicle's name) along the top edge go on left of the windows
-// that stand in the upper right corner: drawn over their close boxes they hid them.
+// that stand in the upper right corner (drawn over their close boxes they hid them) and of the
+// compass ribbon.
 TEST_P(CaptionsFit, TheStatusWordsLeaveTheUpperRightWindowsAlone) {
   // The program's root, as a running situation's menu bar holds it.
-  const bool saved_tips = g_app.see_tips, saved_paused = g_app.paused;
+  const bool saved_tips = g_app.see_tips, saved_paused = g_app.paused, saved_controls = g_app.see_controls;
   const auto saved_style = g_gui.style;
-  g_app.see_tips = g_app.paused = true;
+  g_app.see_tips = g_app.paused = g_app.see_controls = true;
   g_gui.style = style_menu_bar;
   std::snprintf(v.name, sizeof v.name, "%s", "launch");
   for (gui_window_proc proc : {weapons_panel_window_proc, external_camera_window_proc}) {
@@ -654,9 +656,14 @@ TEST_P(CaptionsFit, TheStatusWordsLeaveTheUpperRightWindowsAlone) {
     }
     EXPECT_FALSE(words.meets(pixels_of(w, *close))) << "not over the close box";
     EXPECT_LT(words.right, window.left) << "left of the window";
+    // Nor on the compass ribbon of the camera's overlay at the top's middle, or its wind marker.
+    namespace co = camera_overlay;
+    const float top = g_draw_2d.screen_scale_y;
+    EXPECT_FALSE(words.meets(pixels_of(&root, -co::compass_reach, top - co::compass_depth, co::compass_reach, top)))
+        << "not on the compass ribbon";
     g_gui.close_child(proc);
   }
-  g_app.see_tips = saved_tips, g_app.paused = saved_paused;
+  g_app.see_tips = saved_tips, g_app.paused = saved_paused, g_app.see_controls = saved_controls;
   g_gui.style = saved_style;
 }
 

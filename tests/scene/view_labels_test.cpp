@@ -119,6 +119,38 @@ TEST(ViewLabelStatus, TheWordsGoOnLeftOfTheWindowsAtTheTopEdge) {
       EXPECT_FALSE(t[i].x0 < b.x1 && t[i].x1 > b.x0 && t[i].y0 < b.y1 && t[i].y1 > b.y0) << t[i].text;
 }
 
+// With the compass ribbon in the top's middle and the left limit at its left edge (the status
+// line's side), words that find no room left of the window in a row go on in the rows below.
+TEST(ViewLabelStatus, PastTheLeftLimitTheWordsGoOnInTheRowsBelow) {
+  vehicle_status v;
+  v.has_engine = true;
+  v.folder = "sloop";
+  status_view in;
+  in.half_width = 2;
+  in.half_height = 1.5f;
+  in.vehicle = &v;
+  in.paused = true;
+  const view_labels::clear_box boxes[] = {
+      {0.6f, 0.0f, 2.0f, 1.49f},    // the upper right window
+      {-0.5f, 1.3f, 0.5f, 1.45f},   // the compass ribbon
+  };
+  in.keep_clear = boxes;
+  in.left_limit = -0.5f;
+  tip t[view_labels::tip_capacity];
+  ASSERT_EQ(status_tips(in, t), 3);
+  const struct {
+    const char* text;
+    float x0, x1;
+  } want[] = {{"Engine OFF", 0.34f, 0.59f}, {"sloop", 0.01f, 0.31f}, {"Paused", -0.22f, 0.03f}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(t[i].text, want[i].text);
+    EXPECT_NEAR(t[i].x0, want[i].x0, 1e-5f) << want[i].text;
+    EXPECT_NEAR(t[i].x1, want[i].x1, 1e-5f) << want[i].text;
+    EXPECT_NEAR(t[i].y0, 1.2f, 1e-5f) << "two rows down, under the ribbon";
+    EXPECT_NEAR(t[i].y1, 1.27f, 1e-5f);
+  }
+}
+
 TEST(ViewLabelStatus, PauseAndRateNotes) {
   const struct {
     bool paused;
