@@ -95,7 +95,8 @@ TEST(ProgramLinks, TheWorldContextsServicesAreFilled) {
   expect_filled({
       SLOT(w, add_waypoint), SLOT(w, remove_last_waypoint), SLOT(w, load_route_from_vehicle), SLOT(w, reverse_route),
       SLOT(w, set_goto_waypoint), SLOT(w, update_waypoint_marks), SLOT(w, go_to_geo_position),
-      SLOT(w, make_waypoint_mark), SLOT(w, clock_source), SLOT(w, current_vehicle_surface), SLOT(w, local_clock), SLOT(w, fetch_web_weather), SLOT(w, web_transport),
+      SLOT(w, make_waypoint_mark), SLOT(w, clock_source), SLOT(w, current_vehicle_surface), SLOT(w, local_clock),
+      SLOT(w, fetch_web_weather), SLOT(w, web_transport),
       SLOT(w, read_environment), SLOT(w, utc_clock), SLOT(w, send_weather_message), SLOT(w, send_game_message),
       SLOT(w, attach_hook), SLOT(w, follow_road), SLOT(w, vehicle_ray_query), SLOT(w, vehicle_blast_query),
       SLOT(w, deck_velocity_query), SLOT(w, draw_g_force_tint), SLOT(w, draw_view_labels), SLOT(w, draw_status_line),

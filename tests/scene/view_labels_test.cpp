@@ -90,17 +90,27 @@ TEST(ViewLabelStatus, EachWordMovesLeftAndTheNameAndNotesWiden) {
   }
 }
 
+// Paused aboard "sloop" with its engine off, on a screen 4 by 3 units: three words at the top edge.
+struct paused_sloop {
+  vehicle_status v;
+  status_view in;
+  paused_sloop() {
+    v.has_engine = true;
+    v.folder = "sloop";
+    in.half_width = 2;
+    in.half_height = 1.5f;
+    in.vehicle = &v;
+    in.paused = true;
+  }
+  paused_sloop(const paused_sloop&) = delete;
+  paused_sloop& operator=(const paused_sloop&) = delete;
+};
+
 // An open window at the top edge (its close box under the row's first place) pushes the words
 // past its left side; one lower down leaves them where they were.
 TEST(ViewLabelStatus, TheWordsGoOnLeftOfTheWindowsAtTheTopEdge) {
-  vehicle_status v;
-  v.has_engine = true;
-  v.folder = "sloop";
-  status_view in;
-  in.half_width = 2;
-  in.half_height = 1.5f;
-  in.vehicle = &v;
-  in.paused = true;
+  paused_sloop p;
+  status_view& in = p.in;
   const view_labels::clear_box windows[] = {
       {0.6f, 0.2f, 2.0f, 1.49f},    // the upper right window
       {-0.3f, 1.0f, 0.1f, 1.45f},   // a narrow one beside it
@@ -122,14 +132,8 @@ TEST(ViewLabelStatus, TheWordsGoOnLeftOfTheWindowsAtTheTopEdge) {
 // With the compass ribbon in the top's middle and the left limit at its left edge (the status
 // line's side), words that find no room left of the window in a row go on in the rows below.
 TEST(ViewLabelStatus, PastTheLeftLimitTheWordsGoOnInTheRowsBelow) {
-  vehicle_status v;
-  v.has_engine = true;
-  v.folder = "sloop";
-  status_view in;
-  in.half_width = 2;
-  in.half_height = 1.5f;
-  in.vehicle = &v;
-  in.paused = true;
+  paused_sloop p;
+  status_view& in = p.in;
   const view_labels::clear_box boxes[] = {
       {0.6f, 0.0f, 2.0f, 1.49f},    // the upper right window
       {-0.5f, 1.3f, 0.5f, 1.45f},   // the compass ribbon
