@@ -196,10 +196,10 @@ TEST_F(NmeaServer, AStormOfQuickConnectionsLeavesTheOutputServing) {
   struct sigaction plain {}, saved {};
   plain.sa_handler = SIG_DFL;
   ASSERT_EQ(::sigaction(SIGPIPE, &plain, &saved), 0);
-  std::atomic<bool> done{false};
+  std::atomic<bool> done{false}, stop{false};
   std::atomic<int> made{0};
   std::thread storm([&] {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 200 && !stop; ++i) {
       loopback_client c(port_);
       if (c.connected()) ++made;
       if (i % 2) c.reset();
@@ -207,10 +207,14 @@ TEST_F(NmeaServer, AStormOfQuickConnectionsLeavesTheOutputServing) {
     done = true;
   });
   const std::int32_t start = now_;
-  while (!done) {
+  // A server that takes them too slowly leaves the storm waiting in the listen queue.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done && std::chrono::steady_clock::now() < limit) {
     collect();
     std::this_thread::yield();
   }
+  stop = true;
+  while (!done) collect();
   storm.join();
   EXPECT_EQ(made, 200);
   const int minutes = (now_ - start) / 60000 + 1;

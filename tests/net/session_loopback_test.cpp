@@ -92,6 +92,25 @@ TEST_F(Session, TheHostRelaysAPlayersMessagesToTheOthersButNeverBackToItsSender)
   EXPECT_EQ(std::count(a.received.begin(), a.received.end(), net::position), 1);
 }
 
+// A client's added or removed vehicle was made there before the host heard of it: the host
+// answers that client alone with its vehicle list, whose order the client takes; the others
+// hear of the change in the host's order already.
+TEST_F(Session, TheHostAnswersAClientsVehicleChangeWithItsListToThatClientAlone) {
+  session_of({"Hanna", "Arne", "Bea"});
+  copy &h = copies[0], &a = copies[1], &b = copies[2];
+  for (const int type : {net::vehicle_added, net::vehicle_removed}) {
+    SCOPED_TRACE(type);
+    h.received.clear(), a.received.clear(), b.received.clear();
+    if (type == net::vehicle_added) std::memcpy(a.s->buffer(type).data() + 4, "sloop", 6);
+    ASSERT_TRUE(a.s->send_message(type, net_session::all_players));
+    ASSERT_TRUE(poll([&] { return !a.received.empty() && !b.received.empty(); }));
+    for (int i = 0; i < 20; ++i) pump();
+    EXPECT_EQ(h.received, std::vector<int>{type});
+    EXPECT_EQ(a.received, std::vector<int>{net::vehicle_list});
+    EXPECT_EQ(b.received, std::vector<int>{type});
+  }
+}
+
 TEST_F(Session, APingIsAnsweredToItsSenderWhoShowsTheRoundTrip) {
   session_of({"Hanna", "Arne", "Bea"});
   copy &h = copies[0], &a = copies[1], &b = copies[2];

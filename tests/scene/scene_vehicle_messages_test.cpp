@@ -77,7 +77,7 @@ TEST_F(SceneVehicleMessages, AnEqualListKeepsTheVehiclesAnotherOrderMovesThemWit
   for (auto& line : g_scene_proxie.message_log) line[0] = 0;
   list_arrives({{"car", 0, 0, 0}, {"launch", 1, 2, 12}, {"sloop", 4, 5, 6}});
   ASSERT_EQ(names(), (std::vector<std::string>{"car", "launch", "sloop"}));
-  EXPECT_EQ(&at(0), car);
+  ASSERT_EQ(&at(0), car) << "the car was loaded again";
   EXPECT_EQ(&at(1), launch);
   EXPECT_EQ(&at(2), sloop);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(at(i).vehicle_index, i);
