@@ -174,6 +174,7 @@ bool nmea_server::start(int port) {
   }
   running_ = true;
   collection_timed = false;
+  clock_hours = -1;
   g_app.log_message("NMEA output listening on port %d", listener_.local_port());
   return true;
 }

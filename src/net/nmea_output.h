@@ -152,6 +152,10 @@ class nmea_server {
   // The collection's timer: the next is due at next_collection_ms once one has run since start.
   std::int32_t next_collection_ms = 0;
   bool collection_timed = false;
+  // The world's clock steps its time of day about once a second: the last value seen and the
+  // frame at which it came, for the time of a fix between two steps.
+  float clock_hours = -1;
+  std::int32_t clock_step_ms = 0;
   // The sequential message id of multi-sentence AIS messages, 0 .. 9.
   int ais_sequence = 0;
 

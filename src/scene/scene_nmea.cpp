@@ -50,7 +50,7 @@ void fill_camera_fix(nmea_vessel_table& table, const nmea_vessel_table& last, co
 }  // namespace
 
 void fill_nmea_vessels(nmea_vessel_table& table, std::span<vehicle* const> vehicles, const vehicle* current,
-                       scene_proxie& w, const camera* free_camera) {
+                       scene_proxie& w, const camera* free_camera, std::int32_t since_clock_step_ms) {
   const nmea_vessel_table last = table;
   table = nmea_vessel_table{};
   table.time_ms = w.now_ms;
@@ -92,10 +92,17 @@ void fill_nmea_vessels(nmea_vessel_table& table, std::span<vehicle* const> vehic
   o.year = t.year;
   o.month = t.month;
   o.day = t.day;
-  o.hour = t.hour;
-  o.minute = t.minute;
-  o.second = t.second;
-  o.hundredths = t.milliseconds / 10;
+  // The moment of the fix: the clock's last step and what passed since, at most the second
+  // until the next step; a fix in the day's last second stays in that day.
+  constexpr std::int64_t day_ms = 24 * 3600 * 1000;
+  const std::int64_t since = static_cast<std::int64_t>(
+      static_cast<float>(std::clamp(since_clock_step_ms, 0, 1000)) * std::clamp(w.sim_rate, 0.0f, 1024.0f));
+  std::int64_t ms = ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.milliseconds + since;
+  ms = std::min(ms, day_ms - 10);
+  o.hour = static_cast<int>(ms / 3600000);
+  o.minute = static_cast<int>(ms / 60000 % 60);
+  o.second = static_cast<int>(ms / 1000 % 60);
+  o.hundredths = static_cast<int>(ms % 1000 / 10);
   o.camera_east = w.camera_east;
 }
 
@@ -111,11 +118,15 @@ void scene::stop_nmea_output() { stop_nmea_server(); }
 void scene::collect_nmea_vessels() {
   nmea_server& server = g_nmea_server;
   const std::int32_t now = g_scene_proxie.now_ms;
-  if (!server.running() || (server.collection_timed && platform::ticks_between(server.next_collection_ms, now) < 0))
-    return;
+  if (!server.running()) return;
+  if (g_scene_proxie.time_of_day != server.clock_hours) {
+    server.clock_hours = g_scene_proxie.time_of_day;
+    server.clock_step_ms = now;
+  }
+  if (server.collection_timed && platform::ticks_between(server.next_collection_ms, now) < 0) return;
   const int count = std::clamp(vehicle_count, 0, max_vehicles);
   fill_nmea_vessels(g_nmea_vessels, std::span<vehicle* const>(vehicles.data(), static_cast<std::size_t>(count)),
-                    current_vehicle, g_scene_proxie, &main_camera);
+                    current_vehicle, g_scene_proxie, &main_camera, platform::ticks_since(server.clock_step_ms, now));
   send_nmea_data();
   server.next_collection_ms = platform::tick_after(now, nmea::collection_interval_ms);
   server.collection_timed = true;

@@ -16,5 +16,7 @@ class vehicle;
 // longitude. Without a current vehicle the relative wind is the true one, and `free_camera`
 // (when given) is the own vessel: its place, its heading, the depth under it, and its speed and
 // course over the ground since the table's last fill (none across a jump of 500 m or more).
+// `since_clock_step_ms` (of the frame clock) is added to the world's time of day, which steps
+// about once a second, so that two fixes a second carry two times.
 void fill_nmea_vessels(nmea_vessel_table& table, std::span<vehicle* const> vehicles, const vehicle* current,
-                       scene_proxie& w, const camera* free_camera = nullptr);
+                       scene_proxie& w, const camera* free_camera = nullptr, std::int32_t since_clock_step_ms = 0);

@@ -184,18 +184,33 @@ TEST_F(NmeaCollection, FillsTheOwnValuesFromTheCurrentVehicleAndTheWorld) {
   EXPECT_EQ(o.hundredths, utc.milliseconds / 10);
 }
 
-// Two passes a second carry two times: the hundredths of the simulated second.
+// Two passes a second carry two times: the hundredths of the simulated second. The world's clock
+// steps its time of day about once a second; a pass between two steps adds what passed since
+// the last one, at the simulation's rate.
 TEST_F(NmeaCollection, TheTimeGoesOutToTheHundredthOfASecond) {
   add({"launch"});
   s().attach_camera_to_vehicle(0, 0);
   g_scene_proxie.camera_east = 0;
-  g_scene_proxie.time_of_day = 9 + 30 / 60.0f + 7.75f / 3600;
+  g_scene_proxie.time_of_day = 9.5f;
+  // Hundredths of a second since 9:30 (the clock's hours are a float: a hundredth either way).
+  const auto since_half_past_nine = [] {
+    const nmea_own_values& o = g_nmea_vessels.own_values;
+    return ((o.hour * 60 + o.minute - 570) * 60 + o.second) * 100 + o.hundredths;
+  };
   frame(5000);
-  EXPECT_NEAR(g_nmea_vessels.own_values.hundredths, 75, 1);
-  g_scene_proxie.time_of_day += 0.5f / 3600;
+  EXPECT_EQ(since_half_past_nine(), 0);
   frame(5500);
-  EXPECT_NEAR(g_nmea_vessels.own_values.hundredths, 25, 1);
-  EXPECT_EQ(g_nmea_vessels.own_values.second, 8);
+  EXPECT_EQ(since_half_past_nine(), 50) << "half a second after the clock's step";
+  g_scene_proxie.time_of_day += 1.04f / 3600;  // the clock's next step, at the pass of 6040
+  frame(6040);
+  EXPECT_NEAR(since_half_past_nine(), 104, 1);
+  struct rate_kept {
+    float rate;
+    ~rate_kept() { g_scene_proxie.sim_rate = rate; }
+  } kept{g_scene_proxie.sim_rate};
+  g_scene_proxie.sim_rate = 4;
+  frame(6600);
+  EXPECT_NEAR(since_half_past_nine(), 104 + 4 * 56, 1) << "560 ms at four times";
 }
 
 // In free camera the user is where the camera is: its place goes out as the own vessel's lines,
