@@ -183,8 +183,9 @@ void net_session::close() {
     // With nobody left to tell there is nothing to wait for.
     if (is_host ? player_count > 1 : server_ != nullptr) drain();
   }
+  const bool opened = host_ != nullptr;
   release_enet();
-  g_app.log_message("Session closed");
+  if (opened) g_app.log_message("Session closed");
   // Nobody drives a vehicle here any more.
   if (links.release_player_vehicles)
     for (int i = 0; i < std::min(player_count, net::max_players); ++i) links.release_player_vehicles(i);

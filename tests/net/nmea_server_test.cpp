@@ -130,7 +130,8 @@ TEST_F(NmeaServer, TakesAClientOnlyInACollectionAndSendsItNothingThen) {
 
 // A chart program that stops reading and gpsd beside it: the reading one gets every pass, each
 // whole, while the stalled one's queue fills; once that one has taken nothing for five seconds
-// with its queue full it is dropped, with one line, and its place is free again.
+// with its queue full (within half a minute here) it is dropped, with one line, and its place is
+// free again.
 TEST_F(NmeaServer, AStalledClientNeverHoldsBackAReadingOneAndIsDroppedInTheEnd) {
   table_ = vessels(22);
   server_.set_switches(127);
@@ -150,8 +151,8 @@ TEST_F(NmeaServer, AStalledClientNeverHoldsBackAReadingOneAndIsDroppedInTheEnd) 
   }
   ASSERT_GT(full_since, 0) << "the stalled client's queue never filled";
   ASSERT_EQ(server_.client_count(), 1);
-  // Five seconds of a full queue are ten collections; it goes at the eleventh at the latest.
-  EXPECT_LE(collections_ - full_since, 11);
+  // Not before five seconds (ten collections) of a full queue; the system may still take a
+  // little after the queue first fills, which starts the five seconds again.
   EXPECT_GE(collections_ - full_since, 10);
   EXPECT_EQ(count_of(g_app.log_text, "(it took nothing for 5 s)"), 1) << g_app.log_text;
   EXPECT_TRUE(stalled.read_until_closed());
