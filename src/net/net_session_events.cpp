@@ -153,9 +153,9 @@ bool net_session::connect_to_host(const ENetAddress& address) {
 
 void net_session::time_out(ENetPeer* peer) const {
   // ENet's own give up on a silent peer after 30 s, or after a minute or more when the peer was
-  // slow (each retry waits twice as long as the last): after four tries and half the time, or
-  // the whole time, the peer is gone.
-  if (peer_timeout_ms) enet_peer_timeout(peer, 4, peer_timeout_ms / 2, peer_timeout_ms);
+  // slow (each retry waits twice as long as the last). Here the whole time and never sooner: a
+  // frame that loads a vehicle or a scenery holds a copy for seconds, and its session goes on.
+  if (peer_timeout_ms) enet_peer_timeout(peer, 0, peer_timeout_ms, peer_timeout_ms);
 }
 
 void net_session::take_name_lookup() {

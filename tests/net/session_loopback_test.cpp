@@ -428,6 +428,34 @@ TEST_F(Session, ASilentHostOrClientIsDroppedWithinTenSeconds) {
   EXPECT_TRUE(h.shown("New Player has disconnected"));
 }
 
+// A copy held for a few seconds (a frame that loads a vehicle or a scenery) answers nothing
+// meanwhile: the host keeps it, and it hears what the host sent once it answers again.
+TEST_F(Session, APeerHeldForAFewSecondsStaysInTheSession) {
+  copy& h = make("Hanna");
+  const std::uint16_t port = host(h);
+  enet_peer held = enet_peer::client_of(port);
+  raw.push_back(&held);
+  ASSERT_TRUE(poll([&] { return held.connected && h.s->player_count == 2; }));
+  raw.clear();
+  held.received.clear();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5500);
+  auto last_sent = std::chrono::steady_clock::time_point{};
+  poll(
+      [&] {
+        if (std::chrono::steady_clock::now() - last_sent > std::chrono::milliseconds(300)) {
+          last_sent = std::chrono::steady_clock::now();
+          h.s->send_message(net::position, 1);
+        }
+        return std::chrono::steady_clock::now() > until;
+      },
+      8000);
+  raw.push_back(&held);
+  ASSERT_TRUE(poll([&] { return !held.received.empty(); }));
+  EXPECT_FALSE(held.disconnected);
+  EXPECT_EQ(h.s->player_count, 2);
+  EXPECT_FALSE(h.shown("New Player has disconnected"));
+}
+
 // A packet far past the largest message is refused by ENet before it is put together: the
 // session's decoder never sees it (nothing refused, nothing handed on) and the session goes on.
 TEST_F(Session, APacketPastTheLargestMessageNeverReachesTheDecoder) {
