@@ -166,8 +166,12 @@ class WeatherWindows : public dialogs_test {
     return f && f->text ? f->text : "";
   }
 
-  // The weather messages a connected session sends.
+  // The weather messages a connected session sends. The session sends the weather a few times a
+  // second, and each test starts from the same clock: each recording starts a turn later than
+  // the last one of the program's session did.
   void record_messages(bool connected) {
+    static int turns = 0;
+    g_scene_proxie.now_ms += ++turns * net_session::weather_send_interval_ms;
     g_net_session.active = g_net_session.connected = connected;
     g_net_session.transmit = [this](std::span<const std::uint8_t> m, int, bool) { sent.emplace_back(m.begin(), m.end()); };
   }
