@@ -342,6 +342,12 @@ void receive(scene& s, net_session& n, std::uint32_t header, int sender) {
       break;
     case net::vehicle_removed:
       if (const auto m = usable(n, sender, type, net::decode_vehicle_removed(in, vehicles_of(s)))) {
+        // Nor can a peer take the user's own vehicle away from under the user.
+        if (const vehicle* v = s.vehicles[static_cast<std::size_t>(m->index)];
+            v && (v->user_controlled || v == s.current_vehicle)) {
+          refused(n, sender, type, "a removal of the vehicle driven here");
+          break;
+        }
         std::snprintf(line, sizeof line, "Removing Vehicle [%d]", m->index);
         w.push_message(line);
         s.remove_vehicle(m->index);

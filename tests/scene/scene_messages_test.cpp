@@ -242,6 +242,24 @@ TEST_F(SceneMessages, AStateNeverTakesOverTheVehicleDrivenHere) {
   EXPECT_EQ(own[1]->net_count, 1);
 }
 
+// Nor can a removal take it away: the vehicle stays, the refusal is logged once a minute.
+TEST_F(SceneMessages, ARemovalNeverTakesAwayTheVehicleDrivenHere) {
+  const auto remove = [this] { arrive(net::vehicle_removed, [](std::uint8_t* b) { platform::store_le_i32(b + 4, 1); }); };
+  own[1]->user_controlled = 1;
+  remove();
+  remove();
+  own[1]->user_controlled = 0;
+  s().current_vehicle = own[1].get();
+  remove();
+  s().current_vehicle = nullptr;
+  EXPECT_EQ(s().vehicle_count, 2);
+  EXPECT_EQ(s().vehicles[1], own[1].get());
+  const std::string line = "refused: a removal of the vehicle driven here";
+  const std::string& log = g_app.log_text;
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+}
+
 TEST_F(SceneMessages, ThePlayerTableFollowsTheHostsMessages) {
   std::snprintf(n.own_name, sizeof n.own_name, "%s", "Me");
   arrive(net::player_table, [](std::uint8_t* b) {
