@@ -118,6 +118,7 @@ void program_start::stop_program() {
   reset_input_state();
   if (started_) g_scene.shutdown();
   started_ = false;
+  restore_overlay_fonts();
   shutdown_windows();
   g_app.main_window = nullptr;
   g_app.windowed = saved_windowed_;
