@@ -337,6 +337,8 @@ TEST_F(Session, AChattyPeerCannotHoldTheClose) {
       std::this_thread::yield();
     }
   });
+  // On a loaded machine the thread may not have run yet: the close starts once it talks.
+  ASSERT_TRUE(poll([&] { return sent > 0; }));
   const int before = sent;
   h.s->close();
   const int during = sent - before;
