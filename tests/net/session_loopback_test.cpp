@@ -368,6 +368,8 @@ TEST_F(Session, AChattyPeerCannotHoldTheClose) {
       std::this_thread::yield();
     }
   });
+  // On a loaded machine the thread may not have run yet: the close starts once it talks.
+  ASSERT_TRUE(poll([&] { return sent > 0; }));
   const int before = sent;
   const auto start = std::chrono::steady_clock::now();
   h.s->close();
