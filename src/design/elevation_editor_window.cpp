@@ -225,7 +225,11 @@ void elevation_editor_window_proc(gui_window* w, int event) {
   designer_state& d = state();
   elevation_window& s = g_window;
   switch (event) {
-    case gui_event::open: build(*w); break;
+    case gui_event::open:
+      // The editor owns the screen: the world's overlays stay off it until it goes.
+      g_app.design_mode = true;
+      build(*w);
+      break;
     case gui_event::pressed:
       if (w->current_rect == s.items.canvas) ed::press(*w, d, moving(), d.last_mouse_x, d.last_mouse_y, actions());
       break;
@@ -234,7 +238,10 @@ void elevation_editor_window_proc(gui_window* w, int event) {
       if (w->current_rect == s.items.canvas) ed::drag(*w, d, moving(), d.last_mouse_x, d.last_mouse_y, actions());
       break;
     case gui_event::custom_draw: draw(*w); break;
-    case gui_event::close: designer_release_elevations(d); break;
+    case gui_event::close:
+      g_app.design_mode = false;
+      designer_release_elevations(d);
+      break;
     case gui_event::confirm: take_fields(*w); break;
     case gui_event::wheel_up:
     case gui_event::wheel_down:

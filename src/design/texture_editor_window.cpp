@@ -297,7 +297,11 @@ void texture_editor_window_proc(gui_window* w, int event) {
   designer_state& d = state();
   texture_window& s = g_window;
   switch (event) {
-    case gui_event::open: build(*w); break;
+    case gui_event::open:
+      // The editor owns the screen: the world's overlays stay off it until it goes.
+      g_app.design_mode = true;
+      build(*w);
+      break;
     case gui_event::pressed:
       if (w->current_rect == s.items.canvas)
         ed::press(*w, d, moving(), d.texture_last_mouse_x, d.texture_last_mouse_y, actions());
@@ -309,6 +313,7 @@ void texture_editor_window_proc(gui_window* w, int event) {
       break;
     case gui_event::custom_draw: draw(*w); break;
     case gui_event::close:
+      g_app.design_mode = false;
       empty_pictures(*w);
       designer_release_elevations(d);
       designer_release_textures(d);

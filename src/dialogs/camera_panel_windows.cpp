@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "app/d3d_app.h"
 #include "dialogs/dialogs.h"
@@ -72,14 +73,30 @@ void lay_out_camera(gui_window* w) {
     pad->hover_tracked = pad->pressable = pad->movable = true;
   }
   set_orbit(w, start_pitch, quarter_turn);
-  w->add_rect(-c, -0.2f - d, c - 0.25f, 0.01f - d, kind_title_bar);
+  // The buttons in rows under the picture, within its width: each 0.3 wide or as wide as its
+  // caption needs, a row full goes on in the next (the picture is as narrow as the screen, the
+  // captions as large as its fonts).
   const char* captions[] = {"External", "Internal", "Next View >>", "Show Waves", "Stab"};
-  float x = 0.05f - c;
-  for (const char* caption : captions) {
-    gui_rect* b = w->add_rect(x, -0.18f - d, x + 0.3f, -0.03f - d, kind_push_button);
-    b->set_text(caption);
-    x += 0.35f;
+  struct place {
+    float x1, y2, x2;
+  } places[std::size(captions)];
+  const float left = 0.05f - c, right = c - 0.05f;
+  float x = left, top = -0.03f - d;
+  for (std::size_t i = 0; i < std::size(captions); ++i) {
+    float text = 0, height = 0;
+    g_draw_2d.text_extent(captions[i], false, text, height);
+    const float width = std::min(std::max(0.3f, text + 0.06f), right - left);
+    if (x > left && x + width > right) {
+      x = left;
+      top -= 0.17f;
+    }
+    places[i] = {x, top, x + width};
+    x += width + 0.05f;
   }
+  // The drag strip under the picture holds them.
+  w->add_rect(-c, top - 0.17f, c, 0.01f - d, kind_title_bar);
+  for (std::size_t i = 0; i < std::size(captions); ++i)
+    w->add_rect(places[i].x1, places[i].y2 - 0.15f, places[i].x2, places[i].y2, kind_push_button)->set_text(captions[i]);
   if (gui_rect* waves = rect_with_caption(w, "Show Waves")) {
     waves->toggle = true;
     waves->checked = g_app.camera_show_waves;

@@ -131,8 +131,9 @@ void lay_out_lights(gui_window* w) {
     const char* text;
     float x, y;
   } buttons[] = {
-      {l_mesh, "Mesh Lights", -0.45f, 0.82f},    {l_source, "Source Lights", 0, 0.82f},
-      {l_master, "Master", 0.45f, 0.82f},        {l_anchor, "Anchor Light", -0.45f, -0.95f},
+      // The top row under the title the frame's top line holds.
+      {l_mesh, "Mesh Lights", -0.45f, 0.76f},    {l_source, "Source Lights", 0, 0.76f},
+      {l_master, "Master", 0.45f, 0.76f},        {l_anchor, "Anchor Light", -0.45f, -0.95f},
       {l_running, "Running Light", 0, -0.95f},   {l_cabin, "Cabin Light", 0.45f, -0.95f},
       {l_flood, "Flood Lights", 0, -0.78f},
   };

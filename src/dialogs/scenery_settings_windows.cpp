@@ -144,28 +144,50 @@ constexpr tooltip graphic_tooltips[] = {
 
 enum graphic_slot : std::size_t { dampening_caption, dampening_slider, sleep_caption, sleep_slider };
 
+// The width a caption needs at this screen's font size, with `room` beside it.
+float needed_width(const char* text, float room) {
+  float width = 0, height = 0;
+  g_draw_2d.text_extent(text, false, width, height);
+  return width + room;
+}
+
+// A column of boxes as wide as the layout gives it, or as its widest caption needs beside the box.
+float column_width(const box_setting* boxes, std::size_t count, float width) {
+  for (std::size_t i = 0; i < count; ++i) width = std::max(width, needed_width(boxes[i].text, 0.12f));
+  return width;
+}
+
 void build_graphic(gui_window& w) {
   scene_proxie& wc = g_scene_proxie;
+  // The three columns keep their places on a small screen; a large screen's font widens them
+  // and the window, to both sides alike.
+  const float a = std::max(column_width(graphic_performance, std::size(graphic_performance), 0.55f),
+                           column_width(graphic_visuals, std::size(graphic_visuals), 0.55f));
+  const float b = column_width(graphic_vehicle, std::size(graphic_vehicle), 0.55f);
+  const float c = std::max({column_width(graphic_others, std::size(graphic_others), 0.5f),
+                            needed_width("Motion Dampening 0.00", 0.04f), needed_width("CPU Sleep 100", 0.04f)});
+  const float grow = (a - 0.55f) + (b - 0.55f) + (c - 0.5f);
+  const float x1 = -0.85f - grow / 2, x2 = x1 + a + 0.1f, x3 = x2 + b + 0.1f;
   w.clear();
   w.open = true;
-  w.set_frame(-0.89f, -1.2f, 1, 0.91f, style_dialog);
+  w.set_frame(-0.89f - grow / 2, -1.2f, 1 + grow / 2, 0.91f, style_dialog);
   w.set_title("Graphic Settings");
-  w.add_rect(-0.85f, 0.65f, -0.3f, 0.75f, kind_heading)->set_text("Performance");
-  add_column(w, graphic_performance, std::size(graphic_performance), -0.85f, -0.3f, 0.51f, 0.14f);
-  w.add_rect(-0.85f, -0.19f, -0.3f, -0.09f, kind_heading)->set_text("Visuals");
-  add_column(w, graphic_visuals, std::size(graphic_visuals), -0.85f, -0.3f, -0.33f, 0.14f);
-  w.add_rect(-0.2f, 0.65f, 0.35f, 0.75f, kind_heading)->set_text("Vehicle");
-  add_column(w, graphic_vehicle, std::size(graphic_vehicle), -0.2f, 0.35f, 0.5f, 0.15f);
-  w.add_rect(0.45f, 0.65f, 0.95f, 0.75f, kind_heading)->set_text("Others");
-  gui_rect* d = add_caption(w, 0.45f, 0.52f, 0.95f, 0.62f, "", true);
+  w.add_rect(x1, 0.65f, x1 + a, 0.75f, kind_heading)->set_text("Performance");
+  add_column(w, graphic_performance, std::size(graphic_performance), x1, x1 + a, 0.51f, 0.14f);
+  w.add_rect(x1, -0.19f, x1 + a, -0.09f, kind_heading)->set_text("Visuals");
+  add_column(w, graphic_visuals, std::size(graphic_visuals), x1, x1 + a, -0.33f, 0.14f);
+  w.add_rect(x2, 0.65f, x2 + b, 0.75f, kind_heading)->set_text("Vehicle");
+  add_column(w, graphic_vehicle, std::size(graphic_vehicle), x2, x2 + b, 0.5f, 0.15f);
+  w.add_rect(x3, 0.65f, x3 + c, 0.75f, kind_heading)->set_text("Others");
+  gui_rect* d = add_caption(w, x3, 0.52f, x3 + c, 0.62f, "", true);
   set_caption(d, "Motion Dampening %4.2f", static_cast<double>(wc.dampening));
   w.slots[dampening_caption] = d;
-  w.slots[dampening_slider] = add_slider(w, 0.45f, 0.42f, 0.95f, 0.52f, 255 * wc.dampening);
-  gui_rect* s = add_caption(w, 0.45f, 0.32f, 0.95f, 0.42f, "", true);
+  w.slots[dampening_slider] = add_slider(w, x3, 0.42f, x3 + c, 0.52f, 255 * wc.dampening);
+  gui_rect* s = add_caption(w, x3, 0.32f, x3 + c, 0.42f, "", true);
   set_caption(s, "CPU Sleep %d", g_app.sleep_time);
   w.slots[sleep_caption] = s;
-  w.slots[sleep_slider] = add_slider(w, 0.45f, 0.22f, 0.95f, 0.32f, 5.1f * static_cast<float>(g_app.sleep_time));
-  add_column(w, graphic_others, std::size(graphic_others), 0.45f, 0.95f, 0.07f, 0.15f);
+  w.slots[sleep_slider] = add_slider(w, x3, 0.22f, x3 + c, 0.32f, 5.1f * static_cast<float>(g_app.sleep_time));
+  add_column(w, graphic_others, std::size(graphic_others), x3, x3 + c, 0.07f, 0.15f);
   add_scenery_tabs(w);
   w.custom_draw = true;
 }

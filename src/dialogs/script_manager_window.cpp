@@ -64,8 +64,11 @@ gui_window* child_list(gui_window* w, float x1, float y1, float x2, float y2) {
   return c;
 }
 
-gui_rect* readout_line(gui_window* w, float y1, float y2) {
+// Two lines high: a line longer than the column, as the readouts are in a large screen's font,
+// goes on in the second.
+gui_rect* readout_lines(gui_window* w, float y1, float y2) {
   gui_rect* r = w->add_rect(0.05f, y1, 0.9f, y2, kind_label);
+  r->word_wrap = true;
   r->text_left = true;
   r->text_centred = false;
   r->set_text("");
@@ -93,9 +96,9 @@ void lay_out(gui_window* w) {
   gui_rect* heading = w->add_rect(0.05f, 0.85f, 0.9f, 0.93f, kind_heading);
   heading->set_text("Script Listing");
   w->slots[m_heading] = heading;
-  w->slots[m_listing] = child_list(w, 0.05f, -0.45f, 0.9f, 0.85f);
-  w->slots[m_elapsed] = readout_line(w, -0.55f, -0.47f);
-  w->slots[m_weapons] = readout_line(w, -0.65f, -0.57f);
+  w->slots[m_listing] = child_list(w, 0.05f, -0.3f, 0.9f, 0.85f);
+  w->slots[m_elapsed] = readout_lines(w, -0.49f, -0.31f);
+  w->slots[m_weapons] = readout_lines(w, -0.69f, -0.51f);
   w->add_rect(0.05f, -0.8f, 0.9f, -0.7f, kind_wide_picture_button)->set_text("Set Position");
   w->add_rect(0.05f, -0.95f, 0.9f, -0.85f, kind_wide_picture_button)->set_text("Reload Script");
   w->wants_tick = true;

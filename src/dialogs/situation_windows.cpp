@@ -253,6 +253,18 @@ void selection_error(gui_window& w) {
 
 // ---------------------------------------------------------------- Select Situation
 
+gui_rect* badged_button(gui_window& w, float x1, float y1, float x2, float y2, const char* caption, int badge) {
+  gui_rect* r = picture_button(w, x1, y1, x2, y2, caption, 0, 0);
+  // The badge at the left end, as large as the wide pictures of the other buttons have theirs:
+  // stretched over the whole button it would stand under the caption.
+  const float cx = x1 + 0.094f * (x2 - x1), cy = 0.5f * (y1 + y2), rx = 0.082f * (x2 - x1), ry = 0.15f * (y2 - y1);
+  gui_rect* b = w.add_rect(cx - rx, cy - ry, cx + rx, cy + ry, kind_picture);
+  b->pressable = false;
+  b->outlined = false;
+  g_draw_2d.load_resource_texture(badge, b->picture, 0);
+  return r;
+}
+
 enum select_slot : int { ss_list, ss_picture, ss_description, ss_summary, ss_map, ss_speak };
 name_list select_names;
 
@@ -261,7 +273,7 @@ void select_build(gui_window* w) {
   const float W = g_draw_2d.screen_scale_x, H = g_draw_2d.screen_scale_y;
   picture_button(*w, -0.95f * W, -0.95f * H, -0.6f * W, -0.8f * H, "Close", close_picture, 0);
   picture_button(*w, -0.55f * W, -0.95f * H, -0.3f * W, -0.8f * H, "Edit", edit_picture, 0);
-  picture_button(*w, -0.25f * W, -0.95f * H, 0, -0.8f * H, "New", new_picture, 0);
+  badged_button(*w, -0.25f * W, -0.95f * H, 0, -0.8f * H, "New", new_picture);
   picture_button(*w, 0.05f * W, -0.95f * H, 0.3f * W, -0.8f * H, "Start", start_picture, 0);
   white_label(*w, -0.95f * W, 0.85f * H, -0.65f * W, 0.95f * H, "Select Situation");
   w->slots[ss_list] = list_window(*w, -0.95f * W, 0.18f * H, -0.6f * W, 0.85f * H);

@@ -54,6 +54,24 @@ std::string status_line_text(const status_line_values& v) {
   return line;
 }
 
+std::vector<std::string> status_line_rows(const std::string& line, float room,
+                                          const std::function<float(const std::string&)>& width_of) {
+  std::vector<std::string> rows;
+  std::size_t from = 0;
+  while (from < line.size()) {
+    const std::size_t gap = line.find("  ", from);
+    const std::string field = line.substr(from, gap == std::string::npos ? std::string::npos : gap - from);
+    from = gap == std::string::npos ? line.size() : line.find_first_not_of(' ', gap);
+    if (from == std::string::npos) from = line.size();
+    if (field.empty()) continue;
+    if (!rows.empty() && width_of(rows.back() + "  " + field) <= room)
+      rows.back() += "  " + field;
+    else
+      rows.push_back(field);
+  }
+  return rows;
+}
+
 float status_line_heading(const scene& s) {
   if (const vehicle* veh = s.current_vehicle) return veh->mass_frame ? 57.29578f * veh->mass_frame->get_heading() : 0.0f;
   return 57.29578f * s.main_camera.get_heading();
@@ -97,20 +115,47 @@ void draw_status_line(const scene& s, scene_proxie& w, draw_2d& d, status_line_s
   state.has_position = true;
   const std::string line = status_line_text(v);
 
+  // The line's rows: the compass ribbon stands at the top's middle while the camera's overlay
+  // shows, and a row that reached it would go under it.
+  const bool ribbon = g_app.see_controls;
+  const float room = (ribbon ? -camera_overlay::compass_ribbon_half_width - 0.06f : x1) - (x0 + 0.05f);
+  auto width_of = [&d](const std::string& text) {
+    float width = 0, height = 0;
+    d.text_extent(text.c_str(), true, width, height);
+    return width;
+  };
+  const std::vector<std::string> rows = line.empty() ? std::vector<std::string>{} : status_line_rows(line, room, width_of);
+  // The box's length by the characters, or the widest text where the font is larger than that;
+  // beside the ribbon, the widest text's alone.
+  float widest = 0;
+  std::size_t longest = 0;
+  for (const std::string& row : rows) {
+    widest = std::max(widest, width_of(row));
+    longest = std::max(longest, row.size());
+  }
+  const bool message = now - state.shown_until < 0;
+  if (message) widest = std::max(widest, width_of(state.message));
   d.begin_text(font_bold);
-  if (!line.empty()) d.draw_text_rgba(x0 + 0.05f, y0, x1, y1, line.c_str(), 1, 1, 1, 1, true, 0);
-  if (now - state.shown_until < 0) {
-    d.draw_text_rgba(x0 + 0.05f, y0 - 0.08f, W, y0, state.message.c_str(), 1, 1, 0, 1, true, 0);
-    const float width = 0.025f * static_cast<float>(std::max(state.message.size(), line.size())) + 0.1f;
+  float y = y0;  // the bottom of the row being drawn
+  for (const std::string& row : rows) {
+    d.draw_text_rgba(x0 + 0.05f, y, x1, y + 0.08f, row.c_str(), 1, 1, 1, 1, true, 0);
+    y -= 0.08f;
+  }
+  const float bottom = rows.empty() ? y0 : y + 0.08f;
+  if (message) {
+    d.draw_text_rgba(x0 + 0.05f, bottom - 0.08f, W, bottom, state.message.c_str(), 1, 1, 0, 1, true, 0);
+    const float by_characters = 0.025f * static_cast<float>(std::max(state.message.size(), longest)) + 0.1f;
+    const float width = ribbon ? widest + 0.1f : std::max(by_characters, widest + 0.1f);
     if (width > 0.05f) {
-      d.fill_rect(x0, y0 - 0.08f, width - W, y1, box_fill);
-      d.draw_rect(x0, y0 - 0.08f, width - W, y1, box_outline);
+      d.fill_rect(x0, bottom - 0.08f, width - W, y1, box_fill);
+      d.draw_rect(x0, bottom - 0.08f, width - W, y1, box_outline);
     }
   } else {
-    const float width = 0.025f * static_cast<float>(line.size()) + 0.05f;
+    const float by_characters = 0.025f * static_cast<float>(longest) + 0.05f;
+    const float width = rows.empty() ? by_characters : ribbon ? widest + 0.1f : std::max(by_characters, widest + 0.1f);
     if (width > 0.05f) {
-      d.fill_rect(x0, y0, x0 + width, y1, box_fill);
-      d.draw_rect(x0, y0, x0 + width, y1, box_outline);
+      d.fill_rect(x0, bottom, x0 + width, y1, box_fill);
+      d.draw_rect(x0, bottom, x0 + width, y1, box_outline);
     }
   }
   d.end_text(font_bold);

@@ -4,7 +4,9 @@
 // the newest message-log lines in the lower left corner.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/math.h"
 
@@ -37,8 +39,14 @@ std::string status_line_text(const status_line_values& v);
 // as its forward axis points (0 north, growing toward the east, as the compass strip reads).
 float status_line_heading(const scene& s);
 
+// The readout in rows of whole fields (the parts two spaces set apart), each row at most `room`
+// wide by `width_of` unless a single field is wider.
+std::vector<std::string> status_line_rows(const std::string& line, float room,
+                                          const std::function<float(const std::string&)>& width_of);
+
 // Once per drawn frame outside the menu: takes the pending status text (into the message log
-// with "[use_verbose]", else under the line for five seconds), draws the line and, with
+// with "[use_verbose]", else under the line for five seconds), draws the line (in rows that end
+// before the compass ribbon of the camera's overlay while that shows) and, with
 // "[use_console]", the newest message-log lines. In the menu nothing is drawn and the pending
 // text waits.
 void draw_status_line(const scene& s, scene_proxie& w, draw_2d& d, status_line_state& state);

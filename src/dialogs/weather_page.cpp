@@ -1,6 +1,7 @@
 // The situation's weather page: the weather and clock a situation will start with, edited in the
 // record (g_situation) while a situation window hosts the page. Nothing reaches the world or a
 // file until the situation is applied or saved.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -83,8 +84,13 @@ void build(gui_window* w) {
   w->slots.fill(nullptr);
   w->add_rect(x0, y0, x1, y1, kind_marker_box)->set_fill_color(255, 255, 255, 128);
 
+  // The page is as narrow as the editor's column and its texts as large as the screen's fonts:
+  // they are set in the small font, and a caption may use its whole half of the page.
   const auto add_slider = [&](int i, float left, float right, float top) {
-    w->slots[i] = w->add_rect(left, top - 0.1f * H, right, top, kind_label);
+    gui_rect* caption = w->add_rect(std::max(x0 + 0.01f * W, left - 0.05f * W), top - 0.1f * H,
+                                    std::min(x1 - 0.01f * W, right + 0.05f * W), top, kind_label);
+    caption->font_small = true;
+    w->slots[i] = caption;
     w->add_child();
     gui_window* slider = w->last_child();
     slider->set_frame(left, top - 0.22f * H, right, top - 0.12f * H, style_slider_h);
@@ -101,12 +107,16 @@ void build(gui_window* w) {
   w->add_child();
   gui_window* list = w->last_child();
   list->set_frame(left, head - 0.8f * H, right, head - 0.08f, style_list);
+  list->line_style[7] = true;  // the small font
   for (const char* name : precipitation_names) list->add_list_line(name);
   w->slots[weather_slots::list] = list;
 
   add_slider(page_time, left, right, y1 - 0.97f * H);
   add_slider(ws_date, left, right, y1 - 1.21f * H);
-  w->add_rect(left, y1 - 1.67f * H, right, y1 - 1.51f * H, kind_wide_picture_button)->set_text("Set Time to Now");
+  gui_rect* now = w->add_rect(left, y1 - 1.67f * H, right, y1 - 1.51f * H, kind_wide_picture_button);
+  now->font_medium = false;
+  now->font_small = true;
+  now->set_text("Set Time to Now");
   w->send(gui_event::reshown);
 }
 

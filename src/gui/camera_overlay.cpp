@@ -187,13 +187,13 @@ void draw_camera_info(draw_2d& d, const camera_info& c) {
   draw_vehicle_scope(d, 0.875f * W, factor * H, 0.1f * W, c.others, c.active_heading);
 
   // Compass ribbon: 0.4 of a turn with the heading under the index.
-  d.fill_rect(-0.5f, H - 0.2f, 0.5f, H - 0.05f, panel_blue);
-  d.draw_rect(-0.5f, H - 0.2f, 0.5f, H - 0.05f, line_white);
+  const float r = compass_ribbon_half_width;
+  d.fill_rect(-r, H - 0.2f, r, H - 0.05f, panel_blue);
+  d.draw_rect(-r, H - 0.2f, r, H - 0.05f, line_white);
   if (c.compass_ribbon && finite(c.camera_heading)) {
     float h = c.camera_heading / two_pi;
     h -= std::floor(h);
-    d.draw_texture_uv(-0.5f, H - 0.2f, 0.5f, H - 0.05f, h + 0.3f, 0.99f, h + 0.7f, 0.01f, text_white,
-                      *c.compass_ribbon);
+    d.draw_texture_uv(-r, H - 0.2f, r, H - 0.05f, h + 0.3f, 0.99f, h + 0.7f, 0.01f, text_white, *c.compass_ribbon);
   }
   d.fill_rect(-0.0075f, H - 0.2f, 0.0075f, H - 0.05f, line_white);
 
@@ -210,17 +210,17 @@ void draw_camera_info(draw_2d& d, const camera_info& c) {
   // Wind marker and its knots.
   const wind_marker wm = place_wind_marker(c.wind_direction, c.active_heading);
   if (finite(wm.f)) {
-    if (wm.side == wind_marker::left) d.fill_triangle_left(-0.62f, H - 0.19f, -0.52f, H - 0.05f, line_white, false);
-    else if (wm.side == wind_marker::right) d.fill_triangle_right(0.52f, H - 0.19f, 0.62f, H - 0.05f, line_white, false);
+    if (wm.side == wind_marker::left) d.fill_triangle_left(-compass_reach, H - 0.19f, -0.52f, H - 0.05f, line_white, false);
+    else if (wm.side == wind_marker::right) d.fill_triangle_right(0.52f, H - 0.19f, compass_reach, H - 0.05f, line_white, false);
     else d.fill_triangle_up(wm.f - 0.05f, H - 0.19f, wm.f + 0.05f, H - 0.06f, line_white, false);
     const float f = wm.label_x;
-    d.fill_rect(f - 0.055f, H - 0.29f, f + 0.055f, H - 0.21f, panel_blue);
-    d.draw_rect(f - 0.055f, H - 0.29f, f + 0.055f, H - 0.21f, line_white);
+    d.fill_rect(f - 0.055f, H - compass_depth, f + 0.055f, H - 0.21f, panel_blue);
+    d.draw_rect(f - 0.055f, H - compass_depth, f + 0.055f, H - 0.21f, line_white);
     const float knots = c.wind_speed * 1.945f;
     if (finite(knots) && std::fabs(knots) < 1e6f) {
       char label[32];
       std::snprintf(label, sizeof label, "%d kt", static_cast<int>(knots));
-      text_box(d, f - 0.055f, H - 0.29f, f + 0.055f, H - 0.21f, label);
+      text_box(d, f - 0.055f, H - compass_depth, f + 0.055f, H - 0.21f, label);
     }
   }
 

@@ -17,6 +17,11 @@ constexpr std::uint32_t panel_blue = 0x400040FF;
 constexpr std::uint32_t line_white = 0x80FFFFFF;
 constexpr std::uint32_t grid_yellow = 0xFFFFFF00;
 constexpr int boat_type = 11;
+// The compass ribbon at the top's middle spans x from -this to +this (overlay units); with the
+// wind's marker beside it and the marker's knots under it, the overlay takes the top's middle
+// from -compass_reach to +compass_reach, down to compass_depth under the top edge.
+constexpr float compass_ribbon_half_width = 0.5f;
+constexpr float compass_reach = 0.62f, compass_depth = 0.29f;
 
 // The current vehicle's levers.
 struct levers {

@@ -110,8 +110,12 @@ void draw_2d::draw_text_rgba(float x1, float y1, float x2, float y2, const char*
 }
 
 void draw_2d::text_extent(const char* text, bool bold, float& width, float& height) const {
+  text_extent_of_kind(text, bold ? 1 : 0, width, height);
+}
+
+void draw_2d::text_extent_of_kind(const char* text, int kind, float& width, float& height) const {
   width = height = 0;
-  const d3d_font* f = fonts[bold ? 1 : 0];
+  const d3d_font* f = font_of_kind(kind);
   gfx::device* d = device();
   if (!f || !d) return;
   const viewport& vp = d->get_viewport();

@@ -79,6 +79,8 @@ class draw_2d {
   // Width and height in overlay units of a text as draw_text_box_rgba lays it out (the bold or
   // the normal font at the text scale); zero without a device or a font.
   void text_extent(const char* text, bool bold, float& width, float& height) const;
+  // The same for the font of a kind, as draw_text_at lays it out at size factors 1.
+  void text_extent_of_kind(const char* text, int kind, float& width, float& height) const;
   // The font of a kind in the active table; null outside 0..6.
   d3d_font* font_of_kind(int kind) const;
   // ARGB of float components 0..1.

@@ -46,6 +46,17 @@ void end_fonts() {
     if (d3d_font* f = g_draw_2d.fonts[slot]) f->end();
 }
 
+// A rect's tip under its lower right corner, as wide and high as its text is laid out.
+void draw_tooltip_of(const gui_rect& r) {
+  draw_2d& d2 = g_draw_2d;
+  const float x = r.x2 + (r.follows_offset ? r.offset_x : 0), y = r.y1 + (r.follows_offset ? r.offset_y : 0);
+  float width = 0, height = 0;
+  d2.text_extent(r.tooltip, false, width, height);
+  width = std::max(0.025f * static_cast<float>(std::strlen(r.tooltip)) + 0.05f, width + 0.05f);
+  height = std::max(0.08f, height + 0.02f);
+  d2.draw_tooltip(x - width, y - 0.04f - height, x, y - 0.04f, r.tooltip, false);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- one rect
@@ -140,11 +151,6 @@ void gui_rect::draw(bool selected, bool hovered, float tx, float ty, bool queued
       break;
     case kind_position_pad: d2.draw_cross_lines(bx1, by1, bx2, by2, offset_x, offset_y, L); break;
     default: break;
-  }
-
-  if (tooltip && g_tooltip_rect == this) {
-    const float w = 0.025f * static_cast<float>(std::strlen(tooltip)) + 0.05f;
-    d2.draw_tooltip(bx2 - w, by1 - 0.12f, bx2, by1 - 0.04f, tooltip, false);
   }
 
   if (!text) return;
@@ -263,6 +269,15 @@ void gui_window::draw() {
   end_fonts();
   for (int i = 1; i <= child_count; ++i)
     if (gui_window* c = child_at(i); c && c->open && c->callback) c->draw();
+  // Last, over the window's other rects and children: a column of tools would otherwise cover
+  // the tip of the tool above.
+  if (g_tooltip_rect && index_of(g_tooltip_rect) && g_tooltip_rect->tooltip && g_tooltip_rect->visible) {
+    if (dev) dev->set_transform(gfx::ts::world, world);
+    d2.update_text_scale();
+    begin_fonts();
+    draw_tooltip_of(*g_tooltip_rect);
+    end_fonts();
+  }
 }
 
 void gui_window::fit_to_viewport() {

@@ -15,6 +15,7 @@
 #include "navigation/instrument_frame.h"
 #include "navigation/nav_format.h"
 #include "navigation/naval_map.h"
+#include "platform/clock.h"
 #include "scene_graph/camera.h"
 #include "vehicle/physics_world.h"
 #include "vehicle/vehicle.h"
@@ -595,9 +596,8 @@ void naval_map::tick() {
   }
   if (mode_3d) {
     const std::int32_t now = w.now_ms;
-    // A clock that went back renders at once rather than waiting for its old time.
-    if (now > next_picture_time || next_picture_time - now > picture_period) {
-      next_picture_time = now + picture_period;
+    if (platform::tick_due(now, next_picture_time, picture_period)) {
+      next_picture_time = platform::tick_after(now, picture_period);
       picture_dirty = true;
     }
   }

@@ -10,6 +10,7 @@
 #include "gui/gui.h"
 #include "navigation/instrument_frame.h"
 #include "navigation/naval_sonar.h"
+#include "platform/clock.h"
 #include "platform/random.h"
 #include "world/scene_proxie.h"
 
@@ -134,9 +135,8 @@ void naval_sonar::release_history() {
 void naval_sonar::update_history() {
   scene_proxie& w = g_scene_proxie;
   const std::int32_t now = w.now_ms;
-  // Due past the stored time; a clock set back takes a column at once instead of waiting.
-  if (!(now > next_history_ms || next_history_ms - now > history_interval_ms)) return;
-  next_history_ms = now + history_interval_ms;
+  if (!platform::tick_due(now, next_history_ms, history_interval_ms)) return;
+  next_history_ms = platform::tick_after(now, history_interval_ms);
 
   if (!history_live) {
     texels.fill(0xFF000000u);

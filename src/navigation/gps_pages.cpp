@@ -310,7 +310,7 @@ void gps_unit::draw_goto_page(draw_2d& d) {
       std::snprintf(text, sizeof text, "WPT %c", static_cast<char>('A' + i - 1));
     std::uint32_t colour = text_color;
     if (i == cursor) {
-      d.fill_rect(left, y, right, y + (i == 0 ? step : 0.15f), highlight_color);
+      d.fill_rect(left, y, right, y + step, highlight_color);
       colour = white;
     }
     list_text(*this, d, y, text, colour);

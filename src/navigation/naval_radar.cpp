@@ -149,7 +149,8 @@ void naval_radar::lay_out(gui_window* w) {
     title->set_geometry(x1, y1, x2, y2, kind_title_bar);
     w->set_title("MARINE RADAR");
     title->filled = title->outlined = title->bevelled = false;
-    title->text_centred = false;
+    // At the frame's top, above the scope (left-aligned it would stand in the frame's middle).
+    title->text_centred = title->text_left = false;
   }
   for (int k : {kind_close_box, kind_size_box})
     if (gui_rect* box = w->find_rect(k)) {

@@ -226,8 +226,6 @@ class naval_radar {
 
  private:
   void lay_out(gui_window* w);
-  // Whether the clock `now` is past `next` (or was set back more than an interval before it).
-  static bool due(std::int32_t now, std::int32_t next, std::int32_t interval);
   // The own position, heading, course and speed from the current vehicle, else the camera.
   void take_own_data();
 };

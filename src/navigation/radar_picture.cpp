@@ -13,6 +13,7 @@
 #include "app/d3d_app.h"
 #include "navigation/nav_scene.h"
 #include "navigation/naval_radar.h"
+#include "platform/clock.h"
 #include "platform/gfx/state_block.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/frame.h"
@@ -104,11 +105,6 @@ constexpr float reach_margin = 0.01f;
 }  // namespace
 
 std::uint32_t float_bits(float value) { return gfx::float_bits::from(value); }
-
-bool naval_radar::due(std::int32_t now, std::int32_t next, std::int32_t interval) {
-  const std::int64_t d = static_cast<std::int64_t>(now) - next;
-  return d > 0 || d < -static_cast<std::int64_t>(interval);
-}
 
 const gfx::texture_ptr& naval_radar::picture_texture() const {
   return g_scene_proxie
@@ -223,16 +219,16 @@ void naval_radar::update() {
   last_x = ax;
   last_z = az;
   const std::int32_t now = w.now_ms;
-  if (due(now, next_picture_ms, picture_interval_ms) && !g_app.design_mode) {
+  if (platform::tick_due(now, next_picture_ms, picture_interval_ms) && !g_app.design_mode) {
     render_picture(own_x, own_z, h);
-    next_picture_ms = now + picture_interval_ms;
+    next_picture_ms = platform::tick_after(now, picture_interval_ms);
     picture_east = ax;
     picture_north = az;
   }
-  if (due(now, next_sweep_ms, sweep_interval_ms)) {
+  if (platform::tick_due(now, next_sweep_ms, sweep_interval_ms)) {
     const vec2 shift = picture_shift();
     sweep_step(shift.x, shift.y);
-    next_sweep_ms = now + sweep_interval_ms;
+    next_sweep_ms = platform::tick_after(now, sweep_interval_ms);
     swept_this_frame = true;
   }
   refresh_screen_cache();

@@ -158,7 +158,7 @@ void naval_sonar::draw_forward_texts(float s, float range, float depth) {
   draw_2d& d = g_draw_2d;
   const own_texts t = take_texts(false);
   const int font = page_font(s);
-  char range_text[text_size], depth_text[text_size], values[4][text_size], text[text_size];
+  char range_text[text_size], depth_text[text_size], values[4][text_size];
   std::snprintf(range_text, text_size, "%d M", whole(range));
   std::snprintf(depth_text, text_size, "%3.1f FT", static_cast<double>(depth * nav::feet_per_metre));
   std::snprintf(values[0], text_size, "%3.1f FT", static_cast<double>(t.camera_depth_ft));
@@ -166,29 +166,44 @@ void naval_sonar::draw_forward_texts(float s, float range, float depth) {
   std::snprintf(values[2], text_size, "%3.1f~", static_cast<double>(t.heading_degrees));
   std::snprintf(values[3], text_size, "%3.1f KT", static_cast<double>(t.knots));
   struct column {
-    float x;
+    float x, end;  // the column's start and where the next column or a line begins
     const char* rows[4];
     std::uint32_t first, others;
   };
   const column columns[] = {
-      {-0.58f, {"SOURCE", "MODE", "RANGE", "DEPTH"}, text_color, text_color},
-      {-0.44f, {t.source, "FORWARD", range_text, depth_text}, green, text_color},
-      {-0.28f, {"DEPTH", "ALT", "HDG", "SPD"}, text_color, text_color},
-      {-0.14f, {values[0], values[1], values[2], values[3]}, text_color, text_color},
-      {0.02f, {"POS", "", nullptr, nullptr}, green, green},
-      {0.16f, {t.latitude, t.longitude, nullptr, nullptr}, green, green},
+      {-0.58f, -0.44f, {"SOURCE", "MODE", "RANGE", "DEPTH"}, text_color, text_color},
+      {-0.44f, -0.3f, {t.source, "FORWARD", range_text, depth_text}, green, text_color},
+      {-0.28f, -0.14f, {"DEPTH", "ALT", "HDG", "SPD"}, text_color, text_color},
+      {-0.14f, 0.0f, {values[0], values[1], values[2], values[3]}, text_color, text_color},
+      {0.02f, 0.16f, {"POS", "", nullptr, nullptr}, green, green},
+      {0.16f, 0.34f, {t.latitude, t.longitude, nullptr, nullptr}, green, green},
   };
+  // The font grows with the screen faster than the columns: where a text would reach the next
+  // column or line, every text of the header is drawn as much smaller as the widest needs.
+  auto fit_into = [&d, font](const char* text, float room, float& factor) {
+    float width = 0, height = 0;
+    d.text_extent_of_kind(text, font, width, height);
+    if (width > room) factor = std::min(factor, room / width);
+  };
+  float fit = 1;
+  for (const column& c : columns)
+    for (int row = 0; row < 4 && c.rows[row]; ++row) fit_into(c.rows[row], (c.end - c.x - 0.01f) * s, fit);
   d.begin_text(font);
   for (const column& c : columns)
     for (int row = 0; row < 4 && c.rows[row]; ++row)
       d.draw_text_at(c.x * s, forward_text_top - 0.05f * s * static_cast<float>(row), c.rows[row],
-                     row == 0 ? c.first : c.others, 1, 1, font);
+                     row == 0 ? c.first : c.others, fit, fit, font);
+  // The bar's labels end before the bar, the same way.
   const float depth_ft = depth * nav::feet_per_metre;
+  char labels[6][text_size];
+  float bar_fit = 1;
   for (int i = 0; i <= 5; ++i) {
-    std::snprintf(text, sizeof text, "%03d FT", whole(depth_ft * static_cast<float>(5 - i) / 5));
-    d.draw_text_at(0.44f * s, 0.3f * s + static_cast<float>(i) * (0.68f * s - 0.3f * s) / 5, text, text_color, 1, 1,
-                   font);
+    std::snprintf(labels[i], text_size, "%03d FT", whole(depth_ft * static_cast<float>(5 - i) / 5));
+    fit_into(labels[i], (0.54f - 0.44f - 0.01f) * s, bar_fit);
   }
+  for (int i = 0; i <= 5; ++i)
+    d.draw_text_at(0.44f * s, 0.3f * s + static_cast<float>(i) * (0.68f * s - 0.3f * s) / 5, labels[i], text_color,
+                   bar_fit, bar_fit, font);
   d.end_text(font);
   draw_color_bar(0.54f * s, 0.29f * s, 0.6f * s, 0.71f * s, 1, 1, 0, 0, d.current_white, colour_ramp());
   segments lines(*this);

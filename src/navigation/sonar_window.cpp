@@ -9,6 +9,7 @@
 #include "gui/gui.h"
 #include "navigation/instrument_frame.h"
 #include "navigation/naval_sonar.h"
+#include "platform/clock.h"
 #include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
 
@@ -165,9 +166,9 @@ void naval_sonar::handle_sonar_event(gui_window* w, int event) {
         break;
       }
       const std::int32_t now = g_scene_proxie.now_ms;
-      if (now > next_picture_ms || next_picture_ms - now > picture_interval_ms) {
+      if (platform::tick_due(now, next_picture_ms, picture_interval_ms)) {
         render_picture(own_x, own_y, own_z, range_m, depth_m, -own_heading, mode);
-        next_picture_ms = now + picture_interval_ms;
+        next_picture_ms = platform::tick_after(now, picture_interval_ms);
       }
       break;
     }

@@ -10,6 +10,7 @@
 
 #include "app/d3d_app.h"
 #include "platform/byte_order.h"
+#include "platform/clock.h"
 #include "platform/system.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
@@ -50,14 +51,25 @@ std::span<std::uint8_t> net_session::buffer(int type) {
 
 std::uint16_t net_session::bound_port() const { return host_ ? host_->address.port : 0; }
 
-void net_session::say(const char* format, ...) {
+void net_session::say_v(bool logged, const char* format, std::va_list args) {
   char text[128];
+  if (std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = 0;
+  if (feedback.status) feedback.status(text);
+  if (logged) g_app.log_message("%s", text);
+}
+
+void net_session::say(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  const int n = std::vsnprintf(text, sizeof text, format, args);
+  say_v(false, format, args);
   va_end(args);
-  if (n < 0) text[0] = 0;
-  if (feedback.status) feedback.status(text);
+}
+
+void net_session::tell(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  say_v(true, format, args);
+  va_end(args);
 }
 
 void net_session::sound(int index) {
@@ -123,6 +135,16 @@ bool net_session::send_message(int type, int destination) {
 }
 
 void net_session::send_game_message(int type, int destination) {
+  if (type == net::weather && destination == all_players && active && connected) {
+    // A dragged slider asks every frame: the last value leaves when its turn comes.
+    if (weather_sent_ && platform::ticks_since(weather_sent_ms_, now()) < weather_send_interval_ms) {
+      weather_send_held_ = true;
+      return;
+    }
+    weather_sent_ = true;
+    weather_sent_ms_ = now();
+    weather_send_held_ = false;
+  }
   if (links.send_game_message)
     links.send_game_message(type, destination);
   else
@@ -210,6 +232,9 @@ bool net_session::start_enet() {
   active = false;
   player_count = own_index = 0;
   forget_players();
+  queues_ = {};
+  announced_vehicles.clear();
+  weather_send_held_ = weather_sent_ = false;
   if (!enet_started_) {
     if (enet_initialize() != 0) {
       g_app.log_message("An error occurred while trying to create Enet server.");

@@ -16,6 +16,7 @@
 // right when players leave.
 #pragma once
 #include <array>
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,19 @@ class net_session {
   static constexpr int channel_count = 2;
   static constexpr std::int32_t join_wait_ms = 5000;
   static constexpr int events_per_frame = 256;
+  // ENet refuses a packet above this before it is put together (the largest message is the
+  // vehicle list's 1256 bytes), and keeps at most this much of one peer's data waiting.
+  static constexpr std::size_t largest_packet = 1536;
+  static constexpr std::size_t waiting_data_limit = 64 * 1024;
+  // A player's position, weather and route are applied at most this often: each sender's last
+  // one waits for its turn. A weather message rebuilds the waves and the terrain's tiles.
+  static constexpr std::int32_t state_interval_ms = 250;
+  // The vehicle changes (the list, an added and a removed vehicle) that one player may make in a
+  // second; one of each player's is applied a frame, the rest wait their frame.
+  static constexpr int vehicle_changes_per_second = 8;
+  // The weather this copy tells everyone of (a slider dragged sends it every frame): at most one
+  // message this often, the last value always going out.
+  static constexpr std::int32_t weather_send_interval_ms = 250;
 
   net_session();
   // Frees what ENet holds without a word to the peers: the program closes its session first.
@@ -151,8 +165,13 @@ class net_session {
   // Where a message leaves instead of ENet, when set (tests take the messages here).
   std::function<void(std::span<const std::uint8_t> message, int destination, bool reliable)> transmit;
 
-  // ---- times the program keeps as they are (tests shorten them)
-  std::uint32_t peer_timeout_ms = 0;  // a peer silent this long is dropped; 0: ENet's own
+  // Serials of the vehicles this client added and told the host of, that the host's answer (its
+  // vehicle list) has not held yet: a list that arrives meanwhile keeps them after its own.
+  std::vector<std::uint32_t> announced_vehicles;
+
+  // ---- times and limits the program keeps as they are (tests change them)
+  std::uint32_t peer_timeout_ms = 8000;  // a peer silent this long is dropped; 0: ENet's own
+  int peers_per_address = 4;             // connections a host takes from one IPv4 address
   std::int32_t close_quiet_ms = 1000, close_limit_ms = 3000;
   net::tracker_limits tracker_limits;
   // A host name to its IPv4 address (network order), on a thread of its own; ENet's resolver
@@ -172,15 +191,46 @@ class net_session {
   void forget_players();
   int index_of(const _ENetPeer* peer) const;
   void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Said on the status line and written to the log.
+  void tell(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void say_v(bool logged, const char* format, std::va_list args);
+  // A checked message of a world kind: handed to the world and relayed now, or held for its turn.
+  void take(std::uint32_t header, int sender, net::bytes message);
+  // The message copied into its type's buffer, handed to the world, relayed.
+  void deliver(std::uint32_t header, int sender, net::bytes message);
+  // Once a frame after the events: the held messages whose turn has come, and a held weather send.
+  void deliver_held();
   void sound(int index);
   std::int32_t now() const;
   void take_background_answers();
+  // A peer that stays silent is dropped within peer_timeout_ms.
+  void time_out(_ENetPeer* peer) const;
   // The client's connection to the host at `address`; false (said) when ENet has no peer for it.
   bool connect_to_host(const _ENetAddress& address);
   // A finished host-name lookup: the join goes on, or ends.
   void take_name_lookup();
 
   std::array<std::vector<std::uint8_t>, net::session_closing + 1> buffers_;
+  // What each sender's messages wait for: the last position, weather and route, each applied at
+  // most once a state_interval_ms; the vehicle changes of the current second, one a frame.
+  struct sender_queue {
+    struct held {
+      std::vector<std::uint8_t> message;
+      std::uint64_t arrival = 0;  // the order in which the session took it
+    };
+    struct held_state : held {
+      std::int32_t applied_ms = 0;
+      bool applied = false;
+    } states[3];  // position, weather, route; an empty message: none waiting
+    std::vector<held> changes;
+    std::int32_t second_start_ms = 0;
+    int changes_this_second = 0;
+  };
+  std::array<sender_queue, net::max_players> queues_;
+  std::uint64_t arrivals_ = 0;
+  bool weather_send_held_ = false;
+  std::int32_t weather_sent_ms_ = 0;
+  bool weather_sent_ = false;
   _ENetHost* host_ = nullptr;
   _ENetPeer* server_ = nullptr;  // a client's connection to the host
   _ENetPeer* peers_[net::max_players] = {};  // the host's peer of each table entry (entry 0 is itself)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "app/d3d_app.h"
 #include "net/net_session.h"
@@ -32,6 +33,28 @@ const char* text_of(const std::uint8_t* message) { return reinterpret_cast<const
 
 // Longer than any host name the resolver takes.
 constexpr std::size_t max_host_name = 253;
+
+// The limits of a protocol whose largest message is 1256 bytes: ENet's own take packets of
+// 32 MiB, put together whole before anyone sees them, and as much again waiting for each peer.
+void limit(ENetHost* host, int peers_per_address) {
+  host->maximumPacketSize = net_session::largest_packet;
+  host->maximumWaitingData = net_session::waiting_data_limit;
+  host->duplicatePeers = static_cast<std::size_t>(std::clamp(peers_per_address, 1, net_session::peer_limit));
+}
+
+// The index of a state kind's place in a sender's queue; -1 for the other types.
+int state_place(int type) {
+  switch (type) {
+    case net::position: return 0;
+    case net::weather: return 1;
+    case net::route: return 2;
+    default: return -1;
+  }
+}
+
+bool vehicle_change(int type) {
+  return type == net::vehicle_list || type == net::vehicle_added || type == net::vehicle_removed;
+}
 
 }  // namespace
 
@@ -62,8 +85,10 @@ bool net_session::open(bool host, const char* player_name, const char* remote_ad
       g_app.log_message("An error occurred while trying to create server host.");
       return false;
     }
+    limit(host_, peers_per_address);
     connected = true;
     say("Session is active you are the host");
+    g_app.log_message("Session is active you are the host [port %u]", host_->address.port);
     sound(8);
     net::player_entry& me = players[0];
     ENetAddress loopback{};
@@ -73,7 +98,9 @@ bool net_session::open(bool host, const char* player_name, const char* remote_ad
     std::snprintf(me.name, sizeof me.name, "%s", own_name);
     player_count = 1;
     own_index = 0;
-    if (!update_tracker(port)) g_app.log_message("Could not update tracker [%s]", tracker_url.c_str());
+    // The tracker announces the port that was bound, also when the system picked it.
+    const std::string bound = std::to_string(host_->address.port);
+    if (!update_tracker(bound.c_str())) g_app.log_message("Could not update tracker [%s]", tracker_url.c_str());
     return true;
   }
   host_ = enet_host_create(nullptr, 1, channel_count, 0, 0);
@@ -81,6 +108,8 @@ bool net_session::open(bool host, const char* player_name, const char* remote_ad
     g_app.log_message("An error occurred while trying to create client host.");
     return false;
   }
+  limit(host_, 1);
+  g_app.log_message("Joining the session at %.64s:%u", remote_address ? remote_address : "", port_number);
   ENetAddress address{};
   const std::size_t length = remote_address ? std::strlen(remote_address) : 0;
   if (length == 0 || length > max_host_name) {
@@ -115,10 +144,18 @@ bool net_session::open(bool host, const char* player_name, const char* remote_ad
 bool net_session::connect_to_host(const ENetAddress& address) {
   server_ = enet_host_connect(host_, &address, channel_count, 0);
   if (!server_) {
-    say("No available peers for initiating an ENet connection");
+    tell("No available peers for initiating an ENet connection");
     return false;
   }
+  time_out(server_);
   return true;
+}
+
+void net_session::time_out(ENetPeer* peer) const {
+  // ENet's own give up on a silent peer after 30 s, or after a minute or more when the peer was
+  // slow (each retry waits twice as long as the last). Here the whole time and never sooner: a
+  // frame that loads a vehicle or a scenery holds a copy for seconds, and its session goes on.
+  if (peer_timeout_ms) enet_peer_timeout(peer, 0, peer_timeout_ms, peer_timeout_ms);
 }
 
 void net_session::take_name_lookup() {
@@ -146,7 +183,9 @@ void net_session::close() {
     // With nobody left to tell there is nothing to wait for.
     if (is_host ? player_count > 1 : server_ != nullptr) drain();
   }
+  const bool opened = host_ != nullptr;
   release_enet();
+  if (opened) g_app.log_message("Session closed");
   // Nobody drives a vehicle here any more.
   if (links.release_player_vehicles)
     for (int i = 0; i < std::min(player_count, net::max_players); ++i) links.release_player_vehicles(i);
@@ -191,7 +230,7 @@ void net_session::release_enet() {
 void net_session::join_timed_out() {
   if (server_) enet_peer_reset(server_);
   release_enet();
-  say("Could not find session !");
+  tell("Could not find session !");
   sound(8);
   is_host = false;
   active = false;
@@ -201,7 +240,7 @@ void net_session::join_timed_out() {
 
 void net_session::host_lost() {
   close();
-  say("Host disconnected - Session is closed");
+  tell("Host disconnected - Session is closed");
   sound(8);
 }
 
@@ -225,6 +264,7 @@ void net_session::service() {
       default: break;
     }
   }
+  if (active) deliver_held();
   // Answers and relays leave this frame.
   if (host_) enet_host_flush(host_);
 }
@@ -245,8 +285,8 @@ void net_session::on_connect(ENetPeer* peer) {
   e.port = peer->address.port;
   std::snprintf(e.name, sizeof e.name, "%s", "New Player");
   peers_[index] = peer;
-  if (peer_timeout_ms) enet_peer_timeout(peer, 0, peer_timeout_ms, peer_timeout_ms);
-  say("Player has connected [%d.%d.%d.%d:%d]", a[0], a[1], a[2], a[3], peer->address.port);
+  time_out(peer);
+  tell("Player has connected [%d.%d.%d.%d:%d]", a[0], a[1], a[2], a[3], peer->address.port);
   connected = true;
   sound(8);
   ++player_count;
@@ -274,12 +314,14 @@ void net_session::on_disconnect(ENetPeer* peer) {
   if (index < 0) return;  // a connection that never had an entry
   const net::player_entry gone = players[index];
   if (links.release_player_vehicles) links.release_player_vehicles(index);
-  say("%s has disconnected", gone.name);
+  tell("%s has disconnected", gone.name);
   const int count = std::min(player_count, net::max_players);
   std::copy(players + index + 1, players + count, players + index);
   std::copy(peers_ + index + 1, peers_ + count, peers_ + index);
+  std::move(queues_.begin() + index + 1, queues_.begin() + count, queues_.begin() + index);
   players[count - 1] = net::player_entry{};
   peers_[count - 1] = nullptr;
+  queues_[static_cast<std::size_t>(count - 1)] = {};
   player_count = std::max(count - 1, 0);
   net::encode_player({gone.address, gone.port, index}, buffer(net::player_left));
   send_message(net::player_left, all_players);
@@ -306,24 +348,7 @@ void net_session::dispatch_message(const ENetEvent& event) {
   }
   if (const char* why = net::check_message(type, in)) return refuse(sender, type, why);
 
-  const std::span<std::uint8_t> b = buffer(type);
-  std::copy(in.begin(), in.end(), b.begin());
   switch (type) {
-    case net::chat:
-      say("%s - %s", players[sender].name, text_of(b.data()));
-      if (links.receive_game_message) links.receive_game_message(header, sender);
-      relay_message(header, sender);
-      break;
-    case net::vehicle_list:
-    case net::player_joined:
-    case net::player_left:
-    case net::player_table:
-      if (links.receive_game_message) links.receive_game_message(header, sender);
-      break;
-    case net::vehicle_state:
-      if (links.on_vehicle_state) links.on_vehicle_state(sender);
-      relay_message(header, sender);
-      break;
     case net::ping_request:
       send_message(net::ping_answer, is_host ? sender : 0);
       break;
@@ -334,9 +359,96 @@ void net_session::dispatch_message(const ENetEvent& event) {
     case net::session_closing:
       host_lost();
       break;
-    default:  // 11, 12, 13, 15, 16, 20
-      if (links.receive_game_message) links.receive_game_message(header, sender);
-      relay_message(header, sender);
+    default:
+      take(header, sender, in);
       break;
   }
+}
+
+void net_session::take(std::uint32_t header, int sender, net::bytes message) {
+  const int type = net::header_type(header);
+  sender_queue& q = queues_[static_cast<std::size_t>(std::clamp(sender, 0, net::max_players - 1))];
+  if (const int place = state_place(type); place >= 0) {
+    // Only the last of a kind counts: a newer one takes the waiting one's place.
+    sender_queue::held_state& h = q.states[place];
+    h.message.assign(message.begin(), message.end());
+    h.arrival = ++arrivals_;
+    return;
+  }
+  if (vehicle_change(type)) {
+    const std::int32_t t = now();
+    if (platform::ticks_since(q.second_start_ms, t) >= 1000 || q.changes_this_second == 0) {
+      q.second_start_ms = t;
+      q.changes_this_second = 0;
+    }
+    if (q.changes_this_second >= vehicle_changes_per_second)
+      return refuse(sender, type, "more vehicle changes in a second than a player makes");
+    ++q.changes_this_second;
+    q.changes.push_back({{message.begin(), message.end()}, ++arrivals_});
+    return;
+  }
+  deliver(header, sender, message);
+}
+
+void net_session::deliver(std::uint32_t header, int sender, net::bytes message) {
+  const int type = net::header_type(header);
+  const std::span<std::uint8_t> b = buffer(type);
+  std::copy(message.begin(), message.end(), b.begin());
+  if (type == net::chat) say("%s - %s", players[sender].name, text_of(b.data()));
+  const int count = player_count;
+  if (type == net::vehicle_state) {
+    if (links.on_vehicle_state) links.on_vehicle_state(sender);
+  } else if (links.receive_game_message) {
+    links.receive_game_message(header, sender);
+  }
+  // A client's table lost a player: what that player left waiting goes, the later players' move
+  // down with their places.
+  if (type == net::player_left && !is_host && player_count == count - 1) {
+    const auto left = net::decode_player(message);
+    if (const auto* m = std::get_if<net::player_message>(&left); m && m->index < count) {
+      std::move(queues_.begin() + m->index + 1, queues_.begin() + count, queues_.begin() + m->index);
+      queues_[static_cast<std::size_t>(count - 1)] = {};
+    }
+  }
+  relay_message(header, sender);
+  // A client's change, made there before the host heard of it, may have crossed another: the
+  // host's list, in the host's order, goes back to it.
+  if (is_host && sender > 0 && (type == net::vehicle_added || type == net::vehicle_removed))
+    send_game_message(net::vehicle_list, sender);
+}
+
+void net_session::deliver_held() {
+  struct due {
+    std::uint64_t arrival;
+    int sender;
+    sender_queue::held* message;
+  };
+  std::vector<due> ready;
+  const std::int32_t t = now();
+  for (int sender = 0; sender < net::max_players; ++sender) {
+    sender_queue& q = queues_[static_cast<std::size_t>(sender)];
+    for (sender_queue::held_state& h : q.states)
+      if (!h.message.empty() && (!h.applied || platform::ticks_since(h.applied_ms, t) >= state_interval_ms))
+        ready.push_back({h.arrival, sender, &h});
+    if (!q.changes.empty()) ready.push_back({q.changes.front().arrival, sender, &q.changes.front()});
+  }
+  // In the order they came: a newcomer's world arrives as the host sent it.
+  std::sort(ready.begin(), ready.end(), [](const due& a, const due& b) { return a.arrival < b.arrival; });
+  for (const due& d : ready) {
+    if (!active) return;  // a message closed the session
+    const std::vector<std::uint8_t> message = std::move(d.message->message);
+    d.message->message.clear();
+    const std::uint32_t header = platform::load_le32(message.data());
+    sender_queue& q = queues_[static_cast<std::size_t>(d.sender)];
+    if (const int place = state_place(net::header_type(header)); place >= 0) {
+      q.states[place].applied = true;
+      q.states[place].applied_ms = t;
+    } else {
+      q.changes.erase(q.changes.begin());
+    }
+    deliver(header, d.sender, message);
+  }
+  if (weather_send_held_ && connected &&
+      platform::ticks_since(weather_sent_ms_, t) >= weather_send_interval_ms)
+    send_game_message(net::weather, all_players);
 }

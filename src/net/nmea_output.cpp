@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "app/d3d_app.h"
 #include "net/ais.h"
+#include "platform/clock.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -82,8 +84,9 @@ std::string format_rmc_sentence(const nmea_own_values& v) {
   char lat[48], lon[48], s[160];
   format_angle(lat, sizeof lat, v.north, 90, 2, 'N', 'S');
   format_angle(lon, sizeof lon, v.east, 180, 3, 'E', 'W');
-  std::snprintf(s, sizeof s, "$GPRMC,%02d%02d%02d,A,%s,%s,%3.2f,%3.2f,%02d%02d%02d,000.0,E,D", std::clamp(v.hour, 0, 23),
-                std::clamp(v.minute, 0, 59), std::clamp(v.second, 0, 59), lat, lon,
+  std::snprintf(s, sizeof s, "$GPRMC,%02d%02d%02d.%02d,A,%s,%s,%3.2f,%3.2f,%02d%02d%02d,000.0,E,D",
+                std::clamp(v.hour, 0, 23), std::clamp(v.minute, 0, 59), std::clamp(v.second, 0, 59),
+                std::clamp(v.hundredths, 0, 99), lat, lon,
                 held(v.speed_over_ground, 0, 9999.99f), bearing(v.course_over_ground, 2), std::clamp(v.day, 1, 31),
                 std::clamp(v.month, 1, 12), ((v.year % 100) + 100) % 100);
   return nmea_line(s);
@@ -171,48 +174,71 @@ bool nmea_server::start(int port) {
   }
   running_ = true;
   collection_timed = false;
+  clock_hours = -1;
   g_app.log_message("NMEA output listening on port %d", listener_.local_port());
   return true;
 }
 
 void nmea_server::stop() {
-  client_.close();
+  clients_.clear();
   listener_.close();
-  pending_.clear();
   running_ = false;
 }
 
-void nmea_server::drop_client(const std::string& why) {
-  g_app.log_message("NMEA client dropped (%s)", why.c_str());
-  client_.close();
-  pending_.clear();
+std::size_t nmea_server::pending_bytes(int index) const {
+  return index >= 0 && index < client_count() ? clients_[static_cast<std::size_t>(index)].pending.size() : 0;
+}
+
+void nmea_server::client_line(std::int32_t now, const char* format, ...) {
+  // A storm of connections tells the log a few lines a minute, and how many more it left out.
+  if (client_lines_ == 0 || platform::ticks_since(client_lines_start_, now) >= 60000) {
+    client_lines_start_ = now;
+    client_lines_ = 0;
+  }
+  if (client_lines_ >= nmea::client_lines_per_minute) {
+    ++client_lines_left_out_;
+    return;
+  }
+  ++client_lines_;
+  if (client_lines_left_out_ > 0) {
+    g_app.log_message("(%d NMEA client lines were left out)", client_lines_left_out_);
+    client_lines_left_out_ = 0;
+  }
+  std::va_list args;
+  va_start(args, format);
+  g_app.log_message_v(format, args);
+  va_end(args);
 }
 
 void nmea_server::build_pass(const nmea_vessel_table& table, std::string& out) {
+  const auto own_lines = [&](const nmea_vessel& r) {
+    nmea_own_values v = table.own_values;
+    v.east = r.east;
+    v.north = r.north;
+    v.speed_over_ground = r.speed_over_ground;
+    v.course_over_ground = r.course_over_ground;
+    using namespace nmea;
+    if (switches[rmc]) out += format_rmc_sentence(v);
+    if (switches[zda]) out += format_zda_sentence(v);
+    if (switches[hdt]) {
+      out += format_hdt_sentence(v);
+      out += format_hdt_sentence_a(v);
+    }
+    if (switches[rot]) out += format_rot_sentence(v);
+    if (switches[vhw]) out += format_vhw_sentence(v);
+    if (switches[mwv]) {
+      out += format_mwv_true_sentence(v);
+      out += format_mwv_relative_sentence(v);
+    }
+    if (switches[dpt]) out += format_dpt_sentence(v);
+  };
+  if (table.own == 0 && table.camera_fix) own_lines(table.camera);
   const int count = std::clamp(table.count, 0, nmea::vessel_capacity);
   for (int i = 0; i < count; ++i) {
     const nmea_vessel& r = table.records[i];
     if (!r.name[0]) continue;
     if (i + 1 == table.own) {
-      nmea_own_values v = table.own_values;
-      v.east = r.east;
-      v.north = r.north;
-      v.speed_over_ground = r.speed_over_ground;
-      v.course_over_ground = r.course_over_ground;
-      using namespace nmea;
-      if (switches[rmc]) out += format_rmc_sentence(v);
-      if (switches[zda]) out += format_zda_sentence(v);
-      if (switches[hdt]) {
-        out += format_hdt_sentence(v);
-        out += format_hdt_sentence_a(v);
-      }
-      if (switches[rot]) out += format_rot_sentence(v);
-      if (switches[vhw]) out += format_vhw_sentence(v);
-      if (switches[mwv]) {
-        out += format_mwv_true_sentence(v);
-        out += format_mwv_relative_sentence(v);
-      }
-      if (switches[dpt]) out += format_dpt_sentence(v);
+      own_lines(r);
     } else {
       const std::int32_t mmsi = nmea::mmsi_base + i;
       out += format_ais_position_report(mmsi, r.speed_over_ground, r.north, r.east, r.course_over_ground,
@@ -223,32 +249,48 @@ void nmea_server::build_pass(const nmea_vessel_table& table, std::string& out) {
   }
 }
 
-nmea_server::outcome nmea_server::send_data(const nmea_vessel_table& table, std::int32_t now) {
-  if (!running_) return outcome::idle;
-  if (!client_.is_open()) {
+void nmea_server::accept_waiting(std::int32_t now, report& r) {
+  for (int taken = 0; taken < nmea::accepts_per_collection; ++taken) {
     std::string why;
-    client_ = listener_.accept_ready(&why);
-    if (client_.is_open()) {
-      g_app.log_message("NMEA client connected");
-      return outcome::accepted;
+    platform::tcp_socket s = listener_.accept_ready(&why);
+    if (!s.is_open()) {
+      // A connection that went before it was taken: the listener serves the next one.
+      if (!why.empty()) client_line(now, "NMEA client not accepted (%s)", why.c_str());
+      return;
     }
-    // A connection that went before it was taken: the listener serves the next one.
-    if (!why.empty()) g_app.log_message("NMEA client not accepted (%s)", why.c_str());
-    return outcome::idle;
+    const std::string name = s.peer_name();
+    // One that came and went at once is let go without a word.
+    if (!s.discard_input()) continue;
+    if (client_count() >= nmea::max_clients) {
+      client_line(now, "NMEA client [%s] refused: %d clients are served", name.c_str(), nmea::max_clients);
+      continue;
+    }
+    // The system's buffer stays small: a client that stops reading is seen by its queue.
+    s.set_send_buffer(nmea::system_send_buffer);
+    client_line(now, "NMEA client connected [%s]", name.c_str());
+    clients_.push_back({std::move(s), name, {}, false, 0});
+    ++r.accepted;
   }
-  std::string why;
+}
+
+bool nmea_server::serve(client& c, std::int32_t now, report& r, std::string& why) {
+  if (!c.socket.discard_input(&why)) return false;
   // What the client left last time goes first, in its order.
-  if (!pending_.empty()) {
-    const long n = client_.send_some(pending_.data(), pending_.size(), &why);
-    if (n < 0) {
-      drop_client(why);
-      return outcome::client_lost;
-    }
-    pending_.erase(0, static_cast<std::size_t>(n));
+  if (!c.pending.empty()) {
+    const long n = c.socket.send_some(c.pending.data(), c.pending.size(), &why);
+    if (n < 0) return false;
+    if (n > 0) c.full = false;
+    c.pending.erase(0, static_cast<std::size_t>(n));
   }
-  pass_.clear();
-  build_pass(table, pass_);
-  if (pending_.size() + pass_.size() > nmea::pending_limit) {
+  if (c.pending.size() + pass_.size() > nmea::pending_limit) {
+    if (!c.full) {
+      c.full = true;
+      c.full_ms = now;
+    } else if (platform::ticks_since(c.full_ms, now) >= nmea::stall_limit_ms) {
+      why = "it took nothing for " + std::to_string(nmea::stall_limit_ms / 1000) + " s";
+      return false;
+    }
+    ++r.dropped;
     ++drops_unlogged_;
     if (!drop_logged_ || platform::ticks_since(last_drop_log_, now) >= nmea::drop_log_interval_ms) {
       g_app.log_message("NMEA client reads too slowly: a pass of sentences dropped (%d since the last report)",
@@ -257,19 +299,40 @@ nmea_server::outcome nmea_server::send_data(const nmea_vessel_table& table, std:
       drop_logged_ = true;
       last_drop_log_ = now;
     }
-    return outcome::dropped;
+    return true;
   }
   std::size_t sent = 0;
-  if (pending_.empty()) {
-    const long n = client_.send_some(pass_.data(), pass_.size(), &why);
-    if (n < 0) {
-      drop_client(why);
-      return outcome::client_lost;
-    }
+  if (c.pending.empty()) {
+    const long n = c.socket.send_some(pass_.data(), pass_.size(), &why);
+    if (n < 0) return false;
     sent = static_cast<std::size_t>(n);
+    if (n > 0) c.full = false;
   }
-  pending_.append(pass_, sent, std::string::npos);
-  return outcome::sent;
+  c.pending.append(pass_, sent, std::string::npos);
+  ++r.served;
+  return true;
+}
+
+nmea_server::report nmea_server::send_data(const nmea_vessel_table& table, std::int32_t now) {
+  report r;
+  if (!running_) return r;
+  if (!clients_.empty()) {
+    pass_.clear();
+    build_pass(table, pass_);
+    for (auto c = clients_.begin(); c != clients_.end();) {
+      std::string why;
+      if (serve(*c, now, r, why)) {
+        ++c;
+        continue;
+      }
+      client_line(now, "NMEA client dropped [%s] (%s)", c->name.c_str(), why.c_str());
+      ++r.lost;
+      c = clients_.erase(c);
+    }
+  }
+  // The newcomers get their first pass at the next collection.
+  accept_waiting(now, r);
+  return r;
 }
 
 // ---------------------------------------------------------------- the program's server
@@ -280,8 +343,8 @@ bool start_nmea_server(int port) { return g_nmea_server.start(port); }
 
 void stop_nmea_server() { g_nmea_server.stop(); }
 
-nmea_server::outcome send_nmea_data() {
-  const nmea_server::outcome o = g_nmea_server.send_data(g_nmea_vessels, g_scene_proxie.now_ms);
-  if (o == nmea_server::outcome::accepted) g_scene_proxie.status_text = "NMEA Client Connected !";
-  return o;
+nmea_server::report send_nmea_data() {
+  const nmea_server::report r = g_nmea_server.send_data(g_nmea_vessels, g_scene_proxie.now_ms);
+  if (r.accepted > 0) g_scene_proxie.status_text = "NMEA Client Connected !";
+  return r;
 }

@@ -21,6 +21,12 @@ constexpr std::int32_t ticks_between(std::int32_t from, std::int32_t to) {
 constexpr std::int32_t ticks_since(std::int32_t from, std::int32_t now) {
   return static_cast<std::int32_t>((static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(from)) & 0x7FFFFFFFu);
 }
+// A timer of that clock set to `next`: due once `now` is past it, and at once when `next` lies
+// more than `period` ahead (a clock set back would otherwise hold it until it came round again).
+constexpr bool tick_due(std::int32_t now, std::int32_t next, std::int32_t period) {
+  const std::int32_t d = ticks_between(next, now);
+  return d > 0 || d < -period;
+}
 
 // The computer's local date and time (month 1..12, day 1..31).
 struct civil_time {

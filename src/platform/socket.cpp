@@ -82,6 +82,41 @@ long tcp_socket::send_some(const char* data, std::size_t size, std::string* why)
   }
 }
 
+void tcp_socket::set_send_buffer(int bytes) {
+  if (is_open()) ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
+bool tcp_socket::discard_input(std::string* why) {
+  if (!is_open()) {
+    if (why) *why = "not connected";
+    return false;
+  }
+  char scratch[4096];
+  // A bounded read: a peer that talks without end is read again at the next call.
+  for (int reads = 0; reads < 16; ++reads) {
+    const ssize_t n = ::recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT);
+    if (n > 0) continue;
+    if (n == 0) {
+      if (why) *why = "closed by the client";
+      return false;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    say(why, "receive", errno);
+    return false;
+  }
+  return true;
+}
+
+std::string tcp_socket::peer_name() const {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  if (!is_open() || ::getpeername(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0 || a.sin_family != AF_INET) return {};
+  char text[INET_ADDRSTRLEN] = {};
+  if (!::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text)) return {};
+  return std::string(text) + ":" + std::to_string(ntohs(a.sin_port));
+}
+
 int tcp_socket::local_port() const {
   if (!is_open()) return 0;
   sockaddr_in a{};

@@ -35,8 +35,18 @@ class tcp_socket {
   // now), or -1 when the connection failed (the peer hung up or reset it; *why says how).
   long send_some(const char* data, std::size_t size, std::string* why = nullptr);
 
+  // How much the system keeps of what a connection sent that its peer has not taken (the system
+  // doubles it); a small amount lets the sender see soon that the peer stopped reading.
+  void set_send_buffer(int bytes);
+
+  // Takes and drops what the peer of a connection sent (an output's clients have nothing to
+  // say); false when the peer hung up or the connection failed (*why says how).
+  bool discard_input(std::string* why = nullptr);
+
   // The local port (0 when closed): what a listener on port 0 was given.
   int local_port() const;
+  // The peer of a connection as "a.b.c.d:port"; empty when it has none.
+  std::string peer_name() const;
 
   bool is_open() const { return fd_ >= 0; }
   void close();

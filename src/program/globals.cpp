@@ -96,9 +96,8 @@ situation g_situation;
 // Closed by the program before main returns, never by its destructor.
 net_session g_net_session;
 [[maybe_unused]] const bool session_linked = [] {
-  g_scene_proxie.send_weather_message = [] {
-    scene_messages::send(g_scene, g_net_session, net::weather, net_session::all_players);
-  };
+  // Paced by the session: a slider dragged asks every frame.
+  g_scene_proxie.send_weather_message = [] { g_net_session.send_game_message(net::weather, net_session::all_players); };
   g_scene_proxie.send_game_message = [](int type, int player) {
     scene_messages::send(g_scene, g_net_session, type, player);
   };

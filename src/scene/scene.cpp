@@ -313,6 +313,9 @@ void scene::shutdown() {
 // ---------------------------------------------------------------- frame, render, device
 
 bool scene::apply_pending_device_reset() {
+  // A press whose release the resize swallowed no longer holds the mouse.
+  scene_proxie& w = g_scene_proxie;
+  w.gui_has_mouse = w.panel_has_pick = w.control_picked = false;
   if (g_app.windowed) return g_app.reset_after_resize();
   return false;
 }

@@ -139,20 +139,8 @@ void scene::frame_move() {
   auto count = [this] { return std::clamp(vehicle_count, 0, max_vehicles); };
   if (g_app.paused) {
     passes.restart(w.now_ms);
-    if (g_vehicle_operations.bow_point) {
-      const vec3 cam = main_camera.get_position();
-      for (int i = 0; i < count(); ++i) {
-        vehicle* v = vehicles[static_cast<std::size_t>(i)];
-        if (!v) continue;
-        vec3 bow{0, 0, 0};
-        g_vehicle_operations.bow_point(*v, bow);
-        const float d = length(bow - cam);
-        if (d < terrain.bow_distance) {
-          terrain.bow_distance = d;
-          terrain.bow_position = bow;
-        }
-      }
-    }
+    for (int i = 0; i < count() && g_vehicle_operations.bow_point; ++i)
+      if (vehicle* v = vehicles[static_cast<std::size_t>(i)]) g_vehicle_operations.bow_point(*v);
   } else {
     passes.plan(w.now_ms, w.frame_seconds.load());
     if (passes.notice_due(w.now_ms)) w.status_text = slow_frames_notice;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "app/speech.h"
@@ -16,6 +17,7 @@
 #include "environment/sea.h"
 #include "net/net_session.h"
 #include "scene/scene.h"
+#include "scene/vehicle_serial.h"
 #include "scene_graph/frame.h"
 #include "vehicle/element.h"
 #include "vehicle/vehicle.h"
@@ -53,19 +55,34 @@ std::optional<T> usable(net_session& n, int sender, int type, const net::decoded
   return std::get<T>(d);
 }
 
-// One received vehicle loaded and placed; its root takes the place without a velocity.
-void add_received(scene& s, const net::vehicle_place& p) {
+// Whether the vehicle folder is one of the installed vehicles (any, before the index is read).
+bool installed(const char* name) {
+  const scene_proxie& w = g_scene_proxie;
+  const int count = std::clamp(w.vehicle_index_count, 0, scene_proxie::vehicle_index_capacity);
+  if (count == 0) return true;
+  for (int i = 0; i < count; ++i)
+    if (std::strcmp(w.vehicle_index_name[i], name) == 0) return true;
+  return false;
+}
+
+// One received vehicle loaded and placed; its root takes the place without a velocity. A vehicle
+// that can't be added is refused through the log's gate: a peer may name one again and again.
+vehicle* add_received(scene& s, net_session& n, int sender, int type, const net::vehicle_place& p) {
   char line[96];
   std::snprintf(line, sizeof line, "Loading Vehicle [%s]", p.name);
   g_scene_proxie.push_message(line);
-  if (!s.add_vehicle(p.name)) {
+  if (vehicles_of(s) >= scene::vehicle_limit) {
+    refused(n, sender, type, "the scene holds as many vehicles as it takes");
+    return nullptr;
+  }
+  if (!installed(p.name) || !s.add_vehicle(p.name)) {
     std::snprintf(line, sizeof line, "Vehicle [%s] was not found in your vehicles", p.name);
-    g_app.log_message("%s", line);
+    refused(n, sender, type, line);
     g_scene_proxie.push_message(line);
-    return;
+    return nullptr;
   }
   vehicle* v = s.vehicles[static_cast<std::size_t>(vehicles_of(s) - 1)];
-  if (!v || !v->mass_frame) return;
+  if (!v || !v->mass_frame) return v;
   float x = 0, z = 0;
   g_scene_proxie.geo_to_world(p.east, p.north, x, z);
   v->mass_frame->set_position(x, p.altitude - g_scene_proxie.origin_y, z);
@@ -73,6 +90,7 @@ void add_received(scene& s, const net::vehicle_place& p) {
     v->root_element->local = v->mass_frame->local;
     v->root_element->update_world();
   }
+  return v;
 }
 
 // The sea's own values (the terrain that is also the sea has a cell size of its own).
@@ -156,15 +174,76 @@ void apply_weather(scene& s, const net::weather_message& m) {
   s.terrain.update_level_of_detail();
 }
 
-void sync_vehicle_list(scene& s, const net::vehicle_list_message& m) {
-  bool same = vehicles_of(s) == m.count;
-  for (int i = 0; same && i < m.count; ++i) {
-    const vehicle* v = s.vehicles[static_cast<std::size_t>(i)];
-    same = v && std::strcmp(v->name, m.vehicles[i].name) == 0;
+// The table's vehicles put in `order` (each of them once): slots, deck and ray numbers and the
+// panel follow, and nothing is loaded or deleted.
+void reorder_vehicles(scene& s, const std::vector<vehicle*>& order) {
+  const int count = vehicles_of(s);
+  if (static_cast<int>(order.size()) != count) return;
+  // Deck and ray numbers are table positions: they follow their vehicles.
+  const auto renumbered = [&](int number) {
+    if (number < 1 || number > count) return number;
+    const vehicle* v = s.vehicles[static_cast<std::size_t>(number - 1)];
+    return static_cast<int>(std::find(order.begin(), order.end(), v) - order.begin()) + 1;
+  };
+  g_scene_proxie.deck_vehicle = renumbered(g_scene_proxie.deck_vehicle);
+  g_scene_proxie.ray_vehicle = renumbered(g_scene_proxie.ray_vehicle);
+  for (int i = 0; i < count; ++i) {
+    s.vehicles[static_cast<std::size_t>(i)] = order[static_cast<std::size_t>(i)];
+    s.vehicles[static_cast<std::size_t>(i)]->vehicle_index = i;
   }
-  if (same) return;
-  s.remove_all_vehicles();
-  for (int i = 0; i < m.count; ++i) add_received(s, m.vehicles[i]);
+  s.bind_instruments();
+}
+
+// The host's list made this copy's: the vehicles it names in its order, those this copy lacks
+// loaded, those it doesn't name removed, except the ones this copy added and told the host of
+// whose news the list has not caught up with: they follow the host's, as they will there.
+void sync_vehicle_list(scene& s, net_session& n, int sender, const net::vehicle_list_message& m) {
+  const auto same = [&] {
+    if (vehicles_of(s) != m.count) return false;
+    for (int i = 0; i < m.count; ++i) {
+      const vehicle* v = s.vehicles[static_cast<std::size_t>(i)];
+      if (!v || std::strcmp(v->name, m.vehicles[i].name) != 0) return false;
+    }
+    return true;
+  };
+  if (same()) {
+    n.announced_vehicles.clear();  // the host has every vehicle of this copy
+    return;
+  }
+  // Each named vehicle found here: its own slot first, else the first of that name.
+  std::vector<vehicle*> here(s.vehicles.begin(), s.vehicles.begin() + vehicles_of(s));
+  std::vector<vehicle*> named(static_cast<std::size_t>(m.count), nullptr);
+  for (int i = 0; i < m.count; ++i) {
+    const char* name = m.vehicles[i].name;
+    const auto is_named = [name](const vehicle* v) { return v && std::strcmp(v->name, name) == 0; };
+    const auto found = i < static_cast<int>(here.size()) && is_named(here[static_cast<std::size_t>(i)])
+                           ? here.begin() + i
+                           : std::find_if(here.begin(), here.end(), is_named);
+    if (found == here.end()) continue;
+    named[static_cast<std::size_t>(i)] = *found;
+    *found = nullptr;
+  }
+  // What is left here is gone from the host's list, or not in it yet.
+  std::vector<std::uint32_t>& announced = n.announced_vehicles;
+  std::erase_if(announced, [&](std::uint32_t serial) {
+    return std::none_of(here.begin(), here.end(), [serial](const vehicle* v) { return v && vehicle_serial(v) == serial; });
+  });
+  std::vector<vehicle*> kept;
+  for (vehicle* v : here) {
+    if (!v) continue;
+    if (std::find(announced.begin(), announced.end(), vehicle_serial(v)) != announced.end())
+      kept.push_back(v);
+    else
+      s.remove_vehicle(v->vehicle_index);
+  }
+  std::vector<vehicle*> order;
+  for (int i = 0; i < m.count; ++i) {
+    if (vehicle* v = named[static_cast<std::size_t>(i)] ? named[static_cast<std::size_t>(i)]
+                                                        : add_received(s, n, sender, net::vehicle_list, m.vehicles[i]))
+      order.push_back(v);
+  }
+  order.insert(order.end(), kept.begin(), kept.end());
+  reorder_vehicles(s, order);
 }
 
 }  // namespace
@@ -213,7 +292,11 @@ void fill(scene& s, net_session& n, int type) {
 bool send(scene& s, net_session& n, int type, int destination) {
   if (!n.active || !n.connected) return false;
   fill(s, n, type);
-  return n.send_message(type, destination);
+  const bool sent = n.send_message(type, destination);
+  // The host's answer to an added vehicle puts it in the host's order.
+  if (sent && type == net::vehicle_added && !n.is_host && vehicles_of(s) > 0)
+    n.announced_vehicles.push_back(vehicle_serial(s.vehicles[static_cast<std::size_t>(vehicles_of(s) - 1)]));
+  return sent;
 }
 
 void receive(scene& s, net_session& n, std::uint32_t header, int sender) {
@@ -252,13 +335,19 @@ void receive(scene& s, net_session& n, std::uint32_t header, int sender) {
       }
       break;
     case net::vehicle_list:
-      if (const auto m = usable(n, sender, type, net::decode_vehicle_list(in))) sync_vehicle_list(s, *m);
+      if (const auto m = usable(n, sender, type, net::decode_vehicle_list(in))) sync_vehicle_list(s, n, sender, *m);
       break;
     case net::vehicle_added:
-      if (const auto m = usable(n, sender, type, net::decode_vehicle_added(in))) add_received(s, *m);
+      if (const auto m = usable(n, sender, type, net::decode_vehicle_added(in))) add_received(s, n, sender, type, *m);
       break;
     case net::vehicle_removed:
       if (const auto m = usable(n, sender, type, net::decode_vehicle_removed(in, vehicles_of(s)))) {
+        // Nor can a peer take the user's own vehicle away from under the user.
+        if (const vehicle* v = s.vehicles[static_cast<std::size_t>(m->index)];
+            v && (v->user_controlled || v == s.current_vehicle)) {
+          refused(n, sender, type, "a removal of the vehicle driven here");
+          break;
+        }
         std::snprintf(line, sizeof line, "Removing Vehicle [%d]", m->index);
         w.push_message(line);
         s.remove_vehicle(m->index);
@@ -290,6 +379,7 @@ void receive(scene& s, net_session& n, std::uint32_t header, int sender) {
         }
         std::snprintf(line, sizeof line, "%s has disconnected", n.players[m->index].name);
         if (n.feedback.status) n.feedback.status(line);
+        g_app.log_message("%s", line);
         std::copy(n.players + m->index + 1, n.players + count, n.players + m->index);
         n.players[count - 1] = net::player_entry{};
         n.player_count = count - 1;
@@ -318,6 +408,9 @@ void on_vehicle_state(scene& s, net_session& n, const net::player_entry& player,
   if (!m) return;
   vehicle* v = s.vehicles[static_cast<std::size_t>(m->index)];
   if (!v) return;
+  // The user's own vehicle follows the user alone, whatever slot a peer names.
+  if (v->user_controlled || v == s.current_vehicle)
+    return refused(n, sender, net::vehicle_state, "a state for the vehicle driven here");
   if (const char* why = v->receive_state_message(m->record, player.peer_id(), player.name))
     refused(n, sender, net::vehicle_state, why);
 }

@@ -11,13 +11,12 @@
 #include "scenery/blinker.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
+#include "world/value_range.h"
 
 namespace {
 
 constexpr int route_size = std::min(vehicle::max_route, scene_proxie::route_capacity);
 constexpr float mark_min_view_distance = 10;
-// What a peer may ask for: a place on the globe from the deepest sea to below 100 km.
-constexpr float deepest = -12000, highest = 100000;
 
 int clamp_count(int count) { return std::clamp(count, 0, route_size); }
 
@@ -57,6 +56,11 @@ void scene::add_waypoint(float east, float north, int vehicle_number) {
   scene_proxie& w = g_scene_proxie;
   vehicle* target = numbered(*this, vehicle_number);
   if (vehicle_number != 0 && !target) return;
+  // On the globe, as every receiver of the route holds it: a map panned past a pole puts the
+  // mark at the pole, and all copies keep the same route.
+  if (!std::isfinite(east) || !std::isfinite(north)) return;
+  east = std::clamp(east, -180.0f, 180.0f);
+  north = std::clamp(north, ranges::latitude.low, ranges::latitude.high);
   // The world route's count decides, also for a vehicle's own route.
   if (w.route_count < max_world_waypoints) {
     float x = 0, z = 0, ground = 0;
@@ -171,8 +175,11 @@ void scene::update_waypoint_marks(int peer) {
 
 void scene::go_to_geo_position(float east, float north, float altitude) {
   scene_proxie& w = g_scene_proxie;
+  // The range a peer's position message is held to where it is decoded: what a peer sends is
+  // never refused here, outside the log's gate.
+  const value_range& height = ranges::altitude;
   if (!std::isfinite(east) || !std::isfinite(north) || !std::isfinite(altitude) || std::fabs(east) > 180 ||
-      std::fabs(north) > 90 || altitude < deepest || altitude >= highest) {
+      std::fabs(north) > 90 || altitude < height.low || altitude > height.high) {
     g_app.log_message("A move to %g E %g N at %g m is refused: not a place on the globe", static_cast<double>(east),
                       static_cast<double>(north), static_cast<double>(altitude));
     return;

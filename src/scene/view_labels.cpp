@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "gui/camera_overlay.h"
 #include "gui/draw_2d.h"
+#include "gui/gui.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
@@ -26,7 +28,8 @@ constexpr float word_step = 0.28f, note_step = 0.38f, note_extra = 0.1f;
 class row {
  public:
   row(const status_view& in, std::span<tip> out)
-      : out_(out), x0_(in.half_width - 0.28f), x1_(in.half_width - 0.03f), y0_(in.half_height - 0.1f),
+      : out_(out), keep_clear_(in.keep_clear), left_limit_(in.left_limit), right_(in.half_width),
+        x0_(in.half_width - 0.28f), x1_(in.half_width - 0.03f), y0_(in.half_height - 0.1f),
         y1_(in.half_height - 0.03f) {}
   void word(std::string text, float widen = 0) { add(std::move(text), widen, word_step); }
   void note(std::string text) { add(std::move(text), note_extra, note_step); }
@@ -34,11 +37,33 @@ class row {
 
  private:
   void add(std::string text, float widen, float step) {
+    // Past every box it would fall on (each shift only moves it further left); past the left
+    // limit, on in the next row down from the right edge. The rows are bounded: a screen of boxes
+    // leaves the tip where the last row put it.
+    for (int rows = 0; rows < max_rows; ++rows) {
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (const clear_box& b : keep_clear_)
+          if (x0_ - widen < b.x1 && x1_ > b.x0 && y0_ < b.y1 && y1_ > b.y0) {
+            const float shift = x1_ - (b.x0 - 0.01f);
+            x0_ -= shift;
+            x1_ -= shift;
+            moved = true;
+          }
+      }
+      if (x0_ - widen >= left_limit_) break;
+      x0_ = right_ - 0.28f, x1_ = right_ - 0.03f;
+      y0_ -= row_step, y1_ -= row_step;
+    }
     if (n_ < static_cast<int>(out_.size())) out_[static_cast<std::size_t>(n_++)] = {x0_ - widen, y0_, x1_, y1_, std::move(text)};
     x0_ -= step;
     x1_ -= step;
   }
+  static constexpr int max_rows = 20;
+  static constexpr float row_step = 0.1f;
   std::span<tip> out_;
+  std::span<const clear_box> keep_clear_;
+  float left_limit_, right_;
   float x0_, x1_, y0_, y1_;
   int n_ = 0;
 };
@@ -200,6 +225,27 @@ void draw_labels(const scene& s, const scene_proxie& w, draw_2d& d, float W, flo
   d.end_text(0);
 }
 
+// The main root's open windows with a close box, each as the box of its rects on the screen.
+std::vector<view_labels::clear_box> open_windows_on_screen() {
+  std::vector<view_labels::clear_box> out;
+  for (int i = 1; i <= g_gui.child_count; ++i) {
+    const gui_window* c = g_gui.child_at(i);
+    if (!c || !c->open || !c->find_rect(kind_close_box)) continue;
+    view_labels::clear_box b{1e9f, 1e9f, -1e9f, -1e9f};
+    for (int k = 1; k <= c->rect_count; ++k) {
+      const gui_rect* r = c->rect_at(k);
+      if (!r || !r->visible) continue;
+      for (const vec3& corner : {vec3{r->x1, r->y1, 0}, vec3{r->x2, r->y2, 0}}) {
+        const vec3 p = transform_coord(corner, c->world);
+        b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y);
+        b.x1 = std::max(b.x1, p.x), b.y1 = std::max(b.y1, p.y);
+      }
+    }
+    if (b.x0 <= b.x1) out.push_back(b);
+  }
+  return out;
+}
+
 // The pick's text beside the pointer, in overlay units.
 void draw_picked_name(const scene& s, const scene_proxie& w, draw_2d& d) {
   const std::string text = view_labels::picked_name(s, w);
@@ -231,6 +277,16 @@ void draw_view_labels(const scene& s, const scene_proxie& w, draw_2d& d) {
   in.night_vision = g_app.night_vision;
   in.paused = g_app.paused;
   in.rate = w.sim_rate;
+  // Clear of the windows at the top edge, and of the compass ribbon with the wind's marker the
+  // camera's overlay draws at the top's middle while it shows: left of the ribbon is the status
+  // line's, so the words go on in the rows below.
+  std::vector<view_labels::clear_box> keep_clear = open_windows_on_screen();
+  if (g_app.see_controls) {
+    namespace co = camera_overlay;
+    keep_clear.push_back({-co::compass_reach, H - co::compass_depth, co::compass_reach, H - 0.05f});
+    in.left_limit = -co::compass_ribbon_half_width;
+  }
+  in.keep_clear = keep_clear;
   tip tips[tip_capacity];
   const int n = status_tips(in, tips);
   for (int i = 0; i < n; ++i) d.draw_tooltip(tips[i].x0, tips[i].y0, tips[i].x1, tips[i].y1, tips[i].text.c_str(), false);

@@ -43,16 +43,26 @@ struct vehicle_status {
 };
 vehicle_status status_of(const vehicle& v);
 
+// A part of the screen (overlay units) the status row keeps clear of.
+struct clear_box {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 struct status_view {
   float half_width = 1, half_height = 1;  // W and H
   const vehicle_status* vehicle = nullptr;  // none in free camera
   bool night_vision = false;
   bool paused = false;
   float rate = 1;
+  // The open windows at the top edge and the like: a tip that would fall on one goes on left of
+  // it, and one that would then start left of `left_limit` goes on in the next row down, from the
+  // right edge again.
+  std::span<const clear_box> keep_clear;
+  float left_limit = -1e9f;
 };
 
-// The status tips in drawing order, right to left along the top edge; returns how many were
-// written (at most out.size()).
+// The status tips in drawing order, right to left along the top edge, each clear of the boxes to
+// keep clear; returns how many were written (at most out.size()).
 int status_tips(const status_view& in, std::span<tip> out);
 
 // Screen place (overlay units) of a world point through view x projection; false when the
@@ -71,5 +81,6 @@ std::string picked_name(const scene& s, const scene_proxie& w);
 
 }  // namespace view_labels
 
-// The world context's hook, once per frame from the GUI's render.
+// The world context's hook, once per frame from the GUI's render. The status row keeps clear of
+// the main root's open windows that have a close box, and of the camera overlay's compass ribbon.
 void draw_view_labels(const scene& s, const scene_proxie& w, draw_2d& d);

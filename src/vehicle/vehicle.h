@@ -1087,9 +1087,8 @@ struct vehicle_saved_state {
 // The vehicle operations the scene calls; the vehicle module fills them in, tests put recorders.
 struct vehicle_operations {
   std::function<void(vehicle&)> step;
-  std::function<void(vehicle&, vec3& bow)> bow_point;
-  std::function<void(vehicle&)> draw;
-  std::function<void(vehicle&)> draw_transparent;
+  // The bow point reported to the world as the step reports it (the scene keeps the nearest).
+  std::function<void(vehicle&)> bow_point;
   std::function<void(vehicle&)> apply_sound_volume;
   std::function<void(vehicle&, float severity)> crash;
   std::function<void(vehicle&, int action)> key_action;

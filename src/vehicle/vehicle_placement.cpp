@@ -134,6 +134,7 @@ void vehicle::fill_operations(vehicle_operations& ops) {
   ops.reset_physics = [](vehicle& v) { v.reset_physics(); };
   ops.key_action = [](vehicle& v, int action) { v.on_key_action(action); };
   ops.joystick_action = [](vehicle& v, int action) { v.on_joystick_action(action); };
+  ops.bow_point = [](vehicle& v) { v.report_bow_point(); };
   ops.saved_state = fill_saved_state;
   // Kept on its height: an airborne start there; else set down on the surface.
   ops.set_attitude = [](vehicle& v, float heading, float pitch, float roll, bool keep_height) {

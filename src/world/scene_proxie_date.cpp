@@ -27,10 +27,12 @@ void set_clock_time(system_time& out, float hours) {
   const float t = std::fabs(hours);
   const int hour = static_cast<int>(std::fmin(t, 65535.0f));
   const int minute = static_cast<int>(60.0f * (t - static_cast<float>(hour)));
-  const int second = static_cast<int>(3600.0f * (t - static_cast<float>(hour)) - 60.0f * static_cast<float>(minute));
+  const float seconds = 3600.0f * (t - static_cast<float>(hour)) - 60.0f * static_cast<float>(minute);
+  const int second = static_cast<int>(seconds);
   out.hour = static_cast<std::uint16_t>(hour);
   out.minute = static_cast<std::uint16_t>(minute);
   out.second = static_cast<std::uint16_t>(second);
+  out.milliseconds = static_cast<std::uint16_t>(std::clamp(static_cast<int>(1000.0f * (seconds - static_cast<float>(second))), 0, 999));
 }
 
 void set_date(system_time& out, int year, int month, int day) {

@@ -215,6 +215,42 @@ TEST_F(AdjustVehicles, VehicleButtonsActOnTheSelectedLineOnly) {
   EXPECT_EQ(v.auto_pilot, 0);
 }
 
+// "Break & Sink" wrecks the selected vehicle (once: a second press within a second of the crash
+// does nothing), "Repair" mends it, and "Clear Replay" empties its recording only after "Yes".
+TEST_F(AdjustVehicles, BreakAndSinkRepairAndClearReplayActOnTheSelectedVehicle) {
+  vehicle& other = add("sloop");
+  vehicle& v = add("ship");
+  for (vehicle* r : {&other, &v}) r->replay_count = r->track_count = 40;
+  g_scene_proxie.now_ms = 100000;
+  gui_window* w = open_window();
+  click_line(list(w), 1);
+
+  press(w, "Break & Sink");
+  EXPECT_EQ(v.crashed, 1);
+  EXPECT_TRUE(v.root_element->broken);
+  EXPECT_EQ(v.crash_time, 100000);
+  g_scene_proxie.now_ms += 500;
+  press(w, "Break & Sink");
+  EXPECT_EQ(v.crash_time, 100000) << "within a second of the crash";
+  EXPECT_EQ(other.crashed, 0) << "only the selected line's vehicle";
+
+  press(w, "Repair");
+  EXPECT_EQ(v.crashed, 0);
+  EXPECT_FALSE(v.root_element->broken);
+  EXPECT_EQ(v.crash_time, 0);
+
+  press(w, "Clear Replay");
+  ASSERT_TRUE(box_open());
+  EXPECT_STREQ(g_draw_2d.msgbox_text, "Clear replay for selected vehicle");
+  answer("No");
+  EXPECT_EQ(v.replay_count, 40);
+  press(w, "Clear Replay");
+  answer("Yes");
+  EXPECT_EQ(v.replay_count, 0);
+  EXPECT_EQ(v.track_count, 0);
+  EXPECT_EQ(other.replay_count, 40);
+}
+
 TEST_F(AdjustVehicles, SaveReplayTakesOneFileNameAndAddsTheExtension) {
   add("sloop");
   tree.folder("replays");

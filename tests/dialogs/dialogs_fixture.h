@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "gui/gui_fixture.h"
 #include "net/net_session.h"
 #include "scene/scene.h"
+#include "support/scene_fixture.h"
 #include "support/temp_tree.h"
 
 class dialogs_test : public gui_test {
@@ -23,6 +25,9 @@ class dialogs_test : public gui_test {
     saved_flags_ = {g_app.in_menu, g_app.paused, g_app.idle, g_app.show_panel, g_app.check_the_news};
     saved_session_ = {g_net_session.active, g_net_session.connected};
     saved_transmit_ = g_net_session.transmit;
+    // A situation a window loads sets the light, the fog and the camera's zoom.
+    saved_light_.save();
+    saved_view_ = {g_scene_proxie.fog_sea, g_scene.main_camera.fov, g_scene.main_camera.fov_value};
     g_app.in_menu = g_app.paused = g_app.idle = g_app.show_panel = g_app.check_the_news = false;
     g_dialog_links.open_with_desktop = [this](const std::string& target) {
       opened.push_back(target);
@@ -51,6 +56,9 @@ class dialogs_test : public gui_test {
     g_app.show_panel = saved_flags_[3], g_app.check_the_news = saved_flags_[4];
     g_net_session.active = saved_session_[0], g_net_session.connected = saved_session_[1];
     g_net_session.transmit = saved_transmit_;
+    saved_light_.restore();
+    g_scene_proxie.fog_sea = saved_view_[0];
+    g_scene.main_camera.fov = saved_view_[1], g_scene.main_camera.fov_value = saved_view_[2];
     gui_test::TearDown();
   }
 
@@ -98,5 +106,7 @@ class dialogs_test : public gui_test {
   std::array<bool, 5> saved_flags_{};
   std::array<bool, 2> saved_session_{};
   decltype(net_session::transmit) saved_transmit_;
+  light_fog_values saved_light_;
+  std::array<float, 3> saved_view_{};
   bool sound_started_ = false, saved_sound_on_ = true;
 };

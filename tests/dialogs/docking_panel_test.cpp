@@ -26,7 +26,8 @@ TEST(DockingPanelTables, EachDockPointHasOneSlotAndItsLabel) {
     float x1, y1;    // the button's lower left corner
   } cases[] = {
       {2, 0, -0.857f, 0.429f}, {4, 1, -0.387f, 0.429f}, {6, 2, 0.083f, 0.429f},  {0, 3, 0.553f, 0.429f},
-      {3, 4, -0.857f, -0.643f}, {1, 7, 0.553f, -0.643f}, {12, 8, -0.857f, 0.15f}, {9, 9, -0.857f, -0.1f},
+      {3, 4, -0.857f, -0.643f}, {5, 5, -0.387f, -0.643f}, {7, 6, 0.083f, -0.643f}, {1, 7, 0.553f, -0.643f},
+      {12, 8, -0.857f, 0.15f}, {9, 9, -0.857f, -0.1f},
       {13, 10, -0.857f, -0.35f}, {10, 11, 0.557f, 0.15f}, {8, 12, 0.557f, -0.1f}, {11, 13, 0.557f, -0.35f},
   };
   for (const auto& c : cases) {
@@ -144,6 +145,26 @@ TEST_F(DockingPanel, DockAllMoorsTheFirstFourAndTheButtonsFollowTheLines) {
   EXPECT_FALSE(on(w, "Dock 1"));
   press(w, "Dock None");
   EXPECT_EQ(v->get_cable_mask(), 0);
+}
+
+// The middle buttons of the bottom row (slots 5 and 6) moor and release their own points, 6 and 8.
+TEST_F(DockingPanel, TheBottomRowsMiddleButtonsMoorTheirOwnPoints) {
+  gui_window* w = open_dialog();
+  const gui_rect* six = rect_with_text(w, "Dock 6");
+  const gui_rect* eight = rect_with_text(w, "Dock 8");
+  ASSERT_TRUE(six && eight);
+  EXPECT_NEAR(six->x1, -0.387f, 1e-4f);
+  EXPECT_NEAR(eight->x1, 0.083f, 1e-4f);
+  EXPECT_NEAR(six->y1, -0.643f, 1e-4f);
+  press(w, "Dock 6");
+  EXPECT_EQ(v->get_cable_mask(), 1 << 5);
+  press(w, "Dock 8");
+  EXPECT_EQ(v->get_cable_mask(), 1 << 5 | 1 << 7);
+  frame(w);
+  EXPECT_TRUE(on(w, "Dock 6"));
+  EXPECT_TRUE(on(w, "Dock 8"));
+  press(w, "Dock 6");
+  EXPECT_EQ(v->get_cable_mask(), 1 << 7);
 }
 
 TEST_F(DockingPanel, GearIsTheInverseOfGearDown) {

@@ -219,6 +219,13 @@ TEST_F(EquipmentPanel, EachAnimLineSwitchesItsOwnAnimation) {
 
 class SailsPanel : public EquipmentPanel {
  protected:
+  // The panel opened and drawn once at the clock's `ms`, which its refresh follows.
+  static gui_window* open_at(std::int32_t ms) {
+    gui_window* w = open(sails_panel_window_proc);
+    g_scene_proxie.now_ms = ms;
+    lay_out_window(w);
+    return w;
+  }
   gui_window* slider_after(gui_window* w, int n) {
     int seen = 0;
     for (int i = 1; i <= w->child_count; ++i)
@@ -231,9 +238,7 @@ TEST_F(SailsPanel, ASheetDraggedToItsEndKeepsItsSideAndHoldsTheRefresh) {
   v->main_sail_angle = -0.3f;
   v->jib_angle = 0;
   v->auto_sail = 1;
-  gui_window* w = open(sails_panel_window_proc);
-  g_scene_proxie.now_ms = 1000;
-  lay_out_window(w);
+  gui_window* w = open_at(1000);
   EXPECT_TRUE(on(w, "Auto Sail"));
   gui_window* main_sheet = slider_after(w, 2);
   ASSERT_NE(main_sheet, nullptr);
@@ -254,6 +259,25 @@ TEST_F(SailsPanel, ASheetDraggedToItsEndKeepsItsSideAndHoldsTheRefresh) {
   EXPECT_NEAR(main_sheet->slider_value(), 127.5f, 0.5f);
   press(w, "Auto Sail");
   EXPECT_EQ(v->auto_sail, 0);
+}
+
+// "Spinnaker" sets the spinnaker and strikes the jib, and takes it in again; the button follows
+// a spinnaker set elsewhere (its key) at the next refresh.
+TEST_F(SailsPanel, SpinnakerSetsItAndStrikesTheJib) {
+  v->spinnaker = 0;
+  v->jib_sail = 1;
+  gui_window* w = open_at(1000);
+  EXPECT_FALSE(on(w, "Spinnaker"));
+  press(w, "Spinnaker");
+  EXPECT_EQ(v->spinnaker, 1);
+  EXPECT_EQ(v->jib_sail, 0);
+  press(w, "Spinnaker");
+  EXPECT_EQ(v->spinnaker, 0);
+  EXPECT_EQ(v->jib_sail, 1);
+  v->spinnaker = 1;
+  g_scene_proxie.now_ms = 2000;
+  lay_out_window(w);
+  EXPECT_TRUE(on(w, "Spinnaker"));
 }
 
 TEST_F(SailsPanel, TheWedgesPointAtTheWindAndTheSails) {

@@ -179,6 +179,21 @@ TEST_F(NewVehicle, AVehicleThatDoesNotLoadKeepsTheWindowOpen) {
   EXPECT_EQ(g_scene.current_vehicle, nullptr);
 }
 
+// "Cancel" after a name and a type were chosen closes the window and makes nothing.
+TEST_F(NewVehicle, CancelClosesTheWindowWithoutAFolderOrAVehicle) {
+  component("body_small");
+  gui_window* w = open_window();
+  g_draw_2d.g_gui_request = 0;
+  type_into(w, name_field(w), "dropped");
+  click_line_text(type_list(w), "Boat");
+  press(w, "Cancel");
+  EXPECT_FALSE(window(new_vehicle_window_proc)->open);
+  EXPECT_FALSE(box_open());
+  EXPECT_FALSE(tree.exists("vehicles/dropped"));
+  EXPECT_EQ(g_scene.vehicle_count, 0);
+  EXPECT_EQ(g_draw_2d.g_gui_request, 0);
+}
+
 }  // namespace new_vehicle_tests
 
 namespace new_vehicle_tests {

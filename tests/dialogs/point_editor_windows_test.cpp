@@ -163,6 +163,41 @@ TEST_F(PointEditor, ViewsAddUpToSixtyThreeAndDeleteTheSelectedLine) {
   EXPECT_EQ(v->view_count, 63) << "no 64th";
 }
 
+// The three view buttons move the main camera round the vehicle: into its cockpit, behind it
+// chasing, and watching it from where the camera stands (and back to the chase).
+TEST_F(PointEditor, PilotChaseAndRemoteViewPlaceTheMainCamera) {
+  camera& c = g_scene.main_camera;
+  v->mass_frame->set_position(30, 0, 40);
+  v->mass_frame->update_world();
+  c.set_position(0, 10, 0);
+  gui_window* w = open(vehicle_views_window_proc);
+  lay_out_window(w);
+  press(w, "Pilot View");
+  EXPECT_EQ(c.parent, v->view_frame) << "in the cockpit";
+  EXPECT_EQ(v->cockpit_view, 1);
+  press(w, "Chase View");
+  EXPECT_FALSE(c.is_attached());
+  EXPECT_TRUE(c.is_chasing());
+  EXPECT_EQ(c.target, v->view_frame);
+  EXPECT_EQ(g_scene.current_vehicle, v) << "still the vehicle's";
+  press(w, "Remote View");
+  EXPECT_FALSE(c.is_chasing());
+  EXPECT_TRUE(c.look_at_target) << "watching it from where the camera stands";
+  EXPECT_EQ(c.target, v->view_frame);
+  press(w, "Remote View");
+  EXPECT_TRUE(c.is_chasing());
+  press(w, "Pilot View");
+  EXPECT_EQ(c.parent, v->view_frame) << "from the chase back into the cockpit";
+  // Without a current vehicle the buttons leave the free camera alone.
+  g_scene.detach_camera(false);
+  ASSERT_EQ(g_scene.current_vehicle, nullptr);
+  for (const char* b : {"Pilot View", "Chase View", "Remote View"}) {
+    press(w, b);
+    EXPECT_FALSE(c.is_attached()) << b;
+    EXPECT_EQ(c.target, nullptr) << b;
+  }
+}
+
 TEST_F(PointEditor, TheFilesHoldTheirPoints) {
   v->scale_factor = 0.5f;
   v->user_controlled = 1;

@@ -111,7 +111,7 @@ class SituationEditor : public dialogs_test {
 
 // ---------------------------------------------------------------- the record's tools
 
-TEST_F(SituationEditor, MapToolsChangeTheSelectedVehicleOrEveryOneAsThePartsCasesSay) {
+TEST_F(SituationEditor, MapToolsChangeTheSelectedVehicleOrEveryOne) {
   situation& s = g_situation;
   const struct {
     const char* name;

@@ -168,6 +168,36 @@ TEST_F(StatusLineRender, TheConsoleShowsTheTenNewestLines) {
   EXPECT_NEAR(lines.top, newest.top - 9 * 24, 3);
 }
 
+// The long readout with the camera's overlay on: its compass ribbon stands at the top's middle
+// (from 160 to 480 pixels across here), and the line goes on in rows left of it instead of under
+// it, each row showing.
+TEST_F(StatusLineRender, TheReadoutStaysLeftOfTheCompassRibbonInRows) {
+  g_app.see_controls = true;
+  g_scene_proxie.camera_info_hold = 0;
+  auto picture = [this](int mode) {
+    g_scene_proxie.status_mode = mode;
+    draw();
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    EXPECT_EQ(g_app.device->read_back_buffer(px, w, h), gfx::ok);
+    return px;
+  };
+  const std::vector<std::uint32_t> without = picture(0), with = picture(2);
+  extent line;
+  for (int y = 0; y < H / 2; ++y)
+    for (int x = 0; x < W; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y * W + x);
+      if (with[i] == without[i]) continue;
+      line.left = std::min(line.left, x), line.right = std::max(line.right, x);
+      line.top = std::min(line.top, y), line.bottom = std::max(line.bottom, y);
+    }
+  ASSERT_GE(line.right, 0) << "the line draws";
+  EXPECT_LT(line.right, 160) << "left of the ribbon";
+  EXPECT_GT(line.bottom - line.top, 2 * 19) << "in more rows than one";
+  const std::string text = status_line_text({.mode = 2, .fps = 25, .time_of_day = 10});
+  EXPECT_GT(text_width(font_bold, text.c_str()), 160) << "the whole readout would reach the ribbon";
+}
+
 TEST_F(StatusLineRender, NothingIsDrawnWhileTheMenuIsUpAndTheTextWaits) {
   g_app.use_verbose = false;
   g_app.in_menu = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "dialogs/status_line.h"
@@ -19,6 +20,22 @@ struct status_case {
   const char* line;
 };
 void PrintTo(const status_case& c, std::ostream* os) { *os << c.name; }
+
+// Rows of whole fields, as many to a row as fit; a field wider than the room stands alone.
+TEST(StatusLineRows, FieldsGoTogetherAsFarAsTheRoomAllows) {
+  const auto width = [](const std::string& t) { return 0.1f * static_cast<float>(t.size()); };
+  const std::string line = "10:00:00  000:30.000E  00:00.000N  12 m  090 deg  5.0 kts  60 fps";
+  const struct {
+    float room;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {100, {line}},
+      {3.0f, {"10:00:00  000:30.000E", "00:00.000N  12 m  090 deg", "5.0 kts  60 fps"}},
+      {0.5f, {"10:00:00", "000:30.000E", "00:00.000N", "12 m", "090 deg", "5.0 kts", "60 fps"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(status_line_rows(line, c.room, width), c.rows) << c.room;
+  EXPECT_TRUE(status_line_rows("", 1, width).empty());
+}
 
 class StatusLineText : public ::testing::TestWithParam<status_case> {};
 

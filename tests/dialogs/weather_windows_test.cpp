@@ -43,10 +43,12 @@ constexpr int wm_char = 258;
 // What the windows change of the world and the application, put back afterwards.
 struct world_values {
   float wind_speed, wind_beta, current_x, current_z, buffet_cell_size, buffet_scale_x, buffet_scale_y;
+  float tide_alt, tide_amp, water_level, time_of_day, date_value, cloud_base, camera_east;
+  int daylight_saving;
   weather_values target;
   float wave_height, bump;
   int thunder;
-  bool design_mode, use_buffet, use_forecast, update_real_weather, show_cloud_layer;
+  bool design_mode, use_buffet, use_forecast, update_real_weather, show_cloud_layer, use_tide;
   std::function<platform::civil_time()> utc_clock, local_clock;
   std::int32_t now_ms;
 };
@@ -57,9 +59,11 @@ class WeatherWindows : public dialogs_test {
     dialogs_test::SetUp();
     scene_proxie& w = g_scene_proxie;
     saved_ = {w.wind_speed.load(), w.wind_beta.load(), w.current_x, w.current_z, w.buffet_cell_size,
-              w.buffet_scale_x, w.buffet_scale_y, w.weather_target, g_scene.terrain.wave_height,
-              g_scene.terrain.bump, g_scene.sky.thunder, g_app.design_mode, g_app.use_buffet, g_app.use_forecast,
-              g_app.update_real_weather, g_app.show_cloud_layer, w.utc_clock, w.local_clock, w.now_ms};
+              w.buffet_scale_x, w.buffet_scale_y, w.tide_alt, w.tide_amp, w.water_level, w.time_of_day,
+              w.date_value, w.cloud_base, w.camera_east, w.daylight_saving, w.weather_target,
+              g_scene.terrain.wave_height, g_scene.terrain.bump, g_scene.sky.thunder, g_app.design_mode,
+              g_app.use_buffet, g_app.use_forecast, g_app.update_real_weather, g_app.show_cloud_layer,
+              g_app.use_tide, w.utc_clock, w.local_clock, w.now_ms};
     if (!g_scene.sky.clouds) {
       g_scene.sky.create();
       created_sky_ = true;
@@ -78,11 +82,15 @@ class WeatherWindows : public dialogs_test {
     w.set_wind(s.wind_speed, s.wind_beta);
     w.current_x = s.current_x, w.current_z = s.current_z;
     w.buffet_cell_size = s.buffet_cell_size, w.buffet_scale_x = s.buffet_scale_x, w.buffet_scale_y = s.buffet_scale_y;
+    w.tide_alt = s.tide_alt, w.tide_amp = s.tide_amp, w.water_level = s.water_level;
+    w.time_of_day = s.time_of_day, w.date_value = s.date_value, w.daylight_saving = s.daylight_saving;
+    w.cloud_base = s.cloud_base, w.camera_east = s.camera_east;
     w.weather_target = s.target;
     g_scene.terrain.wave_height = s.wave_height, g_scene.terrain.bump = s.bump;
     g_scene.sky.thunder = s.thunder;
     g_app.design_mode = s.design_mode, g_app.use_buffet = s.use_buffet, g_app.use_forecast = s.use_forecast;
     g_app.update_real_weather = s.update_real_weather, g_app.show_cloud_layer = s.show_cloud_layer;
+    g_app.use_tide = s.use_tide;
     w.utc_clock = s.utc_clock, w.local_clock = s.local_clock, w.now_ms = s.now_ms;
     g_draw_2d.screen_scale_y = saved_scale_;
     if (created_sky_) g_scene.sky.release();
@@ -166,8 +174,12 @@ class WeatherWindows : public dialogs_test {
     return f && f->text ? f->text : "";
   }
 
-  // The weather messages a connected session sends.
+  // The weather messages a connected session sends. The session sends the weather a few times a
+  // second, and each test starts from the same clock: each recording starts a turn later than
+  // the last one of the program's session did.
   void record_messages(bool connected) {
+    static int turns = 0;
+    g_scene_proxie.now_ms += ++turns * net_session::weather_send_interval_ms;
     g_net_session.active = g_net_session.connected = connected;
     g_net_session.transmit = [this](std::span<const std::uint8_t> m, int, bool) { sent.emplace_back(m.begin(), m.end()); };
   }
@@ -533,6 +545,9 @@ TEST_F(WeatherWindows, AdvancedShowsAndSetsTheCurrentGustsAndTide) {
 TEST_F(WeatherWindows, MeanLevelMovesInStepsFromItsBase) {
   scene_proxie& world = g_scene_proxie;
   gui_window* a = open(advanced_weather_window_proc);
+  // The slider's base is the level where it was last let go, by whichever test did that: let go
+  // in the middle, it makes its base the level.
+  drag(a, as_mean_level, 127.5f);
   const float start = world.tide_alt;
   drag(a, as_mean_level, 255);
   EXPECT_NEAR(world.tide_alt, start + 12.75f, 1e-3f);

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,6 +47,7 @@ class gui_test : public record_app_test {
     saved_scheme_ = g_app.color_scheme;
     saved_procs_ = g_gui.procs;
     saved_title_ = g_app.title;
+    saved_scale_ = {g_draw_2d.screen_scale_x, g_draw_2d.screen_scale_y};
     g_app.color_scheme = 0;
     g_draw_2d.screen_scale_x = g_draw_2d.screen_scale_y = 1;
     g_draw_2d.g_gui_request = 0;
@@ -56,6 +58,7 @@ class gui_test : public record_app_test {
     g_app.color_scheme = saved_scheme_;
     g_gui.procs = saved_procs_;
     g_app.title = saved_title_;
+    g_draw_2d.screen_scale_x = saved_scale_[0], g_draw_2d.screen_scale_y = saved_scale_[1];
     g_draw_2d.g_gui_request = 0;
     reset_state();
     record_app_test::TearDown();
@@ -74,4 +77,5 @@ class gui_test : public record_app_test {
   int saved_scheme_ = 0;
   gui_window_procs saved_procs_;
   std::string saved_title_;
+  std::array<float, 2> saved_scale_{};
 };

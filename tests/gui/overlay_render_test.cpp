@@ -1,5 +1,6 @@
-// The overlay drawn by the GL device at 640 x 480 under the overlay transforms: text inside its
-// measured box, a round circle, a textured rectangle, clip planes and a loading frame.
+// The overlay drawn by the GL device under the overlay transforms, in a 4:3 window of 640 x 480
+// and a 16:9 one of 800 x 450 (units of 320 x 240 pixels about the centre in both): text inside
+// its measured box, a round circle, a textured rectangle, clip planes and a loading frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,37 +9,36 @@
 
 #include "app/d3d_app.h"
 #include "gui/draw_2d.h"
-#include "platform/window.h"
 #include "support/gl_fixture.h"
 #include "world/scene_proxie.h"
 
 namespace {
 
-constexpr int W = 640, H = 480;
-
-class OverlayRender : public ::testing::Test {
+class OverlayRender : public gl_screen_test {
  protected:
-  static void SetUpTestSuite() { device_ = open_gl_test_device(W, H); }
-  static void TearDownTestSuite() {
-    device_.reset();
-    platform::shutdown_windows();
-  }
   void SetUp() override {
-    if (!device_) GTEST_SKIP() << "no X display";
-    g_app.device = std::move(device_);
+    gl_screen_test::SetUp();
+    if (IsSkipped()) return;
     gfx::device& d = *g_app.device;
     set_overlay_test_states(d, W, H);
     d.set_material(g_scene_proxie.white_material);
+    // The overlay fitted to this viewport as the GUI fits it.
+    overlay.screen_scale_x = static_cast<float>(W) / 640;
+    overlay.screen_scale_y = static_cast<float>(H) / 480;
+    overlay.update_text_scale();
+    saved_scale_ = g_scene_proxie.overlay_scale;
+    g_scene_proxie.overlay_scale = mat4::scaling(640.0f / static_cast<float>(W), 480.0f / static_cast<float>(H), 1);
     overlay.create_fonts();
     ASSERT_EQ(d.begin_scene(), gfx::ok);
     d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1, 0);
   }
   void TearDown() override {
     if (!g_app.device) return;
+    g_scene_proxie.overlay_scale = saved_scale_;
     if (g_app.device->in_scene()) g_app.device->end_scene();
     overlay.release();
     disable_clip_planes();
-    device_ = std::move(g_app.device);
+    gl_screen_test::TearDown();
     g_app.d3d.reset();
   }
   std::vector<std::uint32_t> pixels() {
@@ -52,16 +52,17 @@ class OverlayRender : public ::testing::Test {
   static int red(std::uint32_t c) { return static_cast<int>((c >> 16) & 255); }
   static int green(std::uint32_t c) { return static_cast<int>((c >> 8) & 255); }
   static int blue(std::uint32_t c) { return static_cast<int>(c & 255); }
-  static float px_x(float x) { return (x + 1) * 320; }
-  static float px_y(float y) { return (1 - y) * 240; }
+  // The pixel of a point in units: 320 by 240 pixels a unit about the centre.
+  float px_x(float x) const { return static_cast<float>(W) / 2 + x * 320; }
+  float px_y(float y) const { return static_cast<float>(H) / 2 - y * 240; }
+  int cx() const { return W / 2; }
+  int cy() const { return H / 2; }
 
   draw_2d overlay;
-  static std::unique_ptr<gfx::device> device_;
+  mat4 saved_scale_ = mat4::identity();
 };
 
-std::unique_ptr<gfx::device> OverlayRender::device_;
-
-TEST_F(OverlayRender, TextLightsPixelsOnlyInsideItsMeasuredBox) {
+TEST_P(OverlayRender, TextLightsPixelsOnlyInsideItsMeasuredBox) {
   const char* text = "Hello, World |~ \xE9t\xE9";
   d3d_font* f = overlay.fonts[font_normal];
   int size[2];
@@ -90,7 +91,7 @@ TEST_F(OverlayRender, TextLightsPixelsOnlyInsideItsMeasuredBox) {
   EXPECT_GT(right_most, x0 + size[0] - 12);
 }
 
-TEST_F(OverlayRender, CircleOfTwentyFourPixelRadius) {
+TEST_P(OverlayRender, CircleOfTwentyFourPixelRadius) {
   overlay.draw_circle(0, 0, 0.1f, 0xFFFFFFFF, 48, 0, 0.75f);
   auto px = pixels();
   int lit = 0;
@@ -98,24 +99,24 @@ TEST_F(OverlayRender, CircleOfTwentyFourPixelRadius) {
     for (int x = 0; x < W; ++x) {
       if (red(px[y * W + x]) < 128) continue;
       ++lit;
-      const double r = std::hypot(x - 320.0, y - 240.0);
+      const double r = std::hypot(x - cx(), y - cy());
       EXPECT_NEAR(r, 24.0, 1.6) << x << "," << y;
     }
   EXPECT_GT(lit, 100);
   // Lit near the right and top ends of the radii.
-  auto lit_near = [&](int cx, int cy) {
-    for (int y = cy - 4; y <= cy + 4; ++y)
-      for (int x = cx - 2; x <= cx + 2; ++x)
+  auto lit_near = [&](int px_x, int px_y) {
+    for (int y = px_y - 4; y <= px_y + 4; ++y)
+      for (int x = px_x - 2; x <= px_x + 2; ++x)
         if (red(px[y * W + x]) >= 128) return true;
     return false;
   };
-  EXPECT_TRUE(lit_near(344, 240));
-  EXPECT_TRUE(lit_near(296, 240));
-  EXPECT_TRUE(lit_near(320, 216));
-  EXPECT_TRUE(lit_near(320, 264));
+  EXPECT_TRUE(lit_near(cx() + 24, cy()));
+  EXPECT_TRUE(lit_near(cx() - 24, cy()));
+  EXPECT_TRUE(lit_near(cx(), cy() - 24));
+  EXPECT_TRUE(lit_near(cx(), cy() + 24));
 }
 
-TEST_F(OverlayRender, TexturedRectangleShowsItsTopRowAtTheUpperEdge) {
+TEST_P(OverlayRender, TexturedRectangleShowsItsTopRowAtTheUpperEdge) {
   gfx::texture_ptr tex;
   ASSERT_EQ(g_app.device->create_texture(4, 4, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, tex), gfx::ok);
   gfx::locked_rect lr;
@@ -129,16 +130,17 @@ TEST_F(OverlayRender, TexturedRectangleShowsItsTopRowAtTheUpperEdge) {
   overlay.draw_texture(-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFFFFFF, tex);
   auto px = pixels();
   auto at = [&](int x, int y) { return px[y * W + x]; };
-  // The box spans pixels 160..480 across and 120..360 down; the top quarter is the red row.
-  EXPECT_GT(red(at(320, 125)), 200);
-  EXPECT_LT(blue(at(320, 125)), 50);
-  EXPECT_GT(blue(at(320, 355)), 200);
-  EXPECT_GT(blue(at(320, 185)), 200);
-  EXPECT_EQ(at(320, 110) & 0xFFFFFF, 0u);
-  EXPECT_EQ(at(150, 240) & 0xFFFFFF, 0u);
+  // The box spans 320 pixels across and 240 down about the centre; the top quarter is the red row.
+  const int top = cy() - 120, left = cx() - 160;
+  EXPECT_GT(red(at(cx(), top + 5)), 200);
+  EXPECT_LT(blue(at(cx(), top + 5)), 50);
+  EXPECT_GT(blue(at(cx(), top + 235)), 200);
+  EXPECT_GT(blue(at(cx(), top + 65)), 200);
+  EXPECT_EQ(at(cx(), top - 10) & 0xFFFFFF, 0u);
+  EXPECT_EQ(at(left - 10, cy()) & 0xFFFFFF, 0u);
 }
 
-TEST_F(OverlayRender, ClipPlanesCutARectangleAlongTheWindowsEdges) {
+TEST_P(OverlayRender, ClipPlanesCutARectangleAlongTheWindowsEdges) {
   gfx::device& d = *g_app.device;
   d.set_transform(gfx::ts::world, mat4::translation(0.25f, 0, 0));
   overlay.set_clip_rect(-0.5f, -0.5f, 0, 0);
@@ -146,17 +148,19 @@ TEST_F(OverlayRender, ClipPlanesCutARectangleAlongTheWindowsEdges) {
   disable_clip_planes();
   auto px = pixels();
   auto lit = [&](int x, int y) { return red(px[y * W + x]) > 128; };
-  // Window-local (-0.5..0, -0.5..0) is world x -0.25..0.25: pixels 240..400 across, 240..360 down.
-  EXPECT_TRUE(lit(300, 300));
-  EXPECT_TRUE(lit(245, 355));
-  EXPECT_TRUE(lit(395, 245));
-  EXPECT_FALSE(lit(230, 300));
-  EXPECT_FALSE(lit(410, 300));
-  EXPECT_FALSE(lit(300, 230));
-  EXPECT_FALSE(lit(300, 370));
+  // Window-local (-0.5..0, -0.5..0) is world x -0.25..0.25: 80 pixels either side of the centre
+  // across, and from the centre 120 pixels down.
+  const int x = cx(), y = cy();
+  EXPECT_TRUE(lit(x - 20, y + 60));
+  EXPECT_TRUE(lit(x - 75, y + 115));
+  EXPECT_TRUE(lit(x + 75, y + 5));
+  EXPECT_FALSE(lit(x - 90, y + 60));
+  EXPECT_FALSE(lit(x + 90, y + 60));
+  EXPECT_FALSE(lit(x - 20, y - 10));
+  EXPECT_FALSE(lit(x - 20, y + 130));
 }
 
-TEST_F(OverlayRender, LoadingFrameBarHasItsComputedLength) {
+TEST_P(OverlayRender, LoadingFrameBarHasItsComputedLength) {
   g_app.device->end_scene();
   g_app.d3d = gfx::create_adapter(gfx::backend::gl);
   std::int32_t now = 500;
@@ -168,18 +172,23 @@ TEST_F(OverlayRender, LoadingFrameBarHasItsComputedLength) {
   overlay.show_loading_message("Loading Textures");
   overlay.end_loading_screen();
   auto px = pixels();
-  // The bar runs from x -0.5 to -0.25 (pixels 160 to 240) in blues; the rest of the frame is grey.
+  // The bar runs from x -0.5 to -0.25 (160 to 80 pixels left of the centre) in blues, 4 pixels
+  // under the centre; the rest of the frame is grey.
   auto bluish = [&](int x, int y) { return blue(px[y * W + x]) > red(px[y * W + x]) + 60; };
-  EXPECT_TRUE(bluish(170, 244));
-  EXPECT_TRUE(bluish(235, 244));
-  EXPECT_FALSE(bluish(246, 244));
-  EXPECT_FALSE(bluish(300, 244));
+  const int row = cy() + 4;
+  EXPECT_TRUE(bluish(cx() - 150, row));
+  EXPECT_TRUE(bluish(cx() - 85, row));
+  EXPECT_FALSE(bluish(cx() - 74, row));
+  EXPECT_FALSE(bluish(cx() - 20, row));
   int end = 0;
-  for (int x = 150; x < 480; ++x)
-    if (bluish(x, 244)) end = x;
-  EXPECT_NEAR(end, 240, 2);
-  // Panel frame: black lower edge of the raised bevel at y -0.2 (pixel 288).
-  EXPECT_LT(red(px[288 * W + 320]), 40);
+  for (int x = cx() - 170; x < cx() + 160; ++x)
+    if (bluish(x, row)) end = x;
+  EXPECT_NEAR(end, cx() - 80, 2);
+  // Panel frame: black lower edge of the raised bevel at y -0.2 (48 pixels under the centre).
+  EXPECT_LT(red(px[(cy() + 48) * W + cx()]), 40);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, OverlayRender, ::testing::Values(screen_size{640, 480}, screen_size{800, 450}),
+                         screen_size_name);
 
 }  // namespace

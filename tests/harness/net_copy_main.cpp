@@ -7,6 +7,9 @@
 // camera, so that the host drives the shared launch. Then it takes commands, one a line, on the
 // channel of a helper process, and answers on it:
 //   step N          N frames of 40 ms on its own clock; "stepped"
+//   time MS         whole frames (update and drawing), 40 ms each on its own clock, for MS ms of
+//                   real time, each timed; "timed FRAMES SLOWEST MEDIAN OVER" (microseconds; OVER
+//                   the frames that took more than twice the median)
 //   action A N      the keyboard's vehicle action A, N times, on the current vehicle; "done"
 //   chat TEXT       a chat line to everyone; "done"
 //   add NAME        the vehicle added to the scene and announced to everyone; "added" or "not added"
@@ -16,10 +19,13 @@
 // Every status line the session shows is sent as "status TEXT" when it is shown.
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
@@ -72,6 +78,27 @@ void step(int frames) {
   }
 }
 
+// Whole frames for `ms` of real time: "timed FRAMES SLOWEST MEDIAN OVER" (microseconds, and the
+// frames over twice the median).
+std::string timed_frames(int ms) {
+  using clock = std::chrono::steady_clock;
+  std::vector<long long> took;
+  const auto end = clock::now() + std::chrono::milliseconds(ms);
+  while (clock::now() < end) {
+    const auto start = clock::now();
+    g_now += 40;
+    g_scene.frame_move();
+    g_scene.render();
+    took.push_back(std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - start).count());
+  }
+  if (took.empty()) return "timed 0 0 0 0";
+  std::sort(took.begin(), took.end());
+  const long long median = took[took.size() / 2];
+  const auto over = std::count_if(took.begin(), took.end(), [median](long long t) { return t > 2 * median; });
+  return "timed " + std::to_string(took.size()) + " " + std::to_string(took.back()) + " " + std::to_string(median) +
+         " " + std::to_string(over);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +148,8 @@ int main(int argc, char** argv) {
     if (command == "step") {
       step(std::atoi(rest.c_str()));
       reply("stepped");
+    } else if (command == "time") {
+      reply(timed_frames(std::atoi(rest.c_str())));
     } else if (command == "action") {
       int action = 0, times = 0;
       std::sscanf(rest.c_str(), "%d %d", &action, &times);

@@ -111,6 +111,20 @@ TEST_F(GpsCommands, AMarkGoesAtTheMapCursor) {
   EXPECT_EQ(u.goto_index, 0) << "a mark is not a goto";
 }
 
+// The map panned past the pole and the date line: the mark goes at the edge of the globe, and
+// the route sent is the route kept.
+TEST_F(GpsCommands, AMarkPannedOffTheGlobeStaysOnIt) {
+  u.longitude = 179.5f;
+  u.latitude = 89.5f;
+  u.pan_east = 3;
+  u.pan_north = 60.5f;
+  u.mark_waypoint();
+  ASSERT_EQ(g_scene_proxie.route_count, 1);
+  EXPECT_EQ(g_scene_proxie.route_east[0], 180);
+  EXPECT_EQ(g_scene_proxie.route_north[0], 90);
+  EXPECT_EQ(sent, (std::vector<message>{{13, 99, 1}}));
+}
+
 TEST_F(GpsCommands, AFullRouteTakesNoMarkAndIsStillSent) {
   add_points(scene::max_world_waypoints);
   ASSERT_EQ(g_scene_proxie.route_count, 63);

@@ -204,6 +204,26 @@ TEST_F(GpsPages, TheGotoListScrollsToKeepTheCursorOnTheDisplay) {
     }
 }
 
+// The highlight covers its row exactly, on the main screen's larger displays and on a cockpit's
+// small one, whichever row the cursor is on.
+TEST_F(GpsPages, TheGotoHighlightIsAsHighAsItsRowAtEveryScale) {
+  set_route({{0, 0.01f}, {0, 0.02f}, {0, 0.03f}});
+  for (const float scale : {0.75f, 1.0f, 1.6f, 2.13f})
+    for (int cursor : {0, 2}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << ", row " << cursor);
+      u.lay_out(scale);
+      u.cursor = cursor;
+      draw(page_goto);
+      const auto boxes = rec.fills(u.highlight_color);
+      ASSERT_EQ(boxes.size(), 1u);
+      const drawn_text* row = rec.find(cursor == 0 ? "MOB" : "WPT B");
+      ASSERT_NE(row, nullptr);
+      const float row_bottom = row->y1 - 0.03f * scale;  // list texts stand 0.03 s above their row
+      EXPECT_NEAR(boxes[0][1], row_bottom, 1e-5);
+      EXPECT_NEAR(boxes[0][3], row_bottom + 0.15f * scale, 1e-5) << "up to the row above";
+    }
+}
+
 TEST_F(GpsPages, TheMarkPageNamesTheNextLetterAndShowsTheFixNotTheCursor) {
   set_route({{0, 0.01f}, {0, 0.02f}});
   u.latitude = 12.5625f;

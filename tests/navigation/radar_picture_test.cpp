@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "app/d3d_app.h"
+#include "platform/clock.h"
 #include "platform/gfx/state_block.h"
 #include "scene_graph/camera.h"
 #include "support/radar_fixture.h"
@@ -83,6 +85,29 @@ TEST_F(RadarPicture, ThePictureComesEachSecondAndTheSweepTwentyTimesASecond) {
   g_scene_proxie.now_ms -= 100000;
   step(0);
   EXPECT_EQ(pictures, 3);
+}
+
+// The clock is 31 bits and wraps to 0 after 2^31 - 1 ms: across the wrap the picture and the
+// sweep keep their pace, as they do anywhere else on the clock.
+TEST_F(RadarPicture, ThePictureAndTheSweepKeepTheirPaceAcrossTheClocksWrap) {
+  auto run = [this](std::int32_t start) {
+    naval_radar r;
+    pictures = 0;
+    int sweeps = 0;
+    float angle = r.sweep_angle;
+    g_scene_proxie.now_ms = start;
+    for (int t = 0; t <= 3000; t += 10) {
+      r.drawn = true;
+      r.update();
+      sweeps += r.sweep_angle != angle;
+      angle = r.sweep_angle;
+      g_scene_proxie.now_ms = platform::tick_after(g_scene_proxie.now_ms, 10);
+    }
+    return std::pair{pictures, sweeps};
+  };
+  const auto anywhere = run(100000);
+  EXPECT_EQ(anywhere.first, 3);
+  EXPECT_EQ(run(0x7FFFFFFF - 1500), anywhere);
 }
 
 // The display never reads the image the sweep of its own frame drew (the renderer may still be

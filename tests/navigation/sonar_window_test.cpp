@@ -15,6 +15,7 @@
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "navigation/naval_sonar.h"
+#include "platform/clock.h"
 #include "support/sonar_fixture.h"
 #include "support/window_clicks.h"
 #include "vehicle/vehicle.h"
@@ -312,6 +313,37 @@ TEST_F(SonarWindows, LockFreezesBothThePictureAndTheHistory) {
   click(w, "LOCK");
   tick(w);
   EXPECT_TRUE(s.has_history());
+  g_scene_proxie.release_render_targets();
+}
+
+// The clock is 31 bits and wraps to 0 after 2^31 - 1 ms: across the wrap the forward page's
+// pictures and the history page's columns keep their pace, as anywhere else on the clock.
+TEST_F(SonarWindows, PicturesAndHistoryColumnsKeepTheirPaceAcrossTheClocksWrap) {
+  g_scene_proxie.create_render_targets();
+  gui_window* w = open(sonar_window_proc);
+  ASSERT_NE(w, nullptr);
+  naval_sonar& s = g_naval_sonar_child;
+  // How often the page's timer fires in two seconds of 10 ms frames from `start`.
+  auto fired = [&](sonar_mode mode, std::int32_t start) {
+    s.mode = mode;
+    s.next_picture_ms = s.next_history_ms = start;
+    std::int32_t& timer = mode == sonar_history ? s.next_history_ms : s.next_picture_ms;
+    g_scene_proxie.now_ms = start;
+    int n = 0;
+    for (int t = 0; t <= 2000; t += 10) {
+      const std::int32_t before = timer;
+      w->send(gui_event::tick);
+      n += timer != before;
+      g_scene_proxie.now_ms = platform::tick_after(g_scene_proxie.now_ms, 10);
+    }
+    return n;
+  };
+  for (const sonar_mode mode : {sonar_forward, sonar_history}) {
+    SCOPED_TRACE(mode);
+    const int anywhere = fired(mode, 100000);
+    EXPECT_GT(anywhere, 5);
+    EXPECT_EQ(fired(mode, 0x7FFFFFFF - 1000), anywhere);
+  }
   g_scene_proxie.release_render_targets();
 }
 

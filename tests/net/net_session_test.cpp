@@ -67,7 +67,8 @@ TEST_F(NetSession, AMessageLeavesWithItsHeaderSizeAndReliability) {
   } cases[] = {{net::chat, 132, true},         {net::position, 16, true},       {net::weather, 152, true},
                {net::route, 776, true},        {net::vehicle_list, 1256, true}, {net::vehicle_added, 56, true},
                {net::vehicle_removed, 8, true}, {net::vehicle_state, 148, false}, {net::player_name, 132, true},
-               {net::player_joined, 16, true}, {net::player_table, 776, true}};
+               {net::player_joined, 16, true}, {net::player_table, 776, true}, {net::ping_request, 4, false},
+               {net::ping_answer, 4, false},   {net::session_closing, 4, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     out.clear();
@@ -81,6 +82,46 @@ TEST_F(NetSession, AMessageLeavesWithItsHeaderSizeAndReliability) {
   }
   EXPECT_FALSE(s.send_message(30, 5));
   EXPECT_FALSE(s.send_message(-1, 5));
+}
+
+// A slider dragged asks for the weather to go out every frame: at most one message leaves a
+// quarter of a second, and the value the drag ends on always leaves, at its turn. What goes to
+// one player (a newcomer) is not held back.
+TEST_F(NetSession, TheWeatherLeavesAFewTimesASecondAndItsLastValueAlways) {
+  std::int32_t clock = 10000;
+  s.feedback.clock = [&clock] { return clock; };
+  s.active = s.connected = true;
+  float wind = 0;
+  s.links.send_game_message = [&](int type, int to) {
+    platform::store_le_float(s.buffer(type).data() + 16, wind);
+    s.send_message(type, to);
+  };
+  // Two seconds of frames of 40 ms, the slider moving at each.
+  for (int frame = 1; frame <= 50; ++frame) {
+    clock += 40;
+    wind = static_cast<float>(frame);
+    s.send_game_message(net::weather, net_session::all_players);
+    s.service();
+  }
+  EXPECT_LE(out.size(), 2000u / net_session::weather_send_interval_ms + 1);
+  EXPECT_GE(out.size(), 2000u / net_session::weather_send_interval_ms - 1);
+  // The drag has ended: its last value leaves once its turn comes, and then nothing more.
+  for (int frame = 0; frame < 10; ++frame) {
+    clock += 40;
+    s.service();
+  }
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(platform::load_le_float(out.back().bytes.data() + 16), 50.0f);
+  const std::size_t sent = out.size();
+  for (int frame = 0; frame < 10; ++frame) {
+    clock += 40;
+    s.service();
+  }
+  EXPECT_EQ(out.size(), sent);
+  s.send_game_message(net::weather, 3);
+  s.send_game_message(net::weather, 3);
+  EXPECT_EQ(out.size(), sent + 2);
+  EXPECT_EQ(out.back().destination, 3);
 }
 
 TEST_F(NetSession, StartingClearsTheBuffersAndTheTableAndSendsTheUsersRecords) {

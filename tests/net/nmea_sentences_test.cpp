@@ -61,9 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
                       v.speed_over_ground = 5.5f;
                       v.course_over_ground = 45.25f;
                     },
-                    "$GPRMC,093007,A,1230.000,N,00315.000,W,5.50,45.25,060521,000.0,E,D*30\r\n"},
+                    "$GPRMC,093007.00,A,1230.000,N,00315.000,W,5.50,45.25,060521,000.0,E,D*1E\r\n"},
+        // Two fixes a second have two times: the hundredths of the second go out.
+        golden_case{"RmcHundredths", format_rmc_sentence, [](nmea_own_values& v) { v.hundredths = 75; },
+                    "$GPRMC,093007.75,A,0000.000,S,00000.000,W,0.00,0.00,060521,000.0,E,D*30\r\n"},
         golden_case{"RmcEquatorAndGreenwich", format_rmc_sentence, [](nmea_own_values&) {},
-                    "$GPRMC,093007,A,0000.000,S,00000.000,W,0.00,0.00,060521,000.0,E,D*1C\r\n"},
+                    "$GPRMC,093007.00,A,0000.000,S,00000.000,W,0.00,0.00,060521,000.0,E,D*32\r\n"},
         // 59.99994 minutes would print as "60.000": they carry into the next degree.
         golden_case{"RmcMinutesCarry", format_rmc_sentence,
                     [](nmea_own_values& v) {
@@ -72,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       v.speed_over_ground = 1234.567f;
                       v.course_over_ground = 359.99f;
                     },
-                    "$GPRMC,093007,A,1300.000,N,17959.999,E,1234.57,359.99,060521,000.0,E,D*22\r\n"},
+                    "$GPRMC,093007.00,A,1300.000,N,17959.999,E,1234.57,359.99,060521,000.0,E,D*0C\r\n"},
         golden_case{"ZdaWestOfGreenwich", format_zda_sentence, [](nmea_own_values& v) { v.camera_east = -40.05f; },
                     "$GPZDA,093007.00,06,05,2021,-2,-40*5F\r\n"},
         golden_case{"ZdaHalfHourZone", format_zda_sentence,
@@ -160,7 +163,7 @@ struct shape_case {
 TEST(NmeaLines, StayWholeForValuesThatAreNotNumbersOrOffEveryScale) {
   const std::vector<shape_case> shapes = {
       {"RMC", format_rmc_sentence,
-       {"=$GPRMC", "d6", "=A", "f4.3", "cNS", "f5.3", "cEW", "f4.2", "f3.2", "d6", "=000.0", "=E", "=D"}, 8},
+       {"=$GPRMC", "f6.2", "=A", "f4.3", "cNS", "f5.3", "cEW", "f4.2", "f3.2", "d6", "=000.0", "=E", "=D"}, 8},
       {"ZDA", format_zda_sentence, {"=$GPZDA", "f6.2", "d2", "d2", "d4", "i2", "i2"}, 0},
       {"HDT", format_hdt_sentence, {"=$GPHDT", "f3.4", "=T"}, 1},
       {"HDT A", format_hdt_sentence_a, {"=$GPHDT", "f3.4", "=A"}, 1},
@@ -177,7 +180,7 @@ TEST(NmeaLines, StayWholeForValuesThatAreNotNumbersOrOffEveryScale) {
                      &v.water_speed, &v.wind_beta, &v.wind_speed, &v.relative_wind_beta, &v.relative_wind_speed,
                      &v.depth, &v.camera_east})
       *f = bad;
-    v.year = 123456, v.month = -4, v.day = 99, v.hour = 77, v.minute = -1, v.second = 61;
+    v.year = 123456, v.month = -4, v.day = 99, v.hour = 77, v.minute = -1, v.second = 61, v.hundredths = 250;
     for (const shape_case& s : shapes) {
       SCOPED_TRACE(std::string(s.name) + " with " + std::to_string(bad));
       const std::string line = s.build(v);

@@ -2,10 +2,14 @@
 // against a client. Every malformed message (each type cut short or one byte long, an unknown
 // type, a header naming a player outside the table, player tables of 0 and 25, vehicle states of
 // slots -1 and 24, texts without their end) is refused with one log line; the table stays, the
-// world hears nothing of it, and the session goes on.
+// world hears nothing of it, and the session goes on. A flood of valid messages reaches the world
+// (and the other players) a few at a time: the last position, weather and route of a sender in
+// its turn, and a few vehicle changes a second, one a frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +109,82 @@ TEST_F(HostileSession, AHostRefusesEveryMalformedMessageAndGoesOn) {
   r.send(chat);
   ASSERT_TRUE(poll([&] { return h.shown("Rex - Ahoy"); }));
   EXPECT_EQ(h.name(1), "Rex");
+}
+
+struct flood_case {
+  const char* name;
+  int type;
+  std::function<void(bytes&, int)> fill;  // the n-th message's payload
+};
+
+// A client's burst of one kind, sent faster than any frame: the host's world and the other
+// client take the kind's last message once a turn (state kinds) or a few a second, one a frame
+// (vehicle changes, the rest refused with one line).
+TEST_F(HostileSession, AFloodOfValidMessagesReachesTheWorldAFewAtATime) {
+  const flood_case floods[] = {
+      {"weather", net::weather, [](bytes& b, int n) { platform::store_le_float(b.data() + 16, static_cast<float>(n) / 10); }},
+      {"position", net::position, [](bytes& b, int n) { platform::store_le_float(b.data() + 4, static_cast<float>(n) / 100); }},
+      {"route", net::route, [](bytes& b, int n) { platform::store_le_i32(b.data() + 4, n % 60); }},
+      {"added vehicle", net::vehicle_added, [](bytes& b, int) { std::memcpy(b.data() + 4, "launch", 7); }},
+      {"removed vehicle", net::vehicle_removed, [](bytes& b, int) { platform::store_le_i32(b.data() + 4, 0); }},
+  };
+  copy& h = make("Hanna");
+  const std::uint16_t port = host(h);
+  copy& other = make("Olga");
+  joined(h, other, port);
+  enet_peer r = enet_peer::client_of(port);
+  raw.push_back(&r);
+  ASSERT_TRUE(poll([&] { return r.connected && h.s->player_count == 3 && other.s->player_count == 3; }));
+  for (const flood_case& f : floods) {
+    SCOPED_TRACE(f.name);
+    clock += 60001;  // past the one-line-a-minute gate
+    h.received.clear(), other.received.clear(), r.received.clear();
+    const int lines = refusals();
+    constexpr int burst = 50;
+    for (int n = 1; n <= burst; ++n) {
+      bytes b = message(f.type);
+      f.fill(b, n);
+      r.send(b);
+    }
+    r.send(message(net::ping_request));
+    // Frame by frame until the ping is answered: everything before it was taken.
+    std::vector<std::size_t> per_frame;
+    ASSERT_TRUE(poll([&] {
+      const std::size_t before = h.received.size();
+      h.s->service();
+      per_frame.push_back(h.received.size() - before);
+      return answered_ping(r);
+    }));
+    for (std::size_t n : per_frame) EXPECT_LE(n, 1u) << "one a frame";
+    const bool state = f.type == net::weather || f.type == net::position || f.type == net::route;
+    if (state) {
+      // At most one came at once (the last of what had come by then); the last of the burst
+      // comes at its turn, with its values, to the host's world and the other player's.
+      EXPECT_EQ(h.received, std::vector<int>{f.type});
+      clock += net_session::state_interval_ms;
+      bytes last = message(f.type);
+      f.fill(last, burst);
+      const auto holds_last = [&](copy& c) {
+        const auto held = c.s->buffer(f.type);
+        return std::equal(last.begin() + 4, last.end(), held.begin() + 4);
+      };
+      ASSERT_TRUE(poll([&] { return holds_last(h) && holds_last(other); }));
+      for (int i = 0; i < 20; ++i) pump();
+      EXPECT_LE(h.received.size(), 2u);
+      EXPECT_EQ(other.received.size(), h.received.size());
+      EXPECT_EQ(refusals(), lines);
+    } else {
+      // A second of the clock: the few of that second, the rest refused once in the log.
+      ASSERT_TRUE(poll([&] { return static_cast<int>(h.received.size()) == net_session::vehicle_changes_per_second; }));
+      EXPECT_EQ(refusals(), lines + 1) << g_app.log_text;
+      EXPECT_NE(g_app.log_text.find("more vehicle changes in a second than a player makes"), std::string::npos);
+      ASSERT_TRUE(poll([&] { return static_cast<int>(other.received.size()) == net_session::vehicle_changes_per_second; }));
+      clock += 1000;
+      for (int i = 0; i < 20; ++i) pump();
+      EXPECT_EQ(static_cast<int>(h.received.size()), net_session::vehicle_changes_per_second) << "the rest went";
+    }
+    EXPECT_EQ(std::count(other.received.begin(), other.received.end(), f.type), static_cast<long>(other.received.size()));
+  }
 }
 
 TEST_F(HostileSession, AClientRefusesEveryMalformedMessageAndGoesOn) {

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +25,12 @@
 namespace {
 
 using Session = session_copies;
+
+int count_of_text(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+  return n;
+}
 
 TEST_F(Session, ANewcomerLearnsTheTableBeforeTheWorldAndEveryoneLearnsItsName) {
   copy& h = make("Hanna");
@@ -74,12 +82,33 @@ TEST_F(Session, TheHostRelaysAPlayersMessagesToTheOthersButNeverBackToItsSender)
   EXPECT_FALSE(a.shown("Arne - Fair winds"));
   EXPECT_EQ(a.received, std::vector<int>{net::chat});
 
-  // What the host sends to one player reaches that player alone.
+  // What the host sends to one player reaches that player alone (a turn after the position of
+  // its joining).
+  clock += net_session::state_interval_ms;
   ASSERT_TRUE(h.s->send_message(net::position, 2));
   ASSERT_TRUE(poll([&] { return !b.received.empty() && b.received.back() == net::position; }));
   ASSERT_TRUE(h.s->send_message(net::position, 1));
   ASSERT_TRUE(poll([&] { return a.received.back() == net::position; }));
   EXPECT_EQ(std::count(a.received.begin(), a.received.end(), net::position), 1);
+}
+
+// A client's added or removed vehicle was made there before the host heard of it: the host
+// answers that client alone with its vehicle list, whose order the client takes; the others
+// hear of the change in the host's order already.
+TEST_F(Session, TheHostAnswersAClientsVehicleChangeWithItsListToThatClientAlone) {
+  session_of({"Hanna", "Arne", "Bea"});
+  copy &h = copies[0], &a = copies[1], &b = copies[2];
+  for (const int type : {net::vehicle_added, net::vehicle_removed}) {
+    SCOPED_TRACE(type);
+    h.received.clear(), a.received.clear(), b.received.clear();
+    if (type == net::vehicle_added) std::memcpy(a.s->buffer(type).data() + 4, "sloop", 6);
+    ASSERT_TRUE(a.s->send_message(type, net_session::all_players));
+    ASSERT_TRUE(poll([&] { return !a.received.empty() && !b.received.empty(); }));
+    for (int i = 0; i < 20; ++i) pump();
+    EXPECT_EQ(h.received, std::vector<int>{type});
+    EXPECT_EQ(a.received, std::vector<int>{net::vehicle_list});
+    EXPECT_EQ(b.received, std::vector<int>{type});
+  }
 }
 
 TEST_F(Session, APingIsAnsweredToItsSenderWhoShowsTheRoundTrip) {
@@ -232,6 +261,7 @@ TEST_F(Session, AClientThatLeavesIsTakenOutOfEveryTableAndAddressesFollow) {
 
   // Player 2 is Cleo now: what is addressed to it and the relay's skip follow the table.
   c.received.clear(), a.received.clear();
+  clock += net_session::state_interval_ms;  // a turn after the position of its joining
   ASSERT_TRUE(h.s->send_message(net::position, 2));
   ASSERT_TRUE(poll([&] { return !c.received.empty(); }));
   net::encode_text("Still here", c.s->buffer(net::chat));
@@ -279,6 +309,7 @@ TEST_F(Session, OpeningAgainStartsFromClearedBuffersAndAnEmptyTable) {
 
 TEST_F(Session, AConnectionPastTwentyFourPlayersIsDisconnectedAtOnce) {
   copy& h = make("Hanna");
+  h.s->peers_per_address = net_session::peer_limit;  // all of them come from 127.0.0.1
   const std::uint16_t port = host(h);
   std::deque<enet_peer> peers;
   for (int i = 1; i < net::max_players; ++i) raw.push_back(&peers.emplace_back(enet_peer::client_of(port)));
@@ -337,13 +368,164 @@ TEST_F(Session, AChattyPeerCannotHoldTheClose) {
       std::this_thread::yield();
     }
   });
+  // On a loaded machine the thread may not have run yet: the close starts once it talks.
+  ASSERT_TRUE(poll([&] { return sent > 0; }));
   const int before = sent;
+  const auto start = std::chrono::steady_clock::now();
   h.s->close();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   const int during = sent - before;
   stop = true;
   talk.join();
   EXPECT_FALSE(h.s->active);
-  EXPECT_GT(during, 0);
+  EXPECT_GT(during, 0) << "the peer was quiet: the close had nothing to hold it";
+  // The limit and a little for the last wait's return and a busy machine; the quiet spell alone
+  // would never end.
+  EXPECT_GE(took.count(), h.s->close_limit_ms - 50);
+  EXPECT_LT(took.count(), h.s->close_limit_ms + 500);
+}
+
+// With the session's own time-outs a host that stops answering is noticed by its client, and a
+// client that stops answering by its host, within ten seconds of its silence.
+TEST_F(Session, ASilentHostOrClientIsDroppedWithinTenSeconds) {
+  enet_peer silent_host = enet_peer::host();
+  raw.push_back(&silent_host);
+  copy& c = make("Cleo");
+  ASSERT_TRUE(join(c, silent_host.port()));
+  copy& h = make("Hanna");
+  const std::uint16_t port = host(h);
+  enet_peer silent_client = enet_peer::client_of(port);
+  raw.push_back(&silent_client);
+  ASSERT_TRUE(poll([&] { return c.s->connected && silent_host.connected && h.s->player_count == 2; }));
+  raw.clear();
+  // Both are slow copies at first (a frame every 300 ms: ENet's retries grow with the time they
+  // take to answer), then they answer nothing.
+  auto last_served = std::chrono::steady_clock::now();
+  const auto warm = last_served + std::chrono::seconds(3);
+  int sends = 0;
+  poll(
+      [&] {
+        if (std::chrono::steady_clock::now() - last_served > std::chrono::milliseconds(300)) {
+          silent_host.pump();
+          silent_client.pump();
+          last_served = std::chrono::steady_clock::now();
+          h.s->send_message(net::position, 1);
+          net::encode_text("Anyone there?", c.s->buffer(net::chat));
+          c.s->send_message(net::chat, net_session::all_players);
+          ++sends;
+        }
+        return std::chrono::steady_clock::now() > warm;
+      },
+      4000);
+  ASSERT_GT(sends, 5);
+  ASSERT_TRUE(c.s->active && h.s->player_count == 2) << "dropped while it still answered";
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(poll([&] { return !c.s->active && h.s->player_count == 1; }, 10000))
+      << "client active " << c.s->active << ", host's players " << h.s->player_count;
+  std::printf("both silences noticed after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count()));
+  EXPECT_TRUE(c.shown("Host disconnected - Session is closed"));
+  EXPECT_TRUE(h.shown("New Player has disconnected"));
+}
+
+// A copy held for a few seconds (a frame that loads a vehicle or a scenery) answers nothing
+// meanwhile: the host keeps it, and it hears what the host sent once it answers again.
+TEST_F(Session, APeerHeldForAFewSecondsStaysInTheSession) {
+  copy& h = make("Hanna");
+  const std::uint16_t port = host(h);
+  enet_peer held = enet_peer::client_of(port);
+  raw.push_back(&held);
+  ASSERT_TRUE(poll([&] { return held.connected && h.s->player_count == 2; }));
+  raw.clear();
+  held.received.clear();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5500);
+  auto last_sent = std::chrono::steady_clock::time_point{};
+  poll(
+      [&] {
+        if (std::chrono::steady_clock::now() - last_sent > std::chrono::milliseconds(300)) {
+          last_sent = std::chrono::steady_clock::now();
+          h.s->send_message(net::position, 1);
+        }
+        return std::chrono::steady_clock::now() > until;
+      },
+      8000);
+  raw.push_back(&held);
+  ASSERT_TRUE(poll([&] { return !held.received.empty(); }));
+  EXPECT_FALSE(held.disconnected);
+  EXPECT_EQ(h.s->player_count, 2);
+  EXPECT_FALSE(h.shown("New Player has disconnected"));
+}
+
+// A packet far past the largest message is refused by ENet before it is put together: the
+// session's decoder never sees it (nothing refused, nothing handed on) and the session goes on.
+TEST_F(Session, APacketPastTheLargestMessageNeverReachesTheDecoder) {
+  copy& h = make("Hanna");
+  const std::uint16_t port = host(h);
+  enet_peer big = enet_peer::client_of(port);
+  enet_peer other = enet_peer::client_of(port);
+  raw.push_back(&big);
+  raw.push_back(&other);
+  ASSERT_TRUE(poll([&] { return big.connected && other.connected && h.s->player_count == 3; }));
+  h.received.clear();
+  std::vector<std::uint8_t> huge(64 * 1024, 0);
+  platform::store_le32(huge.data(), net::make_header(net::chat, 0));
+  big.send(huge);
+  std::vector<std::uint8_t> chat(net::message_size(net::chat), 0);
+  platform::store_le32(chat.data(), net::make_header(net::chat, 0));
+  std::memcpy(chat.data() + 4, "Still here", 11);
+  other.send(chat);
+  // Long enough for the packet to be put together and handed on many times over.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+  ASSERT_TRUE(poll([&] { return h.shown("New Player - Still here") && std::chrono::steady_clock::now() > until; }));
+  EXPECT_EQ(refusals(), 0) << g_app.log_text;
+  EXPECT_EQ(h.received, std::vector<int>{net::chat});
+  EXPECT_TRUE(h.s->active);
+  EXPECT_EQ(h.s->player_count, 3);
+}
+
+// A few connections are taken from one address; the next from it is not answered.
+TEST_F(Session, APastTheFewConnectionsOfOneAddressIsNotTaken) {
+  copy& h = make("Hanna");
+  const std::uint16_t port = host(h);
+  std::deque<enet_peer> peers;
+  for (int i = 0; i < h.s->peers_per_address; ++i) raw.push_back(&peers.emplace_back(enet_peer::client_of(port)));
+  ASSERT_TRUE(poll([&] { return h.s->player_count == 1 + h.s->peers_per_address; }));
+  enet_peer& one_more = peers.emplace_back(enet_peer::client_of(port));
+  raw.push_back(&one_more);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+  EXPECT_FALSE(poll([&] { return one_more.connected || std::chrono::steady_clock::now() > until; }) &&
+               one_more.connected);
+  EXPECT_EQ(h.s->player_count, 1 + h.s->peers_per_address);
+}
+
+// The log tells what happened to the session, as the status line does.
+TEST_F(Session, TheLogTellsOfOpeningJoiningLeavingAndALostHost) {
+  g_app.log_text.clear();
+  copy& h = make("Hanna");
+  copy& a = make("Arne");
+  copy& b = make("Bea");
+  const std::uint16_t port = host(h);
+  joined(h, a, port);
+  joined(h, b, port);
+  b.s->close();
+  ASSERT_TRUE(poll([&] { return h.s->player_count == 2 && a.s->player_count == 2; }));
+  h.s->close();
+  ASSERT_TRUE(poll([&] { return !a.s->active; }));
+  copy& c = make("Cleo");
+  ASSERT_TRUE(join(c, closed_udp_port()));
+  clock += net_session::join_wait_ms + 1;
+  c.s->service();
+  const std::string& log = g_app.log_text;
+  for (const std::string& line :
+       {"Session is active you are the host [port " + std::to_string(port) + "]",
+        "Player has connected [127.0.0.1:" + std::to_string(port) + "]", std::string("Player has connected [127.0.0.1:"),
+        std::string("Bea has disconnected"), std::string("Host disconnected - Session is closed"),
+        std::string("Session closed"), std::string("Could not find session !")})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  // Bea's departure is told by the host and by the other client.
+  EXPECT_EQ(count_of_text(log, "Bea has disconnected"), 2) << log;
 }
 
 }  // namespace

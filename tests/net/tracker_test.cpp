@@ -159,11 +159,13 @@ TEST_F(TrackerQueries, APublishedHostIsAnnouncedOnOpeningAndWithdrawnOnClosing) 
   ASSERT_TRUE(poll([&] { return requests().size() == 2; }));
   EXPECT_EQ(requests()[1], "/sessions?End");
 
-  // Without a scenery; then a client, and a host that does not publish, tell the tracker nothing.
+  // Without a scenery, on a port the system picks: the port it bound is announced. Then a
+  // client, and a host that does not publish, tell the tracker nothing.
   g_scene_proxie.scenery_loaded = false;
   ASSERT_TRUE(h.s->open(true, h.s->own_name, nullptr, "0"));
+  ASSERT_NE(h.s->bound_port(), 0);
   ASSERT_TRUE(poll([&] { return requests().size() == 3; }));
-  EXPECT_EQ(requests()[2], "/sessions?Start&Ann%20Lee%26Co&no_scenery&0");
+  EXPECT_EQ(requests()[2], "/sessions?Start&Ann%20Lee%26Co&no_scenery&" + std::to_string(h.s->bound_port()));
   // At exit the withdrawal is waited for.
   h.s->shut_down();
   ASSERT_EQ(requests().size(), 4u);

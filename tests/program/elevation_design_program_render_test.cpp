@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
@@ -68,6 +71,76 @@ bool sea_cell(const designer_state& d, int& row, int& column) {
         }
       }
   return false;
+}
+
+// Both full-screen editors own the screen: the world's overlays (the status line, the labels and
+// tags, the speed box and its tapes) stay off it until the editor is left. A tool's tip stands
+// over the tool below it.
+TEST_F(ElevationDesignProgram, TheEditorsKeepTheWorldsOverlaysOffAndShowTheirTipsOverTheTools) {
+  scene_proxie& w = g_scene_proxie;
+  int overlays = 0;
+  const auto saved = std::make_tuple(w.draw_view_labels, w.draw_status_line, w.draw_camera_info);
+  const auto counted = [&overlays](const std::function<void()>& hook) {
+    return [&overlays, hook] {
+      ++overlays;
+      hook();
+    };
+  };
+  w.draw_view_labels = counted(std::get<0>(saved));
+  w.draw_camera_info = counted(std::get<2>(saved));
+  w.draw_status_line = [&overlays, hook = std::get<1>(saved)](gui_window* root) {
+    ++overlays;
+    hook(root);
+  };
+  struct restore {
+    scene_proxie& w;
+    decltype(saved)& s;
+    ~restore() { std::tie(w.draw_view_labels, w.draw_status_line, w.draw_camera_info) = s; }
+  } restored{w, saved};
+
+  draw();
+  ASSERT_GT(overlays, 0) << "the running scene shows them";
+  const struct {
+    int entry;
+    gui_window_proc editor;
+    const char* tool;  // the first of the column
+  } editors[] = {{3, elevation_editor_window_proc, "Add Altitude"}, {4, texture_editor_window_proc, nullptr}};
+  for (const auto& e : editors) {
+    SCOPED_TRACE(e.entry);
+    open_from_design_menu(e.entry, e.editor);
+    if (HasFatalFailure()) return;
+    overlays = 0;
+    draw();
+    draw();
+    EXPECT_EQ(overlays, 0) << "the editor has the screen to itself";
+    if (e.tool) {
+      // The pointer on the first tool: its tip, below it, is drawn over the second.
+      const gui_rect* first = nullptr;
+      for (int i = 1; i <= g_gui.rect_count; ++i)
+        if (const gui_rect* r = g_gui.rect_at(i); r->tooltip && std::strcmp(r->tooltip, e.tool) == 0) first = r;
+      ASSERT_NE(first, nullptr);
+      int px = 0, py = 0;
+      client_pixel(&g_gui, 0.5f * (first->x1 + first->x2), 0.5f * (first->y1 + first->y2), px, py);
+      mouse(msg::mouse_move, 0, px, py);
+      step(1);
+      const std::vector<std::uint32_t> picture = draw();
+      int tip_x = 0, tip_y = 0;
+      client_pixel(&g_gui, first->x2 - 0.015f, first->y1 - 0.06f, tip_x, tip_y);
+      int yellow = 0;
+      for (int y = tip_y - 2; y <= tip_y + 2; ++y)
+        for (int x = tip_x - 2; x <= tip_x + 2; ++x) {
+          const std::uint32_t c = picture[static_cast<std::size_t>(y * W + x)];
+          yellow += (c >> 16 & 255) > 180 && (c >> 8 & 255) > 180 && (c & 255) < 200 ? 1 : 0;
+        }
+      EXPECT_GT(yellow, 12) << "the tip's face over the tool below";
+      mouse(msg::mouse_move, 0, W / 2, H / 2);
+    }
+    click_tooltip("Resume Situation");
+    step(2);
+    overlays = 0;
+    draw();
+    EXPECT_GT(overlays, 0) << "back in the world";
+  }
 }
 
 TEST_F(ElevationDesignProgram, AHillRaisedInTheSeaIsSavedAndStandsInTheWorldOnResume) {

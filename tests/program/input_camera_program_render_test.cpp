@@ -117,6 +117,42 @@ TEST_F(InputCameraProgram, ToolsCameraShowsTheLaunchFromOutsideAndPanelsLoadsAno
   EXPECT_TRUE(g_app.show_panel);
 }
 
+// Options -> Joystick opens the joystick properties; "Enable Joystick" hands the launch's stick
+// from the mouse to the joysticks: a drag over the view then leaves it alone.
+TEST_F(InputCameraProgram, OptionsJoystickOpensThePropertiesAndEnableJoystickTakesTheStickFromTheMouse) {
+  vehicle* launch = g_scene.current_vehicle;
+  ASSERT_NE(launch, nullptr) << g_app.log_text;
+  ASSERT_FALSE(g_app.use_joystick);
+  step(5);
+  draw();
+  // A drag to the right over the lower left of the view, held for a few frames.
+  auto drag_steers = [&] {
+    launch->stick_x = 0;
+    const int x = W / 4, y = 3 * H / 4;
+    mouse(msg::mouse_move, 0, x, y);
+    mouse(msg::left_down, mouse_flag_left, x, y);
+    mouse(msg::mouse_move, mouse_flag_left, x + 80, y);
+    step(3);
+    const float stick = launch->stick_x;
+    mouse(msg::left_up, 0, x + 80, y);
+    step(1);
+    return stick > 0.1f;
+  };
+  ASSERT_TRUE(drag_steers()) << "the mouse steers without joysticks";
+  menu(5, 3);  // Options -> Joystick
+  gui_window* w = open_window(joystick_properties_window_proc);
+  ASSERT_NE(w, nullptr) << "Options -> Joystick opens the Joystick properties";
+  EXPECT_STREQ(w->find_rect(kind_title_bar)->text, "Joystick properties");
+  draw();
+  click_button(w, "Enable Joystick");
+  step(1);
+  EXPECT_TRUE(g_app.use_joystick);
+  w->close();
+  step(1);
+  EXPECT_FALSE(drag_steers()) << "the joysticks have the stick";
+  g_app.use_joystick = false;
+}
+
 TEST_F(InputCameraProgram, AKeyBoundInTheKeyboardWindowWorksInTheSceneAndTheHelpToggles) {
   step(5);
   draw();

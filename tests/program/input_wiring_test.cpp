@@ -195,6 +195,7 @@ class InputEndToEnd : public null_window_test {
     g_input_manager.init_keyboard_actions();
 
     camera& c = g_scene.main_camera;
+    saved_fov_ = {c.fov, c.fov_value};
     c.make_active();
     c.reset_transform();
     c.set_position(0, 100, 0);
@@ -224,6 +225,7 @@ class InputEndToEnd : public null_window_test {
     c.reset_transform();
     c.rate_x = c.rate_y = c.rate_z = 0;
     c.look_pitch = c.look_heading = 0;
+    std::tie(c.fov, c.fov_value) = saved_fov_;
     g_scene.mouse.view_pitch = g_scene.mouse.view_heading = 0;
     g_scene.mouse.buttons = 0;
     reset_input_state();
@@ -254,6 +256,7 @@ class InputEndToEnd : public null_window_test {
   std::function<std::int32_t()> saved_clock_;
   int saved_mode_ = 1;
   scene::frame_move_steps saved_steps_;
+  std::tuple<float, float> saved_fov_;
 };
 
 TEST_F(InputEndToEnd, KeysTheMouseAndTheWheelMoveTurnAndSwitch) {

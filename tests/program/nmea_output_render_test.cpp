@@ -1,6 +1,8 @@
 // The built program with its NMEA output switched on in "qmr.ini", started as a user starts it
-// on the bundled situation: a chart program's connection on 127.0.0.1 is served, and gpsd's
-// decoder reads the launch at its place in Kestrel Bay and the other vehicles as AIS targets.
+// on the bundled situation: a chart program's connection on 127.0.0.1 and a second program's
+// beside it (gpsd beside a chart program) are served at once, and gpsd's decoder reads, on each,
+// the launch at its place in Kestrel Bay, each fix with a time of its own, and the other
+// vehicles as AIS targets.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -17,6 +19,12 @@
 #include "support/program_run.h"
 
 namespace {
+
+int count_of_connected(const std::string& log) {
+  int n = 0;
+  for (std::size_t at = 0; (at = log.find("NMEA client connected", at)) != std::string::npos; ++at) ++n;
+  return n;
+}
 
 class ProgramNmeaOutput : public program_run_test {
  protected:
@@ -38,6 +46,8 @@ TEST_F(ProgramNmeaOutput, ServesTheLaunchAndTheOtherBundledVehiclesToAChartProgr
   // The start-up of the sanitized program on a loaded machine takes its time.
   std::unique_ptr<loopback_client> client = connect_when_listening(port, std::chrono::minutes(3));
   ASSERT_TRUE(client->connected()) << terminal() << log();
+  auto beside = std::make_unique<loopback_client>(port);
+  ASSERT_TRUE(beside->connected());
   // The start-up ends on the start screen: the vehicles are served once the bay is started.
   ASSERT_TRUE(click_into_situation()) << "the start screen took no click";
   // gpsd reports a fix when the next second's begins: three seconds of passes give two.
@@ -47,39 +57,45 @@ TEST_F(ProgramNmeaOutput, ServesTheLaunchAndTheOtherBundledVehiclesToAChartProgr
     return seconds.size() >= 3 && t.size() > 2 && t.compare(t.size() - 2, 2, "\r\n") == 0;
   };
   ASSERT_TRUE(client->read_until(whole, std::chrono::minutes(2))) << client->text << log();
-  EXPECT_NE(log().find("NMEA client connected"), std::string::npos);
+  ASSERT_TRUE(beside->read_until(whole, std::chrono::minutes(1))) << beside->text << log();
+  EXPECT_EQ(count_of_connected(log()), 2) << log();
 
-  const decoder_output out = gpsdecode(client->text);
-  for (const std::string& complaint : out.complaints) EXPECT_TRUE(is_gpsd_length_quirk(complaint)) << complaint;
-  EXPECT_FALSE(out.echoed.empty());
-  int fixes = 0;
-  std::set<std::string> names;
-  for (const std::string& line : out.objects) {
-    SCOPED_TRACE(line);
-    ASSERT_EQ(line.rfind("{\"class\":", 0), 0u);
-    double v = 0;
-    if (json_text(line, "class") == "TPV") {
-      ++fixes;
-      // The launch where the bundled situation puts it, at anchor.
-      ASSERT_TRUE(json_number(line, "lat", v));
-      EXPECT_NEAR(v, 35.044, 0.002);
-      ASSERT_TRUE(json_number(line, "lon", v));
-      EXPECT_NEAR(v, -40.0515, 0.002);
+  for (loopback_client* reader : {client.get(), beside.get()}) {
+    const decoder_output out = gpsdecode(reader->text);
+    for (const std::string& complaint : out.complaints) EXPECT_TRUE(is_gpsd_length_quirk(complaint)) << complaint;
+    EXPECT_FALSE(out.echoed.empty());
+    int fixes = 0;
+    std::set<std::string> names, times;
+    for (const std::string& line : out.objects) {
+      SCOPED_TRACE(line);
+      ASSERT_EQ(line.rfind("{\"class\":", 0), 0u);
+      double v = 0;
+      if (json_text(line, "class") == "TPV") {
+        ++fixes;
+        times.insert(json_text(line, "time"));
+        // The launch where the bundled situation puts it, at anchor.
+        ASSERT_TRUE(json_number(line, "lat", v));
+        EXPECT_NEAR(v, 35.044, 0.002);
+        ASSERT_TRUE(json_number(line, "lon", v));
+        EXPECT_NEAR(v, -40.0515, 0.002);
+      }
+      if (json_text(line, "class") == "AIS" && json_number(line, "type", v) && v == 5)
+        names.insert(json_text(line, "shipname"));
     }
-    if (json_text(line, "class") == "AIS" && json_number(line, "type", v) && v == 5)
-      names.insert(json_text(line, "shipname"));
+    EXPECT_GE(fixes, 2);
+    EXPECT_EQ(times.size(), static_cast<std::size_t>(fixes)) << "each fix has a time of its own";
+    const std::set<std::string> others = {"SLOOP", "SUBMARINE", "CAR", "HELICOPTER", "BALLOON",
+                                          "LAUNCH", "SHIP", "JET", "TRAINER"};
+    EXPECT_EQ(names, others);
   }
-  EXPECT_GE(fixes, 2);
-  const std::set<std::string> others = {"SLOOP", "SUBMARINE", "CAR", "HELICOPTER", "BALLOON",
-                                        "LAUNCH", "SHIP", "JET", "TRAINER"};
-  EXPECT_EQ(names, others);
 
   ASSERT_EQ(::kill(pid_, SIGTERM), 0);
   int status = 0;
   ASSERT_TRUE(wait_for_end(status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << terminal();
-  // The program's own end closed the connection.
+  // The program's own end closed the connections.
   EXPECT_TRUE(client->read_until_closed());
+  EXPECT_TRUE(beside->read_until_closed());
 }
 
 }  // namespace

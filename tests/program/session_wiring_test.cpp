@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "net/net_session.h"
@@ -32,12 +33,17 @@ class ProgramSession : public ::testing::Test {
     boat_->vehicle_index = 0;
     g_scene.vehicles[0] = boat_.get();
     g_scene.vehicle_count = 1;
+    saved_log_ = g_app.log_text;
+    g_app.log_text.clear();
+    g_net_session.refusals = {};
+    saved_timeout_ = g_net_session.peer_timeout_ms;
     g_net_session.peer_timeout_ms = 500;
     g_net_session.close_quiet_ms = 200;
   }
   void TearDown() override {
     g_net_session.close();
-    g_net_session.peer_timeout_ms = 0;
+    g_net_session.peer_timeout_ms = saved_timeout_;
+    g_app.log_text = saved_log_;
     g_net_session.close_quiet_ms = 1000;
     g_scene.vehicles[0] = nullptr;
     g_scene.vehicle_count = 0;
@@ -60,6 +66,8 @@ class ProgramSession : public ::testing::Test {
 
  private:
   float saved_wind_ = 0;
+  std::uint32_t saved_timeout_ = 0;
+  std::string saved_log_;
   std::int32_t saved_now_ = 0;
   bool saved_idle_ = false;
 };
@@ -81,18 +89,35 @@ TEST_F(ProgramSession, TheFrameServicesTheSessionAndTheWorldTravelsBothWays) {
   }
   EXPECT_EQ(g_scene_proxie.status_text.rfind("Player has connected [127.0.0.1:", 0), 0u) << g_scene_proxie.status_text;
 
-  // The sky's weather change and the user's records leave through the program's session.
+  // The sky's weather change and the user's records leave through the program's session. A
+  // dragged slider's stream of changes leaves a few times a second, its last value always.
   other.received.clear();
-  g_scene_proxie.wind_speed = 7.5f;
-  g_scene_proxie.send_weather_message();
+  for (int frame = 0; frame < 5; ++frame) {
+    g_scene_proxie.wind_speed = 7.5f + static_cast<float>(frame);
+    g_scene_proxie.send_weather_message();
+    g_scene_proxie.now_ms += 20;
+  }
   boat_->user_controlled = 1;
   boat_->record();
-  ASSERT_TRUE(poll_until([&] { return got(other, net::weather) && got(other, net::vehicle_state); }, pump));
-  for (const auto& b : other.received) {
-    if (type_of(b) == net::weather) {
-      EXPECT_EQ(platform::load_le_float(b.data() + 16), 7.5f);
-    }
-  }
+  const auto weathers = [&] {
+    std::vector<float> winds;
+    for (const auto& b : other.received)
+      if (type_of(b) == net::weather) winds.push_back(platform::load_le_float(b.data() + 16));
+    return winds;
+  };
+  ASSERT_TRUE(poll_until([&] { return !weathers().empty() && got(other, net::vehicle_state); }, pump));
+  g_scene_proxie.now_ms += net_session::weather_send_interval_ms;
+  ASSERT_TRUE(poll_until([&] { return weathers().size() == 2; }, pump));
+  EXPECT_EQ(weathers(), (std::vector<float>{7.5f, 11.5f}));
+
+  // The peer's state of the vehicle the user drives here is refused: it stays the user's.
+  std::vector<std::uint8_t> state(net::message_size(net::vehicle_state), 0);
+  platform::store_le32(state.data(), net::make_header(net::vehicle_state, 0));
+  platform::store_le_i32(state.data() + 8, 500);
+  other.send(state, false);
+  ASSERT_TRUE(poll_until(
+      [&] { return g_app.log_text.find("refused: a state for the vehicle driven here") != std::string::npos; }, pump));
+  EXPECT_EQ(boat_->net_peer, 0);
   boat_->user_controlled = 0;
 
   // The other player's name and its state of the launch reach the scene.
@@ -100,8 +125,6 @@ TEST_F(ProgramSession, TheFrameServicesTheSessionAndTheWorldTravelsBothWays) {
   platform::store_le32(hello.data(), net::make_header(net::player_name, 0));
   std::memcpy(hello.data() + 4, "Rex", 4);
   other.send(hello);
-  std::vector<std::uint8_t> state(net::message_size(net::vehicle_state), 0);
-  platform::store_le32(state.data(), net::make_header(net::vehicle_state, 0));
   platform::store_le_i32(state.data() + 8, 1000);  // the record's time
   other.send(state, false);
   ASSERT_TRUE(poll_until([&] { return boat_->net_peer != 0; }, pump));

@@ -26,6 +26,7 @@ class SonarWiring : public null_window_test {
     g_input_manager.init_keyboard_actions();
     saved_style_ = g_gui.style;
     g_gui.style = style_panel;  // the root as the resumed situation leaves it
+    g_app.in_menu = false;      // null_window_test puts it back
   }
   void TearDown() override {
     g_gui.close_child(echo_sounder_window_proc);

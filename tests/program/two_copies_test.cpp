@@ -7,15 +7,23 @@
 // deadlines. Their status lines are printed for the record.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "net/game_messages.h"
+#include "platform/byte_order.h"
 #include "platform/helper_process.h"
+#include "support/enet_peer.h"
 #include "support/program_folder.h"
 #include "support/temp_tree.h"
 
@@ -37,11 +45,16 @@ class program_copy {
   // Sends a command and gathers the lines up to the answer (the first line that is no status
   // line); status lines are kept.
   std::string ask(const std::string& command, int ms = step_ms) {
+    if (!command.empty() && !tell(command)) return {};
+    return answer(command, ms);
+  }
+  // A command sent; its answer is read later.
+  bool tell(const std::string& command) {
+    const std::string line = command + "\n";
+    return process_ && process_->send(line.data(), line.size());
+  }
+  std::string answer(const std::string& command, int ms = step_ms) {
     if (!process_) return {};
-    if (!command.empty()) {
-      const std::string line = command + "\n";
-      if (!process_->send(line.data(), line.size())) return {};
-    }
     for (;;) {
       std::string line;
       char c = 0;
@@ -86,20 +99,31 @@ double metres(double east0, double north0, double east1, double north1) {
   return std::hypot(dx, dy);
 }
 
-TEST(TwoCopies, TheClientFollowsTheHostsLaunchAndBothShareVehiclesAndChat) {
-  temp_tree tree;
-  tree.folder("host");
-  tree.folder("client");
-  ASSERT_EQ(copy_program_folder(tree.root() + "/host", {"Kestrel Bay.txt"}), "");
-  ASSERT_EQ(copy_program_folder(tree.root() + "/client", {"Kestrel Bay.txt"}), "");
+// Two copies in program folders of their own: Hanna hosts on a port the system picks, Cleo joins.
+class TwoCopies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.folder("host");
+    tree_.folder("client");
+    ASSERT_EQ(copy_program_folder(tree_.root() + "/host", {"Kestrel Bay.txt"}), "");
+    ASSERT_EQ(copy_program_folder(tree_.root() + "/client", {"Kestrel Bay.txt"}), "");
+    host_ = std::make_unique<program_copy>("host", std::vector<std::string>{tree_.root() + "/host", "host", "Hanna", "0"});
+    const std::string opened = host_->ask("", start_ms);
+    ASSERT_EQ(opened.rfind("open ", 0), 0u) << opened;
+    port = opened.substr(5);
+    ASSERT_NE(port, "failed");
+    client_ = std::make_unique<program_copy>("client",
+                                             std::vector<std::string>{tree_.root() + "/client", "join", "Cleo", port});
+    ASSERT_EQ(client_->ask("", start_ms), "open 0");
+  }
 
-  program_copy host("host", {tree.root() + "/host", "host", "Hanna", "0"});
-  const std::string opened = host.ask("", start_ms);
-  ASSERT_EQ(opened.rfind("open ", 0), 0u) << opened;
-  const std::string port = opened.substr(5);
-  ASSERT_NE(port, "failed");
-  program_copy client("client", {tree.root() + "/client", "join", "Cleo", port});
-  ASSERT_EQ(client.ask("", start_ms), "open 0");
+  temp_tree tree_;
+  std::unique_ptr<program_copy> host_, client_;
+  std::string port;
+};
+
+TEST_F(TwoCopies, TheClientFollowsTheHostsLaunchAndBothShareVehiclesAndChat) {
+  program_copy &host = *host_, &client = *client_;
 
   // Frame by frame until the client is in the session and has the host's world.
   for (int i = 0; i < 500 && !client.shown("Player has connected [127.0.0.1:" + port + "]"); ++i) {
@@ -133,16 +157,18 @@ TEST(TwoCopies, TheClientFollowsTheHostsLaunchAndBothShareVehiclesAndChat) {
   EXPECT_LT(nearest, 5.0);
   EXPECT_LT(metres(copy_east, copy_north, east, north), 0.5 * run);
 
-  // A vehicle added on either copy appears on the other.
+  // A vehicle added on either copy at the same moment appears on the other, and both copies
+  // end with one order: the host's, whose sloop came first there.
   ASSERT_EQ(host.ask("add sloop"), "added");
   ASSERT_EQ(client.ask("add car"), "added");
-  for (int i = 0; i < 10; ++i) {
+  std::string host_list, client_list;
+  for (int i = 0; i < 50 && (host_list != client_list || host_list.find(" car") == std::string::npos); ++i) {
     ASSERT_EQ(host.ask("step 1"), "stepped");
     ASSERT_EQ(client.ask("step 1"), "stepped");
+    host_list = host.ask("vehicles"), client_list = client.ask("vehicles");
   }
-  const std::string host_list = host.ask("vehicles"), client_list = client.ask("vehicles");
   EXPECT_EQ(host_list.substr(host_list.size() - 10), " sloop car") << host_list;
-  EXPECT_EQ(client_list.substr(client_list.size() - 10), " car sloop") << client_list;
+  EXPECT_EQ(client_list, host_list);
 
   // A chat line reaches the other copy, both ways.
   ASSERT_EQ(host.ask("chat Welcome aboard"), "done");
@@ -160,6 +186,105 @@ TEST(TwoCopies, TheClientFollowsTheHostsLaunchAndBothShareVehiclesAndChat) {
     ASSERT_EQ(client.ask("step 1"), "stepped");
   EXPECT_TRUE(client.shown("Host disconnected - Session is closed"));
   EXPECT_EQ(client.ask("quit"), "bye");
+}
+
+struct frame_times {
+  long long frames = 0, slowest_us = 0, median_us = 0, over = 0;
+};
+
+frame_times parse_times(const std::string& answer) {
+  frame_times t;
+  EXPECT_EQ(std::sscanf(answer.c_str(), "timed %lld %lld %lld %lld", &t.frames, &t.slowest_us, &t.median_us, &t.over), 4)
+      << answer;
+  return t;
+}
+
+void print_times(const char* what, const frame_times& h, const frame_times& c) {
+  std::printf("%s: host %lld frames, median %.1f ms, slowest %.1f ms, %lld over twice the median; client %lld, %.1f "
+              "ms, %.1f ms, %lld\n",
+              what, h.frames, h.median_us / 1000.0, h.slowest_us / 1000.0, h.over, c.frames, c.median_us / 1000.0,
+              c.slowest_us / 1000.0, c.over);
+}
+
+// A valid message of a type, the header (type, 0) written.
+std::vector<std::uint8_t> valid_message(int type) {
+  std::vector<std::uint8_t> b(net::message_size(type), 0);
+  platform::store_le32(b.data(), net::make_header(type, 0));
+  switch (type) {
+    case net::weather:
+      platform::store_le_float(b.data() + 16, 12);     // wind
+      platform::store_le_float(b.data() + 20, 20000);  // visibility
+      platform::store_le_float(b.data() + 136, 2.5f);  // waves
+      b[120] = 1;
+      break;
+    case net::route: platform::store_le_i32(b.data() + 4, net::max_route_points); break;
+    case net::vehicle_list:
+      platform::store_le_i32(b.data() + 4, 1);
+      std::memcpy(b.data() + 8, "sloop", 6);
+      break;
+    case net::vehicle_added: std::memcpy(b.data() + 4, "sloop", 6); break;
+    default: break;
+  }
+  return b;
+}
+
+// A hostile peer joins the host and sends one kind of valid message as fast as it can for five
+// seconds at a time, while both copies run their frames (update and drawing on the record
+// device) and time them. Applied one by one the messages held every frame for a second or more;
+// now the copies draw at their rate: half their frames take at most twice what half took
+// without the stream. (A single frame of a sanitized build on a shared machine varies tenfold
+// without any stream: the slowest frames are printed, not compared.)
+TEST_F(TwoCopies, AHostilePeersStreamLeavesBothCopiesDrawingAtTheirRate) {
+  program_copy &host = *host_, &client = *client_;
+  enet_peer hostile = enet_peer::client_of(static_cast<std::uint16_t>(std::stoi(port)));
+  for (int i = 0; i < 500 && !(client.shown("Player has connected [127.0.0.1:" + port + "]") && hostile.connected); ++i) {
+    ASSERT_EQ(host.ask("step 1"), "stepped");
+    ASSERT_EQ(client.ask("step 1"), "stepped");
+    hostile.pump();
+  }
+  ASSERT_TRUE(hostile.connected);
+  // Both copies time their frames while `stream` runs beside them on a thread of its own.
+  const auto timed = [&](const std::function<void(const std::atomic<bool>&)>& stream) {
+    std::atomic<bool> stop{false};
+    std::thread t([&] { stream(stop); });
+    const bool told = host.tell("time 5000") && client.tell("time 5000");
+    const frame_times h = parse_times(host.answer("time")), c = parse_times(client.answer("time"));
+    stop = true;
+    t.join();
+    EXPECT_TRUE(told);
+    return std::pair{h, c};
+  };
+  const auto [host_alone, client_alone] = timed([&](const std::atomic<bool>& stop) {
+    // As busy as the streams are, so that both runs share the machine alike.
+    while (!stop) {
+      hostile.pump();
+      std::this_thread::yield();
+    }
+  });
+  print_times("without the stream", host_alone, client_alone);
+  const struct {
+    const char* name;
+    int type;
+  } kinds[] = {{"position", net::position},      {"weather", net::weather},         {"route", net::route},
+               {"vehicle list", net::vehicle_list}, {"added vehicle", net::vehicle_added},
+               {"removed vehicle", net::vehicle_removed}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    long long sent = 0;
+    const auto [h, c] = timed([&](const std::atomic<bool>& stop) {
+      const std::vector<std::uint8_t> m = valid_message(k.type);
+      while (!stop) {
+        hostile.send(m);
+        hostile.pump();
+        ++sent;
+      }
+    });
+    print_times((std::string(k.name) + " stream of " + std::to_string(sent) + " messages").c_str(), h, c);
+    EXPECT_LE(h.median_us, 2 * host_alone.median_us);
+    EXPECT_LE(c.median_us, 2 * client_alone.median_us);
+  }
+  EXPECT_EQ(host.ask("quit", step_ms), "bye");
+  EXPECT_EQ(client.ask("quit", step_ms), "bye");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/gfx/record_device.h"
 #include "program/program.h"
 #include "support/app_fixture.h"
+#include "world/scene_proxie.h"
 
 using namespace platform;
 
@@ -102,6 +103,21 @@ TEST_F(WindowMode, ResetWaitsWhileTheLeftButtonIsHeld) {
   ASSERT_FALSE(rec->log().empty());
   EXPECT_EQ(rec->log()[0], "reset 692x469 ms=4");
   EXPECT_EQ(std::count_if(rec->log().begin(), rec->log().end(), [](const std::string& l) { return l.rfind("reset", 0) == 0; }), 1);
+}
+
+// The release of a press that began a border drag never reaches the world: the reset the resize
+// asks for lets go of the mouse, or the camera would stay without mouse steering.
+TEST_F(WindowMode, TheResizesResetLetsGoOfTheMouse) {
+  scene_proxie& w = g_scene_proxie;
+  const bool idle = g_app.idle;
+  g_app.idle = false;
+  for (bool* flag : {&w.gui_has_mouse, &w.panel_has_pick, &w.control_picked}) {
+    w.gui_has_mouse = w.panel_has_pick = w.control_picked = false;
+    *flag = true;
+    send_message(g_app.main_window, msg::size, size_restored, make_lparam(692, 469));
+    EXPECT_FALSE(w.gui_has_mouse || w.panel_has_pick || w.control_picked);
+  }
+  g_app.idle = idle;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/audio.h"
 #include "scene_graph/frame.h"
 #include "support/scene_fixture.h"
+#include "support/vehicle_frames.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_step.h"
 #include "world/scene_proxie.h"
@@ -610,10 +611,7 @@ class FrameUpdateParts : public FrameUpdate {
     g_vehicle_operations.step = [this](vehicle& v) {
       steps_.push_back("step " + std::string(v.name) + " as " + std::to_string(g_scene_proxie.stepping_vehicle));
     };
-    g_vehicle_operations.bow_point = [this](vehicle& v, vec3& bow) {
-      steps_.push_back("bow " + std::string(v.name));
-      bow = {v.size, 100, 0};
-    };
+    g_vehicle_operations.bow_point = [this](vehicle& v) { steps_.push_back("bow " + std::string(v.name)); };
     for (const char* part : {"terrain", "sky", "globe", "net session"})
       steps_for_[part] = [this, part] { steps_.emplace_back(part); };
     s().frame_steps.terrain = steps_for_["terrain"];
@@ -635,9 +633,9 @@ class FrameUpdateParts : public FrameUpdate {
     FrameUpdate::TearDown();
   }
   vehicle a_, b_;
+  vehicle_operations saved_ops_;  // the program's
 
  private:
-  vehicle_operations saved_ops_;
   std::map<std::string, std::function<void()>> steps_for_;
 };
 
@@ -671,12 +669,38 @@ TEST_F(FrameUpdateParts, AfterTheVehiclesStepTheirHitsChangeTheTreeAndTheListIsF
   g_scene_proxie.vehicle_target_count = 0;
 }
 
-TEST_F(FrameUpdateParts, PausedVehiclesOnlyReportBowPointsAndTheNearestIsKept) {
+TEST_F(FrameUpdateParts, PausedVehiclesOnlyReportBowPoints) {
   g_app.paused = true;
   frame_at(1000);
   EXPECT_EQ(steps_, (std::vector<std::string>{"bow a", "bow b", "terrain", "sky", "net session"}));
-  EXPECT_FLOAT_EQ(s().terrain.bow_position.x, 20);
-  EXPECT_NEAR(s().terrain.bow_distance, 20, 0.01f);
+}
+
+// The program's vehicles report their bows through the world while paused, every frame: the bow
+// wave of the nearest stays for the whole pause instead of running out 200 ms into it.
+TEST_F(FrameUpdateParts, APauseKeepsTheBowWaveOfTheNearestVehicle) {
+  scene_proxie& w = g_scene_proxie;
+  const auto saved_keep = w.keep_nearest_bow_point;
+  w.keep_nearest_bow_point = [this](const vec3& point, const vec3& velocity, float size, float scale, int) {
+    s().keep_nearest_bow_point(point, velocity, size, scale);
+  };
+  g_vehicle_operations.bow_point = saved_ops_.bow_point;
+  for (vehicle* v : {&a_, &b_}) {
+    give_frames(*v);
+    v->in_water = 1;
+    v->mass_frame->in_view = true;
+    v->model->box_max = {0, 0, 5};  // the bow 5 m ahead
+  }
+  a_.mass_frame->set_position(0, 100, 40);
+  b_.mass_frame->set_position(0, 100, -30);  // nearer the camera at the origin, 100 m up
+  for (vehicle* v : {&a_, &b_}) v->mass_frame->update_world();
+  g_app.paused = true;
+  for (std::int32_t t = 1000; t <= 3000; t += 50) {
+    frame_at(t);
+    ASSERT_GT(s().terrain.bow_valid_until, t) << "the bow wave stays at " << t << " ms";
+  }
+  EXPECT_NEAR(s().terrain.bow_position.z, -25, 1e-4f);
+  EXPECT_NEAR(s().terrain.bow_distance, 25, 1e-3f);
+  w.keep_nearest_bow_point = saved_keep;
 }
 
 TEST_F(FrameUpdateParts, AboveTheGlobeCeilingOnlyTheGlobeRuns) {

@@ -31,7 +31,9 @@ class JoystickWorldActions : public scene_test {
     saved_style_ = g_gui.style;
     saved_night_ = g_app.night_vision;
     saved_hud_ = g_app.hud_open;
+    saved_in_menu_ = g_app.in_menu;
     saved_status_ = g_scene_proxie.status_text;
+    g_app.in_menu = false;  // the buttons act in a running situation only
     g_scene_proxie.scene_sounds = s().sounds.data();
     ASSERT_TRUE(g_sound_manager.init());
     write_scene_sounds();
@@ -49,6 +51,7 @@ class JoystickWorldActions : public scene_test {
     g_gui.style = saved_style_;
     g_app.night_vision = saved_night_;
     g_app.hud_open = saved_hud_;
+    g_app.in_menu = saved_in_menu_;
     g_scene_proxie.status_text = saved_status_;
     g_scene_proxie.scene_sounds = saved_slots_;
     scene_test::TearDown();
@@ -69,7 +72,7 @@ class JoystickWorldActions : public scene_test {
  private:
   sound_buffer** saved_slots_ = nullptr;
   int saved_style_ = 0;
-  bool saved_night_ = false, saved_hud_ = false;
+  bool saved_night_ = false, saved_hud_ = false, saved_in_menu_ = false;
   std::string saved_status_;
   std::size_t seen_clicks_ = 0;
 };

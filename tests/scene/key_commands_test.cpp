@@ -89,6 +89,8 @@ class KeyCommands : public scene_test {
 
     saved_rate_ = g_scene_proxie.sim_rate;
     saved_mode_ = g_scene_proxie.status_mode;
+    saved_in_menu_ = g_app.in_menu;
+    g_app.in_menu = false;  // the keys command a running situation
     g_scene_proxie.status_mode = 1;
     g_scene_proxie.status_text.clear();
     s().main_camera.fov = s().main_camera.fov_value = 0.785f;
@@ -105,7 +107,8 @@ class KeyCommands : public scene_test {
     g_input_manager.targets = saved_targets_;
     g_scene_proxie.sim_rate = saved_rate_;
     g_scene_proxie.status_mode = saved_mode_;
-    g_app.in_menu = g_app.wireframe = g_app.show_panel = g_app.hud_open = false;
+    g_app.wireframe = g_app.show_panel = g_app.hud_open = false;
+    g_app.in_menu = saved_in_menu_;
     g_speech.release();
     platform::set_null_voices({});
     platform::clear_null_speech_log();
@@ -134,6 +137,7 @@ class KeyCommands : public scene_test {
   std::int32_t saved_style_ = 0;
   float saved_rate_ = 1;
   int saved_mode_ = 1;
+  bool saved_in_menu_ = false;
 };
 
 struct rate_case {
@@ -376,7 +380,9 @@ TEST_P(KeyCommandsChat, OnlyAWindowWithAFieldTakesTheKeyboardAndKeysWorkAfter) {
   EXPECT_FALSE(g_editing);
   EXPECT_TRUE(zooms());
   if (c.window) {
-    EXPECT_FALSE(g_gui.find_child_by_callback(c.window)->open);
+    const gui_window* w = g_gui.find_child_by_callback(c.window);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->open);
   }
 }
 

@@ -208,6 +208,58 @@ TEST_F(SceneMessages, AVehicleStateGoesToTheVehicleItNamesAndAPlayersVehiclesAre
   EXPECT_EQ(own[1]->net_peer, 0);
 }
 
+// The vehicle the user drives here follows the user alone: a state naming its slot, valid as it
+// is, is refused with one line a minute, whether it is driven from its cockpit or watched as
+// the current vehicle.
+TEST_F(SceneMessages, AStateNeverTakesOverTheVehicleDrivenHere) {
+  n.players[2].address = 0x0100007f, n.players[2].port = 7000;
+  std::int32_t time = 1000;
+  auto state = [&](std::int32_t index) {
+    auto b = n.buffer(net::vehicle_state);
+    std::fill(b.begin(), b.end(), 0);
+    platform::store_le_i32(b.data() + 4, index);
+    platform::store_le_i32(b.data() + 8, time += 100);
+    scene_messages::on_vehicle_state(s(), n, n.players[2], 2);
+  };
+  own[1]->user_controlled = 1;
+  state(1);
+  state(1);
+  EXPECT_EQ(own[1]->net_count, 0);
+  EXPECT_EQ(own[1]->net_peer, 0);
+  const std::string line = "Game message 17 from player 2 refused: a state for the vehicle driven here";
+  const std::string& log = g_app.log_text;
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+  own[1]->user_controlled = 0;
+  s().current_vehicle = own[1].get();
+  state(1);
+  EXPECT_EQ(own[1]->net_count, 0);
+  s().current_vehicle = nullptr;
+  // The other vehicles follow their players as before.
+  state(0);
+  EXPECT_EQ(own[0]->net_count, 1);
+  state(1);
+  EXPECT_EQ(own[1]->net_count, 1);
+}
+
+// Nor can a removal take it away: the vehicle stays, the refusal is logged once a minute.
+TEST_F(SceneMessages, ARemovalNeverTakesAwayTheVehicleDrivenHere) {
+  const auto remove = [this] { arrive(net::vehicle_removed, [](std::uint8_t* b) { platform::store_le_i32(b + 4, 1); }); };
+  own[1]->user_controlled = 1;
+  remove();
+  remove();
+  own[1]->user_controlled = 0;
+  s().current_vehicle = own[1].get();
+  remove();
+  s().current_vehicle = nullptr;
+  EXPECT_EQ(s().vehicle_count, 2);
+  EXPECT_EQ(s().vehicles[1], own[1].get());
+  const std::string line = "refused: a removal of the vehicle driven here";
+  const std::string& log = g_app.log_text;
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+}
+
 TEST_F(SceneMessages, ThePlayerTableFollowsTheHostsMessages) {
   std::snprintf(n.own_name, sizeof n.own_name, "%s", "Me");
   arrive(net::player_table, [](std::uint8_t* b) {

@@ -10,6 +10,7 @@
 #include "app/d3d_app.h"
 #include "net/nmea_output.h"
 #include "scene/scene_nmea.h"
+#include "scene_graph/camera.h"
 #include "support/loopback_client.h"
 #include "support/nmea_scene_fixture.h"
 
@@ -54,7 +55,7 @@ TEST_P(NmeaSenders, AreTheCurrentVehicleByItsLinesAndEveryOtherByAis) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cameras, NmeaSenders,
-    ::testing::Values(sender_case{"FreeCamera", {"launch", "sloop", "car"}, -1, false, 3},
+    ::testing::Values(sender_case{"FreeCamera", {"launch", "sloop", "car"}, -1, true, 3},
                       sender_case{"LoneCurrentVehicle", {"sloop"}, 0, true, 0},
                       sender_case{"AboardTheSecond", {"launch", "sloop", "car"}, 1, true, 2}),
     [](const ::testing::TestParamInfo<sender_case>& i) { return std::string(i.param.name); });
@@ -180,6 +181,79 @@ TEST_F(NmeaCollection, FillsTheOwnValuesFromTheCurrentVehicleAndTheWorld) {
   EXPECT_EQ(o.hour, utc.hour);
   EXPECT_EQ(o.minute, utc.minute);
   EXPECT_EQ(o.second, utc.second);
+  EXPECT_EQ(o.hundredths, utc.milliseconds / 10);
+}
+
+// Two passes a second carry two times: the hundredths of the simulated second. The world's clock
+// steps its time of day about once a second; a pass between two steps adds what passed since
+// the last one, at the simulation's rate.
+TEST_F(NmeaCollection, TheTimeGoesOutToTheHundredthOfASecond) {
+  add({"launch"});
+  s().attach_camera_to_vehicle(0, 0);
+  g_scene_proxie.camera_east = 0;
+  g_scene_proxie.time_of_day = 9.5f;
+  // Hundredths of a second since 9:30 (the clock's hours are a float: a hundredth either way).
+  const auto since_half_past_nine = [] {
+    const nmea_own_values& o = g_nmea_vessels.own_values;
+    return ((o.hour * 60 + o.minute - 570) * 60 + o.second) * 100 + o.hundredths;
+  };
+  frame(5000);
+  EXPECT_EQ(since_half_past_nine(), 0);
+  frame(5500);
+  EXPECT_EQ(since_half_past_nine(), 50) << "half a second after the clock's step";
+  g_scene_proxie.time_of_day += 1.04f / 3600;  // the clock's next step, at the pass of 6040
+  frame(6040);
+  EXPECT_NEAR(since_half_past_nine(), 104, 1);
+  struct rate_kept {
+    float rate;
+    ~rate_kept() { g_scene_proxie.sim_rate = rate; }
+  } kept{g_scene_proxie.sim_rate};
+  g_scene_proxie.sim_rate = 4;
+  frame(6600);
+  EXPECT_NEAR(since_half_past_nine(), 104 + 4 * 56, 1) << "560 ms at four times";
+}
+
+// In free camera the user is where the camera is: its place goes out as the own vessel's lines,
+// with its way between two collections as the speed and course over the ground, its heading and
+// the depth under it; a jump to another place is no way made.
+TEST_F(NmeaCollection, InFreeCameraTheCameraIsTheOwnVessel) {
+  add({"launch", "sloop"});
+  ASSERT_EQ(s().current_vehicle, nullptr);
+  scene_proxie& w = g_scene_proxie;
+  camera& c = s().main_camera;
+  c.set_position(200, 10, -300);
+  c.set_orientation(1.2f, 0, 0);
+  w.origin_x = 1000;
+  frame(1000);
+  const nmea_vessel_table& t = g_nmea_vessels;
+  ASSERT_EQ(t.own, 0);
+  ASSERT_TRUE(t.camera_fix);
+  float east = 0, north = 0;
+  w.world_to_geo(east, north, 200, -300);
+  EXPECT_FLOAT_EQ(t.camera.east, east);
+  EXPECT_FLOAT_EQ(t.camera.north, north);
+  EXPECT_FLOAT_EQ(t.camera.speed_over_ground, 0);
+  EXPECT_NEAR(t.own_values.heading, 1.2f, 1e-5f);
+  float ground = 0, water = 0;
+  w.terrain_height(200, -300, ground);
+  w.water_height(200, -300, water);
+  EXPECT_FLOAT_EQ(t.own_values.depth, water - ground);
+
+  // 3 m east and 4 m north in half a second, across a shift of the origin: 10 m/s, 36.87 degrees.
+  w.origin_x = 2000;
+  c.set_position(-797, 10, -296);
+  frame(1500);
+  EXPECT_NEAR(t.camera.speed_over_ground, 10 * 1.945f, 1e-3f);
+  EXPECT_NEAR(t.camera.course_over_ground, 36.8699f, 1e-3f);
+  EXPECT_NEAR(t.own_values.water_speed, 10, 1e-4f);
+  const std::string pass = served_pass(2000);
+  EXPECT_EQ(count_of(pass, "$GPRMC,"), 1) << pass;
+  EXPECT_EQ(count_of(pass, "!AIVDM,1,1,,A,"), 2) << pass;
+  // A move of 600 m at once.
+  c.set_position(-197, 10, -296);
+  frame(3000);
+  EXPECT_FLOAT_EQ(t.camera.speed_over_ground, 0);
+  w.origin_x = 0;
 }
 
 // A client is shown on the status line when it is taken.

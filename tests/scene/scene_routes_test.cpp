@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "net/net_session.h"
+#include "platform/byte_order.h"
+#include "scene/scene_messages.h"
 #include "scene_graph/frame.h"
 #include "scenery/blinker.h"
 #include "support/temp_tree.h"
@@ -117,6 +120,20 @@ class SceneRoutes : public vehicle_table_test {
   float saved_water_ = 0, saved_high_ = 0;
   bool saved_see_ = true, saved_below_ = true;
 };
+
+// A waypoint is made on the globe: a map panned past a pole or the date line puts it at the edge,
+// as every receiver of the route would hold it; one that is not a place is not made.
+TEST_F(SceneRoutes, AWaypointIsMadeOnTheGlobe) {
+  s().add_waypoint(-200, 150, 0);
+  s().add_waypoint(190, -95, 0);
+  s().add_waypoint(std::numeric_limits<float>::quiet_NaN(), 0, 0);
+  scene_proxie& w = g_scene_proxie;
+  ASSERT_EQ(w.route_count, 2);
+  EXPECT_EQ(w.route_east[0], -180);
+  EXPECT_EQ(w.route_north[0], 90);
+  EXPECT_EQ(w.route_east[1], 180);
+  EXPECT_EQ(w.route_north[1], -90);
+}
 
 TEST_F(SceneRoutes, AFullWorldRouteRefusesAnAddEvenToAShortVehicleRoute) {
   add({"launch"});
@@ -329,6 +346,28 @@ TEST_F(SceneRoutes, AMoveTo2500MetresPutsTheOriginAt2000AndTheVehicle500Above) {
   EXPECT_FALSE(g_app.below_high_alt);
 }
 
+// A peer's position is held to the altitudes the move takes where it is decoded: the top of
+// that range (a peer's 1e9 m) is taken as it is, with no refusal outside the log's gate.
+TEST_F(SceneRoutes, APeersPositionAtTheTopOfTheRangeIsTakenWhereItIsApplied) {
+  add({"launch"});
+  s().attach_camera_to_vehicle(0, 1);
+  g_app.log_text.clear();
+  net_session n;
+  n.active = n.connected = true;
+  auto b = n.buffer(net::position);
+  std::fill(b.begin(), b.end(), 0);
+  platform::store_le_float(b.data() + 4, 0.25f);
+  platform::store_le_float(b.data() + 8, 0.5f);
+  platform::store_le_float(b.data() + 12, 1e9f);
+  const bool idle = g_app.idle;
+  g_app.idle = false;
+  scene_messages::receive(s(), n, net::make_header(net::position, 1), 1);
+  g_app.idle = idle;
+  EXPECT_FLOAT_EQ(g_scene_proxie.origin_y + at(0).mass_frame->get_y(), 100000);
+  EXPECT_FLOAT_EQ(at(0).mass_frame->get_x(), 250);
+  EXPECT_FALSE(logged("refused")) << g_app.log_text;
+}
+
 TEST_F(SceneRoutes, AMoveToNoPlaceOnTheGlobeIsRefusedAndLogged) {
   add({"launch"});
   scene_proxie& w = g_scene_proxie;
@@ -341,7 +380,7 @@ TEST_F(SceneRoutes, AMoveToNoPlaceOnTheGlobeIsRefusedAndLogged) {
   };
   const place refused[] = {
       {"east not a number", nan, 0, 0},  {"east beyond 180", 180.5f, 0, 0}, {"north beyond -90", 0, -90.5f, 0},
-      {"100 km up", 0, 0, 100000},       {"1e30 up", 0, 0, 1e30f},          {"deeper than any sea", 0, 0, -1e30f},
+      {"above 100 km", 0, 0, 100010},    {"1e30 up", 0, 0, 1e30f},          {"deeper than any sea", 0, 0, -1e30f},
       {"altitude infinite", 0, 0, std::numeric_limits<float>::infinity()},
   };
   for (const place& p : refused) {

@@ -30,7 +30,7 @@ namespace {
 
 // What the situation code reads and writes of the world context and the application object.
 struct world_copy {
-  float camera_east, camera_north, origin_x, origin_y, origin_z, time_of_day, date_value, fog_alt, cloud_base,
+  float camera_east, camera_north, origin_x, origin_y, origin_z, time_of_day, date_value, fog_alt, fog_max, cloud_base,
       fog_air, fog_sea, water_level, tide_alt, tide_amp, wind_speed, wind_beta, wind_x, wind_z, current_x, current_z;
   int daylight_saving, sea_color[3];
   weather_values weather_target, weather_start;
@@ -49,6 +49,7 @@ struct world_copy {
     camera_east = w.camera_east, camera_north = w.camera_north;
     origin_x = w.origin_x, origin_y = w.origin_y, origin_z = w.origin_z;
     time_of_day = w.time_of_day, date_value = w.date_value, fog_alt = w.fog_alt, cloud_base = w.cloud_base;
+    fog_max = w.fog_max;
     fog_air = w.fog_air, fog_sea = w.fog_sea, water_level = w.water_level, tide_alt = w.tide_alt;
     tide_amp = w.tide_amp, wind_speed = w.wind_speed, wind_beta = w.wind_beta, wind_x = w.wind_x, wind_z = w.wind_z;
     current_x = w.current_x, current_z = w.current_z, daylight_saving = w.daylight_saving;
@@ -74,6 +75,7 @@ struct world_copy {
     w.camera_east = camera_east, w.camera_north = camera_north;
     w.origin_x = origin_x, w.origin_y = origin_y, w.origin_z = origin_z;
     w.time_of_day = time_of_day, w.date_value = date_value, w.fog_alt = fog_alt, w.cloud_base = cloud_base;
+    w.fog_max = fog_max;
     w.fog_air = fog_air, w.fog_sea = fog_sea, w.water_level = water_level, w.tide_alt = tide_alt;
     w.tide_amp = tide_amp, w.wind_speed = wind_speed, w.wind_beta = wind_beta, w.wind_x = wind_x, w.wind_z = wind_z;
     w.current_x = current_x, w.current_z = current_z, w.daylight_saving = daylight_saving;

@@ -1,6 +1,8 @@
 // The vehicles of a received list or a received addition, on the scene's table: an equal list
-// keeps the vehicles, another order reloads them all at their places, a folder this copy lacks is
-// reported once while the others load, and an added vehicle lands where the sender has it.
+// keeps the vehicles, another order puts the same vehicles in it without loading them again, a
+// vehicle the list lacks goes unless this copy added it and the host has not heard of it yet, a
+// folder this copy lacks is reported once while the others load, and an added vehicle lands
+// where the sender has it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -61,21 +63,65 @@ class SceneVehicleMessages : public vehicle_table_test {
   float saved_origin_y_ = 0;
 };
 
-TEST_F(SceneVehicleMessages, AnEqualListKeepsTheVehiclesAnotherOrderReloadsThemAtTheirPlaces) {
-  add({"launch", "sloop"});
-  const vehicle* first = &at(0);
-  list_arrives({{"launch", 1, 2, 3}, {"sloop", 4, 5, 6}});
-  EXPECT_EQ(&at(0), first);
-  EXPECT_EQ(names(), (std::vector<std::string>{"launch", "sloop"}));
+TEST_F(SceneVehicleMessages, AnEqualListKeepsTheVehiclesAnotherOrderMovesThemWithoutLoading) {
+  add({"launch", "sloop", "car"});
+  vehicle* const launch = &at(0);
+  vehicle* const sloop = &at(1);
+  vehicle* const car = &at(2);
+  at(2).mass_frame->set_position(7, 8, 9);
+  g_scene_proxie.deck_vehicle = 3;  // standing on the car
+  list_arrives({{"launch", 1, 2, 3}, {"sloop", 4, 5, 6}, {"car", 0, 0, 0}});
+  EXPECT_EQ(&at(0), launch);
+  EXPECT_EQ(names(), (std::vector<std::string>{"launch", "sloop", "car"}));
 
-  list_arrives({{"sloop", 4, 5, 6}, {"launch", 1, 2, 12}});
-  ASSERT_EQ(names(), (std::vector<std::string>{"sloop", "launch"}));
-  EXPECT_EQ(at(1).mass_frame->get_position(), (vec3{1000, 10, 2000}));
-  EXPECT_EQ(at(0).mass_frame->get_position(), (vec3{4000, 4, 5000}));
-  // The tree follows the placed frame.
-  ASSERT_NE(at(1).root_element, nullptr);
-  EXPECT_EQ(at(1).root_element->local.position(), (vec3{1000, 10, 2000}));
-  EXPECT_STREQ(g_scene_proxie.message_log[0], "Loading Vehicle [launch]");
+  for (auto& line : g_scene_proxie.message_log) line[0] = 0;
+  list_arrives({{"car", 0, 0, 0}, {"launch", 1, 2, 12}, {"sloop", 4, 5, 6}});
+  ASSERT_EQ(names(), (std::vector<std::string>{"car", "launch", "sloop"}));
+  ASSERT_EQ(&at(0), car) << "the car was loaded again";
+  EXPECT_EQ(&at(1), launch);
+  EXPECT_EQ(&at(2), sloop);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(at(i).vehicle_index, i);
+  EXPECT_EQ(g_scene_proxie.deck_vehicle, 1) << "the deck follows the car";
+  EXPECT_EQ(car->mass_frame->get_position(), (vec3{7, 8, 9})) << "kept where it is";
+  EXPECT_EQ(g_scene_proxie.message_log[0][0], 0) << "nothing loaded";
+}
+
+// Two copies add a vehicle at the same moment: the host has its own first, this copy its own.
+// The host's answer to this copy's addition puts this copy's list in the host's order; a
+// vehicle this copy added after it stays behind the host's list until the host has it too,
+// while one the host no longer has goes.
+TEST_F(SceneVehicleMessages, TheHostsListOrdersThisCopysOwnAdditionsWithoutLosingThem) {
+  add({"launch", "tanker"});
+  n.active = n.connected = true;
+  n.is_host = false;
+  n.transmit = [](std::span<const std::uint8_t>, int, bool) {};
+  ASSERT_TRUE(s().add_vehicle("car"));
+  ASSERT_TRUE(scene_messages::send(s(), n, net::vehicle_added, net_session::all_players));
+  vehicle* const car = &at(2);
+  // The host's sloop, added there before the car came.
+  auto b = n.buffer(net::vehicle_added);
+  std::fill(b.begin(), b.end(), 0);
+  std::memcpy(b.data() + 4, "sloop", 6);
+  scene_messages::receive(s(), n, net::make_header(net::vehicle_added, 0), 0);
+  ASSERT_EQ(names(), (std::vector<std::string>{"launch", "tanker", "car", "sloop"}));
+  vehicle* const sloop = &at(3);
+  // A second vehicle of this copy's, still on its way to the host.
+  ASSERT_TRUE(s().add_vehicle("trainer"));
+  ASSERT_TRUE(scene_messages::send(s(), n, net::vehicle_added, net_session::all_players));
+  vehicle* const trainer = &at(4);
+  // The host's answer to the car: its sloop first; the host has removed the tanker meanwhile.
+  list_arrives({{"launch", 0, 0, 0}, {"sloop", 0, 0, 0}, {"car", 0, 0, 0}});
+  ASSERT_EQ(names(), (std::vector<std::string>{"launch", "sloop", "car", "trainer"}));
+  EXPECT_EQ(&at(1), sloop);
+  EXPECT_EQ(&at(2), car);
+  EXPECT_EQ(&at(3), trainer);
+  // The answer to the trainer: everything in place, nothing waits any more.
+  list_arrives({{"launch", 0, 0, 0}, {"sloop", 0, 0, 0}, {"car", 0, 0, 0}, {"trainer", 0, 0, 0}});
+  EXPECT_EQ(&at(3), trainer);
+  EXPECT_TRUE(n.announced_vehicles.empty());
+  // Once the host's list is whole, a vehicle it lacks is no longer this copy's to keep.
+  list_arrives({{"launch", 0, 0, 0}, {"sloop", 0, 0, 0}, {"car", 0, 0, 0}});
+  EXPECT_EQ(names(), (std::vector<std::string>{"launch", "sloop", "car"}));
 }
 
 TEST_F(SceneVehicleMessages, AMissingFolderIsReportedOnceAndTheOthersLoad) {

@@ -90,6 +90,71 @@ TEST(ViewLabelStatus, EachWordMovesLeftAndTheNameAndNotesWiden) {
   }
 }
 
+// Paused aboard "sloop" with its engine off, on a screen 4 by 3 units: three words at the top edge.
+struct paused_sloop {
+  vehicle_status v;
+  status_view in;
+  paused_sloop() {
+    v.has_engine = true;
+    v.folder = "sloop";
+    in.half_width = 2;
+    in.half_height = 1.5f;
+    in.vehicle = &v;
+    in.paused = true;
+  }
+  paused_sloop(const paused_sloop&) = delete;
+  paused_sloop& operator=(const paused_sloop&) = delete;
+};
+
+// An open window at the top edge (its close box under the row's first place) pushes the words
+// past its left side; one lower down leaves them where they were.
+TEST(ViewLabelStatus, TheWordsGoOnLeftOfTheWindowsAtTheTopEdge) {
+  paused_sloop p;
+  status_view& in = p.in;
+  const view_labels::clear_box windows[] = {
+      {0.6f, 0.2f, 2.0f, 1.49f},    // the upper right window
+      {-0.3f, 1.0f, 0.1f, 1.45f},   // a narrow one beside it
+      {-2.0f, -1.5f, 2.0f, 1.0f},   // below the row: no bearing on it
+  };
+  in.keep_clear = windows;
+  tip t[view_labels::tip_capacity];
+  ASSERT_EQ(status_tips(in, t), 3);
+  EXPECT_EQ(t[0].text, "Engine OFF");
+  EXPECT_NEAR(t[0].x1, 0.59f, 1e-5f) << "just left of the window";
+  EXPECT_NEAR(t[0].x0, 0.34f, 1e-5f);
+  EXPECT_NEAR(t[1].x1, -0.31f, 1e-5f) << "past the narrow one, which the next place fell on";
+  EXPECT_NEAR(t[2].x1, -0.59f, 1e-5f) << "and on from there";
+  for (int i = 0; i < 3; ++i)
+    for (const auto& b : windows)
+      EXPECT_FALSE(t[i].x0 < b.x1 && t[i].x1 > b.x0 && t[i].y0 < b.y1 && t[i].y1 > b.y0) << t[i].text;
+}
+
+// With the compass ribbon in the top's middle and the left limit at its left edge (the status
+// line's side), words that find no room left of the window in a row go on in the rows below.
+TEST(ViewLabelStatus, PastTheLeftLimitTheWordsGoOnInTheRowsBelow) {
+  paused_sloop p;
+  status_view& in = p.in;
+  const view_labels::clear_box boxes[] = {
+      {0.6f, 0.0f, 2.0f, 1.49f},    // the upper right window
+      {-0.5f, 1.3f, 0.5f, 1.45f},   // the compass ribbon
+  };
+  in.keep_clear = boxes;
+  in.left_limit = -0.5f;
+  tip t[view_labels::tip_capacity];
+  ASSERT_EQ(status_tips(in, t), 3);
+  const struct {
+    const char* text;
+    float x0, x1;
+  } want[] = {{"Engine OFF", 0.34f, 0.59f}, {"sloop", 0.01f, 0.31f}, {"Paused", -0.22f, 0.03f}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(t[i].text, want[i].text);
+    EXPECT_NEAR(t[i].x0, want[i].x0, 1e-5f) << want[i].text;
+    EXPECT_NEAR(t[i].x1, want[i].x1, 1e-5f) << want[i].text;
+    EXPECT_NEAR(t[i].y0, 1.2f, 1e-5f) << "two rows down, under the ribbon";
+    EXPECT_NEAR(t[i].y1, 1.27f, 1e-5f);
+  }
+}
+
 TEST(ViewLabelStatus, PauseAndRateNotes) {
   const struct {
     bool paused;

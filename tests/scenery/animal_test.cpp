@@ -68,7 +68,8 @@ class Animal : public animated_model_test {
   void SetUp() override {
     animated_model_test::SetUp();
     scene_proxie& w = g_scene_proxie;
-    saved_ = {w.water_level, w.now_ms, w.time_of_day, w.current_x, w.current_z, w.main_camera};
+    saved_ = {w.water_level, w.now_ms, w.time_of_day, w.current_x, w.current_z, w.wind_x, w.wind_z, w.main_camera,
+              w.camera_above_water};
     w.water_level = 0, w.now_ms = 0, w.current_x = w.current_z = 0;
     w.wind_x = w.wind_z = 0;
     w.camera_above_water = true;
@@ -86,6 +87,7 @@ class Animal : public animated_model_test {
     scene_proxie& w = g_scene_proxie;
     w.water_level = saved_.water_level, w.now_ms = saved_.now_ms, w.time_of_day = saved_.time_of_day;
     w.current_x = saved_.current_x, w.current_z = saved_.current_z, w.main_camera = saved_.main_camera;
+    w.wind_x = saved_.wind_x, w.wind_z = saved_.wind_z, w.camera_above_water = saved_.camera_above_water;
     animated_model_test::TearDown();
   }
 
@@ -153,8 +155,9 @@ class Animal : public animated_model_test {
   struct {
     float water_level;
     std::int32_t now_ms;
-    float time_of_day, current_x, current_z;
+    float time_of_day, current_x, current_z, wind_x, wind_z;
     frame* main_camera;
+    bool camera_above_water;
   } saved_{};
   std::function<std::int32_t()> saved_budget_clock_;
 };

@@ -29,7 +29,7 @@ class situation_vehicles_test : public vehicle_table_test {
     scene_proxie& w = g_scene_proxie;
     saved_ = {w.origin_x,  w.origin_y, w.origin_z,   w.camera_east, w.camera_north,
               w.wind_x,    w.wind_z,   w.wind_speed, w.wind_beta,   w.tide_alt,
-              w.tide_amp,  w.water_level};
+              w.tide_amp,  w.water_level, w.time_of_day, w.date_value};
     saved_night_ = w.night;
     saved_tide_ = g_app.use_tide;
     saved_status_ = w.status_text;
@@ -64,6 +64,7 @@ class situation_vehicles_test : public vehicle_table_test {
     w.origin_x = saved_[0], w.origin_y = saved_[1], w.origin_z = saved_[2], w.camera_east = saved_[3];
     w.camera_north = saved_[4], w.wind_x = saved_[5], w.wind_z = saved_[6], w.wind_speed = saved_[7];
     w.wind_beta = saved_[8], w.tide_alt = saved_[9], w.tide_amp = saved_[10], w.water_level = saved_[11];
+    w.time_of_day = saved_[12], w.date_value = saved_[13];
     w.night = saved_night_;
     g_app.use_tide = saved_tide_;
     g_app.in_menu = saved_in_menu_;
@@ -95,7 +96,7 @@ class situation_vehicles_test : public vehicle_table_test {
   std::unique_ptr<situation> record_;
 
  private:
-  std::array<float, 12> saved_{};
+  std::array<float, 14> saved_{};
   bool saved_night_ = false, saved_tide_ = false, saved_in_menu_ = false;
   std::string saved_status_;
   std::function<float(float, float)> saved_terrain_;

@@ -64,6 +64,32 @@ gfx::texture_ptr solid_volume_texture(std::uint32_t argb) {
   return t;
 }
 
+void PrintTo(const screen_size& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+std::string screen_size_name(const ::testing::TestParamInfo<screen_size>& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+
+void gl_screen_test::TearDownTestSuite() {
+  device_.reset();
+  close_gl_test_windows();
+}
+
+void gl_screen_test::SetUp() {
+  W = GetParam().width, H = GetParam().height;
+  if (!device_ || device_size_.width != W || device_size_.height != H) {
+    device_.reset();  // before its window goes with the others
+    device_ = open_gl_test_device(W, H);
+    device_size_ = GetParam();
+  }
+  if (!device_) GTEST_SKIP() << "no X display";
+  g_app.device = std::move(device_);
+}
+
+void gl_screen_test::TearDown() {
+  if (g_app.device) device_ = std::move(g_app.device);
+}
+
 void gl_device_test::SetUpTestSuite() { device_ = open_gl_test_device(width, height); }
 
 void gl_device_test::TearDownTestSuite() {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -59,6 +61,28 @@ class gl_app_test : public ::testing::Test {
     if (g_app.device) device_ = std::move(g_app.device);
   }
   static inline std::unique_ptr<gfx::device> device_;
+};
+
+// A screen of this many pixels, as a test's parameter ("1280x720" in the test's name).
+struct screen_size {
+  int width, height;
+};
+void PrintTo(const screen_size& s, std::ostream* os);
+std::string screen_size_name(const ::testing::TestParamInfo<screen_size>& info);
+
+// A GL device of the parameter's size in g_app while each test runs, shared by the tests of a
+// suite and opened again when a test asks for another size; skipped without an X display.
+class gl_screen_test : public ::testing::TestWithParam<screen_size> {
+ protected:
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  int W = 0, H = 0;
+
+ private:
+  static inline std::unique_ptr<gfx::device> device_;
+  static inline screen_size device_size_{};
 };
 
 // Channels of 0xAARRGGBB.

@@ -88,6 +88,20 @@ bool loopback_client::read(int wait_ms) {
   }
 }
 
+bool loopback_client::read_some(std::size_t bytes) {
+  if (fd_ < 0) return false;
+  std::string buffer(bytes, '\0');
+  for (;;) {
+    const ssize_t n = ::recv(fd_, buffer.data(), bytes, MSG_DONTWAIT);
+    if (n > 0) {
+      text.append(buffer.data(), static_cast<std::size_t>(n));
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && errno == EAGAIN;
+  }
+}
+
 bool loopback_client::read_until(const std::function<bool(const std::string&)>& done,
                                  std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;

@@ -35,6 +35,8 @@ class loopback_client {
   // Appends to `text` what arrives within `wait_ms` (0: what is there now); false when the
   // server closed the connection (or it failed).
   bool read(int wait_ms = 0);
+  // Appends at most `bytes` of what has arrived now; false when the server closed the connection.
+  bool read_some(std::size_t bytes);
   // Reads until `done(text)` holds or `limit` has passed; the answer of `done` at the end.
   bool read_until(const std::function<bool(const std::string&)>& done,
                   std::chrono::milliseconds limit = std::chrono::seconds(20));

@@ -68,6 +68,10 @@ void plain_program::TearDown() {
 }
 
 void program_start::SetUp() {
+  saved_scale_[0] = g_draw_2d.screen_scale_x;
+  saved_scale_[1] = g_draw_2d.screen_scale_y;
+  saved_in_menu_ = g_app.in_menu;
+  saved_style_ = g_gui.style;
   // The laid-out runtime folder, copied: the run writes its settings and last position there.
   tree_ = std::make_unique<temp_tree>();
   ASSERT_EQ(copy_program_folder(tree_->root(), {"Kestrel Bay.txt"}), "");
@@ -112,6 +116,10 @@ void program_start::start_program() {
 void program_start::TearDown() {
   stop_program();
   tree_.reset();
+  g_draw_2d.screen_scale_x = saved_scale_[0];
+  g_draw_2d.screen_scale_y = saved_scale_[1];
+  g_app.in_menu = saved_in_menu_;
+  g_gui.style = saved_style_;
 }
 
 void program_start::stop_program() {
@@ -119,6 +127,7 @@ void program_start::stop_program() {
   reset_input_state();
   if (started_) g_scene.shutdown();
   started_ = false;
+  restore_overlay_fonts();
   shutdown_windows();
   g_app.main_window = nullptr;
   g_app.windowed = saved_windowed_;

@@ -131,6 +131,10 @@ class program_start : public ::testing::Test {
   std::int32_t saved_tick_ = 0;
   bool started_ = false;
   bool saved_windowed_ = true;
+  // The overlay's scale and the GUI root's state, which the program sets for its window.
+  float saved_scale_[2] = {};
+  bool saved_in_menu_ = false;
+  std::int32_t saved_style_ = 0;
 };
 
 // The program at 20 frames a second (a software-drawn frame's rate) with the overlays off after

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,11 +62,13 @@ inline gui_window* open_laid_out(gui_window_proc proc) {
   return w;
 }
 
-// The window drawn alone on black within one scene, the back buffer read back top row first.
-inline std::vector<std::uint32_t> draw_window_alone(gui_window* w) {
+// The window drawn alone on black within one scene (after what `under` draws in it), the back
+// buffer read back top row first.
+inline std::vector<std::uint32_t> draw_window_alone(gui_window* w, const std::function<void()>& under = nullptr) {
   gfx::device& d = *g_app.device;
   EXPECT_EQ(d.begin_scene(), gfx::ok);
   d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1, 0);
+  if (under) under();
   w->dirty = true;
   w->draw();
   d.end_scene();

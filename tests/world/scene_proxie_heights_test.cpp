@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "app/d3d_app.h"
@@ -13,34 +14,56 @@
 
 namespace {
 
+// The empty world with still water at 0; the world's links and values the cases change are put
+// back afterwards.
 class WorldQueries : public scene_graph_test {
  protected:
   void SetUp() override {
     scene_graph_test::SetUp();
-    g_scene_proxie.terrain_query = nullptr;  // the empty world
-    g_scene_proxie.water_query = nullptr;
-    saved_app_ = {g_app.refraction_pass, g_app.above_water_light, g_app.use_buffet};
-    saved_world_ = {g_scene_proxie.fog_air, g_scene_proxie.fog_sea, g_scene_proxie.fog_max, g_scene_proxie.fog_alt};
+    scene_proxie& w = g_scene_proxie;
+    saved_ = {w.terrain_query, w.water_query, w.height_normal_query, w.shift_scene,
+              {g_app.refraction_pass, g_app.above_water_light, g_app.use_buffet},
+              {w.fog_air, w.fog_sea, w.fog_max, w.fog_alt, w.water_level, w.outside_depth, w.wind_beta, w.buffet_drift_x,
+               w.buffet_drift_z, w.cloud_base, w.wave_cell_size}};
+    w.terrain_query = nullptr;  // the empty world
+    w.water_query = nullptr;
+    w.height_normal_query = nullptr;
+    w.water_level = 0;
+    w.outside_depth = -100;
   }
   void TearDown() override {
     scene_proxie& w = g_scene_proxie;
-    g_app.refraction_pass = saved_app_[0];
-    g_app.above_water_light = saved_app_[1];
-    g_app.use_buffet = saved_app_[2];
-    w.fog_air = saved_world_[0];
-    w.fog_sea = saved_world_[1];
-    w.fog_max = saved_world_[2];
-    w.fog_alt = saved_world_[3];
-    w.height_normal_query = nullptr;
-    w.water_query = nullptr;
-    w.origin_y = 0;
-    w.set_wind(5, 0);
+    const saved_world& s = saved_;
+    w.terrain_query = s.terrain_query;
+    w.water_query = s.water_query;
+    w.height_normal_query = s.height_normal_query;
+    w.shift_scene = s.shift_scene;
+    g_app.refraction_pass = s.app[0];
+    g_app.above_water_light = s.app[1];
+    g_app.use_buffet = s.app[2];
+    w.fog_air = s.values[0];
+    w.fog_sea = s.values[1];
+    w.fog_max = s.values[2];
+    w.fog_alt = s.values[3];
+    w.water_level = s.values[4];
+    w.outside_depth = s.values[5];
+    w.set_wind(w.wind_speed, s.values[6]);
+    w.buffet_drift_x = s.values[7];
+    w.buffet_drift_z = s.values[8];
+    w.cloud_base = s.values[9];
+    w.wave_cell_size = s.values[10];
     scene_graph_test::TearDown();
   }
 
  private:
-  std::array<bool, 3> saved_app_{};
-  std::array<float, 4> saved_world_{};
+  struct saved_world {
+    std::function<float(float, float)> terrain_query, water_query;
+    std::function<void(float, float, float*, vec3*)> height_normal_query;
+    std::function<void(float, float, float)> shift_scene;
+    std::array<bool, 3> app;
+    std::array<float, 11> values;
+  };
+  saved_world saved_;
 };
 
 TEST_F(WorldQueries, EmptyWorldIsSeaOverTheOutsideDepth) {
