@@ -15,6 +15,7 @@
 #include "dialogs/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "platform/files.h"
 #include "platform/window.h"
 #include "scene/scene.h"
 #include "support/record_app.h"
