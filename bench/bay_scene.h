@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "platform/window.h"
 #include "program/program.h"
 #include "scene/scene.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "app/d3d_app.h"
 #include "bench_support.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/status_line.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/shell/status_line.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/gfx/record_device.h"

@@ -53,7 +53,7 @@
 #include "platform/window.h"
 #include "program/program.h"
 #include "scene/scene.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

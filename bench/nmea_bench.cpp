@@ -10,7 +10,7 @@
 #include "net/nmea_output.h"
 #include "scene/scene_nmea.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "panels/instrument.h"
 #include "panels/panel.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "bench_support.h"
 #include "scene_graph/hierarchy.h"
 #include "scene_graph/mesh.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

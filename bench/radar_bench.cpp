@@ -46,7 +46,7 @@
 #include "navigation/naval_radar.h"
 #include "platform/gfx/state_block.h"
 #include "scene/scene.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
 

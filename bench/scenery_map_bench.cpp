@@ -12,7 +12,7 @@
 
 #include "app/d3d_app.h"
 #include "bench_support.h"
-#include "dialogs/scenery_maps.h"
+#include "dialogs/maps/scenery_maps.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"

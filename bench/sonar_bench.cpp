@@ -22,7 +22,7 @@
 #include "navigation/naval_sonar.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "platform/audio.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 
 namespace {

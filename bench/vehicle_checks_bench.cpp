@@ -9,8 +9,8 @@
 
 #include "../tests/support/fake_physics_world.h"
 #include "../tests/support/vehicle_frames.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

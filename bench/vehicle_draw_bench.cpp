@@ -19,9 +19,9 @@
 #include "platform/files.h"
 #include "platform/gfx/record_device.h"
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_draw_pieces.h"
+#include "vehicle/draw/vehicle_draw_pieces.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

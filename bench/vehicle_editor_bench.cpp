@@ -11,14 +11,14 @@
 
 #include "app/d3d_app.h"
 #include "bench_support.h"
-#include "dialogs/vehicle_editor.h"
+#include "dialogs/editor/vehicle_editor.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "panels/panel.h"
 #include "platform/gfx/record_device.h"
 #include "scene/scene.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "../tests/support/element_trees.h"
 #include "../tests/support/fake_physics_world.h"
 #include "platform/random.h"
-#include "vehicle/element.h"
+#include "vehicle/physics/element.h"
 
 namespace {
 

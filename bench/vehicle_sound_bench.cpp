@@ -10,8 +10,8 @@
 #include "app/d3d_app.h"
 #include "app/sound_manager.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_sounds.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/sound/vehicle_sounds.h"
 #include "world/scene_proxie.h"
 
 namespace {

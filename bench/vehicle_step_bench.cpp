@@ -11,8 +11,8 @@
 
 #include "track/track_runner.h"
 #include "track/track_world.h"
-#include "vehicle/autopilot.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/autopilot/autopilot.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

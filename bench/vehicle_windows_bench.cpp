@@ -14,8 +14,8 @@
 
 #include "app/d3d_app.h"
 #include "bench_support.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/vehicle_windows.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/vehicles/vehicle_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"
@@ -23,8 +23,8 @@
 #include "platform/gfx/record_device.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -245,7 +245,7 @@ BENCHMARK(equipment_panels_draw)->Unit(benchmark::kMicrosecond);
 // record device: the aviation radar over 23 other vehicles, the weapons panel with 24 stations,
 // the performance chart, Navigation Settings over 1024 navaids, the HUD and the attitude
 // indicator. Goal: under 0.5 ms together.
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/effects/vehicle_effects.h"
 
 namespace instrument_windows_bench {
 
@@ -319,7 +319,7 @@ BENCHMARK(instrument_windows_frame)->Unit(benchmark::kMicrosecond);
 // Instant Replay and Script Manager. Goals: one slider event placing 23 vehicles of 9600
 // records each under 1 ms; a Script Manager tick refreshing the highlight of a 256-line listing
 // under 50 us.
-#include "vehicle/script.h"
+#include "vehicle/script/script.h"
 
 namespace replay_script_bench {
 

@@ -1,6 +1,8 @@
 # The source folders form one stack, lowest first: each folder includes only from itself and
 # the folders before it. A subsystem that joins goes in its place in the build order; a folder
-# with no sources yet is skipped.
+# with no sources yet is skipped. A layer's sub-folders (its rooms) are part of it: the
+# check and the layer's library take them in, and an include names the layer first
+# ("vehicle/physics/element.h").
 set(QUELMAR_LAYERS
   platform     # our stand-in for the system interfaces: the only code that calls SDL, GL, OpenAL...
   app          # application services: d3d_app, log, files, input, sound, speech, mouse

@@ -30,7 +30,7 @@
 #include "scene/scene.h"
 #include "scene/scene_messages.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace game_message_fuzz {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../tests/support/fake_physics_world.h"
-#include "vehicle/element.h"
-#include "vehicle/thrust_profile.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/thrust_profile.h"
 
 namespace profile_fuzz {
 

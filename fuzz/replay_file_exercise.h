@@ -12,8 +12,8 @@
 
 #include "../tests/support/vehicle_frames.h"
 #include "scene_graph/frame.h"
-#include "vehicle/replay_file.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/replay/replay_file.h"
 #include "world/scene_proxie.h"
 
 namespace replay_file_fuzz {

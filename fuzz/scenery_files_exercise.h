@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/scenery_map_view.h"
+#include "dialogs/maps/scenery_map_view.h"
 #include "platform/files.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"

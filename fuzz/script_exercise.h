@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "scene_graph/frame.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 
 namespace script_fuzz {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/d3d_app.h"
-#include "vehicle/vehicle_preferences.h"
+#include "vehicle/files/vehicle_preferences.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 
 #include "../tests/support/vehicle_frames.h"
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
-#include "vehicle/vehicle_keys.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/files/vehicle_keys.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 
 namespace vehicle_files_fuzz {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "track/track_runner.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 
 namespace track {
 

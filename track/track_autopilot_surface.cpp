@@ -9,8 +9,8 @@
 #include "scene_graph/frame.h"
 #include "track/scenario_kit.h"
 #include "track/track_world.h"
-#include "vehicle/autopilot.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/autopilot/autopilot.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace track {

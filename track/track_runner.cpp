@@ -13,9 +13,9 @@
 #include "platform/random.h"
 #include "scene_graph/frame.h"
 #include "track/track_world.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/vehicle_build.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/build/vehicle_build.h"
 
 namespace fs = std::filesystem;
 

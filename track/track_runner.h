@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/math.h"
-#include "vehicle/vehicle_build.h"
+#include "vehicle/build/vehicle_build.h"
 
 class vehicle;
 

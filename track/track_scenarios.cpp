@@ -10,8 +10,8 @@
 #include "track/scenario_kit.h"
 #include "track/track_runner.h"
 #include "track/track_world.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 
 namespace track {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/math.h"
-#include "vehicle/physics_world.h"
+#include "vehicle/physics/physics_world.h"
 
 namespace track {
 

@@ -5,8 +5,8 @@
 #include "design/design_drag.h"
 #include "design/design_objects.h"
 #include "scene/scene.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 void pick_object_at(scene& s, scene_proxie& w, int x, int y) {

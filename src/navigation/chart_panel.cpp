@@ -11,8 +11,8 @@
 #include "navigation/naval_map.h"
 #include "platform/gfx/device.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_draw_pieces.h"
+#include "vehicle/draw/vehicle_draw_pieces.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

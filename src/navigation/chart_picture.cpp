@@ -16,7 +16,7 @@
 #include "platform/gfx/device.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/mesh.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
 

@@ -17,8 +17,8 @@
 #include "navigation/naval_map.h"
 #include "platform/clock.h"
 #include "scene_graph/camera.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

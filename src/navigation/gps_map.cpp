@@ -13,7 +13,7 @@
 #include "navigation/nav_format.h"
 #include "navigation/nav_scene.h"
 #include "navigation/nav_symbols.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "navigation/gps_unit.h"
 #include "navigation/instrument_frame.h"
 #include "navigation/nav_scene.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

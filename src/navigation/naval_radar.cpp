@@ -9,7 +9,7 @@
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "navigation/nav_scene.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/random.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 sonar_source sonar_source_now() {

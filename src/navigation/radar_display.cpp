@@ -25,7 +25,7 @@
 #include "navigation/naval_radar.h"
 #include "platform/gfx/state_block.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/instrument_targets.h"
 #include "world/radar_screen_program.h"
 #include "world/scene_proxie.h"

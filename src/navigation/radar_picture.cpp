@@ -17,8 +17,8 @@
 #include "platform/gfx/state_block.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_draw_pieces.h"
+#include "vehicle/draw/vehicle_draw_pieces.h"
+#include "vehicle/record/vehicle.h"
 #include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
 

@@ -9,7 +9,7 @@
 #include "navigation/nav_scene.h"
 #include "navigation/naval_sonar.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
 

@@ -10,8 +10,8 @@
 
 #include "platform/byte_order.h"
 #include "platform/clock.h"
-#include "vehicle/replay_limits.h"
-#include "vehicle/vehicle_files.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/replay/replay_limits.h"
 #include "world/value_range.h"
 
 namespace net {

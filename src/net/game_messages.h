@@ -16,7 +16,7 @@
 #include <span>
 #include <variant>
 
-#include "vehicle/replay_record.h"
+#include "vehicle/replay/replay_record.h"
 
 namespace net {
 

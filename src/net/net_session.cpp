@@ -12,7 +12,7 @@
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/system.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

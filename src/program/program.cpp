@@ -8,7 +8,7 @@
 #include "platform/resources.h"
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/gui.h"
 #include "navigation/naval_map.h"
 #include "navigation/naval_radar.h"

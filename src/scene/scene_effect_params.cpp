@@ -8,7 +8,7 @@
 #include "platform/gfx/effect.h"
 #include "scene/scene.h"
 #include "scene_graph/light.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

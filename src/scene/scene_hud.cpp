@@ -5,8 +5,8 @@
 
 #include "panels/hud_canvas.h"
 #include "scene/scene.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "gui/gui.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

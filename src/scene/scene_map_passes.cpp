@@ -9,7 +9,7 @@
 #include "scene/scene.h"
 #include "scene/scene_passes.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

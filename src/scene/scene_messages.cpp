@@ -19,8 +19,8 @@
 #include "scene/scene.h"
 #include "scene/vehicle_serial.h"
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace scene_messages {

@@ -10,7 +10,7 @@
 #include "scene/scene.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

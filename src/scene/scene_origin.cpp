@@ -3,7 +3,7 @@
 #include "app/d3d_app.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 void scene::shift_origin(float dx, float dy, float dz) {

@@ -7,7 +7,7 @@
 #include "gui/camera_overlay.h"
 #include "gui/draw_2d.h"
 #include "scene/scene.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 void draw_scene_camera_info(const scene& s, const scene_proxie& w, draw_2d& d) {

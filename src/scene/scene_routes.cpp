@@ -9,7 +9,7 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "scenery/blinker.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 #include "world/value_range.h"
 

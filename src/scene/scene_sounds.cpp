@@ -3,8 +3,8 @@
 #include "app/sound_manager.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_sounds.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/sound/vehicle_sounds.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/visual.h"
-#include "vehicle/element.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
-#include "vehicle/element.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/skinned_mesh.h"
 #include "support/animated_model_fixture.h"
-#include "vehicle/part_slots.h"
+#include "vehicle/draw/part_slots.h"
 
 using namespace content_test;
 

@@ -20,8 +20,8 @@
 #include "support/box_model.h"
 #include "support/record_app.h"
 #include "support/scene_fixture.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace design_drag_test {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/situation_windows.h"
-#include "dialogs/weather_windows.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/situations/situation_windows.h"
+#include "dialogs/weather/weather_windows.h"
 #include "gui/camera_overlay.h"
 #include "gui/d3d_font.h"
 #include "gui/draw_2d.h"
@@ -34,8 +34,8 @@
 #include "scene/view_labels.h"
 #include "support/gl_fixture.h"
 #include "support/window_clicks.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/record/vehicle.h"
 #include "world/date_value.h"
 #include "world/situation.h"
 

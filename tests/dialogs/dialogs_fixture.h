@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/sound_manager.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/gui_fixture.h"
 #include "net/net_session.h"
 #include "scene/scene.h"

@@ -12,7 +12,7 @@
 #include "design/designer_state.h"
 #include "design/scenery_corner.h"
 #include "design/scenery_design.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"

@@ -11,7 +11,7 @@
 
 #include "design/design_objects.h"
 #include "design/scenery_files.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"

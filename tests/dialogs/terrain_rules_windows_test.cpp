@@ -13,7 +13,7 @@
 
 #include "design/scenery_design.h"
 #include "design/texture_rewrite.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"

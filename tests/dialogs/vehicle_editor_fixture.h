@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dialogs/dialogs_fixture.h"
-#include "dialogs/vehicle_editor.h"
+#include "dialogs/editor/vehicle_editor.h"
 #include "platform/files.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
@@ -21,10 +21,10 @@
 #include "support/model_fixture.h"
 #include "support/vehicle_frames.h"
 #include "support/window_clicks.h"
-#include "vehicle/cockpit_links.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/control/cockpit_links.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
 #include "world/scene_proxie.h"
 
 namespace vehicle_editor_support {

@@ -29,8 +29,8 @@
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/situation_windows.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/situations/situation_windows.h"
 #include "net/net_session.h"
 #include "platform/files.h"
 #include "platform/gfx/device.h"
@@ -40,7 +40,7 @@
 #include "scene/scene.h"
 #include "scene/scene_messages.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

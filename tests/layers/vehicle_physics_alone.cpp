@@ -14,7 +14,7 @@
 #include "app_globals.h"
 #include "support/element_trees.h"
 #include "support/fake_physics_world.h"
-#include "vehicle/element.h"
+#include "vehicle/physics/element.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ std::string text_of(const fs::path& p) {
 }
 
 TEST(VehiclePhysicsAlone, TheElementFilesAskTheWorldOnlyThroughTheirArgument) {
-  const fs::path folder = fs::path(QUELMAR_SOURCE_DIR) / "src" / "vehicle";
+  const fs::path folder = fs::path(QUELMAR_SOURCE_DIR) / "src" / "vehicle" / "physics";
   int files = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();

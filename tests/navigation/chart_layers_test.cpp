@@ -14,7 +14,7 @@
 #include "gui/draw_2d.h"
 #include "navigation/naval_map.h"
 #include "support/chart_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

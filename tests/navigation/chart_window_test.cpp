@@ -22,7 +22,7 @@
 #include "support/chart_fixture.h"
 #include "support/temp_tree.h"
 #include "support/window_clicks.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "scene/scene_nav_links.h"
 #include "support/gps_fixture.h"
 #include "support/vehicle_table_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "navigation/gps_unit.h"
 #include "scene_graph/camera.h"
 #include "support/gps_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

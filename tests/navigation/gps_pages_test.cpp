@@ -11,7 +11,7 @@
 #include "gui/draw_2d.h"
 #include "navigation/gps_unit.h"
 #include "support/gps_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

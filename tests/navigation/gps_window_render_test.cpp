@@ -19,7 +19,7 @@
 #include "support/window_clicks.h"
 #include "support/gps_fixture.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

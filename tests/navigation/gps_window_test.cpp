@@ -18,7 +18,7 @@
 #include "panels/panel.h"
 #include "support/gps_fixture.h"
 #include "support/window_clicks.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/random.h"
 #include "support/sonar_fixture.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

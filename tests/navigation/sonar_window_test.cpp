@@ -18,7 +18,7 @@
 #include "platform/clock.h"
 #include "support/sonar_fixture.h"
 #include "support/window_clicks.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
 

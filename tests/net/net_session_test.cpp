@@ -10,7 +10,7 @@
 #include "net/net_session.h"
 #include "platform/byte_order.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

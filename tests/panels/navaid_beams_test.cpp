@@ -10,8 +10,8 @@
 #include "panels/navaid_beams.h"
 #include "platform/gfx/record_device.h"
 #include "support/record_app.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
 #include "world/scene_proxie.h"
 
 namespace {

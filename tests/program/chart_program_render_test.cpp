@@ -15,7 +15,7 @@
 #include "scene/scene.h"
 #include "support/gl_fixture.h"
 #include "support/program_start.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;

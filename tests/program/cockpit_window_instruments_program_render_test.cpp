@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/weapon_windows.h"
+#include "dialogs/instruments/weapon_windows.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/gui.h"
 #include "gui/overlay_shapes.h"
 #include "panels/instrument.h"
@@ -30,7 +30,7 @@
 #include "scene/scene.h"
 #include "scene_graph/graph_world.h"
 #include "support/program_start.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;

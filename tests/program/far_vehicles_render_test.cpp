@@ -12,7 +12,7 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "support/program_start.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/window.h"
@@ -19,7 +19,7 @@
 #include "scene_graph/graph_world.h"
 #include "scene_graph/mesh.h"
 #include "support/program_start.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 
 namespace input_camera_program {
 

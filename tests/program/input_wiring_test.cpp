@@ -18,7 +18,7 @@
 #include "support/app_fixture.h"
 #include "support/temp_tree.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;

@@ -10,7 +10,7 @@
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "panels/instrument.h"
@@ -18,7 +18,7 @@
 #include "panels/panel.h"
 #include "program/program.h"
 #include "scene/scene.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "support/app_fixture.h"
 #include "world/scene_proxie.h"
 

@@ -25,9 +25,9 @@
 #include "scene_graph/shierarchy.h"
 #include "support/app_fixture.h"
 #include "support/program_start.h"
-#include "vehicle/crew.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/crew/crew.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "net/net_session.h"

@@ -18,8 +18,8 @@
 #include "platform/window.h"
 #include "scene/scene.h"
 #include "support/program_start.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;

@@ -11,7 +11,7 @@
 #include "platform/gfx/device.h"
 #include "scene/scene.h"
 #include "support/record_app.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 #include "world/status_pictures.h"
 

@@ -16,7 +16,7 @@
 #include "scene_graph/frame.h"
 #include "support/always_hit.h"
 #include "support/app_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;

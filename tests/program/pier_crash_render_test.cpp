@@ -23,8 +23,8 @@
 #include "support/app_fixture.h"
 #include "support/bay_launch_place.h"
 #include "support/program_start.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace fs = std::filesystem;

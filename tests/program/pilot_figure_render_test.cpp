@@ -15,8 +15,8 @@
 #include "scene_graph/camera.h"
 #include "scene_graph/skinned_mesh.h"
 #include "support/program_start.h"
-#include "vehicle/crew.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/crew/crew.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/gui.h"
 #include "navigation/nav_format.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "support/program_start.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 
 namespace pilot_replay_script_program_tests {

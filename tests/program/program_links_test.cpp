@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/gui.h"
 #include "scene/scene.h"
-#include "vehicle/cockpit_links.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_load.h"
-#include "vehicle/vehicle_step.h"
+#include "vehicle/control/cockpit_links.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
+#include "vehicle/record/vehicle_step.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 
 namespace {

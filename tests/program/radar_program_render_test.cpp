@@ -17,7 +17,7 @@
 #include "scene/scene.h"
 #include "support/program_start.h"
 #include "support/world_pixels.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;

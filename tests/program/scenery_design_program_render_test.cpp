@@ -20,7 +20,7 @@
 #include "design/scenery_design.h"
 #include "design/scenery_files.h"
 #include "design/texture_rewrite.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/camera_overlay.h"
 #include "gui/gui.h"
 #include "platform/files.h"

@@ -14,7 +14,7 @@
 #include "scene/scene.h"
 #include "support/enet_peer.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/scenery_maps.h"
-#include "dialogs/situation_windows.h"
+#include "dialogs/maps/scenery_maps.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/situations/situation_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"
@@ -20,7 +20,7 @@
 #include "scene/scene.h"
 #include "support/program_start.h"
 #include "support/window_clicks.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
 

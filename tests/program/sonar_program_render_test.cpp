@@ -15,7 +15,7 @@
 #include "scene_graph/frame.h"
 #include "support/app_fixture.h"
 #include "support/program_start.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/instrument_targets.h"
 #include "world/scene_proxie.h"
 

@@ -28,7 +28,7 @@
 #include "scene_graph/mesh.h"
 #include "support/app_fixture.h"
 #include "support/program_start.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;

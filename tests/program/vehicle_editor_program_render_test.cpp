@@ -10,15 +10,15 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/vehicle_editor.h"
+#include "dialogs/editor/vehicle_editor.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "support/program_start.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace vehicle_editor_program_tests {

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/vehicle_panels.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/equipment/vehicle_panels.h"
 #include "effects/weapon.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
@@ -28,9 +28,9 @@
 #include "scene_graph/visual.h"
 #include "support/gps_fixture.h"
 #include "support/program_start.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
 #include "world/scene_proxie.h"
 
 namespace vehicle_panels_program_tests {

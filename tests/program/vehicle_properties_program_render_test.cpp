@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/vehicle_editor.h"
+#include "dialogs/editor/vehicle_editor.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "panels/instrument.h"
@@ -22,8 +22,8 @@
 #include "program/program.h"
 #include "scene/scene.h"
 #include "support/program_start.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/record/vehicle.h"
 
 namespace vehicle_properties_program_tests {
 

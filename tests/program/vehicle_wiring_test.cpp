@@ -10,8 +10,8 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

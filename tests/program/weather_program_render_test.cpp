@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/weather_maps.h"
-#include "dialogs/weather_windows.h"
+#include "dialogs/weather/weather_maps.h"
+#include "dialogs/weather/weather_windows.h"
 #include "environment/clouds.h"
 #include "environment/rain.h"
 #include "gui/draw_2d.h"

@@ -24,8 +24,8 @@
 #include "scene_graph/light.h"
 #include "support/vehicle_frames.h"
 #include "support/weather_fixture.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

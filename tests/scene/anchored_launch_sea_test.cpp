@@ -14,9 +14,9 @@
 
 #include "environment/sea.h"
 #include "support/bundled_bay.h"
-#include "vehicle/element.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "support/gl_fixture.h"
 #include "support/gl_scene_fixture.h"
 #include "support/temp_tree.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "support/record_app.h"
-#include "vehicle/vehicle_build.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/build/vehicle_build.h"
+#include "vehicle/effects/vehicle_effects.h"
 #include "world/effect_spawners.h"
 #include "world/scene_proxie.h"
 

@@ -15,7 +15,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/light.h"
 #include "support/scene_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "scene_graph/camera.h"
 #include "support/vehicle_table_fixture.h"
-#include "vehicle/ejector.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/crew/ejector.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include "scene_graph/frame.h"
 #include "support/scene_fixture.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_step.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_step.h"
 #include "world/scene_proxie.h"
 
 namespace {

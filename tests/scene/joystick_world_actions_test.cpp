@@ -12,7 +12,7 @@
 #include "app/sound_manager.h"
 #include "gui/gui.h"
 #include "support/scene_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

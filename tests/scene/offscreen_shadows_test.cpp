@@ -22,7 +22,7 @@
 #include "support/effect_values.h"
 #include "support/record_app.h"
 #include "support/scene_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "scene_graph/model_common.h"
 #include "support/record_app.h"
 #include "support/scene_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

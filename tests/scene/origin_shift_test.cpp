@@ -12,7 +12,7 @@
 #include "scene_graph/frame.h"
 #include "support/scene_fixture.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "support/bundled_bay.h"
 #include "support/temp_tree.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/math.h"
 #include "scene_graph/frame.h"
 #include "support/scene_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

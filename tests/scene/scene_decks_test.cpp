@@ -5,9 +5,9 @@
 
 #include "scene_graph/frame.h"
 #include "support/vehicle_table_fixture.h"
-#include "vehicle/element.h"
-#include "vehicle/scene_physics_world.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/scene_physics_world.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "scene/scene_messages.h"
 #include "support/scene_fixture.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

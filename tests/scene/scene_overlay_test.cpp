@@ -6,12 +6,12 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/status_line.h"
+#include "dialogs/shell/status_line.h"
 #include "gui/draw_2d.h"
 #include "platform/gfx/record_device.h"
 #include "scene/scene_overlay.h"
 #include "support/scene_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "scenery/blinker.h"
 #include "support/temp_tree.h"
 #include "support/vehicle_table_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/music.h"
 #include "platform/window.h"
 #include "support/scene_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

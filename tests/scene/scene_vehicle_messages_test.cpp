@@ -15,7 +15,7 @@
 #include "scene/scene_messages.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_table_fixture.h"
-#include "vehicle/element.h"
+#include "vehicle/physics/element.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_table_fixture.h"
-#include "vehicle/cockpit_links.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/control/cockpit_links.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "content/island_elevations.h"
 #include "platform/speech.h"
 #include "support/bundled_bay.h"
-#include "vehicle/element.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 
 namespace {

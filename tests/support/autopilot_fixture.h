@@ -11,7 +11,7 @@
 
 #include "support/fake_physics_world.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 // The fake world with a terrain that varies: `terrain` gives the altitude of the ground at a

@@ -18,7 +18,7 @@
 #include "app/d3d_app.h"
 #include "platform/files.h"
 #include "support/vehicle_table_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
 

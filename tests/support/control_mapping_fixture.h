@@ -16,8 +16,8 @@
 #include "app/sound_manager.h"
 #include "support/fake_physics_world.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 // Pre-rotation of an unpowered main rotor by a motor of 100 hp with a spool speed of 200 rpm

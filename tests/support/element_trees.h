@@ -3,7 +3,7 @@
 #pragma once
 #include <memory>
 
-#include "vehicle/element.h"
+#include "vehicle/physics/element.h"
 
 // Owns a tree through its root.
 using element_tree = std::unique_ptr<element>;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
-#include "vehicle/physics_world.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
 
 struct fake_physics_world : physics_world {
   // ---- clock block

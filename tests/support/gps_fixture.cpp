@@ -7,7 +7,7 @@
 #include "support/scene_fixture.h"
 #include "support/vehicle_frames.h"
 #include "support/wave_file.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 
 // ---------------------------------------------------------------- scene sounds
 

@@ -19,7 +19,7 @@
 #include "support/nav_world_fixture.h"
 #include "support/record_app.h"
 #include "support/temp_tree.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 class sound_buffer;

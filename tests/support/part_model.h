@@ -7,7 +7,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "scene_graph/mesh.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 
 // A named mesh under `parent` at (x, y, z).
 inline mesh* add_part(frame* parent, const char* name, float x = 0, float y = 0, float z = 0) {

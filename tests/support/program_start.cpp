@@ -5,8 +5,8 @@
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/situation_windows.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/situations/situation_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "panels/panel.h"
@@ -18,8 +18,8 @@
 #include "scene_graph/mesh.h"
 #include "support/app_fixture.h"
 #include "support/program_folder.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;

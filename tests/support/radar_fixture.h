@@ -18,7 +18,7 @@
 #include "support/gps_fixture.h"
 #include "support/nav_world_fixture.h"
 #include "support/record_app.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 // The radar's instances and the values beyond the navigation world's that the radar tests change,

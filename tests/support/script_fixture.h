@@ -13,11 +13,11 @@
 
 #include "scene_graph/frame.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/ejector.h"
-#include "vehicle/element.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/crew/ejector.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 
 // A weapon station that answers as it is told.

@@ -2,7 +2,7 @@
 
 #include "support/scene_fixture.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 
 void sonar_world::install() {
   scene_proxie& w = g_scene_proxie;

@@ -10,7 +10,7 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
+#include "vehicle/physics/element.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/vehicle_fixture.h"
-#include "vehicle/vehicle_build.h"
+#include "vehicle/build/vehicle_build.h"
 
 // One element of a tree as the tables give it. `slots` names the vehicle's element slots that
 // hold it (space-separated); `values` the parameters to check, as "field=value" words.

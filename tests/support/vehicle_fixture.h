@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "support/model_fixture.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/record/vehicle.h"
 
 // A weapon station as the recorder makes it.
 struct recorded_weapon : weapon_station {

@@ -1,7 +1,7 @@
 // Frames that a test gives a vehicle to own: the vehicle's unload deletes them.
 #pragma once
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 
 // The frames a vehicle's files hang things on: mass_frame > body_frame > model, smoke_frame,
 // view_frame and pilot_frame, all plain nodes.

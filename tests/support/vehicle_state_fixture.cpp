@@ -10,7 +10,7 @@
 #include "platform/audio.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/element.h"
+#include "vehicle/physics/element.h"
 
 namespace {
 

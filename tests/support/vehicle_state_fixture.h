@@ -14,8 +14,8 @@
 
 #include "support/fake_physics_world.h"
 #include "app/sound_manager.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/effects/vehicle_effects.h"
 #include "world/scene_proxie.h"
 
 class vehicle_state_test : public ::testing::Test {

@@ -16,12 +16,12 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
-#include "vehicle/physics_world.h"
+#include "vehicle/physics/physics_world.h"
 #include "world/scene_proxie.h"
 #include "track/track_runner.h"
 #include "track/track_world.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "island.h"
 #include "platform/byte_order.h"
 #include "tool_support.h"
-#include "vehicle/replay_record.h"
+#include "vehicle/replay/replay_record.h"
 
 using namespace tool;
 

@@ -7,16 +7,16 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/followed_vehicle.h"
-#include "dialogs/vehicle_editor.h"
+#include "dialogs/editor/vehicle_editor.h"
+#include "dialogs/vehicles/followed_vehicle.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"
 #include "scene/scene.h"
 #include "scene_graph/hierarchy.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
 #include "world/scene_proxie.h"
 #include "world/scene_proxie_pictures.h"
 

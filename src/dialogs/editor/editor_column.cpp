@@ -1,12 +1,12 @@
-#include "dialogs/editor_column.h"
+#include "dialogs/editor/editor_column.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "dialogs/followed_vehicle.h"
+#include "dialogs/vehicles/followed_vehicle.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
-#include "vehicle/vehicle_files.h"
+#include "vehicle/files/vehicle_files.h"
 #include "world/scene_proxie.h"
 
 namespace editor_column {

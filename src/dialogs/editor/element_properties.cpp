@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/vehicle_editor.h"
-#include "vehicle/element.h"
-#include "vehicle/element_keys.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
+#include "dialogs/editor/vehicle_editor.h"
+#include "vehicle/files/element_keys.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

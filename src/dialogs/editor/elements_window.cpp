@@ -7,18 +7,18 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/editor_column.h"
-#include "dialogs/followed_vehicle.h"
-#include "dialogs/vehicle_editor.h"
+#include "dialogs/editor/editor_column.h"
+#include "dialogs/editor/vehicle_editor.h"
+#include "dialogs/vehicles/followed_vehicle.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"
-#include "vehicle/cockpit_links.h"
-#include "vehicle/element.h"
-#include "vehicle/element_keys.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/control/cockpit_links.h"
+#include "vehicle/files/element_keys.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
 #include "world/scene_proxie.h"
 
 namespace {

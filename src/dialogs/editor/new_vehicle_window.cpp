@@ -7,16 +7,16 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/followed_vehicle.h"
-#include "dialogs/vehicle_editor.h"
+#include "dialogs/editor/vehicle_editor.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/vehicles/followed_vehicle.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"
 #include "scene/scene.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/editor_column.h"
-#include "dialogs/followed_vehicle.h"
-#include "dialogs/vehicle_editor.h"
+#include "dialogs/editor/editor_column.h"
+#include "dialogs/editor/vehicle_editor.h"
+#include "dialogs/vehicles/followed_vehicle.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "panels/instrument.h"
@@ -18,9 +18,9 @@
 #include "platform/files.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
-#include "vehicle/vehicle_preferences.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/files/vehicle_preferences.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

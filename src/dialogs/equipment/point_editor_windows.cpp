@@ -9,17 +9,17 @@
 #include <unordered_map>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/followed_vehicle.h"
-#include "dialogs/vehicle_panels.h"
+#include "dialogs/equipment/vehicle_panels.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/vehicles/followed_vehicle.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "navigation/instrument_frame.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/followed_vehicle.h"
-#include "dialogs/vehicle_panels.h"
+#include "dialogs/equipment/vehicle_panels.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/vehicles/followed_vehicle.h"
 #include "effects/weapon.h"
 #include "gui/d3d_font.h"
 #include "gui/draw_2d.h"

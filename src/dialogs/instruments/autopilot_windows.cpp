@@ -10,18 +10,18 @@
 #include <span>
 #include <unordered_map>
 
-#include "dialogs/dialogs.h"
-#include "dialogs/followed_vehicle.h"
-#include "dialogs/settings_controls.h"
-#include "dialogs/vehicle_window_maths.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/shell/settings_controls.h"
+#include "dialogs/vehicles/followed_vehicle.h"
+#include "dialogs/vehicles/vehicle_window_maths.h"
 #include "gui/d3d_font.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/clock.h"
 #include "platform/math.h"
 #include "scene/scene.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -4,18 +4,18 @@
 #include <cmath>
 #include <cstdio>
 
-#include "dialogs/dialogs.h"
-#include "dialogs/followed_vehicle.h"
-#include "dialogs/vehicle_window_maths.h"
-#include "dialogs/weapon_windows.h"
+#include "dialogs/instruments/weapon_windows.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/vehicles/followed_vehicle.h"
+#include "dialogs/vehicles/vehicle_window_maths.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "gui/overlay_shapes.h"
 #include "panels/shown_value.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace weapon_windows {

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/followed_vehicle.h"
-#include "dialogs/settings_controls.h"
-#include "dialogs/vehicle_windows.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/shell/settings_controls.h"
+#include "dialogs/vehicles/followed_vehicle.h"
+#include "dialogs/vehicles/vehicle_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
 #include "world/scene_proxie.h"
 
 namespace {

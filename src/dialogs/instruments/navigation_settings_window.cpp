@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "dialogs/dialogs.h"
-#include "dialogs/followed_vehicle.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/vehicles/followed_vehicle.h"
 #include "gui/draw_2d.h"
 #include "gui/font_scale.h"
 #include "gui/gui.h"

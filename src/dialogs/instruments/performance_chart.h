@@ -1,7 +1,7 @@
 // The performance chart's points and sums: shared by every chart window and kept between
 // openings (they belong to no vehicle).
 #pragma once
-#include "vehicle/thrust_profile.h"
+#include "vehicle/physics/thrust_profile.h"
 
 namespace performance_chart {
 

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "app/file_util.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/followed_vehicle.h"
-#include "dialogs/performance_chart.h"
+#include "dialogs/instruments/performance_chart.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/vehicles/followed_vehicle.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "gui/overlay_shapes.h"
 #include "platform/files.h"
 #include "scene/scene.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 
 namespace performance_chart {
 

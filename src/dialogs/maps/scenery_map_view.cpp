@@ -1,4 +1,4 @@
-#include "dialogs/scenery_map_view.h"
+#include "dialogs/maps/scenery_map_view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "design/scenery_corner.h"
-#include "dialogs/scenery_maps.h"
+#include "dialogs/maps/scenery_maps.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "gui/overlay_shapes.h"

@@ -2,7 +2,7 @@
 // selection map a situation window hosts over g_situation.map_rect, and the design map the
 // Scenery Design window hosts there.
 #pragma once
-#include "dialogs/scenery_map_view.h"
+#include "dialogs/maps/scenery_map_view.h"
 
 class gui_window;
 

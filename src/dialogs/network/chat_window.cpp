@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "net/game_messages.h"

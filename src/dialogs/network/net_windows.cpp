@@ -1,4 +1,4 @@
-#include "dialogs/net_windows.h"
+#include "dialogs/network/net_windows.h"
 
 #include <atomic>
 #include <charconv>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "net/net_session.h"

@@ -8,8 +8,8 @@
 #include <iterator>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/input_windows.h"
+#include "dialogs/settings/input_windows.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "navigation/instrument_frame.h"
@@ -17,7 +17,7 @@
 #include "scene/scene.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

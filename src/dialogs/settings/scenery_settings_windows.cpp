@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/settings_controls.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/shell/settings_controls.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"

@@ -1,14 +1,14 @@
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 
 #include <cctype>
 #include <filesystem>
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/situation_windows.h"
-#include "dialogs/status_line.h"
-#include "dialogs/vehicle_editor.h"
-#include "dialogs/weather_windows.h"
+#include "dialogs/editor/vehicle_editor.h"
+#include "dialogs/shell/status_line.h"
+#include "dialogs/situations/situation_windows.h"
+#include "dialogs/weather/weather_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"

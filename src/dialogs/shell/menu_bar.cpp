@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "environment/terrain.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"

@@ -8,7 +8,7 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "world/scene_proxie.h"

@@ -1,4 +1,4 @@
-#include "dialogs/settings_controls.h"
+#include "dialogs/shell/settings_controls.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The start screen, the root's callback while no situation runs: a seascape with two boats
 // crossing it (their horns sound once as they pass), five buttons, the news panel and, while the
 // pointer is on Resume, the picture of the position Resume goes back to.
-#include "dialogs/start_screen.h"
+#include "dialogs/shell/start_screen.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "app/sound_manager.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"

@@ -1,4 +1,4 @@
-#include "dialogs/status_line.h"
+#include "dialogs/shell/status_line.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "gui/camera_overlay.h"
 #include "gui/draw_2d.h"
 #include "scene/scene.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

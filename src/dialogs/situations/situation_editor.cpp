@@ -8,11 +8,11 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/scenery_maps.h"
-#include "dialogs/settings_controls.h"
-#include "dialogs/situation_windows.h"
-#include "dialogs/weather_windows.h"
+#include "dialogs/maps/scenery_maps.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/shell/settings_controls.h"
+#include "dialogs/situations/situation_windows.h"
+#include "dialogs/weather/weather_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"

@@ -1,6 +1,6 @@
 // Select Situation, Load Situation and Save situation, and the situation files they share with
 // the editor.
-#include "dialogs/situation_windows.h"
+#include "dialogs/situations/situation_windows.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,7 +11,7 @@
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "app/speech.h"
-#include "dialogs/scenery_maps.h"
+#include "dialogs/maps/scenery_maps.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/files.h"

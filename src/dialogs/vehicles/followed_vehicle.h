@@ -7,7 +7,7 @@
 #include "gui/gui.h"
 #include "scene/scene.h"
 #include "scene/vehicle_serial.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 
 // The vehicle a window follows: its slot in the scene's table and the serial the scene gave it.
 // A slot alone would not do: a vehicle put into the slot of one removed must rebuild the lists.

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <string>
 
-#include "dialogs/dialogs.h"
-#include "dialogs/followed_vehicle.h"
-#include "dialogs/vehicle_windows.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/vehicles/followed_vehicle.h"
+#include "dialogs/vehicles/vehicle_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/clock.h"
 #include "scene/scene.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
 

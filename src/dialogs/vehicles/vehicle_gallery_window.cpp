@@ -9,15 +9,15 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/vehicle_windows.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/vehicles/vehicle_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "net/game_messages.h"
 #include "platform/files.h"
 #include "platform/gfx/image.h"
 #include "scene/scene.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace vehicle_windows {

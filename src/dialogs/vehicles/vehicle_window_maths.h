@@ -2,7 +2,7 @@
 #pragma once
 
 #include "panels/shown_value.h"
-#include "vehicle/element.h"
+#include "vehicle/physics/element.h"
 
 namespace dialogs {
 

@@ -1,22 +1,22 @@
-#include "dialogs/vehicle_windows.h"
+#include "dialogs/vehicles/vehicle_windows.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "app/d3d_app.h"
-#include "dialogs/settings_controls.h"
+#include "dialogs/shell/settings_controls.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "net/game_messages.h"
 #include "net/net_session.h"
 #include "scene/scene.h"
 #include "scene_graph/graph_world.h"
-#include "vehicle/element.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
 

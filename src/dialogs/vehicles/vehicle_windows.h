@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "dialogs/followed_vehicle.h"
+#include "dialogs/vehicles/followed_vehicle.h"
 #include "platform/gfx/resource.h"
 
 class gui_rect;

@@ -1,4 +1,4 @@
-#include "dialogs/weather_maps.h"
+#include "dialogs/weather/weather_maps.h"
 
 #include <cmath>
 #include <cstdio>

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "dialogs/weather_maps.h"
-#include "dialogs/weather_windows.h"
+#include "dialogs/weather/weather_maps.h"
+#include "dialogs/weather/weather_windows.h"
 #include "gui/gui.h"
 #include "world/date_value.h"
 #include "world/scene_proxie.h"

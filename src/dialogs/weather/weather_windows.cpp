@@ -1,7 +1,7 @@
 // The three tabbed weather windows. Weather and Time writes the live world and tells the
 // session's players; Advanced writes the current, the gusts and the tide; Forecast edits the
 // forecast record that the sky moves the weather toward.
-#include "dialogs/weather_windows.h"
+#include "dialogs/weather/weather_windows.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/weather_maps.h"
+#include "dialogs/weather/weather_maps.h"
 #include "environment/clouds.h"
 #include "environment/rain.h"
 #include "environment/sky.h"

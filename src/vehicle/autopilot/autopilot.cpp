@@ -1,16 +1,16 @@
 // The automatic pilot's frame: the controller step of every channel, the shared shapes of the
 // laws, and the guidance that picks a commanded heading or raises the altitude set point
 // (waypoint, upwind limit, ground and terrain avoidance, slope lift).
-#include "vehicle/autopilot.h"
+#include "vehicle/autopilot/autopilot.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/clock.h"
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace autopilot {

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "platform/math.h"
-#include "vehicle/autopilot.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/autopilot/autopilot.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/record/vehicle.h"
 
 using namespace autopilot;
 

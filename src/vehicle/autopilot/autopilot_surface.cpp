@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "scene_graph/frame.h"
-#include "vehicle/autopilot.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/autopilot/autopilot.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 using autopilot::controller_step;

@@ -11,10 +11,10 @@
 #include "app/file_util.h"
 #include "scene_graph/hierarchy.h"
 #include "scene_graph/skinned_mesh.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The steps every frame builder shares: the vehicle's frames on its first build, the root of a
 // default tree, the bumpers round the model, the thrust profile, the links of the road-wheel parts
 // to the wheels, and the choice of the builder by type.
-#include "vehicle/vehicle_build.h"
+#include "vehicle/build/vehicle_build.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include "effects/sprinkle.h"
 #include "effects/wake.h"
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 vehicle_build_services g_vehicle_build_services = [] {

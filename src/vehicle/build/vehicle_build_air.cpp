@@ -7,9 +7,9 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_build.h"
+#include "vehicle/build/vehicle_build.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 
 namespace vb = vehicle_build;
 using vb::add;

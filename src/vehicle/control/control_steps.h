@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace control_steps {

@@ -1,15 +1,15 @@
 // The parts the control mappings share, and the choice of mapping for a vehicle.
-#include "vehicle/vehicle_controls.h"
+#include "vehicle/control/vehicle_controls.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/sound_manager.h"
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 void vehicle::map_controls(physics_world& w) {

@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "app/sound_manager.h"
-#include "vehicle/cockpit_links.h"
-#include "vehicle/control_steps.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_key_actions.h"
+#include "vehicle/control/cockpit_links.h"
+#include "vehicle/control/control_steps.h"
+#include "vehicle/control/vehicle_key_actions.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 cockpit_links g_cockpit_links;

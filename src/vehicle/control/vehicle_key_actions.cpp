@@ -8,10 +8,10 @@
 #include "app/d3d_app.h"
 #include "app/sound_manager.h"
 #include "scene_graph/frame.h"
-#include "vehicle/control_steps.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_key_actions.h"
+#include "vehicle/control/control_steps.h"
+#include "vehicle/control/vehicle_key_actions.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 vehicle_key_services g_vehicle_key_services = [] {

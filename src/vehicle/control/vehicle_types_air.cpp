@@ -6,10 +6,10 @@
 
 #include "app/d3d_app.h"
 #include "app/sound_manager.h"
-#include "vehicle/element.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_controls.h"
+#include "vehicle/control/vehicle_controls.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/record/vehicle.h"
 
 using namespace vehicle_controls;
 

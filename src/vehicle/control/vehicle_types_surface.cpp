@@ -5,10 +5,10 @@
 #include <numbers>
 
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_controls.h"
+#include "vehicle/control/vehicle_controls.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/record/vehicle.h"
 
 using namespace vehicle_controls;
 

@@ -1,5 +1,5 @@
 // Crew figures and their files, the pilot figure and the animation-set look-ups.
-#include "vehicle/crew.h"
+#include "vehicle/crew/crew.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/skinned_mesh.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/record/vehicle.h"
 
 namespace vf = vehicle_files;
 

@@ -7,9 +7,9 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/skinned_mesh.h"
-#include "vehicle/crew.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/crew/crew.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The ejected pilot and its parachute, the vehicle's own parachute, and the ejection toggle with
 // its camera hand-over.
-#include "vehicle/ejector.h"
+#include "vehicle/crew/ejector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +12,12 @@
 #include "app/sound_manager.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/skinned_mesh.h"
-#include "vehicle/control_steps.h"
-#include "vehicle/crew.h"
-#include "vehicle/element.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
+#include "vehicle/control/control_steps.h"
+#include "vehicle/crew/crew.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

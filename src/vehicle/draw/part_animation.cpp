@@ -12,9 +12,9 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/light.h"
 #include "scene_graph/shierarchy.h"
-#include "vehicle/element.h"
-#include "vehicle/part_slots.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/draw/part_slots.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // what the found parts tell about the vehicle (rest matrices, visibility, capability flags), and
 // the small operations on the table that other modules call. The table points into the model, so
 // it is filled again after every change of the model or of its components.
-#include "vehicle/part_slots.h"
+#include "vehicle/draw/part_slots.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "scene_graph/mesh.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 
 namespace part_slot {
 

@@ -1,7 +1,7 @@
 // deck.dds and profile.dds: loaded from the vehicle's folder when they are there, otherwise drawn
 // from the body's model, written whole and used at once. A cache not made yet is no error; a
 // file that is there and will not load is logged by the texture loader.
-#include "vehicle/vehicle_deck_profile.h"
+#include "vehicle/draw/vehicle_deck_profile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/image.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie_pictures.h"
 
 namespace {

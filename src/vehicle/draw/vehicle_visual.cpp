@@ -9,9 +9,9 @@
 #include "app/d3d_app.h"
 #include "platform/math.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
-#include "vehicle/vehicle_step.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_step.h"
 #include "world/scene_proxie.h"
 
 vehicle_effect_controls g_vehicle_effect_controls = effect_node_controls();

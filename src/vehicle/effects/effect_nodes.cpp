@@ -8,7 +8,7 @@
 #include "effects/sprinkle.h"
 #include "effects/trail.h"
 #include "effects/wake.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/effects/vehicle_effects.h"
 
 namespace {
 

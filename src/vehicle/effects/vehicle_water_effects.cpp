@@ -9,8 +9,8 @@
 #include "app/file_util.h"
 #include "platform/math.h"
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

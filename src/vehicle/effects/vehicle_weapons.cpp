@@ -8,10 +8,10 @@
 #include "app/d3d_app.h"
 #include "app/speech.h"
 #include "scene_graph/frame.h"
-#include "vehicle/ejector.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/crew/ejector.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

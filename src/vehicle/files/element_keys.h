@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "vehicle/element.h"
-#include "vehicle/vehicle_files.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/physics/element.h"
 
 struct element_key {
   enum format_t : std::uint8_t { real, flag, integer, x, y, z, yaw, pitch, roll, motor, control };

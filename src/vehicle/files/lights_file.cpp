@@ -8,8 +8,8 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/light.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "scene_graph/mesh.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

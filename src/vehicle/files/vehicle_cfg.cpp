@@ -7,9 +7,9 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
-#include "vehicle/vehicle_keys.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/files/vehicle_keys.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
-#include "vehicle/cockpit_links.h"
-#include "vehicle/element.h"
-#include "vehicle/element_keys.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
-#include "vehicle/vehicle_files.h"
-#include "vehicle/vehicle_keys.h"
+#include "vehicle/control/cockpit_links.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/files/element_keys.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/files/vehicle_keys.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 
 element_flame_settings g_element_flame_settings;
 

@@ -1,4 +1,4 @@
-#include "vehicle/vehicle_files.h"
+#include "vehicle/files/vehicle_files.h"
 
 #include <charconv>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/record/vehicle.h"
 
 struct vehicle_key {
   enum format_t : std::uint8_t {

@@ -1,15 +1,15 @@
 // The property lines of a vehicle's type group and the user-preferences block of vehicle.cfg.
 // Values are read through the vehicle.cfg key table, so a line shows what the reader would set
 // and the block holds only keys the reader takes back.
-#include "vehicle/vehicle_preferences.h"
+#include "vehicle/files/vehicle_preferences.h"
 
 #include <cstdio>
 #include <iterator>
 
 #include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_files.h"
-#include "vehicle/vehicle_keys.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/files/vehicle_keys.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

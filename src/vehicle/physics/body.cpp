@@ -1,13 +1,13 @@
 // The body scene node.
-#include "vehicle/body.h"
+#include "vehicle/physics/body.h"
 
 #include <cstdio>
 #include <new>
 
 #include "app/d3d_app.h"
 #include "scene_graph/mesh.h"
-#include "vehicle/element.h"
-#include "vehicle/physics_world.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
 
 body::body() {
   type = type_body;

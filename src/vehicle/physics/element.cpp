@@ -1,6 +1,6 @@
 // The element record: creation, the tree links, transforms, picking, the broken state, the
 // contact constants set over a tree, the surrounding medium and the release of attachments.
-#include "vehicle/element.h"
+#include "vehicle/physics/element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "platform/random.h"
 #include "scene_graph/frame.h"
-#include "vehicle/physics_world.h"
+#include "vehicle/physics/physics_world.h"
 
 element::element() {
   broken_wing_cla = 3.0f * static_cast<float>(rand15()) / 32767.0f;

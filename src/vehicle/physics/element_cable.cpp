@@ -1,8 +1,8 @@
 // Cables and hooks: a rope, tow bar or mooring line from the element to a scene node or to an
 // element of another vehicle, which feels the opposite pull for the next 200 ms.
-#include "vehicle/element.h"
-#include "vehicle/element_laws.h"
-#include "vehicle/physics_world.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/element_laws.h"
+#include "vehicle/physics/physics_world.h"
 
 using element_laws::clamp_between;
 

@@ -3,9 +3,9 @@
 // look ahead along their z axis for other vehicles and objects and push back.
 #include <cmath>
 
-#include "vehicle/element.h"
-#include "vehicle/element_laws.h"
-#include "vehicle/physics_world.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/element_laws.h"
+#include "vehicle/physics/physics_world.h"
 
 using element_laws::clamp_between;
 using element_laws::world_up;

@@ -5,9 +5,9 @@
 // no thrust: the laws would divide by them.
 #include <cmath>
 
-#include "vehicle/element.h"
-#include "vehicle/element_laws.h"
-#include "vehicle/physics_world.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/element_laws.h"
+#include "vehicle/physics/physics_world.h"
 
 using element_laws::clamp_between;
 

@@ -9,8 +9,8 @@
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "platform/files.h"
-#include "vehicle/element.h"
-#include "vehicle/thrust_profile.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/thrust_profile.h"
 
 static_assert(thrust_profile::points == element::profile_rows && thrust_profile::points <= element::table_size);
 

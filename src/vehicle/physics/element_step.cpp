@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "vehicle/element.h"
-#include "vehicle/physics_world.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
 
 namespace {
 

@@ -1,3 +1,3 @@
-#include "vehicle/physics_world.h"
+#include "vehicle/physics/physics_world.h"
 
 physics_world* g_physics_world = nullptr;

@@ -1,4 +1,4 @@
-#include "vehicle/scene_physics_world.h"
+#include "vehicle/physics/scene_physics_world.h"
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"

@@ -2,7 +2,7 @@
 // clock block, environment, height and ray queries, status line) and the application's settings
 // and pause flag. It reads them live, so it needs no refresh per frame.
 #pragma once
-#include "vehicle/physics_world.h"
+#include "vehicle/physics/physics_world.h"
 
 class scene_proxie;
 class d3d_app;

@@ -1,7 +1,7 @@
 // The vehicle record's life cycle: construction with every start value, unloading everything the
 // vehicle owns (again and again if need be), the root element put back on mass_frame, and the
 // paths of the vehicle folder.
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,14 +14,14 @@
 #include "scene_graph/light.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/skinned_mesh.h"
-#include "vehicle/crew.h"
-#include "vehicle/ejector.h"
-#include "vehicle/element.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle_effects.h"
-#include "vehicle/vehicle_files.h"
-#include "vehicle/vehicle_load.h"
-#include "vehicle/vehicle_sounds.h"
+#include "vehicle/crew/crew.h"
+#include "vehicle/crew/ejector.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle_load.h"
+#include "vehicle/script/script.h"
+#include "vehicle/sound/vehicle_sounds.h"
 
 // The scene's operations: those of the vehicle's state, the vehicle's own step and its draw
 // passes.

@@ -64,7 +64,7 @@
 
 #include "platform/gfx/resource.h"
 #include "platform/math.h"
-#include "vehicle/replay_record.h"
+#include "vehicle/replay/replay_record.h"
 
 class frame;
 class element;

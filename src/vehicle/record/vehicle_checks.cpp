@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 
 void vehicle::clamp_settings() {
   mass = std::max(mass, 1.0f);

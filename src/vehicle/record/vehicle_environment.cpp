@@ -9,9 +9,9 @@
 #include "app/d3d_app.h"
 #include "platform/clock.h"
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

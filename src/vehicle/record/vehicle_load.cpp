@@ -2,7 +2,7 @@
 // frames with the models and every further file of the folder, the size check, the camera and
 // the sounds. Also the rebuilds the vehicle windows ask for: the physical model, the element
 // tree from elements.cfg, and the part frames after the model changed.
-#include "vehicle/vehicle_load.h"
+#include "vehicle/record/vehicle_load.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,13 +19,13 @@
 #include "scene_graph/mesh.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/skinned_mesh.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_build.h"
-#include "vehicle/vehicle_deck_profile.h"
-#include "vehicle/vehicle_effects.h"
-#include "vehicle/vehicle_files.h"
-#include "vehicle/vehicle_sounds.h"
+#include "vehicle/build/vehicle_build.h"
+#include "vehicle/draw/vehicle_deck_profile.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/files/vehicle_files.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/sound/vehicle_sounds.h"
 #include "world/scene_proxie.h"
 
 vehicle_load_steps g_vehicle_load_steps = [] {

@@ -7,8 +7,8 @@
 #include "app/sound_manager.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

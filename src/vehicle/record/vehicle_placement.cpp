@@ -6,11 +6,11 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
-#include "vehicle/vehicle_saved_state.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_saved_state.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "app/sound_manager.h"
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
-#include "vehicle/part_slots.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/draw/part_slots.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "vehicle/vehicle_saved_state.h"
+#include "vehicle/record/vehicle_saved_state.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 
 void fill_saved_state(const vehicle& v, vehicle_saved_state& out) {
   out = {};

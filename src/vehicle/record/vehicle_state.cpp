@@ -13,10 +13,10 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/light.h"
 #include "scene_graph/mesh.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
-#include "vehicle/vehicle_panel.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 namespace {

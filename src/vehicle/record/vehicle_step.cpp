@@ -1,15 +1,15 @@
 // The per-frame vehicle step: the source of the frame's state (a remote player, a replay, the own
 // simulation), the own simulation's fixed order, and the visual and sound tail that depends on
 // whether the vehicle was in view or near enough to be heard.
-#include "vehicle/vehicle_step.h"
+#include "vehicle/record/vehicle_step.h"
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_panel.h"
-#include "vehicle/vehicle_sounds.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_panel.h"
+#include "vehicle/script/script.h"
+#include "vehicle/sound/vehicle_sounds.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/math.h"
-#include "vehicle/replay_record.h"
+#include "vehicle/replay/replay_record.h"
 
 constexpr float replay_farthest_place = 8e7f, replay_fastest_speed = 1e4f;
 

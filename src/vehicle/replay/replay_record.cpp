@@ -1,4 +1,4 @@
-#include "vehicle/replay_record.h"
+#include "vehicle/replay/replay_record.h"
 
 #include <cmath>
 #include <type_traits>

@@ -1,5 +1,5 @@
 // The script record, its reset and the loader of script files.
-#include "vehicle/script.h"
+#include "vehicle/script/script.h"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 
 #include "app/speech.h"
 #include "platform/clock.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 
 void script::do_engage(vehicle& v) {

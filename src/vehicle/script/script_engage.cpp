@@ -9,9 +9,9 @@
 
 #include "platform/clock.h"
 #include "scene_graph/frame.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
-#include "vehicle/autopilot.h"
-#include "vehicle/element.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/autopilot/autopilot.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 #include "world/value_range.h"
 

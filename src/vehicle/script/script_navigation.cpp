@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "platform/random.h"
-#include "vehicle/autopilot.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/autopilot/autopilot.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 
 int script::nearest_runway(float east, float north, std::span<const runway> runways) {

@@ -11,12 +11,12 @@
 #include "app/sound_manager.h"
 #include "platform/clock.h"
 #include "scene_graph/frame.h"
-#include "vehicle/element.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_controls.h"
-#include "vehicle/vehicle_effects.h"
-#include "vehicle/vehicle_sounds.h"
+#include "vehicle/control/vehicle_controls.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/sound/vehicle_sounds.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "dialogs/vehicle_editor_fixture.h"
 #include "support/element_trees.h"
 #include "support/fake_physics_world.h"
-#include "vehicle/element_keys.h"
+#include "vehicle/files/element_keys.h"
 
 namespace elements_window_tests {
 

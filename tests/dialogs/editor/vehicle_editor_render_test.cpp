@@ -8,7 +8,7 @@
 
 #include "dialogs/vehicle_editor_render_fixture.h"
 #include "platform/gfx/image.h"
-#include "vehicle/vehicle_draw_pieces.h"
+#include "vehicle/draw/vehicle_draw_pieces.h"
 
 namespace vehicle_editor_render_tests {
 

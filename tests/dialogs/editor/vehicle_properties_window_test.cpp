@@ -14,8 +14,8 @@
 #include "effects/sprinkle.h"
 #include "support/fake_physics_world.h"
 #include "support/temp_tree.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle_preferences.h"
+#include "vehicle/files/vehicle_preferences.h"
+#include "vehicle/physics/element.h"
 
 namespace vehicle_properties_tests {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "dialogs/dialogs.h"
-#include "dialogs/effects_group.h"
+#include "dialogs/equipment/effects_group.h"
+#include "dialogs/equipment/vehicle_panels.h"
+#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
-#include "dialogs/vehicle_panels.h"
 #include "support/gps_fixture.h"
 
 namespace docking_panel_test {

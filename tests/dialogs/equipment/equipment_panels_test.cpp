@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/equipment/vehicle_panels.h"
+#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
-#include "dialogs/vehicle_panels.h"
 #include "support/gps_fixture.h"
 
 namespace equipment_panels_test {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "dialogs/dialogs.h"
+#include "dialogs/equipment/vehicle_panels.h"
+#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
-#include "dialogs/vehicle_panels.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/record/vehicle_load.h"
 
 namespace point_editor_windows_test {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/effects_group.h"
+#include "dialogs/equipment/effects_group.h"
+#include "dialogs/equipment/vehicle_panels.h"
+#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
-#include "dialogs/vehicle_panels.h"
 #include "effects/weapon.h"
 #include "gui/gui_fixture.h"
 #include "support/gps_fixture.h"

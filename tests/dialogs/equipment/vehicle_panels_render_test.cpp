@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/vehicle_panels.h"
+#include "dialogs/equipment/vehicle_panels.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/d3d_font.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
@@ -18,8 +18,8 @@
 #include "scene_graph/frame.h"
 #include "support/gl_overlay_fixture.h"
 #include "support/window_clicks.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace vehicle_panels_render_test {

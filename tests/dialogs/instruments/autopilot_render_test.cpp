@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"
 #include "support/gl_overlay_fixture.h"
 #include "support/window_clicks.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 
 namespace autopilot_render_test {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
-#include "dialogs/vehicle_window_maths.h"
+#include "dialogs/vehicles/vehicle_window_maths.h"
 #include "support/gps_fixture.h"
-#include "vehicle/script.h"
+#include "vehicle/script/script.h"
 
 namespace autopilot_windows_test {
 

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "dialogs/dialogs.h"
-#include "dialogs/hud_cross.h"
+#include "dialogs/instruments/hud_cross.h"
+#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
 #include "net/game_messages.h"
 #include "net/net_session.h"

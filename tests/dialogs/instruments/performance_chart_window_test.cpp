@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "dialogs/dialogs.h"
-#include "dialogs/performance_chart.h"
+#include "dialogs/instruments/performance_chart.h"
+#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
-#include "vehicle/element.h"
+#include "vehicle/physics/element.h"
 
 namespace performance_chart_test {
 

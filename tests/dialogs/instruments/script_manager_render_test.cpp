@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_render_fixture.h"
-#include "vehicle/script.h"
+#include "vehicle/script/script.h"
 
 namespace script_manager_render_tests {
 

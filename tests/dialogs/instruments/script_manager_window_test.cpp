@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
 #include "support/gps_fixture.h"
-#include "vehicle/script.h"
+#include "vehicle/script/script.h"
 
 namespace script_manager_window_test {
 

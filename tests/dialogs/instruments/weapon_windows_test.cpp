@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/dialogs.h"
+#include "dialogs/instruments/weapon_windows.h"
+#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
-#include "dialogs/weapon_windows.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/effects/vehicle_effects.h"
 
 namespace weapon_windows_test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/scenery_maps.h"
+#include "dialogs/maps/scenery_maps.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene_graph/graph_world.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "design/scenery_corner.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/scenery_maps.h"
+#include "dialogs/maps/scenery_maps.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/window.h"

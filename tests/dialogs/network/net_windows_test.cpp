@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dialogs.h"
 #include "dialogs/dialogs_fixture.h"
-#include "dialogs/net_windows.h"
+#include "dialogs/network/net_windows.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "net/net_session.h"

@@ -11,7 +11,7 @@
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
 #include "dialogs/dialog_render_fixture.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/input_manager.h"
-#include "dialogs/dialogs.h"
 #include "dialogs/dialogs_fixture.h"
-#include "dialogs/input_windows.h"
+#include "dialogs/settings/input_windows.h"
+#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "platform/joystick.h"
 #include "support/window_clicks.h"

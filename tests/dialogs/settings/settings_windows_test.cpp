@@ -14,7 +14,7 @@
 #include "app/d3d_app.h"
 #include "app/sound_manager.h"
 #include "app/speech.h"
-#include "dialogs/dialogs.h"
+#include "dialogs/shell/dialogs.h"
 #include "dialogs/dialogs_fixture.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"

@@ -10,8 +10,8 @@
 
 #include "app/d3d_app.h"
 #include "dialogs/dialog_render_fixture.h"
-#include "dialogs/dialogs.h"
-#include "dialogs/start_screen.h"
+#include "dialogs/shell/dialogs.h"
+#include "dialogs/shell/start_screen.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "support/window_clicks.h"

@@ -9,7 +9,7 @@
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "dialogs/dialogs_fixture.h"
-#include "dialogs/start_screen.h"
+#include "dialogs/shell/start_screen.h"
 #include "gui/draw_2d.h"
 #include "support/loopback_server.h"
 #include "support/scene_fixture.h"

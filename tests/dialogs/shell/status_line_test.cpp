@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/status_line.h"
+#include "dialogs/shell/status_line.h"
 #include "gui/draw_2d.h"
 #include "support/record_app.h"
 #include "support/scene_fixture.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "dialogs/dialogs_fixture.h"
-#include "dialogs/scenery_map_view.h"
-#include "dialogs/scenery_maps.h"
-#include "dialogs/situation_windows.h"
+#include "dialogs/maps/scenery_map_view.h"
+#include "dialogs/maps/scenery_maps.h"
+#include "dialogs/situations/situation_windows.h"
 #include "gui/draw_2d.h"
 #include "platform/files.h"
 #include "support/window_clicks.h"

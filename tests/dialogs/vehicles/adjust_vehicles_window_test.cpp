@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/vehicle_window_maths.h"
-#include "dialogs/vehicle_windows_fixture.h"
+#include "dialogs/vehicles/vehicle_window_maths.h"
+#include "dialogs/vehicles/vehicle_windows_fixture.h"
 
 namespace adjust_vehicles_tests {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/vehicle_windows_fixture.h"
+#include "dialogs/vehicles/vehicle_windows_fixture.h"
 #include "world/situation.h"
 
 namespace select_vehicles_tests {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/vehicle_windows_fixture.h"
+#include "dialogs/vehicles/vehicle_windows_fixture.h"
 
 namespace vehicle_gallery_tests {
 

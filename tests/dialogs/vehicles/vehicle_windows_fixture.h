@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "dialogs/vehicle_editor_fixture.h"
-#include "dialogs/vehicle_windows.h"
+#include "dialogs/vehicles/vehicle_windows.h"
 #include "net/game_messages.h"
 #include "scene_graph/graph_world.h"
 #include "support/fake_physics_world.h"
-#include "vehicle/element.h"
-#include "vehicle/script.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/script/script.h"
 
 namespace vehicle_windows_support {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialogs/vehicle_editor_render_fixture.h"
-#include "dialogs/vehicle_windows_fixture.h"
+#include "dialogs/vehicles/vehicle_windows_fixture.h"
 
 namespace vehicle_windows_render_tests {
 

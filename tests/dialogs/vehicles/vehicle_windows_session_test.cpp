@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/vehicle_windows_fixture.h"
+#include "dialogs/vehicles/vehicle_windows_fixture.h"
 #include "net/net_session.h"
 #include "scene/scene_messages.h"
 #include "support/enet_peer.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "dialogs/weather_maps.h"
+#include "dialogs/weather/weather_maps.h"
 
 namespace weather_maps_test {
 

@@ -8,8 +8,8 @@
 
 #include "app/d3d_app.h"
 #include "dialogs/dialog_render_fixture.h"
-#include "dialogs/weather_maps.h"
-#include "dialogs/weather_windows.h"
+#include "dialogs/weather/weather_maps.h"
+#include "dialogs/weather/weather_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "support/window_clicks.h"

@@ -16,8 +16,8 @@
 
 #include "app/d3d_app.h"
 #include "dialogs/dialogs_fixture.h"
-#include "dialogs/weather_maps.h"
-#include "dialogs/weather_windows.h"
+#include "dialogs/weather/weather_maps.h"
+#include "dialogs/weather/weather_windows.h"
 #include "environment/clouds.h"
 #include "environment/rain.h"
 #include "environment/sky.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "support/autopilot_fixture.h"
-#include "vehicle/autopilot.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/autopilot/autopilot.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "scene_graph/frame.h"
 #include "support/autopilot_fixture.h"
-#include "vehicle/autopilot.h"
-#include "vehicle/element.h"
+#include "vehicle/autopilot/autopilot.h"
+#include "vehicle/physics/element.h"
 
 namespace {
 

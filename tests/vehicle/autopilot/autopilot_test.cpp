@@ -8,9 +8,9 @@
 #include <limits>
 
 #include "platform/clock.h"
-#include "vehicle/physics_world.h"
+#include "vehicle/physics/physics_world.h"
 #include "support/autopilot_fixture.h"
-#include "vehicle/autopilot.h"
+#include "vehicle/autopilot/autopilot.h"
 
 namespace {
 

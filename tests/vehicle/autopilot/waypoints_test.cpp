@@ -15,7 +15,7 @@
 #include "platform/audio.h"
 #include "support/scene_fixture.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

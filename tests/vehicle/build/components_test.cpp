@@ -10,8 +10,8 @@
 #include "scene_graph/skinned_mesh.h"
 #include "support/panel_factory_recorder.h"
 #include "support/vehicle_fixture.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "scene_graph/hierarchy.h"
 #include "support/vehicle_frames.h"
 #include "support/vehicle_state_fixture.h"
-#include "vehicle/cockpit_links.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle_key_actions.h"
-#include "vehicle/vehicle_panel.h"
+#include "vehicle/control/cockpit_links.h"
+#include "vehicle/control/vehicle_key_actions.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "support/vehicle_frames.h"
 #include "support/vehicle_state_fixture.h"
-#include "vehicle/cockpit_links.h"
-#include "vehicle/vehicle_key_actions.h"
+#include "vehicle/control/cockpit_links.h"
+#include "vehicle/control/vehicle_key_actions.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "scene_graph/frame.h"
 #include "support/vehicle_frames.h"
 #include "support/vehicle_state_fixture.h"
-#include "vehicle/vehicle_key_actions.h"
+#include "vehicle/control/vehicle_key_actions.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/control_mapping_fixture.h"
-#include "vehicle/vehicle_effects.h"
+#include "vehicle/effects/vehicle_effects.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "support/fake_physics_world.h"
 #include "support/vehicle_build_fixture.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

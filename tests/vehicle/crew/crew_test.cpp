@@ -18,12 +18,12 @@
 #include "scene_graph/skinned_mesh.h"
 #include "support/fake_physics_world.h"
 #include "support/vehicle_fixture.h"
-#include "vehicle/crew.h"
-#include "vehicle/ejector.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_load.h"
-#include "vehicle/vehicle_step.h"
+#include "vehicle/crew/crew.h"
+#include "vehicle/crew/ejector.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
+#include "vehicle/record/vehicle_step.h"
 #include "world/scene_proxie.h"
 
 namespace {

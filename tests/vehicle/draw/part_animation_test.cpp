@@ -13,8 +13,8 @@
 #include "platform/random.h"
 #include "scene_graph/shierarchy.h"
 #include "support/part_model.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "support/part_model.h"
-#include "vehicle/element.h"
-#include "vehicle/part_slots.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/draw/part_slots.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
 #include "world/scene_proxie.h"
 
 namespace {

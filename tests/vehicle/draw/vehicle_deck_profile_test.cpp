@@ -11,9 +11,9 @@
 #include "platform/gfx/image.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_fixture.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_deck_profile.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/draw/vehicle_deck_profile.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_fixture.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_draw_pieces.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/draw/vehicle_draw_pieces.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "support/box_model.h"
 #include "support/gl_fixture.h"
 #include "support/temp_tree.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_draw_pieces.h"
+#include "vehicle/draw/vehicle_draw_pieces.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

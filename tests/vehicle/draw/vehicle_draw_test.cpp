@@ -10,8 +10,8 @@
 #include "scene_graph/frame.h"
 #include "support/record_app.h"
 #include "support/vehicle_fixture.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "scene_graph/frame.h"
 #include "support/vehicle_fixture.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
-#include "vehicle/vehicle_load.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "app/d3d_app.h"
 #include "support/vehicle_frames.h"
 #include "support/vehicle_state_fixture.h"
-#include "vehicle/vehicle_effects.h"
-#include "vehicle/vehicle_key_actions.h"
+#include "vehicle/control/vehicle_key_actions.h"
+#include "vehicle/effects/vehicle_effects.h"
 #include "world/scene_proxie.h"
 
 namespace {

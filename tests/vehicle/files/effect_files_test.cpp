@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "scene_graph/mesh.h"
 #include "support/vehicle_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "app/d3d_app.h"
 #include "scene_graph/light.h"
 #include "support/vehicle_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

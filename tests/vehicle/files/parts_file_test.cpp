@@ -9,7 +9,7 @@
 #include "app/file_util.h"
 #include "scene_graph/mesh.h"
 #include "support/vehicle_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

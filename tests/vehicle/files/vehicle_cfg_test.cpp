@@ -8,8 +8,8 @@
 
 #include "app/d3d_app.h"
 #include "support/vehicle_fixture.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_keys.h"
+#include "vehicle/files/vehicle_keys.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

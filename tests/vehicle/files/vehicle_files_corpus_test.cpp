@@ -2,7 +2,7 @@
 // sanitizers, with an empty input each.
 #include <gtest/gtest.h>
 
-#include "../../fuzz/vehicle_files_exercise.h"
+#include "../../../fuzz/vehicle_files_exercise.h"
 #include "app/d3d_app.h"
 #include "support/fuzz_seeds.h"
 

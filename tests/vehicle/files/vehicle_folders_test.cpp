@@ -11,8 +11,8 @@
 #include "app/d3d_app.h"
 #include "scene_graph/hierarchy.h"
 #include "support/vehicle_fixture.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "platform/files.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_fixture.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

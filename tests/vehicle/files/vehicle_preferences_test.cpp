@@ -9,8 +9,8 @@
 #include "scene_graph/frame.h"
 #include "support/fuzz_seeds.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_preferences.h"
+#include "vehicle/files/vehicle_preferences.h"
+#include "vehicle/record/vehicle.h"
 
 namespace vehicle_preferences_tests {
 

@@ -7,10 +7,10 @@
 #include "app/d3d_app.h"
 #include "support/box_model.h"
 #include "support/model_fixture.h"
-#include "vehicle/body.h"
-#include "vehicle/element.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/scene_physics_world.h"
+#include "vehicle/physics/body.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/physics/scene_physics_world.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "support/element_trees.h"
 #include "support/fake_physics_world.h"
-#include "vehicle/element.h"
+#include "vehicle/physics/element.h"
 
 namespace {
 

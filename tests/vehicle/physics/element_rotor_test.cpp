@@ -6,7 +6,7 @@
 #include "scene_graph/frame.h"
 #include "support/element_trees.h"
 #include "support/fake_physics_world.h"
-#include "vehicle/element.h"
+#include "vehicle/physics/element.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "../../fuzz/profile_exercise.h"
+#include "../../../fuzz/profile_exercise.h"
 #include "app/d3d_app.h"
 #include "support/fuzz_seeds.h"
 #include "support/temp_tree.h"
-#include "vehicle/element.h"
+#include "vehicle/physics/element.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "scene_graph/frame.h"
 #include "support/vehicle_frames.h"
 #include "support/vehicle_state_fixture.h"
-#include "vehicle/element.h"
+#include "vehicle/physics/element.h"
 #include "world/scene_proxie.h"
 
 namespace {

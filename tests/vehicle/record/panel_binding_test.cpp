@@ -15,8 +15,8 @@
 #include "panels/instrument.h"
 #include "panels/panel.h"
 #include "panels/panel_bindings.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_step.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_step.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "scene_graph/frame.h"
 #include "support/part_model.h"
 #include "support/vehicle_state_fixture.h"
-#include "vehicle/element.h"
-#include "vehicle/part_slots.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/draw/part_slots.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

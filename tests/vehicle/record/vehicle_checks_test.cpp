@@ -5,8 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

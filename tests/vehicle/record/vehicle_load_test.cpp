@@ -23,12 +23,12 @@
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/skinned_mesh.h"
 #include "support/vehicle_fixture.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_build.h"
-#include "vehicle/vehicle_effects.h"
-#include "vehicle/vehicle_load.h"
-#include "vehicle/vehicle_panel.h"
+#include "vehicle/build/vehicle_build.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
+#include "vehicle/record/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 namespace {

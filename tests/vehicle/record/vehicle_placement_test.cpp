@@ -9,7 +9,7 @@
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_state_fixture.h"
-#include "vehicle/element.h"
+#include "vehicle/physics/element.h"
 #include "world/scene_proxie.h"
 
 namespace {

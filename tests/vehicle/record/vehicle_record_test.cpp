@@ -9,8 +9,8 @@
 #include "scene_graph/light.h"
 #include "scene_graph/shierarchy.h"
 #include "support/vehicle_fixture.h"
-#include "vehicle/element.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 
 namespace {
 

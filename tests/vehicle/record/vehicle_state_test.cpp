@@ -10,7 +10,7 @@
 #include "platform/clock.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_state_fixture.h"
-#include "vehicle/element.h"
+#include "vehicle/physics/element.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "effects/trail.h"
 #include "scene_graph/frame.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
-#include "vehicle/vehicle_step.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_step.h"
 #include "world/scene_proxie.h"
 
 namespace {

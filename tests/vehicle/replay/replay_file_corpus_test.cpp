@@ -2,7 +2,7 @@
 // sanitizers, with an empty input.
 #include <gtest/gtest.h>
 
-#include "../../fuzz/replay_file_exercise.h"
+#include "../../../fuzz/replay_file_exercise.h"
 #include "app/d3d_app.h"
 #include "support/fuzz_seeds.h"
 

@@ -11,7 +11,7 @@
 #include "app/d3d_app.h"
 #include "platform/byte_order.h"
 #include "support/vehicle_fixture.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "app/speech.h"
 #include "platform/clock.h"
 #include "platform/speech.h"
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "../../fuzz/script_exercise.h"
+#include "../../../fuzz/script_exercise.h"
 #include "app/d3d_app.h"
 #include "app/text_stream.h"
 #include "support/fuzz_seeds.h"
 #include "support/temp_tree.h"
-#include "vehicle/script.h"
+#include "vehicle/script/script.h"
 
 namespace {
 

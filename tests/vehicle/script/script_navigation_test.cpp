@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "vehicle/script.h"
-#include "vehicle/vehicle.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "support/temp_tree.h"
 #include "support/vehicle_frames.h"
 #include "support/wave_file.h"
-#include "vehicle/element.h"
-#include "vehicle/physics_world.h"
-#include "vehicle/vehicle.h"
-#include "vehicle/vehicle_effects.h"
-#include "vehicle/vehicle_sounds.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/sound/vehicle_sounds.h"
 #include "world/scene_proxie.h"
 
 namespace {
