@@ -133,18 +133,23 @@ std::string scene::situation_text(const char* description, std::string* refused)
     vehicle_saved_state& st = states[static_cast<std::size_t>(i)];
     if (g_vehicle_operations.saved_state) g_vehicle_operations.saved_state(*v, st);
     const frame* root = v->mass_frame ? v->mass_frame : v->body_frame;
-    float east = 0, north = 0, altitude = 0, heading = 0;
+    float east = 0, north = 0, altitude = 0, heading = 0, speed = 0;
     if (root) {
       w.world_to_geo(east, north, root->get_x(), root->get_z());
       altitude = root->get_y() + w.origin_y;
       heading = root->get_heading();
+      // The reader gives this back as the velocity along the heading: the speed the vehicle moves
+      // with over the ground (a shown speed through the air or the water would launch a parked
+      // vehicle in the wind or a current).
+      speed = dot(v->velocity, root->get_forward());
+      if (!std::isfinite(speed)) speed = 0;
     }
     line(out, "%s\t[vehicle_name]", name(std::string(v->name, strnlen(v->name, sizeof v->name))).c_str());
     line(out, "%8.6f\t[vehicle_east]", east);
     line(out, "%8.6f\t[vehicle_north]", north);
     line(out, "%4.2f\t[vehicle_alt]", altitude);
     line(out, "%4.2f\t[vehicle_beta]", heading);
-    line(out, "%4.2f\t[vehicle_speed]", v->speed);
+    line(out, "%4.2f\t[vehicle_speed]", speed);
     line(out, "%4.2f\t[vehicle_rpm]", v->throttle);
     line(out, "%4.2f\t[vehicle_fuel]", st.fuel);
     line(out, "%4.2f\t[vehicle_reefb]", st.main_sail_reef);
