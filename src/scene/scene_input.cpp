@@ -10,6 +10,7 @@
 #include "app/speech.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "navigation/gps_unit.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
@@ -72,6 +73,7 @@ void scene::handle_key_command(int action) {
   switch (action) {
     case 51:  // RAISE AND REPAIR
       if (v && v->mass_frame) {
+        gps_unit::position_jumped();
         v->mass_frame->move_by(0, storey, 0);
         click();
         if (g_vehicle_operations.reset_physics) g_vehicle_operations.reset_physics(*v);
@@ -81,6 +83,7 @@ void scene::handle_key_command(int action) {
       break;
     case 52:  // LOWER AND REPAIR
       if (v && v->mass_frame) {
+        gps_unit::position_jumped();
         const float surface = std::max(v->ground_height, v->water_height);
         if (v->mass_frame->get_y() - surface < storey) {
           if (g_vehicle_operations.set_attitude)

@@ -15,7 +15,9 @@
 #include "environment/clouds.h"
 #include "environment/rain.h"
 #include "gui/draw_2d.h"
+#include "navigation/gps_unit.h"
 #include "net/net_session.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/gfx/image.h"
 #include "scene/scene.h"
@@ -256,6 +258,7 @@ void scene::apply_situation(const char* path, situation& record) {
   g_sound_manager.stop_music();
   clear(true);
   reset_frame_lists(true);
+  gps_unit::position_jumped();
   if (path) {
     w.situation_name = path;
     if (!record.read(path)) {
