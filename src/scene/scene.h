@@ -649,6 +649,21 @@ class scene : public shared_mesh_table {
   void select_next_vehicle(int mode);
   // Out of the vehicle; without keep_chasing the camera becomes free where it is.
   void detach_camera(bool keep_chasing);
+  // The design windows of the scenery's objects and rules want a free camera and no cockpit
+  // panel: leave_vehicle_for_design frees them and keeps how the user sat in the current vehicle
+  // (in it, chasing or watching it; the view's angles; the panel), and once no design window is
+  // open or asked for any more, back_aboard_after_design (each frame) puts the camera back so,
+  // unless the user took another vehicle meanwhile or that one has gone.
+  void leave_vehicle_for_design();
+  void back_aboard_after_design();
+  struct design_leave {
+    bool pending = false;
+    std::uint32_t serial = 0;  // the vehicle left (vehicle_serial)
+    int mode = 0;              // as attach_camera_to_vehicle takes it
+    mat4 eye = mat4::identity();  // the camera's place in the vehicle's view frame
+    float look_pitch = 0, look_heading = 0, view_pitch = 0, view_heading = 0, chase_distance = 0;
+    bool panel = false;
+  } design_return;
   // The panel's values onto the current vehicle, else onto the free camera's values.
   void bind_instruments();
   // The panel file (the current vehicle's own, its type's, or the compass without one) read and
