@@ -132,6 +132,9 @@ class scene : public shared_mesh_table {
   void read_settings();
   // Writes the whole file from the live values, or nothing (logged).
   void write_settings();
+  // At start-up: a settings file or last position that could not be written at the end is told
+  // to the user in the window now (a folder that takes no writes), not only on the terminal then.
+  void tell_unwritable_files();
   // The file as write_settings writes it.
   std::string settings_text() const;
   // Both readers over a text: only the six early keys, or everything. Every number is held to
@@ -607,6 +610,9 @@ class scene : public shared_mesh_table {
   // last applied when it has none (never over an existing file). False when the situation's text
   // was not written.
   bool write_situation(const std::string& path, const char* description, bool picture);
+  // Why the last write_situation wrote nothing (the system's words for a failed write); empty
+  // after one that wrote, or one refused in menu mode.
+  std::string write_error;
   // Empties the scene, reads the file into g_situation (with a path; a file that cannot be read
   // leaves the scene empty) and builds the world from the record: camera, time, clouds, sea,
   // wind, current, waves, precipitation, scenery, animals, a new weather target.

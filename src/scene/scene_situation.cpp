@@ -44,10 +44,16 @@ int truncated(float v) { return std::isfinite(v) && std::fabs(v) < 1e9f ? static
 float precipitation(const rain* layer) { return layer ? layer->get_intensity() : 0.0f; }
 
 // Writes a program path whole; false for a name that may not be written (logged by the
-// resolver) or a failed write.
-bool write_file(const std::string& path, const std::string& data) {
+// resolver) or a failed write, with the reason in `why` (the system's words for a failed write).
+bool write_file(const std::string& path, const std::string& data, std::string& why) {
   const auto native = g_file_util.resolve_for_writing(path);
-  return native && platform::write_whole_file(*native, data);
+  if (!native) {
+    why = "the name is not allowed";
+    return false;
+  }
+  if (platform::write_whole_file(*native, data)) return true;
+  why = platform::last_write_error();
+  return false;
 }
 
 // A picture written beside a situation that has none; an existing picture is never replaced.
@@ -206,16 +212,19 @@ std::string scene::situation_text(const char* description, std::string* refused)
 }
 
 bool scene::write_situation(const std::string& path, const char* description, bool picture) {
+  write_error.clear();
   if (g_app.in_menu || g_app.idle) return false;
   std::string refused;
   const std::string text = situation_text(description, &refused);
   if (!refused.empty()) {
     situation_text::log_unwritable_name(path, refused);
+    write_error = "the name " + refused + " cannot be read back";
     return false;
   }
-  if (!write_file(path, text)) {
-    g_app.log_message("Situation %s could not be written", path.c_str());
-    g_app.report_unwritten(path, "the position is not kept");
+  if (!write_file(path, text, write_error)) {
+    g_app.log_message("Situation %s could not be written: %s", path.c_str(), write_error.c_str());
+    // The automatic save has no window to say it in; a window's own save tells its user itself.
+    if (path == last_position_file) g_app.report_unwritten(path, write_error + "; the position is not kept");
     return false;
   }
   if (!picture || !g_app.device) return true;
@@ -237,9 +246,9 @@ bool scene::write_situation(const std::string& path, const char* description, bo
   }
   shot.reset();
   const std::string bytes(encoded.begin(), encoded.end());
-  if (!write_file(picture_file, bytes)) {
-    g_app.log_message("Picture %s could not be written", picture_file.c_str());
-    g_app.report_unwritten(picture_file, "the picture is not kept");
+  if (std::string why; !write_file(picture_file, bytes, why)) {
+    g_app.log_message("Picture %s could not be written: %s", picture_file.c_str(), why.c_str());
+    g_app.report_unwritten(picture_file, why + "; the picture is not kept");
   }
   // The situation applied last gets this picture when it has none of its own.
   const std::string& last = g_scene_proxie.situation_name;

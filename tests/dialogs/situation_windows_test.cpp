@@ -222,6 +222,23 @@ TEST_F(SituationWindows, SaveRefusesNamesThatAreNotOneFileAndStaysOpenWhenTheWri
   EXPECT_TRUE(tree.exists("situations/" + std::string(39, 'b') + ".txt"));
 }
 
+// A save that cannot be written says why, in the system's words, under the name as it stands:
+// the default name once read "Situation Situation 000 could not be written", with no reason.
+TEST_F(SituationWindows, ASaveThatCannotBeWrittenSaysWhyInTheSystemsWords) {
+  tree.folder("situations/Situation 000.txt");  // a folder where the file would go
+  gui_window* w = open(save_situation_window_proc);
+  ASSERT_NE(w, nullptr);
+  type_in_root(root, w->find_rect(kind_edit_field), "Situation 000");
+  press(w, "Save");
+  const gui_window* b = box_of(w);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(std::string(g_draw_2d.msgbox_title).find("Cannot Save Situation"), std::string::npos);
+  EXPECT_STREQ(g_draw_2d.msgbox_text, "\"Situation 000\" could not be written: Is a directory");
+  answer(w, "OK");
+  EXPECT_TRUE(w->open) << "the user may try another name";
+  press(w, "Cancel");
+}
+
 // The notes of Save situation typed at the end and the start of their text: Control+End and
 // Control+Home take the caret there from wherever it stands (Control+End once left it inside a
 // word of the proposed note, and the typed note was kept in the middle of it); End and Home go to

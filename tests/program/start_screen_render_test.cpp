@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "program/program.h"
 #include "scene/scene.h"
 #include "support/program_start.h"
+#include "support/program_run.h"
 #include "vehicle/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -147,6 +149,35 @@ TEST_F(StartScreenProgram, ExitAndYesOnTheStartScreenEndTheLoopWritingNoPosition
   EXPECT_EQ(run_message_loop(hooks), 0);
   EXPECT_EQ(frames, 0);
   EXPECT_FALSE(platform::path_exists(scene::last_position_file));
+}
+
+// A program folder whose settings file and last position cannot be written: the start screen
+// says so in a box of its own as the program starts, each with the system's reason and what is
+// lost, where it was once said only on the terminal at the end.
+class UnwritableFolderProgram : public StartScreenProgram {
+ protected:
+  void prepare_folder(const std::filesystem::path& root) override {
+    // A folder where each file would go takes no write, whoever runs the program.
+    std::filesystem::remove(root / "qmr.ini");
+    std::filesystem::create_directories(root / "qmr.ini");
+    std::filesystem::create_directories(root / "situations" / "# Last Position.txt");
+  }
+};
+
+TEST_F(UnwritableFolderProgram, TheStartScreenSaysWhatWillNotBeKept) {
+  step(1);
+  const gui_window* box = g_gui.find_child_by_callback(message_box_window_proc);
+  ASSERT_TRUE(box && box->open) << "no box on the start screen";
+  const std::string text = g_draw_2d.msgbox_text;
+  EXPECT_NE(text.find("qmr.ini cannot be written (Is a directory): the settings of this run will be lost"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("# Last Position.txt cannot be written (Is a directory)"), std::string::npos) << text;
+  draw();
+  click_button(box, "OK");
+  step(1);
+  EXPECT_FALSE(box->open);
+  EXPECT_EQ(g_gui.callback, main_menu_window_proc);
 }
 
 }  // namespace
