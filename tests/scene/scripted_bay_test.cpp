@@ -288,7 +288,7 @@ TEST_F(ScriptedCircuit, StoppedOnGroundAboveItsFlareSetPointTheTrainerStaysAndGo
 }
 
 // The bundled bay as the README tells it: the second launch tows the sloop under way round the
-// bay on its script, and the helicopter and the balloon by the lighthouse and the car on the quay
+// bay on its script, and the helicopter and the balloon by the lighthouse and the car on the beach
 // stay parked (engines off, levers at stop, the car's brakes on). Every placed vehicle used to
 // start at half lever with its brakes off: the helicopter lifted off by itself and the towing
 // launch lay with its engine off against the sloop.
@@ -598,11 +598,11 @@ TEST_F(BaySpeeds, EachKindReadsItsOwnSpeedAndNothingAtRestReadsTheWind) {
     along reads;
     bool at_rest;
   } cases[] = {
-      {"the car parked on the quay", "car", {}, along::ground, true},
+      {"the car parked on the beach", "car", {}, along::ground, true},
       {"the helicopter parked ashore", "helicopter", {}, along::ground, true},
       {"the launch at its helm, the lever at stop", "launch", {}, along::water, false},
       {"the launch under way", "launch", [](vehicle& v) { v.throttle = 1; }, along::water, false},
-      {"the car backed up the quay, away from the water",
+      {"the car backed up the beach, away from the water",
        "car",
        [](vehicle& v) {
          v.engine_on = 1;
