@@ -14,6 +14,7 @@
 #include "program/program.h"
 #include "scene/scene.h"
 #include "support/app_fixture.h"
+#include "support/main_window_keys.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;
@@ -43,11 +44,8 @@ class QuestionsWiring : public null_window_test {
     reset_input_state();
     null_window_test::TearDown();
   }
-  static bool is_open(gui_window_proc p) {
-    const gui_window* w = g_gui.find_child_by_callback(p);
-    return w && w->open;
-  }
-  static void press_key(int code) { main_wnd_proc(nullptr, msg::key_down, static_cast<std::uintptr_t>(code), 0); }
+  static bool is_open(gui_window_proc p) { return main_screen_window_open(p); }
+  static void press_key(int code) { press_main_window_key(code); }
   // A press and release of the left button at a pixel of the main window, far from the middle
   // where the questions stand.
   static void click_corner() {
