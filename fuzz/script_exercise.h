@@ -7,10 +7,12 @@
 // what a fresh record holds in every field the script or this harness writes: making and
 // clearing a new one for each input held the fuzzer to some 60 inputs a second.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +40,8 @@ struct bare_vehicles {
     const vehicle& f = *fresh;
 #define QUELMAR_FRESH(field) v.field = f.field
     QUELMAR_FRESH(auto_pilot), QUELMAR_FRESH(ap_flags), QUELMAR_FRESH(ap_heading), QUELMAR_FRESH(ap_speed);
-    QUELMAR_FRESH(animation_on), QUELMAR_FRESH(bow_thruster), QUELMAR_FRESH(stern_thruster), QUELMAR_FRESH(brake);
+    std::copy(std::begin(f.animation_on), std::end(f.animation_on), std::begin(v.animation_on));
+    QUELMAR_FRESH(bow_thruster), QUELMAR_FRESH(stern_thruster), QUELMAR_FRESH(brake);
     QUELMAR_FRESH(cockpit_light), QUELMAR_FRESH(docked), QUELMAR_FRESH(doors_open), QUELMAR_FRESH(pdoors_open);
     QUELMAR_FRESH(engage_mode), QUELMAR_FRESH(engage_target_alt), QUELMAR_FRESH(engage_target_bank);
     QUELMAR_FRESH(engage_target_dist), QUELMAR_FRESH(engine_on), QUELMAR_FRESH(flaps), QUELMAR_FRESH(folding_on);

@@ -117,8 +117,8 @@ void save(designer_state& d) {
     world.status_text = "Elevations not saved - see the log";
     return;
   }
-  designer_write_map_images(d);
-  world.status_text = "Elevations saved";
+  world.status_text = designer_write_map_images(d) ? "Elevations saved"
+                                                  : "Elevations saved; map picture not written - see the log";
 }
 
 void released(gui_window& w) {
@@ -172,11 +172,16 @@ void released(gui_window& w) {
   } else if (at == s.export_bitmaps) {
     if (!d.has_grid()) return;
     designer_update_height_range(d);
-    designer_write_export_params(d, d.folder_path("export_params.txt"));
-    designer_export_elevation_bmp(d, d.folder_path("elevation.bmp"));
+    std::string failed;
+    auto note = [&failed](bool written, const char* name) {
+      if (!written) failed += failed.empty() ? name : std::string(", ") + name;
+    };
+    note(designer_write_export_params(d, d.folder_path("export_params.txt")), "export_params.txt");
+    note(designer_export_elevation_bmp(d, d.folder_path("elevation.bmp")), "elevation.bmp");
     world.play_scene_sound(confirm_sound, 0);
-    designer_export_depth_bmp(d, d.folder_path("depth.bmp"));
+    note(designer_export_depth_bmp(d, d.folder_path("depth.bmp")), "depth.bmp");
     world.play_scene_sound(confirm_sound, 0);
+    if (!failed.empty()) world.status_text = "Not written: " + failed + " - see the log";
   } else if (at == s.import_bitmaps) {
     designer_read_export_params(d, d.folder_path("export_params.txt"));
     designer_import_elevation_bmp(d, d.folder_path("elevation.bmp"));

@@ -85,7 +85,8 @@ void scenery_import::note_damage(const std::string& text) {
 
 std::string scenery_import::kept_folder_name() const {
   std::string name = kept_folder;
-  for (int n = 2; n < 1000 && platform::path_exists(path(name)); ++n) name = std::string(kept_folder) + "_" + std::to_string(n);
+  for (int n = 2; n < 1000 && platform::path_exists(path(name)); ++n)
+    name = std::string(kept_folder) + "_" + std::to_string(n);
   return name;
 }
 

@@ -214,10 +214,14 @@ void write_files(gui_window& w) {
     message(w, "Scenery [" + std::string(d.scenery_name) + "] created");
   }
   const std::string header = d.tile_path(".hdr"), grid = d.tile_path(".bin");
-  bool write_header = true, write_grid = !keep;
+  // Keep Matrix Size keeps the grid there is; a folder without one gets one of that size, never a
+  // header alone.
+  bool write_header = true, write_grid = !keep || !platform::path_exists(grid);
   if (platform::path_exists(header)) write_header = ask_overwrite("Elevation Header Exists, do you want to overwrite it ?");
-  if (write_grid && platform::path_exists(grid))
+  if (!keep && platform::path_exists(grid))
     write_grid = ask_overwrite("Elevation Matrix Exists, do you want to overwrite it ?");
+  // A grid is never left beside a header of another size.
+  if (write_grid) write_header = true;
   bool failed = false;
   // The grid first: a header never describes a grid that was not written.
   if (write_grid) {
@@ -291,9 +295,8 @@ void answered(gui_window& w) {
   const draw_2d& m = g_draw_2d;
   if (m.msgbox_result != 1) return;
   if (m.msgbox_tag == option_select) {
-    std::string name = m.msgbox_reply;
-    name = name.substr(0, name.find('.'));
-    if (take_name(w, name)) load_header(w);
+    // The folder the chosen line stands for, dots and all.
+    if (take_name(w, m.msgbox_file.empty() ? std::string(m.msgbox_reply) : m.msgbox_file)) load_header(w);
   } else if (m.msgbox_tag == option_create) {
     std::string name = m.msgbox_reply;
     for (std::size_t i = 0; i < name.size() && i < 128; ++i)

@@ -192,7 +192,12 @@ void run_state(gui_window& w, int option, const std::string& chosen) {
       break;
     }
     case generate:
-      s.generate_tile_objects("tile_objects.txt");
+      // The old file is not loaded as though it were the new one.
+      if (!s.generate_tile_objects("tile_objects.txt")) {
+        status("[tile_objects.txt] not generated");
+        log_status();
+        break;
+      }
       status("[tile_objects.txt] generated");
       log_status();
       run_state(w, load_generated, chosen);

@@ -19,8 +19,8 @@ class staged_files {
   // Writes the data beside the file of that program path; false (logged, and everything staged
   // so far discarded) when it can't: a refused name, a read-only file or folder, a full disk.
   bool stage(const std::string& program_path, const std::string& data);
-  // Renames every staged file into place; false (logged) when a rename fails, the files after it
-  // then left as they were.
+  // Renames every staged file into place; false (logged) when a rename fails, every file then
+  // left as it was (those already renamed put back).
   bool commit();
 
  private:

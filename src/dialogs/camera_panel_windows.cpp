@@ -196,9 +196,8 @@ void lay_out_panels(gui_window* w) {
 void panel_chosen(gui_window* w) {
   const gui_window* list = kept_child(w, 0);
   if (!list || w->current_child_window() != list || list->selected_list_index() < 0) return;
-  char file[300];
-  std::snprintf(file, sizeof file, "panels\\%s.cfg", list->selected_list_text());
-  g_scene.load_vehicle_panel(file);
+  const std::string file = "panels\\" + list->selected_list_file();
+  g_scene.load_vehicle_panel(file.c_str());
   show_panel();
 }
 

@@ -149,7 +149,11 @@ void list_pressed(gui_window& w) {
 }
 
 void save_vehicle(gui_window& w, vehicle& v) {
-  v.write_components_cfg();
+  // A picture of what was not saved would show the gallery a vehicle it does not have.
+  if (!v.write_components_cfg()) {
+    g_scene_proxie.status_text = "components.cfg cannot be written; the vehicle is not saved";
+    return;
+  }
   const auto path = v.folder_path("vehicle.jpg");
   if (path && v.mass_frame) model_pictures::render_model_picture(*v.mass_frame, *path, picture_size, picture_size);
   gui_rect* pic = slot_of<gui_rect>(w, picture);

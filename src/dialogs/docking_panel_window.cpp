@@ -155,9 +155,8 @@ void show_buttons(gui_window* w, const vehicle& v) {
   for (int k = 0; k < dp::line_count; ++k)
     if (gui_rect* b = rect(w, dp::slot_of_point[k])) b->checked = (mask >> k) & 1;
   if (gui_rect* gear = rect(w, s_gear)) gear->checked = v.gear_down == 0;
-  // The record has one switch for its animation models.
   for (int i = 0; i < 5; ++i)
-    if (gui_rect* a = rect(w, s_anim + i)) a->checked = v.animation_on != 0;
+    if (gui_rect* a = rect(w, s_anim + i)) a->checked = v.animation_on[i] != 0;
 }
 
 void draw(gui_window* w) {
@@ -232,7 +231,7 @@ void clicked(gui_window* w) {
   }
   if (const gui_rect* gear = rect(w, s_gear)) v->gear_down = gear->checked ? 0 : 1;
   if (slot >= s_anim && slot < s_gear)
-    if (const gui_rect* a = rect(w, slot)) v->animation_on = a->checked ? 1 : 0;
+    if (const gui_rect* a = rect(w, slot)) v->animation_on[slot - s_anim] = a->checked ? 1 : 0;
   g_scene_proxie.play_scene_sound(check_sound, 0);
 }
 

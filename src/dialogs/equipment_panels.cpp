@@ -250,7 +250,7 @@ std::uint8_t* part_flag(vehicle& v, int line) {
     case 4: return &v.pdoors_open;
     case 5: return &v.sweeps_open;
     case 6: return &v.folding_on;
-    default: return line >= 7 && line < 12 ? &v.animation_on : nullptr;
+    default: return line >= 7 && line < 12 ? &v.animation_on[line - 7] : nullptr;
   }
 }
 
@@ -292,7 +292,7 @@ void rebuild_parts_list(gui_window* w) {
   for (int i = 0; i < 7; ++i) list->add_list_line(*part_flag(*v, i) ? names[i].on : names[i].off);
   for (int i = 0; i < 5; ++i) {
     char line[32];
-    std::snprintf(line, sizeof line, v->animation_on ? "Anim %d On" : "Anim %d Off", i);
+    std::snprintf(line, sizeof line, *part_flag(*v, 7 + i) ? "Anim %d On" : "Anim %d Off", i);
     list->add_list_line(line);
   }
 }
@@ -315,7 +315,7 @@ void close_all_parts(gui_window* w) {
   if (!v || !w->current_text_is("Close All")) return;
   v->gear_down = 1;
   v->towing = v->hook_down = v->doors_open = v->pdoors_open = v->sweeps_open = v->folding_on = 0;
-  v->animation_on = 0;
+  std::fill(std::begin(v->animation_on), std::end(v->animation_on), std::uint8_t{0});
   g_scene_proxie.play_scene_sound(change_sound, 0);
   w->send(rebuild_parts);
 }

@@ -85,7 +85,9 @@ scheme_answer take_scheme_answer(gui_window* owner) {
     g_gui.message_box(owner, save ? "Save Scheme" : "Load Scheme", text.c_str(), 1, scheme_notice_tag, "");
     return scheme_answer::failed;
   };
-  const std::optional<std::string> file = scheme_file_name(typed.c_str());
+  // A scheme chosen from the list is the file that line stands for, dots and all.
+  const std::optional<std::string> file =
+      !save && !d.msgbox_file.empty() ? std::optional<std::string>(d.msgbox_file) : scheme_file_name(typed.c_str());
   if (!file)
     return notice("\"" + typed.substr(0, 80) + "\" is no scheme name: one name of up to 63 characters, without / \\ :");
   if (save) {

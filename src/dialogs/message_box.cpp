@@ -147,6 +147,7 @@ void accept(gui_window& w) {
     return;
   }
   std::snprintf(d.msgbox_reply, sizeof d.msgbox_reply, "%s", list->selected_list_text());
+  d.msgbox_file = list->selected_list_file();
   answer(w, 1);
 }
 

@@ -39,6 +39,13 @@ gui_window* child(gui_window& w, float x1, float y1, float x2, float y2, int sty
   return c;
 }
 
+// The description: a readme's long lines go on in the rows below, within the column.
+gui_window* description(gui_window& w, float x1, float y1, float x2, float y2) {
+  gui_window* text = child(w, x1, y1, x2, y2, style_text_window);
+  if (gui_rect* area = text->find_rect(kind_text_area)) area->word_wrap = true;
+  return text;
+}
+
 gui_rect* heading(gui_window& w, float x1, float y1, float x2, float y2, const char* text) {
   gui_rect* r = w.add_rect(x1, y1, x2, y2, kind_heading);
   r->set_text(text);
@@ -130,7 +137,7 @@ void build_select_vehicles(gui_window& w) {
   gui_rect* pic = w.add_rect(-0.45f, 0.3f, 0.45f, 1.2f, kind_picture);
   pic->set_text_color(255, 255, 0, 255);
   heading(w, -0.45f, 0.15f, 0.45f, 0.25f, "Description");
-  gui_window* text = child(w, -0.45f, -1.08f, 0.45f, 0.13f, style_text_window);
+  gui_window* text = description(w, -0.45f, -1.08f, 0.45f, 0.13f);
   heading(w, 0.5f, 1.1f, 1.35f, 1.2f, "Vehicles in Scene");
   gui_window* in_scene = child(w, 0.5f, 0.17f, 1.35f, 1.08f, style_list);
   const char* buttons[] = {"Remove Vehicle", "Select Vehicle", "Tow Me", "Tow Selected", "Release Tows"};
@@ -250,7 +257,7 @@ void build_select_vehicle(gui_window& w) {
   gui_rect* pic = w.add_rect(0.05f, 0.1f, 0.95f, 1.2f, kind_picture);
   pic->set_text_color(255, 255, 0, 255);
   heading(w, -0.95f, -0.05f, 0.95f, 0.05f, "Description");
-  gui_window* text = child(w, -0.95f, -1.05f, 0.95f, -0.07f, style_text_window);
+  gui_window* text = description(w, -0.95f, -1.05f, 0.95f, -0.07f);
   w.slots[sv_add] = button(w, -0.95f, -1.26f, -0.4f, -1.11f, "Add Vehicle");
   w.slots[sv_cancel] = button(w, 0.4f, -1.26f, 0.95f, -1.11f, "Cancel");
   w.slots[sv_available] = available;

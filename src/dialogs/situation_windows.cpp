@@ -101,6 +101,15 @@ bool rename(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool is_protected(const std::string& name) {
+  // The key is read from the settings part, above the "@" that starts the notes.
+  const auto native = g_file_util.resolve(text_path(name));
+  std::string text;
+  if (!native || !read_file_bounded(*native, file_limits::settings, text)) return false;
+  const std::size_t key = text.find("[protected]");
+  return key != std::string::npos && key < text.find("\n@");
+}
+
 void remove(const std::string& name) {
   g_file_util.delete_file(picture_path(name));
   g_file_util.delete_file(text_path(name));
@@ -457,17 +466,26 @@ void save_failed(gui_window& w, const std::string& name, const std::string& why)
   w.message_box(&w, "Cannot Save Situation", text.c_str(), notice_box, 0, nullptr);
 }
 
-void save_released(gui_window* w) {
-  if (w->current_text_is("Cancel")) {
-    w->close();
-    g_app.paused = false;
-    return;
-  }
-  if (!w->current_text_is("Save")) return;
+constexpr int option_replace = 4;
+
+// The typed name; empty, after a box that says why, when it cannot be saved under it.
+std::string save_name(gui_window* w) {
   gui_window::commit_edit_buffer();
   const gui_rect* field = slot<gui_rect>(w, sv_name);
   const std::string name = situation_files::typed_name(field && field->text ? field->text : "");
-  if (name.empty()) return situation_files::refuse_typed_name(*w, "Save Situation");
+  if (name.empty()) {
+    situation_files::refuse_typed_name(*w, "Save Situation");
+    return {};
+  }
+  if (situation_files::is_protected(name)) {
+    const std::string text = "Situation is protected - " + situation_files::shown(name);
+    w->message_box(w, "Cannot Save Situation", text.c_str(), notice_box, 0, nullptr);
+    return {};
+  }
+  return name;
+}
+
+void save_write(gui_window* w, const std::string& name) {
   const gui_rect* notes = slot<gui_rect>(w, sv_notes);
   if (!g_scene.write_situation(situation_files::text_path(name), notes && notes->text ? notes->text : "", false))
     return save_failed(*w, name, g_scene.write_error);
@@ -483,6 +501,29 @@ void save_released(gui_window* w) {
   }
   w->close();
   g_app.paused = false;
+}
+
+void save_released(gui_window* w) {
+  if (w->current_text_is("Cancel")) {
+    w->close();
+    g_app.paused = false;
+    return;
+  }
+  if (!w->current_text_is("Save")) return;
+  const std::string name = save_name(w);
+  if (name.empty()) return;
+  if (situation_files::exists(name)) {
+    const std::string text = "Situation " + situation_files::shown(name) + " exists - replace it?";
+    w->message_box(w, "Save Situation", text.c_str(), yes_no_box, option_replace, nullptr);
+    return;
+  }
+  save_write(w, name);
+}
+
+void save_answered(gui_window* w) {
+  const draw_2d& d = g_draw_2d;
+  if (d.msgbox_tag != option_replace || d.msgbox_result != 1) return;
+  if (const std::string name = save_name(w); !name.empty()) save_write(w, name);
 }
 
 }  // namespace
@@ -529,6 +570,7 @@ void save_situation_window_proc(gui_window* w, int event) {
       break;
     case gui_event::reshown: save_reshown(w); break;
     case gui_event::released: save_released(w); break;
+    case gui_event::message_box_answer: save_answered(w); break;
     case gui_event::close: g_app.paused = false; break;
     default: break;
   }

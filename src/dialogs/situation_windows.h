@@ -37,6 +37,8 @@ void refuse_typed_name(gui_window& owner, const char* title);
 bool exists(const std::string& name);
 // Both files of `from` moved to `to`, or neither; never over an existing situation.
 bool rename(const std::string& from, const std::string& to);
+// The situation's file holds "[protected]" above its notes: Save never replaces it.
+bool is_protected(const std::string& name);
 // Both files removed (failures are not reported).
 void remove(const std::string& name);
 

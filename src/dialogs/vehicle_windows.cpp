@@ -112,7 +112,7 @@ std::string state_text(const vehicle& v, const char* first_format) {
   const float fuel = std::isfinite(v.fuel_fraction) ? std::clamp(v.fuel_fraction, 0.0f, 10.0f) : 0.0f;
   std::snprintf(line, sizeof line, "Fuel left = %d%%\n", static_cast<int>(std::ceil(100 * fuel - 1e-4f)));
   text += line;
-  if (v.replay_playing) {
+  if (v.replay_mode) {
     text += "Vehicle is in REPLAY mode:\n";
     std::snprintf(line, sizeof line, "Replay File = %.79s\n", v.replay_file);
     text += line;

@@ -155,6 +155,11 @@ zone_time clock_at_zone(const platform::civil_time& utc, int zone) {
                   static_cast<float>(utc.second) / 3600.0f;
   t.year = utc.year;
   t.day_of_year = day_of_year_of(utc.month, utc.day);
+  wrap_into_day(t);
+  return t;
+}
+
+void wrap_into_day(zone_time& t) {
   // The hour wraps into the day before or after, and the year with the day.
   while (t.time_of_day >= 24) {
     t.time_of_day -= 24;
@@ -171,5 +176,4 @@ zone_time clock_at_zone(const platform::civil_time& utc, int zone) {
     }
   }
   month_and_day_of(t.day_of_year, t.month, t.day);
-  return t;
 }

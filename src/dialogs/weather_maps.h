@@ -82,3 +82,6 @@ struct zone_time {
 // The zone of a longitude (degrees east): longitude / 15 rounded half away from zero.
 int zone_of_longitude(float longitude);
 zone_time clock_at_zone(const platform::civil_time& utc, int zone);
+// The time of day brought within 0 to below 24, the day (and the year) moved with it; the month
+// and day of month set from the day of the year.
+void wrap_into_day(zone_time& t);

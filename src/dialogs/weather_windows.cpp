@@ -305,6 +305,18 @@ void apply_preset(gui_window* w, int line) {
   for (int i : {ws_visibility, ws_clouds, ws_fog_altitude, ws_cloud_thickness}) show_world_value(w, i);
 }
 
+// The world's clock set, and shown on the date and time sliders and the year box.
+void show_clock(gui_window* w, const zone_time& t) {
+  scene_proxie& world = g_scene_proxie;
+  world.time_of_day = t.time_of_day;
+  world.date_value = encode_date_value(t.day_of_year, t.year - 2005);
+  shown_year_index = t.year - 2005;
+  set_thumb(w, ws_date, weather_map(ws_date).thumb(static_cast<float>(t.day_of_year)));
+  set_caption(w, ws_date, date_caption(t.day, t.month, t.year));
+  show_world_value(w, ws_time);
+  set_spin_text(w, year, t.year);
+}
+
 void release_weather_child(gui_window* w) {
   scene_proxie& world = g_scene_proxie;
   const gui_window* c = w->current_child_window();
@@ -322,9 +334,12 @@ void release_weather_child(gui_window* w) {
   } else if (c && c == slot_child(w, hour)) {
     int offset = 0;
     if (read_whole_number(c, "The hour offset", -12, 14, offset)) {
-      world.time_of_day += static_cast<float>(offset - world.daylight_saving);
+      const date_parts d = decode_date_value(world.date_value);
+      zone_time t{world.time_of_day + static_cast<float>(offset - world.daylight_saving), d.day_of_year,
+                  d.year_index + 2005, d.month, d.day};
+      wrap_into_day(t);
       world.daylight_saving = offset;
-      show_world_value(w, ws_time);
+      show_clock(w, t);
     }
     set_spin_text(w, hour, world.daylight_saving);
   } else {
@@ -337,14 +352,7 @@ void release_weather_child(gui_window* w) {
 void set_time_to_now(gui_window* w) {
   scene_proxie& world = g_scene_proxie;
   if (!world.utc_clock) return;
-  const zone_time t = clock_at_zone(world.utc_clock(), zone_of_longitude(world.camera_east));
-  world.time_of_day = t.time_of_day;
-  world.date_value = encode_date_value(t.day_of_year, t.year - 2005);
-  shown_year_index = t.year - 2005;
-  set_thumb(w, ws_date, weather_map(ws_date).thumb(static_cast<float>(t.day_of_year)));
-  set_caption(w, ws_date, date_caption(t.day, t.month, t.year));
-  show_world_value(w, ws_time);
-  set_spin_text(w, year, t.year);
+  show_clock(w, clock_at_zone(world.utc_clock(), zone_of_longitude(world.camera_east)));
   send_weather();
 }
 

@@ -87,7 +87,7 @@ void sky::random_weather() {
   t.cloud_cover = uniform();
   t.cloud_base = 2000.0f * uniform();
   t.fog_alt = 2000.0f * uniform();
-  uniform();  // the far distance of the record: drawn in its place, read by nothing here
+  t.far_distance = 150000.0f * uniform();
   const float first = uniform();
   t.cloud_thickness = 5000.0f * (first < 0.2f ? 0.2f : uniform());
   const float a = uniform();

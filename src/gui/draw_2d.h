@@ -195,6 +195,8 @@ class draw_2d {
   char msgbox_text[256] = {};
   char msgbox_title[256] = {};
   char msgbox_reply[256] = {};
+  // A list box's answer: the whole name of the chosen file (the reply may show it shorter).
+  std::string msgbox_file;
   gui_window* msgbox_owner = nullptr;
   std::int32_t msgbox_tag = 0;
   std::int32_t msgbox_result = 0;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/device.h"
@@ -154,6 +155,8 @@ class gui_rect {
   // ---- Fields.
   char* text = nullptr;
   char* tooltip = nullptr;
+  // A list line of files: the whole file name, where the text shows it without its extension.
+  std::string file_name;
   gfx::texture_ptr picture;
   gfx::texture_ptr picture_selected;
   gfx::texture_ptr picture_hovered;
@@ -315,6 +318,8 @@ class gui_window {
   void select_list_text(const char* text);
   int selected_list_index() const;
   const char* selected_list_text() const;
+  // The file the selected line stands for: its whole name, or its text when it has none.
+  std::string selected_list_file() const;
   void bold_selected_line();
   void set_lines_bold(bool bold);
   void scroll_list_to_end();

@@ -266,6 +266,7 @@ void gui_window::message_box(gui_window* owner, const char* title, const char* t
   std::snprintf(d.msgbox_title, sizeof d.msgbox_title, "%s - %s", g_app.title.c_str(), title ? title : "");
   std::snprintf(d.msgbox_text, sizeof d.msgbox_text, "%s", text ? text : "");
   std::snprintf(d.msgbox_reply, sizeof d.msgbox_reply, "%s", reply ? reply : "");
+  d.msgbox_file.clear();
   d.msgbox_owner = owner;
   d.msgbox_result = 0;
   d.msgbox_kind = kind;

@@ -33,6 +33,19 @@ bool gui_name(const std::string& native, std::string& out) {
   return false;
 }
 
+// The name without the part the pattern's extension matched: "*.cfg" shows "race.v2.cfg" as
+// "race.v2"; a wildcard extension takes from the first dot it matches ("*.*": "a.b" is "a").
+std::string without_pattern_extension(std::string_view pattern, const std::string& name) {
+  const std::size_t sep = pattern.find_last_of("\\/");
+  const std::string_view last = sep == std::string_view::npos ? pattern : pattern.substr(sep + 1);
+  const std::size_t dot = last.rfind('.');
+  if (dot == std::string_view::npos) return name;
+  const std::string_view extension = last.substr(dot + 1);
+  for (std::size_t at = name.find('.'); at != std::string::npos; at = name.find('.', at + 1))
+    if (platform::wildcard_match(extension, std::string_view(name).substr(at + 1))) return name.substr(0, at);
+  return name;
+}
+
 // Position of a thumb for a move, held within its travel; a scale of 0 counts the quotient as 0.
 float thumb_position(const gui_rect& t, float distance) {
   const float q = t.value_scale != 0 ? distance / t.value_scale : 0;
@@ -144,8 +157,10 @@ void gui_window::add_file_names(const char* pattern, bool whole_names, const cha
       if (exclude && *exclude && name.find(exclude) != std::string::npos) continue;
       add_list_line(name.c_str());
     } else {
-      add_list_line(name.substr(0, name.find('.')).c_str());
+      add_list_line(without_pattern_extension(pattern, name).c_str());
     }
+    // The line may show less than the name: the file is found by what it really is.
+    if (gui_rect* line = last_rect(); line && line->kind == kind_list_line) line->file_name = name;
   }
 }
 
@@ -238,6 +253,13 @@ const char* gui_window::selected_list_text() const {
   return "";
 }
 
+std::string gui_window::selected_list_file() const {
+  const gui_rect* r = current();
+  if (!r || r->kind != kind_list_line || !r->text) r = rect_at(selected_rect);
+  if (!r) return {};
+  return !r->file_name.empty() ? r->file_name : std::string(r->text ? r->text : "");
+}
+
 void gui_window::bold_selected_line() {
   for (int i = 1; i <= rect_count; ++i)
     if (gui_rect* r = rect_at(i); r && r->kind == kind_list_line) r->font_bold = i == selected_rect;
@@ -268,6 +290,7 @@ void gui_window::sort_list() {
       const std::string a = lines[i]->text;
       lines[i]->set_text(lines[i + 1]->text);
       lines[i + 1]->set_text(a.c_str());
+      std::swap(lines[i]->file_name, lines[i + 1]->file_name);
       swapped = true;
     }
   }

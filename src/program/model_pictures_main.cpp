@@ -6,15 +6,12 @@
 // off-screen video driver. A model or picture that fails is logged and skipped: the windows then
 // show their default picture. The exit code is 0 unless nothing could be drawn at all.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "app/d3d_app.h"
-#include "platform/files.h"
 #include "platform/gfx/device.h"
-#include "platform/window.h"
+#include "program/offscreen_device.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
 #include "world/scene_proxie_pictures.h"
@@ -22,21 +19,6 @@
 namespace {
 
 constexpr int picture_size = 256;
-
-// A GL device on a small window of its own in g_app.device; false when none can be made.
-bool open_device() {
-  if (!platform::init_windows(platform::window_backend::sdl)) return false;
-  platform::register_window_class("model_pictures", platform::default_window_proc, 0);
-  platform::wnd w = platform::create_window("model_pictures", "model pictures", platform::style_overlapped_window, 0,
-                                            0, picture_size, picture_size);
-  auto adapter = gfx::create_adapter(gfx::backend::gl);
-  if (!w || !adapter) return false;
-  gfx::present_params p;
-  p.back_buffer_width = p.back_buffer_height = picture_size;
-  p.depth_format = gfx::format::d24s8;
-  p.device_window = w;
-  return adapter->create_device(p, 0, g_app.device) == gfx::ok;
-}
 
 // One model's picture; false (logged) when the model does not load or nothing was written.
 bool draw_picture(const std::string& model_file, const std::string& picture_file) {
@@ -64,20 +46,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quelmar-model-pictures: no program folder %s\n", argv[1]);
     return 1;
   }
-  // No display: SDL's off-screen driver draws through Mesa all the same.
-  const char* display = std::getenv("DISPLAY");
-  if ((!display || !*display) && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  if (!open_device()) {
+  if (!open_offscreen_device("model_pictures", picture_size)) {
     std::fprintf(stderr, "quelmar-model-pictures: no GL device; the default pictures show\n");
-    platform::shutdown_windows();
     return 1;
   }
   int drawn = 0;
   for (int i = 2; i + 1 < argc; i += 2) drawn += draw_picture(argv[i], argv[i + 1]) ? 1 : 0;
   if (!g_app.log_text.empty()) std::fprintf(stderr, "%s", g_app.log_text.c_str());
-  g_app.clear_texture_cache();
-  g_app.device.reset();
-  platform::shutdown_windows();
+  close_offscreen_device();
   std::printf("quelmar-model-pictures: %d of %d pictures drawn\n", drawn, (argc - 2) / 2);
   return drawn > 0 ? 0 : 1;
 }

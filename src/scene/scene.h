@@ -198,8 +198,8 @@ class scene : public shared_mesh_table {
   static constexpr int array_pair_capacity = 64;
   // Spreads the per-texture object files of the terrain's textures over every tile whose ground
   // has that texture and writes "scenery\<scenery>\<file_name>" whole (the three failure lines
-  // when too many objects were found). Failures to write are logged.
-  void generate_tile_objects(const std::string& file_name);
+  // when too many objects were found). False, and a log line, when it could not be written.
+  bool generate_tile_objects(const std::string& file_name);
   // The text generate_tile_objects writes, from the terrain's tables (the per-texture files are
   // looked up as resources).
   std::string tile_objects_text();

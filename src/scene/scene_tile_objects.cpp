@@ -194,11 +194,12 @@ std::string scene::tile_objects_text() {
   return out;
 }
 
-void scene::generate_tile_objects(const std::string& file_name) {
+bool scene::generate_tile_objects(const std::string& file_name) {
   const std::string name = "scenery\\" + g_scene_proxie.scenery_name + "\\" + file_name;
   const auto native = g_file_util.resolve_for_writing(name);
-  if (!native || !platform::write_whole_file(*native, tile_objects_text()))
-    g_app.log_message("Tile objects: could not write %s", name.c_str());
+  if (native && platform::write_whole_file(*native, tile_objects_text())) return true;
+  g_app.log_message("Tile objects: could not write %s", name.c_str());
+  return false;
 }
 
 bool scene::convert_generated_objects(const std::string& source_name, const std::string& target_name) {

@@ -351,7 +351,7 @@ void vehicle::animate_parts() {
   for (int j = 0; j < anim_model_count; ++j) {
     SHierarchy* m = anim_models[j];
     if (!m) continue;
-    anim_values[j] = clamped_time(animation_on ? anim_values[j] + k : anim_values[j] - k, *m);
+    anim_values[j] = clamped_time(animation_on[j] ? anim_values[j] + k : anim_values[j] - k, *m);
     m->set_time(anim_values[j]);
   }
 

@@ -328,6 +328,6 @@ void script::do_parachute(vehicle& v) {
 }
 
 void script::do_animation(vehicle& v) {
-  v.animation_on = switch_on() ? 1 : 0;
+  v.animation_on[0] = switch_on() ? 1 : 0;
   advance();
 }

@@ -710,7 +710,9 @@ class vehicle {
   CSkinnedMesh* wing_model = nullptr;
   SHierarchy* gear_model = nullptr;
   SHierarchy* parachute_model = nullptr;
-  std::uint8_t animation_on = 0;
+  // One switch a free animation (anim.x, anim_1.x .. anim_4.x); the key, the script and the
+  // cockpit switch work the first.
+  std::uint8_t animation_on[anim_model_count] = {};
   float anim_values[anim_model_count] = {};
   SHierarchy* anim_models[anim_model_count] = {};
   SHierarchy* engine_model = nullptr;

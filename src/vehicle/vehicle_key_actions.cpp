@@ -257,8 +257,8 @@ void vehicle::on_key_action(int action) {
       pdoors_open = doors_open;
       break;
     case 118:  // TOGGLE ANIMATION
-      toggle(animation_on, "Animation ON", "Animation OFF", change_sound);
-      g_app.animation_on = animation_on != 0;
+      toggle(animation_on[0], "Animation ON", "Animation OFF", change_sound);
+      g_app.animation_on = animation_on[0] != 0;
       break;
     case 119:  // TOGGLE FOLDING: the sweep doors go with the folding parts
       toggle(folding_on, "Folding ON", "Folding OFF", change_sound);

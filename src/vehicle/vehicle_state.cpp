@@ -188,7 +188,7 @@ void vehicle::select_control(std::int32_t instrument_type) {
   control_is_switch = row->is_switch ? 1 : 0;
   std::snprintf(control_name, sizeof control_name, "%s", row->name);
   if (instrument_type == 89) {
-    animation_on = toggle_display_bit(display_flags, 8) != 0 ? 1 : 0;
+    animation_on[0] = toggle_display_bit(display_flags, 8) != 0 ? 1 : 0;
   } else if (instrument_type >= 93 && instrument_type <= 95) {
     // The chart map (1), GPS (2) and radar (3) windows follow bits 1, 2 and 4.
     const int window = instrument_type - 92;

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
@@ -60,9 +61,10 @@ struct weather_values {
   float time_of_day = 0;     // hours: when the start was taken, or when the target is reached
   float cloud_base = 1000;   // m
   float fog_alt = 1000;      // m
+  float far_distance = 150000;   // m: drawn with a forecast (0..150000), kept in its place, read by nothing
   float cloud_thickness = 1000;  // m
   float weather_class = 0;   // 0.5 clear .. 8.5 snow
-  static constexpr int count = 10;
+  static constexpr int count = 11;
   float& operator[](int i) { return (&wind_direction)[i]; }
   float operator[](int i) const { return (&wind_direction)[i]; }
 };
@@ -505,6 +507,8 @@ class scene_proxie : public graph_world {
   // files of an indexed folder. The vehicle import converts a folder without vehicle.cfg and
   // indexes it; true when it was added.
   std::function<void(std::string_view folder, bool convert)> import_older_scenery;
+  // Folders under "scenery" with neither a tile nor an older description, already logged.
+  std::vector<std::string> sceneries_left_alone;
   std::function<bool(std::string_view folder)> import_older_vehicle;
 
   // Releases the device objects, resets the device for the new presentation parameters and

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "platform/files.h"
@@ -74,6 +75,16 @@ void scene_proxie::index_sceneries() {
     const std::string folder = "scenery\\" + e.name;
     std::string bin = folder + "\\*.bin", header = folder + "\\*.hdr";
     if (!g_file_util.file_exists(bin) || !g_file_util.file_exists(header)) {
+      // Only a folder with an older description is an older scenery; any other is left alone,
+      // with one line a run rather than one a re-index.
+      if (std::string description = folder + "\\scenery.ini"; !g_file_util.file_exists(description, ".cfg")) {
+        if (std::find(sceneries_left_alone.begin(), sceneries_left_alone.end(), e.name) == sceneries_left_alone.end()) {
+          sceneries_left_alone.push_back(e.name);
+          g_app.log_message("Scenery [%s] has no elevation data and no scenery.cfg or scenery.ini: left alone",
+                            e.name.c_str());
+        }
+        continue;
+      }
       // An older scenery: indexed by its import when that converts it.
       if (import_older_scenery)
         import_older_scenery(e.name, true);
@@ -152,7 +163,11 @@ void scene_proxie::index_vehicles() {
 
 bool scene_proxie::read_vehicle_summary(std::string_view name) {
   if (!usable_folder_name(name, "vehicle")) return false;
-  if (vehicle_index_count >= vehicle_index_capacity) {
+  // A vehicle made again under its name takes its old entry's place.
+  int i = vehicle_index_count;
+  for (int k = 0; k < vehicle_index_count && k < vehicle_index_capacity; ++k)
+    if (strncasecmp(vehicle_index_name[k], std::string(name).c_str(), sizeof vehicle_index_name[k]) == 0) i = k;
+  if (i == vehicle_index_count && vehicle_index_count >= vehicle_index_capacity) {
     g_app.log_message("The vehicle index is full: [%s] not added", std::string(name).c_str());
     return false;
   }
@@ -165,7 +180,6 @@ bool scene_proxie::read_vehicle_summary(std::string_view name) {
     g_app.log_message("Vehicle [%s] has no vehicle.cfg: an older vehicle, not indexed", std::string(name).c_str());
     return false;
   }
-  const int i = vehicle_index_count;
   int type = 0, flags = 0;
   float size = 0;
   char line[121];
@@ -191,6 +205,6 @@ bool scene_proxie::read_vehicle_summary(std::string_view name) {
   vehicle_index_size[i] = size;
   vehicle_index_flags[i] = flags;
   copy_name(vehicle_index_name[i], name);
-  ++vehicle_index_count;
+  if (i == vehicle_index_count) ++vehicle_index_count;
   return true;
 }

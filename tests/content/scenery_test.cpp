@@ -115,6 +115,32 @@ TEST(ContentScenery, HeaderAndGridAgree) {
 
 // The named places sit where the grid says they are, which also shows the southern row first:
 // the bay lies in the south-east and the summit north-west of the middle.
+// The build lays out what a first start of the scenery would make: the map picture and the
+// airstrip and lights the situation maps draw on it.
+TEST(ContentScenery, TheMapPictureAndTheRunwayAndBeaconListsComeWithTheBuild) {
+  std::vector<std::uint8_t> jpg;
+  ASSERT_TRUE(read_bytes(scenery + "map.jpg", jpg));
+  int w = 0, h = 0, n = 0;
+  stbi_uc* px = stbi_load_from_memory(jpg.data(), static_cast<int>(jpg.size()), &w, &h, &n, 3);
+  ASSERT_NE(px, nullptr);
+  stbi_image_free(px);
+  EXPECT_EQ(w, 2048);
+  EXPECT_EQ(h, 2048);
+  EXPECT_TRUE(read_bytes(scenery + "topo.jpg", jpg));
+  // The airstrip of objects.txt: its place, its heading and 100 times its length factor.
+  const std::vector<std::string> runways = lines_of(read_text(scenery + "runways.txt"));
+  ASSERT_EQ(runways.size(), 1u);
+  double east = 0, north = 0, heading = 0, length = 0;
+  ASSERT_EQ(std::sscanf(runways[0].c_str(), "%lf %lf %lf %lf", &east, &north, &heading, &length), 4);
+  EXPECT_NEAR(east, -40.037761, 1e-5);
+  EXPECT_NEAR(north, 35.0661, 1e-5);
+  EXPECT_NEAR(heading, 1.570796, 1e-5);
+  EXPECT_NEAR(length, 1000, 1e-3);
+  // The lighthouse's beam, the pier's blinker, three lamps and four marks.
+  const std::vector<std::string> beacons = lines_of(read_text(scenery + "beacons.txt"));
+  EXPECT_EQ(beacons.size(), 9u);
+}
+
 TEST(ContentScenery, PlacesMatchTheGround) {
   elevations e;
   ASSERT_TRUE(load_elevations(e));

@@ -229,6 +229,32 @@ TEST_F(Designer, SceneryTxtWrittenAsTheTerrainWritesIt) {
   EXPECT_EQ(written.substr(0, 60), std::string(two_textures).substr(0, 60));
 }
 
+// A name longer than its slot is cut, with a line: the entry keeps its place and a save writes the
+// same table shape back, never an empty word that shifts the file.
+TEST_F(Designer, OverLongNamesAreCutAndTheSavedTableReadsTheSame) {
+  const std::string long_texture(60, 't'), long_array(50, 'a');
+  tree->file("scenery/bay/scenery.txt", "2\t512\n0\t50\t0\t0.5\t1\t" + long_texture +
+                                            "\n40\t1000\t0.25\t2\t0.5\tgrass.jpg\n\n1\n4\t6\t200\t30\t0x00000006\t" +
+                                            long_array + "\n");
+  ASSERT_TRUE(designer_read_scenery_txt(*d));
+  EXPECT_EQ(d->num_textures, 2);
+  EXPECT_EQ(std::string(d->texture_name[0]), long_texture.substr(0, designer_state::name_size - 1));
+  EXPECT_STREQ(d->texture_name[1], "grass.jpg");
+  ASSERT_EQ(d->num_arrays, 1);
+  EXPECT_EQ(std::string(d->array_name[0]), long_array.substr(0, designer_state::name_size - 1));
+  EXPECT_TRUE(logged("is longer than 39 characters and is cut"));
+  ASSERT_TRUE(designer_write_scenery_txt(*d));
+  const std::string saved = tree->read("scenery/bay/scenery.txt");
+  ASSERT_TRUE(designer_read_scenery_txt(*d));
+  EXPECT_EQ(d->num_textures, 2);
+  EXPECT_STREQ(d->texture_name[1], "grass.jpg");
+  ASSERT_EQ(d->num_arrays, 1);
+  EXPECT_EQ(d->texture_bits[0], 6u);
+  EXPECT_FLOAT_EQ(d->array_dims[0][2], 200);
+  ASSERT_TRUE(designer_write_scenery_txt(*d));
+  EXPECT_EQ(tree->read("scenery/bay/scenery.txt"), saved);
+}
+
 TEST_F(Designer, TwentyTexturesReadAsSixteenAndTheSeventeenthBeginsTheArrays) {
   std::string text = "20\t256\n";
   for (int i = 0; i < 20; ++i) text += std::to_string(i + 3) + "\t1000\t0\t5\t1\tt" + std::to_string(i) + ".jpg\n";

@@ -15,6 +15,7 @@
 
 #include "design/designer_state.h"
 #include "design/designer_windows.h"
+#include "platform/files.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "design/designer_editor_fixture.h"
@@ -94,6 +95,20 @@ TEST_F(ElevationEditor, AStrokeOfTheAddToolSavedAndLoadedAgainGivesTheEditedGrid
   const designer_state& d = g_designer_state;
   ASSERT_TRUE(d.has_grid());
   EXPECT_EQ(std::vector<int>(d.elevations.get(), d.elevations.get() + side * side), expected);
+}
+
+// A file in the way of a picture or a bitmap: the status line names what was not written.
+TEST_F(ElevationEditor, PicturesAndBitmapsThatCannotBeWrittenAreOnTheStatusLine) {
+  open_editor();
+  tree.folder("scenery/bay/topo.bmp/in_the_way");
+  tree.folder("scenery/bay/depth.bmp/in_the_way");
+  platform::forget_listings();
+  click_tip("Save Changes");
+  EXPECT_EQ(g_scene_proxie.status_text, "Elevations saved; map picture not written - see the log");
+  g_scene_proxie.status_text.clear();
+  click_button("Export Bitmaps");
+  EXPECT_EQ(g_scene_proxie.status_text, "Not written: depth.bmp - see the log");
+  EXPECT_TRUE(tree.exists("scenery/bay/elevation.bmp"));
 }
 
 TEST_F(ElevationEditor, UndoReloadsTheFilesAndASaveThenKeepsThem) {

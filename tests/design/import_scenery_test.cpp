@@ -14,6 +14,7 @@
 
 #include "app/sound_manager.h"
 #include "design/import_scenery.h"
+#include "design/staged_files.h"
 #include "environment/terrain.h"
 #include "platform/audio.h"
 #include "platform/files.h"
@@ -132,6 +133,33 @@ class SceneryImport : public scene_test {
   std::string saved_name_;
   float saved_depth_ = 0;
 };
+
+// The import's files go into place together: when one cannot be renamed into place, the ones
+// renamed before it are put back as they were (or taken away where there was none), so no
+// objects.txt is left beside a map.bin of another import.
+TEST_F(SceneryImport, AFileThatCannotBePutInPlacePutsTheOthersBack) {
+  namespace fs = std::filesystem;
+  tree.file("scenery/old/objects.txt", "old objects\n");
+  tree.file("scenery/old/map.hdr", "old header\n");
+  platform::forget_listings();
+  staged_files out("Scenery import [old]");
+  ASSERT_TRUE(out.stage("scenery\\old\\objects.txt", "new objects\n"));
+  ASSERT_TRUE(out.stage("scenery\\old\\titles.txt", "new titles\n"));
+  ASSERT_TRUE(out.stage("scenery\\old\\map.bin", "new grid"));
+  ASSERT_TRUE(out.stage("scenery\\old\\map.hdr", "new header\n"));
+  // The grid's temporary goes before its rename.
+  for (const auto& e : fs::directory_iterator(tree.root() + "/scenery/old"))
+    if (e.path().filename().string().rfind("map.bin", 0) == 0) fs::remove(e.path());
+  EXPECT_FALSE(out.commit());
+  EXPECT_EQ(tree.read("scenery/old/objects.txt"), "old objects\n");
+  EXPECT_EQ(tree.read("scenery/old/map.hdr"), "old header\n");
+  EXPECT_FALSE(tree.exists("scenery/old/titles.txt"));
+  EXPECT_FALSE(tree.exists("scenery/old/map.bin"));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(tree.root() + "/scenery/old")) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left.size(), 2u) << "no temporaries or kept copies stay behind";
+  EXPECT_NE(g_app.log_text.find("map.bin could not be put in place"), std::string::npos);
+}
 
 TEST_F(SceneryImport, OkConvertsTheFolderWhole) {
   write_harbour(tree);

@@ -209,6 +209,8 @@ class PanelSelection : public CameraWindows {
     std::snprintf(v->name, sizeof v->name, "%s", "Skiff");
     tree.file("panels/beta.cfg", "3 panel_number\r\n");
     tree.file("panels/alpha.cfg", "2 panel_number\r\n");
+    tree.file("panels/zz.test.cfg", "4 panel_number\r\n");
+    tree.file("panels/zz.cfg", "5 panel_number\r\n");
     tree.file("vehicles/Skiff/panel.cfg", "7 panel_number\r\n");
   }
   void TearDown() override {
@@ -230,17 +232,33 @@ TEST_F(PanelSelection, AChoiceLoadsThatPanelAndDefaultPanelTheVehiclesOwn) {
   ASSERT_NE(w, nullptr);
   gui_window* list = w->find_child(style_list);
   ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list->count_list_lines(), 2);
-  const gui_rect* second = nullptr;
-  for (int i = 1, n = 0; i <= list->rect_count; ++i)
-    if (const gui_rect* r = list->rect_at(i); r->kind == kind_list_line && n++ == 1) second = r;
-  ASSERT_NE(second, nullptr);
-  EXPECT_STREQ(second->text, "beta");  // sorted
-  click_at(list, 0.5f * (second->x1 + second->x2), 0.5f * (second->y1 + second->y2) + second->offset_y);
-  EXPECT_EQ(g_scene.last_panel_file, "panels\\beta.cfg");
-  EXPECT_EQ(g_scene.panel_values.name, "panel_3");
-  EXPECT_TRUE(g_app.show_panel);
-  EXPECT_TRUE(w->open);  // it stays for another choice
+  ASSERT_EQ(list->count_list_lines(), 4);
+  auto line = [list](int k) {
+    const gui_rect* found = nullptr;
+    for (int i = 1, n = 0; i <= list->rect_count; ++i)
+      if (const gui_rect* r = list->rect_at(i); r->kind == kind_list_line && n++ == k) found = r;
+    return found;
+  };
+  // Sorted, each shown without its ".cfg" only, and each opening its own file.
+  const struct {
+    int line;
+    const char* shown;
+    const char* file;
+    const char* panel;
+  } choices[] = {{1, "beta", "panels\\beta.cfg", "panel_3"},
+                 {2, "zz", "panels\\zz.cfg", "panel_5"},
+                 {3, "zz.test", "panels\\zz.test.cfg", "panel_4"}};
+  for (const auto& c : choices) {
+    const gui_rect* r = line(c.line);
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(r->text, c.shown);
+    g_app.show_panel = false;
+    click_at(list, 0.5f * (r->x1 + r->x2), 0.5f * (r->y1 + r->y2) + r->offset_y);
+    EXPECT_EQ(g_scene.last_panel_file, c.file);
+    EXPECT_EQ(g_scene.panel_values.name, c.panel);
+    EXPECT_TRUE(g_app.show_panel);
+    EXPECT_TRUE(w->open);  // it stays for another choice
+  }
 
   g_app.show_panel = false;
   click_text(w, "Default Panel");

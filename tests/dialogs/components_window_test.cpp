@@ -127,6 +127,22 @@ TEST_F(ComponentsWindow, SaveThenLoadGivesTheSameList) {
   EXPECT_EQ(v.components_cfg_text(), three);
 }
 
+// A list that cannot be written is said so, and the vehicle's picture stays the one of what is
+// on disk.
+TEST_F(ComponentsWindow, ASaveThatCannotBeWrittenSaysSoAndDrawsNoPicture) {
+  add_vehicle("raft", {{"components.cfg", three}, {"vehicle.jpg", "old picture"}});
+  gui_window* w = open_window();
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(tree.root()) / "vehicles" / "raft";
+  fs::remove(folder / "components.cfg");
+  fs::create_directories(folder / "components.cfg" / "in_the_way");
+  platform::forget_listings();
+  g_scene_proxie.status_text.clear();
+  press(w, "Save Vehicle");
+  EXPECT_EQ(g_scene_proxie.status_text, "components.cfg cannot be written; the vehicle is not saved");
+  EXPECT_EQ(tree.read("vehicles/raft/vehicle.jpg"), "old picture");
+}
+
 TEST_F(ComponentsWindow, SavingNoComponentsDeletesTheListOnlyAfterYes) {
   vehicle& v = add_vehicle("raft", {{"components.cfg", three}});
   gui_window* w = open_window();

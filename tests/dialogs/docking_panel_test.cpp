@@ -155,8 +155,30 @@ TEST_F(DockingPanel, GearIsTheInverseOfGearDown) {
   EXPECT_EQ(v->gear_down, 0);
   frame(w);
   EXPECT_TRUE(on(w, "Gear"));
-  press(w, "Anim 2");
-  EXPECT_EQ(v->animation_on, 1);
+}
+
+// Two animated parts worked apart: each toggle runs its own animation forward, the other back.
+TEST_F(DockingPanel, EachAnimToggleSwitchesItsOwnAnimation) {
+  vehicle_editor_support::give_two_animations(*v);
+  gui_window* w = open_dialog();
+  const struct {
+    const char* pressed;
+    bool on0, on2;
+  } steps[] = {{"Anim 2", false, true}, {"Anim 0", true, true}, {"Anim 2", true, false}, {"Anim 0", false, false}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.pressed);
+    const float before0 = v->anim_values[0], before2 = v->anim_values[2];
+    press(w, s.pressed);
+    frame(w);
+    const std::uint8_t want[5] = {s.on0, 0, s.on2, 0, 0};
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(v->animation_on[i], want[i]) << i;
+      EXPECT_EQ(on(w, ("Anim " + std::to_string(i)).c_str()), want[i] != 0) << i;
+    }
+    vehicle_editor_support::tick_parts(*v);
+    EXPECT_EQ(v->anim_values[0] > before0, s.on0);
+    EXPECT_EQ(v->anim_values[2] > before2, s.on2);
+  }
 }
 
 TEST_F(DockingPanel, PlusAndMinusShowOnlyBesideAHoveredLineThatIsOn) {

@@ -194,6 +194,29 @@ TEST_F(EquipmentPanel, ThePartsListNamesEachStateAndCloseAllLowersTheGear) {
   EXPECT_EQ(line_text(list, 0), "Gear Down");
 }
 
+// Two animated parts worked apart from the list: each line runs its own animation.
+TEST_F(EquipmentPanel, EachAnimLineSwitchesItsOwnAnimation) {
+  vehicle_editor_support::give_two_animations(*v);
+  g_scene.current_vehicle = v;
+  gui_window* w = open(vehicle_parts_window_proc);
+  gui_window* list = w->find_child(style_list);
+  ASSERT_NE(list, nullptr);
+  click_line(list, 9);  // "Anim 2 Off"
+  const std::vector<std::string> all = lines(list);
+  ASSERT_EQ(all.size(), 12u);
+  EXPECT_EQ(std::vector<std::string>(all.begin() + 7, all.end()),
+            (std::vector<std::string>{"Anim 0 Off", "Anim 1 Off", "Anim 2 On", "Anim 3 Off", "Anim 4 Off"}));
+  vehicle_editor_support::tick_parts(*v);
+  EXPECT_GT(v->anim_values[2], 5);
+  EXPECT_LT(v->anim_values[0], 5);
+  click_line(list, 7);
+  EXPECT_EQ(line_text(list, 7), "Anim 0 On");
+  EXPECT_EQ(line_text(list, 9), "Anim 2 On");
+  press(w, "Close All");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(v->animation_on[i], 0) << i;
+  EXPECT_EQ(line_text(list, 9), "Anim 2 Off");
+}
+
 class SailsPanel : public EquipmentPanel {
  protected:
   gui_window* slider_after(gui_window* w, int n) {

@@ -577,6 +577,25 @@ TEST_F(KeyboardButtons, ASchemeOfOtherJoysticksLoadsItsKeyboardSectionOnly) {
   EXPECT_EQ(im.button_assign[0], buttons);
 }
 
+TEST_F(KeyboardButtons, DottedSchemeNamesLoadTheFileChosen) {
+  input_manager& im = g_input_manager;
+  const struct {
+    const char* file;
+    const char* shown;
+    int key;
+  } schemes[] = {{"race.cfg", "race", 600}, {"race.v2.cfg", "race.v2", 601}, {"club.a.cfg", "club.a", 602},
+                 {"club.b.cfg", "club.b", 603}};
+  for (const auto& c : schemes) tree.file(c.file, "1\t[kbd_actions]\r\n0\t" + std::to_string(c.key) + "\r\n");
+  gui_window* w = open(keyboard_buttons_window_proc);
+  ASSERT_NE(w, nullptr);
+  for (const auto& c : schemes) {
+    click_text(w, "Load Keys");
+    choose_and_accept(c.shown);
+    EXPECT_EQ(message_box(), nullptr) << c.file;  // no "could not be read"
+    EXPECT_EQ(im.action_to_key[0], c.key) << c.file;
+  }
+}
+
 TEST_F(KeyboardButtons, ABadSchemeNameWritesNothing) {
   const char* bad[] = {".", "..", "sub/race", "sub\\race", "c:race",
                        "a-name-of-sixty-four-characters-is-one-too-many-for-a-scheme-xxx"};

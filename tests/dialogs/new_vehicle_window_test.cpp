@@ -141,6 +141,12 @@ TEST_F(NewVehicle, AnExistingFolderIsReplacedOnlyAfterYes) {
   tree.file("vehicles/mine/vehicle.cfg", "airplane [type]\n");
   tree.file("vehicles/mine/elements.cfg", "kept");
   platform::forget_listings();
+  scene_proxie& index = g_scene_proxie;
+  index.vehicle_index_count = 0;
+  tree.file("vehicles/other/vehicle.cfg", "balloon [type]\n");
+  ASSERT_TRUE(index.read_vehicle_summary("other"));
+  ASSERT_TRUE(index.read_vehicle_summary("mine"));
+  ASSERT_EQ(index.vehicle_index_type[1], scene_proxie::vehicle_type_code("airplane"));
   gui_window* w = open_window();
   create(w, "mine");
   ASSERT_TRUE(box_open());
@@ -154,6 +160,11 @@ TEST_F(NewVehicle, AnExistingFolderIsReplacedOnlyAfterYes) {
   EXPECT_EQ(tree.read("vehicles/mine/vehicle.cfg"), "// user generated vehicle\n\nboat\t[type]\n");
   EXPECT_EQ(tree.read("vehicles/mine/elements.cfg"), "kept");
   EXPECT_EQ(g_draw_2d.g_gui_request, 37);
+  // Its index entry is the new vehicle's, in its old place, and the only one.
+  EXPECT_EQ(index.vehicle_index_count, 2);
+  EXPECT_STREQ(index.vehicle_index_name[1], "mine");
+  EXPECT_EQ(index.vehicle_index_type[1], scene_proxie::vehicle_type_code("boat"));
+  EXPECT_EQ(index.vehicle_index_type[0], scene_proxie::vehicle_type_code("balloon"));
 }
 
 TEST_F(NewVehicle, AVehicleThatDoesNotLoadKeepsTheWindowOpen) {

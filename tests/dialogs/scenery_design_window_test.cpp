@@ -178,6 +178,34 @@ TEST_F(EditScenery, TheQuestionsGuardFilesOnDiskAndKeepMatrixSizeRewritesOnlyThe
   EXPECT_NEAR(h.east, 22, 1e-4);
 }
 
+// The header follows every grid written: a Cancel to its question, or Keep Matrix Size in a folder
+// without a grid, never leaves a grid and a header of different sizes, nor a header alone.
+TEST_F(EditScenery, AGridIsAlwaysWrittenWithItsHeader) {
+  tree.file("scenery/isle/matrix.hdr", elevation_header_text(0, 0, 1, 1, 7, 7));
+  platform::answer_questions(platform::question_answer::cancel);
+  box(10, 12, 40, 41, 100);
+  press("Apply Changes");
+  ASSERT_EQ(size_of("scenery/isle/matrix.bin"), 200u * 100u * 2u);
+  elevation_header h = parse_elevation_header(tree.read("scenery/isle/matrix.hdr"), "matrix.hdr");
+  ASSERT_TRUE(h.accepted);
+  EXPECT_EQ(h.rows, 100);
+  EXPECT_EQ(h.columns, 200);
+
+  std::filesystem::remove(tree.root() + "/scenery/isle/matrix.bin");
+  std::filesystem::remove(tree.root() + "/scenery/isle/matrix.hdr");
+  platform::forget_listings();
+  g_designer_state.matrix_points_x = 30;
+  g_designer_state.matrix_points_y = 20;
+  press("Keep Matrix Size");
+  box(20, 22, 40, 41, 999);
+  press("Apply Changes");
+  EXPECT_EQ(size_of("scenery/isle/matrix.bin"), 30u * 20u * 2u);
+  h = parse_elevation_header(tree.read("scenery/isle/matrix.hdr"), "matrix.hdr");
+  ASSERT_TRUE(h.accepted);
+  EXPECT_EQ(h.rows, 20);
+  EXPECT_EQ(h.columns, 30);
+}
+
 TEST_F(EditScenery, ATypedNameMakesItsFolderAndHostileOnesAreRefused) {
   box(10, 10.1f, 40, 40.1f, 10);
   press("Create New");

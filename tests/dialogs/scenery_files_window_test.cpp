@@ -150,6 +150,21 @@ TEST_F(SceneryFilesWindow, SaveUserObjectsAsksThenSaysWhetherItWrote) {
   EXPECT_EQ(tree.read("scenery/isle/objects.txt"), before);
 }
 
+TEST_F(SceneryFilesWindow, GenerateObjectsSaysGeneratedAndLoadedOnlyWhenItWrote) {
+  press("Generate objects");
+  answer("Yes", "Ok to generate tile objects");
+  EXPECT_EQ(g_scene_proxie.status_text, "[tile_objects.txt] loaded");
+  ASSERT_TRUE(tree.exists("scenery/isle/tile_objects.txt"));
+
+  // A file that cannot be replaced: the old one is neither called new nor loaded as new.
+  tree.file("scenery/isle/tile_objects.txt", "// kept\r\n");
+  std::filesystem::permissions(tree.root() + "/scenery/isle/tile_objects.txt", std::filesystem::perms::owner_read);
+  press("Generate objects");
+  answer("Yes");
+  EXPECT_EQ(g_scene_proxie.status_text, "[tile_objects.txt] not generated");
+  EXPECT_EQ(tree.read("scenery/isle/tile_objects.txt"), "// kept\r\n");
+}
+
 TEST_F(SceneryFilesWindow, AbsoluteFilesTakeThePrefixAndEndingTheyLack) {
   g_scene_proxie.add_to_selection(add_object("common\\buoy.x", 0, 0));
   struct name_case {

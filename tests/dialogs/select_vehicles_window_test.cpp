@@ -176,8 +176,12 @@ TEST_F(SelectVehicles, StateTextLines) {
   v.fuel_fraction = 0.421f;
   EXPECT_EQ(vehicle_windows::state_text(v, "My vehicle = %s\n"), "My vehicle = sloop\nFuel left = 43%\n");
   v.fuel_fraction = 0.42f;
-  v.replay_playing = 1;
   std::snprintf(v.replay_file, sizeof v.replay_file, "replays\\run1.rep");
+  // Playing is not being held by the instant replay.
+  v.replay_playing = 1;
+  EXPECT_EQ(vehicle_windows::state_text(v, "My vehicle = %s\n"), "My vehicle = sloop\nFuel left = 42%\n");
+  v.replay_playing = 0;
+  v.replay_mode = 1;
   v.script_record->command_count = 3;
   std::snprintf(v.script_record->name, sizeof v.script_record->name, "patrol.txt");
   v.auto_pilot = 1;

@@ -194,7 +194,7 @@ TEST_F(SituationWindows, SaveWritesTheSituationWithTheNotesAndEveryWayOutUnpause
 TEST_F(SituationWindows, SaveRefusesNamesThatAreNotOneFileAndStaysOpenWhenTheWriteFails) {
   tree.folder("situations/Taken.txt");  // a folder where the file would go: no write can succeed
   const std::string forty(40, 'a');
-  const char* cases[] = {"", ".", "..", "a\\b", "a/b", "..\\up", "a:b", "a\tb", "a@b", "a//b", forty.c_str(), "Taken"};
+  const char* cases[] = {"", ".", "..", "a\\b", "a/b", "..\\up", "a:b", "a\tb", "a@b", "a//b", forty.c_str()};
   gui_window* w = open(save_situation_window_proc);
   ASSERT_NE(w, nullptr);
   const auto before = snapshot();
@@ -214,6 +214,15 @@ TEST_F(SituationWindows, SaveRefusesNamesThatAreNotOneFileAndStaysOpenWhenTheWri
     EXPECT_TRUE(w->open);
     EXPECT_TRUE(g_app.paused);
   }
+  // Replacing what cannot be replaced.
+  type_in_root(root, w->find_rect(kind_edit_field), "Taken");
+  press(w, "Save");
+  answer(w, "Yes");
+  ASSERT_NE(box_of(w), nullptr);
+  EXPECT_STREQ(g_draw_2d.msgbox_text, "\"Taken\" could not be written: Is a directory");
+  answer(w, "OK");
+  EXPECT_TRUE(w->open);
+  EXPECT_TRUE(g_app.paused);
   EXPECT_EQ(snapshot(), before);
   // 39 characters are one name.
   type_in_root(root, w->find_rect(kind_edit_field), std::string(39, 'b'));
@@ -230,6 +239,7 @@ TEST_F(SituationWindows, ASaveThatCannotBeWrittenSaysWhyInTheSystemsWords) {
   ASSERT_NE(w, nullptr);
   type_in_root(root, w->find_rect(kind_edit_field), "Situation 000");
   press(w, "Save");
+  answer(w, "Yes");  // its name is taken: replaced
   const gui_window* b = box_of(w);
   ASSERT_NE(b, nullptr);
   EXPECT_NE(std::string(g_draw_2d.msgbox_title).find("Cannot Save Situation"), std::string::npos);
@@ -276,6 +286,47 @@ TEST_F(SituationWindows, SaveNotesControlEndAndHomeGoToTheEndsOfTheText) {
     EXPECT_EQ(std::string(notes->text), c.after);
   }
   press(w, "Cancel");
+}
+
+// An existing situation is replaced only when the user says so; a protected one never is (a
+// "[protected]" in its notes protects nothing).
+TEST_F(SituationWindows, SaveAsksBeforeReplacingAndRefusesAProtectedSituation) {
+  std::string guarded = situation_text("Bundled");
+  guarded.insert(guarded.find("@\r\n"), "1\t[protected]\r\n");
+  situation_file("Guarded", guarded);
+  situation_file("Harbour", situation_text("Old notes"));
+  situation_file("Quoted", situation_text("Says [protected] in its notes"));
+  gui_window* w = open(save_situation_window_proc);
+  ASSERT_NE(w, nullptr);
+  type_in_root(root, w->find_last_rect(kind_edit_field), "New notes");
+
+  type_in_root(root, w->find_rect(kind_edit_field), "Guarded");
+  press(w, "Save");
+  ASSERT_NE(box_of(w), nullptr);
+  EXPECT_STREQ(g_draw_2d.msgbox_text, "Situation is protected - Guarded");
+  EXPECT_NE(rect_with_text(box_of(w), "OK"), nullptr);
+  answer(w, "OK");
+  EXPECT_TRUE(w->open);
+  EXPECT_EQ(tree.read("situations/Guarded.txt"), guarded);
+  EXPECT_EQ(tree.read("situations/Guarded.jpg"), "jpg of Guarded");
+
+  for (const char* name : {"Harbour", "Quoted"}) {
+    SCOPED_TRACE(name);
+    const std::string old_text = tree.read("situations/" + std::string(name) + ".txt");
+    type_in_root(root, w->find_rect(kind_edit_field), name);
+    press(w, "Save");
+    ASSERT_NE(box_of(w), nullptr);
+    EXPECT_EQ(std::string(g_draw_2d.msgbox_text), "Situation " + std::string(name) + " exists - replace it?");
+    answer(w, "No");
+    EXPECT_TRUE(w->open);
+    EXPECT_TRUE(g_app.paused);
+    EXPECT_EQ(tree.read("situations/" + std::string(name) + ".txt"), old_text);
+  }
+  press(w, "Save");
+  answer(w, "Yes");
+  EXPECT_FALSE(w->open);
+  EXPECT_FALSE(g_app.paused);
+  EXPECT_NE(tree.read("situations/Quoted.txt").find("@\r\nNew notes"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- Load Situation

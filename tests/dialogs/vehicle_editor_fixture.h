@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
+#include "scene_graph/shierarchy.h"
 #include "support/model_fixture.h"
 #include "support/vehicle_frames.h"
 #include "support/window_clicks.h"
@@ -41,6 +42,21 @@ inline std::string box_x(const vec3& low, const vec3& high) {
 inline const char* hull_elements =
     "hull_body [element]\n2000 [mass]\n3000 [i_xx]\n3000 [i_yy]\n3000 [i_zz]\n\n"
     "bow_point [element]\n0 [x]\n0 [y]\n3 [z]\n\nstern_point [element]\n0 [x]\n0 [y]\n-3 [z]\n";
+
+// Free animations 0 and 2 of a vehicle, each 10 long and halfway through.
+inline void give_two_animations(vehicle& v) {
+  for (int j : {0, 2}) {
+    ASSERT_EQ(create_SHierarchy(v.body_frame, v.anim_models[j]), gfx::ok);
+    v.anim_models[j]->anim_length = 10;
+    v.anim_values[j] = 5;
+  }
+}
+
+// One tick of the vehicle's part animation, 40 ms after its last.
+inline void tick_parts(vehicle& v) {
+  g_scene_proxie.now_ms = v.anim_clock + 40;
+  v.animate_parts();
+}
 
 }  // namespace vehicle_editor_support
 

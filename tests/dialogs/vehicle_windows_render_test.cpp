@@ -111,6 +111,47 @@ TEST_F(VehicleWindowsRender, TheSelectionWindowsShowTheChosenVehiclesPicture) {
   }
 }
 
+// A readme line longer than the description's column goes on in the rows below instead of being
+// cut at its edge: its ink fills several times the rows of a one-word readme.
+TEST_F(VehicleWindowsRender, DescriptionsWrapWithinTheirColumn) {
+  const vehicle_windows_support::index_entry installed[] = {{"sloop", 11, 9}, {"jeep", 10, 4}};
+  set_index(installed, std::size(installed));
+  std::string long_line;
+  for (int i = 0; i < 40; ++i) long_line += "word" + std::to_string(i) + " ";
+  tree.file("vehicles/sloop/readme.txt", long_line + "\n");
+  tree.file("vehicles/jeep/readme.txt", "Jeep\n");
+  platform::forget_listings();
+  // The rows of the description's area with ink on them.
+  auto inked_rows = [](gui_window* w) {
+    const std::vector<std::uint32_t> px = draw_window_alone(w);
+    gui_window* text = w->find_child(style_text_window);
+    const gui_rect* area = text ? text->find_rect(kind_text_area) : nullptr;
+    if (!area) return -1;
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    window_pixel(text, area->x1, area->y2, ax, ay, W, H);
+    window_pixel(text, area->x2, area->y1, bx, by, W, H);
+    const std::uint32_t paper = px[static_cast<std::size_t>((by - 2) * W + bx - 2)];
+    int rows = 0;
+    for (int y = std::max(ay + 2, 0); y < std::min(by - 2, H); ++y) {
+      bool ink = false;
+      for (int x = std::max(ax + 2, 0); x < std::min(bx - 2, W) && !ink; ++x)
+        ink = !colour_near(px[static_cast<std::size_t>(y * W + x)], paper, 60);
+      rows += ink ? 1 : 0;
+    }
+    return rows;
+  };
+  for (gui_window_proc proc : {select_vehicles_window_proc, select_vehicle_window_proc}) {
+    gui_window* w = open(proc);
+    ASSERT_NE(w, nullptr);
+    click_line_text(available(w), "jeep");
+    const int one_row = inked_rows(w);
+    ASSERT_GT(one_row, 0);
+    click_line_text(available(w), "sloop");
+    EXPECT_GE(inked_rows(w), 3 * one_row);
+    g_gui.close_child(proc);
+  }
+}
+
 TEST_F(VehicleWindowsRender, EachGalleryCellShowsItsVehicleAndAScrollMovesThePicturesAColumn) {
   // Eight vehicles of eight colours: columns 0 and 1 full, 2 and 3 empty.
   const std::vector<std::uint32_t> colours = {0xFFE02010, 0xFF20C040, 0xFF2040E0, 0xFFE0E020,

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
@@ -27,6 +28,7 @@
 #include "net/net_session.h"
 #include "platform/byte_order.h"
 #include "platform/random.h"
+#include "support/forecast_draws.h"
 #include "scene/scene.h"
 #include "support/loopback_server.h"
 #include "support/sky_fixture.h"
@@ -314,6 +316,37 @@ TEST_F(WeatherWindows, SpinBoxesTakeWholeNumbersOnly) {
   EXPECT_EQ(world.daylight_saving, -12);
 }
 
+TEST_F(WeatherWindows, TheHourOffsetKeepsTheTimeWithinTheDayAndMovesTheDate) {
+  scene_proxie& world = g_scene_proxie;
+  const struct {
+    float time_of_day;
+    int day_of_year, year_index, offset_before;
+    const char* typed;
+    float time_after;
+    const char *date, *time;
+  } cases[] = {
+      {1.5f, 74, 5, 1, "-12", 12.5f, "Date = 14 / 03 / 2010", "Time of Day 12:30"},
+      {23, 365, 5, 0, "14", 13, "Date = 01 / 01 / 2011", "Time of Day 13:00"},
+      {0.5f, 1, 5, 0, "-1", 23.5f, "Date = 31 / 12 / 2009", "Time of Day 23:30"},
+      {10, 74, 5, 1, "3", 12, "Date = 15 / 03 / 2010", "Time of Day 12:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    world.date_value = encode_date_value(c.day_of_year, c.year_index);
+    world.daylight_saving = c.offset_before;
+    world.time_of_day = c.time_of_day;
+    gui_window* w = open(weather_and_time_window_proc);
+    record_messages(true);
+    type_into(slot_window(w, weather_slots::hour), c.typed);
+    EXPECT_EQ(world.daylight_saving, std::atoi(c.typed));
+    EXPECT_FLOAT_EQ(world.time_of_day, c.time_after);
+    EXPECT_STREQ(caption(w, ws_date), c.date);
+    EXPECT_STREQ(caption(w, ws_time), c.time);
+    EXPECT_GE(weather_messages(), 1);
+    sent.clear();
+  }
+}
+
 TEST_F(WeatherWindows, SetTimeToNowWrapsIntoTheDayAtTheCameraZone) {
   scene_proxie& world = g_scene_proxie;
   struct now_case {
@@ -557,11 +590,11 @@ TEST_F(WeatherWindows, GenerateDrawsAForecastSixHoursAhead) {
   world.now_ms = 4242;
   gui_window* f = open(forecast_weather_window_proc);
   click_text(f, "Generate Forecast");
-  random15 r(4242);
-  const float direction = 3.14159265f * (1.0f - 2.0f * static_cast<float>(r.next()) / 32767.0f);
-  const float speed = 20.0f * static_cast<float>(r.next()) / 32767.0f;
-  EXPECT_FLOAT_EQ(world.weather_target.wind_direction, direction);
-  EXPECT_FLOAT_EQ(world.weather_target.wind_speed, speed);
+  // Every draw in its place: the generator seeded with the tick, then one value after another.
+  forecast_draws want = draw_forecast(4242, 21);
+  expect_forecast(world.weather_target, want.target);
+  EXPECT_EQ(rand15(), want.after.next());  // no draw more, none fewer
+  const float speed = want.target.wind_speed;
   EXPECT_FLOAT_EQ(world.weather_target.time_of_day, 3);
   EXPECT_STREQ(caption(f, ws_forecast_time), "Time of Day 03:00");
   EXPECT_EQ(caption(f, ws_wind_speed), slider_caption(weather_map(ws_wind_speed), speed));

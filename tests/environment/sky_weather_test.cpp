@@ -9,14 +9,13 @@
 #include "environment/rain.h"
 #include "environment/sky.h"
 #include "platform/random.h"
+#include "support/forecast_draws.h"
 #include "support/weather_fixture.h"
 #include "world/scene_proxie.h"
 
 namespace {
 
 using Weather = weather_test;
-
-float draw(random15& r) { return static_cast<float>(r.next()) / 32767.0f; }
 
 TEST_F(Weather, RandomWeatherDrawsInItsOrderFromTheTick) {
   sky s;
@@ -26,29 +25,10 @@ TEST_F(Weather, RandomWeatherDrawsInItsOrderFromTheTick) {
   w.time_of_day = 20.5f;
   s.random_weather();
 
-  random15 r(123457);
-  const float direction = pi * (1.0f - 2.0f * draw(r));
-  const float speed = 20.0f * draw(r);
-  const float visibility = 25000.0f * draw(r);
-  const float cover = draw(r);
-  const float base = 2000.0f * draw(r);
-  const float fog = 2000.0f * draw(r);
-  draw(r);  // the far distance
-  const float first = draw(r);
-  const float thickness = 5000.0f * (first < 0.2f ? 0.2f : draw(r));
-  const float a = draw(r);
-  const float k = 10.0f * a * draw(r);
-
+  forecast_draws want = draw_forecast(123457, 20.5f);
   const weather_values& t = w.weather_target;
-  EXPECT_FLOAT_EQ(t.wind_direction, direction);
-  EXPECT_FLOAT_EQ(t.wind_speed, speed);
-  EXPECT_FLOAT_EQ(t.wave_height, 0.01f * speed * speed);
-  EXPECT_FLOAT_EQ(t.visibility, visibility);
-  EXPECT_FLOAT_EQ(t.cloud_cover, cover);
-  EXPECT_FLOAT_EQ(t.cloud_base, base);
-  EXPECT_FLOAT_EQ(t.fog_alt, fog);
-  EXPECT_FLOAT_EQ(t.cloud_thickness, thickness);
-  EXPECT_FLOAT_EQ(t.weather_class, k);
+  expect_forecast(t, want.target);
+  EXPECT_EQ(rand15(), want.after.next());  // no draw more, none fewer
   EXPECT_FLOAT_EQ(t.time_of_day, 2.5f);  // six hours ahead, past midnight
   // The start is the weather as it stands.
   EXPECT_FLOAT_EQ(w.weather_start.time_of_day, 20.5f);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gui/gui_fixture.h"
 #include "platform/files.h"
@@ -199,6 +201,39 @@ TEST_F(GuiFiles, ListingsOfFilesAndFolders) {
   w.add_file_names("things\\*.x*", true, "bak");
   ASSERT_EQ(w.count_list_lines(), 1);
   EXPECT_STREQ(w.last_rect()->text, "car.x");
+}
+
+TEST_F(GuiFiles, NamesLoseOnlyThePatternsExtensionAndKeepTheirFiles) {
+  std::filesystem::create_directories("things/my.bay");
+  for (const char* f : {"zz.test.cfg", "club.b.cfg", "club.a.CFG", "plain.cfg", "notes.cfg.txt"}) write((std::string("things/") + f).c_str(), "");
+  const struct {
+    const char* pattern;
+    std::vector<std::pair<std::string, std::string>> lines;  // shown, file; in the sorted order
+  } cases[] = {
+      {"things\\*.cfg", {{"club.a", "club.a.CFG"}, {"club.b", "club.b.cfg"}, {"plain", "plain.cfg"}, {"zz.test", "zz.test.cfg"}}},
+      // A wildcard extension takes from the first dot it matches.
+      {"things\\*.*",
+       {{"club", "club.a.CFG"}, {"club", "club.b.cfg"}, {"my", "my.bay"}, {"notes", "notes.cfg.txt"}, {"plain", "plain.cfg"}, {"zz", "zz.test.cfg"}}},
+      {"things\\*.txt", {{"notes.cfg", "notes.cfg.txt"}}},
+  };
+  for (const auto& c : cases) {
+    gui_window w;
+    w.set_frame(-0.5f, -0.5f, 0.5f, 0.5f, style_list);
+    w.add_file_names(c.pattern, false, nullptr);
+    w.sort_list();
+    ASSERT_EQ(w.count_list_lines(), static_cast<int>(c.lines.size())) << c.pattern;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      w.select_list_line(static_cast<int>(i));
+      EXPECT_STREQ(w.selected_list_text(), c.lines[i].first.c_str()) << c.pattern << " line " << i;
+      EXPECT_EQ(w.selected_list_file(), c.lines[i].second) << c.pattern << " line " << i;
+    }
+  }
+  // A line of the program's own text stands for itself.
+  gui_window w;
+  w.set_frame(-0.5f, -0.5f, 0.5f, 0.5f, style_list);
+  w.add_list_line("typed");
+  w.select_list_line(0);
+  EXPECT_EQ(w.selected_list_file(), "typed");
 }
 
 TEST_F(GuiFiles, FileNamesEnterTheListInTheProgramsText) {

@@ -1,8 +1,8 @@
 // The situation windows in the running program, stopped on its start screen and worked with the
 // mouse through the main window: Situations -> "Kestrel Bay" -> Start goes aboard the launch;
 // Situation -> Save writes the situation and its picture, Situation -> Load lists and loads it;
-// the editor, reached by Situations -> Edit, adds a waypoint at a point clicked on its map, saves
-// it, and its Start runs the record as edited.
+// the editor, reached by Situations -> Edit, adds a waypoint at a point clicked on its map, is
+// refused the save of the bundled (protected) bay, and its Start runs the record as edited.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -59,6 +59,11 @@ TEST_F(SituationWindowsProgram, KestrelBayStartsAboardThenSaveAndLoadGoThroughTh
   const gui_window* list = select->find_child(style_list);
   ASSERT_NE(list, nullptr);
   EXPECT_STREQ(list->selected_list_text(), "Kestrel Bay");
+  // Before the bay was ever started, its map shows the island with the airstrip and the lights.
+  const scenery_map_lists& map = scenery_select_map_lists();
+  EXPECT_TRUE(map.map_image);
+  EXPECT_EQ(map.runway_count, 1);
+  EXPECT_EQ(map.beacon_count, 9);
   click_button(select, "Start");
   step(1);
   ASSERT_EQ(g_gui.callback, menu_bar_window_proc);
@@ -102,7 +107,7 @@ TEST_F(SituationWindowsProgram, KestrelBayStartsAboardThenSaveAndLoadGoThroughTh
   EXPECT_TRUE(aboard_the_launch()) << g_app.log_text;
 }
 
-TEST_F(SituationWindowsProgram, TheEditorAddsAWaypointAtAMapPointSavesItAndStartsTheEditedRecord) {
+TEST_F(SituationWindowsProgram, TheEditorAddsAWaypointAtAMapPointKeepsTheBundledBayAndStartsTheEditedRecord) {
   gui_window* select = situations();
   ASSERT_NE(select, nullptr);
   click_button(select, "Edit");
@@ -139,13 +144,12 @@ TEST_F(SituationWindowsProgram, TheEditorAddsAWaypointAtAMapPointSavesItAndStart
   gui_window* box = editor->find_child_by_callback(message_box_window_proc);
   ASSERT_NE(box, nullptr);
   draw();
-  click_button(box, "Yes");
+  EXPECT_STREQ(g_draw_2d.msgbox_text, "Situation is protected - Kestrel Bay");
+  click_button(box, "OK");
   step(1);
   auto back = std::make_unique<situation>();
   ASSERT_TRUE(back->read("situations\\Kestrel Bay.txt"));
-  ASSERT_EQ(back->waypoint_count[0], 1);
-  EXPECT_NEAR(back->vehicle_waypoint[0][0].x, point.x, 1e-5f);
-  EXPECT_NEAR(back->vehicle_waypoint[0][0].y, point.y, 1e-5f);
+  EXPECT_EQ(back->waypoint_count[0], 0);
 
   click_button(editor, "Start");
   step(1);

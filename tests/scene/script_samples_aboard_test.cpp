@@ -271,7 +271,7 @@ TEST_F(ScriptSamplesAboard, TheChoresOnTheLaunch) {
       case script::op_door: return v.doors_open == (on ? 1 : 0);
       case script::op_wait: return true;  // its minute is checked below
       case script::op_fold: return v.folding_on == (on ? 1 : 0);
-      case script::op_animation: return v.animation_on == (on ? 1 : 0);
+      case script::op_animation: return v.animation_on[0] == (on ? 1 : 0);
       case script::op_gear: return v.gear_down == 0;
       case script::op_parachute: return v.parachute_deployed == 0 && ops_called(f, "deploy_parachute");
       case script::op_eject: return ops_called(f, "eject_pilot") && v.ejector != nullptr;

@@ -460,11 +460,11 @@ TEST_F(KeyActions, TheAzipodEngineSailThrusterPilotDockDoorAnimationAndFoldingKe
        expect([](const vehicle& r) { EXPECT_EQ(r.pdoors_open, 0); }), change, "Doors are closed"},
       {"TOGGLE ANIMATION sets the program's switch too", 118, set([](vehicle&) { g_app.animation_on = false; }),
        expect([](const vehicle& r) {
-         EXPECT_EQ(r.animation_on, 1);
+         EXPECT_EQ(r.animation_on[0], 1);
          EXPECT_TRUE(g_app.animation_on);
        }),
        change, "Animation ON"},
-      {"TOGGLE ANIMATION off", 118, set([](vehicle& r) { r.animation_on = 1, g_app.animation_on = true; }),
+      {"TOGGLE ANIMATION off", 118, set([](vehicle& r) { r.animation_on[0] = 1, g_app.animation_on = true; }),
        expect([](const vehicle&) { EXPECT_FALSE(g_app.animation_on); }), change, "Animation OFF"},
       {"TOGGLE FOLDING sweeps too", 119, {}, expect([](const vehicle& r) {
          EXPECT_EQ(r.folding_on, 1);

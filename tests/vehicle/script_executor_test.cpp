@@ -298,8 +298,8 @@ TEST_F(ScriptExecutor, TheOneFrameCommandsActAndAdvance) {
       {"parachute on", {}, [](const vehicle& u) { return u.parachute_deployed == 1; }, {"deploy_parachute 1"}},
       {"parachute off", [](vehicle& u) { u.parachute_deployed = 1; },
        [](const vehicle& u) { return u.parachute_deployed == 0; }, {"deploy_parachute 0"}},
-      {"animation on", {}, [](const vehicle& u) { return u.animation_on == 1; }, {}},
-      {"animation off", [](vehicle& u) { u.animation_on = 1; }, [](const vehicle& u) { return u.animation_on == 0; },
+      {"animation on", {}, [](const vehicle& u) { return u.animation_on[0] == 1; }, {}},
+      {"animation off", [](vehicle& u) { u.animation_on[0] = 1; }, [](const vehicle& u) { return u.animation_on[0] == 0; },
        {}},
   };
   for (const row& r : rows) {

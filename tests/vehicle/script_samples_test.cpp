@@ -163,7 +163,7 @@ TEST_F(ScriptSamples, EachSampleRunsToItsEndAndEveryCommandShowsItsEffect) {
       case script::op_thrusters: return v->bow_thruster == 0.5f && v->stern_thruster == -0.5f;
       case script::op_gear: return v->gear_down == 0;
       case script::op_parachute: return called(from, "deploy_parachute 0");
-      case script::op_animation: return v->animation_on == 1;
+      case script::op_animation: return v->animation_on[0] == 1;
       case script::op_door: return v->doors_open == 1;
       case script::op_fold: return v->folding_on == 1;
       default: return false;

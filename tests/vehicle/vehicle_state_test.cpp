@@ -362,10 +362,10 @@ TEST_F(VehicleControls, TheWindowSwitchesToggleTheirBitAndTheirWindow) {
 
   v->select_control(89);
   EXPECT_FLOAT_EQ(v->display_flags, 5);
-  EXPECT_EQ(v->animation_on, 0);
+  EXPECT_EQ(v->animation_on[0], 0);
   v->select_control(89);
   EXPECT_FLOAT_EQ(v->display_flags, 13);
-  EXPECT_EQ(v->animation_on, 1);
+  EXPECT_EQ(v->animation_on[0], 1);
   EXPECT_TRUE(take_calls().empty());
 }
 

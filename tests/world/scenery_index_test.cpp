@@ -131,6 +131,27 @@ TEST_F(index_test, OlderFoldersGoToTheImports) {
   EXPECT_FALSE(logged("not indexed"));
 }
 
+// A folder without a tile and without an older description is no scenery to import: it is left
+// alone, with one log line however often the sceneries are indexed.
+TEST_F(index_test, AFolderWithoutTileOrDescriptionIsLoggedOnceAndLeftAlone) {
+  tree_.folder("scenery/Empty");
+  tree_.file("scenery/Notes/readme.txt");
+  tree_.file("scenery/Old/SCENERY.CFG");
+  std::vector<std::string> offered;
+  world_->import_older_scenery = [&](std::string_view folder, bool) { offered.emplace_back(folder); };
+  g_app.log_text.clear();
+  for (int i = 0; i < 3; ++i) world_->index_sceneries();
+  EXPECT_EQ(offered, (std::vector<std::string>{"Old", "Old", "Old"}));
+  EXPECT_EQ(world_->scenery_count, 0);
+  for (const char* name : {"Empty", "Notes"}) {
+    const std::string line = std::string("Scenery [") + name + "] has no elevation data and no scenery.cfg";
+    const std::size_t first = g_app.log_text.find(line);
+    EXPECT_NE(first, std::string::npos) << name;
+    EXPECT_EQ(g_app.log_text.find(line, first + 1), std::string::npos) << name;
+  }
+  EXPECT_TRUE(tree_.exists("scenery/Empty"));
+}
+
 TEST_F(index_test, ABoxBeyondTheGlobeIsHeldToItWithALineNamingTheHeader) {
   tree_.file("scenery/Wide/w.bin");
   tree_.file("scenery/Wide/w.hdr", "left_map_x = -1e30\nlower_map_y = 40\nright_map_x = 2\nupper_map_y = 1e30\n"
