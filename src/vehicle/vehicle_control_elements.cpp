@@ -215,6 +215,7 @@ void vehicle::control_elements(physics_world& w) {
   in_water = root.in_water;
   on_ground = root.on_ground || root.on_wheels;
   velocity = root.velocity;
+  forward_airspeed = along;
   speed = true_speed(*this, w, along);
 
   attach_hook_if_due(*this);

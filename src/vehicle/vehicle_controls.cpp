@@ -53,7 +53,7 @@ void clear_non_finite_controls(vehicle& v) {
 
 void shape_controls(vehicle& v) {
   if (v.selected_control != 0 || v.auto_pilot) return;
-  const float k = v.air_density * std::max(v.ref_speed, v.speed) / (1.8f * v.ref_speed);
+  const float k = v.air_density * std::max(v.ref_speed, v.forward_airspeed) / (1.8f * v.ref_speed);
   if (!(k > 1)) return;
   for (float* u : {&v.stick_x, &v.stick_y, &v.rudder}) *u = sign_of(*u) * std::pow(std::abs(*u), k) / k;
 }
@@ -264,6 +264,7 @@ void common_frame(vehicle& v, physics_world& w, const frame_readback& r) {
   v.in_water = root.in_water;
   v.on_ground = root.on_ground || root.on_wheels;
   v.velocity = root.velocity;
+  v.forward_airspeed = airspeed;
   v.speed = true_speed(v, w, airspeed);
 }
 

@@ -274,7 +274,8 @@ TEST_F(ScriptedCircuit, StoppedOnGroundAboveItsFlareSetPointTheTrainerStaysAndGo
   g_scene_proxie.terrain_height(at.x, at.z, ground);
   ground += g_scene_proxie.origin_y;
   EXPECT_GT(ground, 40) << "up the slope, above the strip's 34 m";
-  EXPECT_LT(trainer.speed, -5) << "the easterly's airspeed at rest";
+  EXPECT_LT(trainer.forward_airspeed, -5) << "the easterly's airspeed at rest";
+  EXPECT_NEAR(trainer.speed, 0, 0.5f) << "at rest over the ground";
   trainer.ap_speed = 36.2f;  // as the flare left it over the strip
   int second = 0;
   bool went_round = false;
