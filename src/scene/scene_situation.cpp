@@ -419,7 +419,7 @@ void place_vehicle(const situation& r, int i, vehicle& v, const scene::vehicle_m
   v.parking_brake = on_land ? 1 : 0;
   v.gear_down = flying ? 0 : 1;
   if (flying) {
-    v.speed = v.ref_speed;
+    v.speed = v.forward_airspeed = v.ref_speed;
     set_velocity(forward * v.speed + vec3{w.wind_x, 0, w.wind_z});
   }
 
@@ -445,8 +445,19 @@ void place_vehicle(const situation& r, int i, vehicle& v, const scene::vehicle_m
     if (g_vehicle_key_services.update_sails) g_vehicle_key_services.update_sails(v);
   }
   if (r.vehicle_speed[k] != 0) {
-    v.speed = r.vehicle_speed[k];
-    set_velocity(forward * v.speed);
+    // The file keeps the speed over the ground along the heading. A vehicle in flight moves with
+    // the air: it flies through it along its heading and drifts with the wind, as it did when
+    // saved (taken as its speed through the air, a following wind's part came back as airspeed
+    // lost, a head wind's as airspeed gained).
+    const float over_ground = r.vehicle_speed[k];
+    if (flying) {
+      const vec3 wind{w.wind_x, 0, w.wind_z};
+      v.speed = v.forward_airspeed = over_ground - dot(wind, forward);
+      set_velocity(forward * v.forward_airspeed + wind);
+    } else {
+      v.speed = over_ground;
+      set_velocity(forward * over_ground);
+    }
   }
   if (situation::is_set(r.vehicle_rpm[k])) v.throttle = v.throttle1 = v.throttle2 = r.vehicle_rpm[k];
   if (r.vehicle_fuel[k] != 0) v.refuel(r.vehicle_fuel[k]);

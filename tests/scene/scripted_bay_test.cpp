@@ -575,6 +575,66 @@ TEST_F(BaySaveLoad, AfterASaveAndALoadTheParkedVehiclesStandUnbrokenAndTheJetKee
   EXPECT_LT(length(balloon->velocity), 0.5f);
 }
 
+// The trainer saved in its landing pattern, a few kilometres from the airstrip and some hundreds
+// of metres up, and loaded again: it flies the pattern afresh from where it was and touches down
+// on the strip, unbroken, as it does unsaved. Its speed over the ground along the heading, given
+// back as a velocity without the wind and without the airspeed its pilot flies by, sized the
+// pattern planned afresh after the load wrongly: it came down short of the strip and crashed.
+TEST_F(BaySaveLoad, TheTrainerSavedInItsLandingPatternLandsOnTheAirstripAfterTheLoad) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  const auto trainer = [this] { return named("trainer"); };
+  const auto status = [&] { return std::string(trainer()->script_record->status); };
+  // Where the trainer lies from the strip's runway point: along the strip (south) and across it.
+  const auto on_the_strip = [&](float& along, float& across) {
+    float sx = 0, sz = 0;
+    g_scene_proxie.geo_to_world(strip_east, strip_north, sx, sz);
+    const vec3 at = trainer()->mass_frame->get_position();
+    along = sz - at.z;
+    across = at.x - sx;
+  };
+  // Into the pattern's first leg, half a minute on: well up, and kilometres from the strip.
+  int second = 0;
+  for (; second < 400 && status() != "Landing"; ++second) bay.run_frames_of(50, 20);
+  ASSERT_EQ(status(), "Landing");
+  bay.run_frames_of(50, 20 * 30);
+  ASSERT_EQ(trainer()->crashed, 0);
+  ASSERT_GT(trainer()->height_above_surface, 150);
+  float along = 0, across = 0;
+  on_the_strip(along, across);
+  ASSERT_GT(std::hypot(along, across), 2000);
+
+  ASSERT_TRUE(s().write_situation("situations\\Saved.txt", "saved", false)) << g_app.log_text;
+  s().apply_situation("situations\\Saved.txt", *record_);
+  ASSERT_EQ(s().vehicle_count, 11) << g_app.log_text;
+  ASSERT_NE(trainer(), nullptr);
+  // The fixture's scenery has no runway table of its own: the strip again, as the bay's gives it.
+  s().runways_table[0] = {strip_east, strip_north, strip_heading, strip_half};
+  s().runway_count = 1;
+  std::string trace, last;
+  bool touched = false;
+  for (second = 0; second < 600 && last != "Stopped"; ++second) {
+    bay.run_frames_of(50, 20);
+    if (last != status()) {
+      last = status();
+      trace += last + " at " + std::to_string(second) + " s, " + std::to_string(static_cast<int>(trainer()->altitude)) +
+               " m|";
+    }
+    ASSERT_EQ(trainer()->crashed, 0) << second << " s after the load: " << trace;
+    if (!touched && last == "Touchdown") {
+      touched = true;
+      on_the_strip(along, across);
+      EXPECT_LT(std::fabs(along), strip_half) << trace;
+      EXPECT_LT(std::fabs(across), strip_half_width) << trace;
+      EXPECT_EQ(trainer()->in_water, 0) << trace;
+    }
+  }
+  EXPECT_TRUE(touched) << trace;
+  EXPECT_EQ(last, "Stopped") << trace;
+  EXPECT_FALSE(trainer()->root_element->broken) << trace;
+}
+
 // What each kind's speed reads on the status line and on the chart's data panel, in the bay's
 // 6 m/s wind and a current of half a metre a second: a boat its speed through the water, a land
 // vehicle its speed over the ground, an aircraft its airspeed, each along its heading, and one at
