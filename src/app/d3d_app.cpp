@@ -123,6 +123,14 @@ void d3d_app::report_unwritten(const std::string& file, const std::string& why) 
   const char* program = title.empty() ? "quelmar" : title.c_str();
   std::fprintf(stderr, "%s: %s could not be written%s%s\n", program, file.c_str(), why.empty() ? "" : ": ",
                why.c_str());
+  tell_user(file, file + " could not be written" + (why.empty() ? "" : ": " + why));
+}
+
+void d3d_app::tell_user(const std::string& file, const std::string& text) {
+  for (const std::string& f : told_files)
+    if (f == file) return;
+  told_files.push_back(file);
+  notice_for_user += text + "\n";
 }
 
 // ---------------------------------------------------------------- device

@@ -184,9 +184,14 @@ class d3d_app {
   // ---- Files the user would lose
   // A file the program could not write (settings, last position, log; the caller logs it): said
   // once per file on the terminal, since the user cannot see the log of a folder that takes no
-  // writes, and kept for the program's exit code.
+  // writes, and kept for the program's exit code; the window tells it too (tell_user).
   void report_unwritten(const std::string& file, const std::string& why);
   std::vector<std::string> unwritten_files;
+  // A sentence about a file the user's work will not be kept in, for the window to show (the
+  // scene shows what is pending in one box and empties it). Once per file.
+  void tell_user(const std::string& file, const std::string& text);
+  std::vector<std::string> told_files;
+  std::string notice_for_user;  // pending lines, each ending in a line break
 
   // ---- Device part
   std::uint32_t adapter = 0;

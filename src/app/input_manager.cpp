@@ -238,20 +238,37 @@ input_manager::input_manager() {
 input_manager::~input_manager() = default;
 
 void input_manager::build_key_names() {
+  // The names a Linux keyboard's user reads on the keys; the scheme files keep the codes.
   std::memset(key_names, 0, sizeof key_names);
-  for (int c = 1; c < 256; ++c) key_names[c][0] = static_cast<char>(c);
-  copy_name(key_names[8], "VK_BACK");
-  copy_name(key_names[9], "VK_TAB");
-  copy_name(key_names[12], "VK_CLEAR");
-  copy_name(key_names[13], "VK_RETURN");
-  const char* const block[] = {"VK_SPACE", "VK_PRIOR",  "VK_NEXT",    "VK_END",      "VK_HOME",   "VK_LEFT",
-                               "VK_UP",    "VK_RIGHT",  "VK_DOWN",    "VK_SELECT",   "VK_PRINT",  "VK_EXECUTE",
-                               "VK_SNAPSHOT", "VK_INSERT", "VK_DELETE", "VK_HELP"};
-  for (int i = 0; i < 16; ++i) copy_name(key_names[32 + i], block[i]);
-  for (int i = 0; i < 10; ++i) std::snprintf(key_names[96 + i], key_name_size, "VK_NUMPAD%c", static_cast<char>('0' + i));
-  const char* const pad[] = {"VK_MULTIPLY", "VK_ADD", "VK_SEPARATOR", "VK_SUBTRACT", "VK_DECIMAL", "VK_DIVIDE"};
-  for (int i = 0; i < 6; ++i) copy_name(key_names[106 + i], pad[i]);
-  for (int i = 0; i < 12; ++i) std::snprintf(key_names[112 + i], key_name_size, "VK_F%d", i + 1);
+  for (int c = 1; c < 256; ++c) {
+    const bool printed = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+    if (printed)
+      key_names[c][0] = static_cast<char>(c);
+    else
+      std::snprintf(key_names[c], key_name_size, "Key %d", c);
+  }
+  static constexpr struct {
+    int code;
+    const char* name;
+  } named[] = {
+      {8, "Backspace"},     {9, "Tab"},          {12, "Clear"},        {13, "Enter"},
+      {16, "Shift"},        {17, "Control"},     {18, "Alt"},          {19, "Pause"},
+      {20, "Caps Lock"},    {27, "Escape"},      {32, "Space"},        {33, "Page Up"},
+      {34, "Page Down"},    {35, "End"},         {36, "Home"},         {37, "Left"},
+      {38, "Up"},           {39, "Right"},       {40, "Down"},         {41, "Select"},
+      {42, "Print"},        {43, "Execute"},     {44, "Print Screen"}, {45, "Insert"},
+      {46, "Delete"},       {47, "Help"},        {91, "Left Super"},   {92, "Right Super"},
+      {93, "Menu"},         {106, "Keypad *"},   {107, "Keypad +"},    {108, "Keypad ,"},
+      {109, "Keypad -"},    {110, "Keypad ."},   {111, "Keypad /"},    {144, "Num Lock"},
+      {145, "Scroll Lock"}, {160, "Left Shift"}, {161, "Right Shift"}, {162, "Left Control"},
+      {163, "Right Control"}, {164, "Left Alt"}, {165, "Right Alt"},   {186, ";"},
+      {187, "="},           {188, ","},          {189, "-"},           {190, "."},
+      {191, "/"},           {192, "`"},          {219, "["},           {220, "\\"},
+      {221, "]"},           {222, "'"},          {226, "<"},
+  };
+  for (const auto& k : named) copy_name(key_names[k.code], k.name);
+  for (int i = 0; i < 10; ++i) std::snprintf(key_names[96 + i], key_name_size, "Keypad %d", i);
+  for (int i = 0; i < 24; ++i) std::snprintf(key_names[112 + i], key_name_size, "F%d", i + 1);
 }
 
 void input_manager::init_joystick_names() {

@@ -21,6 +21,12 @@
 
 namespace {
 
+// The file's own name, without the folders of its program path.
+std::string file_part(const std::string& path) {
+  const auto slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 constexpr std::size_t object_list_limit = std::size_t{64} << 20;
 constexpr std::size_t sound_list_limit = file_limits::scenery_list;
 constexpr std::size_t definition_limit = std::size_t{1} << 20;
@@ -327,8 +333,8 @@ bool scenery_import::convert_object_list(const std::string& file, const group_tr
     g_app.log_message("%s: %d lines of %.200s are longer than %zu characters and are left out", owner().c_str(),
                       long_lines, file.c_str(), max_line);
   if (short_lines)
-    g_app.log_message("%s: %d lines of %.200s lack a name or one of seven numbers and are left out",
-                      owner().c_str(), short_lines, file.c_str());
+    note_damage(std::to_string(short_lines) + " lines of " + file_part(file) +
+                " lack a name or one of seven numbers and are left out");
   if (long_names)
     g_app.log_message("%s: %d object names of %.200s are cut to %d characters", owner().c_str(), long_names,
                       file.c_str(), name_length);
@@ -384,8 +390,8 @@ bool scenery_import::import_sound_objects(const std::string& sound_list) {
     objects_text += buf;
   }
   if (refused)
-    g_app.log_message("%s: %d sounds of %.200s lack their numbers and are left out", owner().c_str(), refused,
-                      sound_list.c_str());
+    note_damage(std::to_string(refused) + " sounds of " + file_part(sound_list) +
+                " lack their numbers and are left out");
   return true;
 }
 
@@ -441,7 +447,10 @@ bool scenery_import::place_bitmap_objects(const std::string& bitmap) {
 
   objects_text += header_lines;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
-  if (!read_bmp_rows(bitmap, bytes)) return false;
+  std::string damaged;
+  const bool read = read_bmp_rows(bitmap, bytes, &damaged);
+  if (!damaged.empty()) damage.push_back(damaged);
+  if (!read) return false;
   const float south = -s.north_neg - 1024.0f * s.deg_north;
   const float fn = static_cast<float>(n);
   for (int y = 0; y < side; ++y)
@@ -462,18 +471,22 @@ bool scenery_import::place_bitmap_objects(const std::string& bitmap) {
 
 // ---------------------------------------------------------------- bitmaps
 
-bool read_bmp_rows(const std::string& path, std::span<std::uint8_t> buffer) {
+bool read_bmp_rows(const std::string& path, std::span<std::uint8_t> buffer, std::string* damage) {
   const auto native = g_file_util.resolve(path);
   if (!native || platform::is_directory(path)) return false;
   std::FILE* f = std::fopen(native->c_str(), "rb");
   if (!f) return false;
   bitmap_rows bmp;
   const char* why = nullptr;
+  auto say = [&](const std::string& text) {
+    g_app.log_message("%.200s %s", path.c_str(), text.c_str());
+    if (damage) *damage = file_part(path) + " " + text;
+  };
   bool ok = read_bitmap_header(f, bmp, why);
   if (!ok) {
-    g_app.log_message("%.200s is not read: %s", path.c_str(), why);
+    say(std::string("is not read: ") + why);
   } else if (bmp.height < 0) {
-    g_app.log_message("%.200s is stored top-down: no rows are read from it", path.c_str());
+    say("is stored top-down: no rows are read from it");
   } else if (bmp.width > 0) {
     // Only what the buffer holds is read: the header's sizes decide nothing on their own.
     const auto width = static_cast<std::uint64_t>(bmp.width);
@@ -485,8 +498,8 @@ bool read_bmp_rows(const std::string& path, std::span<std::uint8_t> buffer) {
       const bool last = r + 1 == static_cast<std::uint64_t>(bmp.height);
       if (got < n) {
         if (!last || got + 1 < n)
-          g_app.log_message("%.200s is shorter than its rows: from row %llu on they stay empty", path.c_str(),
-                            static_cast<unsigned long long>(r));
+          say("is shorter than its rows: from row " + std::to_string(r) + " of " + std::to_string(bmp.height) +
+              " on they stay empty");
         break;
       }
     }

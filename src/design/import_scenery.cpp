@@ -78,6 +78,18 @@ std::string scenery_import::path(std::string_view file) const { return folder_ +
 
 std::string scenery_import::owner() const { return "Scenery import [" + settings.import_name + "]"; }
 
+void scenery_import::note_damage(const std::string& text) {
+  g_app.log_message("%s: %s", owner().c_str(), text.c_str());
+  damage.push_back(text);
+}
+
+std::string scenery_import::kept_folder_name() const {
+  std::string name = kept_folder;
+  for (int n = 2; n < 1000 && platform::path_exists(path(name)); ++n)
+    name = std::string(kept_folder) + "_" + std::to_string(n);
+  return name;
+}
+
 bool scenery_import::read_input(const std::string& program_path, std::size_t limit, std::string& out, input kind) {
   out.clear();
   const auto native = g_file_util.resolve(program_path);
@@ -178,7 +190,15 @@ bool scenery_import::import_scenery_elevations(bool convert) {
   std::vector<std::uint8_t> bytes(side * side);
   std::vector<float> h((side + 1) * (side + 1), 0.0f);
   const float step = s.height_step;
-  if (read_bmp_rows(path(s.ini_form ? "dtm.bmp" : "map.bmp"), bytes)) {
+  // A bitmap that is damaged is told; one that is missing is the older layout's way of saying
+  // "flat" or "no depths".
+  auto read_bitmap = [&](const char* file) {
+    std::string damaged;
+    const bool read = read_bmp_rows(path(file), bytes, &damaged);
+    if (!damaged.empty()) damage.push_back(damaged);
+    return read;
+  };
+  if (read_bitmap(s.ini_form ? "dtm.bmp" : "map.bmp")) {
     const float water = world_.outside_depth;
     for (std::size_t i = 0; i < side * side; ++i) h[i] = bytes[i] ? step * static_cast<float>(bytes[i]) : water;
   } else {
@@ -186,7 +206,7 @@ bool scenery_import::import_scenery_elevations(bool convert) {
   }
   std::string title = s.import_name;
   std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
-  if (read_bmp_rows(path("depth.bmp"), bytes)) {
+  if (read_bitmap("depth.bmp")) {
     for (std::size_t i = 0; i < side * side; ++i)
       if (h[i] < 0) h[i] = -step * static_cast<float>(bytes[i]);
     title = "has_depth";
@@ -259,7 +279,27 @@ bool scenery_import::import_scenery_files() {
   if (!grid.empty()) {
     if (!out.stage(path("map.bin"), tile_bytes()) || !out.stage(path("map.hdr"), header_text)) return false;
   }
-  if (!out.commit()) return false;
+  // The older files are kept in a sub-folder of their own, so that an import that went wrong can
+  // be done again from them: first the lists the new ones replace, put back when the new ones
+  // cannot be put in place.
+  const std::string kept = kept_folder_name();
+  const bool keeping = platform::make_directory(path(kept));
+  if (keeping) kept_folder_used = kept;
+  if (!keeping)
+    g_app.log_message("%s: the folder %.200s could not be made; the older files are deleted", owner().c_str(),
+                      path(kept).c_str());
+  std::vector<std::string> set_aside;
+  for (const char* replaced : {converted_before ? "" : "objects.txt", has_ports ? "titles.txt" : ""}) {
+    const std::string older = path(kept + "\\" + replaced);
+    if (keeping && *replaced && platform::path_exists(path(replaced)) && !platform::is_directory(path(replaced)) &&
+        platform::move_file_no_replace(path(replaced), older))
+      set_aside.push_back(replaced);
+  }
+  if (!out.commit()) {
+    for (const std::string& f : set_aside) platform::move_file_no_replace(path(kept + "\\" + f), path(f));
+    platform::remove_empty_directory(path(kept));
+    return false;
+  }
 
   if (!grid.empty() && world_.scenery_count < scene_proxie::scenery_capacity) {
     const scenery_import_settings& s = settings;
@@ -273,8 +313,8 @@ bool scenery_import::import_scenery_files() {
     world_.scenery_upper[i] = -s.north_neg;
   }
 
-  // Only now is anything old moved or deleted. A model or picture whose name is taken in the
-  // folder stays in its sub-folder (logged).
+  // Only now is anything else old moved. A model or picture whose name is taken in the folder
+  // stays in its sub-folder (logged).
   g_file_util.move_folder(path("models"), folder_);
   g_file_util.move_folder(path("graphics"), folder_);
   for (const auto& e : platform::list_matches(path("group*.*"))) {
@@ -283,22 +323,26 @@ bool scenery_import::import_scenery_files() {
     if (!platform::move_file_no_replace(path(e.name), path(to)))
       g_app.log_message("%s: %.120s keeps its name: %.120s exists", owner().c_str(), e.name.c_str(), to.c_str());
   }
+  const std::string into = keeping ? kept : "";
   for (const auto& e : platform::list_matches(path("*.txt"))) {
     const std::string name = lower(e.name);
     if (!e.directory && name.find("titles.txt") == std::string::npos &&
         name.find("objects.txt") == std::string::npos)
-      delete_scenery_file(e.name);
+      keep_scenery_file(e.name, into);
   }
   for (const char* f : {"txt.bmp", "obj.bmp", "map.bmp", "nav.bmp", "simple.bmp", "depth.bmp", "texture.bmp",
                         "topo.bmp", "scenery.ini", "scenery.cfg"})
-    delete_scenery_file(f);
+    keep_scenery_file(f, into);
   platform::forget_listings();
   return true;
 }
 
-void scenery_import::delete_scenery_file(std::string_view file) const {
+void scenery_import::keep_scenery_file(std::string_view file, const std::string& kept) const {
   const std::string p = path(file);
   if (!platform::path_exists(p) || platform::is_directory(p)) return;
+  // A file that cannot be kept goes, as the older layout's files always went: left in place it
+  // would have the folder offered for import again.
+  if (!kept.empty() && platform::move_file_no_replace(p, path(kept + "\\" + std::string(file)))) return;
   if (!platform::remove_file(p))
     g_app.log_message("%s: %.200s could not be deleted (%s)", owner().c_str(), p.c_str(), std::strerror(errno));
 }
@@ -323,5 +367,16 @@ bool import_scenery(scene_proxie& world, std::string_view name, bool convert) {
   if (!job.import_scenery_files()) return false;
   world.play_scene_sound(8, 0);
   g_app.log_message("Scenery [%s] imported", folder.c_str());
+  if (!job.damage.empty()) {
+    // What went wrong is the user's to know, with the way to do it again.
+    std::string told = "The [" + folder + "] scenery was imported, but some of its files were damaged:\n";
+    for (const std::string& d : job.damage) told += "- " + d + "\n";
+    if (job.kept_folder_used.empty())
+      told += "Its older files could not be kept.";
+    else
+      told += "Its older files are kept in scenery\\" + folder + "\\" + job.kept_folder_used +
+              ": move them back into the scenery's folder to import it again.";
+    platform::show_notice("Scenery Import Damaged", told, platform::question_icon::warning, g_app.main_window);
+  }
   return true;
 }

@@ -79,10 +79,21 @@ class scenery_import {
   // The objects of an object bitmap (program path) and the definition files; false when the
   // bitmap can't be read.
   bool place_bitmap_objects(const std::string& bitmap);
-  // Deletes a file of the folder (a read-only one too); a failure is logged.
-  void delete_scenery_file(std::string_view file) const;
+  // Moves a file of the folder into the sub-folder `kept` (a read-only one too); a failure is
+  // logged and the file stays.
+  void keep_scenery_file(std::string_view file, const std::string& kept) const;
+
+  // The name of the sub-folder the older files are kept in once converted: "older", or the first
+  // of "older_2", "older_3", ... that the folder does not hold yet (an import done again).
+  static constexpr const char* kept_folder = "older";
+  std::string kept_folder_name() const;
+  std::string kept_folder_used;  // the one this import's file step made
 
   scenery_import_settings settings;
+  // What an input held that the import could not take (a bitmap cut short, lines of a list that
+  // are no object lines): logged as found, and told to the user at the end.
+  std::vector<std::string> damage;
+  void note_damage(const std::string& text);
   std::string objects_text;  // the new objects.txt as composed so far
   std::string header_text;   // map.hdr, once the elevations are converted
   std::vector<std::int16_t> grid;  // map.bin's cells, rows x columns
@@ -117,8 +128,9 @@ class scenery_import {
 // The pixel rows of an 8-bit bitmap (a program path) into the buffer, width bytes a row one
 // after the other in stored order (the bottom row first), as many as the buffer holds; each row
 // is read one byte past its first pixel. A bitmap stored top-down gives no rows. False when the
-// file can't be opened or is no bitmap.
-bool read_bmp_rows(const std::string& path, std::span<std::uint8_t> buffer);
+// file can't be opened or is no bitmap. What made rows stay empty (a header that is no bitmap's,
+// a file cut short, rows stored top-down) is logged and, with `damage`, said there.
+bool read_bmp_rows(const std::string& path, std::span<std::uint8_t> buffer, std::string* damage = nullptr);
 
 // Asks the user, then converts the older scenery folder; true when it was converted. Without
 // `convert` the folder already has its elevation tile and only the older files are converted.

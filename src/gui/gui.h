@@ -445,6 +445,9 @@ class gui : public gui_window {
   void handle_mouse_move(int x, int y, int buttons);
   bool handle_mouse_button(int x, int y, int buttons);
   void handle_mouse_up();
+  // The question or message waiting for its answer (a message box, the quit window) open on the
+  // main root, the topmost; null when none. While one waits, keys and clicks go to it alone.
+  gui_window* waiting_question() const;
   void release_device_objects();
   // Closes and clears every root (their callbacks get event 7) before the program ends.
   void shut_down();

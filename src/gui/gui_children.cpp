@@ -40,6 +40,12 @@ void gui::update() {
   gui_walk walk;
   tick();
   dispatch_request();
+  // What the program could not keep of the user's work is said in the window, in a box of its
+  // own once no other question waits.
+  if (!g_app.notice_for_user.empty() && g_gui.procs.message_box && !waiting_question()) {
+    message_box(nullptr, "Files Not Kept", g_app.notice_for_user.c_str(), 1, 0, nullptr);
+    g_app.notice_for_user.clear();
+  }
   const platform::wnd handles[4] = {g_app.camera_window, g_app.map_window, g_app.radar_window,
                                     g_app.attitude_window};
   for (int i = 0; i < 4; ++i)

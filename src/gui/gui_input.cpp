@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int key_enter = 13, key_escape = 27, key_page_up = 33, key_page_down = 34, key_left = 37, key_up = 38,
-              key_right = 39, key_down = 40, key_delete = 46, key_backspace = 8;
+constexpr int key_enter = 13, key_escape = 27, key_page_up = 33, key_page_down = 34, key_end = 35, key_home = 36,
+              key_left = 37, key_up = 38, key_right = 39, key_down = 40, key_delete = 46, key_backspace = 8;
 constexpr int wm_keydown = 256, wm_char = 258, wm_mousewheel = 522;
 constexpr int any_button = 0x01 | 0x02 | 0x10;
 
@@ -526,17 +526,44 @@ void gui::handle_mouse_move(int x, int y, int buttons) {
   arrow_cursor_when_done(hovered);
 }
 
+namespace {
+// The topmost open window below `w` (itself included) whose callback is one of the two.
+gui_window* topmost_with(const gui_window* w, gui_window_proc a, gui_window_proc b) {
+  for (int i = w->child_count; i >= 1; --i) {
+    gui_window* c = w->child_at(i);
+    if (!c || !c->open) continue;
+    if (gui_window* inner = topmost_with(c, a, b)) return inner;
+    if (c->callback && (c->callback == a || c->callback == b)) return c;
+  }
+  return nullptr;
+}
+}  // namespace
+
+gui_window* gui::waiting_question() const {
+  const gui_window_procs& p = g_gui.procs;
+  if (!open || (!p.message_box && !p.quit)) return nullptr;
+  return topmost_with(this, p.message_box, p.quit);
+}
+
 bool gui::handle_mouse_button(int x, int y, int buttons) {
   if (!open) return false;
   gui_walk walk;
   int ext = 0;
   gui_window* root = pointer_root(ext);
+  // A question waiting for its answer takes every press, one beside it included: nothing
+  // behind it (windows, panels, cockpit controls, the design tools) hears of it.
+  gui_window* question = waiting_question();
   if (ext) {
-    if (!pointer_to_ndc(ext, x, y)) return false;
+    if (question || !pointer_to_ndc(ext, x, y)) return question != nullptr;
     return root->press(g_draw_2d.pointer_x, g_draw_2d.pointer_y);
   }
   g_draw_2d.pointer_buttons = buttons;
   pointer_to_ndc(0, x, y);
+  if (question) {
+    if (gui_window* holder = question->parent) holder->current_child = holder->index_of(question);
+    question->press(g_draw_2d.pointer_x, g_draw_2d.pointer_y);
+    return true;
+  }
   const bool result = press(g_draw_2d.pointer_x, g_draw_2d.pointer_y);
   if (gui_window* c = current_child_window(); c && is_dialog(c->style)) swap_to_front(current_child);
   return result;
@@ -564,6 +591,13 @@ bool printable(char c) {
 }  // namespace
 
 namespace {
+// Whether `w` is `outer` or lies inside it.
+bool within(const gui_window* w, const gui_window* outer) {
+  for (; w; w = w->parent)
+    if (w == outer) return true;
+  return false;
+}
+
 // A window and every window above it open.
 bool shown(const gui_window* w) {
   for (; w; w = w->parent)
@@ -588,7 +622,19 @@ void gui::handle_key_message(void*, int message, std::uintptr_t wparam) {
   int len = static_cast<int>(strnlen(g_edit_buffer, sizeof g_edit_buffer));
   // A callback may have changed the text under the caret.
   g_edit_caret = std::clamp(g_edit_caret, 0, len);
+  gui_window* question = waiting_question();
+  // A field typed in behind the question keeps what it holds and takes no more keys.
+  if (question && g_editing && g_edit_window && !within(g_edit_window, question)) {
+    commit_edit_buffer();
+    g_edit_window->end_text_entry();
+  }
   if (message == wm_keydown) {
+    if (key == key_escape && question) {
+      // Escape closes the question alone, unanswered, not the window that asked it.
+      g_scene_proxie.play_scene_sound(4, 0);
+      question->close();
+      return;
+    }
     if (key == key_escape) {
       g_scene_proxie.play_scene_sound(4, 0);
       if (!open) {
@@ -624,6 +670,19 @@ void gui::handle_key_message(void*, int message, std::uintptr_t wparam) {
           while (g_edit_caret < e && !printable(g_edit_buffer[g_edit_caret])) ++g_edit_caret;
           break;
         }
+        // With Control to the start or the end of the text, else of the line.
+        case key_home:
+          if (control)
+            g_edit_caret = 0;
+          else
+            while (g_edit_caret > 0 && printable(g_edit_buffer[g_edit_caret - 1])) --g_edit_caret;
+          break;
+        case key_end:
+          if (control)
+            g_edit_caret = len;
+          else
+            while (g_edit_caret < len && printable(g_edit_buffer[g_edit_caret])) ++g_edit_caret;
+          break;
         case key_delete:
           if (g_edit_caret < len) {
             std::memmove(g_edit_buffer + g_edit_caret, g_edit_buffer + g_edit_caret + 1,
@@ -701,8 +760,11 @@ void gui::handle_navigation_key(int key) {
       if (w->callback && w->open) w->send(gui_event::confirm);
       w->current_rect = w->selected_rect = 0;
       g_editing = false;
-    } else if (gui_window* c = last_child(); c && c->callback && c->open) {
-      c->send(gui_event::confirm);
+    } else {
+      // A waiting question takes Enter, wherever it was asked from.
+      gui_window* c = waiting_question();
+      if (!c) c = last_child();
+      if (c && c->callback && c->open) c->send(gui_event::confirm);
     }
     return;
   }

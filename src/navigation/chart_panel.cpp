@@ -9,6 +9,7 @@
 #include "navigation/nav_format.h"
 #include "navigation/nav_math.h"
 #include "navigation/naval_map.h"
+#include "panels/shown_value.h"
 #include "platform/gfx/device.h"
 #include "scene_graph/frame.h"
 #include "vehicle/draw/vehicle_draw_pieces.h"
@@ -124,7 +125,7 @@ void naval_map::draw_data_panel(draw_2d& d) {
 
   if (vehicle* v = g_nav_scene.vehicle_now()) {
     formatted("HDG %3.1f~", static_cast<double>(nav::heading_degrees(v->heading)));
-    formatted("SPD %3.1f KT", static_cast<double>(v->speed * nav::knots_per_metre_second));
+    formatted("SPD %s KT", shown_value::fixed(v->speed * nav::knots_per_metre_second, 1).c_str());
     // Over the ground: the horizontal part of the velocity (a heaving hull makes no way).
     const float sog = std::hypot(v->velocity.x, v->velocity.z);
     formatted("SOG %3.1f KT", static_cast<double>(sog * nav::knots_per_metre_second));

@@ -12,6 +12,7 @@
 #include "app/file_util.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "navigation/gps_unit.h"
 #include "navigation/instrument_frame.h"
 #include "navigation/nav_format.h"
 #include "navigation/naval_map.h"
@@ -698,7 +699,8 @@ void naval_map::answer() {
     }
   }
 
-  // 4, 5. The current vehicle or the free camera to the target.
+  // 4, 5. The current vehicle or the free camera to the target: no travel of theirs.
+  gps_unit::position_jumped();
   float x = 0, z = 0, ground = 0;
   w.geo_to_world(target.east, target.north, x, z);
   w.terrain_height(x, z, ground);

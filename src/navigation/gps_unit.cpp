@@ -53,7 +53,11 @@ void gps_unit::update() {
   }
 
   // 2, 3. The movement and the simulated time since the last fix (none before the first, and
-  // none from a clock that went back).
+  // none from a clock that went back). A fix of another source than the last (another vehicle,
+  // the camera instead of one) or after a jump starts a new leg: the step to it is no travel.
+  const bool same_leg = source == v && jumps_seen == jumps;
+  source = v;
+  jumps_seen = jumps;
   const vec3 d = p - position;
   position = p;
   const float m = length(d);
@@ -65,7 +69,7 @@ void gps_unit::update() {
 
   // 4. A step of half an origin cell or more is the origin moving, not the unit.
   const float cell = cam ? cam->cell_size : 1000.0f;
-  if (fixed_before && m < 0.5f * cell) {
+  if (fixed_before && same_leg && m < 0.5f * cell) {
     heading = m > 0.1f ? std::atan2(d.x, d.z) : source_heading;
     track_distance += m;
     if (dt > 0) speed = 0.9f * speed + 0.1f * m / dt;

@@ -59,6 +59,10 @@ class gps_unit {
   void mark_waypoint();
   // ENTER on the Menu page: the entry of the cursor's row.
   void run_menu_entry();
+  // The camera or the current vehicle put somewhere without travelling there (a move to a point
+  // of the chart, a situation applied, a vehicle raised): every unit's next fix starts a new leg
+  // there, as one of another vehicle does, adding nothing to the trip.
+  static void position_jumped() { ++jumps; }
 
   // ---- the window (gps_window.cpp): build, buttons, draw and tick of a GPS window.
   void handle_event(gui_window* window, int event);
@@ -114,8 +118,12 @@ class gps_unit {
   color_vertex track[track_capacity] = {};     // x longitude, y latitude, the colour it had
   float row_scale = 1;                         // the window's layout factor
   float map_rotation = 0;                      // of the last head-up map drawn
+  // What the last fix was taken of: the vehicle, or null for the camera; and the jumps it knew.
+  const vehicle* source = nullptr;
+  std::uint32_t jumps_seen = 0;
 
  private:
+  inline static std::uint32_t jumps = 0;
   // The world route of the current vehicle taken again when there is one (in free camera the
   // world route is the route itself), and the marks placed.
   void refresh_route(vehicle* v);

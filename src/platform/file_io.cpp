@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -192,7 +193,11 @@ staged_file stage_file(const std::string& path, const std::string& data) {
 bool commit_staged_file(staged_file& staged) {
   if (!staged) return false;
   const bool ok = std::rename(staged.temporary.c_str(), staged.target.c_str()) == 0;
-  if (!ok) std::remove(staged.temporary.c_str());
+  if (!ok) {
+    const int why = errno;
+    std::remove(staged.temporary.c_str());
+    errno = why;
+  }
   staged.temporary.clear();
   return ok && sync_folder(folder_of(staged.target));
 }
@@ -202,9 +207,26 @@ void discard_staged_file(staged_file& staged) {
   staged.temporary.clear();
 }
 
+namespace {
+thread_local std::string write_error;
+}  // namespace
+
 bool write_file_atomic(const std::string& path, const std::string& data) {
+  errno = 0;
   staged_file staged = stage_file(path, data);
-  return commit_staged_file(staged);
+  const bool ok = commit_staged_file(staged);
+  write_error = ok ? "" : errno != 0 ? std::strerror(errno) : "the file cannot be written";
+  return ok;
+}
+
+std::string last_write_error() { return write_error; }
+
+bool can_write_file(const std::string& path, std::string& why) {
+  errno = 0;
+  staged_file staged = stage_file(path, {});
+  why = staged ? "" : errno != 0 ? std::strerror(errno) : "the file cannot be written";
+  discard_staged_file(staged);
+  return why.empty();
 }
 
 unsigned folders_synced() { return synced_folders.load(std::memory_order_relaxed); }

@@ -18,6 +18,12 @@ enum class read_extent { whole, cut, failed };
 // can't be opened or read, or is a folder.
 read_extent read_file_prefix(const std::string& path, std::size_t limit, std::string& out);
 bool write_file_atomic(const std::string& path, const std::string& data);
+// The system's words for why this thread's last write_file_atomic failed ("Permission denied");
+// empty after one that succeeded.
+std::string last_write_error();
+// Whether write_file_atomic could replace (or make) the file now: a temporary is staged beside
+// it and removed again, the file itself untouched. `why` gets the system's words when not.
+bool can_write_file(const std::string& path, std::string& why);
 // The same in two halves, for files that change together: stage_file writes the data whole into
 // a new temporary beside the file (with the same refusals: a read-only file, a folder in its
 // place), leaving nothing behind when it fails; commit_staged_file renames it over the file and

@@ -798,34 +798,49 @@ void set_cursor(cursor_shape shape) {
 
 cursor_shape current_cursor() { return state().cursor; }
 
-bool ask_ok_cancel(const std::string& title, const std::string& text, question_icon icon, wnd owner) {
+namespace {
+
+// A system message box with its buttons; the pressed button's id, or -1 when it could not be
+// shown (question_error says why). A test's answer stands in for the user.
+int system_message_box(const std::string& title, const std::string& text, question_icon icon, wnd owner,
+                       bool with_cancel) {
   auto& s = state();
   s.questions.push_back(title + ": " + text);
   s.question_error.clear();
-  if (s.answer != question_answer::user) return s.answer == question_answer::ok;
+  if (s.answer != question_answer::user) return s.answer == question_answer::ok ? 1 : 0;
   if (s.backend != window_backend::sdl || !SDL_WasInit(SDL_INIT_VIDEO)) {
     s.question_error = "no display";
-    return false;
+    return -1;
   }
   const std::string title8 = utf8_from_cp1252(title), text8 = utf8_from_cp1252(text);
   const SDL_MessageBoxButtonData buttons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"},
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | (with_cancel ? 0u : SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT), 1, "OK"},
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
   };
   const Uint32 kind = icon == question_icon::error     ? SDL_MESSAGEBOX_ERROR
                       : icon == question_icon::warning ? SDL_MESSAGEBOX_WARNING
                                                        : SDL_MESSAGEBOX_INFORMATION;
   const window_record* r = find_record(owner);
-  const SDL_MessageBoxData box{kind, r ? r->sdl : nullptr, title8.c_str(), text8.c_str(),
-                               static_cast<int>(std::size(buttons)), buttons, nullptr};
+  const SDL_MessageBoxData box{kind, r ? r->sdl : nullptr, title8.c_str(), text8.c_str(), with_cancel ? 2 : 1,
+                               buttons, nullptr};
   int pressed = 0;
   if (SDL_ShowMessageBox(&box, &pressed) != 0) {
     // The X11 box draws with the core X fonts (Debian's xfonts-base); without them it fails.
     const char* why = SDL_GetError();
     s.question_error = why && *why ? why : "the system message box failed";
-    return false;
+    return -1;
   }
-  return pressed == 1;
+  return pressed;
+}
+
+}  // namespace
+
+bool ask_ok_cancel(const std::string& title, const std::string& text, question_icon icon, wnd owner) {
+  return system_message_box(title, text, icon, owner, true) == 1;
+}
+
+void show_notice(const std::string& title, const std::string& text, question_icon icon, wnd owner) {
+  system_message_box(title, text, icon, owner, false);
 }
 
 std::string question_error() { return state().question_error; }

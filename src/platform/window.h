@@ -171,6 +171,9 @@ cursor_shape current_cursor();
 // test set, Cancel until one does. An answer set for every back end stands in for the user.
 enum class question_icon { information, warning, error };
 bool ask_ok_cancel(const std::string& title, const std::string& text, question_icon icon, wnd owner = nullptr);
+// A notice in a system message box with OK alone, as above; it waits for OK on the SDL back end
+// and is only recorded (questions_asked) where a test answers or there is no display.
+void show_notice(const std::string& title, const std::string& text, question_icon icon, wnd owner = nullptr);
 enum class question_answer { user, ok, cancel };  // user: the box is shown (null back end: Cancel)
 void answer_questions(question_answer answer);
 // Why the last question could not be shown (it was answered Cancel); empty when it was shown.

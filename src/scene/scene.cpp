@@ -149,6 +149,7 @@ bool scene::start() {
   g_speech.init();
   g_input_manager.init_directinput(false);
   read_settings();
+  tell_unwritable_files();
   w.loading_message("%s", loading_texts[1]);
   load_sounds();
   // The overlay's device objects exist since the device came (the loading screen draws with

@@ -132,6 +132,9 @@ class scene : public shared_mesh_table {
   void read_settings();
   // Writes the whole file from the live values, or nothing (logged).
   void write_settings();
+  // At start-up: a settings file or last position that could not be written at the end is told
+  // to the user in the window now (a folder that takes no writes), not only on the terminal then.
+  void tell_unwritable_files();
   // The file as write_settings writes it.
   std::string settings_text() const;
   // Both readers over a text: only the six early keys, or everything. Every number is held to
@@ -607,6 +610,9 @@ class scene : public shared_mesh_table {
   // last applied when it has none (never over an existing file). False when the situation's text
   // was not written.
   bool write_situation(const std::string& path, const char* description, bool picture);
+  // Why the last write_situation wrote nothing (the system's words for a failed write); empty
+  // after one that wrote, or one refused in menu mode.
+  std::string write_error;
   // Empties the scene, reads the file into g_situation (with a path; a file that cannot be read
   // leaves the scene empty) and builds the world from the record: camera, time, clouds, sea,
   // wind, current, waves, precipitation, scenery, animals, a new weather target.
@@ -649,6 +655,21 @@ class scene : public shared_mesh_table {
   void select_next_vehicle(int mode);
   // Out of the vehicle; without keep_chasing the camera becomes free where it is.
   void detach_camera(bool keep_chasing);
+  // The design windows of the scenery's objects and rules want a free camera and no cockpit
+  // panel: leave_vehicle_for_design frees them and keeps how the user sat in the current vehicle
+  // (in it, chasing or watching it; the view's angles; the panel), and once no design window is
+  // open or asked for any more, back_aboard_after_design (each frame) puts the camera back so,
+  // unless the user took another vehicle meanwhile or that one has gone.
+  void leave_vehicle_for_design();
+  void back_aboard_after_design();
+  struct design_leave {
+    bool pending = false;
+    std::uint32_t serial = 0;  // the vehicle left (vehicle_serial)
+    int mode = 0;              // as attach_camera_to_vehicle takes it
+    mat4 eye = mat4::identity();  // the camera's place in the vehicle's view frame
+    float look_pitch = 0, look_heading = 0, view_pitch = 0, view_heading = 0, chase_distance = 0;
+    bool panel = false;
+  } design_return;
   // The panel's values onto the current vehicle, else onto the free camera's values.
   void bind_instruments();
   // The panel file (the current vehicle's own, its type's, or the compass without one) read and

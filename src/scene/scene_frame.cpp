@@ -204,6 +204,7 @@ void scene::frame_move() {
   // 15 - 18.
   update_free_camera_instruments();
   g_gui.update();
+  back_aboard_after_design();
   update_ambient_sounds();
   g_speech.service();
   run(frame_steps.net_session);

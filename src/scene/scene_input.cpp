@@ -10,6 +10,7 @@
 #include "app/speech.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "navigation/gps_unit.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "vehicle/record/vehicle.h"
@@ -52,7 +53,8 @@ std::intptr_t scene::handle_input_message(platform::wnd w, std::uint32_t id, std
   if ((id == platform::msg::key_down || id == platform::msg::key_up) && wparam >= 256) return 0;
   g_gui.handle_key_message(w, static_cast<int>(id), wparam);
   mouse.handle_message(w, id, wparam, lparam);
-  if (g_app.in_menu || g_editing || g_list_focus) return 0;
+  // While a question waits for its answer, the keys and the wheel are its alone.
+  if (g_app.in_menu || g_editing || g_list_focus || g_gui.waiting_question()) return 0;
   main_camera.on_mouse_wheel(w, id, wparam, lparam);
   // A key that a window captured for a binding is no command.
   if (!g_key_capture) g_input_manager.on_key_down(w, id, wparam, lparam);
@@ -72,6 +74,7 @@ void scene::handle_key_command(int action) {
   switch (action) {
     case 51:  // RAISE AND REPAIR
       if (v && v->mass_frame) {
+        gps_unit::position_jumped();
         v->mass_frame->move_by(0, storey, 0);
         click();
         if (g_vehicle_operations.reset_physics) g_vehicle_operations.reset_physics(*v);
@@ -81,6 +84,7 @@ void scene::handle_key_command(int action) {
       break;
     case 52:  // LOWER AND REPAIR
       if (v && v->mass_frame) {
+        gps_unit::position_jumped();
         const float surface = std::max(v->ground_height, v->water_height);
         if (v->mass_frame->get_y() - surface < storey) {
           if (g_vehicle_operations.set_attitude)

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "app/d3d_app.h"
+#include "navigation/gps_unit.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "scenery/blinker.h"
@@ -185,6 +186,7 @@ void scene::go_to_geo_position(float east, float north, float altitude) {
     return;
   }
   g_app.below_high_alt = altitude < w.high_alt;
+  gps_unit::position_jumped();
   // The origin moves to the altitude in whole camera cells, toward zero.
   const float cell = main_camera.cell_size > 0 ? main_camera.cell_size : 1000.0f;
   const float origin_height = std::trunc(altitude / cell) * cell;

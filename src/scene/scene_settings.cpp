@@ -13,6 +13,7 @@
 #include "app/sound_manager.h"
 #include "app/speech.h"
 #include "gui/draw_2d.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "scene/scene.h"
@@ -317,8 +318,23 @@ std::string scene::settings_text() const {
   return out;
 }
 
+void scene::tell_unwritable_files() {
+  const struct {
+    std::string file;
+    const char* loss;
+  } kept[] = {{settings_file, "the settings of this run will be lost"},
+              {last_position_file, "Resume will not come back to this run"}};
+  for (const auto& k : kept) {
+    std::string why;
+    if (platform::can_write_file(platform::path_for_writing(k.file), why)) continue;
+    g_app.log_message("%s cannot be written (%s): %s", k.file.c_str(), why.c_str(), k.loss);
+    g_app.tell_user(k.file, k.file + " cannot be written (" + why + "): " + k.loss);
+  }
+}
+
 void scene::write_settings() {
   if (platform::write_whole_file(settings_file, settings_text())) return;
-  g_app.log_message("Could not write %s; the previous settings stay", settings_file.c_str());
-  g_app.report_unwritten(settings_file, "the settings of this run are lost");
+  const std::string why = platform::last_write_error();
+  g_app.log_message("Could not write %s (%s); the previous settings stay", settings_file.c_str(), why.c_str());
+  g_app.report_unwritten(settings_file, why + "; the settings of this run are lost");
 }

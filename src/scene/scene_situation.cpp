@@ -15,7 +15,9 @@
 #include "environment/clouds.h"
 #include "environment/rain.h"
 #include "gui/draw_2d.h"
+#include "navigation/gps_unit.h"
 #include "net/net_session.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/gfx/image.h"
 #include "scene/scene.h"
@@ -42,10 +44,16 @@ int truncated(float v) { return std::isfinite(v) && std::fabs(v) < 1e9f ? static
 float precipitation(const rain* layer) { return layer ? layer->get_intensity() : 0.0f; }
 
 // Writes a program path whole; false for a name that may not be written (logged by the
-// resolver) or a failed write.
-bool write_file(const std::string& path, const std::string& data) {
+// resolver) or a failed write, with the reason in `why` (the system's words for a failed write).
+bool write_file(const std::string& path, const std::string& data, std::string& why) {
   const auto native = g_file_util.resolve_for_writing(path);
-  return native && platform::write_whole_file(*native, data);
+  if (!native) {
+    why = "the name is not allowed";
+    return false;
+  }
+  if (platform::write_whole_file(*native, data)) return true;
+  why = platform::last_write_error();
+  return false;
 }
 
 // A picture written beside a situation that has none; an existing picture is never replaced.
@@ -133,18 +141,23 @@ std::string scene::situation_text(const char* description, std::string* refused)
     vehicle_saved_state& st = states[static_cast<std::size_t>(i)];
     if (g_vehicle_operations.saved_state) g_vehicle_operations.saved_state(*v, st);
     const frame* root = v->mass_frame ? v->mass_frame : v->body_frame;
-    float east = 0, north = 0, altitude = 0, heading = 0;
+    float east = 0, north = 0, altitude = 0, heading = 0, speed = 0;
     if (root) {
       w.world_to_geo(east, north, root->get_x(), root->get_z());
       altitude = root->get_y() + w.origin_y;
       heading = root->get_heading();
+      // The reader gives this back as the velocity along the heading: the speed the vehicle moves
+      // with over the ground (a shown speed through the air or the water would launch a parked
+      // vehicle in the wind or a current).
+      speed = dot(v->velocity, root->get_forward());
+      if (!std::isfinite(speed)) speed = 0;
     }
     line(out, "%s\t[vehicle_name]", name(std::string(v->name, strnlen(v->name, sizeof v->name))).c_str());
     line(out, "%8.6f\t[vehicle_east]", east);
     line(out, "%8.6f\t[vehicle_north]", north);
     line(out, "%4.2f\t[vehicle_alt]", altitude);
     line(out, "%4.2f\t[vehicle_beta]", heading);
-    line(out, "%4.2f\t[vehicle_speed]", v->speed);
+    line(out, "%4.2f\t[vehicle_speed]", speed);
     line(out, "%4.2f\t[vehicle_rpm]", v->throttle);
     line(out, "%4.2f\t[vehicle_fuel]", st.fuel);
     line(out, "%4.2f\t[vehicle_reefb]", st.main_sail_reef);
@@ -199,16 +212,19 @@ std::string scene::situation_text(const char* description, std::string* refused)
 }
 
 bool scene::write_situation(const std::string& path, const char* description, bool picture) {
+  write_error.clear();
   if (g_app.in_menu || g_app.idle) return false;
   std::string refused;
   const std::string text = situation_text(description, &refused);
   if (!refused.empty()) {
     situation_text::log_unwritable_name(path, refused);
+    write_error = "the name " + refused + " cannot be read back";
     return false;
   }
-  if (!write_file(path, text)) {
-    g_app.log_message("Situation %s could not be written", path.c_str());
-    g_app.report_unwritten(path, "the position is not kept");
+  if (!write_file(path, text, write_error)) {
+    g_app.log_message("Situation %s could not be written: %s", path.c_str(), write_error.c_str());
+    // The automatic save has no window to say it in; a window's own save tells its user itself.
+    if (path == last_position_file) g_app.report_unwritten(path, write_error + "; the position is not kept");
     return false;
   }
   if (!picture || !g_app.device) return true;
@@ -230,9 +246,9 @@ bool scene::write_situation(const std::string& path, const char* description, bo
   }
   shot.reset();
   const std::string bytes(encoded.begin(), encoded.end());
-  if (!write_file(picture_file, bytes)) {
-    g_app.log_message("Picture %s could not be written", picture_file.c_str());
-    g_app.report_unwritten(picture_file, "the picture is not kept");
+  if (std::string why; !write_file(picture_file, bytes, why)) {
+    g_app.log_message("Picture %s could not be written: %s", picture_file.c_str(), why.c_str());
+    g_app.report_unwritten(picture_file, why + "; the picture is not kept");
   }
   // The situation applied last gets this picture when it has none of its own.
   const std::string& last = g_scene_proxie.situation_name;
@@ -251,6 +267,7 @@ void scene::apply_situation(const char* path, situation& record) {
   g_sound_manager.stop_music();
   clear(true);
   reset_frame_lists(true);
+  gps_unit::position_jumped();
   if (path) {
     w.situation_name = path;
     if (!record.read(path)) {
@@ -402,7 +419,7 @@ void place_vehicle(const situation& r, int i, vehicle& v, const scene::vehicle_m
   v.parking_brake = on_land ? 1 : 0;
   v.gear_down = flying ? 0 : 1;
   if (flying) {
-    v.speed = v.ref_speed;
+    v.speed = v.forward_airspeed = v.ref_speed;
     set_velocity(forward * v.speed + vec3{w.wind_x, 0, w.wind_z});
   }
 
@@ -428,8 +445,19 @@ void place_vehicle(const situation& r, int i, vehicle& v, const scene::vehicle_m
     if (g_vehicle_key_services.update_sails) g_vehicle_key_services.update_sails(v);
   }
   if (r.vehicle_speed[k] != 0) {
-    v.speed = r.vehicle_speed[k];
-    set_velocity(forward * v.speed);
+    // The file keeps the speed over the ground along the heading. A vehicle in flight moves with
+    // the air: it flies through it along its heading and drifts with the wind, as it did when
+    // saved (taken as its speed through the air, a following wind's part came back as airspeed
+    // lost, a head wind's as airspeed gained).
+    const float over_ground = r.vehicle_speed[k];
+    if (flying) {
+      const vec3 wind{w.wind_x, 0, w.wind_z};
+      v.speed = v.forward_airspeed = over_ground - dot(wind, forward);
+      set_velocity(forward * v.forward_airspeed + wind);
+    } else {
+      v.speed = over_ground;
+      set_velocity(forward * over_ground);
+    }
   }
   if (situation::is_set(r.vehicle_rpm[k])) v.throttle = v.throttle1 = v.throttle2 = r.vehicle_rpm[k];
   if (r.vehicle_fuel[k] != 0) v.refuel(r.vehicle_fuel[k]);

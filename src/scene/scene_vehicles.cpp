@@ -292,6 +292,63 @@ void scene::detach_camera(bool keep_chasing) {
   let_go();
 }
 
+// ---------------------------------------------------------------- design windows
+
+void scene::leave_vehicle_for_design() {
+  camera& c = main_camera;
+  if (const vehicle* v = current_vehicle) {
+    design_leave& d = design_return;
+    d.pending = true;
+    d.serial = vehicle_serial(v);
+    d.mode = c.is_attached() ? 0 : c.is_looking_at() ? 2 : 1;
+    d.eye = c.local;
+    d.look_pitch = c.look_pitch;
+    d.look_heading = c.look_heading;
+    d.view_pitch = mouse.view_pitch;
+    d.view_heading = mouse.view_heading;
+    d.chase_distance = c.chase_distance;
+    d.panel = g_app.show_panel;
+  }
+  g_app.show_panel = false;
+  show_cockpit_panel(false);
+  detach_camera(false);
+}
+
+void scene::back_aboard_after_design() {
+  design_leave& d = design_return;
+  if (!d.pending) return;
+  const gui_window_procs& p = g_gui.procs;
+  for (gui_window_proc proc : {p.texture_design, p.vegetation_design, p.object_design, p.objects_management,
+                               p.scenery_files}) {
+    const gui_window* w = proc ? g_gui.find_child_by_callback(proc) : nullptr;
+    if (w && w->open) return;
+  }
+  // A tab handing over to another design window asks for it on the next frame.
+  switch (g_draw_2d.g_gui_request) {
+    case 15: case 16: case 17: case 29: case 30: case 31: return;
+    default: break;
+  }
+  d.pending = false;
+  if (current_vehicle) return;  // the user took a vehicle meanwhile
+  const int count = std::clamp(vehicle_count, 0, max_vehicles);
+  int index = -1;
+  for (int i = 0; i < count && index < 0; ++i)
+    if (vehicles[static_cast<std::size_t>(i)] && vehicle_serial(vehicles[static_cast<std::size_t>(i)]) == d.serial)
+      index = i;
+  if (index < 0) return;
+  attach_camera_to_vehicle(index, d.mode);
+  camera& c = main_camera;
+  if (d.mode == 0 && c.is_attached()) c.local = d.eye;
+  if (d.mode != 0) c.chase_distance = d.chase_distance;
+  c.look_pitch = d.look_pitch;
+  c.look_heading = d.look_heading;
+  mouse.view_pitch = mouse.start_pitch = d.view_pitch;
+  mouse.view_heading = mouse.start_heading = d.view_heading;
+  g_app.show_panel = d.panel;
+  if (d.panel) load_vehicle_panel(nullptr);
+  show_cockpit_panel(d.panel);
+}
+
 // ---------------------------------------------------------------- the panel
 
 void scene::bind_instruments() {

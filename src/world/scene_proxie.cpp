@@ -97,16 +97,28 @@ void scene_proxie::update_clock() {
 }
 
 int scene_proxie::push_message(std::string_view text) {
-  std::memmove(message_log[1], message_log[0], (message_lines - 1) * message_width);
-  std::size_t n = std::min<std::size_t>(text.size(), message_width - 1);
-  std::memcpy(message_log[0], text.data(), n);
-  std::memset(message_log[0] + n, 0, message_width - n);
-  return ++message_count;
+  const std::string_view line = text.substr(0, message_width - 1);
+  std::string shown(line);
+  if (message_count > 0 && newest_repeats > 0 && line == newest_message) {
+    // The count goes on the line; a line too long for it gives way at its end.
+    const std::string count = " (x" + std::to_string(++newest_repeats) + ")";
+    shown = std::string(line.substr(0, message_width - 1 - count.size())) + count;
+  } else {
+    std::memmove(message_log[1], message_log[0], (message_lines - 1) * message_width);
+    newest_message = line;
+    newest_repeats = 1;
+    ++message_count;
+  }
+  std::memcpy(message_log[0], shown.data(), shown.size());
+  std::memset(message_log[0] + shown.size(), 0, message_width - shown.size());
+  return message_count;
 }
 
 void scene_proxie::clear_messages() {
   std::memset(message_log, 0, sizeof message_log);
   message_count = 0;
+  newest_message.clear();
+  newest_repeats = 0;
 }
 
 bool scene_proxie::reset_device() {

@@ -181,6 +181,10 @@ class scene_proxie : public graph_world {
   std::string vehicle_folder;  // "vehicles\<name>" while that vehicle's panel loads, else empty
   char message_log[message_lines][message_width] = {};  // newest line first
   int message_count = 0;  // lines pushed since the last clear (may exceed the lines kept)
+  // The newest line as it was pushed, and how many times in a row: a repeat counts on that line
+  // instead of filling the log.
+  std::string newest_message;
+  int newest_repeats = 0;
 
   // ---- clock
   float sim_rate = 1;
@@ -480,7 +484,8 @@ class scene_proxie : public graph_world {
   // Once per frame, first in the scene's frame update: the frame time, the simulated step and
   // its sub-steps, the time of day and date, and the reflection cube for day or night.
   void update_clock();
-  // Puts a line (cut to 127 characters) on top of the log; returns the new message_count.
+  // Puts a line (cut to 127 characters) on top of the log; returns the new message_count. The
+  // same text as the newest line is not added again: that line shows its count, "text (x3)".
   int push_message(std::string_view text);
   void clear_messages();
 

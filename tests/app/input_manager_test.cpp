@@ -52,11 +52,36 @@ TEST(InputTables, DefaultKeysGiveTheirActions) {
   EXPECT_STREQ(im->action_names[111], "STRERN THRUSTER LEFT");
 }
 
+// Every key by the name on a Linux keyboard: the keypad's keys, the editing and arrow keys, the
+// function keys and the punctuation; none by a Windows constant ("VK_NUMPAD5") and none as a
+// control character. The codes stay what the scheme files store.
+TEST(InputTables, KeysAreNamedAsALinuxKeyboardNamesThem) {
+  auto im = std::make_unique<input_manager>();
+  const struct {
+    int code;
+    const char* name;
+  } keys[] = {{101, "Keypad 5"}, {110, "Keypad ."},   {106, "Keypad *"}, {36, "Home"},    {35, "End"},
+              {33, "Page Up"},   {34, "Page Down"},   {45, "Insert"},    {46, "Delete"},  {8, "Backspace"},
+              {13, "Enter"},     {32, "Space"},       {38, "Up"},        {123, "F12"},    {135, "F24"},
+              {189, "-"},        {186, ";"},          {'B', "B"},        {'7', "7"}};
+  for (const auto& k : keys) EXPECT_STREQ(im->key_names[k.code], k.name) << k.code;
+  for (int code = 1; code < 256; ++code) {
+    const std::string name = im->key_names[code];
+    EXPECT_EQ(name.find("VK_"), std::string::npos) << code;
+    EXPECT_FALSE(name.empty()) << code;
+    for (char c : name) EXPECT_GE(static_cast<unsigned char>(c), 32) << code;
+  }
+  EXPECT_EQ(im->format_help().find("VK_"), std::string::npos);
+  // The scheme file keeps the binding's code.
+  im->bind_key(1, 101);
+  EXPECT_NE(im->scheme_text().find("[kbd_actions]\r\n0\t101\r\n"), std::string::npos);
+}
+
 TEST(InputTables, ListLinesShowKeyAndModifiers) {
   auto im = std::make_unique<input_manager>();
   EXPECT_EQ(im->format_binding(24), "SPOILERS UP - S + Control");
-  EXPECT_EQ(im->format_binding(29), "TOGGLE VIEW POINT - VK_TAB + Shift");
-  EXPECT_EQ(im->format_binding(0), "CAMERA CENTER - VK_NUMPAD5");
+  EXPECT_EQ(im->format_binding(29), "TOGGLE VIEW POINT - Tab + Shift");
+  EXPECT_EQ(im->format_binding(0), "CAMERA CENTER - Keypad 5");
   EXPECT_EQ(im->format_binding(34), "THROTTLE DOWN - 5");
   EXPECT_EQ(im->format_binding(92), "AZIPOD L LEFT");  // no default key
 }
@@ -70,12 +95,12 @@ TEST(InputTables, HelpTextListsBoundActionsBySection) {
   EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines[2], "Camera and View");
   EXPECT_EQ(lines[3], "");
-  EXPECT_EQ(lines[4], "VK_NUMPAD5 - CAMERA CENTER");
+  EXPECT_EQ(lines[4], "Keypad 5 - CAMERA CENTER");
   EXPECT_EQ(lines.back(), "F + Control - TOGGLE FOLDING");
   EXPECT_EQ(help.back(), '\n');
   // Sections one and two share a heading; each later one starts after an empty line.
-  EXPECT_NE(help.find("VK_NUMPAD0 - CAMERA MOVE DOWN\n\nVehicle Controls\n\nB - PRESS BRAKES\n"), std::string::npos);
-  EXPECT_NE(help.find("Y - WEAPONS PANEL\n\nAdditional vehicle controls\n\nVK_INSERT + Shift - MAIN SAIL OPEN\n"),
+  EXPECT_NE(help.find("Keypad 0 - CAMERA MOVE DOWN\n\nVehicle Controls\n\nB - PRESS BRAKES\n"), std::string::npos);
+  EXPECT_NE(help.find("Y - WEAPONS PANEL\n\nAdditional vehicle controls\n\nInsert + Shift - MAIN SAIL OPEN\n"),
             std::string::npos);
   EXPECT_NE(help.find("S + Control - SPOILERS UP\n"), std::string::npos);
   EXPECT_EQ(help.find("AZIPOD"), std::string::npos);  // unbound actions have no help line
@@ -87,7 +112,7 @@ TEST(InputTables, BindingAKeyUnbindsTheActionsOldKey) {
   EXPECT_EQ(im->key_to_action[114], 0);
   EXPECT_EQ(im->key_to_action[120], 80);
   EXPECT_EQ(im->action_to_key[79], 120);
-  EXPECT_EQ(im->format_binding(79), "WIDE FOV - VK_F9");
+  EXPECT_EQ(im->format_binding(79), "WIDE FOV - F9");
 
   im->bind_key(14, 66);  // already so: nothing changes
   EXPECT_EQ(im->key_to_action[66], 14);

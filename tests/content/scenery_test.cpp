@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
+#include <string>
 
 #include "content/content_files.h"
 #include "content/island_elevations.h"
@@ -37,6 +41,42 @@ std::vector<place> places(const std::string& file) {
 }
 
 bool exists(const std::string& relative) { return std::filesystem::is_regular_file(runtime_path(relative)); }
+
+// The README puts the bay's car "on the beach east of the pier" (it once said a quay, which the
+// scenery has none of): the situation's car stands ashore, on low ground, east of the scenery's
+// pier and within two hundred metres of it.
+TEST(ContentScenery, TheBaysCarStandsWhereTheReadmeSays) {
+  std::ifstream readme(std::filesystem::path(quelmar_test_paths::fixtures()) / ".." / ".." / "README.md");
+  const std::string said((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("the car on the beach east of the pier"), std::string::npos);
+  double pier_lon = 0, pier_lat = 0, car_lon = 0, car_lat = 0;
+  for (const std::string& line : lines_of(read_text(scenery + "objects.txt"))) {
+    std::istringstream in(line);
+    std::string name;
+    if (in >> name && name == "pier.x") in >> pier_lon >> pier_lat;
+  }
+  std::string last_name;
+  for (const std::string& line : lines_of(read_text("situations/Kestrel Bay.txt"))) {
+    std::istringstream in(line);
+    std::string value, key;
+    if (!(in >> value >> key)) continue;
+    if (key == "[vehicle_name]") last_name = value;
+    if (last_name != "car") continue;
+    if (key == "[vehicle_east]") car_lon = std::atof(value.c_str());
+    if (key == "[vehicle_north]") car_lat = std::atof(value.c_str());
+  }
+  ASSERT_NE(pier_lon, 0);
+  ASSERT_NE(car_lon, 0);
+  elevations e;
+  ASSERT_TRUE(load_elevations(e));
+  const int ground = e.at(car_lon, car_lat);
+  EXPECT_GT(ground, 0) << "ashore";
+  EXPECT_LT(ground, 15) << "on the beach, not up the hill";
+  const double east = (car_lon - pier_lon) * 111120 * std::cos(car_lat * 3.14159265 / 180);
+  const double north = (car_lat - pier_lat) * 111120;
+  EXPECT_GT(east, 0) << "east of the pier";
+  EXPECT_LT(std::hypot(east, north), 200) << "beside it";
+}
 
 }  // namespace
 

@@ -169,10 +169,20 @@ TEST_F(SceneryImport, OkConvertsTheFolderWhole) {
 
   EXPECT_EQ(platform::questions_asked(),
             (std::vector<std::string>{"Scenery Import Required: Ok to import the [old] scenery"}));
+  // The older files the new ones replace are kept aside in "older", as they were.
   EXPECT_EQ(listing(tree, "scenery/old"),
-            (std::vector<std::string>{"dtm.bmp", "fixed_group4.x", "float_buoy.x", "hut.x", "map.bin", "map.hdr",
-                                      "models/", "models/hut.x", "objects.txt", "p001.def", "road7.bmp",
-                                      "tile_objects.txt", "titles.txt"}));
+            (std::vector<std::string>{"dtm.bmp",           "fixed_group4.x",     "float_buoy.x",      "hut.x",
+                                      "map.bin",           "map.hdr",            "models/",           "models/hut.x",
+                                      "objects.txt",       "older/",             "older/depth.bmp",   "older/harbour.txt",
+                                      "older/jetty.txt",   "older/locations.txt", "older/map.bmp",    "older/nav.bmp",
+                                      "older/obj.bmp",     "older/objects.txt",  "older/ports.txt",   "older/radio.txt",
+                                      "older/scenery.cfg", "older/scenery.txt",  "older/simple.bmp",  "older/texture.bmp",
+                                      "older/topo.bmp",    "older/txt.bmp",      "p001.def",          "road7.bmp",
+                                      "tile_objects.txt",  "titles.txt"}));
+  EXPECT_EQ(tree.read("scenery/old/older/locations.txt"), "older locations");
+  EXPECT_NE(tree.read("scenery/old/older/objects.txt").find("Light3 -40.91 35.9"), std::string::npos);
+  // Nothing was damaged: nothing more is asked or said.
+  EXPECT_EQ(platform::questions_asked().size(), 1u);
   // The hut whose name was taken stays in its folder; the one in place is not replaced.
   EXPECT_EQ(tree.read("scenery/old/hut.x"), "the hut already in the folder");
   EXPECT_EQ(tree.read("scenery/old/models/hut.x"), "the hut of the models folder");
@@ -250,7 +260,7 @@ TEST_F(SceneryImport, CancelChangesNothing) {
 }
 
 // A folder with its tile whose list went through an import already keeps its objects where they
-// are; its older files still go.
+// are; its older files still go aside.
 TEST_F(SceneryImport, AListConvertedBeforeIsNotConvertedAgain) {
   const std::string list = "\r\n// Imported Scenery - objects are placed above water\r\n\r\n"
                            "[Light]\t-40.900000\t35.900000\t8.000000\t1000.000000\t1.000000\t0.900000\t0.700000\r\n";
@@ -264,7 +274,51 @@ TEST_F(SceneryImport, AListConvertedBeforeIsNotConvertedAgain) {
   ASSERT_TRUE(import_scenery(g_scene_proxie, "old", false)) << g_app.log_text;
   EXPECT_EQ(tree.read("scenery/old/objects.txt"), list);
   EXPECT_TRUE(logged("objects.txt was converted before and stays as it is")) << g_app.log_text;
-  EXPECT_EQ(listing(tree, "scenery/old"), (std::vector<std::string>{"map.bin", "map.hdr", "objects.txt", "p001.def"}));
+  EXPECT_EQ(listing(tree, "scenery/old"), (std::vector<std::string>{"map.bin", "map.hdr", "objects.txt", "older/",
+                                                                      "older/obj.bmp", "older/scenery.cfg", "p001.def"}));
+}
+
+// An older scenery with a damaged file, its elevation bitmap cut in half: the import converts
+// what it can, and the user is told what was damaged and where the older files are kept, whole,
+// to import it again once the file is mended. They used to be deleted, the damage said only in
+// the log.
+TEST_F(SceneryImport, ADamagedFileIsToldAndTheOlderFilesAreKeptToImportAgain) {
+  write_harbour(tree);
+  const std::string map = tree.read("scenery/old/map.bmp");
+  tree.file("scenery/old/map.bmp", map.substr(0, map.size() / 2));
+  const auto before = snapshot(tree, "scenery/old");
+  import_guard answer(true);
+  ASSERT_TRUE(import_scenery(g_scene_proxie, "old", true)) << g_app.log_text;
+  const std::vector<std::string>& asked = platform::questions_asked();
+  ASSERT_EQ(asked.size(), 2u);
+  const std::string& told = asked[1];
+  EXPECT_EQ(told.rfind("Scenery Import Damaged: The [old] scenery was imported, but some of its files were damaged:\n", 0),
+            0u)
+      << told;
+  EXPECT_NE(told.find("\n- map.bmp is shorter than its rows: from row 51"), std::string::npos) << told;
+  EXPECT_NE(told.find("of 1024 on they stay empty\n"), std::string::npos) << told;
+  EXPECT_NE(told.find("kept in scenery\\old\\older: move them back"), std::string::npos) << told;
+  // Every older file the import replaced or would have deleted is kept there as it was.
+  for (const auto& [file, bytes] : before) {
+    const bool stays = file.find('/') != std::string::npos || file == "dtm.bmp" || file == "p001.def" ||
+                       file == "tile_objects.txt" || file == "hut.x";
+    if (!stays) EXPECT_EQ(tree.read("scenery/old/older/" + file), bytes) << file;
+  }
+
+  // Mended and put back, it imports again; the first import's older files stay where they are.
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(tree.root()) / "scenery" / "old";
+  for (const auto& e : fs::directory_iterator(folder / "older"))
+    fs::copy_file(e.path(), folder / e.path().filename(), fs::copy_options::overwrite_existing);
+  tree.file("scenery/old/map.bmp", map);
+  fs::remove(folder / "map.hdr");
+  fs::remove(folder / "map.bin");
+  platform::forget_listings();
+  ASSERT_TRUE(import_scenery(g_scene_proxie, "old", true)) << g_app.log_text;
+  EXPECT_EQ(platform::questions_asked().size(), 3u) << "nothing damaged the second time";
+  EXPECT_EQ(tree.read("scenery/old/older_2/map.bmp"), map);
+  EXPECT_EQ(tree.read("scenery/old/older/map.bmp"), map.substr(0, map.size() / 2));
+  EXPECT_EQ(tree.read("scenery/old/map.hdr").find("file_title             = has_depth"), 0u);
 }
 
 // The scene's beep before each of the two steps, its mark when the import is done; a refused

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,7 +22,11 @@
 #include "platform/byte_order.h"
 #include "program/program.h"
 #include "scene/scene.h"
+#include "scene_graph/frame.h"
 #include "support/app_fixture.h"
+#include "support/vehicle_frames.h"
+#include "vehicle/physics/element.h"
+#include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;
@@ -127,6 +132,68 @@ TEST_F(GpsWiring, AManOverboardLeavesThroughTheProgramsSessionAsTheRoute) {
   const net::route_message& m = std::get<net::route_message>(route);
   EXPECT_EQ(m.count, 1);
   EXPECT_FLOAT_EQ(m.north[0], w.route_north[0]);
+}
+
+// The trip counts the travel of what the unit follows and no jump to another place: Tab into the
+// next vehicle, the raise key and a move of the free camera to a place each start a new leg there,
+// and the travel after each adds as it goes. Tab through the bay's vehicles once added the ways
+// between them, 0.8 nm in a minute.
+TEST_F(GpsWiring, TheTripCountsTravelAndNoJumpToAnotherVehicleOrPlace) {
+  const scene::vehicle_module_links saved_links = g_scene.vehicle_links;
+  g_scene.vehicle_links.load = [](vehicle& v, const char* folder, int) {
+    std::snprintf(v.name, sizeof v.name, "%s", folder);
+    v.type = vehicle_type::boat;
+    give_frames(v);
+    v.root_element = new element;
+    return true;
+  };
+  ASSERT_TRUE(g_scene.add_vehicle("launch"));
+  ASSERT_TRUE(g_scene.add_vehicle("sloop"));
+  g_scene.vehicles[0]->mass_frame->set_position(0, 0, 0);
+  g_scene.vehicles[1]->mass_frame->set_position(300, 0, 40);
+  g_scene.attach_camera_to_vehicle(0, 0);
+  scene_proxie& w = g_scene_proxie;
+  w.now_ms = 10000;
+  auto fix = [&w] {
+    w.now_ms += 40;
+    g_scene.update_free_camera_instruments();
+  };
+  // What the unit follows moves on by `metres` eastward.
+  auto travel = [](float metres) {
+    frame* f = g_scene.current_vehicle ? g_scene.current_vehicle->mass_frame : &g_scene.main_camera;
+    f->move_by(metres, 0, 0);
+  };
+  fix();
+  travel(12);
+  fix();
+  ASSERT_NEAR(g_gps_unit.trip, 12, 1e-3f) << "the launch's own way";
+  const struct {
+    const char* what;
+    std::function<void()> jump;
+  } jumps[] = {
+      {"Tab into the sloop 300 m away", [] { main_wnd_proc(nullptr, msg::key_down, 9, 0); }},
+      {"Page Up raising the sloop", [] { main_wnd_proc(nullptr, msg::key_down, 33, 0); }},
+      {"the free camera moved to a place",
+       [] {
+         g_scene.detach_camera(false);
+         g_scene.go_to_geo_position(0.002f, 0.001f, 20);
+       }},
+  };
+  float trip = g_gps_unit.trip;
+  for (const auto& j : jumps) {
+    const vec3 before = g_gps_unit.position;
+    j.jump();
+    fix();
+    ASSERT_GT(length(g_gps_unit.position - before), 25) << j.what << ": the fix moved";
+    EXPECT_NEAR(g_gps_unit.trip, trip, 1e-3f) << j.what;
+    travel(7);
+    fix();
+    EXPECT_NEAR(g_gps_unit.trip, trip + 7, 1e-3f) << j.what << ", then 7 m of its own";
+    trip = g_gps_unit.trip;
+  }
+  g_scene.remove_all_vehicles();
+  g_scene.main_camera.detach();
+  g_scene.vehicle_links = saved_links;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/input_manager.h"
+#include "dialogs/shell/status_line.h"
+#include "gui/draw_2d.h"
 #include "panels/instrument.h"
 #include "panels/panel.h"
 #include "program/program.h"
@@ -91,6 +93,58 @@ TEST_F(InputWiring, TabAndShiftUpReachTheProgramScenesVehicles) {
   g_scene.remove_all_vehicles();
   g_scene.main_camera.detach();
   g_scene.vehicle_links = saved_links;
+}
+
+// Shift+Up held on past full throttle says "Throttle 100%" at every repeat, and a loaded
+// machine says "Slow frames" again and again: the message log takes a text that equals its newest
+// line once, counting the repeats on that line, so the console keeps one line where it filled ten.
+TEST_F(InputWiring, ARepeatedMessageIsOneLineOfTheLogWithItsCount) {
+  const scene::vehicle_module_links saved_links = g_scene.vehicle_links;
+  const bool saved_verbose = g_app.use_verbose;
+  g_scene.vehicle_links.load = [](vehicle& v, const char* folder, int) {
+    std::snprintf(v.name, sizeof v.name, "%s", folder);
+    v.type = vehicle_type::land;
+    v.has_engine = 1;
+    give_frames(v);
+    return true;
+  };
+  ASSERT_TRUE(g_scene.add_vehicle("car"));
+  g_scene.attach_camera_to_vehicle(0, 0);
+  g_app.use_verbose = true;  // the status texts go to the log and its console
+  scene_proxie& w = g_scene_proxie;
+  w.clear_messages();
+  std::vector<std::string> said;
+  shift_key(true);
+  for (int i = 0; i < 30; ++i) {
+    main_wnd_proc(nullptr, msg::key_down, 38, 0);  // Shift+Up
+    said.push_back(w.status_text);
+    draw_status_line(g_scene, w, g_draw_2d, g_status_line);
+  }
+  shift_key(false);
+  // The log as it should stand: each run of equal texts one line, its count on it past the first.
+  std::vector<std::string> runs;
+  int repeats = 0;
+  for (std::size_t i = 0; i < said.size(); ++i) {
+    if (i > 0 && said[i] == said[i - 1]) {
+      runs.back() = said[i] + " (x" + std::to_string(++repeats) + ")";
+    } else {
+      runs.push_back(said[i]);
+      repeats = 1;
+    }
+  }
+  ASSERT_GT(repeats, 5) << "the lever stayed at full for the later presses";
+  ASSERT_EQ(w.message_count, static_cast<int>(runs.size()));
+  for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(w.message_log[runs.size() - 1 - i], runs[i]) << i;
+  EXPECT_EQ(runs.back(), "Throttle 100% (x" + std::to_string(repeats) + ")");
+  // Another text between two equal ones: each is a line of its own.
+  for (const char* t : {"Slow frames", "Simulation is paused", "Slow frames"}) w.push_message(t);
+  EXPECT_STREQ(w.message_log[0], "Slow frames");
+  EXPECT_STREQ(w.message_log[2], "Slow frames");
+  g_scene.remove_all_vehicles();
+  g_scene.main_camera.detach();
+  g_scene.vehicle_links = saved_links;
+  g_app.use_verbose = saved_verbose;
+  w.clear_messages();
 }
 
 // The panel key in free camera shows the program scene's compass panel, made by the panel module

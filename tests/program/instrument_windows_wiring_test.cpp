@@ -20,6 +20,7 @@
 #include "scene/scene.h"
 #include "vehicle/record/vehicle.h"
 #include "support/app_fixture.h"
+#include "support/main_window_keys.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;
@@ -45,11 +46,8 @@ class InstrumentWindowsWiring : public null_window_test {
     reset_input_state();
     null_window_test::TearDown();
   }
-  static bool is_open(gui_window_proc p) {
-    const gui_window* w = g_gui.find_child_by_callback(p);
-    return w && w->open;
-  }
-  static void press_key(int code) { main_wnd_proc(nullptr, msg::key_down, static_cast<std::uintptr_t>(code), 0); }
+  static bool is_open(gui_window_proc p) { return main_screen_window_open(p); }
+  static void press_key(int code) { press_main_window_key(code); }
 
  private:
   std::int32_t saved_style_ = 0;

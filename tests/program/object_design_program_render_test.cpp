@@ -91,6 +91,38 @@ TEST_F(ObjectDesignProgram, DesignObjectsAddsDragsAndDeletesAHouseAndTheCloseBox
   EXPECT_EQ(w.design_tool, 0);
 }
 
+// Design -> Objects takes the camera out of the launch the user sits in and the cockpit panel
+// away; its tabs hand over to the other design windows, and closing the last of them puts the
+// camera back aboard as it was, the panel with it. The camera used to stay free after it, the
+// vehicle's gauges and its own-vessel data gone.
+TEST_F(ObjectDesignProgram, ClosingTheDesignWindowsPutsTheCameraBackAboard) {
+  vehicle* launch = g_scene.current_vehicle;
+  ASSERT_NE(launch, nullptr);
+  ASSERT_EQ(g_scene.main_camera.parent, launch->view_frame) << "aboard at the start";
+  const bool panel = g_app.show_panel;
+  g_scene.mouse.view_heading = 0.4f;  // looking a little to one side
+  gui_window* win = open_design_objects();
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(g_scene.current_vehicle, nullptr) << "the camera is free for design";
+  EXPECT_FALSE(g_app.show_panel);
+  // A tab hands over to the Scenery Files window: still designing, still free.
+  draw();
+  click_button(win, "Files");
+  step(2);
+  gui_window* files = g_gui.find_child_by_callback(g_gui.procs.scenery_files);
+  ASSERT_TRUE(files && files->open);
+  EXPECT_EQ(g_scene.current_vehicle, nullptr);
+  draw();
+  const gui_rect* close_box = files->find_rect(kind_close_box);
+  ASSERT_NE(close_box, nullptr);
+  click_rect(files, *close_box);
+  step(1);
+  EXPECT_EQ(g_scene.current_vehicle, launch);
+  EXPECT_EQ(g_scene.main_camera.parent, launch->view_frame) << "back in the cockpit";
+  EXPECT_EQ(g_app.show_panel, panel);
+  EXPECT_FLOAT_EQ(g_scene.mouse.view_heading, 0.4f);
+}
+
 // ---------------------------------------------------------------- on the island
 
 // A pixel within three of (x, y) whose pick ray meets `target` in its own ray test, as a click

@@ -6,7 +6,9 @@
 // writing a position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "program/program.h"
 #include "scene/scene.h"
 #include "support/program_start.h"
+#include "support/program_run.h"
 #include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
 
@@ -147,6 +150,70 @@ TEST_F(StartScreenProgram, ExitAndYesOnTheStartScreenEndTheLoopWritingNoPosition
   EXPECT_EQ(run_message_loop(hooks), 0);
   EXPECT_EQ(frames, 0);
   EXPECT_FALSE(platform::path_exists(scene::last_position_file));
+}
+
+// The README's "Using it" says where Settings leads: the start screen's Settings opens the window
+// whose tabs are the ones it names, in their order; the land's and the water's settings it sends
+// to Options / Graphics, whose window has them as tabs.
+TEST_F(StartScreenProgram, SettingsLeadsWhereTheReadmeSays) {
+  const std::string readme = read_text(std::filesystem::path(quelmar_test_paths::fixtures()) / ".." / ".." / "README.md");
+  const auto at = readme.find("- **Settings**");
+  ASSERT_NE(at, std::string::npos);
+  const std::string said = readme.substr(at, readme.find("\n\n", at) - at);  // to the paragraph's end
+  auto tabs_of = [](const gui_window* w) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= w->rect_count; ++i)
+      if (const gui_rect* r = w->rect_at(i); r->kind == kind_tab && r->text) out.emplace_back(r->text);
+    return out;
+  };
+  draw();
+  click_at(-0.775f * g_draw_2d.screen_scale_x, 0.37f * g_draw_2d.screen_scale_y);  // the second button
+  const gui_window* settings = g_gui.find_child_by_callback(video_graphics_window_proc);
+  ASSERT_TRUE(settings && settings->open);
+  std::size_t from = 0;
+  for (const std::string& tab : tabs_of(settings)) {
+    const auto named = said.find(tab, from);
+    EXPECT_NE(named, std::string::npos) << tab << " in order in: " << said;
+    if (named != std::string::npos) from = named + tab.size();
+  }
+  ASSERT_NE(said.find("Options / Graphics"), std::string::npos) << said;
+  g_gui.open_child(graphic_settings_window_proc, 0);
+  const gui_window* graphics = g_gui.find_child_by_callback(graphic_settings_window_proc);
+  ASSERT_NE(graphics, nullptr);
+  const std::vector<std::string> graphic_tabs = tabs_of(graphics);
+  for (const char* tab : {"Land", "Water"}) {
+    EXPECT_NE(std::find(graphic_tabs.begin(), graphic_tabs.end(), tab), graphic_tabs.end()) << tab;
+    EXPECT_NE(said.find(tab), std::string::npos) << tab << " in: " << said;
+  }
+}
+
+// A program folder whose settings file and last position cannot be written: the start screen
+// says so in a box of its own as the program starts, each with the system's reason and what is
+// lost, where it was once said only on the terminal at the end.
+class UnwritableFolderProgram : public StartScreenProgram {
+ protected:
+  void prepare_folder(const std::filesystem::path& root) override {
+    // A folder where each file would go takes no write, whoever runs the program.
+    std::filesystem::remove(root / "qmr.ini");
+    std::filesystem::create_directories(root / "qmr.ini");
+    std::filesystem::create_directories(root / "situations" / "# Last Position.txt");
+  }
+};
+
+TEST_F(UnwritableFolderProgram, TheStartScreenSaysWhatWillNotBeKept) {
+  step(1);
+  const gui_window* box = g_gui.find_child_by_callback(message_box_window_proc);
+  ASSERT_TRUE(box && box->open) << "no box on the start screen";
+  const std::string text = g_draw_2d.msgbox_text;
+  EXPECT_NE(text.find("qmr.ini cannot be written (Is a directory): the settings of this run will be lost"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("# Last Position.txt cannot be written (Is a directory)"), std::string::npos) << text;
+  draw();
+  click_button(box, "OK");
+  step(1);
+  EXPECT_FALSE(box->open);
+  EXPECT_EQ(g_gui.callback, main_menu_window_proc);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -14,8 +16,12 @@
 
 #include "app/speech.h"
 #include "content/island_elevations.h"
+#include "dialogs/shell/status_line.h"
+#include "navigation/nav_scene.h"
+#include "navigation/naval_map.h"
 #include "platform/speech.h"
 #include "support/bundled_bay.h"
+#include "support/gps_fixture.h"
 #include "vehicle/physics/element.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/script/script.h"
@@ -34,6 +40,8 @@ class scripted_bay_test : public situation_vehicles_test {
 class ScriptedBay : public scripted_bay_test {};
 class ScriptedCircuit : public scripted_bay_test {};
 class ScriptedFlight : public scripted_bay_test {};
+class BaySaveLoad : public scripted_bay_test {};
+class BaySpeeds : public scripted_bay_test {};
 
 // This scene's vehicles and runways reach the scripts, as the program links them.
 struct services_of_the_scene {
@@ -266,7 +274,8 @@ TEST_F(ScriptedCircuit, StoppedOnGroundAboveItsFlareSetPointTheTrainerStaysAndGo
   g_scene_proxie.terrain_height(at.x, at.z, ground);
   ground += g_scene_proxie.origin_y;
   EXPECT_GT(ground, 40) << "up the slope, above the strip's 34 m";
-  EXPECT_LT(trainer.speed, -5) << "the easterly's airspeed at rest";
+  EXPECT_LT(trainer.forward_airspeed, -5) << "the easterly's airspeed at rest";
+  EXPECT_NEAR(trainer.speed, 0, 0.5f) << "at rest over the ground";
   trainer.ap_speed = 36.2f;  // as the flare left it over the strip
   int second = 0;
   bool went_round = false;
@@ -280,7 +289,7 @@ TEST_F(ScriptedCircuit, StoppedOnGroundAboveItsFlareSetPointTheTrainerStaysAndGo
 }
 
 // The bundled bay as the README tells it: the second launch tows the sloop under way round the
-// bay on its script, and the helicopter and the balloon by the lighthouse and the car on the quay
+// bay on its script, and the helicopter and the balloon by the lighthouse and the car on the beach
 // stay parked (engines off, levers at stop, the car's brakes on). Every placed vehicle used to
 // start at half lever with its brakes off: the helicopter lifted off by itself and the towing
 // launch lay with its engine off against the sloop.
@@ -479,6 +488,246 @@ TEST_F(ScriptedFlight, TheTrainerStopsAfterItsLandingInAnyWind) {
     SCOPED_TRACE(w.name);
     fly_the_circuit(bay, "trainer", w.speed, w.toward);
   }
+}
+
+// The bundled bay saved after six minutes and loaded again, as Situation / Save and Load do it
+// through a file: every parked vehicle stands where it stood, unbroken, through the half minute
+// after the load and on; the jet flies on round its circuit of the island for three minutes more,
+// past the seven and a half minutes its route once lasted (four laps of waypoints, after which it
+// flew away south on its last course). Saved with the speed it showed, its speed through the air, the parked car came
+// back driven backwards at 5 m/s and capsized, and the helicopter and the balloon struck the ground.
+TEST_F(BaySaveLoad, AfterASaveAndALoadTheParkedVehiclesStandUnbrokenAndTheJetKeepsItsCircuit) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  bay.run_frames_of(50, 20 * 60 * 6);
+  struct parked {
+    const char* folder;
+    vec3 at;
+  };
+  // A place past the floating origin's moves.
+  const auto place_of = [](const vehicle* v) {
+    const scene_proxie& w = g_scene_proxie;
+    return v->mass_frame->get_position() + vec3{w.origin_x, w.origin_y, w.origin_z};
+  };
+  std::vector<parked> still;
+  for (const char* folder : {"car", "helicopter", "submarine"}) {
+    const vehicle* v = named(folder);
+    ASSERT_NE(v, nullptr) << folder;
+    ASSERT_EQ(v->crashed, 0) << folder << " before the save";
+    still.push_back({folder, place_of(v)});
+  }
+  ASSERT_TRUE(s().write_situation("situations\\Saved.txt", "saved", false)) << g_app.log_text;
+  s().apply_situation("situations\\Saved.txt", *record_);
+  ASSERT_EQ(s().vehicle_count, 11) << g_app.log_text;
+  // Saved at rest, each comes back at rest.
+  for (const char* folder : {"car", "helicopter", "balloon"}) EXPECT_LT(length(named(folder)->velocity), 0.1f) << folder;
+
+  // The jet's ring of waypoints about the island: its centre and radius (in the world as the
+  // floating origin has it now).
+  const auto centre = [] {
+    float x = 0, z = 0;
+    g_scene_proxie.geo_to_world(-40.0515f, 35.0459f, x, z);
+    return vec3{x, 0, z};
+  };
+  float ex = 0, ez = 0;
+  g_scene_proxie.geo_to_world(-40.0515f, 35.081897f, ex, ez);
+  const float radius = length(vec3{ex, 0, ez} - centre());
+  vehicle* jet = named("jet");
+  ASSERT_NE(jet, nullptr);
+  const auto bearing = [&] {
+    const vec3 p = jet->mass_frame->get_position() - centre();
+    return std::atan2(p.x, p.z);
+  };
+  float turned = 0, last = bearing();
+  for (int second = 0; second < 180; ++second) {
+    bay.run_frames_of(50, 20);
+    const vec3 p = jet->mass_frame->get_position() - centre();
+    const float off = length(vec3{p.x, 0, p.z});
+    ASSERT_LT(std::fabs(off - radius), 0.3f * radius) << second << " s after the load, waypoint " << jet->wpt_index;
+    ASSERT_EQ(jet->crashed, 0) << second << " s after the load";
+    const float now = bearing();
+    turned += script::wrap_angle(now - last);
+    last = now;
+    if (second == 30)
+      for (const parked& p : still) {
+        const vehicle* v = named(p.folder);
+        SCOPED_TRACE(p.folder);
+        EXPECT_EQ(v->crashed, 0);
+        EXPECT_FALSE(v->root_element->broken);
+        EXPECT_LT(length(place_of(v) - p.at), 1.0f) << "where it was parked";
+      }
+  }
+  // Round the island clockwise (east of north first), most of a lap in three minutes.
+  EXPECT_GT(turned, 3.0f) << "waypoint " << jet->wpt_index;
+  for (const parked& p : still) {
+    const vehicle* v = named(p.folder);
+    EXPECT_EQ(v->crashed, 0) << p.folder << " after three minutes";
+    EXPECT_LT(length(place_of(v) - p.at), 1.0f) << p.folder << " after three minutes";
+  }
+  // The balloon stands inflated on its basket and creeps before the wind, saved or not: on the
+  // ground, unbroken and at rest is where it was parked.
+  const vehicle* balloon = named("balloon");
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_EQ(balloon->crashed, 0);
+  EXPECT_FALSE(balloon->root_element->broken);
+  EXPECT_EQ(balloon->on_ground, 1);
+  EXPECT_LT(length(balloon->velocity), 0.5f);
+}
+
+// The trainer saved in its landing pattern, a few kilometres from the airstrip and some hundreds
+// of metres up, and loaded again: it flies the pattern afresh from where it was and touches down
+// on the strip, unbroken, as it does unsaved. Its speed over the ground along the heading, given
+// back as a velocity without the wind and without the airspeed its pilot flies by, sized the
+// pattern planned afresh after the load wrongly: it came down short of the strip and crashed.
+TEST_F(BaySaveLoad, TheTrainerSavedInItsLandingPatternLandsOnTheAirstripAfterTheLoad) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  const auto trainer = [this] { return named("trainer"); };
+  const auto status = [&] { return std::string(trainer()->script_record->status); };
+  // Where the trainer lies from the strip's runway point: along the strip (south) and across it.
+  const auto on_the_strip = [&](float& along, float& across) {
+    float sx = 0, sz = 0;
+    g_scene_proxie.geo_to_world(strip_east, strip_north, sx, sz);
+    const vec3 at = trainer()->mass_frame->get_position();
+    along = sz - at.z;
+    across = at.x - sx;
+  };
+  // Into the pattern's first leg, half a minute on: well up, and kilometres from the strip.
+  int second = 0;
+  for (; second < 400 && status() != "Landing"; ++second) bay.run_frames_of(50, 20);
+  ASSERT_EQ(status(), "Landing");
+  bay.run_frames_of(50, 20 * 30);
+  ASSERT_EQ(trainer()->crashed, 0);
+  ASSERT_GT(trainer()->height_above_surface, 150);
+  float along = 0, across = 0;
+  on_the_strip(along, across);
+  ASSERT_GT(std::hypot(along, across), 2000);
+
+  ASSERT_TRUE(s().write_situation("situations\\Saved.txt", "saved", false)) << g_app.log_text;
+  s().apply_situation("situations\\Saved.txt", *record_);
+  ASSERT_EQ(s().vehicle_count, 11) << g_app.log_text;
+  ASSERT_NE(trainer(), nullptr);
+  // The fixture's scenery has no runway table of its own: the strip again, as the bay's gives it.
+  s().runways_table[0] = {strip_east, strip_north, strip_heading, strip_half};
+  s().runway_count = 1;
+  std::string trace, last;
+  bool touched = false;
+  for (second = 0; second < 600 && last != "Stopped"; ++second) {
+    bay.run_frames_of(50, 20);
+    if (last != status()) {
+      last = status();
+      trace += last + " at " + std::to_string(second) + " s, " + std::to_string(static_cast<int>(trainer()->altitude)) +
+               " m|";
+    }
+    ASSERT_EQ(trainer()->crashed, 0) << second << " s after the load: " << trace;
+    if (!touched && last == "Touchdown") {
+      touched = true;
+      on_the_strip(along, across);
+      EXPECT_LT(std::fabs(along), strip_half) << trace;
+      EXPECT_LT(std::fabs(across), strip_half_width) << trace;
+      EXPECT_EQ(trainer()->in_water, 0) << trace;
+    }
+  }
+  EXPECT_TRUE(touched) << trace;
+  EXPECT_EQ(last, "Stopped") << trace;
+  EXPECT_FALSE(trainer()->root_element->broken) << trace;
+}
+
+// What each kind's speed reads on the status line and on the chart's data panel, in the bay's
+// 6 m/s wind and a current of half a metre a second: a boat its speed through the water, a land
+// vehicle its speed over the ground, an aircraft its airspeed, each along its heading, and one at
+// rest "0.0". The speed shown was every vehicle's through the air: the parked car read -9.5 kts
+// beside its 0.0 over the ground, the launch aground -11.3 kts.
+TEST_F(BaySpeeds, EachKindReadsItsOwnSpeedAndNothingAtRestReadsTheWind) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  scene_proxie& w = g_scene_proxie;
+  w.current_x = 0.3f;
+  w.current_z = 0.4f;
+  const auto saved_vehicle = g_nav_scene.current_vehicle;
+  g_nav_scene.current_vehicle = [this] { return s().current_vehicle; };
+  const int saved_mode = w.status_mode;
+  w.status_mode = 2;
+  enum class along { water, ground, air };
+  const struct {
+    const char* what;
+    const char* folder;  // the first vehicle of that folder: the launch is the one at the helm
+    std::function<void(vehicle&)> drive;
+    along reads;
+    bool at_rest;
+  } cases[] = {
+      {"the car parked on the beach", "car", {}, along::ground, true},
+      {"the helicopter parked ashore", "helicopter", {}, along::ground, true},
+      {"the launch at its helm, the lever at stop", "launch", {}, along::water, false},
+      {"the launch under way", "launch", [](vehicle& v) { v.throttle = 1; }, along::water, false},
+      {"the car backed up the beach, away from the water",
+       "car",
+       [](vehicle& v) {
+         v.engine_on = 1;
+         v.parking_brake = 0;
+         v.engine_reverse = 1;
+         v.throttle = 0.6f;
+       },
+       along::ground, false},
+      {"the jet on its circuit", "jet", {}, along::air, false},
+  };
+  // The word of the drawn texts just before " kts" (the status line), or just after "SPD " (the
+  // chart's panel); "none" when no text has it.
+  const auto word_before = [](const std::vector<drawn_text>& texts, const std::string& mark) {
+    for (const drawn_text& t : texts)
+      if (const auto end = t.text.find(mark); end != std::string::npos && end > 0) {
+        const auto start = t.text.rfind(' ', end - 1);
+        return t.text.substr(start + 1, end - start - 1);
+      }
+    return std::string("none");
+  };
+  const auto word_after = [](const std::vector<drawn_text>& texts, const std::string& mark) {
+    for (const drawn_text& t : texts)
+      if (t.text.rfind(mark, 0) == 0) return t.text.substr(mark.size(), t.text.find(' ', mark.size()) - mark.size());
+    return std::string("none");
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vehicle* v = named(c.folder);
+    ASSERT_NE(v, nullptr);
+    s().detach_camera(false);
+    s().attach_camera_to_vehicle(v->vehicle_index, 0);
+    ASSERT_EQ(s().current_vehicle, v);
+    if (c.drive) c.drive(*v);
+    bay.run_frames_of(50, 100);
+    ASSERT_EQ(v->crashed, 0);
+    ASSERT_EQ(v->in_water != 0, c.reads == along::water) << "afloat or not";
+    const vec3 forward = (v->body_frame ? v->body_frame : v->mass_frame)->world.forward();
+    vec3 wind{0, 0, 0};
+    const vec3 at = v->mass_frame->get_position();
+    w.wind_at(wind, at.x, at.y, at.z);
+    const vec3 through = c.reads == along::water ? v->velocity - vec3{w.current_x, 0, w.current_z}
+                         : c.reads == along::air  ? v->velocity - wind
+                                                  : v->velocity;
+    const float knots = 1.945f * dot(through, forward);
+    if (c.at_rest) {
+      ASSERT_LT(std::fabs(knots), 0.05f) << "at rest";
+    }
+    overlay_record drawn;
+    status_line_state line;
+    draw_status_line(s(), w, g_draw_2d, line);
+    g_naval_map_child.draw_data_panel(g_draw_2d);
+    const std::string on_line = word_before(drawn.texts, " kts");
+    const std::string on_chart = word_after(drawn.texts, "SPD ");
+    if (c.at_rest) {
+      EXPECT_EQ(on_line, "0.0");
+      EXPECT_EQ(on_chart, "0.0");
+    } else {
+      EXPECT_NEAR(std::atof(on_line.c_str()), knots, 0.15) << on_line;
+      EXPECT_NEAR(std::atof(on_chart.c_str()), knots, 0.15) << on_chart;
+    }
+  }
+  w.status_mode = saved_mode;
+  g_nav_scene.current_vehicle = saved_vehicle;
+  w.current_x = w.current_z = 0;
 }
 
 }  // namespace

@@ -22,6 +22,17 @@ extern "C" int dlclose(void* handle) {
   return next(handle);
 }
 
+namespace {
+// What a test's failed writes left for the window to tell is not the next test's: a box it did
+// not ask for would stand over its windows.
+class notices_for_the_test : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    g_app.notice_for_user.clear();
+    g_app.told_files.clear();
+  }
+};
+}  // namespace
+
 int main(int argc, char** argv) {
   setenv("ALSOFT_DRIVERS", "null", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -35,5 +46,6 @@ int main(int argc, char** argv) {
   instrument_plugin::host_program = std::string(QUELMAR_RUNTIME_DIR) + "/quelmar-instrument-host";
   animal_plugin_host::host_program = std::string(QUELMAR_RUNTIME_DIR) + "/quelmar-animal-host";
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new notices_for_the_test);
   return RUN_ALL_TESTS();
 }

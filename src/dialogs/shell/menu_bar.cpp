@@ -130,9 +130,7 @@ void run_entry(const menu_entry& e, gui_window& root) {
       root.open_child(window, 0);
       break;
     case effect::design:
-      g_app.show_panel = false;
-      g_scene.show_cockpit_panel(false);
-      g_scene.detach_camera(false);
+      g_scene.leave_vehicle_for_design();
       if (e.other && *e.other) root.close_child(*e.other);
       root.toggle_child(window);
       break;

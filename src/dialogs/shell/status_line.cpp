@@ -9,6 +9,7 @@
 #include "app/d3d_app.h"
 #include "gui/camera_overlay.h"
 #include "gui/draw_2d.h"
+#include "panels/shown_value.h"
 #include "scene/scene.h"
 #include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
@@ -44,9 +45,10 @@ std::string status_line_text(const status_line_values& v) {
       int heading = whole(v.heading_degrees);
       if (heading < 0) heading += 360;
       const float knots = std::isfinite(v.speed) && std::fabs(v.speed) < 1e9f ? 1.945f * v.speed : 0.0f;
-      std::snprintf(line, sizeof line, "%s  %s  %s  %d m  %03d deg  %3.1f kts  %d fps", clock_text(v.time_of_day).c_str(),
+      // A vehicle at rest reads "0.0", never "-0.0".
+      std::snprintf(line, sizeof line, "%s  %s  %s  %d m  %03d deg  %s kts  %d fps", clock_text(v.time_of_day).c_str(),
                     angle_text(v.longitude, 'E', 'W').c_str(), angle_text(v.latitude, 'N', 'S').c_str(),
-                    whole(v.height), heading, knots, v.fps);
+                    whole(v.height), heading, shown_value::fixed(knots, 1).c_str(), v.fps);
       break;
     }
     default: line[0] = 0; break;

@@ -15,6 +15,7 @@
 #include "dialogs/weather/weather_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
@@ -307,7 +308,7 @@ std::string notes_text(const gui_window* w) {
 }
 
 void write_failed(gui_window* w, const std::string& name) {
-  const std::string text = "Situation " + situation_files::shown(name) + " could not be written";
+  const std::string text = situation_files::unwritten_text(name, platform::last_write_error());
   w->message_box(w, "Cannot Save Situation", text.c_str(), notice_box, opt_notice, nullptr);
 }
 

@@ -14,6 +14,7 @@
 #include "dialogs/maps/scenery_maps.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/gfx/image.h"
 #include "platform/window.h"
@@ -57,6 +58,10 @@ std::vector<std::string> names() {
 
 std::string shown(const std::string& name) {
   return platform::valid_utf8(name) ? platform::cp1252_from_utf8(name) : name;
+}
+
+std::string unwritten_text(const std::string& name, const std::string& why) {
+  return "\"" + shown(name) + "\" could not be written" + (why.empty() ? "" : ": " + why);
 }
 
 std::string typed_name(const std::string& typed) {
@@ -489,8 +494,8 @@ void save_reshown(gui_window* w) {
   g_app.paused = true;
 }
 
-void save_failed(gui_window& w, const std::string& name) {
-  const std::string text = "Situation " + situation_files::shown(name) + " could not be written";
+void save_failed(gui_window& w, const std::string& name, const std::string& why) {
+  const std::string text = situation_files::unwritten_text(name, why);
   w.message_box(&w, "Cannot Save Situation", text.c_str(), notice_box, 0, nullptr);
 }
 
@@ -516,14 +521,15 @@ std::string save_name(gui_window* w) {
 void save_write(gui_window* w, const std::string& name) {
   const gui_rect* notes = slot<gui_rect>(w, sv_notes);
   if (!g_scene.write_situation(situation_files::text_path(name), notes && notes->text ? notes->text : "", false))
-    return save_failed(*w, name);
+    return save_failed(*w, name, g_scene.write_error);
   if (gui_rect* picture = slot<gui_rect>(w, sv_picture); picture && picture->picture) {
     std::vector<std::uint8_t> encoded;
     const bool made = gfx::encode_texture(*picture->picture, gfx::image_file::jpg, encoded) == gfx::ok;
     if (!made || !platform::write_whole_file(situation_files::picture_path(name),
                                              std::string(encoded.begin(), encoded.end()))) {
-      g_app.log_message("Picture %s could not be written", situation_files::picture_path(name).c_str());
-      return save_failed(*w, name);
+      const std::string why = made ? platform::last_write_error() : "the picture could not be made";
+      g_app.log_message("Picture %s could not be written: %s", situation_files::picture_path(name).c_str(), why.c_str());
+      return save_failed(*w, name, why);
     }
   }
   w->close();

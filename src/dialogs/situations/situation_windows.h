@@ -25,6 +25,8 @@ std::string picture_path(const std::string& name);
 std::vector<std::string> names();
 // A name as a list shows it (the program's Windows-1252 text).
 std::string shown(const std::string& name);
+// The text of the box that says a situation was not saved, with the system's reason.
+std::string unwritten_text(const std::string& name, const std::string& why);
 
 // A name the user typed (Windows-1252) as the file system's bytes; empty, and a log line, when it
 // cannot name a situation: it must be one path component of at most 39 characters, without

@@ -128,6 +128,7 @@ bool vehicle::avoid_terrain_ahead(physics_world& w) {
     const vec3 at = mass_frame->get_position();
     // Heights above sea level, as the altitude and its set point are.
     const float offset = w.origin_height();
+    const float speed = forward_airspeed;
     for (const float t : {3.0f, 6.0f, 9.0f}) {
       const float h = w.terrain_height(at.x + t * velocity.x, at.z + t * velocity.z) + offset;
       if (!(h > ap_speed)) continue;

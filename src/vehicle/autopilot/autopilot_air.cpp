@@ -29,7 +29,7 @@ struct speed_shape {
 
 speed_shape shape_of(const vehicle& v) {
   const float reference = std::max(v.ref_speed, 1.0f);
-  const float speed = std::isfinite(v.speed) ? std::max(reference, v.speed) : reference;
+  const float speed = std::isfinite(v.forward_airspeed) ? std::max(reference, v.forward_airspeed) : reference;
   return {speed, reference / speed};
 }
 

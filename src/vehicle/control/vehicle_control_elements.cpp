@@ -208,18 +208,18 @@ void vehicle::control_elements(physics_world& w) {
   const mat4& axes = body_axes(*this);
   const vec3 air = velocity - wind;
   const float along = dot(air, axes.forward());
-  speed = along;
   load_factor = dot(root.force + vec3{0, weight, 0}, axes.up()) / weight;
   angle_of_attack = std::atan2(-dot(air, axes.up()), along);
   sideslip = std::atan2(dot(air, axes.right()), along);
-  stalled = angle_of_attack > wing_alm && speed > 1;
+  stalled = angle_of_attack > wing_alm && along > 1;
   in_water = root.in_water;
   on_ground = root.on_ground || root.on_wheels;
   velocity = root.velocity;
+  forward_airspeed = along;
+  speed = true_speed(*this, w, along);
 
   attach_hook_if_due(*this);
 
   if (crashed || (type != vehicle_type::boat && type != vehicle_type::sub)) return;
-  if (in_water) speed = dot(velocity, axes.forward());
   follow_water_line(*this, w, true);
 }

@@ -53,7 +53,7 @@ void clear_non_finite_controls(vehicle& v) {
 
 void shape_controls(vehicle& v) {
   if (v.selected_control != 0 || v.auto_pilot) return;
-  const float k = v.air_density * std::max(v.ref_speed, v.speed) / (1.8f * v.ref_speed);
+  const float k = v.air_density * std::max(v.ref_speed, v.forward_airspeed) / (1.8f * v.ref_speed);
   if (!(k > 1)) return;
   for (float* u : {&v.stick_x, &v.stick_y, &v.rudder}) *u = sign_of(*u) * std::pow(std::abs(*u), k) / k;
 }
@@ -108,6 +108,14 @@ bool tune_flow_sound(vehicle& v) {
 }
 
 const mat4& body_axes(const vehicle& v) { return v.body_frame ? v.body_frame->world : v.root_element->world; }
+
+float true_speed(const vehicle& v, const physics_world& w, float airspeed) {
+  const vec3 forward = body_axes(v).forward();
+  if (v.in_water) return dot(v.velocity - w.current(), forward);
+  const bool surface_type = v.type == vehicle_type::land || v.type == vehicle_type::boat || v.type == vehicle_type::sub;
+  if (surface_type || v.on_ground) return dot(v.velocity, forward);
+  return airspeed;
+}
 
 void step_root(vehicle& v, physics_world& w) {
   v.root_element->step(w);
@@ -206,7 +214,8 @@ void map_gear(vehicle& v, float nose_yaw, bool push, std::int32_t now) {
 void common_frame(vehicle& v, physics_world& w, const frame_readback& r) {
   step_root(v, w);
   const element& root = *v.root_element;
-  if (r.speed_element) v.speed = dot(r.speed_element->relative_velocity, body_axes(v).forward());
+  const vec3 air = r.speed_element ? r.speed_element->relative_velocity : root.velocity - v.wind;
+  const float airspeed = dot(air, body_axes(v).forward());
   v.load_factor = dot(root.force + vec3{0, v.weight, 0}, root.world.up()) / v.weight;
 
   switch (r.variant) {
@@ -255,6 +264,8 @@ void common_frame(vehicle& v, physics_world& w, const frame_readback& r) {
   v.in_water = root.in_water;
   v.on_ground = root.on_ground || root.on_wheels;
   v.velocity = root.velocity;
+  v.forward_airspeed = airspeed;
+  v.speed = true_speed(v, w, airspeed);
 }
 
 }  // namespace vehicle_controls

@@ -44,6 +44,11 @@ void integrate_ballast(vehicle& v, float dt);
 bool tune_flow_sound(vehicle& v);
 // body_frame's world axes, or the root's without a body frame.
 const mat4& body_axes(const vehicle& v);
+// The speed a vehicle shows and keeps, along its body, once in_water and on_ground are this
+// frame's: a hull in the water (any vehicle afloat) its speed through the water, a land vehicle,
+// a hull out of the water and an aircraft on the ground their speed over the ground, an aircraft
+// in the air `airspeed`. So nothing at rest reads the wind.
+float true_speed(const vehicle& v, const physics_world& w, float airspeed);
 // One step of the tree; mass_frame takes the root's placement.
 void step_root(vehicle& v, physics_world& w);
 // On a ground or wheel touch-down this frame, with a deck vehicle held and the hook lowered.
@@ -67,7 +72,7 @@ void map_gear(vehicle& v, float nose_yaw, bool push, std::int32_t now);
 enum class angles { velocity, stabiliser, wing };
 enum class engines { none, single, single_or_twin };
 struct frame_readback {
-  element* speed_element = nullptr;  // its relative velocity along the body gives `speed`
+  element* speed_element = nullptr;  // its relative velocity along the body gives the airspeed
   angles variant = angles::velocity;
   element* sideslip_element = nullptr;  // the wing variant's sideslip
   engines motors = engines::single;

@@ -531,6 +531,9 @@ class vehicle {
 
   // ---- placement (vehicle_placement.cpp)
   bool is_surface_type() const { return is_surface_type(type); }
+  // The speed the automatic pilots and scripts go by: an aircraft's through the air, on the
+  // ground too (a take-off, a flare and a roll-out fly by it), a surface vehicle's as shown.
+  float pilot_speed() const { return is_surface_type() ? speed : forward_airspeed; }
   // After the caller put mass_frame at the wanted x and z (and height when airborne): the
   // attitude, and at rest on the surface or flying at a safe speed, with the pilot's set points.
   void set_position(float heading, float pitch, float roll, bool airborne, physics_world& w);
@@ -866,7 +869,8 @@ class vehicle {
   float rotor_alm = 0.15f;
 
   // ---- motion
-  float speed = 10;  // forward speed
+  float speed = 10;  // forward speed, as shown: through the water afloat, over the ground on land, else through the air
+  float forward_airspeed = 10;  // along the body through the air: what the flight logic goes by
   float stick_x_lag = 0, stick_y_lag = 0, rudder_lag = 0;
   float engine_level = 0, engine1_level = 0, engine2_level = 0;  // 0..1
 

@@ -74,7 +74,7 @@ void vehicle::sample_environment(physics_world& w) {
   const atmosphere air = standard_atmosphere(altitude);
   air_density = air.density;
   air_temperature = air.temperature;
-  mach = speed / std::sqrt(401.86996f * air_temperature);
+  mach = forward_airspeed / std::sqrt(401.86996f * air_temperature);
   stagnation_temperature = air_temperature * (1 + 0.2f * mach * mach);
   glow_level = 2898 / stagnation_temperature * std::max(1.0f, 2e-5f / air_density);
 

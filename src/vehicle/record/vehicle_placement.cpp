@@ -84,6 +84,8 @@ void vehicle::set_position(float new_heading, float new_pitch, float new_roll, b
     if (has_gear) gear_down = 0;
   }
 
+  forward_airspeed = speed;
+
   // 5. The tree on the new pose, moving with the vehicle.
   if (root_element) {
     root_element->velocity = velocity;

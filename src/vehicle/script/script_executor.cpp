@@ -143,7 +143,7 @@ void script::check_until(vehicle& v, bool keep_going) {
 void script::count(const vehicle& v) {
   const float dt = g_scene_proxie.sim_seconds;
   elapsed += dt;
-  distance += v.speed * dt;
+  distance += v.pilot_speed() * dt;
 }
 
 vec3 script::position_of(const vehicle& v) {

@@ -81,7 +81,7 @@ float highest_on_way(float x, float z, float tx, float tz) {
   return highest;
 }
 
-float reach_of(const vehicle& v) { return std::max(0.5f * v.speed, least_reach); }
+float reach_of(const vehicle& v) { return std::max(0.5f * v.pilot_speed(), least_reach); }
 
 // The pattern's flaps and spoilers by leg: above the high ratio the first pair, below the low
 // one the second; nothing changes between.
@@ -308,7 +308,7 @@ void script::do_land(vehicle& v) {
     w.geo_to_world(target_lon, target_lat, tx, tz);
     const float theta = runway_heading;
     const float turn_radius = 2 * v.ref_speed * v.ref_speed / 9.81f;
-    const float k = std::clamp(v.speed / 30, 0.5f, 5.0f);
+    const float k = std::clamp(v.pilot_speed() / 30, 0.5f, 5.0f);
     const float l = 1000 * k;
     const float ux = std::cos(theta), uz = std::sin(theta);
     const float vx = std::cos(theta + pi / 2), vz = std::sin(theta + pi / 2);
@@ -336,7 +336,7 @@ void script::do_land(vehicle& v) {
   }
 
   const int leg = std::clamp(state, first_leg, flare_leg);
-  const float ratio = v.ref_speed > 0 ? v.speed / v.ref_speed : 0;
+  const float ratio = v.ref_speed > 0 ? v.pilot_speed() / v.ref_speed : 0;
   const vec3 at = position_of(v);
   const float dt = w.sim_seconds;
   // The slot this leg flies to, in the world.
@@ -364,7 +364,7 @@ void script::do_land(vehicle& v) {
     const float course = std::atan2(lx, lz);
     // Right of the course positive; the line is met at most 0.8 rad off it, steeper farther out.
     const float off = (at.x - tx) * lz - (at.z - tz) * lx;
-    const float look_ahead = std::max(4 * std::fabs(v.speed), 100.0f);
+    const float look_ahead = std::max(4 * std::fabs(v.pilot_speed()), 100.0f);
     const float track_wanted = course - std::clamp(std::atan2(off, look_ahead), -0.8f, 0.8f);
     // The heading that flies that track: the wind's crab angle added while moving over the ground.
     const float ground_speed = std::sqrt(v.velocity.x * v.velocity.x + v.velocity.z * v.velocity.z);
@@ -375,8 +375,8 @@ void script::do_land(vehicle& v) {
 
   if (leg == flare_leg) {
     v.ap_heading = along_the_centre_line();
-    v.ap_speed = std::max(v.ground_height, v.water_height) + w.origin_y + 0.5f * v.speed - v.height_above_surface -
-                 5 * v.velocity.y;
+    v.ap_speed = std::max(v.ground_height, v.water_height) + w.origin_y + 0.5f * v.pilot_speed() -
+                 v.height_above_surface - 5 * v.velocity.y;
     if (ratio > 1) {
       v.flaps = 4;
       v.spoilers = 6;
@@ -420,13 +420,13 @@ void script::do_land(vehicle& v) {
     v.spoilers = rule.spoilers_low;
   }
   if (reach_of(v) > dist ||
-      (leg >= 3 && (std::fabs(turned) > 10 || 0.5f * v.speed > v.height_above_surface))) {
+      (leg >= 3 && (std::fabs(turned) > 10 || 0.5f * v.pilot_speed() > v.height_above_surface))) {
     state = leg + 1;
     set_status(leg_status[leg + 1]);
     v.gear_down = 1;
     turned = 0;
   }
   elapsed += dt;
-  distance += v.speed * dt;
+  distance += v.pilot_speed() * dt;
   turned += v.turn_rate * dt;
 }

@@ -458,7 +458,7 @@ TEST_F(KeyboardButtons, APressedKeyBindsTheSelectedActionWithItsShiftAndControl)
     int vk;
     int code;  // 0: nothing bound
   } cases[] = {{{vk_shift}, vk_shift, 0}, {{vk_shift}, vk_f1, vk_f1 + 256}, {{vk_control}, 'A', 'A' + 512},
-               {{vk_shift, vk_control}, 'Q', 'Q' + 768}};
+               {{vk_shift, vk_control}, 'Q', 'Q' + 768}, {{}, 101, 101}};
   for (const key_case& c : cases) {
     click_line(actions(w), 0);
     held_keys = c.held;
@@ -472,6 +472,8 @@ TEST_F(KeyboardButtons, APressedKeyBindsTheSelectedActionWithItsShiftAndControl)
     EXPECT_EQ(im.key_to_action[c.code], 1) << c.vk;
     EXPECT_EQ(line_text(actions(w), 0), im.format_binding(0));
   }
+  // The list names the key as the keyboard does.
+  EXPECT_EQ(line_text(actions(w), 0), "CAMERA CENTER - Keypad 5");
   // Without a selection a key binds nothing.
   const int bound = im.action_to_key[0], z_action = im.key_to_action['Z'];
   key('Z');
@@ -689,6 +691,7 @@ TEST_F(InputWindows, KeysHelpShowsTheBindingsAndItsTabs) {
   const gui_rect* area = text->find_last_rect(kind_text_area);
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(std::string(area->text), g_input_manager.format_help());
+  EXPECT_NE(std::string(area->text).find("Keypad 5 - CAMERA CENTER\n"), std::string::npos) << "keys by their names";
   // A new binding shows when the window is shown again.
   g_input_manager.bind_key(1, 'P' + 512);
   g_gui.open_child(keys_and_controls_window_proc, 0);

@@ -219,7 +219,7 @@ TEST_F(SituationWindows, SaveRefusesNamesThatAreNotOneFileAndStaysOpenWhenTheWri
   press(w, "Save");
   answer(w, "Yes");
   ASSERT_NE(box_of(w), nullptr);
-  EXPECT_STREQ(g_draw_2d.msgbox_text, "Situation Taken could not be written");
+  EXPECT_STREQ(g_draw_2d.msgbox_text, "\"Taken\" could not be written: Is a directory");
   answer(w, "OK");
   EXPECT_TRUE(w->open);
   EXPECT_TRUE(g_app.paused);
@@ -229,6 +229,63 @@ TEST_F(SituationWindows, SaveRefusesNamesThatAreNotOneFileAndStaysOpenWhenTheWri
   press(w, "Save");
   EXPECT_FALSE(w->open);
   EXPECT_TRUE(tree.exists("situations/" + std::string(39, 'b') + ".txt"));
+}
+
+// A save that cannot be written says why, in the system's words, under the name as it stands:
+// the default name once read "Situation Situation 000 could not be written", with no reason.
+TEST_F(SituationWindows, ASaveThatCannotBeWrittenSaysWhyInTheSystemsWords) {
+  tree.folder("situations/Situation 000.txt");  // a folder where the file would go
+  gui_window* w = open(save_situation_window_proc);
+  ASSERT_NE(w, nullptr);
+  type_in_root(root, w->find_rect(kind_edit_field), "Situation 000");
+  press(w, "Save");
+  answer(w, "Yes");  // its name is taken: replaced
+  const gui_window* b = box_of(w);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(std::string(g_draw_2d.msgbox_title).find("Cannot Save Situation"), std::string::npos);
+  EXPECT_STREQ(g_draw_2d.msgbox_text, "\"Situation 000\" could not be written: Is a directory");
+  answer(w, "OK");
+  EXPECT_TRUE(w->open) << "the user may try another name";
+  press(w, "Cancel");
+}
+
+// The notes of Save situation typed at the end and the start of their text: Control+End and
+// Control+Home take the caret there from wherever it stands (Control+End once left it inside a
+// word of the proposed note, and the typed note was kept in the middle of it); End and Home go to
+// the ends of the caret's line.
+TEST_F(SituationWindows, SaveNotesControlEndAndHomeGoToTheEndsOfTheText) {
+  constexpr int wm_keydown = 256, wm_char = 258, key_end = 35, key_home = 36, key_left = 37;
+  const std::string note = "Saved in the global scenery\nOut past the point";
+  const struct {
+    const char* what;
+    int key;
+    bool control;
+    int lefts;  // the caret this far back from the end first
+    std::string after;
+  } cases[] = {
+      {"Control+End from the first line", key_end, true, 25, note + "#"},
+      {"Control+Home from the second line", key_home, true, 5, "#" + note},
+      {"End in the first line", key_end, false, 25, "Saved in the global scenery#\nOut past the point"},
+      {"Home in the second line", key_home, false, 5, "Saved in the global scenery\n#Out past the point"},
+  };
+  gui_window* w = open(save_situation_window_proc);
+  ASSERT_NE(w, nullptr);
+  gui_rect* notes = w->find_last_rect(kind_edit_field);
+  bool control = false;
+  root.key_is_down = [&control](int vk) { return vk == 17 && control; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    notes->set_text(note.c_str());
+    click_in_root(root, notes);
+    ASSERT_TRUE(g_editing);
+    for (int i = 0; i < c.lefts; ++i) root.handle_key_message(nullptr, wm_keydown, key_left);
+    control = c.control;
+    root.handle_key_message(nullptr, wm_keydown, static_cast<std::uintptr_t>(c.key));
+    control = false;
+    root.handle_key_message(nullptr, wm_char, '#');
+    EXPECT_EQ(std::string(notes->text), c.after);
+  }
+  press(w, "Cancel");
 }
 
 // An existing situation is replaced only when the user says so; a protected one never is (a

@@ -198,6 +198,31 @@ TEST_F(Waypoints, AThreePointRouteRunsThroughItsLettersAndEndsOrStartsAgain) {
   }
 }
 
+// A route that ends on its first waypoint is a circuit: past its last it goes round again from
+// its second, whether [loop_waypoints] is on or not (the bundled jet's round of the island once
+// ended after four laps and it flew away south). A route that merely passes near its start ends.
+TEST_F(Waypoints, ACircuitGoesRoundAgainFromItsSecondWaypoint) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<float, float>> points;
+    int after_last;
+    const char* said;
+  } cases[] = {
+      {"closed", {{0, 1000}, {1000, 1000}, {1000, 0}, {0, 1000}}, 2, "Wpt A reached"},
+      {"ending 10 m short of its start", {{0, 1000}, {1000, 1000}, {1000, 0}, {0, 990}}, 0, "Destination reached"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    own_route(c.points);
+    v.wpt_index = 4;
+    v.wpt_distance = 0;
+    const auto& [x, z] = c.points[3];
+    const std::vector<std::string> texts = drive({x - 500, 0, z - 500}, {x + 500, 0, z + 500});
+    EXPECT_EQ(v.wpt_index, c.after_last);
+    EXPECT_EQ(texts, std::vector<std::string>{c.said});
+  }
+}
+
 TEST_F(Waypoints, OtherVehiclesAdvanceSilently) {
   v.user_controlled = 0;
   own_route({{0, 1000}, {0, 2000}});
