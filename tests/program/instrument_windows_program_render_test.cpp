@@ -20,6 +20,7 @@
 #include "gui/gui.h"
 #include "platform/gfx/resource.h"
 #include "platform/window.h"
+#include "program/program.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "support/program_start.h"

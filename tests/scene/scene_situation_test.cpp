@@ -303,7 +303,7 @@ TEST_F(SceneSituationWrite, VehicleBlocksAndTowLinksFollowTheVehicleTable) {
     owned_mass_frame(v[i]).set_position(places[i].x, places[i].y, places[i].z);
     s().vehicles[static_cast<std::size_t>(i)] = &v[i];
   }
-  v[0].speed = 3;
+  v[0].velocity = {0, 0, 3};  // under way along its heading: the speed it is saved with
   v[1].speed = v[2].speed = 0;  // standing (a new record starts at 10)
   v[0].throttle = 0.5f;
   s().vehicle_count = 3;

@@ -182,7 +182,7 @@ TEST_F(ElementMapping, AirplaneShapingSoftensTheControlsAtSpeed) {
     v->type = c.type;
     v->air_density = c.density;
     v->ref_speed = 10;
-    v->speed = c.speed;
+    v->speed = v->forward_airspeed = c.speed;  // shaping follows the airspeed
     v->selected_control = c.selected;
     v->auto_pilot = c.auto_pilot;
     v->stick_x = v->stick_y = v->rudder = c.in;
@@ -528,7 +528,8 @@ TEST_F(ElementMapping, ReadBackDerivesTheFlightAnglesFromTheAirflow) {
   root->on_wheels = true;
   root->in_water = true;
   v->control_elements(world);
-  EXPECT_FLOAT_EQ(v->speed, 20);
+  EXPECT_FLOAT_EQ(v->forward_airspeed, 20);
+  EXPECT_FLOAT_EQ(v->speed, 3);  // on its wheels it shows its speed over the ground, the root's along the nose
   EXPECT_FLOAT_EQ(v->load_factor, 2);  // (1000 + 1000) / 1000
   EXPECT_NEAR(v->angle_of_attack, std::atan2(2.0f, 20.0f), 1e-6f);
   EXPECT_NEAR(v->sideslip, std::atan2(-3.0f, 20.0f), 1e-6f);
@@ -770,7 +771,8 @@ TEST_F(HullWaterLine, InTheWaterTheSpeedIsThroughTheWater) {
   EXPECT_FLOAT_EQ(v->speed, 3);
   root->in_water = false;
   v->control_elements(world);
-  EXPECT_FLOAT_EQ(v->speed, 13);
+  EXPECT_FLOAT_EQ(v->speed, 3);  // out of the water a hull shows its speed over the ground, not the wind
+  EXPECT_FLOAT_EQ(v->forward_airspeed, 13);
 }
 
 }  // namespace

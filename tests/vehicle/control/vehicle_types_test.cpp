@@ -312,7 +312,7 @@ TEST_F(TypeMapping, FixedWingShapingAndVectoringAndFloats) {
   for (std::int32_t type : {vehicle_type::ultra_light, vehicle_type::glider, vehicle_type::airplane}) {
     v->air_density = 1;
     v->ref_speed = 10;
-    v->speed = 36;
+    v->speed = v->forward_airspeed = 36;
     v->selected_control = 0;
     v->auto_pilot = 0;
     v->stick_x = 1;
@@ -712,7 +712,7 @@ TEST_F(TypeMapping, TheCommonFrameStepsTheTreeAndReadsItBack) {
   v->has_engine = 0;
   v->rpm = 1;
   run(vehicle_type::land);
-  EXPECT_FLOAT_EQ(v->speed, 6);
+  EXPECT_FLOAT_EQ(v->speed, 2);  // in the water: the root's velocity along the nose, through still water
   EXPECT_FLOAT_EQ(v->load_factor, 1.5f);  // (500 + 1000) / 1000
   EXPECT_NEAR(v->angle_of_attack, std::atan2(1.0f, 10.0f), 1e-6f);
   EXPECT_NEAR(v->sideslip, 0, 1e-6f);
