@@ -647,7 +647,9 @@ TEST_F(BaySpeeds, EachKindReadsItsOwnSpeedAndNothingAtRestReadsTheWind) {
                          : c.reads == along::air  ? v->velocity - wind
                                                   : v->velocity;
     const float knots = 1.945f * dot(through, forward);
-    if (c.at_rest) ASSERT_LT(std::fabs(knots), 0.05f) << "at rest";
+    if (c.at_rest) {
+      ASSERT_LT(std::fabs(knots), 0.05f) << "at rest";
+    }
     overlay_record drawn;
     status_line_state line;
     draw_status_line(s(), w, g_draw_2d, line);
