@@ -64,7 +64,7 @@ class autopilot_test : public ::testing::Test {
   }
   // Moving along the heading at `speed`.
   void move(float speed) {
-    v->speed = speed;
+    v->speed = v->forward_airspeed = speed;  // still air: the shown speed is the airspeed
     v->water_speed = speed;
     v->velocity = {speed * std::sin(v->heading), 0, speed * std::cos(v->heading)};
   }

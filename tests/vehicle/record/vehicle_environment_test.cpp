@@ -59,7 +59,7 @@ TEST_F(VehicleSampling, StandardAtmosphereAtTheAltitudeAboveSeaLevel) {
 
 TEST_F(VehicleSampling, MachOneAt340MetresASecondAtSeaLevel) {
   place(0, 0, 0);
-  v->speed = 340.2f;
+  v->speed = v->forward_airspeed = 340.2f;
   sample();
   EXPECT_NEAR(v->mach, 1.0f, 1e-3f);
   EXPECT_NEAR(v->stagnation_temperature, 288 * 1.2f, 0.1f);
