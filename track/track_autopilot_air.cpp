@@ -137,11 +137,11 @@ scenario glider_hold() {
 // Rotorcraft under "ALT" and "HDG": a 100 m climb and a turn of half a radian. Their power is
 // proportional to the height error alone (0.75 at the set point, 1 from 16.7 m below, 0 from 50 m
 // above), so the altitude settles where the power holds the weight: somewhere in that range, and
-// steady. The bank flown is the heading error held within 0.25 rad, behind a lateral integral
-// held within 0.25 at a gain of 0.1: a heading error left by a trim the stick must hold is
-// `heading_bound` (the helicopter's 0.1 rad; the autogyro's rotor needs more stick in forward
-// flight than the capped integral gives, so its error is bounded by the law's own 0.25 clamp and
-// judged steady). With the rotor's torque turning the body, the helicopter's pedals damp the turn.
+// steady. The bank flown is the heading error held within 0.25 rad, behind a lateral integral at
+// a gain of 0.1, held within 0.25 on the helicopter and reaching the stick's whole throw on the
+// autogyro, whose rotor needs a steady stick against its propeller's torque: either holds the
+// heading within `heading_bound` (0.1 rad). With the rotor's torque turning the body, the
+// helicopter's pedals damp the turn.
 
 scenario rotorcraft_hold(const char* name, const char* folder, float height, float seconds, float heading_bound,
                          bool torque = false) {

@@ -78,7 +78,6 @@ class d3d_app {
   bool real_effects = false;
   bool hide_water = true;
   bool full_color = false;
-  bool smoke_flag = false;
 
   // ---- Settings: simulation (physics, vehicles, weapons, waypoints)
   bool use_buffet = false;
@@ -86,7 +85,6 @@ class d3d_app {
   bool use_forecast = false;
   bool update_real_weather = false;  // the weather window's box; not saved
   bool check_collision = true;
-  bool physics_flag = true;  // read by the physics step
   bool check_limits = true;
   bool loop_waypoints = false;
   bool waypoint_flag = true;     // read by waypoint following
@@ -97,7 +95,6 @@ class d3d_app {
   bool resume_realtime = false;
   bool wave_reduction = true;
   bool auto_save = false;
-  bool weapons_flag = true;
 
   // ---- Settings: scenery files and the log
   bool use_scenery_scan = true;
@@ -107,17 +104,13 @@ class d3d_app {
   bool check_the_news = false;
 
   // ---- Settings: views, overlays and the GUI
-  bool status_line_flag = true;  // read by the head-up and attitude status lines
   bool camera_upright = true;
   bool see_labels = true;
   bool see_waypoints = true;
   bool see_tips = true;
   bool gui_sway_flag = true;  // read by the GUI render and the view sway
   bool hud_open = false;
-  bool vehicle_draw_flag_a = false;  // read by vehicle drawing and editing, the replay window
-  bool vehicle_draw_flag_b = true;   // and the navaid overlays
-  bool vehicle_draw_flag_c = false;
-  bool vehicle_draw_flag_d = false;
+  bool show_navaid_beams = true;  // the beams of the navigation aids over the view
   bool see_panel_outside = false;
   bool see_controls = true;
   bool hide_mouse = false;
@@ -134,7 +127,6 @@ class d3d_app {
   bool use_external_map = false;
   bool use_external_radar = false;
   bool use_external_horiz = false;
-  bool external_camera_flag = false;
   bool camera_show_waves = false;  // the External Camera window's "Show Waves" (not saved)
 
   // ---- Settings: NMEA output
@@ -153,9 +145,8 @@ class d3d_app {
   bool above_water_light = true;
   bool below_high_alt = true;
   bool below_objects_alt = true;
-  // The frame update asks the next render for a device reset; the other switch gets its name with the render.
+  // The frame update asks the next render for a device reset.
   bool view_reset_pending = false;  // the ground view changed: the next render resets the device
-  bool render_flag_b = false;
   bool wheel_taken = false;
   bool design_mode = false;     // a scenery design tool owns the main screen
   bool g_force_effect = false;  // the view is tinted under high g
@@ -204,7 +195,6 @@ class d3d_app {
 
   // ---- Device part
   std::uint32_t adapter = 0;
-  int device_type = 1;  // hardware
   gfx::backend backend = gfx::backend::gl;
   std::unique_ptr<gfx::adapter> d3d;
   std::unique_ptr<gfx::device> device;

@@ -68,7 +68,7 @@ int station_triangles(const navaid& n, int index, const vec3& s, const view& in,
 void draw_navaid_beams(scene_proxie& w) {
   gfx::device* d = g_app.device.get();
   // The application's navaid-overlay flag is the beams' option: on from the start.
-  if (!d || !g_app.vehicle_draw_flag_b || w.navaid_count <= 0) return;
+  if (!d || !g_app.show_navaid_beams || w.navaid_count <= 0) return;
   navaid_beams::view in;
   if (w.camera_world) {
     const mat4& m = *w.camera_world;

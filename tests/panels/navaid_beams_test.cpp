@@ -132,7 +132,7 @@ class NavaidBeamDrawing : public record_app_test {
     w().navaid_count = 0;
     w().navaids[0] = w().navaids[1] = navaid{};
     w().tracked_vor = -1;
-    g_app.vehicle_draw_flag_b = true;
+    g_app.show_navaid_beams = true;
     g_app.device.reset();
     record_app_test::TearDown();
   }
@@ -150,10 +150,10 @@ class NavaidBeamDrawing : public record_app_test {
 };
 
 TEST_F(NavaidBeamDrawing, NothingIsDrawnNorAnyStateSetWithTheOptionOffOrNoNavaids) {
-  g_app.vehicle_draw_flag_b = false;
+  g_app.show_navaid_beams = false;
   draw_navaid_beams(w());
   EXPECT_TRUE(device_log().empty());
-  g_app.vehicle_draw_flag_b = true;
+  g_app.show_navaid_beams = true;
   w().navaid_count = 0;
   draw_navaid_beams(w());
   EXPECT_TRUE(device_log().empty());

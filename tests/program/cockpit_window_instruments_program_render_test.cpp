@@ -342,9 +342,9 @@ TEST_F(CockpitWindowInstrumentsProgram, AVorTunedInTheNavigationInstrumentShowsI
   // The same scene drawn with the beams and without them: what differs is the beam, in its
   // colour, and it lies where its band is drawn.
   const auto with = redraw();
-  g_app.vehicle_draw_flag_b = false;
+  g_app.show_navaid_beams = false;
   const auto without = redraw();
-  g_app.vehicle_draw_flag_b = true;
+  g_app.show_navaid_beams = true;
 
   navaid_beams::view in;
   const mat4& m = *g_scene_proxie.camera_world;
