@@ -208,14 +208,17 @@ void discard_staged_file(staged_file& staged) {
 }
 
 namespace {
-thread_local std::string write_error;
+// A plain array: the log's last write runs from a static destructor at exit, after this thread's
+// thread-local strings are gone.
+thread_local char write_error[128];
 }  // namespace
 
 bool write_file_atomic(const std::string& path, const std::string& data) {
   errno = 0;
   staged_file staged = stage_file(path, data);
   const bool ok = commit_staged_file(staged);
-  write_error = ok ? "" : errno != 0 ? std::strerror(errno) : "the file cannot be written";
+  const char* why = ok ? "" : errno != 0 ? std::strerror(errno) : "the file cannot be written";
+  std::snprintf(write_error, sizeof write_error, "%s", why);
   return ok;
 }
 
