@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dialogs_fixture.h"
+#include "dialogs/situations/situation_fixture.h"
 #include "dialogs/maps/scenery_map_view.h"
 #include "dialogs/maps/scenery_maps.h"
 #include "dialogs/situations/situation_windows.h"
@@ -31,29 +31,8 @@ std::string two_boats(bool protect) {
   return t + "@\r\nTwo boats in the bay";
 }
 
-class SituationEditor : public dialogs_test {
+class SituationEditor : public situation_test {
  protected:
-  void SetUp() override {
-    dialogs_test::SetUp();
-    link_dialogs();
-    root.set_frame(-1, -1, 1, 1, style_panel);
-    tree.folder("situations");
-    platform::forget_listings();
-    reset();
-  }
-  void TearDown() override {
-    root.shut_down();
-    reset();
-    dialogs_test::TearDown();
-  }
-  static void reset() {
-    situation& s = g_situation;
-    s.reset();
-    s.map_scale = 6000;
-    s.map_redraw = s.move_selected = s.refresh_children = s.refresh_lists = false;
-    const float frame[4] = {-0.85f, -1, 0.85f, 1};
-    std::copy(std::begin(frame), std::end(frame), s.map_rect);
-  }
   // The editor on a record that no file of the folder holds: the test's record stays as it is.
   gui_window* open_on_record() {
     root.open_child(situation_editor_window_proc, 0);
@@ -70,31 +49,11 @@ class SituationEditor : public dialogs_test {
   void frames(gui_window* w, int n) {
     for (int i = 0; i < n; ++i) w->send(gui_event::tick);
   }
-  void press(const gui_window* w, const char* text) {
-    const gui_rect* r = rect_with_text(w, text);
-    ASSERT_NE(r, nullptr) << text;
-    click_in_root(root, r);
-  }
   void tool(const gui_window* w, const char* tip) {
     for (int i = 1; i <= w->rect_count; ++i)
       if (const gui_rect* r = w->rect_at(i); r->tooltip && std::strcmp(r->tooltip, tip) == 0)
         return click_in_root(root, r);
     FAIL() << tip;
-  }
-  static gui_window* box_of(const gui_window* w) {
-    gui_window* b = w ? w->find_child_by_callback(message_box_window_proc) : nullptr;
-    return b && b->open ? b : nullptr;
-  }
-  void answer(const gui_window* w, const char* button) {
-    const gui_window* b = box_of(w);
-    ASSERT_NE(b, nullptr);
-    press(b, button);
-  }
-  void answer_text(const gui_window* w, const std::string& text) {
-    const gui_window* b = box_of(w);
-    ASSERT_NE(b, nullptr);
-    type_in_root(root, b->find_rect(kind_edit_field), text);
-    press(b, "Accept");
   }
   static void boats(int count) {
     situation& s = g_situation;
@@ -196,7 +155,7 @@ TEST_F(SituationEditor, MapToolsChangeTheSelectedVehicleOrEveryOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    reset();
+    reset_situation();
     gui_window* w = open_on_record();
     ASSERT_NE(w, nullptr);
     c.given();
@@ -210,7 +169,7 @@ TEST_F(SituationEditor, TheHeadingSliderAt128TurnsTheSelectedVehicleOrTheCamera)
   situation& s = g_situation;
   for (int selected : {1, 0}) {
     SCOPED_TRACE(selected);
-    reset();
+    reset_situation();
     gui_window* w = open_on_record();
     boats(1);
     s.own_index = selected - 1;

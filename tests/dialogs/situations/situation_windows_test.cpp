@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dialogs_fixture.h"
+#include "dialogs/situations/situation_fixture.h"
 #include "dialogs/maps/scenery_maps.h"
 #include "dialogs/situations/situation_windows.h"
 #include "gui/draw_2d.h"
@@ -37,36 +37,8 @@ std::string situation_text(const std::string& description, const char* line_end 
   return t + description;
 }
 
-class SituationWindows : public dialogs_test {
+class SituationWindows : public situation_test {
  protected:
-  void SetUp() override {
-    dialogs_test::SetUp();
-    link_dialogs();
-    root.set_frame(-1, -1, 1, 1, style_panel);
-    tree.folder("situations");
-    platform::forget_listings();
-    reset_situation();
-    const scene_proxie& world = g_scene_proxie;
-    saved_place_ = {world.camera_east, world.camera_north, world.origin_y};
-    saved_situation_name_ = world.situation_name;
-  }
-  void TearDown() override {
-    root.shut_down();
-    reset_situation();
-    // A situation loaded here moved the world's camera: later suites start where they expect.
-    scene_proxie& world = g_scene_proxie;
-    world.camera_east = saved_place_[0], world.camera_north = saved_place_[1], world.origin_y = saved_place_[2];
-    world.situation_name = saved_situation_name_;
-    dialogs_test::TearDown();
-  }
-  static void reset_situation() {
-    situation& s = g_situation;
-    s.reset();
-    s.map_scale = 6000;
-    s.map_redraw = s.move_selected = s.refresh_children = s.refresh_lists = false;
-    const float frame[4] = {-0.85f, -1, 0.85f, 1};
-    std::copy(std::begin(frame), std::end(frame), s.map_rect);
-  }
   void situation_file(const std::string& name, const std::string& text, bool picture = true) const {
     tree.file("situations/" + name + ".txt", text);
     if (picture) tree.file("situations/" + name + ".jpg", "jpg of " + name);
@@ -75,11 +47,6 @@ class SituationWindows : public dialogs_test {
   gui_window* open(gui_window_proc proc) {
     root.open_child(proc, 0);
     return child(proc);
-  }
-  void press(const gui_window* w, const char* text) {
-    const gui_rect* r = rect_with_text(w, text);
-    ASSERT_NE(r, nullptr) << text;
-    click_in_root(root, r);
   }
   // Line n of a list chosen with the pointer, the list scrolled down with its arrow until the
   // line shows.
@@ -99,22 +66,6 @@ class SituationWindows : public dialogs_test {
     }
     click_list_line(root, list, n);
   }
-  // The message box a window opened; null when none is open.
-  static gui_window* box_of(const gui_window* w) {
-    gui_window* b = w ? w->find_child_by_callback(message_box_window_proc) : nullptr;
-    return b && b->open ? b : nullptr;
-  }
-  void answer(const gui_window* w, const char* button) {
-    const gui_window* b = box_of(w);
-    ASSERT_NE(b, nullptr);
-    press(b, button);
-  }
-  void answer_text(const gui_window* w, const std::string& text) {
-    const gui_window* b = box_of(w);
-    ASSERT_NE(b, nullptr);
-    type_in_root(root, b->find_rect(kind_edit_field), text);
-    press(b, "Accept");
-  }
   // Every file of the tree with its size and time: what a read must leave as it was.
   std::map<std::string, std::string> snapshot() const {
     std::map<std::string, std::string> out;
@@ -132,8 +83,6 @@ class SituationWindows : public dialogs_test {
       if (const gui_rect* r = w->rect_at(i); r->kind == kind_text_area && r->x1 < -0.9f && r->text) return r->text;
     return {};
   }
-  std::array<float, 3> saved_place_{};
-  std::string saved_situation_name_;
   static std::string description(const gui_window* w) {
     for (int i = 1; i <= w->rect_count; ++i)
       if (const gui_rect* r = w->rect_at(i); r->kind == kind_text_area && r->x1 > -0.6f && r->text) return r->text;
