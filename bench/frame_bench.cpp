@@ -13,7 +13,13 @@
 //   Each step has its wall time, the processor time of the process and that of the drawing
 //   thread alone (what a software renderer cannot spread over its rasterising threads);
 // - frame_thread: the same steps without the glFinish brackets, as the program queues its GL
-//   work: the drawing thread's own processor time per step, without the waits the brackets add.
+//   work: the drawing thread's own processor time per step, without the waits the brackets add;
+// - frame_record: QUELMAR_FRAME_SECONDS (default 5) seconds of frames with the program's clock
+//   following the wall clock, as in the running program (QUELMAR_FRAME_STEP_MS: that many ms a
+//   frame instead): the median frame, the longest after the first 10 s (of the whole run when
+//   shorter) against it, and each frame's times in QUELMAR_FRAME_TIMES when set (with the
+//   drawing thread's processor time, which other processes' load barely changes);
+//   scripts/frame_record runs it for minutes from the first frame.
 // Environment: QUELMAR_FRAME_COUNT (timed frames, default 40), QUELMAR_FRAME_SETTLE (frames
 // before timing, default 20; 0 times the first frames the program draws), QUELMAR_FRAME_SETTINGS
 // (lines for the settings file, "0 [use_anti_aliasing]" and the like, separated by ';'),
@@ -44,6 +50,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -279,15 +286,20 @@ void wrap_steps() {
 struct running_scene : bench::bay_scene {
   running_scene() : bay_scene("frame_bench", frame_width, frame_height) {}
 
-  void frame() {
+  void frame() { frame_at(now + frame_step_ms); }
+  // A frame whose clock reads `at`: the update's and the render's wall times in seconds.
+  std::pair<double, double> frame_at(std::int32_t at) {
     platform::message m;
     while (platform::peek_message(m)) platform::dispatch_message(m);
-    now += frame_step_ms;
+    now = at;
+    const auto t0 = clock_type::now();
     g_steps.enter(update);
     g_scene.frame_move();
+    const auto t1 = clock_type::now();
     g_steps.enter(other);
     g_scene.render();
     g_steps.charge();
+    return {std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(clock_type::now() - t1).count()};
   }
 };
 
@@ -459,6 +471,62 @@ void time_steps(benchmark::State& state, bool finish) {
   describe(state);
 }
 
+// The frames of a stretch of time, the program's clock following the wall clock (or, with
+// QUELMAR_FRAME_STEP_MS, stepping that much a frame, so that a run under load reaches the same
+// moments of the situation); see frame_record above.
+void frame_record(benchmark::State& state) {
+  running_scene* run = scene_for(state);
+  if (!run) return;
+  const double seconds = env_count("QUELMAR_FRAME_SECONDS", 5);
+  const int step_ms = env_count("QUELMAR_FRAME_STEP_MS", 0, 1);
+  constexpr double steady_after = 10;
+  struct timed {
+    double at, update, render, thread;
+  };
+  std::vector<timed> frames;
+  const std::int32_t clock0 = run->now;
+  const auto start = clock_type::now();
+  for (auto _ : state) {
+    for (double at = 0; at < seconds;) {
+      const double thread0 = thread_seconds();
+      const auto [update, render] = run->frame_at(clock0 + static_cast<std::int32_t>(1000 * at));
+      frames.push_back({at, update, render, thread_seconds() - thread0});
+      at = step_ms > 0 ? at + 0.001 * step_ms : std::chrono::duration<double>(clock_type::now() - start).count();
+    }
+  }
+  if (frames.empty()) return;
+  std::vector<double> all;
+  for (const timed& f : frames) all.push_back(f.update + f.render);
+  std::vector<double> sorted = all;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  std::size_t from = 0;
+  if (frames.back().at > steady_after)
+    while (frames[from].at < steady_after) ++from;
+  const std::size_t worst =
+      from + static_cast<std::size_t>(std::max_element(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()) -
+                                      (all.begin() + static_cast<std::ptrdiff_t>(from)));
+  if (const char* path = std::getenv("QUELMAR_FRAME_TIMES")) {
+    std::ofstream out(path);
+    // The steady clock's reading at the first frame lines the record up with a profiler's.
+    out << "# first frame at " << std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()
+        << " ns of the steady clock\n# seconds frame_ms update_ms render_ms thread_ms\n";
+    char line[128];
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const timed& f = frames[i];
+      std::snprintf(line, sizeof line, "%.3f %.2f %.2f %.2f %.2f\n", f.at, 1000 * all[i], 1000 * f.update,
+                    1000 * f.render, 1000 * f.thread);
+      out << line;
+    }
+  }
+  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["median_ms"] = 1000 * median;
+  state.counters["longest_ms"] = 1000 * all[worst];
+  state.counters["longest_at_s"] = frames[worst].at;
+  state.counters["longest_ratio"] = median > 0 ? all[worst] / median : 0;
+  describe(state);
+}
+
 void frame_steps(benchmark::State& state) { time_steps(state, true); }
 void frame_thread(benchmark::State& state) { time_steps(state, false); }
 
@@ -468,5 +536,6 @@ BENCHMARK(frame_external_camera)->Iterations(timed_frames)->Unit(benchmark::kMil
 BENCHMARK(frame_water_settings)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_steps)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(frame_thread)->Iterations(timed_frames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(frame_record)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gfx/device.h"
 
@@ -127,6 +128,9 @@ class gl_device : public device {
   std::map<std::pair<int, int>, unsigned> private_depths_;
   std::unordered_map<std::string, fixed_shader_entry> fixed_shaders_;
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::unique_ptr<program>> programs_;
+  // The light types the fixed-function programs take, slot by slot: as many slots as were ever
+  // on at once, the lights on first, the rest lit by nothing.
+  std::vector<std::uint8_t> light_slot_types_;
   std::uint64_t shader_serial_ = 0;
   std::string fixed_vertex_text_, fixed_pixel_text_;
   int target_width_ = 1, target_height_ = 1;

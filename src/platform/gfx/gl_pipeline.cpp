@@ -363,9 +363,14 @@ gl_device::program* gl_device::select_program(const draw_call& call, bool& fixed
       }
     }
     if (k.lighting) {
-      k.light_count = static_cast<std::uint8_t>(active_lights_.size());
+      // A light switched off keeps its slot, lit by nothing (see upload_fixed_uniforms): a lamp
+      // leaving the camera's reach would otherwise make every lit draw of the frame compile and
+      // link a program of its own, a stall of the frame on a software renderer.
+      if (light_slot_types_.size() < active_lights_.size()) light_slot_types_.resize(active_lights_.size());
       for (std::size_t i = 0; i < active_lights_.size(); ++i)
-        k.light_types[i] = static_cast<std::uint8_t>(lights_[active_lights_[i]].type);
+        light_slot_types_[i] = static_cast<std::uint8_t>(lights_[active_lights_[i]].type);
+      k.light_count = static_cast<std::uint8_t>(light_slot_types_.size());
+      std::copy(light_slot_types_.begin(), light_slot_types_.end(), k.light_types);
     }
     if (fog_on && table_mode == fog_mode::none) {
       if (vertex_mode != fog_mode::none && !rhw) {
@@ -575,8 +580,18 @@ void gl_device::upload_fixed_uniforms(program& p, bool fixed_vertex, bool fixed_
     float ambient[4];
     argb_to_rgba(rs_of(rs::ambient), ambient);
     glUniform4fv(p.ambient, 1, ambient);
-    if (p.light_diffuse >= 0 && !active_lights_.empty()) {
+    if (p.light_diffuse >= 0 && !light_slot_types_.empty()) {
       float d[32] = {}, s[32] = {}, a[32] = {}, pos[32] = {}, dir[32] = {}, att[32] = {}, spot[32] = {};
+      // A slot without a light adds exact zeros: no colour, out of range (no attenuation), no
+      // direction (a sun that lights nothing), a cone that holds nothing. It sits at the eye (or
+      // far ahead of a distant viewer), so the half vector of its highlight is never zero.
+      const bool local_viewer = rs_of(rs::local_viewer) != 0;
+      for (std::size_t i = active_lights_.size(); i < light_slot_types_.size(); ++i) {
+        pos[4 * i + 2] = local_viewer ? 0.0f : -1e30f;
+        pos[4 * i + 3] = -1.0f;
+        att[4 * i] = 1.0f;
+        spot[4 * i] = spot[4 * i + 1] = 1.0f;
+      }
       for (std::size_t i = 0; i < active_lights_.size(); ++i) {
         const light& l = lights_[active_lights_[i]];
         float* q;
@@ -592,7 +607,7 @@ void gl_device::upload_fixed_uniforms(program& p, bool fixed_vertex, bool fixed_
         q = att + 4 * i, q[0] = l.attenuation0, q[1] = l.attenuation1, q[2] = l.attenuation2;
         q = spot + 4 * i, q[0] = std::cos(l.theta * 0.5f), q[1] = std::cos(l.phi * 0.5f);
       }
-      GLsizei n_lights = static_cast<GLsizei>(active_lights_.size());
+      GLsizei n_lights = static_cast<GLsizei>(light_slot_types_.size());
       glUniform4fv(p.light_diffuse, n_lights, d);
       glUniform4fv(p.light_specular, n_lights, s);
       glUniform4fv(p.light_ambient, n_lights, a);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gfx/gl_device.h"
 #include "platform/gfx/image.h"
 #include "support/gl_fixture.h"
 
@@ -189,6 +190,60 @@ TEST_F(FixedFunction, PointAndSpotLightsFallOffWithDistanceAndCone) {
     draw_strip(view_filling_quad(), lit_fvf);
     float v = point_value * std::max(c.factor, 0.0f);
     EXPECT_TRUE(rgb_near(pixel(32, 32), to_argb8(v, v, v), 2)) << c.theta << " " << c.phi << " " << c.factor;
+  }
+}
+
+// A lamp leaving the camera's reach switches its light off: the lit draws after it keep their
+// programs (a new one a draw would stall the frame) and show only the lights still on, with and
+// without the viewer's position in the highlight.
+TEST_F(FixedFunction, ALightSwitchedOffLeavesTheProgramsAndAddsNothing) {
+  auto* gl = dynamic_cast<gfx::gl_device*>(&device());
+  ASSERT_NE(gl, nullptr);
+  auto& d = device();
+  gfx::material m;
+  m.diffuse = {1, 1, 1, 1};
+  m.ambient = {1, 1, 1, 1};
+  m.specular = {0.25f, 0.25f, 0.25f, 1};
+  m.power = 8;
+  d.set_material(m);
+  gfx::light sun;
+  sun.type = gfx::light_type::directional;
+  sun.diffuse = {0.5f, 0.5f, 0.5f, 1};
+  sun.specular = {1, 1, 1, 1};
+  sun.direction = {0, 0, 1};  // straight away from the viewer: N.L = 1
+  // Two lamps at the viewer that light the quad fully while either is on.
+  gfx::light lamp;
+  lamp.type = gfx::light_type::point;
+  lamp.diffuse = lamp.specular = lamp.ambient = {1, 1, 1, 1};
+  lamp.position = {0, 0, 0};
+  lamp.range = 100;
+  lamp.attenuation0 = 1;
+  gfx::light other = lamp;
+  other.position = {1, 0, 0};
+  struct {
+    std::uint32_t local_viewer, specular;
+    float value;  // the sun alone: diffuse 0.5, with the highlight 0.25 more
+  } cases[] = {{0, 1, 0.75f}, {1, 0, 0.5f}, {0, 0, 0.5f}};
+  for (const auto& c : cases) {
+    d.set_render_state(gfx::rs::local_viewer, c.local_viewer);
+    d.set_render_state(gfx::rs::specular_enable, c.specular);
+    ASSERT_EQ(d.set_light(0, sun), gfx::ok);
+    ASSERT_EQ(d.set_light(1, lamp), gfx::ok);
+    ASSERT_EQ(d.set_light(2, other), gfx::ok);
+    for (int i = 0; i < 3; ++i) d.light_enable(i, true);
+    clear(0xFF000000);
+    draw_strip(view_filling_quad(), lit_fvf);
+    EXPECT_TRUE(rgb_near(pixel(32, 32), 0xFFFFFF, 0)) << "the lamps on, case " << c.local_viewer << c.specular;
+    const std::size_t programs = gl->program_count();
+    // The first lamp off: the second still lights the quad fully; both off: the sun alone.
+    for (int off : {1, 2}) {
+      d.light_enable(off, false);
+      clear(0xFF000000);
+      draw_strip(view_filling_quad(), lit_fvf);
+      const float v = off == 1 ? 1.0f : c.value;
+      EXPECT_TRUE(rgb_near(pixel(32, 32), to_argb8(v, v, v), 2)) << "light " << off << " off, case " << c.local_viewer << c.specular;
+    }
+    EXPECT_EQ(gl->program_count(), programs) << "case " << c.local_viewer << c.specular;
   }
 }
 
