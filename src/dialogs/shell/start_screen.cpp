@@ -214,7 +214,8 @@ void tick(gui_window& root) {
     s.picture_alpha = std::max(s.picture_alpha - 256 * dt, 0.0f);
   if (gui_rect* p = root.rect_at(s.last_picture)) {
     p->fill[3] = static_cast<int>(s.picture_alpha);
-    p->visible = s.picture_alpha > 0;
+    // Without a picture of the last position there is nothing to fade in, not even its outline.
+    p->visible = s.picture_alpha > 0 && p->picture;
   }
   platform::background_task::answer answer;
   if (s.news_fetch.take(answer)) take_news(root, answer);

@@ -159,6 +159,9 @@ TEST_F(StartScreen, ResumeWithoutAnySituationDoesNothingNotEvenTheClick) {
   EXPECT_TRUE(g_app.in_menu);
   EXPECT_EQ(g_draw_2d.g_gui_request, 0);
   EXPECT_EQ(root.callback, main_menu_window_proc);
+  // The pointer stays on Resume: with no picture kept, no empty frame shows where the news is.
+  frames(2, 0.5f);
+  EXPECT_FALSE(rect(start_screen().last_picture)->visible);
 }
 
 TEST_F(StartScreen, ExitAsksWhetherToQuit) {
