@@ -150,10 +150,11 @@ TEST_F(NetWindowsProgram, NetworkRouterAsksTheRouterAndForwardsThePort) {
   EXPECT_STREQ(title->text, "Router Settings");
   const gui_window* list = w->find_child(style_list);
   ASSERT_NE(list, nullptr);
-  // The router's work runs off the frame: the frames go on while it answers.
+  // The router's work runs off the frame: the frames go on while it answers. A whole minute,
+  // since a loaded machine draws a frame of the sanitized build in a second or more.
   auto shows = [&](std::size_t lines) {
     return poll_until([&] { return !g_net_session.router_busy() && list_lines(list).size() == lines; },
-                      [&] { step(1); }, 20000);
+                      [&] { step(1); }, 60000);
   };
   click_button(w, "Query Router");
   ASSERT_TRUE(shows(5)) << g_app.log_text;
