@@ -1,11 +1,25 @@
 #include "support/program_links.h"
 
+#include <type_traits>
+
 #include "app/input_manager.h"
+#include "dialogs/shell/dialogs.h"
 #include "navigation/nav_scene.h"
 #include "net/net_session.h"
+#include "panels/instrument_windows.h"
 #include "scene/scene.h"
+#include "vehicle/build/vehicle_build.h"
 #include "vehicle/control/cockpit_links.h"
+#include "vehicle/control/vehicle_key_actions.h"
+#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_load.h"
+#include "vehicle/record/vehicle_panel.h"
+#include "vehicle/record/vehicle_step.h"
+#include "vehicle/script/script.h"
+#include "world/radio_panels.h"
 #include "world/scene_proxie.h"
+#include "world/status_pictures.h"
 
 // World-context members by name: the program fills each once (queries, passes, services, and the
 // pointers into its scene's camera, mouse and groups).
@@ -124,6 +138,24 @@
   X(vehicle_links) \
   X(ground_weapons)
 
+// The link tables of the vehicle, panel, script and window modules, whole.
+#define QUELMAR_GLOBAL_LINKS(X) \
+  X(g_vehicle_operations) \
+  X(g_vehicle_step_operations) \
+  X(g_vehicle_load_steps) \
+  X(g_vehicle_draw_steps) \
+  X(g_vehicle_build_services) \
+  X(g_vehicle_key_services) \
+  X(g_vehicle_effects) \
+  X(g_vehicle_effect_controls) \
+  X(g_panel_factory) \
+  X(g_instrument_window_callbacks) \
+  X(g_radio_panels) \
+  X(g_status_pictures) \
+  X(g_script_vehicle_operations) \
+  X(g_script_world) \
+  X(g_dialog_links)
+
 struct program_links_copy {
 #define QUELMAR_FIELD(name) decltype(scene_proxie::name) world_##name;
   QUELMAR_WORLD_LINKS(QUELMAR_FIELD)
@@ -137,6 +169,9 @@ struct program_links_copy {
   decltype(g_net_session.transmit) session_transmit;
   cockpit_links cockpit;
   nav_scene nav;
+#define QUELMAR_FIELD(name) std::remove_cvref_t<decltype(name)> copy_##name;
+  QUELMAR_GLOBAL_LINKS(QUELMAR_FIELD)
+#undef QUELMAR_FIELD
   graph_world* graph = nullptr;
 };
 
@@ -154,6 +189,9 @@ program_links::program_links() : saved_(std::make_unique<program_links_copy>()) 
   c.session_transmit = g_net_session.transmit;
   c.cockpit = g_cockpit_links;
   c.nav = g_nav_scene;
+#define QUELMAR_SAVE(name) c.copy_##name = name;
+  QUELMAR_GLOBAL_LINKS(QUELMAR_SAVE)
+#undef QUELMAR_SAVE
   c.graph = g_graph_world;
 }
 
@@ -173,5 +211,8 @@ void program_links::restore() const {
   g_net_session.transmit = c.session_transmit;
   g_cockpit_links = c.cockpit;
   g_nav_scene = c.nav;
+#define QUELMAR_RESTORE(name) name = c.copy_##name;
+  QUELMAR_GLOBAL_LINKS(QUELMAR_RESTORE)
+#undef QUELMAR_RESTORE
   g_graph_world = c.graph;
 }
