@@ -169,6 +169,10 @@ struct program_links_copy {
   decltype(g_net_session.transmit) session_transmit;
   cockpit_links cockpit;
   nav_scene nav;
+  // The sky's sounds go to the scene's sound slots.
+  decltype(sky::play_sound) sky_play;
+  decltype(sky::stop_sound) sky_stop;
+  decltype(sky::set_sound_volume) sky_volume;
 #define QUELMAR_FIELD(name) std::remove_cvref_t<decltype(name)> copy_##name;
   QUELMAR_GLOBAL_LINKS(QUELMAR_FIELD)
 #undef QUELMAR_FIELD
@@ -189,6 +193,7 @@ program_links::program_links() : saved_(std::make_unique<program_links_copy>()) 
   c.session_transmit = g_net_session.transmit;
   c.cockpit = g_cockpit_links;
   c.nav = g_nav_scene;
+  c.sky_play = g_scene.sky.play_sound, c.sky_stop = g_scene.sky.stop_sound, c.sky_volume = g_scene.sky.set_sound_volume;
 #define QUELMAR_SAVE(name) c.copy_##name = name;
   QUELMAR_GLOBAL_LINKS(QUELMAR_SAVE)
 #undef QUELMAR_SAVE
@@ -211,6 +216,7 @@ void program_links::restore() const {
   g_net_session.transmit = c.session_transmit;
   g_cockpit_links = c.cockpit;
   g_nav_scene = c.nav;
+  g_scene.sky.play_sound = c.sky_play, g_scene.sky.stop_sound = c.sky_stop, g_scene.sky.set_sound_volume = c.sky_volume;
 #define QUELMAR_RESTORE(name) name = c.copy_##name;
   QUELMAR_GLOBAL_LINKS(QUELMAR_RESTORE)
 #undef QUELMAR_RESTORE
