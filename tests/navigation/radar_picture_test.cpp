@@ -5,7 +5,9 @@
 // that leaves the device and the world as it found them on every path.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -26,11 +28,17 @@ class RadarPicture : public radar_test {
  protected:
   void SetUp() override {
     radar_test::SetUp();
+    saved_fog_ = g_app.fog_color;
+    saved_cull_ = {g_app.cull_mode, g_app.mirror_cull_mode};
     g_scene_proxie.create_render_targets();
     g_nav_scene.radar.flat_terrain = [this] { ++pictures; };
   }
   void TearDown() override {
     g_scene_proxie.release_render_targets();
+    // The later mesh draws put back the cull mode of g_app.
+    g_app.fog_color = saved_fog_;
+    g_app.cull_mode = saved_cull_[0];
+    g_app.mirror_cull_mode = saved_cull_[1];
     radar_test::TearDown();
   }
   // One frame of the window: drawn (or not), then its update at the clock moved on by `ms`.
@@ -40,6 +48,10 @@ class RadarPicture : public radar_test {
     r.update();
   }
   int pictures = 0;
+
+ private:
+  std::uint32_t saved_fog_ = 0;
+  std::array<int, 2> saved_cull_{};
 };
 
 TEST_F(RadarPicture, APictureAndASweepComeOnlyAfterTheDisplayWasDrawn) {

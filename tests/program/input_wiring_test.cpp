@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -238,6 +240,11 @@ class InputEndToEnd : public null_window_test {
     saved_clock_ = w.clock_source;
     saved_mode_ = w.status_mode;
     saved_steps_ = g_scene.frame_steps;
+    saved_now_ = w.now_ms;
+    // The frames turn the program's camera: its matrices, which the world context points into,
+    // are the next tests' view.
+    for (std::size_t i = 0; i < camera_matrices().size(); ++i)
+      if (mat4* m = camera_matrices()[i]) saved_matrices_[i] = *m;
     g_app.in_menu = g_app.paused = g_app.use_joystick = g_app.auto_save = false;
     g_app.use_scenery_scan = g_app.hide_mouse = g_app.wireframe = false;
     g_scene.frame_steps = {};
@@ -275,6 +282,7 @@ class InputEndToEnd : public null_window_test {
     w.clock_source = saved_clock_;
     w.status_mode = saved_mode_;
     g_scene.frame_steps = saved_steps_;
+    w.now_ms = saved_now_;
     camera& c = g_scene.main_camera;
     c.reset_transform();
     c.rate_x = c.rate_y = c.rate_z = 0;
@@ -283,7 +291,15 @@ class InputEndToEnd : public null_window_test {
     g_scene.mouse.view_pitch = g_scene.mouse.view_heading = 0;
     g_scene.mouse.buttons = 0;
     reset_input_state();
+    for (std::size_t i = 0; i < camera_matrices().size(); ++i)
+      if (mat4* m = camera_matrices()[i]) *m = saved_matrices_[i];
     null_window_test::TearDown();
+  }
+
+  static std::array<mat4*, 9> camera_matrices() {
+    const scene_proxie& w = g_scene_proxie;
+    return {w.camera_view, w.camera_projection, w.camera_projection_near, w.camera_projection_far, w.camera_world,
+            w.camera_rotation, w.camera_pitch_matrix, w.camera_heading_matrix, w.camera_orientation};
   }
 
   // One message, then one frame 20 ms later.
@@ -311,6 +327,8 @@ class InputEndToEnd : public null_window_test {
   int saved_mode_ = 1;
   scene::frame_move_steps saved_steps_;
   std::tuple<float, float> saved_fov_;
+  std::int32_t saved_now_ = 0;
+  std::array<mat4, 9> saved_matrices_{};
 };
 
 TEST_F(InputEndToEnd, KeysTheMouseAndTheWheelMoveTurnAndSwitch) {

@@ -22,6 +22,7 @@
 #include "environment/terrain.h"
 #include "scene/scene.h"
 #include "scene_graph/light.h"
+#include "support/height_map_values.h"
 #include "support/vehicle_frames.h"
 #include "support/weather_fixture.h"
 #include "vehicle/physics/element.h"
@@ -46,6 +47,7 @@ class ProgramWorld : public weather_test {
                      w.render_refraction_texture, w.render_shadow_cascades, w.render_screen_texture,
                      w.render_shore_wake_texture};
     saved_ops_ = g_vehicle_operations;
+    saved_maps_.save();
     // The off-screen passes draw nothing here.
     for (auto* pass : {&w.refresh_shadow_map, &w.update_height_maps, &w.render_reflection_texture,
                        &w.render_refraction_texture, &w.render_shadow_cascades, &w.render_screen_texture,
@@ -70,7 +72,7 @@ class ProgramWorld : public weather_test {
     g_vehicle_operations = saved_ops_;
     g_scene.vehicle_count = 0;
     g_scene.vehicles.fill(nullptr);
-    for (float*& map : w.height_map_buffers) map = nullptr;
+    saved_maps_.restore();
     weather_test::TearDown();
   }
 
@@ -84,6 +86,7 @@ class ProgramWorld : public weather_test {
   using pass = std::function<void()>;
   std::tuple<pass, pass, pass, pass, pass, pass, pass> saved_passes_;
   vehicle_operations saved_ops_;
+  height_map_values saved_maps_;
 };
 
 TEST_F(ProgramWorld, TheForecastAndTheRealWeatherSetTheProgramsWaves) {

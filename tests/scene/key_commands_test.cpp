@@ -630,12 +630,15 @@ class ExitToMenu : public KeyCommands {
   void SetUp() override {
     KeyCommands::SetUp();
     saved_request_ = g_draw_2d.g_gui_request;
+    saved_east_ = g_scene_proxie.camera_east;
     g_draw_2d.g_gui_request = 0;
     g_app.in_menu = g_app.idle = false;
   }
   void TearDown() override {
     s().on_release_step = nullptr;
     g_draw_2d.g_gui_request = saved_request_;
+    // The camera's geographic place moves the height maps' absolute centres.
+    g_scene_proxie.camera_east = saved_east_;
     s().vehicle_count = 0;
     s().vehicles.fill(nullptr);
     g_sound_manager.close_music();
@@ -644,6 +647,7 @@ class ExitToMenu : public KeyCommands {
 
  private:
   std::int32_t saved_request_ = 0;
+  float saved_east_ = 0;
 };
 
 TEST_F(ExitToMenu, SavesTheWorldStopsEverythingEmptiesTheSceneThenAsksForTheMenu) {

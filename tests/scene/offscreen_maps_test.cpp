@@ -15,6 +15,7 @@
 #include "app/d3d_app.h"
 #include "gui/gui.h"
 #include "scene_graph/frame.h"
+#include "support/height_map_values.h"
 #include "support/record_app.h"
 #include "support/scene_fixture.h"
 #include "vehicle/record/vehicle.h"
@@ -52,6 +53,7 @@ class OffscreenStateMaps : public scene_test {
     saved_dist_ = w.max_objects_dist;
     saved_origin_ = {w.origin_x, w.origin_y, w.origin_z};
     saved_above_ = w.camera_above_water;
+    saved_maps_.save();
     g_app.in_menu = false;
     g_app.below_high_alt = true;
     w.camera_above_water = true;
@@ -90,6 +92,7 @@ class OffscreenStateMaps : public scene_test {
     w.origin_y = saved_origin_[1];
     w.origin_z = saved_origin_[2];
     w.camera_above_water = saved_above_;
+    saved_maps_.restore();
     scene_test::TearDown();
   }
 
@@ -127,6 +130,7 @@ class OffscreenStateMaps : public scene_test {
   float saved_dist_ = 0;
   std::array<float, 3> saved_origin_{};
   bool saved_above_ = false;
+  height_map_values saved_maps_;
 };
 
 // ---------------------------------------------------------------- passes without targets

@@ -51,6 +51,7 @@ class SceneRenderOrder : public scene_test {
     g_app.in_menu = g_app.night_vision = g_app.view_reset_pending = g_app.wireframe = g_app.show_panel = false;
     // A situation runs: the menu bar holds the GUI's root (a reset fits it to the view again).
     saved_root_ = g_gui.callback;
+    saved_root_open_ = g_gui.open;
     g_gui.callback = g_gui.procs.menu_bar;
     g_app.below_high_alt = true;
     g_app.use_dense = true;
@@ -117,6 +118,8 @@ class SceneRenderOrder : public scene_test {
   void TearDown() override {
     g_gui.shut_down();
     g_gui.callback = saved_root_;
+    // Shutting the root down closed it: a closed root takes no more clicks.
+    g_gui.open = saved_root_open_;
     s().vehicles.fill(nullptr);
     s().vehicle_count = 0;
     s().current_vehicle = nullptr;
@@ -205,6 +208,7 @@ class SceneRenderOrder : public scene_test {
   bool saved_light_ = true, saved_can_antialias_ = false;
   float saved_cloud_base_ = 0, saved_altitude_ = 0, saved_dist_ = 0;
   gui_window_proc saved_root_ = nullptr;
+  bool saved_root_open_ = true;
   vehicle outside_, inside_, decked_;
   std::size_t log_read_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -243,17 +244,22 @@ class SceneStartUp : public scene_test {
     platform::register_window_class("scene test", platform::default_window_proc, 0);
     g_app.main_window = platform::create_window("scene test", "scene test", 0, 0, 0, 320, 240);
     saved_paint_ = g_scene_proxie.paint_loading;
+    saved_root_ = {g_gui.callback, g_gui.open};
     g_scene_proxie.paint_loading = [this](const char* t) { texts.push_back(t); };
   }
   void TearDown() override {
     g_scene_proxie.paint_loading = saved_paint_;
     s().on_release_step = nullptr;
     if (g_app.d3d) s().shutdown();
+    // The shut-down closes the GUI root, which then takes no clicks: the later window tests'.
+    g_gui.callback = saved_root_.first;
+    g_gui.open = saved_root_.second;
     std::remove("qmr.ini");
     scene_test::TearDown();
   }
   std::vector<std::string> texts;
   std::function<void(const char*)> saved_paint_;
+  std::pair<gui_window_proc, bool> saved_root_{nullptr, true};
 };
 
 TEST_F(SceneStartUp, ShowsTheFivePhaseTextsInOrder) {

@@ -392,6 +392,18 @@ TEST_F(SceneMessages, TheWeatherOfOneWorldComesBackOnAnother) {
                   x.colour[0], x.colour[1], x.colour[2], x.wave_height, x.level, x.cx, x.cz);
     return std::string(b);
   };
+  // The program's weather, sea and wind are put back however the test ends (the next test's
+  // animals and vehicles would fly in these gusts).
+  const world original = got();
+  struct put_back {
+    std::function<void()> f;
+    ~put_back() { f(); }
+  } restore{[&] {
+    put(original);
+    s().sky.clouds = saved_clouds;
+    s().sky.drop_layer = saved_layers[0], s().sky.hail_layer = saved_layers[1], s().sky.snow_layer = saved_layers[2];
+    w.weather_target = saved_target;
+  }};
   put(sent);
   const std::string before = text(got());
   ASSERT_TRUE(scene_messages::send(s(), n, net::weather, 99));
@@ -403,10 +415,6 @@ TEST_F(SceneMessages, TheWeatherOfOneWorldComesBackOnAnother) {
   EXPECT_EQ(text(got()), before);
   EXPECT_EQ(water.brightness, 0.9f);
   EXPECT_STREQ(w.message_log[0], "Weather Received");
-
-  s().sky.clouds = saved_clouds;
-  s().sky.drop_layer = saved_layers[0], s().sky.hail_layer = saved_layers[1], s().sky.snow_layer = saved_layers[2];
-  w.weather_target = saved_target;
 }
 
 }  // namespace

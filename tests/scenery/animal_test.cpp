@@ -71,7 +71,10 @@ class Animal : public animated_model_test {
     saved_ = {w.water_level, w.now_ms, w.time_of_day, w.current_x, w.current_z, w.wind_x, w.wind_z, w.main_camera,
               w.camera_above_water};
     w.water_level = 0, w.now_ms = 0, w.current_x = w.current_z = 0;
+    // Still air: no wind and no gusts (a setting some program tests leave on).
     w.wind_x = w.wind_z = 0;
+    saved_buffet_ = g_app.use_buffet;
+    g_app.use_buffet = false;
     w.camera_above_water = true;
     ASSERT_TRUE(sound_.ready());
     seed_rand15(1);
@@ -88,6 +91,7 @@ class Animal : public animated_model_test {
     w.water_level = saved_.water_level, w.now_ms = saved_.now_ms, w.time_of_day = saved_.time_of_day;
     w.current_x = saved_.current_x, w.current_z = saved_.current_z, w.main_camera = saved_.main_camera;
     w.wind_x = saved_.wind_x, w.wind_z = saved_.wind_z, w.camera_above_water = saved_.camera_above_water;
+    g_app.use_buffet = saved_buffet_;
     animated_model_test::TearDown();
   }
 
@@ -159,6 +163,7 @@ class Animal : public animated_model_test {
     frame* main_camera;
     bool camera_above_water;
   } saved_{};
+  bool saved_buffet_ = false;
   std::function<std::int32_t()> saved_budget_clock_;
 };
 

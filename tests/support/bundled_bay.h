@@ -39,6 +39,7 @@ class situation_vehicles_test : public vehicle_table_test {
     saved_weather_ = w.weather_target;
     saved_start_ = w.weather_start;
     saved_scenery_count_ = w.scenery_count;
+    saved_dense_distance_ = w.dense_distance;
     saved_in_menu_ = g_app.in_menu;
     g_app.use_tide = false;
     g_app.in_menu = false;
@@ -75,6 +76,8 @@ class situation_vehicles_test : public vehicle_table_test {
     w.weather_target = saved_weather_;
     w.weather_start = saved_start_;
     w.scenery_count = saved_scenery_count_;
+    // The camera's frames set the reach of the dense detail that later terrain draws go by.
+    w.dense_distance = saved_dense_distance_;
   }
   // Vehicle i of the record: its folder, place (thousandths of a degree) and altitude.
   void vehicle_at(int i, const char* folder, float east, float north, float alt, float heading = 0) {
@@ -103,6 +106,7 @@ class situation_vehicles_test : public vehicle_table_test {
   std::function<void(float, float, float*, float*)> saved_geo_, saved_grid_;
   weather_values saved_weather_, saved_start_;
   int saved_scenery_count_ = 0;
+  float saved_dense_distance_ = 100;
 };
 
 // The bundled vehicles and "Kestrel Bay" in a scene without terrain or sky (still water at the

@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "app/d3d_app.h"
 #include "panels/instrument_plugin_host.h"
 #include "scenery/animal_plugin_host.h"
+#include "support/program_links.h"
 
 // The GL dispatch library unloads the Mesa driver, and SDL unloads D-Bus, before the leak checker
 // runs: what they leave behind then has no module name to suppress by (lsan.supp). So system
@@ -31,6 +33,22 @@ class notices_for_the_test : public ::testing::EmptyTestEventListener {
     g_app.told_files.clear();
   }
 };
+
+// The program's wiring as a suite and then each of its tests found it, put back after them: a
+// test's recorder or emptied link is not the next one's (nor the program's own tests').
+class links_for_the_test : public ::testing::EmptyTestEventListener {
+  void OnTestSuiteStart(const ::testing::TestSuite&) override { suite_ = std::make_unique<program_links>(); }
+  void OnTestSuiteEnd(const ::testing::TestSuite&) override {
+    if (suite_) suite_->restore();
+    suite_.reset();
+  }
+  void OnTestStart(const ::testing::TestInfo&) override { test_ = std::make_unique<program_links>(); }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    if (test_) test_->restore();
+    test_.reset();
+  }
+  std::unique_ptr<program_links> suite_, test_;
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,5 +65,6 @@ int main(int argc, char** argv) {
   animal_plugin_host::host_program = std::string(QUELMAR_RUNTIME_DIR) + "/quelmar-animal-host";
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new notices_for_the_test);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new links_for_the_test);
   return RUN_ALL_TESTS();
 }

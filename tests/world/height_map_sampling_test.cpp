@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "support/height_map_values.h"
 #include "support/scene_graph_fixture.h"
 #include "world/scene_proxie.h"
 
@@ -20,8 +22,8 @@ class HeightMapSampling : public ::testing::Test {
  protected:
   void SetUp() override {
     scene_proxie& w = g_scene_proxie;
-    saved_buffers_[0] = w.height_map_buffers[0];
-    saved_buffers_[1] = w.height_map_buffers[1];
+    saved_maps_.save();
+    saved_origin_ = {w.origin_x, w.origin_z};
     saved_bridge_ = g_app.pass_under_bridge;
     saved_collision_ = g_app.check_collision;
     saved_dense_ = w.dense_altitude_active;
@@ -38,9 +40,8 @@ class HeightMapSampling : public ::testing::Test {
   }
   void TearDown() override {
     scene_proxie& w = g_scene_proxie;
-    w.height_map_buffers[0] = saved_buffers_[0];
-    w.height_map_buffers[1] = saved_buffers_[1];
-    w.origin_x = w.origin_z = 0;
+    saved_maps_.restore();
+    w.origin_x = saved_origin_[0], w.origin_z = saved_origin_[1];
     g_app.pass_under_bridge = saved_bridge_;
     g_app.check_collision = saved_collision_;
     w.dense_altitude_active = saved_dense_;
@@ -59,7 +60,8 @@ class HeightMapSampling : public ::testing::Test {
   std::vector<float> maps_[2];
 
  private:
-  float* saved_buffers_[2] = {};
+  height_map_values saved_maps_;
+  std::array<float, 2> saved_origin_{};
   bool saved_bridge_ = true, saved_collision_ = true, saved_dense_ = false;
 };
 

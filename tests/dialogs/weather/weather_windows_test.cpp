@@ -4,8 +4,10 @@
 // page, and in the weather messages a connected session sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <cstdlib>
@@ -78,6 +80,7 @@ class WeatherWindows : public dialogs_test {
   }
   void TearDown() override {
     scene_proxie& w = g_scene_proxie;
+    latest_clock() = std::max(latest_clock(), w.now_ms);
     const world_values& s = saved_;
     w.set_wind(s.wind_speed, s.wind_beta);
     w.current_x = s.current_x, w.current_z = s.current_z;
@@ -175,11 +178,12 @@ class WeatherWindows : public dialogs_test {
   }
 
   // The weather messages a connected session sends. The session sends the weather a few times a
-  // second, and each test starts from the same clock: each recording starts a turn later than
-  // the last one of the program's session did.
+  // second and keeps the time of its last send across tests, while each test puts the clock back:
+  // each recording starts a turn after the latest clock any test of the suite reached.
   void record_messages(bool connected) {
-    static int turns = 0;
-    g_scene_proxie.now_ms += ++turns * net_session::weather_send_interval_ms;
+    std::int32_t& now = g_scene_proxie.now_ms;
+    now = std::max(now, latest_clock()) + net_session::weather_send_interval_ms;
+    latest_clock() = now;
     g_net_session.active = g_net_session.connected = connected;
     g_net_session.transmit = [this](std::span<const std::uint8_t> m, int, bool) { sent.emplace_back(m.begin(), m.end()); };
   }
@@ -190,6 +194,10 @@ class WeatherWindows : public dialogs_test {
   }
   std::vector<std::vector<std::uint8_t>> sent;
   sky_world_guard sky_values;
+  static std::int32_t& latest_clock() {
+    static std::int32_t latest = 0;
+    return latest;
+  }
 
  private:
   world_values saved_{};

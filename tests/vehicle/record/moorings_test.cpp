@@ -15,6 +15,7 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
+#include "support/height_map_values.h"
 #include "support/vehicle_frames.h"
 #include "support/vehicle_state_fixture.h"
 #include "vehicle/physics/element.h"
@@ -36,8 +37,7 @@ class Moorings : public vehicle_state_test {
     saved_water_ = w.water_level;
     saved_origin_ = {w.origin_x, w.origin_y, w.origin_z};
     saved_dense_ = w.dense_altitude_active;
-    saved_maps_[0] = w.height_map_buffers[0];
-    saved_maps_[1] = w.height_map_buffers[1];
+    saved_maps_.save();
     create_frame(nullptr, effects_, "effects");
     w.effects_group = &effects_;
     scene_sounds_.fill(nullptr);
@@ -59,8 +59,7 @@ class Moorings : public vehicle_state_test {
     w.water_level = saved_water_;
     w.origin_x = saved_origin_.x, w.origin_y = saved_origin_.y, w.origin_z = saved_origin_.z;
     w.dense_altitude_active = saved_dense_;
-    w.height_map_buffers[0] = saved_maps_[0];
-    w.height_map_buffers[1] = saved_maps_[1];
+    saved_maps_.restore();
     other_.reset();
     v.reset();
     delete_frame(effects_);
@@ -145,7 +144,7 @@ class Moorings : public vehicle_state_test {
   float saved_water_ = 0;
   vec3 saved_origin_{0, 0, 0};
   bool saved_dense_ = false;
-  float* saved_maps_[2] = {};
+  height_map_values saved_maps_;
 };
 
 TEST_F(Moorings, WordFifteenMakesFourDockLinesAnd240SwapsThemForFourHookLines) {

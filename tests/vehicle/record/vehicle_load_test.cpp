@@ -397,7 +397,8 @@ TEST_F(VehicleLoad, ARebuildMakesTheDefaultTreeAndCarriesTheRunningEngine) {
   file("vehicle.x", box_model({-1, 0, -4}, {1, 2, 4}));
   ASSERT_TRUE(load()) << g_app.log_text;
   ASSERT_NE(v->main_rotor, nullptr);
-  const element* before = v->root_element;
+  // The old tree marked: the new one may well be allocated where the old one was.
+  v->root_element->broken = true;
   v->rotor_speed = 31;
   v->rpm = 420;
   v->fuel = 77;
@@ -406,7 +407,7 @@ TEST_F(VehicleLoad, ARebuildMakesTheDefaultTreeAndCarriesTheRunningEngine) {
   v->rebuild_frames();
   EXPECT_TRUE(steps.empty());  // the frames stay: nothing is loaded again
   ASSERT_NE(v->root_element, nullptr);
-  EXPECT_NE(v->root_element, before);
+  EXPECT_FALSE(v->root_element->broken);
   // The builder fills the tank again; the new elements take the vehicle's fuel and speeds.
   EXPECT_FLOAT_EQ(v->main_rotor->rotor_speed, 31);
   EXPECT_FLOAT_EQ(v->main_rotor->fuel_left, v->fuel);
