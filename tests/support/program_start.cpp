@@ -72,6 +72,8 @@ void program_start::SetUp() {
   saved_scale_[1] = g_draw_2d.screen_scale_y;
   saved_in_menu_ = g_app.in_menu;
   saved_style_ = g_gui.style;
+  saved_gui_open_ = g_gui.open;
+  saved_root_proc_ = g_gui.callback;
   // The laid-out runtime folder, copied: the run writes its settings and last position there.
   tree_ = std::make_unique<temp_tree>();
   ASSERT_EQ(copy_program_folder(tree_->root(), {"Kestrel Bay.txt"}), "");
@@ -99,9 +101,10 @@ void program_start::start_program() {
   saved_tick_ = w.last_tick;
   now_ = w.last_tick + 1000;
   w.clock_source = [this] { return now_; };
-  // As the program starts: no window holds the root yet, so the first fitting puts up the start
-  // screen.
+  // As the program starts: the root open (a shut-down before closed it) and no window holding
+  // it yet, so the first fitting puts up the start screen.
   g_gui.callback = nullptr;
+  g_gui.open = true;
   g_draw_2d.g_gui_request = 0;
   g_app.idle = g_app.paused = false;
   started_ = g_scene.start();
@@ -120,6 +123,9 @@ void program_start::TearDown() {
   g_draw_2d.screen_scale_y = saved_scale_[1];
   g_app.in_menu = saved_in_menu_;
   g_gui.style = saved_style_;
+  // The program's shut-down closed the root.
+  g_gui.open = saved_gui_open_;
+  g_gui.callback = saved_root_proc_;
 }
 
 void program_start::stop_program() {

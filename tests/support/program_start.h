@@ -135,6 +135,8 @@ class program_start : public ::testing::Test {
   float saved_scale_[2] = {};
   bool saved_in_menu_ = false;
   std::int32_t saved_style_ = 0;
+  bool saved_gui_open_ = true;
+  void (*saved_root_proc_)(gui_window*, int) = nullptr;
 };
 
 // The program at 20 frames a second (a software-drawn frame's rate) with the overlays off after

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -46,6 +47,9 @@ class StatusLineRender : public gl_app_test<W, H> {
     w.clear_messages();
     // A running situation: the menu bar holds the root.
     saved_root_ = g_gui.callback;
+    saved_gui_open_ = g_gui.open;
+    saved_scale_ = {g_draw_2d.screen_scale_x, g_draw_2d.screen_scale_y};
+    saved_overlay_scale_ = w.overlay_scale;
     g_gui.callback = menu_bar_window_proc;
     g_gui.fit_to_viewport();
   }
@@ -59,7 +63,11 @@ class StatusLineRender : public gl_app_test<W, H> {
     w.status_text.clear();
     w.clear_messages();
     g_gui.shut_down();
+    // The shut-down closed the root, and the fitting set the overlay's scales for this screen.
+    g_gui.open = saved_gui_open_;
     g_gui.callback = saved_root_;
+    std::tie(g_draw_2d.screen_scale_x, g_draw_2d.screen_scale_y) = saved_scale_;
+    w.overlay_scale = saved_overlay_scale_;
     gl_app_test::TearDown();
   }
 
@@ -100,6 +108,9 @@ class StatusLineRender : public gl_app_test<W, H> {
   std::tuple<bool, bool, bool, bool, bool> saved_;
   int saved_mode_ = 1;
   gui_window_proc saved_root_ = nullptr;
+  bool saved_gui_open_ = true;
+  std::pair<float, float> saved_scale_{1, 1};
+  mat4 saved_overlay_scale_ = mat4::identity();
 };
 
 TEST_F(StatusLineRender, PauseAndRestoreShowUnderTheLineForFiveSeconds) {
