@@ -74,6 +74,14 @@ void program_start::SetUp() {
   saved_style_ = g_gui.style;
   saved_gui_open_ = g_gui.open;
   saved_root_proc_ = g_gui.callback;
+  saved_settings_ = g_scene.settings_text();
+  scene_proxie& w = g_scene_proxie;
+  saved_camera_local_ = g_scene.main_camera.local;
+  saved_camera_world_ = g_scene.main_camera.world;
+  saved_camera_target_ = g_scene.main_camera.target;
+  saved_origin_ = {w.origin_x, w.origin_y, w.origin_z};
+  saved_place_[0] = w.camera_east, saved_place_[1] = w.camera_north;
+  saved_light_.save();
   // The laid-out runtime folder, copied: the run writes its settings and last position there.
   tree_ = std::make_unique<temp_tree>();
   ASSERT_EQ(copy_program_folder(tree_->root(), {"Kestrel Bay.txt"}), "");
@@ -119,6 +127,14 @@ void program_start::start_program() {
 void program_start::TearDown() {
   stop_program();
   tree_.reset();
+  g_scene.apply_settings_text(saved_settings_, true);
+  scene_proxie& w = g_scene_proxie;
+  g_scene.main_camera.local = saved_camera_local_;
+  g_scene.main_camera.world = saved_camera_world_;
+  g_scene.main_camera.target = saved_camera_target_;
+  w.origin_x = saved_origin_.x, w.origin_y = saved_origin_.y, w.origin_z = saved_origin_.z;
+  w.camera_east = saved_place_[0], w.camera_north = saved_place_[1];
+  saved_light_.restore();
   g_draw_2d.screen_scale_x = saved_scale_[0];
   g_draw_2d.screen_scale_y = saved_scale_[1];
   g_app.in_menu = saved_in_menu_;
@@ -133,6 +149,8 @@ void program_start::stop_program() {
   reset_input_state();
   if (started_) g_scene.shutdown();
   started_ = false;
+  // The device went with the shut-down: textures cached for it would draw black on the next.
+  g_app.clear_texture_cache();
   restore_overlay_fonts();
   shutdown_windows();
   g_app.main_window = nullptr;

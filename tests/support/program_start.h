@@ -10,9 +10,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/math.h"
+#include "support/scene_fixture.h"
 #include "support/temp_tree.h"
 
 class frame;
@@ -136,6 +138,14 @@ class program_start : public ::testing::Test {
   bool saved_in_menu_ = false;
   std::int32_t saved_style_ = 0;
   bool saved_gui_open_ = true;
+  // Every option of the settings file, which the program's start reads from its folder.
+  std::string saved_settings_;
+  // Where the run left the world's camera, origin and light: the next suite's draws start there.
+  mat4 saved_camera_local_ = mat4::identity(), saved_camera_world_ = mat4::identity();
+  frame* saved_camera_target_ = nullptr;
+  vec3 saved_origin_{};
+  float saved_place_[2] = {};
+  light_fog_values saved_light_;
   void (*saved_root_proc_)(gui_window*, int) = nullptr;
 };
 
