@@ -67,6 +67,36 @@ void plain_program::TearDown() {
   program_start::TearDown();
 }
 
+void app_device_values::save() {
+  const d3d_app& a = g_app;
+  adapter = a.adapter, behavior = a.behavior, want_stencil = a.want_stencil;
+  window_mode = a.window_mode, window_width = a.window_width, window_height = a.window_height;
+  present_params = a.present_params, caps = a.caps, display_mode = a.display_mode;
+  max_textures = a.max_textures, max_stages = a.max_stages, max_texture_size = a.max_texture_size;
+  max_volume_size = a.max_volume_size, max_clip_planes = a.max_clip_planes, max_active_lights = a.max_active_lights;
+  vertex_shader_version = a.vertex_shader_version, pixel_shader_version = a.pixel_shader_version;
+  texture_memory = a.texture_memory, video_memory = a.video_memory;
+  can_a8r8g8b8 = a.can_a8r8g8b8, can_v8u8 = a.can_v8u8, can_table_fog = a.can_table_fog;
+  can_vertex_fog = a.can_vertex_fog, can_bump_maps = a.can_bump_maps, can_shaders = a.can_shaders;
+  can_volume_textures = a.can_volume_textures, can_stencil = a.can_stencil;
+  can_32bit_indices = a.can_32bit_indices, can_antialias = a.can_antialias;
+}
+
+void app_device_values::restore() const {
+  d3d_app& a = g_app;
+  a.adapter = adapter, a.behavior = behavior, a.want_stencil = want_stencil;
+  a.window_mode = window_mode, a.window_width = window_width, a.window_height = window_height;
+  a.present_params = present_params, a.caps = caps, a.display_mode = display_mode;
+  a.max_textures = max_textures, a.max_stages = max_stages, a.max_texture_size = max_texture_size;
+  a.max_volume_size = max_volume_size, a.max_clip_planes = max_clip_planes, a.max_active_lights = max_active_lights;
+  a.vertex_shader_version = vertex_shader_version, a.pixel_shader_version = pixel_shader_version;
+  a.texture_memory = texture_memory, a.video_memory = video_memory;
+  a.can_a8r8g8b8 = can_a8r8g8b8, a.can_v8u8 = can_v8u8, a.can_table_fog = can_table_fog;
+  a.can_vertex_fog = can_vertex_fog, a.can_bump_maps = can_bump_maps, a.can_shaders = can_shaders;
+  a.can_volume_textures = can_volume_textures, a.can_stencil = can_stencil;
+  a.can_32bit_indices = can_32bit_indices, a.can_antialias = can_antialias;
+}
+
 void program_start::SetUp() {
   saved_scale_[0] = g_draw_2d.screen_scale_x;
   saved_scale_[1] = g_draw_2d.screen_scale_y;
@@ -80,8 +110,11 @@ void program_start::SetUp() {
   saved_camera_world_ = g_scene.main_camera.world;
   saved_camera_target_ = g_scene.main_camera.target;
   saved_origin_ = {w.origin_x, w.origin_y, w.origin_z};
+  saved_origin_shift_ = w.origin_shift;
+  saved_overlay_scale_ = w.overlay_scale;
   saved_place_[0] = w.camera_east, saved_place_[1] = w.camera_north;
   saved_light_.save();
+  saved_device_.save();
   // The laid-out runtime folder, copied: the run writes its settings and last position there.
   tree_ = std::make_unique<temp_tree>();
   ASSERT_EQ(copy_program_folder(tree_->root(), {"Kestrel Bay.txt"}), "");
@@ -133,8 +166,11 @@ void program_start::TearDown() {
   g_scene.main_camera.world = saved_camera_world_;
   g_scene.main_camera.target = saved_camera_target_;
   w.origin_x = saved_origin_.x, w.origin_y = saved_origin_.y, w.origin_z = saved_origin_.z;
+  w.origin_shift = saved_origin_shift_;
+  w.overlay_scale = saved_overlay_scale_;
   w.camera_east = saved_place_[0], w.camera_north = saved_place_[1];
   saved_light_.restore();
+  saved_device_.restore();
   g_draw_2d.screen_scale_x = saved_scale_[0];
   g_draw_2d.screen_scale_y = saved_scale_[1];
   g_app.in_menu = saved_in_menu_;
