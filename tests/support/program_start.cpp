@@ -1,7 +1,10 @@
 #include "support/program_start.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
@@ -67,6 +70,21 @@ void plain_program::TearDown() {
   program_start::TearDown();
 }
 
+namespace {
+// The world's time, weather and water fields a run sets, which drawing tests read.
+auto world_fields() {
+  scene_proxie& w = g_scene_proxie;
+  return std::tie(w.night, w.time_of_day, w.date_value, w.tide_amp, w.cloud_base, w.weather_target, w.weather_start,
+                  w.wind_x, w.wind_z, w.current_x, w.current_z, w.sim_seconds, w.frame_count, w.fog_distance,
+                  w.blended_visibility, w.underwater_effects, w.camera_above_water, w.camera_height_above_water,
+                  w.camera_height_above_surface, w.waves_on, w.reflections_on, w.caustics_on,
+                  w.below_shadow_altitude, w.dense_altitude_active, w.water_nearby, w.camera_low_over_water,
+                  w.dense_distance, w.outside_depth, w.wave_cell_size, w.shadow_extent, w.navaid_count,
+                  w.vehicle_index_count, w.scenery_count, w.situation_name, w.frame_ms, w.sub_steps,
+                  w.sub_step_seconds, w.fps, w.status_text, w.loading_text, g_app.underwater_light);
+}
+}  // namespace
+
 void app_device_values::save() {
   const d3d_app& a = g_app;
   adapter = a.adapter, behavior = a.behavior, want_stencil = a.want_stencil;
@@ -115,6 +133,14 @@ void program_start::SetUp() {
   saved_place_[0] = w.camera_east, saved_place_[1] = w.camera_north;
   saved_light_.save();
   saved_device_.save();
+  restore_world_ = [values = std::apply([](auto&... f) { return std::make_tuple(f...); }, world_fields()),
+                    wind = w.wind_speed.load(), beta = w.wind_beta.load(),
+                    sea = std::to_array(w.sea_color)] {
+    world_fields() = values;
+    std::copy(sea.begin(), sea.end(), g_scene_proxie.sea_color);
+    g_scene_proxie.wind_speed = wind;
+    g_scene_proxie.wind_beta = beta;
+  };
   // The laid-out runtime folder, copied: the run writes its settings and last position there.
   tree_ = std::make_unique<temp_tree>();
   ASSERT_EQ(copy_program_folder(tree_->root(), {"Kestrel Bay.txt"}), "");
@@ -171,6 +197,7 @@ void program_start::TearDown() {
   w.camera_east = saved_place_[0], w.camera_north = saved_place_[1];
   saved_light_.restore();
   saved_device_.restore();
+  if (restore_world_) restore_world_();
   g_draw_2d.screen_scale_x = saved_scale_[0];
   g_draw_2d.screen_scale_y = saved_scale_[1];
   g_app.in_menu = saved_in_menu_;

@@ -169,6 +169,8 @@ class program_start : public ::testing::Test {
   float saved_place_[2] = {};
   light_fog_values saved_light_;
   app_device_values saved_device_;
+  // The time, weather and water state of the world the run left (night, fog, waves...).
+  std::function<void()> restore_world_;
   void (*saved_root_proc_)(gui_window*, int) = nullptr;
 };
 
