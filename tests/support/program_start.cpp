@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
@@ -123,6 +124,8 @@ void program_start::SetUp() {
   saved_gui_open_ = g_gui.open;
   saved_root_proc_ = g_gui.callback;
   saved_settings_ = g_scene.settings_text();
+  saved_log_ = std::move(g_app.log_text);
+  g_app.log_text.clear();
   scene_proxie& w = g_scene_proxie;
   saved_camera_local_ = g_scene.main_camera.local;
   saved_camera_world_ = g_scene.main_camera.world;
@@ -198,6 +201,7 @@ void program_start::TearDown() {
   saved_light_.restore();
   saved_device_.restore();
   if (restore_world_) restore_world_();
+  g_app.log_text = std::move(saved_log_);
   g_draw_2d.screen_scale_x = saved_scale_[0];
   g_draw_2d.screen_scale_y = saved_scale_[1];
   g_app.in_menu = saved_in_menu_;

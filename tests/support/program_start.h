@@ -161,6 +161,8 @@ class program_start : public ::testing::Test {
   bool saved_gui_open_ = true;
   // Every option of the settings file, which the program's start reads from its folder.
   std::string saved_settings_;
+  // The log as the test found it: the run starts with an empty one, as a fresh process does.
+  std::string saved_log_;
   // Where the run left the world's camera, origin and light: the next suite's draws start there.
   mat4 saved_camera_local_ = mat4::identity(), saved_camera_world_ = mat4::identity();
   frame* saved_camera_target_ = nullptr;
