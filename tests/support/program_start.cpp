@@ -82,7 +82,7 @@ auto world_fields() {
                   w.below_shadow_altitude, w.dense_altitude_active, w.water_nearby, w.camera_low_over_water,
                   w.dense_distance, w.outside_depth, w.wave_cell_size, w.shadow_extent, w.navaid_count,
                   w.vehicle_index_count, w.scenery_count, w.situation_name, w.frame_ms, w.sub_steps,
-                  w.sub_step_seconds, w.fps, w.status_text, w.loading_text, g_app.underwater_light);
+                  w.sub_step_seconds, w.fps, w.now_ms, w.status_text, w.loading_text, g_app.underwater_light);
 }
 }  // namespace
 
