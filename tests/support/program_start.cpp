@@ -82,7 +82,14 @@ auto world_fields() {
                   w.below_shadow_altitude, w.dense_altitude_active, w.water_nearby, w.camera_low_over_water,
                   w.dense_distance, w.outside_depth, w.wave_cell_size, w.shadow_extent, w.navaid_count,
                   w.vehicle_index_count, w.scenery_count, w.situation_name, w.frame_ms, w.sub_steps,
-                  w.sub_step_seconds, w.fps, w.now_ms, w.status_text, w.loading_text, g_app.underwater_light);
+                  w.sub_step_seconds, w.fps, w.now_ms, w.status_text, w.loading_text, g_app.underwater_light,
+                  g_draw_2d.text_scale_x, g_draw_2d.text_scale_y, g_gui.text_scale_x, g_gui.text_scale_y);
+}
+// The main camera's angles and view, which the run turned and fitted to its window.
+auto camera_fields() {
+  camera& c = g_scene.main_camera;
+  return std::tie(c.look_pitch, c.look_heading, c.pitch, c.heading, c.roll, c.near_plane, c.aspect, c.ground_height,
+                  c.water_height);
 }
 }  // namespace
 
@@ -138,8 +145,10 @@ void program_start::SetUp() {
   saved_device_.save();
   restore_world_ = [values = std::apply([](auto&... f) { return std::make_tuple(f...); }, world_fields()),
                     wind = w.wind_speed.load(), beta = w.wind_beta.load(),
-                    sea = std::to_array(w.sea_color)] {
+                    sea = std::to_array(w.sea_color),
+                    angles = std::apply([](auto&... f) { return std::make_tuple(f...); }, camera_fields())] {
     world_fields() = values;
+    camera_fields() = angles;
     std::copy(sea.begin(), sea.end(), g_scene_proxie.sea_color);
     g_scene_proxie.wind_speed = wind;
     g_scene_proxie.wind_beta = beta;
