@@ -50,12 +50,17 @@ class SceneryRender : public gl_app_test<W, H> {
     ASSERT_NE(white_, nullptr);
     saved_ambient_ = g_app.ambient_color;
     g_app.ambient_color = 0xFF808080;
+    saved_log_ = g_app.log_text;
   }
   void TearDown() override {
     if (!g_app.device) return;
     g_app.ambient_color = saved_ambient_;
     white_.reset();
     world_.reset();
+    // The lights' pictures were cached for this suite's device, which goes with the suite; what
+    // their loads logged is this test's alone.
+    g_app.clear_texture_cache();
+    g_app.log_text = saved_log_;
     gl_app_test::TearDown();
   }
   void look(const vec3& eye, float heading) {
@@ -69,6 +74,7 @@ class SceneryRender : public gl_app_test<W, H> {
   gfx::texture_ptr white_;
   mat4 projection_ = mat4::identity();
   std::uint32_t saved_ambient_ = 0;
+  std::string saved_log_;
 };
 
 TEST_F(SceneryRender, ALightDecalGlowsInItsColourAtNightAndIsAPictureByDay) {

@@ -1,7 +1,11 @@
 #include "support/program_start.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
@@ -67,11 +71,88 @@ void plain_program::TearDown() {
   program_start::TearDown();
 }
 
+namespace {
+// The world's time, weather and water fields a run sets, which drawing tests read.
+auto world_fields() {
+  scene_proxie& w = g_scene_proxie;
+  return std::tie(w.night, w.time_of_day, w.date_value, w.tide_amp, w.cloud_base, w.weather_target, w.weather_start,
+                  w.wind_x, w.wind_z, w.current_x, w.current_z, w.sim_seconds, w.frame_count, w.fog_distance,
+                  w.blended_visibility, w.underwater_effects, w.camera_above_water, w.camera_height_above_water,
+                  w.camera_height_above_surface, w.waves_on, w.reflections_on, w.caustics_on,
+                  w.below_shadow_altitude, w.dense_altitude_active, w.water_nearby, w.camera_low_over_water,
+                  w.dense_distance, w.outside_depth, w.wave_cell_size, w.shadow_extent, w.navaid_count,
+                  w.vehicle_index_count, w.scenery_count, w.situation_name, w.frame_ms, w.sub_steps,
+                  w.sub_step_seconds, w.fps, w.now_ms, w.status_text, w.loading_text, g_app.underwater_light,
+                  g_draw_2d.text_scale_x, g_draw_2d.text_scale_y, g_gui.text_scale_x, g_gui.text_scale_y);
+}
+// The main camera's angles and view, which the run turned and fitted to its window.
+auto camera_fields() {
+  camera& c = g_scene.main_camera;
+  return std::tie(c.look_pitch, c.look_heading, c.pitch, c.heading, c.roll, c.near_plane, c.aspect, c.ground_height,
+                  c.water_height);
+}
+}  // namespace
+
+void app_device_values::save() {
+  const d3d_app& a = g_app;
+  adapter = a.adapter, behavior = a.behavior, want_stencil = a.want_stencil;
+  window_mode = a.window_mode, window_width = a.window_width, window_height = a.window_height;
+  present_params = a.present_params, caps = a.caps, display_mode = a.display_mode;
+  max_textures = a.max_textures, max_stages = a.max_stages, max_texture_size = a.max_texture_size;
+  max_volume_size = a.max_volume_size, max_clip_planes = a.max_clip_planes, max_active_lights = a.max_active_lights;
+  vertex_shader_version = a.vertex_shader_version, pixel_shader_version = a.pixel_shader_version;
+  texture_memory = a.texture_memory, video_memory = a.video_memory;
+  can_a8r8g8b8 = a.can_a8r8g8b8, can_v8u8 = a.can_v8u8, can_table_fog = a.can_table_fog;
+  can_vertex_fog = a.can_vertex_fog, can_bump_maps = a.can_bump_maps, can_shaders = a.can_shaders;
+  can_volume_textures = a.can_volume_textures, can_stencil = a.can_stencil;
+  can_32bit_indices = a.can_32bit_indices, can_antialias = a.can_antialias;
+}
+
+void app_device_values::restore() const {
+  d3d_app& a = g_app;
+  a.adapter = adapter, a.behavior = behavior, a.want_stencil = want_stencil;
+  a.window_mode = window_mode, a.window_width = window_width, a.window_height = window_height;
+  a.present_params = present_params, a.caps = caps, a.display_mode = display_mode;
+  a.max_textures = max_textures, a.max_stages = max_stages, a.max_texture_size = max_texture_size;
+  a.max_volume_size = max_volume_size, a.max_clip_planes = max_clip_planes, a.max_active_lights = max_active_lights;
+  a.vertex_shader_version = vertex_shader_version, a.pixel_shader_version = pixel_shader_version;
+  a.texture_memory = texture_memory, a.video_memory = video_memory;
+  a.can_a8r8g8b8 = can_a8r8g8b8, a.can_v8u8 = can_v8u8, a.can_table_fog = can_table_fog;
+  a.can_vertex_fog = can_vertex_fog, a.can_bump_maps = can_bump_maps, a.can_shaders = can_shaders;
+  a.can_volume_textures = can_volume_textures, a.can_stencil = can_stencil;
+  a.can_32bit_indices = can_32bit_indices, a.can_antialias = can_antialias;
+}
+
 void program_start::SetUp() {
   saved_scale_[0] = g_draw_2d.screen_scale_x;
   saved_scale_[1] = g_draw_2d.screen_scale_y;
   saved_in_menu_ = g_app.in_menu;
   saved_style_ = g_gui.style;
+  saved_gui_open_ = g_gui.open;
+  saved_root_proc_ = g_gui.callback;
+  saved_settings_ = g_scene.settings_text();
+  saved_log_ = std::move(g_app.log_text);
+  g_app.log_text.clear();
+  scene_proxie& w = g_scene_proxie;
+  saved_camera_local_ = g_scene.main_camera.local;
+  saved_camera_world_ = g_scene.main_camera.world;
+  saved_camera_target_ = g_scene.main_camera.target;
+  saved_origin_ = {w.origin_x, w.origin_y, w.origin_z};
+  saved_origin_shift_ = w.origin_shift;
+  saved_overlay_scale_ = w.overlay_scale;
+  saved_place_[0] = w.camera_east, saved_place_[1] = w.camera_north;
+  saved_light_.save();
+  saved_device_.save();
+  restore_world_ = [values = std::apply([](auto&... f) { return std::make_tuple(f...); }, world_fields()),
+                    wind = w.wind_speed.load(), beta = w.wind_beta.load(),
+                    sea = std::to_array(w.sea_color),
+                    angles = std::apply([](auto&... f) { return std::make_tuple(f...); }, camera_fields())] {
+    world_fields() = values;
+    camera_fields() = angles;
+    std::copy(sea.begin(), sea.end(), g_scene_proxie.sea_color);
+    g_scene_proxie.wind_speed = wind;
+    g_scene_proxie.wind_beta = beta;
+  };
   // The laid-out runtime folder, copied: the run writes its settings and last position there.
   tree_ = std::make_unique<temp_tree>();
   ASSERT_EQ(copy_program_folder(tree_->root(), {"Kestrel Bay.txt"}), "");
@@ -99,9 +180,10 @@ void program_start::start_program() {
   saved_tick_ = w.last_tick;
   now_ = w.last_tick + 1000;
   w.clock_source = [this] { return now_; };
-  // As the program starts: no window holds the root yet, so the first fitting puts up the start
-  // screen.
+  // As the program starts: the root open (a shut-down before closed it) and no window holding
+  // it yet, so the first fitting puts up the start screen.
   g_gui.callback = nullptr;
+  g_gui.open = true;
   g_draw_2d.g_gui_request = 0;
   g_app.idle = g_app.paused = false;
   started_ = g_scene.start();
@@ -116,10 +198,26 @@ void program_start::start_program() {
 void program_start::TearDown() {
   stop_program();
   tree_.reset();
+  g_scene.apply_settings_text(saved_settings_, true);
+  scene_proxie& w = g_scene_proxie;
+  g_scene.main_camera.local = saved_camera_local_;
+  g_scene.main_camera.world = saved_camera_world_;
+  g_scene.main_camera.target = saved_camera_target_;
+  w.origin_x = saved_origin_.x, w.origin_y = saved_origin_.y, w.origin_z = saved_origin_.z;
+  w.origin_shift = saved_origin_shift_;
+  w.overlay_scale = saved_overlay_scale_;
+  w.camera_east = saved_place_[0], w.camera_north = saved_place_[1];
+  saved_light_.restore();
+  saved_device_.restore();
+  if (restore_world_) restore_world_();
+  g_app.log_text = std::move(saved_log_);
   g_draw_2d.screen_scale_x = saved_scale_[0];
   g_draw_2d.screen_scale_y = saved_scale_[1];
   g_app.in_menu = saved_in_menu_;
   g_gui.style = saved_style_;
+  // The program's shut-down closed the root.
+  g_gui.open = saved_gui_open_;
+  g_gui.callback = saved_root_proc_;
 }
 
 void program_start::stop_program() {
@@ -127,6 +225,8 @@ void program_start::stop_program() {
   reset_input_state();
   if (started_) g_scene.shutdown();
   started_ = false;
+  // The device went with the shut-down: textures cached for it would draw black on the next.
+  g_app.clear_texture_cache();
   restore_overlay_fonts();
   shutdown_windows();
   g_app.main_window = nullptr;

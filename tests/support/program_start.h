@@ -10,9 +10,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/gfx/device.h"
 #include "platform/math.h"
+#include "support/scene_fixture.h"
 #include "support/temp_tree.h"
 
 class frame;
@@ -40,6 +43,26 @@ class plain_view {
 
  private:
   bool controls_, labels_, panel_, path_;
+};
+
+// What g_app learns of a device it makes (its parameters, capabilities and display mode, and
+// the window's size and mode), copied out before a program start and written back after.
+struct app_device_values {
+  void save();
+  void restore() const;
+
+  std::uint32_t adapter = 0, behavior = 0;
+  bool want_stencil = true;
+  int window_mode = 0, window_width = 0, window_height = 0;
+  gfx::present_params present_params{};
+  gfx::device_caps caps{};
+  gfx::display_mode display_mode{};
+  int max_textures = 0, max_stages = 0, max_texture_size = 0, max_volume_size = 0, max_clip_planes = 0,
+      max_active_lights = 0, vertex_shader_version = 0, pixel_shader_version = 0, texture_memory = 0,
+      video_memory = 0;
+  bool can_a8r8g8b8 = false, can_v8u8 = false, can_table_fog = false, can_vertex_fog = false, can_bump_maps = false,
+       can_shaders = false, can_volume_textures = false, can_stencil = false, can_32bit_indices = false,
+       can_antialias = false;
 };
 
 class program_start : public ::testing::Test {
@@ -135,6 +158,22 @@ class program_start : public ::testing::Test {
   float saved_scale_[2] = {};
   bool saved_in_menu_ = false;
   std::int32_t saved_style_ = 0;
+  bool saved_gui_open_ = true;
+  // Every option of the settings file, which the program's start reads from its folder.
+  std::string saved_settings_;
+  // The log as the test found it: the run starts with an empty one, as a fresh process does.
+  std::string saved_log_;
+  // Where the run left the world's camera, origin and light: the next suite's draws start there.
+  mat4 saved_camera_local_ = mat4::identity(), saved_camera_world_ = mat4::identity();
+  frame* saved_camera_target_ = nullptr;
+  vec3 saved_origin_{}, saved_origin_shift_{};
+  mat4 saved_overlay_scale_ = mat4::identity();
+  float saved_place_[2] = {};
+  light_fog_values saved_light_;
+  app_device_values saved_device_;
+  // The time, weather and water state of the world the run left (night, fog, waves...).
+  std::function<void()> restore_world_;
+  void (*saved_root_proc_)(gui_window*, int) = nullptr;
 };
 
 // The program at 20 frames a second (a software-drawn frame's rate) with the overlays off after

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -33,10 +34,12 @@ class StatusLineRender : public gl_app_test<W, H> {
     if (IsSkipped()) return;
     g_app.device->reset_states();
     g_app.set_default_render_states(true);
+    saved_line_ = g_status_line;
     g_status_line = status_line_state{};
     scene_proxie& w = g_scene_proxie;
     saved_ = {g_app.use_verbose, g_app.use_console, g_app.see_controls, g_app.in_menu, g_app.paused};
     saved_mode_ = w.status_mode;
+    saved_clock_ = {w.fps, w.now_ms};
     g_app.see_controls = g_app.in_menu = g_app.paused = false;
     g_app.use_console = true;
     w.status_mode = 1;
@@ -46,6 +49,9 @@ class StatusLineRender : public gl_app_test<W, H> {
     w.clear_messages();
     // A running situation: the menu bar holds the root.
     saved_root_ = g_gui.callback;
+    saved_gui_open_ = g_gui.open;
+    saved_scale_ = {g_draw_2d.screen_scale_x, g_draw_2d.screen_scale_y};
+    saved_overlay_scale_ = w.overlay_scale;
     g_gui.callback = menu_bar_window_proc;
     g_gui.fit_to_viewport();
   }
@@ -56,10 +62,16 @@ class StatusLineRender : public gl_app_test<W, H> {
     scene_proxie& w = g_scene_proxie;
     std::tie(g_app.use_verbose, g_app.use_console, g_app.see_controls, g_app.in_menu, g_app.paused) = saved_;
     w.status_mode = saved_mode_;
+    std::tie(w.fps, w.now_ms) = saved_clock_;
     w.status_text.clear();
     w.clear_messages();
     g_gui.shut_down();
+    // The shut-down closed the root, and the fitting set the overlay's scales for this screen.
+    g_gui.open = saved_gui_open_;
+    g_status_line = saved_line_;
     g_gui.callback = saved_root_;
+    std::tie(g_draw_2d.screen_scale_x, g_draw_2d.screen_scale_y) = saved_scale_;
+    w.overlay_scale = saved_overlay_scale_;
     gl_app_test::TearDown();
   }
 
@@ -100,6 +112,11 @@ class StatusLineRender : public gl_app_test<W, H> {
   std::tuple<bool, bool, bool, bool, bool> saved_;
   int saved_mode_ = 1;
   gui_window_proc saved_root_ = nullptr;
+  bool saved_gui_open_ = true;
+  status_line_state saved_line_;
+  std::tuple<int, std::int32_t> saved_clock_{};
+  std::pair<float, float> saved_scale_{1, 1};
+  mat4 saved_overlay_scale_ = mat4::identity();
 };
 
 TEST_F(StatusLineRender, PauseAndRestoreShowUnderTheLineForFiveSeconds) {
