@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,8 @@ bool next_command(std::string& line) {
   char c = 0;
   for (;;) {
     const ssize_t n = ::read(channel, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) std::fprintf(stderr, "net copy: the command channel failed: %s\n", std::strerror(errno));
     if (n <= 0) return false;
     if (c == '\n') return true;
     line += c;
