@@ -179,46 +179,41 @@ struct program_links_copy {
   graph_world* graph = nullptr;
 };
 
+namespace {
+
+// Each saved link beside the live one it copies: `move(saved, live)` for every pair, so that the
+// save and the restore walk one list.
+template <class Move>
+void each_link(program_links_copy& c, Move move) {
+#define QUELMAR_PAIR(name) move(c.world_##name, g_scene_proxie.name);
+  QUELMAR_WORLD_LINKS(QUELMAR_PAIR)
+#undef QUELMAR_PAIR
+#define QUELMAR_PAIR(name) move(c.scene_##name, g_scene.name);
+  QUELMAR_SCENE_LINKS(QUELMAR_PAIR)
+#undef QUELMAR_PAIR
+  move(c.input_targets, g_input_manager.targets);
+  move(c.session_links, g_net_session.links);
+  move(c.session_feedback, g_net_session.feedback);
+  move(c.session_transmit, g_net_session.transmit);
+  move(c.cockpit, g_cockpit_links);
+  move(c.nav, g_nav_scene);
+  move(c.sky_play, g_scene.sky.play_sound);
+  move(c.sky_stop, g_scene.sky.stop_sound);
+  move(c.sky_volume, g_scene.sky.set_sound_volume);
+#define QUELMAR_PAIR(name) move(c.copy_##name, name);
+  QUELMAR_GLOBAL_LINKS(QUELMAR_PAIR)
+#undef QUELMAR_PAIR
+  move(c.graph, g_graph_world);
+}
+
+}  // namespace
+
 program_links::program_links() : saved_(std::make_unique<program_links_copy>()) {
-  program_links_copy& c = *saved_;
-#define QUELMAR_SAVE(name) c.world_##name = g_scene_proxie.name;
-  QUELMAR_WORLD_LINKS(QUELMAR_SAVE)
-#undef QUELMAR_SAVE
-#define QUELMAR_SAVE(name) c.scene_##name = g_scene.name;
-  QUELMAR_SCENE_LINKS(QUELMAR_SAVE)
-#undef QUELMAR_SAVE
-  c.input_targets = g_input_manager.targets;
-  c.session_links = g_net_session.links;
-  c.session_feedback = g_net_session.feedback;
-  c.session_transmit = g_net_session.transmit;
-  c.cockpit = g_cockpit_links;
-  c.nav = g_nav_scene;
-  c.sky_play = g_scene.sky.play_sound, c.sky_stop = g_scene.sky.stop_sound, c.sky_volume = g_scene.sky.set_sound_volume;
-#define QUELMAR_SAVE(name) c.copy_##name = name;
-  QUELMAR_GLOBAL_LINKS(QUELMAR_SAVE)
-#undef QUELMAR_SAVE
-  c.graph = g_graph_world;
+  each_link(*saved_, [](auto& saved, const auto& live) { saved = live; });
 }
 
 program_links::~program_links() = default;
 
 void program_links::restore() const {
-  const program_links_copy& c = *saved_;
-#define QUELMAR_RESTORE(name) g_scene_proxie.name = c.world_##name;
-  QUELMAR_WORLD_LINKS(QUELMAR_RESTORE)
-#undef QUELMAR_RESTORE
-#define QUELMAR_RESTORE(name) g_scene.name = c.scene_##name;
-  QUELMAR_SCENE_LINKS(QUELMAR_RESTORE)
-#undef QUELMAR_RESTORE
-  g_input_manager.targets = c.input_targets;
-  g_net_session.links = c.session_links;
-  g_net_session.feedback = c.session_feedback;
-  g_net_session.transmit = c.session_transmit;
-  g_cockpit_links = c.cockpit;
-  g_nav_scene = c.nav;
-  g_scene.sky.play_sound = c.sky_play, g_scene.sky.stop_sound = c.sky_stop, g_scene.sky.set_sound_volume = c.sky_volume;
-#define QUELMAR_RESTORE(name) name = c.copy_##name;
-  QUELMAR_GLOBAL_LINKS(QUELMAR_RESTORE)
-#undef QUELMAR_RESTORE
-  g_graph_world = c.graph;
+  each_link(*saved_, [](const auto& saved, auto& live) { live = saved; });
 }
