@@ -85,6 +85,16 @@ auto world_fields() {
                   w.sub_step_seconds, w.fps, w.now_ms, w.status_text, w.loading_text, g_app.underwater_light,
                   g_draw_2d.text_scale_x, g_draw_2d.text_scale_y, g_gui.text_scale_x, g_gui.text_scale_y);
 }
+// What g_app learnt of the run's device and window: its parameters, capabilities and limits.
+auto device_fields() {
+  d3d_app& a = g_app;
+  return std::tie(a.adapter, a.behavior, a.want_stencil, a.window_mode, a.window_width, a.window_height,
+                  a.present_params, a.caps, a.display_mode, a.max_textures, a.max_stages, a.max_texture_size,
+                  a.max_volume_size, a.max_clip_planes, a.max_active_lights, a.vertex_shader_version,
+                  a.pixel_shader_version, a.texture_memory, a.video_memory, a.can_a8r8g8b8, a.can_v8u8,
+                  a.can_table_fog, a.can_vertex_fog, a.can_bump_maps, a.can_shaders, a.can_volume_textures,
+                  a.can_stencil, a.can_32bit_indices, a.can_antialias);
+}
 // The main camera's angles and view, which the run turned and fitted to its window.
 auto camera_fields() {
   camera& c = g_scene.main_camera;
@@ -92,36 +102,6 @@ auto camera_fields() {
                   c.water_height);
 }
 }  // namespace
-
-void app_device_values::save() {
-  const d3d_app& a = g_app;
-  adapter = a.adapter, behavior = a.behavior, want_stencil = a.want_stencil;
-  window_mode = a.window_mode, window_width = a.window_width, window_height = a.window_height;
-  present_params = a.present_params, caps = a.caps, display_mode = a.display_mode;
-  max_textures = a.max_textures, max_stages = a.max_stages, max_texture_size = a.max_texture_size;
-  max_volume_size = a.max_volume_size, max_clip_planes = a.max_clip_planes, max_active_lights = a.max_active_lights;
-  vertex_shader_version = a.vertex_shader_version, pixel_shader_version = a.pixel_shader_version;
-  texture_memory = a.texture_memory, video_memory = a.video_memory;
-  can_a8r8g8b8 = a.can_a8r8g8b8, can_v8u8 = a.can_v8u8, can_table_fog = a.can_table_fog;
-  can_vertex_fog = a.can_vertex_fog, can_bump_maps = a.can_bump_maps, can_shaders = a.can_shaders;
-  can_volume_textures = a.can_volume_textures, can_stencil = a.can_stencil;
-  can_32bit_indices = a.can_32bit_indices, can_antialias = a.can_antialias;
-}
-
-void app_device_values::restore() const {
-  d3d_app& a = g_app;
-  a.adapter = adapter, a.behavior = behavior, a.want_stencil = want_stencil;
-  a.window_mode = window_mode, a.window_width = window_width, a.window_height = window_height;
-  a.present_params = present_params, a.caps = caps, a.display_mode = display_mode;
-  a.max_textures = max_textures, a.max_stages = max_stages, a.max_texture_size = max_texture_size;
-  a.max_volume_size = max_volume_size, a.max_clip_planes = max_clip_planes, a.max_active_lights = max_active_lights;
-  a.vertex_shader_version = vertex_shader_version, a.pixel_shader_version = pixel_shader_version;
-  a.texture_memory = texture_memory, a.video_memory = video_memory;
-  a.can_a8r8g8b8 = can_a8r8g8b8, a.can_v8u8 = can_v8u8, a.can_table_fog = can_table_fog;
-  a.can_vertex_fog = can_vertex_fog, a.can_bump_maps = can_bump_maps, a.can_shaders = can_shaders;
-  a.can_volume_textures = can_volume_textures, a.can_stencil = can_stencil;
-  a.can_32bit_indices = can_32bit_indices, a.can_antialias = can_antialias;
-}
 
 void program_start::SetUp() {
   saved_scale_[0] = g_draw_2d.screen_scale_x;
@@ -142,13 +122,14 @@ void program_start::SetUp() {
   saved_overlay_scale_ = w.overlay_scale;
   saved_place_[0] = w.camera_east, saved_place_[1] = w.camera_north;
   saved_light_.save();
-  saved_device_.save();
   restore_world_ = [values = std::apply([](auto&... f) { return std::make_tuple(f...); }, world_fields()),
                     wind = w.wind_speed.load(), beta = w.wind_beta.load(),
                     sea = std::to_array(w.sea_color),
-                    angles = std::apply([](auto&... f) { return std::make_tuple(f...); }, camera_fields())] {
+                    angles = std::apply([](auto&... f) { return std::make_tuple(f...); }, camera_fields()),
+                    device = std::apply([](auto&... f) { return std::make_tuple(f...); }, device_fields())] {
     world_fields() = values;
     camera_fields() = angles;
+    device_fields() = device;
     std::copy(sea.begin(), sea.end(), g_scene_proxie.sea_color);
     g_scene_proxie.wind_speed = wind;
     g_scene_proxie.wind_beta = beta;
@@ -208,7 +189,6 @@ void program_start::TearDown() {
   w.overlay_scale = saved_overlay_scale_;
   w.camera_east = saved_place_[0], w.camera_north = saved_place_[1];
   saved_light_.restore();
-  saved_device_.restore();
   if (restore_world_) restore_world_();
   g_app.log_text = std::move(saved_log_);
   g_draw_2d.screen_scale_x = saved_scale_[0];

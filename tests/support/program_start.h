@@ -45,26 +45,6 @@ class plain_view {
   bool controls_, labels_, panel_, path_;
 };
 
-// What g_app learns of a device it makes (its parameters, capabilities and display mode, and
-// the window's size and mode), copied out before a program start and written back after.
-struct app_device_values {
-  void save();
-  void restore() const;
-
-  std::uint32_t adapter = 0, behavior = 0;
-  bool want_stencil = true;
-  int window_mode = 0, window_width = 0, window_height = 0;
-  gfx::present_params present_params{};
-  gfx::device_caps caps{};
-  gfx::display_mode display_mode{};
-  int max_textures = 0, max_stages = 0, max_texture_size = 0, max_volume_size = 0, max_clip_planes = 0,
-      max_active_lights = 0, vertex_shader_version = 0, pixel_shader_version = 0, texture_memory = 0,
-      video_memory = 0;
-  bool can_a8r8g8b8 = false, can_v8u8 = false, can_table_fog = false, can_vertex_fog = false, can_bump_maps = false,
-       can_shaders = false, can_volume_textures = false, can_stencil = false, can_32bit_indices = false,
-       can_antialias = false;
-};
-
 class program_start : public ::testing::Test {
  protected:
   // A small window, so that llvmpipe draws a frame in reasonable time on a loaded machine; the
@@ -170,7 +150,6 @@ class program_start : public ::testing::Test {
   mat4 saved_overlay_scale_ = mat4::identity();
   float saved_place_[2] = {};
   light_fog_values saved_light_;
-  app_device_values saved_device_;
   // The time, weather and water state of the world the run left (night, fog, waves...).
   std::function<void()> restore_world_;
   void (*saved_root_proc_)(gui_window*, int) = nullptr;
