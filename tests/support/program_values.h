@@ -1,0 +1,20 @@
+// Values of the program that tests change in passing: the options (the flags the Options menu
+// and the settings file carry), the wind, the current and the gusts' drift. A test's leftovers
+// there are not the next one's: gusts left on carry the next suite's vehicles (main.cpp puts
+// them back after every test).
+#pragma once
+#include <memory>
+
+struct program_values_copy;
+
+class program_values {
+ public:
+  program_values();  // the values as they are now
+  ~program_values();
+  program_values(const program_values&) = delete;
+  program_values& operator=(const program_values&) = delete;
+  void restore() const;
+
+ private:
+  std::unique_ptr<program_values_copy> saved_;
+};
