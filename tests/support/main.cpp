@@ -51,7 +51,7 @@ class links_for_the_test : public ::testing::EmptyTestEventListener {
   std::unique_ptr<program_links> suite_, test_;
 };
 
-// The options and the wind as each test found them (program_values.h).
+// The options, the wind and the mouse record as each test found them (program_values.h).
 class values_for_the_test : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override { saved_ = std::make_unique<program_values>(); }
   void OnTestEnd(const ::testing::TestInfo&) override {

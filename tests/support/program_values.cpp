@@ -1,8 +1,12 @@
 #include "support/program_values.h"
 
+#include <algorithm>
+#include <array>
 #include <tuple>
 
 #include "app/d3d_app.h"
+#include "app/mouse.h"
+#include "scene/scene.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -29,6 +33,13 @@ auto motion_fields() {
   return std::tie(w.wind_x, w.wind_z, w.current_x, w.current_z, w.buffet_drift_x, w.buffet_drift_z,
                   w.buffet_cell_size, w.buffet_scale_x, w.buffet_scale_y);
 }
+// The main window's mouse record: buttons, press time, drag and view angles.
+auto mouse_fields() {
+  mouse& m = g_scene.mouse;
+  return std::tie(m.buttons, m.hide_time, m.last_press_time, m.drag_x, m.drag_y, m.x, m.y, m.drag_dx, m.drag_dy,
+                  m.pan_y, m.pan_x, m.view_pitch, m.view_heading, m.start_heading, m.start_pitch, m.pan_gain_x,
+                  m.pan_gain_y, m.turn_gain_x, m.turn_gain_y, m.double_click);
+}
 template <class Refs>
 auto copy_of(const Refs& refs) {
   return std::apply([](const auto&... f) { return std::make_tuple(f...); }, refs);
@@ -39,7 +50,9 @@ auto copy_of(const Refs& refs) {
 struct program_values_copy {
   decltype(copy_of(option_fields())) options = copy_of(option_fields());
   decltype(copy_of(motion_fields())) motion = copy_of(motion_fields());
+  decltype(copy_of(mouse_fields())) pointer = copy_of(mouse_fields());
   float wind_speed = g_scene_proxie.wind_speed, wind_beta = g_scene_proxie.wind_beta;
+  std::array<float, 4> mouse_scale = std::to_array(g_scene.mouse.scale);
 };
 
 program_values::program_values() : saved_(std::make_unique<program_values_copy>()) {}
@@ -50,6 +63,8 @@ void program_values::restore() const {
   const program_values_copy& c = *saved_;
   option_fields() = c.options;
   motion_fields() = c.motion;
+  mouse_fields() = c.pointer;
   g_scene_proxie.wind_speed = c.wind_speed;
   g_scene_proxie.wind_beta = c.wind_beta;
+  std::copy(c.mouse_scale.begin(), c.mouse_scale.end(), g_scene.mouse.scale);
 }
