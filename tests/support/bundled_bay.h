@@ -143,6 +143,10 @@ class bundled_bay {
     g_app.use_scenery_scan = g_app.auto_save = false;
     g_scene_proxie.clock_source = [this] { return now_; };
     g_scene_proxie.last_tick = now_;  // a clock that went backwards would end the program's loop
+    // The clock's smoothed frame time as a fresh program's starts: one an earlier test's clock
+    // left (a backwards tick makes it negative) changes the first seconds' steps.
+    g_scene_proxie.frame_ms = 1;
+    g_scene_proxie.frame_seconds = input_world{}.frame_seconds.load();
     // Degrees and the grid both ways, as the terrain converts them: the scene's start takes its
     // origin from the grid, and the world is the grid less the floating origin.
     sc_.geo_to_grid = to_grid;
