@@ -526,6 +526,7 @@ TEST_F(RealWeather, AFailedRequestChangesNothingAndStillTellsThePlayers) {
 
 TEST_F(WeatherWindows, AdvancedShowsAndSetsTheCurrentGustsAndTide) {
   scene_proxie& world = g_scene_proxie;
+  g_app.use_buffet = false;  // the box turns them on
   world.current_x = 0, world.current_z = 2;  // toward north
   world.tide_amp = 2;
   gui_window* a = open(advanced_weather_window_proc);
