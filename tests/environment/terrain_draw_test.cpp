@@ -99,6 +99,10 @@ class TerrainDraw : public terrain_test {
     std::copy(std::begin(w.shadow_view_projection), std::end(w.shadow_view_projection),
               saved_arrays_.shadow_projection);
     saved_shaders_ = {w.sonar_vertex_shader, w.sonar_pixel_shader};
+    // The world's first shadow maps, before any shadow pass placed them, as the tile orders and
+    // counts below expect (maps a shadow test left put other tiles off them).
+    std::fill(std::begin(w.shadow_view), std::end(w.shadow_view), mat4::identity());
+    std::fill(std::begin(w.shadow_view_projection), std::end(w.shadow_view_projection), mat4::identity());
     w.sky_light = nullptr;
     w.caustics_on = false;
 
