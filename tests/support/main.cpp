@@ -11,6 +11,7 @@
 #include "panels/instrument_plugin_host.h"
 #include "scenery/animal_plugin_host.h"
 #include "support/program_links.h"
+#include "support/test_state_listeners.h"
 
 // The GL dispatch library unloads the Mesa driver, and SDL unloads D-Bus, before the leak checker
 // runs: what they leave behind then has no module name to suppress by (lsan.supp). So system
@@ -66,5 +67,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new notices_for_the_test);
   ::testing::UnitTest::GetInstance()->listeners().Append(new links_for_the_test);
+  append_test_state_listeners(::testing::UnitTest::GetInstance()->listeners());
   return RUN_ALL_TESTS();
 }
