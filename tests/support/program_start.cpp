@@ -111,6 +111,12 @@ auto pointer_fields() {
                   g.press_x, g.press_y, g.pointer_x, g.pointer_y, g.ray_pointer_x, g.ray_pointer_y, g.press_scale_x,
                   g.press_scale_y);
 }
+// The sea's animation the run stepped: its wave clock, the bump map's drift and the wave tile's
+// place, which later drawings of the sea start from.
+auto sea_fields() {
+  sea& s = g_scene.terrain;
+  return std::tie(s.wave_time, s.bump_drift, s.origin_x, s.origin_z);
+}
 }  // namespace
 
 void program_start::SetUp() {
@@ -137,11 +143,15 @@ void program_start::SetUp() {
                     sea = std::to_array(w.sea_color),
                     angles = std::apply([](auto&... f) { return std::make_tuple(f...); }, camera_fields()),
                     device = std::apply([](auto&... f) { return std::make_tuple(f...); }, device_fields()),
-                    pointer = std::apply([](auto&... f) { return std::make_tuple(f...); }, pointer_fields())] {
+                    pointer = std::apply([](auto&... f) { return std::make_tuple(f...); }, pointer_fields()),
+                    water = std::apply([](auto&... f) { return std::make_tuple(f...); }, sea_fields()),
+                    frame_seconds = w.frame_seconds.load()] {
     world_fields() = values;
     camera_fields() = angles;
     device_fields() = device;
     pointer_fields() = pointer;
+    sea_fields() = water;
+    g_scene_proxie.frame_seconds = frame_seconds;
     std::copy(sea.begin(), sea.end(), g_scene_proxie.sea_color);
     g_scene_proxie.wind_speed = wind;
     g_scene_proxie.wind_beta = beta;
