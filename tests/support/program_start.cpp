@@ -126,6 +126,7 @@ void program_start::SetUp() {
   saved_style_ = g_gui.style;
   saved_gui_open_ = g_gui.open;
   saved_root_proc_ = g_gui.callback;
+  saved_show_panel_ = g_app.show_panel;
   saved_settings_ = g_scene.settings_text();
   saved_log_ = std::move(g_app.log_text);
   g_app.log_text.clear();
@@ -220,6 +221,7 @@ void program_start::TearDown() {
   // The program's shut-down closed the root.
   g_gui.open = saved_gui_open_;
   g_gui.callback = saved_root_proc_;
+  g_app.show_panel = saved_show_panel_;
 }
 
 void program_start::stop_program() {

@@ -153,6 +153,8 @@ class program_start : public ::testing::Test {
   // The time, weather and water state of the world the run left (night, fog, waves...).
   std::function<void()> restore_world_;
   void (*saved_root_proc_)(gui_window*, int) = nullptr;
+  // Whether the cockpit panel shows: P in a run shows it over a later suite's view.
+  bool saved_show_panel_ = false;
 };
 
 // The program at 20 frames a second (a software-drawn frame's rate) with the overlays off after
