@@ -182,6 +182,7 @@ void program_start::start_program() {
   scene_proxie& w = g_scene_proxie;
   saved_clock_ = w.clock_source;
   saved_tick_ = w.last_tick;
+  saved_time_hold_ = w.time_hold();
   now_ = w.last_tick + 1000;
   w.clock_source = [this] { return now_; };
   // As the program starts: the root open (a shut-down before closed it) and no window holding
@@ -238,6 +239,7 @@ void program_start::stop_program() {
   if (saved_clock_) {
     g_scene_proxie.clock_source = saved_clock_;
     g_scene_proxie.last_tick = saved_tick_;
+    g_scene_proxie.restore_time_hold(saved_time_hold_);
   }
   saved_clock_ = nullptr;
 }
