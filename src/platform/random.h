@@ -27,3 +27,5 @@ class random15 {
 // keeps sequences reproducible.
 int rand15();
 void seed_rand15(std::uint32_t seed);
+// Where the shared generator stands: seed_rand15(rand15_state()) resumes it from there.
+std::uint32_t rand15_state();

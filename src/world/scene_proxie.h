@@ -484,6 +484,18 @@ class scene_proxie : public graph_world {
   // Once per frame, first in the scene's frame update: the frame time, the simulated step and
   // its sub-steps, the time of day and date, and the reflection cube for day or night.
   void update_clock();
+  // The tick the time of day last advanced from (unset before the first frame). Whoever puts
+  // the clock back puts this back with it, or the time of day stands still until the clock
+  // passes it again.
+  struct time_hold_state {
+    std::int32_t tick = 0;
+    bool set = false;
+  };
+  time_hold_state time_hold() const { return {time_hold_, time_hold_set_}; }
+  void restore_time_hold(const time_hold_state& h) {
+    time_hold_ = h.tick;
+    time_hold_set_ = h.set;
+  }
   // Puts a line (cut to 127 characters) on top of the log; returns the new message_count. The
   // same text as the newest line is not added again: that line shows its count, "text (x3)".
   int push_message(std::string_view text);

@@ -171,6 +171,7 @@ class bundled_bay {
     w.clock_source = clock_;
     w.shift_scene = shift_;
     w.last_tick = tick_;
+    w.restore_time_hold(time_hold_);
     w.now_ms = now_ms_;
     w.frame_ms = frame_ms_;
     w.frame_seconds = frame_seconds_;
@@ -213,6 +214,7 @@ class bundled_bay {
   frame** const managed_ = g_scene_proxie.managed_group;
   const bool scan_ = g_app.use_scenery_scan, auto_save_ = g_app.auto_save;
   const std::int32_t tick_ = g_scene_proxie.last_tick, now_ms_ = g_scene_proxie.now_ms;
+  const scene_proxie::time_hold_state time_hold_ = g_scene_proxie.time_hold();
   const float frame_ms_ = g_scene_proxie.frame_ms, frame_seconds_ = g_scene_proxie.frame_seconds,
               sim_ = g_scene_proxie.sim_seconds;
   const int fps_ = g_scene_proxie.fps, sub_steps_ = g_scene_proxie.sub_steps;

@@ -12,6 +12,7 @@
 #include "scenery/animal_plugin_host.h"
 #include "support/program_links.h"
 #include "support/program_values.h"
+#include "support/test_state_listeners.h"
 
 // The GL dispatch library unloads the Mesa driver, and SDL unloads D-Bus, before the leak checker
 // runs: what they leave behind then has no module name to suppress by (lsan.supp). So system
@@ -78,5 +79,6 @@ int main(int argc, char** argv) {
   ::testing::UnitTest::GetInstance()->listeners().Append(new notices_for_the_test);
   ::testing::UnitTest::GetInstance()->listeners().Append(new links_for_the_test);
   ::testing::UnitTest::GetInstance()->listeners().Append(new values_for_the_test);
+  append_test_state_listeners(::testing::UnitTest::GetInstance()->listeners());
   return RUN_ALL_TESTS();
 }

@@ -101,6 +101,22 @@ auto camera_fields() {
   return std::tie(c.look_pitch, c.look_heading, c.pitch, c.heading, c.roll, c.near_plane, c.aspect, c.ground_height,
                   c.water_height);
 }
+// The scene's mouse and the GUI root's pointer, which the run's clicks and drags moved: a later
+// suite's drag would start from the last press, a click could count as the second of a double one.
+auto pointer_fields() {
+  mouse& m = g_scene.mouse;
+  gui& g = g_gui;
+  return std::tie(m.buttons, m.hide_time, m.last_press_time, m.drag_x, m.drag_y, m.x, m.y, m.drag_dx, m.drag_dy,
+                  m.pan_y, m.pan_x, m.view_pitch, m.view_heading, m.start_heading, m.start_pitch, m.double_click,
+                  g.press_x, g.press_y, g.pointer_x, g.pointer_y, g.ray_pointer_x, g.ray_pointer_y, g.press_scale_x,
+                  g.press_scale_y);
+}
+// The sea's animation the run stepped: its wave clock, the bump map's drift and the wave tile's
+// place, which later drawings of the sea start from.
+auto sea_fields() {
+  sea& s = g_scene.terrain;
+  return std::tie(s.wave_time, s.bump_drift, s.origin_x, s.origin_z);
+}
 }  // namespace
 
 void program_start::SetUp() {
@@ -110,6 +126,7 @@ void program_start::SetUp() {
   saved_style_ = g_gui.style;
   saved_gui_open_ = g_gui.open;
   saved_root_proc_ = g_gui.callback;
+  saved_show_panel_ = g_app.show_panel;
   saved_settings_ = g_scene.settings_text();
   saved_log_ = std::move(g_app.log_text);
   g_app.log_text.clear();
@@ -126,10 +143,16 @@ void program_start::SetUp() {
                     wind = w.wind_speed.load(), beta = w.wind_beta.load(),
                     sea = std::to_array(w.sea_color),
                     angles = std::apply([](auto&... f) { return std::make_tuple(f...); }, camera_fields()),
-                    device = std::apply([](auto&... f) { return std::make_tuple(f...); }, device_fields())] {
+                    device = std::apply([](auto&... f) { return std::make_tuple(f...); }, device_fields()),
+                    pointer = std::apply([](auto&... f) { return std::make_tuple(f...); }, pointer_fields()),
+                    water = std::apply([](auto&... f) { return std::make_tuple(f...); }, sea_fields()),
+                    frame_seconds = w.frame_seconds.load()] {
     world_fields() = values;
     camera_fields() = angles;
     device_fields() = device;
+    pointer_fields() = pointer;
+    sea_fields() = water;
+    g_scene_proxie.frame_seconds = frame_seconds;
     std::copy(sea.begin(), sea.end(), g_scene_proxie.sea_color);
     g_scene_proxie.wind_speed = wind;
     g_scene_proxie.wind_beta = beta;
@@ -159,6 +182,7 @@ void program_start::start_program() {
   scene_proxie& w = g_scene_proxie;
   saved_clock_ = w.clock_source;
   saved_tick_ = w.last_tick;
+  saved_time_hold_ = w.time_hold();
   now_ = w.last_tick + 1000;
   w.clock_source = [this] { return now_; };
   // As the program starts: the root open (a shut-down before closed it) and no window holding
@@ -198,6 +222,7 @@ void program_start::TearDown() {
   // The program's shut-down closed the root.
   g_gui.open = saved_gui_open_;
   g_gui.callback = saved_root_proc_;
+  g_app.show_panel = saved_show_panel_;
 }
 
 void program_start::stop_program() {
@@ -214,6 +239,7 @@ void program_start::stop_program() {
   if (saved_clock_) {
     g_scene_proxie.clock_source = saved_clock_;
     g_scene_proxie.last_tick = saved_tick_;
+    g_scene_proxie.restore_time_hold(saved_time_hold_);
   }
   saved_clock_ = nullptr;
 }

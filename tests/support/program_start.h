@@ -17,6 +17,7 @@
 #include "platform/math.h"
 #include "support/scene_fixture.h"
 #include "support/temp_tree.h"
+#include "world/scene_proxie.h"
 
 class frame;
 class gui_window;
@@ -132,6 +133,9 @@ class program_start : public ::testing::Test {
   std::unique_ptr<temp_tree> tree_;
   std::function<std::int32_t()> saved_clock_;
   std::int32_t saved_tick_ = 0;
+  // Put back with the clock: a later run's clock starts lower, and its time of day would stand
+  // still until it passed where this run's stopped.
+  scene_proxie::time_hold_state saved_time_hold_;
   bool started_ = false;
   bool saved_windowed_ = true;
   // The overlay's scale and the GUI root's state, which the program sets for its window.
@@ -153,6 +157,8 @@ class program_start : public ::testing::Test {
   // The time, weather and water state of the world the run left (night, fog, waves...).
   std::function<void()> restore_world_;
   void (*saved_root_proc_)(gui_window*, int) = nullptr;
+  // Whether the cockpit panel shows: P in a run shows it over a later suite's view.
+  bool saved_show_panel_ = false;
 };
 
 // The program at 20 frames a second (a software-drawn frame's rate) with the overlays off after

@@ -1,0 +1,47 @@
+#include "support/test_state_listeners.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/random.h"
+#include "world/scene_proxie.h"
+
+namespace {
+// The status line's text and the message log: a later test that reads them (or draws the status
+// line) would find an earlier test's lines there.
+class messages_for_the_test : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    const scene_proxie& w = g_scene_proxie;
+    status_ = w.status_text;
+    std::memcpy(log_, w.message_log, sizeof log_);
+    count_ = w.message_count;
+    newest_ = w.newest_message;
+    repeats_ = w.newest_repeats;
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    scene_proxie& w = g_scene_proxie;
+    w.status_text = status_;
+    std::memcpy(w.message_log, log_, sizeof log_);
+    w.message_count = count_;
+    w.newest_message = newest_;
+    w.newest_repeats = repeats_;
+  }
+  std::string status_, newest_;
+  char log_[scene_proxie::message_lines][scene_proxie::message_width] = {};
+  int count_ = 0, repeats_ = 0;
+};
+
+// The shared random generator: a test that compares what was drawn with random placements
+// (sprinkles, waves, smoke) starts from the same place whatever ran before it.
+class random_for_the_test : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { state_ = rand15_state(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { seed_rand15(state_); }
+  std::uint32_t state_ = 0;
+};
+}  // namespace
+
+void append_test_state_listeners(::testing::TestEventListeners& listeners) {
+  listeners.Append(new messages_for_the_test);
+  listeners.Append(new random_for_the_test);
+}
