@@ -55,6 +55,11 @@ class CaptionsFit : public gl_screen_test {
     set_overlay_test_states(*g_app.device, W, H);
     g_draw_2d.alpha_limit = 255;
     root.fit_to_viewport();
+    // The text scale as the program's frame leaves it for a window opened by a click (the layouts
+    // measure their captions by it), not as whichever test drew last left it.
+    saved_text_scale_[0] = g_draw_2d.text_scale_x;
+    saved_text_scale_[1] = g_draw_2d.text_scale_y;
+    g_draw_2d.update_text_scale();
     g_scene.current_vehicle = &v;
   }
   void TearDown() override {
@@ -62,6 +67,8 @@ class CaptionsFit : public gl_screen_test {
     root.shut_down();
     g_scene.current_vehicle = saved_vehicle_;
     g_app.flood_lights = saved_flood_;
+    g_draw_2d.text_scale_x = saved_text_scale_[0];
+    g_draw_2d.text_scale_y = saved_text_scale_[1];
     for (d3d_font* f : g_draw_2d.font_set_1) f->release_texture();
     for (d3d_font* f : g_draw_2d.font_set_2) f->release_texture();
     g_app.clear_texture_cache();
@@ -196,6 +203,7 @@ class CaptionsFit : public gl_screen_test {
  private:
   vehicle* saved_vehicle_ = nullptr;
   bool saved_flood_ = false;
+  float saved_text_scale_[2] = {};
 };
 
 TEST_P(CaptionsFit, TheLightsPanelsForEveryVehicleKind) {

@@ -31,13 +31,21 @@ class RealWindow : public ::testing::Test {
     register_window_class("Quelmar", main_wnd_proc, program_icon_id);
     g_app.main_window = create_window("Quelmar", "Quelmar", style_overlapped_window, 0, 0, 328, 271);
     ASSERT_NE(g_app.main_window, nullptr);
+    // The scene's frame, not the menu's black one: a window an earlier test opened from the menu
+    // bar leaves the program in the menu.
+    saved_in_menu_ = g_app.in_menu;
+    g_app.in_menu = false;
   }
   void TearDown() override {
+    g_app.in_menu = saved_in_menu_;
     g_app.release_device();
     shutdown_windows();
     g_app.main_window = nullptr;
     g_app.clear_color = 0xFFFFFFFF;
   }
+
+ private:
+  bool saved_in_menu_ = false;
 };
 
 TEST_F(RealWindow, EachFrameClearsTheBackBufferToTheClearColour) {
@@ -302,14 +310,13 @@ class QuickKeys : public RealWindow, public ::testing::WithParamInterface<quick_
  protected:
   void SetUp() override {
     RealWindow::SetUp();
-    saved_ = {g_app.use_joystick, g_sound_manager.sound_on, g_app.in_menu};
+    saved_ = {g_app.use_joystick, g_sound_manager.sound_on};
     saved_status_ = g_scene_proxie.status_text;
-    g_app.in_menu = false;
     g_input_manager.init_keyboard_actions();
     reset_input_state();
   }
   void TearDown() override {
-    std::tie(g_app.use_joystick, g_sound_manager.sound_on, g_app.in_menu) = saved_;
+    std::tie(g_app.use_joystick, g_sound_manager.sound_on) = saved_;
     g_scene_proxie.status_text = saved_status_;
     reset_input_state();
     RealWindow::TearDown();
@@ -326,7 +333,7 @@ class QuickKeys : public RealWindow, public ::testing::WithParamInterface<quick_
   }
 
  private:
-  std::tuple<bool, bool, bool> saved_;
+  std::tuple<bool, bool> saved_;
   std::string saved_status_;
 };
 

@@ -72,6 +72,9 @@ void plain_program::TearDown() {
 }
 
 namespace {
+// The furthest any run's clock went: the next run's starts past it.
+std::int32_t latest_run_tick = 0;
+
 // The world's time, weather and water fields a run sets, which drawing tests read.
 auto world_fields() {
   scene_proxie& w = g_scene_proxie;
@@ -183,7 +186,12 @@ void program_start::start_program() {
   saved_clock_ = w.clock_source;
   saved_tick_ = w.last_tick;
   saved_time_hold_ = w.time_hold();
-  now_ = w.last_tick + 1000;
+  // Past every earlier run's clock, a second after the last tick, and the time of day not yet
+  // held, as at a fresh start: what the program keeps due at a tick (a picture's next repaint)
+  // would otherwise wait for the clock to pass where an earlier run left it.
+  now_ = std::max(w.last_tick, latest_run_tick) + 1000;
+  w.last_tick = now_ - 1000;
+  w.restore_time_hold({});
   w.clock_source = [this] { return now_; };
   // As the program starts: the root open (a shut-down before closed it) and no window holding
   // it yet, so the first fitting puts up the start screen.
@@ -237,6 +245,7 @@ void program_start::stop_program() {
   g_app.main_window = nullptr;
   g_app.windowed = saved_windowed_;
   if (saved_clock_) {
+    latest_run_tick = std::max(latest_run_tick, now_);
     g_scene_proxie.clock_source = saved_clock_;
     g_scene_proxie.last_tick = saved_tick_;
     g_scene_proxie.restore_time_hold(saved_time_hold_);
