@@ -193,6 +193,9 @@ void program_start::start_program() {
   w.last_tick = now_ - 1000;
   w.restore_time_hold({});
   w.clock_source = [this] { return now_; };
+  // The sea as a fresh program starts it, so a run's waves (where a boat meets them) do not
+  // depend on how far earlier tests moved them on.
+  sea_fields() = std::make_tuple(0.0f, vec2{0, 0}, 0.0f, 0.0f);
   // As the program starts: the root open (a shut-down before closed it) and no window holding
   // it yet, so the first fitting puts up the start screen.
   g_gui.callback = nullptr;
