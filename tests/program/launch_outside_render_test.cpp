@@ -134,14 +134,15 @@ class LaunchOutside : public program_start {
   // points (in the hull mesh's axes) are on the screen, every one showing one of the model's
   // materials and none the sea, and the hull leans at most `max_tilt`. Over the looks the water
   // alongside, in the hull's axes, stays under the deck plane and its lowest is near the
-  // waterline.
+  // waterline: within half a metre of it, and further by what the hull's lean lifts a point that
+  // far from the hull's centre (the sloop's well is 4 m aft: pitching 10 degrees lifts it 0.6 m).
   void look_into_cockpit(const vehicle& v, const std::vector<mesh*>& model, mesh* hull,
                          const std::vector<vec3>& points, int min_shown, float max_tilt) {
     key(vk::f1 + 1);
     ASSERT_TRUE(g_scene.main_camera.is_chasing());
     drag_view(0, 250);
     step(8 * per_second);
-    float highest = -1e9f, lowest = 1e9f;
+    float highest = -1e9f, lowest = 1e9f, least_clearance = 1e9f;
     for (int look = 0; look < 4; ++look) {
       SCOPED_TRACE(look);
       if (look > 0) step(3 * per_second / 2);
@@ -158,17 +159,20 @@ class LaunchOutside : public program_start {
       }
       EXPECT_GE(shown, min_shown) << "the cockpit is out of the view";
       EXPECT_EQ(boat, shown) << "not the boat at" << sea;
+      const float up = hull->local_to_world_direction({0, 1, 0}).y;
+      const float lean = std::sqrt(std::max(0.0f, 1 - up * up));
       for (const vec3& p : points) {
         vec3 w = at(p, hull);
         g_scene_proxie.water_height(w.x, w.z, w.y);
         hull->world_to_local(w);
         highest = std::max(highest, w.y);
         lowest = std::min(lowest, w.y);
+        least_clearance = std::min(least_clearance, w.y - (v.boat_alt - 0.5f - std::hypot(p.x, p.z) * lean));
       }
-      EXPECT_GT(hull->local_to_world_direction({0, 1, 0}).y, std::cos(max_tilt)) << "the boat rides upright";
+      EXPECT_GT(up, std::cos(max_tilt)) << "the boat rides upright";
     }
     EXPECT_LT(highest, v.boat_alt + v.deck_alt - 0.05f) << "under the deck plane";
-    EXPECT_GT(lowest, v.boat_alt - 0.5f);
+    EXPECT_GT(least_clearance, 0) << "the water under the hull no further below its waterline than the waves and its lean take it";
     EXPECT_LT(lowest, v.boat_alt + 0.1f) << "the boat floats at its waterline";
   }
 
