@@ -11,7 +11,6 @@
 #include "panels/instrument_plugin_host.h"
 #include "scenery/animal_plugin_host.h"
 #include "support/program_links.h"
-#include "support/program_values.h"
 #include "support/test_state_listeners.h"
 
 // The GL dispatch library unloads the Mesa driver, and SDL unloads D-Bus, before the leak checker
@@ -51,16 +50,6 @@ class links_for_the_test : public ::testing::EmptyTestEventListener {
   }
   std::unique_ptr<program_links> suite_, test_;
 };
-
-// The options, the wind and the mouse record as each test found them (program_values.h).
-class values_for_the_test : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { saved_ = std::make_unique<program_values>(); }
-  void OnTestEnd(const ::testing::TestInfo&) override {
-    if (saved_) saved_->restore();
-    saved_.reset();
-  }
-  std::unique_ptr<program_values> saved_;
-};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,7 +67,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new notices_for_the_test);
   ::testing::UnitTest::GetInstance()->listeners().Append(new links_for_the_test);
-  ::testing::UnitTest::GetInstance()->listeners().Append(new values_for_the_test);
   append_test_state_listeners(::testing::UnitTest::GetInstance()->listeners());
   return RUN_ALL_TESTS();
 }

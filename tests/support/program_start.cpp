@@ -104,16 +104,6 @@ auto camera_fields() {
   return std::tie(c.look_pitch, c.look_heading, c.pitch, c.heading, c.roll, c.near_plane, c.aspect, c.ground_height,
                   c.water_height);
 }
-// The scene's mouse and the GUI root's pointer, which the run's clicks and drags moved: a later
-// suite's drag would start from the last press, a click could count as the second of a double one.
-auto pointer_fields() {
-  mouse& m = g_scene.mouse;
-  gui& g = g_gui;
-  return std::tie(m.buttons, m.hide_time, m.last_press_time, m.drag_x, m.drag_y, m.x, m.y, m.drag_dx, m.drag_dy,
-                  m.pan_y, m.pan_x, m.view_pitch, m.view_heading, m.start_heading, m.start_pitch, m.double_click,
-                  g.press_x, g.press_y, g.pointer_x, g.pointer_y, g.ray_pointer_x, g.ray_pointer_y, g.press_scale_x,
-                  g.press_scale_y);
-}
 // The sea's animation the run stepped: its wave clock, the bump map's drift and the wave tile's
 // place, which later drawings of the sea start from.
 auto sea_fields() {
@@ -147,13 +137,11 @@ void program_start::SetUp() {
                     sea = std::to_array(w.sea_color),
                     angles = std::apply([](auto&... f) { return std::make_tuple(f...); }, camera_fields()),
                     device = std::apply([](auto&... f) { return std::make_tuple(f...); }, device_fields()),
-                    pointer = std::apply([](auto&... f) { return std::make_tuple(f...); }, pointer_fields()),
                     water = std::apply([](auto&... f) { return std::make_tuple(f...); }, sea_fields()),
                     frame_seconds = w.frame_seconds.load()] {
     world_fields() = values;
     camera_fields() = angles;
     device_fields() = device;
-    pointer_fields() = pointer;
     sea_fields() = water;
     g_scene_proxie.frame_seconds = frame_seconds;
     std::copy(sea.begin(), sea.end(), g_scene_proxie.sea_color);

@@ -6,6 +6,7 @@
 
 #include "app/d3d_app.h"
 #include "app/mouse.h"
+#include "gui/gui.h"
 #include "scene/scene.h"
 #include "world/scene_proxie.h"
 
@@ -33,12 +34,15 @@ auto motion_fields() {
   return std::tie(w.wind_x, w.wind_z, w.current_x, w.current_z, w.buffet_drift_x, w.buffet_drift_z,
                   w.buffet_cell_size, w.buffet_scale_x, w.buffet_scale_y);
 }
-// The main window's mouse record: buttons, press time, drag and view angles.
+// The main window's mouse record (buttons, press time, drag and view angles) and the GUI root's
+// pointer: a later drag would start from the last press, a click count as a double one's second.
 auto mouse_fields() {
   mouse& m = g_scene.mouse;
+  gui& g = g_gui;
   return std::tie(m.buttons, m.hide_time, m.last_press_time, m.drag_x, m.drag_y, m.x, m.y, m.drag_dx, m.drag_dy,
                   m.pan_y, m.pan_x, m.view_pitch, m.view_heading, m.start_heading, m.start_pitch, m.pan_gain_x,
-                  m.pan_gain_y, m.turn_gain_x, m.turn_gain_y, m.double_click);
+                  m.pan_gain_y, m.turn_gain_x, m.turn_gain_y, m.double_click, g.press_x, g.press_y, g.pointer_x,
+                  g.pointer_y, g.ray_pointer_x, g.ray_pointer_y, g.press_scale_x, g.press_scale_y);
 }
 template <class Refs>
 auto copy_of(const Refs& refs) {

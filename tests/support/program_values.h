@@ -1,8 +1,8 @@
 // Values of the program that tests change in passing: the options (the flags the Options menu
 // and the settings file carry), the wind, the current and the gusts' drift, and the main window's
-// mouse record. A test's leftovers there are not the next one's: gusts left on carry the next
-// suite's vehicles, and a press time left ahead makes its first click a double click (main.cpp
-// puts them back after every test).
+// mouse record with the GUI root's pointer. A test's leftovers there are not the next one's: gusts left on carry the next
+// suite's vehicles, and a press time left ahead makes its first click a double click
+// (test_state_listeners puts them back after every test).
 #pragma once
 #include <memory>
 

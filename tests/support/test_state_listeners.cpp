@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/random.h"
+#include "support/program_values.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -32,6 +34,16 @@ class messages_for_the_test : public ::testing::EmptyTestEventListener {
   int count_ = 0, repeats_ = 0;
 };
 
+// The options, the wind, the mouse record and the GUI pointer (program_values.h).
+class values_for_the_test : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { saved_ = std::make_unique<program_values>(); }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    if (saved_) saved_->restore();
+    saved_.reset();
+  }
+  std::unique_ptr<program_values> saved_;
+};
+
 // The shared random generator: a test that compares what was drawn with random placements
 // (sprinkles, waves, smoke) starts from the same place whatever ran before it.
 class random_for_the_test : public ::testing::EmptyTestEventListener {
@@ -42,6 +54,7 @@ class random_for_the_test : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 void append_test_state_listeners(::testing::TestEventListeners& listeners) {
+  listeners.Append(new values_for_the_test);
   listeners.Append(new messages_for_the_test);
   listeners.Append(new random_for_the_test);
 }
