@@ -38,7 +38,7 @@ namespace {
 bool keep_old(const std::string& target, std::string& kept) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  kept = target + platform::temporary_marker + "old";
+  kept = target + platform::temporary_marker + platform::kept_suffix;
   fs::remove(kept, ec);
   fs::create_hard_link(target, kept, ec);
   if (ec) fs::copy_file(target, kept, ec);

@@ -146,8 +146,9 @@ bool sync_folder(const std::string& folder) {
 
 bool is_stale_temporary(std::string_view name) {
   const auto at = name.rfind(temporary_marker);
-  return at != std::string_view::npos && at > 0 &&
-         name.size() - at == std::char_traits<char>::length(temporary_marker) + 6;
+  if (at == std::string_view::npos || at == 0) return false;
+  const std::string_view tail = name.substr(at + std::char_traits<char>::length(temporary_marker));
+  return tail.size() == 6 || tail == kept_suffix;
 }
 
 }  // namespace
