@@ -200,6 +200,7 @@ bool commit_staged_file(staged_file& staged) {
     errno = why;
   }
   staged.temporary.clear();
+  staged.renamed = ok;
   return ok && sync_folder(folder_of(staged.target));
 }
 

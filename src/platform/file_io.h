@@ -31,6 +31,7 @@ bool can_write_file(const std::string& path, std::string& why);
 struct staged_file {
   std::string temporary;  // empty: nothing staged
   std::string target;     // the file the temporary replaces (links followed)
+  bool renamed = false;   // committed into place, even when the folder's sync then failed
   explicit operator bool() const { return !temporary.empty(); }
 };
 staged_file stage_file(const std::string& path, const std::string& data);
