@@ -437,8 +437,10 @@ class scene_proxie : public graph_world {
   int selected_count() const { return selected_objects.count(); }
   int hidden_count() const { return hidden_objects.count(); }
   int ignored_count() const { return ignored_objects.count(); }
-  // New design objects stand on the water where the view centre is over the sea.
-  bool objects_above_water = false;
+  // New design objects stand on the water where the view centre is over the sea (the Objects
+  // Management window's box; on from the start, so that an object added over the sea is seen
+  // where the user looks rather than laid on the sea floor).
+  bool objects_above_water = true;
   bool texture_design_view = false;
   float texture_brush = 0;
   bool mouse_dragged = false;
