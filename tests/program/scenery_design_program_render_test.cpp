@@ -122,7 +122,8 @@ TEST_F(SceneryDesignProgram, DesignSceneryCreatesAnIndexedSceneryWithItsTile) {
   EXPECT_STREQ(d.scenery_name, "test_scenery");
   EXPECT_TRUE(file_exists(d.tile_path(".hdr"))) << d.tile_path(".hdr") << g_app.log_text;
   EXPECT_TRUE(file_exists(d.tile_path(".bin")));
-  EXPECT_EQ(g_scene_proxie.status_text, std::string("[") + d.elevation_name + ".bin] saved");
+  EXPECT_EQ(g_scene_proxie.status_text,
+            std::string("[") + d.elevation_name + ".bin] and [" + d.elevation_name + ".hdr] saved");
   const scene_proxie& w = g_scene_proxie;
   bool indexed = false;
   for (int i = 0; i < w.scenery_count; ++i)
