@@ -332,10 +332,19 @@ void answered(gui_window& w) {
     if (name.empty() || static_cast<unsigned char>(name[0]) > 127 || !take_name(w, name)) return;
     set_title(w);
     std::snprintf(g_scenery_corner.design_name, sizeof g_scenery_corner.design_name, "%.39s", state().scenery_name);
-    if (!platform::is_directory(folder()))
-      write_files(w);
-    else
+    if (platform::is_directory(folder())) {
       message(w, "Scenery [" + name + "] already exists");
+      return;
+    }
+    // A new scenery starts from an empty box, never the one shown: its box is what the user
+    // sets before Apply Changes writes its files.
+    if (!make_folder(w)) return;
+    designer_state& d = state();
+    d.left_map_x = d.right_map_x = d.lower_map_y = d.upper_map_y = d.cell_size = 0;
+    const scenery_window& s = g_window;
+    for (int f : {s.min_east, s.max_east, s.max_north, s.min_north, s.resolution})
+      if (gui_rect* r = w.rect_at(f)) r->set_text("");
+    reshow_map(w);
   }
 }
 

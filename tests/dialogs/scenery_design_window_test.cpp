@@ -239,13 +239,30 @@ TEST_F(EditScenery, AGridIsAlwaysWrittenWithItsHeader) {
   EXPECT_EQ(h.columns, 30);
 }
 
+// A new scenery starts from an empty box, not the one shown: its folder is made and nothing is
+// written until the user sets a box and applies it.
 TEST_F(EditScenery, ATypedNameMakesItsFolderAndHostileOnesAreRefused) {
   box(10, 10.1f, 40, 40.1f, 10);
+  press("Apply Changes");
   press("Create New");
   type_answer("my new scenery");
-  EXPECT_TRUE(tree.exists("scenery/my_new_scenery/matrix.hdr"));
-  EXPECT_TRUE(tree.exists("scenery/my_new_scenery/matrix.bin"));
   answer("OK");  // "Scenery [my_new_scenery] created"
+  EXPECT_TRUE(tree.exists("scenery/my_new_scenery"));
+  EXPECT_FALSE(tree.exists("scenery/my_new_scenery/matrix.hdr"));
+  EXPECT_FALSE(tree.exists("scenery/my_new_scenery/matrix.bin"));
+  for (const char* caption : {"Min East (Left)", "Max East (Right)", "Max North (Top)", "Min North (Bottom)"})
+    EXPECT_EQ(text_of(caption), "") << caption;
+  EXPECT_FLOAT_EQ(g_designer_state.right_map_x, 0);
+  press("Apply Changes");  // no box yet
+  ASSERT_TRUE(message() && message()->open);
+  answer("OK");
+  EXPECT_FALSE(tree.exists("scenery/my_new_scenery/matrix.hdr"));
+  box(20, 20.1f, 50, 50.1f, 10);
+  press("Apply Changes");
+  const elevation_header h = parse_elevation_header(tree.read("scenery/my_new_scenery/matrix.hdr"), "matrix.hdr");
+  ASSERT_TRUE(h.accepted);
+  EXPECT_FLOAT_EQ(h.west, 20);
+  EXPECT_TRUE(tree.exists("scenery/my_new_scenery/matrix.bin"));
 
   tree.file("qmr.ini", "settings\n");
   for (const std::string& name : {std::string("..\\..\\qmr"), std::string("a\\b"), std::string(50, 'n')}) {
