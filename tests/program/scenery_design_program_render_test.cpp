@@ -29,6 +29,7 @@
 #include "platform/window.h"
 #include "scene/scene.h"
 #include "support/program_start.h"
+#include "support/window_clicks.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;
@@ -199,10 +200,7 @@ TEST_F(SceneryDesignProgram, KestrelBayLoadsItsIslandAfterANewSceneryOverItsBox)
   draw();
   const gui_window* names = load->find_child(style_list);
   ASSERT_NE(names, nullptr);
-  const gui_rect* bay = nullptr;
-  for (int i = 1; i <= names->rect_count; ++i)
-    if (const gui_rect* r = names->rect_at(i); r->kind == kind_list_line && r->text && std::string(r->text) == "Kestrel Bay")
-      bay = r;
+  const gui_rect* bay = list_line_with(names, "Kestrel Bay");
   ASSERT_NE(bay, nullptr);
   click_point(names, 0.5f * (bay->x1 + bay->x2), 0.5f * (bay->y1 + bay->y2) + bay->offset_y);
   click_button(load, "Load");
