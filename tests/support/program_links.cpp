@@ -6,6 +6,7 @@
 #include "app/input_manager.h"
 #include "declared_links.h"
 #include "design/scenery_corner.h"
+#include "dialogs/network/net_windows.h"
 #include "dialogs/shell/dialogs.h"
 #include "gui/gui.h"
 #include "navigation/nav_scene.h"
@@ -51,8 +52,9 @@ auto live_links() {
                   g_vehicle_build_services, g_vehicle_key_services, g_vehicle_effects, g_vehicle_effect_controls,
                   g_panel_factory, g_instrument_window_callbacks, g_radio_panels, g_status_pictures,
                   g_script_vehicle_operations, g_script_world, g_dialog_links,
-                  // The lower layers' pointers at the world, the physics world and the meshes.
-                  g_input_world, g_graph_world, g_physics_world, g_shared_meshes);
+                  // The lower layers' pointers at the world, the physics world and the meshes, and
+                  // the session the network windows show.
+                  g_input_world, g_graph_world, g_physics_world, g_shared_meshes, g_window_session);
 }
 
 template <class Refs>
