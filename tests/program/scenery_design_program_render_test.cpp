@@ -67,6 +67,21 @@ class SceneryDesignProgram : public program_start {
     step(1);
   }
   static bool file_exists(const std::string& program_path) { return platform::path_exists(program_path); }
+  // Edit Scenery's Create New, the name typed into its box and accepted, and "Scenery [%s]
+  // created" answered.
+  void create_new(const char* name) {
+    click_button(&g_gui, "Create New");
+    step(1);
+    draw();
+    gui_window* b = message_box();
+    ASSERT_NE(b, nullptr);
+    gui_rect* entry = b->find_rect(kind_edit_field);
+    ASSERT_NE(entry, nullptr);
+    entry->set_text(name);
+    click_button(b, "Accept");
+    step(1);
+    answer("OK");
+  }
   // Points of the grid's lines at an altitude tried, and how many of them are drawn yellow.
   struct grid_points {
     int tried = 0, yellow = 0;
@@ -115,17 +130,7 @@ TEST_F(SceneryDesignProgram, DesignSceneryCreatesAnIndexedSceneryWithItsTile) {
     const std::uint32_t c = px[static_cast<std::size_t>(y * W + x)];
     EXPECT_TRUE((c >> 16 & 255) > 140 && (c >> 8 & 255) < 90 && (c & 255) < 90) << std::hex << c;
   }
-  click_button(&g_gui, "Create New");
-  step(1);
-  draw();
-  gui_window* b = message_box();
-  ASSERT_NE(b, nullptr);
-  gui_rect* entry = b->find_rect(kind_edit_field);
-  ASSERT_NE(entry, nullptr);
-  entry->set_text("test_scenery");
-  click_button(b, "Accept");
-  step(1);
-  answer("OK");  // "Scenery [test_scenery] created"
+  create_new("test_scenery");
   // Its box set, away from the island, and applied.
   const char* const captions[] = {"Min East (Left)", "Max East (Right)", "Max North (Top)", "Min North (Bottom)"};
   const char* const bounds[] = {"10", "10.1", "40.1", "40"};
@@ -162,15 +167,7 @@ TEST_F(SceneryDesignProgram, KestrelBayLoadsItsIslandAfterANewSceneryOverItsBox)
     ASSERT_TRUE(f && f->text) << c;
     island_box.emplace_back(f->text);
   }
-  click_button(&g_gui, "Create New");
-  step(1);
-  draw();
-  gui_window* b = message_box();
-  ASSERT_NE(b, nullptr);
-  b->find_rect(kind_edit_field)->set_text("keeptest");
-  click_button(b, "Accept");
-  step(1);
-  answer("OK");  // "Scenery [keeptest] created"
+  create_new("keeptest");
   const designer_state& d = g_designer_state;
   ASSERT_STREQ(d.scenery_name, "keeptest");
   EXPECT_FALSE(file_exists(d.tile_path(".hdr"))) << "nothing written before a box is set";
