@@ -204,13 +204,7 @@ TEST_F(SceneryDesignProgram, KestrelBayLoadsItsIslandAfterANewSceneryOverItsBox)
   step(1);
   platform::answer_questions(platform::question_answer::user);
   EXPECT_EQ(w.situation_name, "situations\\Kestrel Bay.txt");
-  EXPECT_EQ(w.scenery_name, "kestrel_island") << g_app.log_text;
-  float x = 0, z = 0, ground = 0;
-  w.geo_to_world(-40.037761f, 35.0661f, x, z);  // the airstrip
-  w.terrain_height(x, z, ground);
-  EXPECT_GT(ground + w.origin_y, 2) << "the island's ground";
-  step(20 * 60);
-  EXPECT_EQ(w.scenery_name, "kestrel_island");
+  expect_the_island_kept(20 * 60);
 }
 
 TEST_F(SceneryDesignProgram, TheFilesTabSavesTheUserObjects) {

@@ -51,6 +51,16 @@ class SituationWindowsProgram : public program_start {
     draw();
     return open_window(select_situation_window_proc);
   }
+  // Its Edit on the selected situation: the editor, its refresh steps taken (one a frame).
+  gui_window* situations_edit() {
+    gui_window* select = situations();
+    if (!select) return nullptr;
+    click_button(select, "Edit");
+    step(2);
+    gui_window* editor = open_window(situation_editor_window_proc);
+    step(3);
+    return editor;
+  }
 };
 
 TEST_F(SituationWindowsProgram, KestrelBayStartsAboardThenSaveAndLoadGoThroughTheSituationMenu) {
@@ -105,13 +115,8 @@ TEST_F(SituationWindowsProgram, KestrelBayStartsAboardThenSaveAndLoadGoThroughTh
 }
 
 TEST_F(SituationWindowsProgram, TheEditorAddsAWaypointAtAMapPointKeepsTheBundledBayAndStartsTheEditedRecord) {
-  gui_window* select = situations();
-  ASSERT_NE(select, nullptr);
-  click_button(select, "Edit");
-  step(2);
-  gui_window* editor = open_window(situation_editor_window_proc);
+  gui_window* editor = situations_edit();
   ASSERT_NE(editor, nullptr);
-  step(3);  // the refresh steps, one a frame
   draw();
   situation& s = g_situation;
   ASSERT_EQ(s.own_index, 0);
