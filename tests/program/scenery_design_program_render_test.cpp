@@ -24,6 +24,7 @@
 #include "dialogs/situations/situation_windows.h"
 #include "gui/camera_overlay.h"
 #include "gui/gui.h"
+#include "navigation/naval_map.h"
 #include "platform/files.h"
 #include "platform/gfx/image.h"
 #include "platform/window.h"
@@ -205,6 +206,36 @@ TEST_F(SceneryDesignProgram, KestrelBayLoadsItsIslandAfterANewSceneryOverItsBox)
   platform::answer_questions(platform::question_answer::user);
   EXPECT_EQ(w.situation_name, "situations\\Kestrel Bay.txt");
   expect_the_island_kept(20 * 60);
+}
+
+// The charts of the launch's panel and of the external map window browse the island (as a press
+// on it in a chart's view of the world leaves it). Design -> Scenery makes a scenery far off whose
+// folder sorts before the island's, and Apply Changes indexes the sceneries again: both charts
+// still browse the island. Before, their number named the new folder: a chart left the island's
+// grid for the world, and a move to a point there loaded the new scenery.
+TEST_F(SceneryDesignProgram, TheChartsStillBrowseTheIslandAfterApplyChangesIndexesANewScenery) {
+  const scene_proxie& w = g_scene_proxie;
+  naval_map* const charts[] = {&g_naval_map_child, &g_naval_map_root};
+  // The charts outlive the program's run: the next test finds what they browsed before.
+  struct put_back {
+    naval_map* chart;
+    std::int32_t area = chart->browsed_area;
+    ~put_back() { chart->browsed_area = area; }
+  } put_back_child{charts[0]}, put_back_root{charts[1]};
+  for (naval_map* chart : charts) chart->browsed_area = w.scenery_area_named("kestrel_island");
+  ASSERT_GT(charts[0]->browsed_area, 0);
+  from_design_menu(7);  // Design -> Scenery
+  ASSERT_EQ(g_gui.callback, scenery_design_window_proc);
+  create_new("aaa_made");
+  const char* const captions[] = {"Min East (Left)", "Max East (Right)", "Max North (Top)", "Min North (Bottom)"};
+  const char* const bounds[] = {"10", "10.1", "40.1", "40"};
+  for (int k = 0; k < 4; ++k) box_field(captions[k])->set_text(bounds[k]);
+  click_button(&g_gui, "Apply Changes");
+  step(1);
+  const int island = w.scenery_area_named("kestrel_island");
+  ASSERT_LT(w.scenery_area_named("aaa_made"), island) << "the island's number moved";
+  EXPECT_EQ(charts[0]->browsed_area, island) << "the panel's chart";
+  EXPECT_EQ(charts[1]->browsed_area, island) << "the map window's chart";
 }
 
 TEST_F(SceneryDesignProgram, TheFilesTabSavesTheUserObjects) {
