@@ -88,6 +88,8 @@ class SceneryDesignProgram : public program_start {
     int tried = 0, yellow = 0;
   };
   grid_points grid_drawn_at(const std::vector<std::uint32_t>& px, float altitude, float other) const;
+  // Edit Scenery's box set away from the island, and Apply Changes.
+  void apply_box_away_from_the_island();
 };
 
 // A placed object as the user sees it: its model and where it stands in degrees.
@@ -117,6 +119,15 @@ gui_rect* box_field(const char* caption) {
   return nullptr;
 }
 
+const char* const box_captions[] = {"Min East (Left)", "Max East (Right)", "Max North (Top)", "Min North (Bottom)"};
+
+void SceneryDesignProgram::apply_box_away_from_the_island() {
+  const char* const bounds[] = {"10", "10.1", "40.1", "40"};
+  for (int k = 0; k < 4; ++k) box_field(box_captions[k])->set_text(bounds[k]);
+  click_button(&g_gui, "Apply Changes");
+  step(1);
+}
+
 TEST_F(SceneryDesignProgram, DesignSceneryCreatesAnIndexedSceneryWithItsTile) {
   from_design_menu(7);  // Design -> Scenery
   ASSERT_EQ(g_gui.callback, scenery_design_window_proc);
@@ -132,12 +143,7 @@ TEST_F(SceneryDesignProgram, DesignSceneryCreatesAnIndexedSceneryWithItsTile) {
     EXPECT_TRUE((c >> 16 & 255) > 140 && (c >> 8 & 255) < 90 && (c & 255) < 90) << std::hex << c;
   }
   create_new("test_scenery");
-  // Its box set, away from the island, and applied.
-  const char* const captions[] = {"Min East (Left)", "Max East (Right)", "Max North (Top)", "Min North (Bottom)"};
-  const char* const bounds[] = {"10", "10.1", "40.1", "40"};
-  for (int k = 0; k < 4; ++k) box_field(captions[k])->set_text(bounds[k]);
-  click_button(&g_gui, "Apply Changes");
-  step(1);
+  apply_box_away_from_the_island();
   // The new scenery's tile takes the elevation name of the island's, the last header read.
   const designer_state& d = g_designer_state;
   EXPECT_STREQ(d.scenery_name, "test_scenery");
@@ -161,9 +167,8 @@ TEST_F(SceneryDesignProgram, KestrelBayLoadsItsIslandAfterANewSceneryOverItsBox)
   platform::answer_questions(platform::question_answer::ok);
   from_design_menu(7);  // Design -> Scenery
   ASSERT_EQ(g_gui.callback, scenery_design_window_proc);
-  const char* const captions[] = {"Min East (Left)", "Max East (Right)", "Max North (Top)", "Min North (Bottom)"};
   std::vector<std::string> island_box;
-  for (const char* c : captions) {
+  for (const char* c : box_captions) {
     const gui_rect* f = box_field(c);
     ASSERT_TRUE(f && f->text) << c;
     island_box.emplace_back(f->text);
@@ -173,8 +178,8 @@ TEST_F(SceneryDesignProgram, KestrelBayLoadsItsIslandAfterANewSceneryOverItsBox)
   ASSERT_STREQ(d.scenery_name, "keeptest");
   EXPECT_FALSE(file_exists(d.tile_path(".hdr"))) << "nothing written before a box is set";
   for (std::size_t k = 0; k < island_box.size(); ++k) {
-    gui_rect* f = box_field(captions[k]);
-    EXPECT_STREQ(f->text, "") << captions[k];
+    gui_rect* f = box_field(box_captions[k]);
+    EXPECT_STREQ(f->text, "") << box_captions[k];
     f->set_text(island_box[k].c_str());
   }
   click_button(&g_gui, "Apply Changes");
@@ -227,11 +232,7 @@ TEST_F(SceneryDesignProgram, TheChartsStillBrowseTheIslandAfterApplyChangesIndex
   from_design_menu(7);  // Design -> Scenery
   ASSERT_EQ(g_gui.callback, scenery_design_window_proc);
   create_new("aaa_made");
-  const char* const captions[] = {"Min East (Left)", "Max East (Right)", "Max North (Top)", "Min North (Bottom)"};
-  const char* const bounds[] = {"10", "10.1", "40.1", "40"};
-  for (int k = 0; k < 4; ++k) box_field(captions[k])->set_text(bounds[k]);
-  click_button(&g_gui, "Apply Changes");
-  step(1);
+  apply_box_away_from_the_island();
   const int island = w.scenery_area_named("kestrel_island");
   ASSERT_LT(w.scenery_area_named("aaa_made"), island) << "the island's number moved";
   EXPECT_EQ(charts[0]->browsed_area, island) << "the panel's chart";
