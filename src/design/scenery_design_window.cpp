@@ -231,7 +231,7 @@ void write_files(gui_window& w) {
   const std::string grid_name = std::string(d.elevation_name) + ".bin";
   const bool header_there = platform::path_exists(header), grid_there = platform::path_exists(grid);
   // The sceneries are indexed again whatever was written; the map finds a scenery new to the
-  // index (indexing keeps the places of those it had).
+  // index (whoever holds one of the others by number is given its number now).
   const bool indexed = p.scenery_area_named(d.scenery_name) > 0;
   auto done = [&](std::string said) {
     p.status_text = std::move(said);

@@ -363,6 +363,12 @@ void naval_map::press() {
   finish();
 }
 
+void naval_map::renumber_browsed_area(std::span<const int> moved) {
+  if (browsed_area == 0) return;
+  browsed_area = scene_proxie::scenery_number_now(moved, browsed_area);
+  if (browsed_area == 0) empty_tables();
+}
+
 void naval_map::empty_tables() {
   location_count = title_count = runway_count = 0;
   selected_location = 0;

@@ -13,6 +13,7 @@
 // 3D chart. Fixed arrays only: nothing allocates per frame.
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "gui/overlay_shapes.h"
 #include "navigation/chart_view.h"
@@ -92,6 +93,9 @@ class naval_map : public chart_view {
 
   // ---- the window (chart_window.cpp)
   void handle_event(gui_window* window, int event);
+  // The browsed area once the scenery index was rebuilt (scene_proxie::sceneries_renumbered): its
+  // folder's number now; none, and no lists, when the folder is no longer indexed.
+  void renumber_browsed_area(std::span<const int> moved);
   // The bound window's rect of a slot; null without one.
   gui_rect* rect(int slot) const;
 

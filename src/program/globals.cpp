@@ -93,6 +93,15 @@ naval_map g_naval_map_root;
 effect_spawners g_effect_spawners;
 scene g_scene;
 situation g_situation;
+// The situation record and the charts hold sceneries by number: after the index is rebuilt they
+// still name the same folders.
+[[maybe_unused]] const bool scenery_numbers_linked = [] {
+  g_scene_proxie.sceneries_renumbered = [](std::span<const int> moved) {
+    g_situation.scenery_index = scene_proxie::scenery_number_now(moved, g_situation.scenery_index);
+    for (naval_map* m : {&g_naval_map_child, &g_naval_map_root}) m->renumber_browsed_area(moved);
+  };
+  return true;
+}();
 // Closed by the program before main returns, never by its destructor.
 net_session g_net_session;
 [[maybe_unused]] const bool session_linked = [] {

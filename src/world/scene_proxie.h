@@ -504,8 +504,15 @@ class scene_proxie : public graph_world {
   void clear_messages();
 
   // ---- scenery and vehicle index
-  // Rebuilds the scenery index from the folders under "scenery".
+  // Rebuilds the scenery index from the folders under "scenery". A folder new to it can give the
+  // others other numbers: those who hold sceneries by number are told through
+  // sceneries_renumbered.
   void index_sceneries();
+  // Told after a rebuild that gave a scenery another number: moved[n] is the number now of the
+  // folder that was number n, 0 for one no longer indexed (moved[0] is 0).
+  std::function<void(std::span<const int> moved)> sceneries_renumbered;
+  // A 1-based scenery number through that table; 0 for one outside it.
+  static int scenery_number_now(std::span<const int> moved, int number);
   // Moves vehicle folders of the older layout into "vehicles", then rebuilds the vehicle index.
   void index_vehicles();
   // Adds one folder under "vehicles" to the vehicle index; false when it was not added.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/files.h"
@@ -61,6 +62,10 @@ int scene_proxie::vehicle_type_code(std::string_view line) {
 }
 
 void scene_proxie::index_sceneries() {
+  // The folders of the numbers given out so far, which keep their holders after the rebuild.
+  std::vector<std::string> before;
+  for (int i = 0; i < std::min(scenery_count, scenery_capacity); ++i)
+    before.emplace_back(scenery_names[i], strnlen(scenery_names[i], index_name_size));
   scenery_count = 0;
   std::memset(scenery_order, 0, sizeof scenery_order);
   std::memset(scenery_names, 0, sizeof scenery_names);
@@ -132,6 +137,23 @@ void scene_proxie::index_sceneries() {
   for (int i = 0; i < scenery_count; ++i) order.push_back({i, scenery_upper[i] - scenery_lower[i]});
   std::stable_sort(order.begin(), order.end(), compare_extent_desc);
   for (int k = 0; k < scenery_count; ++k) scenery_order[k] = order[static_cast<std::size_t>(k)].index;
+
+  if (before.empty()) return;
+  std::unordered_map<std::string_view, int> now;
+  for (int i = 0; i < std::min(scenery_count, scenery_capacity); ++i)
+    now.emplace(std::string_view(scenery_names[i], strnlen(scenery_names[i], index_name_size)), i + 1);
+  std::vector<int> moved(before.size() + 1, 0);
+  bool changed = false;
+  for (std::size_t n = 1; n < moved.size(); ++n) {
+    const auto at = now.find(before[n - 1]);
+    moved[n] = at == now.end() ? 0 : at->second;
+    changed = changed || moved[n] != static_cast<int>(n);
+  }
+  if (changed && sceneries_renumbered) sceneries_renumbered(moved);
+}
+
+int scene_proxie::scenery_number_now(std::span<const int> moved, int number) {
+  return number >= 0 && static_cast<std::size_t>(number) < moved.size() ? moved[static_cast<std::size_t>(number)] : 0;
 }
 
 int scene_proxie::find_scenery_area(float east, float north, int preferred) const {

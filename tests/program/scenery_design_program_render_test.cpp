@@ -24,6 +24,7 @@
 #include "dialogs/situations/situation_windows.h"
 #include "gui/camera_overlay.h"
 #include "gui/gui.h"
+#include "navigation/naval_map.h"
 #include "platform/files.h"
 #include "platform/gfx/image.h"
 #include "platform/window.h"
@@ -67,11 +68,28 @@ class SceneryDesignProgram : public program_start {
     step(1);
   }
   static bool file_exists(const std::string& program_path) { return platform::path_exists(program_path); }
+  // Edit Scenery's Create New, the name typed into its box and accepted, and "Scenery [%s]
+  // created" answered.
+  void create_new(const char* name) {
+    click_button(&g_gui, "Create New");
+    step(1);
+    draw();
+    gui_window* b = message_box();
+    ASSERT_NE(b, nullptr);
+    gui_rect* entry = b->find_rect(kind_edit_field);
+    ASSERT_NE(entry, nullptr);
+    entry->set_text(name);
+    click_button(b, "Accept");
+    step(1);
+    answer("OK");
+  }
   // Points of the grid's lines at an altitude tried, and how many of them are drawn yellow.
   struct grid_points {
     int tried = 0, yellow = 0;
   };
   grid_points grid_drawn_at(const std::vector<std::uint32_t>& px, float altitude, float other) const;
+  // Edit Scenery's box set away from the island, and Apply Changes.
+  void apply_box_away_from_the_island();
 };
 
 // A placed object as the user sees it: its model and where it stands in degrees.
@@ -101,6 +119,15 @@ gui_rect* box_field(const char* caption) {
   return nullptr;
 }
 
+const char* const box_captions[] = {"Min East (Left)", "Max East (Right)", "Max North (Top)", "Min North (Bottom)"};
+
+void SceneryDesignProgram::apply_box_away_from_the_island() {
+  const char* const bounds[] = {"10", "10.1", "40.1", "40"};
+  for (int k = 0; k < 4; ++k) box_field(box_captions[k])->set_text(bounds[k]);
+  click_button(&g_gui, "Apply Changes");
+  step(1);
+}
+
 TEST_F(SceneryDesignProgram, DesignSceneryCreatesAnIndexedSceneryWithItsTile) {
   from_design_menu(7);  // Design -> Scenery
   ASSERT_EQ(g_gui.callback, scenery_design_window_proc);
@@ -115,23 +142,8 @@ TEST_F(SceneryDesignProgram, DesignSceneryCreatesAnIndexedSceneryWithItsTile) {
     const std::uint32_t c = px[static_cast<std::size_t>(y * W + x)];
     EXPECT_TRUE((c >> 16 & 255) > 140 && (c >> 8 & 255) < 90 && (c & 255) < 90) << std::hex << c;
   }
-  click_button(&g_gui, "Create New");
-  step(1);
-  draw();
-  gui_window* b = message_box();
-  ASSERT_NE(b, nullptr);
-  gui_rect* entry = b->find_rect(kind_edit_field);
-  ASSERT_NE(entry, nullptr);
-  entry->set_text("test_scenery");
-  click_button(b, "Accept");
-  step(1);
-  answer("OK");  // "Scenery [test_scenery] created"
-  // Its box set, away from the island, and applied.
-  const char* const captions[] = {"Min East (Left)", "Max East (Right)", "Max North (Top)", "Min North (Bottom)"};
-  const char* const bounds[] = {"10", "10.1", "40.1", "40"};
-  for (int k = 0; k < 4; ++k) box_field(captions[k])->set_text(bounds[k]);
-  click_button(&g_gui, "Apply Changes");
-  step(1);
+  create_new("test_scenery");
+  apply_box_away_from_the_island();
   // The new scenery's tile takes the elevation name of the island's, the last header read.
   const designer_state& d = g_designer_state;
   EXPECT_STREQ(d.scenery_name, "test_scenery");
@@ -155,28 +167,19 @@ TEST_F(SceneryDesignProgram, KestrelBayLoadsItsIslandAfterANewSceneryOverItsBox)
   platform::answer_questions(platform::question_answer::ok);
   from_design_menu(7);  // Design -> Scenery
   ASSERT_EQ(g_gui.callback, scenery_design_window_proc);
-  const char* const captions[] = {"Min East (Left)", "Max East (Right)", "Max North (Top)", "Min North (Bottom)"};
   std::vector<std::string> island_box;
-  for (const char* c : captions) {
+  for (const char* c : box_captions) {
     const gui_rect* f = box_field(c);
     ASSERT_TRUE(f && f->text) << c;
     island_box.emplace_back(f->text);
   }
-  click_button(&g_gui, "Create New");
-  step(1);
-  draw();
-  gui_window* b = message_box();
-  ASSERT_NE(b, nullptr);
-  b->find_rect(kind_edit_field)->set_text("keeptest");
-  click_button(b, "Accept");
-  step(1);
-  answer("OK");  // "Scenery [keeptest] created"
+  create_new("keeptest");
   const designer_state& d = g_designer_state;
   ASSERT_STREQ(d.scenery_name, "keeptest");
   EXPECT_FALSE(file_exists(d.tile_path(".hdr"))) << "nothing written before a box is set";
   for (std::size_t k = 0; k < island_box.size(); ++k) {
-    gui_rect* f = box_field(captions[k]);
-    EXPECT_STREQ(f->text, "") << captions[k];
+    gui_rect* f = box_field(box_captions[k]);
+    EXPECT_STREQ(f->text, "") << box_captions[k];
     f->set_text(island_box[k].c_str());
   }
   click_button(&g_gui, "Apply Changes");
@@ -207,13 +210,33 @@ TEST_F(SceneryDesignProgram, KestrelBayLoadsItsIslandAfterANewSceneryOverItsBox)
   step(1);
   platform::answer_questions(platform::question_answer::user);
   EXPECT_EQ(w.situation_name, "situations\\Kestrel Bay.txt");
-  EXPECT_EQ(w.scenery_name, "kestrel_island") << g_app.log_text;
-  float x = 0, z = 0, ground = 0;
-  w.geo_to_world(-40.037761f, 35.0661f, x, z);  // the airstrip
-  w.terrain_height(x, z, ground);
-  EXPECT_GT(ground + w.origin_y, 2) << "the island's ground";
-  step(20 * 60);
-  EXPECT_EQ(w.scenery_name, "kestrel_island");
+  expect_the_island_kept(20 * 60);
+}
+
+// The charts of the launch's panel and of the external map window browse the island (as a press
+// on it in a chart's view of the world leaves it). Design -> Scenery makes a scenery far off whose
+// folder sorts before the island's, and Apply Changes indexes the sceneries again: both charts
+// still browse the island. Before, their number named the new folder: a chart left the island's
+// grid for the world, and a move to a point there loaded the new scenery.
+TEST_F(SceneryDesignProgram, TheChartsStillBrowseTheIslandAfterApplyChangesIndexesANewScenery) {
+  const scene_proxie& w = g_scene_proxie;
+  naval_map* const charts[] = {&g_naval_map_child, &g_naval_map_root};
+  // The charts outlive the program's run: the next test finds what they browsed before.
+  struct put_back {
+    naval_map* chart;
+    std::int32_t area = chart->browsed_area;
+    ~put_back() { chart->browsed_area = area; }
+  } put_back_child{charts[0]}, put_back_root{charts[1]};
+  for (naval_map* chart : charts) chart->browsed_area = w.scenery_area_named("kestrel_island");
+  ASSERT_GT(charts[0]->browsed_area, 0);
+  from_design_menu(7);  // Design -> Scenery
+  ASSERT_EQ(g_gui.callback, scenery_design_window_proc);
+  create_new("aaa_made");
+  apply_box_away_from_the_island();
+  const int island = w.scenery_area_named("kestrel_island");
+  ASSERT_LT(w.scenery_area_named("aaa_made"), island) << "the island's number moved";
+  EXPECT_EQ(charts[0]->browsed_area, island) << "the panel's chart";
+  EXPECT_EQ(charts[1]->browsed_area, island) << "the map window's chart";
 }
 
 TEST_F(SceneryDesignProgram, TheFilesTabSavesTheUserObjects) {

@@ -2,7 +2,8 @@
 // mouse through the main window: Situations -> "Kestrel Bay" -> Start goes aboard the launch;
 // Situation -> Save writes the situation and its picture, Situation -> Load lists and loads it;
 // the editor, reached by Situations -> Edit, adds a waypoint at a point clicked on its map, is
-// refused the save of the bundled (protected) bay, and its Start runs the record as edited.
+// refused the save of the bundled (protected) bay, and its Start runs the record as edited, on the
+// scenery it names after the sceneries were indexed again.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "design/designer_state.h"
 #include "dialogs/maps/scenery_maps.h"
 #include "dialogs/shell/dialogs.h"
 #include "dialogs/situations/situation_windows.h"
@@ -50,6 +52,16 @@ class SituationWindowsProgram : public program_start {
     step(1);
     draw();
     return open_window(select_situation_window_proc);
+  }
+  // Its Edit on the selected situation: the editor, its refresh steps taken (one a frame).
+  gui_window* situations_edit() {
+    gui_window* select = situations();
+    if (!select) return nullptr;
+    click_button(select, "Edit");
+    step(2);
+    gui_window* editor = open_window(situation_editor_window_proc);
+    step(3);
+    return editor;
   }
 };
 
@@ -105,13 +117,8 @@ TEST_F(SituationWindowsProgram, KestrelBayStartsAboardThenSaveAndLoadGoThroughTh
 }
 
 TEST_F(SituationWindowsProgram, TheEditorAddsAWaypointAtAMapPointKeepsTheBundledBayAndStartsTheEditedRecord) {
-  gui_window* select = situations();
-  ASSERT_NE(select, nullptr);
-  click_button(select, "Edit");
-  step(2);
-  gui_window* editor = open_window(situation_editor_window_proc);
+  gui_window* editor = situations_edit();
   ASSERT_NE(editor, nullptr);
-  step(3);  // the refresh steps, one a frame
   draw();
   situation& s = g_situation;
   ASSERT_EQ(s.own_index, 0);
@@ -157,6 +164,35 @@ TEST_F(SituationWindowsProgram, TheEditorAddsAWaypointAtAMapPointKeepsTheBundled
   ASSERT_EQ(launch->wpt_count, 1);
   EXPECT_NEAR(launch->wpt_east[0], point.x, 1e-5f);
   EXPECT_NEAR(launch->wpt_north[0], point.y, 1e-5f);
+}
+
+// The editor's record names the bay's island by its number in the scenery index. A scenery
+// "keeptest" made meanwhile over the island's box sorts before it, and the sceneries indexed again
+// as Apply Changes does move the island's number (the folder is made here: Edit Scenery's own map
+// shows the scenery it designs through this record). The editor's Start still runs the bay on its
+// island, and the scan keeps it there. Before, the record's number named the new folder, which
+// was loaded in the island's place with the launch in the open sea.
+TEST_F(SituationWindowsProgram, TheEditorsStartRunsTheBayOnItsIslandAfterTheSceneriesAreIndexedAgain) {
+  gui_window* editor = situations_edit();
+  ASSERT_NE(editor, nullptr);
+  scene_proxie& w = g_scene_proxie;
+  const int island = w.scenery_area_named("kestrel_island");
+  ASSERT_GT(island, 0);
+  ASSERT_EQ(g_situation.scenery_index, island);
+
+  const int i = island - 1;
+  ASSERT_TRUE(platform::make_directory("scenery\\keeptest"));
+  ASSERT_TRUE(platform::write_whole_file(
+      "scenery\\keeptest\\keeptest.hdr",
+      elevation_header_text(w.scenery_left[i], w.scenery_lower[i], w.scenery_right[i], w.scenery_upper[i], 4, 4)));
+  ASSERT_TRUE(platform::write_whole_file("scenery\\keeptest\\keeptest.bin", std::string(4 * 4 * 2, '\0')));
+  w.index_sceneries();
+  ASSERT_LT(w.scenery_area_named("keeptest"), w.scenery_area_named("kestrel_island")) << "the island's number moved";
+
+  click_button(editor, "Start");
+  step(1);
+  ASSERT_TRUE(aboard_the_launch()) << g_app.log_text;
+  expect_the_island_kept(20 * 10);
 }
 
 }  // namespace situation_windows_program

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dynlib.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ unsigned char byte_at(const animal_plugin_state& s, std::size_t offset) {
 }
 
 TEST(AnimalPluginInterface, ASamplePluginBuiltFromCSeesTheBlockAtItsOffsets) {
+  // The sample notes its calls in the working folder: this test's own.
+  const temp_tree here;
   std::string error;
   const auto lib = platform::dynlib::open(plugin_path("sample"), &error);
   ASSERT_TRUE(lib) << error;

@@ -294,6 +294,17 @@ vehicle* program_start::current_launch() {
   return v;
 }
 
+void program_start::expect_the_island_kept(int frames) {
+  const scene_proxie& w = g_scene_proxie;
+  EXPECT_EQ(w.scenery_name, "kestrel_island") << g_app.log_text;
+  float x = 0, z = 0, ground = 0;
+  w.geo_to_world(-40.037761f, 35.0661f, x, z);  // the airstrip
+  w.terrain_height(x, z, ground);
+  EXPECT_GT(ground + w.origin_y, 2) << "the island's ground";
+  step(frames);
+  EXPECT_EQ(w.scenery_name, "kestrel_island") << "after " << frames << " frames";
+}
+
 gui_window* program_start::panel_instrument(void (*proc)(gui_window*, int)) {
   key('P');
   step(10);

@@ -94,6 +94,9 @@ class program_start : public ::testing::Test {
   // The bundled situation's launch when it is the current vehicle; null (a failure naming the
   // log) otherwise.
   static vehicle* current_launch();
+  // The bundled island is the loaded scenery, its airstrip's ground above the sea, and the scan
+  // keeps it `frames` frame updates on.
+  void expect_the_island_kept(int frames);
   // The cockpit panel shown with P, as the user shows it, ten frames on; its instrument window of
   // that procedure, null when it has none (a failure when no panel shows).
   gui_window* panel_instrument(void (*proc)(gui_window*, int));

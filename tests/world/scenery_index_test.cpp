@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "platform/files.h"
 #include "support/temp_tree.h"
 #include "world/scene_proxie.h"
 
@@ -224,6 +227,35 @@ TEST_F(index_test, OlderVehicleFoldersMoveIntoVehiclesBeforeIndexing) {
   EXPECT_STREQ(world_->vehicle_index_name[2], "Sloop");
   EXPECT_EQ(world_->vehicle_index_type[1], 8);
   EXPECT_EQ(world_->vehicle_index_type[2], 11);
+}
+
+// Indexing again after a folder came that sorts first and one went: the sceneries keep their
+// folders, and those who hold them by number are told each one's number now. An index that gave
+// no number another is not told.
+TEST_F(index_test, IndexingAgainTellsTheNumbersOfTheFoldersThatMoved) {
+  const std::string box = "left_map_x = 1\nlower_map_y = 1\nright_map_x = 2\nupper_map_y = 2\n";
+  for (const char* name : {"Bay", "Gone", "Reef"}) {
+    tree_.file(std::string("scenery/") + name + "/t.bin");
+    tree_.file(std::string("scenery/") + name + "/t.hdr", box);
+  }
+  std::vector<std::vector<int>> told;
+  world_->sceneries_renumbered = [&](std::span<const int> moved) { told.emplace_back(moved.begin(), moved.end()); };
+  world_->index_sceneries();
+  world_->index_sceneries();
+  EXPECT_TRUE(told.empty()) << "nothing moved";
+
+  tree_.file("scenery/Atoll/t.bin");
+  tree_.file("scenery/Atoll/t.hdr", box);
+  std::filesystem::remove_all(std::filesystem::path(tree_.root()) / "scenery" / "Gone");
+  platform::forget_listings();
+  world_->index_sceneries();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], (std::vector<int>{0, 2, 0, 3}));  // Bay, Gone, Reef were 1, 2, 3
+  EXPECT_EQ(world_->scenery_area_named("Bay"), 2);
+  const struct {
+    int number, now;
+  } held[] = {{0, 0}, {1, 2}, {2, 0}, {3, 3}, {4, 0}, {-1, 0}};
+  for (const auto& h : held) EXPECT_EQ(scene_proxie::scenery_number_now(told[0], h.number), h.now) << h.number;
 }
 
 TEST_F(index_test, MissingFoldersGiveEmptyIndexes) {
