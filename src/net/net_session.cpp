@@ -161,7 +161,9 @@ void net_session::send_game_message(int type, int destination) {
 
 void net_session::send_vehicle_state(const vehicle& v, const replay_record& r) {
   if (!active || !connected) return;
-  net::encode_vehicle_state(v.vehicle_index, r, buffer(net::vehicle_state));
+  const int slot = links.host_slot ? links.host_slot(v) : v.vehicle_index;
+  if (slot < 0) return;
+  net::encode_vehicle_state(slot, r, buffer(net::vehicle_state));
   send_message(net::vehicle_state, all_players);
 }
 
@@ -243,6 +245,7 @@ bool net_session::start_enet() {
   queues_ = {};
   answers_awaited = 0;
   announced_vehicles.clear();
+  host_slots.reset();
   ride_told_vehicle = 0;
   ride_told_driver = 0;
   weather_send_held_ = weather_sent_ = false;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -104,7 +105,7 @@ class net_session {
   // A world message filled from the scene (through links) and sent; the others as they stand.
   void send_game_message(int type, int destination);
   // A vehicle's replay record to every player as a vehicle state message, under the vehicle's
-  // index in the scene.
+  // slot in the host's list (links.host_slot); nothing leaves for a vehicle the list lacks.
   void send_vehicle_state(const vehicle& v, const replay_record& r);
   // Host only: the received message in its type's buffer goes on, under its sender's index, to
   // every other player (the types the host relays; others go nowhere).
@@ -162,6 +163,9 @@ class net_session {
     std::function<bool(int sender)> on_vehicle_state;
     // The vehicles that player `player` drives are driven here again.
     std::function<void(int player)> release_player_vehicles;
+    // The slot of the host's list under which a vehicle's states leave; -1: none, they stay
+    // here. Its own slot when empty.
+    std::function<int(const vehicle& v)> host_slot;
   } links;
   struct session_feedback {
     std::function<void(const std::string& text)> status;  // the status line
@@ -179,6 +183,10 @@ class net_session {
   int answers_awaited = 0;
   std::int32_t last_change_sent_ms = 0;
   std::vector<std::uint32_t> announced_vehicles;
+  // On a client, this copy's vehicle (its serial) in each slot of the host's list, 0 for one it
+  // could not load: every slot a message names is the host's. Unset until the host's first list
+  // or a change to record, while the slots are this copy's own.
+  std::optional<std::vector<std::uint32_t>> host_slots;
   // The vehicle (its serial) aboard which the user was last told who drives it, and that driver.
   std::uint32_t ride_told_vehicle = 0;
   std::int32_t ride_told_driver = 0;

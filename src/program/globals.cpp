@@ -121,6 +121,7 @@ net_session g_net_session;
   l.release_player_vehicles = [](int player) {
     scene_messages::release_player_vehicles(g_scene, g_net_session, player);
   };
+  l.host_slot = [](const vehicle& v) { return scene_messages::host_slot(g_scene, g_net_session, v); };
   g_scene.frame_steps.net_session = [] { g_net_session.service(); };
   g_scene.command_ops.close_session = [] { g_net_session.close(); };
   return true;

@@ -41,6 +41,40 @@ net::vehicle_place place_of(const vehicle& v) {
 
 int vehicles_of(const scene& s) { return std::clamp(s.vehicle_count, 0, scene::max_vehicles); }
 
+// The slots of the host's list as this copy knows them. A client that lacks a vehicle of the host
+// has one vehicle fewer than the host from that slot on: it maps each of the host's slots to its
+// own vehicle, or to none.
+bool mapped(const net_session& n) { return !n.is_host && n.host_slots.has_value(); }
+int host_slot_count(const scene& s, const net_session& n) {
+  return mapped(n) ? static_cast<int>(n.host_slots->size()) : vehicles_of(s);
+}
+// This copy's vehicle in slot `slot` of the host's list; null for one it could not load.
+vehicle* in_host_slot(scene& s, const net_session& n, int slot) {
+  if (slot < 0 || slot >= host_slot_count(s, n)) return nullptr;
+  if (!mapped(n)) return s.vehicles[static_cast<std::size_t>(slot)];
+  const std::uint32_t serial = (*n.host_slots)[static_cast<std::size_t>(slot)];
+  for (int i = 0; serial != 0 && i < vehicles_of(s); ++i)
+    if (vehicle* v = s.vehicles[static_cast<std::size_t>(i)]; vehicle_serial(v) == serial) return v;
+  return nullptr;
+}
+// This copy's vehicles in their slots, each slot the same as the host's.
+std::vector<std::uint32_t> own_slots(const scene& s) {
+  std::vector<std::uint32_t> slots;
+  for (int i = 0; i < vehicles_of(s); ++i) slots.push_back(vehicle_serial(s.vehicles[static_cast<std::size_t>(i)]));
+  return slots;
+}
+// The map, on a client, to record a change in: its own slots until it has one.
+std::vector<std::uint32_t>& host_slots_to_change(const scene& s, net_session& n) {
+  if (!n.host_slots) n.host_slots = own_slots(s);
+  return *n.host_slots;
+}
+// The host removed a slot: its last takes the slot's place, as in every copy's table.
+void remove_host_slot(std::vector<std::uint32_t>& slots, int slot) {
+  if (slot < 0 || slot >= static_cast<int>(slots.size())) return;
+  slots[static_cast<std::size_t>(slot)] = slots.back();
+  slots.pop_back();
+}
+
 // The refusal's line, when the gate lets it through.
 void refused(net_session& n, int sender, int type, const char* why) { n.refuse(sender, type, why); }
 
@@ -250,16 +284,19 @@ bool sync_vehicle_list(scene& s, net_session& n, int sender, const net::vehicle_
     }
     return true;
   };
-  if (same()) return true;
-  // Each named vehicle found here: its own slot first, else the first of that name.
+  if (same()) {
+    if (!n.is_host) n.host_slots = own_slots(s);
+    return true;
+  }
+  // Each named vehicle found here: the one in its slot first, else the first of that name.
   std::vector<vehicle*> here(s.vehicles.begin(), s.vehicles.begin() + vehicles_of(s));
   std::vector<vehicle*> named(static_cast<std::size_t>(m.count), nullptr);
   for (int i = 0; i < m.count; ++i) {
     const char* name = m.vehicles[i].name;
     const auto is_named = [name](const vehicle* v) { return v && std::strcmp(v->name, name) == 0; };
-    const auto found = i < static_cast<int>(here.size()) && is_named(here[static_cast<std::size_t>(i)])
-                           ? here.begin() + i
-                           : std::find_if(here.begin(), here.end(), is_named);
+    vehicle* in_slot = in_host_slot(s, n, i);
+    auto found = is_named(in_slot) ? std::find(here.begin(), here.end(), in_slot) : here.end();
+    if (found == here.end()) found = std::find_if(here.begin(), here.end(), is_named);
     if (found == here.end()) continue;
     named[static_cast<std::size_t>(i)] = *found;
     *found = nullptr;
@@ -274,12 +311,15 @@ bool sync_vehicle_list(scene& s, net_session& n, int sender, const net::vehicle_
     s.remove_vehicle(v->vehicle_index);
   }
   std::vector<vehicle*> order;
+  std::vector<std::uint32_t> slots;
   for (int i = 0; i < m.count; ++i) {
-    if (vehicle* v = named[static_cast<std::size_t>(i)] ? named[static_cast<std::size_t>(i)]
-                                                        : add_received(s, n, sender, net::vehicle_list, m.vehicles[i]))
-      order.push_back(v);
+    vehicle* v = named[static_cast<std::size_t>(i)] ? named[static_cast<std::size_t>(i)]
+                                                    : add_received(s, n, sender, net::vehicle_list, m.vehicles[i]);
+    if (v) order.push_back(v);
+    slots.push_back(vehicle_serial(v));
   }
   reorder_vehicles(s, order);
+  if (!n.is_host) n.host_slots = std::move(slots);
   if (refused_here > 0) {
     char line[128];
     if (refused_here == 1)
@@ -335,13 +375,40 @@ void fill(scene& s, net_session& n, int type) {
   }
 }
 
+int host_slot(const scene& s, const net_session& n, const vehicle& v) {
+  if (!mapped(n)) return v.vehicle_index >= 0 && v.vehicle_index < vehicles_of(s) ? v.vehicle_index : -1;
+  const std::uint32_t serial = vehicle_serial(&v);
+  const auto& slots = *n.host_slots;
+  const auto found = std::find(slots.begin(), slots.end(), serial);
+  return serial != 0 && found != slots.end() ? static_cast<int>(found - slots.begin()) : -1;
+}
+
 bool send(scene& s, net_session& n, int type, int destination) {
   if (!n.active || !n.connected) return false;
   fill(s, n, type);
+  // The window wrote the removed vehicle's slot here; the host knows it by the slot of its list.
+  int removed_slot = -1;
+  if (type == net::vehicle_removed && !n.is_host) {
+    const auto b = n.buffer(type);
+    const auto m = net::decode_vehicle_removed(std::span<const std::uint8_t>(b.data(), b.size()), vehicles_of(s));
+    const auto* local = std::get_if<net::vehicle_removed_message>(&m);
+    if (const vehicle* v = local ? s.vehicles[static_cast<std::size_t>(local->index)] : nullptr)
+      removed_slot = host_slot(s, n, *v);
+    if (removed_slot < 0) return false;  // a vehicle the host's list lacks
+    net::encode_vehicle_removed(removed_slot, b);
+  }
   const bool sent = n.send_message(type, destination);
-  // The host's answer to an added vehicle says whether the host took it.
-  if (sent && type == net::vehicle_added && !n.is_host && vehicles_of(s) > 0)
-    n.announced_vehicles.push_back(vehicle_serial(s.vehicles[static_cast<std::size_t>(vehicles_of(s) - 1)]));
+  if (!sent || n.is_host) return sent;
+  if (type == net::vehicle_added && vehicles_of(s) > 0) {
+    // The host's answer says whether it took the vehicle; until then it stands last in its list.
+    const std::uint32_t serial = vehicle_serial(s.vehicles[static_cast<std::size_t>(vehicles_of(s) - 1)]);
+    n.announced_vehicles.push_back(serial);
+    if (n.host_slots)
+      n.host_slots->push_back(serial);
+    else
+      host_slots_to_change(s, n);
+  }
+  if (type == net::vehicle_removed) remove_host_slot(host_slots_to_change(s, n), removed_slot);
   return sent;
 }
 
@@ -390,29 +457,44 @@ bool receive(scene& s, net_session& n, std::uint32_t header, int sender) {
       if (const auto m = usable(n, sender, type, net::decode_vehicle_list(in))) return sync_vehicle_list(s, n, sender, *m);
       return false;
     case net::vehicle_added:
-      if (const auto m = usable(n, sender, type, net::decode_vehicle_added(in)))
-        return add_received(s, n, sender, type, *m) != nullptr;
+      if (const auto m = usable(n, sender, type, net::decode_vehicle_added(in))) {
+        if (n.is_host) return add_received(s, n, sender, type, *m) != nullptr;
+        // The host's list took it last: that slot is this vehicle here, or none.
+        if (host_slots_to_change(s, n).size() >= static_cast<std::size_t>(scene::vehicle_limit)) {
+          refused(n, sender, type, "an addition past the vehicles a scene holds");
+          return false;
+        }
+        const vehicle* v = add_received(s, n, sender, type, *m);
+        n.host_slots->push_back(vehicle_serial(v));
+        return v != nullptr;
+      }
       return false;
     case net::vehicle_removed:
-      if (const auto m = usable(n, sender, type, net::decode_vehicle_removed(in, vehicles_of(s)))) {
-        const vehicle* v = s.vehicles[static_cast<std::size_t>(m->index)];
-        if (!v) return false;
+      if (const auto m = usable(n, sender, type, net::decode_vehicle_removed(in, host_slot_count(s, n)))) {
+        const vehicle* v = in_host_slot(s, n, m->index);
         if (!n.is_host) {
           // This copy's slots are not the host's until the answers to its own changes come; the
           // last of them has this removal in it.
           if (n.answers_awaited > 0) return false;
+        } else if (!v) {
+          return false;
         } else if (const holder h = driven_by_another(s, *v, entry_of(n, sender).peer_id()); h != holder::none) {
           refused(n, sender, type,
                   h == holder::user_here ? "a removal of the vehicle driven here"
                                          : "a removal of a vehicle another player drives");
           return false;
         }
+        std::snprintf(line, sizeof line, "Removing Vehicle [%d]", m->index);
+        w.push_message(line);
+        if (!n.is_host) remove_host_slot(host_slots_to_change(s, n), m->index);
+        if (!v) {
+          g_app.log_message("Vehicle %d of the host's list, which this copy could not load, was removed", m->index);
+          return true;
+        }
         const bool was_aboard = aboard(s, *v);
         char name[net::vehicle_name_size];
         std::snprintf(name, sizeof name, "%s", v->name);
-        std::snprintf(line, sizeof line, "Removing Vehicle [%d]", m->index);
-        w.push_message(line);
-        s.remove_vehicle(m->index);
+        s.remove_vehicle(v->vehicle_index);
         if (was_aboard) {
           std::snprintf(line, sizeof line, "%.23s removed %.39s, the vehicle you were aboard", entry_of(n, sender).name,
                         name);
@@ -474,13 +556,17 @@ bool receive(scene& s, net_session& n, std::uint32_t header, int sender) {
 bool on_vehicle_state(scene& s, net_session& n, const net::player_entry& player, int sender) {
   if (g_app.idle) return false;
   const auto b = n.buffer(net::vehicle_state);
-  const auto m = usable(n, sender, net::vehicle_state,
-                         net::decode_vehicle_state(std::span<const std::uint8_t>(b.data(), b.size()), vehicles_of(s)));
+  const auto m =
+      usable(n, sender, net::vehicle_state,
+             net::decode_vehicle_state(std::span<const std::uint8_t>(b.data(), b.size()), host_slot_count(s, n)));
   if (!m) return false;
-  vehicle* v = s.vehicles[static_cast<std::size_t>(m->index)];
-  if (!v) return false;
   // The slot names another vehicle here while the answers to this copy's own changes are due.
   if (!n.is_host && n.answers_awaited > 0) return false;
+  vehicle* v = in_host_slot(s, n, m->index);
+  if (!v) {
+    if (mapped(n)) refused(n, sender, net::vehicle_state, "a state for a vehicle this copy could not load");
+    return false;
+  }
   if (n.is_host) {
     if (const holder h = driven_by_another(s, *v, player.peer_id()); h != holder::none) {
       refused(n, sender, net::vehicle_state,

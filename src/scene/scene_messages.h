@@ -9,6 +9,7 @@
 
 class scene;
 class net_session;
+class vehicle;
 
 namespace scene_messages {
 
@@ -16,8 +17,14 @@ namespace scene_messages {
 // route), 14 (every vehicle) or 15 (the last vehicle added; with none the buffer keeps what it
 // held) from the scene; other types are left as their buffers stand.
 void fill(scene& s, net_session& n, int type);
-// Fills the type and sends it to player `destination` (99 all); false when nothing left.
+// Fills the type and sends it to player `destination` (99 all); false when nothing left. A
+// client's removal leaves under the removed vehicle's slot in the host's list.
 bool send(scene& s, net_session& n, int type, int destination);
+// The slot of the host's list that holds vehicle `v` of this copy, which every message names:
+// its own slot on the host, and on a client before the host's first list; -1 when the host's
+// list lacks it. A client that could not load one of the host's vehicles holds one fewer from
+// that slot on.
+int host_slot(const scene& s, const net_session& n, const vehicle& v);
 // The message of the header's type, which the session copied into its buffer, applied to the
 // scene. `sender` is the sender's player index as the session resolved it. False when it was not
 // applied (refused, or passed over): the host relays only what it applied.

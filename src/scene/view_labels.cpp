@@ -22,13 +22,16 @@ namespace {
 
 constexpr float metres_per_nautical_mile = 1852;
 // The status row: each box 0.25 wide and 0.07 high, the next one 0.28 further left; the notes
-// with numbers reach 0.1 further left and move on by 0.38.
+// with numbers reach 0.1 further left and move on by 0.38. A text keeps this much clear of its
+// box's sides.
 constexpr float word_step = 0.28f, note_step = 0.38f, note_extra = 0.1f;
+constexpr float text_margin = 0.02f;
 
 class row {
  public:
   row(const status_view& in, std::span<tip> out)
-      : out_(out), keep_clear_(in.keep_clear), left_limit_(in.left_limit), right_(in.half_width),
+      : out_(out), keep_clear_(in.keep_clear), text_width_(in.text_width), left_limit_(in.left_limit),
+        right_(in.half_width),
         x0_(in.half_width - 0.28f), x1_(in.half_width - 0.03f), y0_(in.half_height - 0.1f),
         y1_(in.half_height - 0.03f) {}
   void word(std::string text, float widen = 0) { add(std::move(text), widen, word_step); }
@@ -37,6 +40,11 @@ class row {
 
  private:
   void add(std::string text, float widen, float step) {
+    // A name (the driver's, the folder's) can be wider than its box: the box takes it whole.
+    if (text_width_) {
+      const float short_by = text_width_(text) + 2 * text_margin - (x1_ - x0_ + widen);
+      if (short_by > 0) widen += short_by, step += short_by;
+    }
     // Past every box it would fall on (each shift only moves it further left); past the left
     // limit, on in the next row down from the right edge. The rows are bounded: a screen of boxes
     // leaves the tip where the last row put it.
@@ -63,6 +71,7 @@ class row {
   static constexpr float row_step = 0.1f;
   std::span<tip> out_;
   std::span<const clear_box> keep_clear_;
+  const std::function<float(const std::string&)>& text_width_;
   float left_limit_, right_;
   float x0_, x1_, y0_, y1_;
   int n_ = 0;
@@ -287,6 +296,11 @@ void draw_view_labels(const scene& s, const scene_proxie& w, draw_2d& d) {
     in.left_limit = -co::compass_ribbon_half_width;
   }
   in.keep_clear = keep_clear;
+  in.text_width = [&d](const std::string& text) {
+    float width = 0, height = 0;
+    d.text_extent(text.c_str(), false, width, height);
+    return width;
+  };
   tip tips[tip_capacity];
   const int n = status_tips(in, tips);
   for (int i = 0; i < n; ++i) d.draw_tooltip(tips[i].x0, tips[i].y0, tips[i].x1, tips[i].y1, tips[i].text.c_str(), false);

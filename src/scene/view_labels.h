@@ -4,6 +4,7 @@
 // drawing puts them on the overlay.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ struct status_view {
   // right edge again.
   std::span<const clear_box> keep_clear;
   float left_limit = -1e9f;
+  // The width of a text as a tip draws it (overlay units): a box too narrow for its text widens
+  // to the left to hold it, and the tips after it move on by as much. Without it every box keeps
+  // its set width.
+  std::function<float(const std::string& text)> text_width;
 };
 
 // The status tips in drawing order, right to left along the top edge, each clear of the boxes to

@@ -8,14 +8,17 @@
 // weapons panel's list with the widest bundled weapon name; the sails panel's labels, white on its
 // dark face, and the four lines of its wind readout; the radar's title; the sonar's header; the
 // External Camera's buttons; the Script Manager's readouts; the Graphic Settings' boxes; the
-// Select Situation buttons' faces; the situation editor's weather page.
+// Select Situation buttons' faces; the situation editor's weather page; the main view's note of
+// who drives the vehicle aboard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +31,7 @@
 #include "gui/d3d_font.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "net/game_messages.h"
 #include "navigation/naval_radar.h"
 #include "navigation/naval_sonar.h"
 #include "scene/scene.h"
@@ -673,6 +677,72 @@ TEST_P(CaptionsFit, TheStatusWordsLeaveTheUpperRightWindowsAlone) {
   }
   g_app.see_tips = saved_tips, g_app.paused = saved_paused, g_app.see_controls = saved_controls;
   g_gui.style = saved_style;
+}
+
+// The note naming who drives the vehicle aboard shows the whole name inside its box, for a short
+// name and for the longest a player may have: "Controlled [ Hanna ]" ran over both ends.
+TEST_P(CaptionsFit, TheNoteOfWhoDrivesTheVehicleHoldsTheWholeName) {
+  const bool saved_tips = g_app.see_tips, saved_controls = g_app.see_controls;
+  g_app.see_tips = true;
+  g_app.see_controls = false;
+  std::snprintf(v.name, sizeof v.name, "%s", "launch");
+  v.net_peer = 12345;
+  view_labels::tip box;
+  g_draw_2d.watch.text = [&box](const char* t, float x1, float y1, float x2, float y2, std::uint32_t, int) {
+    if (std::string(t).rfind("Controlled", 0) == 0) box = {x1, y1, x2, y2, t};
+  };
+  // The overlay's drawing alone on black, read back.
+  const auto overlay = [](const std::function<void()>& f) {
+    gfx::device& d = *g_app.device;
+    EXPECT_EQ(d.begin_scene(), gfx::ok);
+    d.clear(gfx::clear_target | gfx::clear_zbuffer, 0xFF000000, 1, 0);
+    d.set_transform(gfx::ts::world, mat4::identity());
+    g_draw_2d.update_text_scale();
+    f();
+    d.end_scene();
+    std::vector<std::uint32_t> px;
+    int bw = 0, bh = 0;
+    EXPECT_EQ(d.read_back_buffer(px, bw, bh), gfx::ok);
+    return px;
+  };
+  // The columns of the text (dark on the box's light face) between the box's edges, over its
+  // rows clear of them.
+  const auto text_in = [&](const std::vector<std::uint32_t>& px, const view_labels::tip& b) {
+    const pixel_box p = pixels_of(&root, b.x0, b.y0, b.x1, b.y1);
+    span s;
+    for (int x = p.left + 2; x <= p.right - 2; ++x)
+      for (int y = p.top + edge; y <= p.bottom - edge; ++y) {
+        const std::uint32_t c = px[static_cast<std::size_t>(y * W + x)];
+        if (red_of(c) + green_of(c) + blue_of(c) > 250) continue;
+        if (s.first < 0) s.first = x;
+        s.last = x;
+        break;
+      }
+    return std::pair{s, p};
+  };
+  for (const char* driver : {"Hanna", "Bartholomew Oppenheimer"}) {
+    SCOPED_TRACE(driver);
+    ASSERT_LT(std::strlen(driver), net::player_name_size);
+    std::snprintf(v.net_player, sizeof v.net_player, "%s", driver);
+    box = {};
+    const auto with = overlay([] { draw_view_labels(g_scene, g_scene_proxie, g_draw_2d); });
+    ASSERT_EQ(box.text, "Controlled [ " + std::string(driver) + " ]");
+    const auto [in_place, frame] = text_in(with, box);
+    // The same text in a box across the screen.
+    const float H = g_draw_2d.screen_scale_y;
+    view_labels::tip wide{-g_draw_2d.screen_scale_x + 0.05f, H - 0.5f, g_draw_2d.screen_scale_x - 0.05f, H - 0.43f, box.text};
+    const auto alone =
+        overlay([&] { g_draw_2d.draw_tooltip(wide.x0, wide.y0, wide.x1, wide.y1, wide.text.c_str(), false); });
+    const span whole = text_in(alone, wide).first;
+    ASSERT_GT(whole.width(), 40) << "the note draws";
+    EXPECT_NEAR(in_place.width(), whole.width(), 2) << "the whole note shows";
+    EXPECT_GT(in_place.first, frame.left + edge) << "clear of the left edge";
+    EXPECT_LT(in_place.last, frame.right - edge) << "clear of the right edge";
+  }
+  g_draw_2d.watch.text = nullptr;
+  v.net_peer = 0;
+  v.net_player[0] = 0;
+  g_app.see_tips = saved_tips, g_app.see_controls = saved_controls;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CaptionsFit, ::testing::Values(screen_size{1280, 1024}, screen_size{1280, 720}),

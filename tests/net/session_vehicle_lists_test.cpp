@@ -1,10 +1,12 @@
 // Three copies in one session over ENet on 127.0.0.1 (the host Hanna and the clients Arne and
 // Bea), each with a scene of its own whose vehicles load by name (the host lacks the tanker's
-// folder), linked to the world's side of the messages as the program links them. Through a table
-// of sequences (additions crossing each other, removals of vehicles that a user drives, an
-// addition the host can't load, a burst past the host's limit), each copy's vehicles end, within
-// a second of frames, as the host's list has them, in its order. And a vehicle has one driver:
-// the first to take it; the others aboard follow that driver's states and are told so.
+// folder, Bea the ketch's), linked to the world's side of the messages as the program links them.
+// Through a table of sequences (additions crossing each other, removals of vehicles that a user
+// drives, an addition the host can't load, a burst past the host's limit), each copy's vehicles
+// end, within a second of frames, as the host's list has them, in its order. A vehicle has one
+// driver: the first to take it; the others aboard follow that driver's states and are told so.
+// And a copy that lacks a vehicle of the host's list takes every slot a message names as the
+// host's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,8 +66,9 @@ class SessionVehicleLists : public session_copies {
       w.remove_all_vehicles();
       w.vehicle_links = {};
       w.vehicle_links.load = [i](vehicle& v, const char* folder, int slot) {
-        const std::set<std::string> known = {"launch", "sloop", "car", "trainer", "tanker"};
-        if (!known.count(folder) || (i == 0 && std::string(folder) == "tanker")) return false;
+        const std::set<std::string> known = {"launch", "sloop", "car", "trainer", "tanker", "ketch"};
+        const std::string lacked = i == 0 ? "tanker" : i == 2 ? "ketch" : "";
+        if (!known.count(folder) || folder == lacked) return false;
         std::snprintf(v.name, sizeof v.name, "%s", folder);
         v.vehicle_index = slot;
         give_frames(v);
@@ -86,6 +89,7 @@ class SessionVehicleLists : public session_copies {
       c.s->links.release_player_vehicles = [&n, &w](int player) {
         scene_messages::release_player_vehicles(w, n, player);
       };
+      c.s->links.host_slot = [&n, &w](const vehicle& v) { return scene_messages::host_slot(w, n, v); };
     }
     for (const char* v : {"launch", "sloop", "car"}) ASSERT_TRUE(worlds_[0]->add_vehicle(v));
     const std::uint16_t port = host(copies[0]);
@@ -158,9 +162,7 @@ class SessionVehicleLists : public session_copies {
   void drive(int i, int slot) {
     replay_record r;
     r.time = record_time_ += 100;
-    net_session& n = *copies[static_cast<std::size_t>(i)].s;
-    net::encode_vehicle_state(slot, r, n.buffer(net::vehicle_state));
-    n.send_message(net::vehicle_state, net_session::all_players);
+    copies[static_cast<std::size_t>(i)].s->send_vehicle_state(at(i, slot), r);
   }
   // The peer id of player `who` as copy `i`'s table has it.
   std::int32_t peer_of(int i, int who) const { return copies[static_cast<std::size_t>(i)].s->players[who].peer_id(); }
@@ -278,6 +280,65 @@ TEST_F(SessionVehicleLists, AVehicleHasOneDriverTheFirstToTakeItAndTheOthersAboa
   EXPECT_NE(g_app.log_text.find("Game message 17 from player 1 refused: a state for a vehicle another player drives"),
             std::string::npos)
       << g_app.log_text;
+}
+
+// The host adds the ketch, whose folder Bea's copy lacks, and two vehicles after it: Bea holds
+// one vehicle fewer from the ketch's slot on. States for the vehicles after it reach the same
+// vehicles on her copy as on the others, both ways, and those for the ketch none; her removal
+// of a vehicle after it and the host's removal of the ketch take the same vehicles everywhere.
+TEST_F(SessionVehicleLists, ACopyThatLacksAVehicleTakesEverySlotAsTheHostsList) {
+  const auto without_ketch = [](std::vector<std::string> list) {
+    list.erase(std::remove(list.begin(), list.end(), "ketch"), list.end());
+    return list;
+  };
+  const auto agreed = [&] { return names(1) == names(0) && names(2) == without_ketch(names(0)); };
+  add(0, "ketch");
+  add(0, "trainer");
+  add(0, "sloop");
+  ASSERT_TRUE(frames_until(agreed)) << lists();
+  ASSERT_EQ(names(0), (std::vector<std::string>{"launch", "sloop", "car", "ketch", "trainer", "sloop"}));
+
+  // Hanna drives the ketch, Arne the trainer: Bea's trainer (her slot 3) follows Arne alone.
+  board(0, 3);
+  board(1, 4);
+  ASSERT_TRUE(frames_until([&] {
+    drive(0, 3);
+    drive(1, 4);
+    return at(2, 3).net_peer != 0 && at(0, 4).net_peer != 0;
+  })) << lists();
+  for (int k = 0; k < 5; ++k) {
+    drive(0, 3);
+    drive(1, 4);
+    frame();
+  }
+  EXPECT_EQ(at(2, 3).net_peer, peer_of(2, 1)) << "Bea's trainer follows another than Arne";
+  for (int slot : {0, 1, 2, 4}) EXPECT_EQ(at(2, slot).net_peer, 0) << "Bea's " << at(2, slot).name << " follows another";
+  EXPECT_NE(g_app.log_text.find("Game message 17 from player 0 refused: a state for a vehicle this copy could not load"),
+            std::string::npos)
+      << g_app.log_text;
+
+  // Bea drives her last sloop: it is the host's and Arne's last sloop, not their trainer.
+  board(2, 4);
+  ASSERT_TRUE(frames_until([&] {
+    drive(2, 4);
+    return at(0, 5).net_peer != 0 && at(1, 5).net_peer != 0;
+  })) << "the others' last sloop does not follow Bea's";
+  EXPECT_EQ(at(0, 5).net_peer, peer_of(0, 2));
+  EXPECT_EQ(at(1, 5).net_peer, peer_of(1, 2));
+  EXPECT_EQ(at(0, 4).net_peer, peer_of(0, 1)) << "the host's trainer left Arne";
+
+  // Bea removes that sloop; then the host removes the ketch, whose slot the trainer takes.
+  clock += 1000;
+  remove(2, 4);
+  EXPECT_TRUE(frames_until([&] { return agreed() && names(0).size() == 5; })) << lists();
+  EXPECT_EQ(names(0), (std::vector<std::string>{"launch", "sloop", "car", "ketch", "trainer"})) << lists();
+  remove(0, 3);
+  EXPECT_TRUE(frames_until([&] { return agreed() && names(0).size() == 4; })) << lists();
+  EXPECT_EQ(names(0), (std::vector<std::string>{"launch", "sloop", "car", "trainer"})) << lists();
+  for (int k = 0; k < 10; ++k) frame();
+  EXPECT_EQ(names(1), names(0)) << lists();
+  EXPECT_EQ(names(2), names(0)) << lists();
+  EXPECT_EQ(at(2, 3).net_peer, peer_of(2, 1)) << "Bea's trainer still follows Arne";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // it. A bare ENet client of the test's own on 127.0.0.1 stands for the other copy.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +138,81 @@ TEST_F(ProgramSession, TheFrameServicesTheSessionAndTheWorldTravelsBothWays) {
   ASSERT_TRUE(poll_until([&] { return g_net_session.player_count == 1; }, pump, 10000));
   EXPECT_EQ(g_scene_proxie.status_text, "Rex has disconnected");
   EXPECT_EQ(boat_->net_peer, 0);
+}
+
+// The program joins a host of the test's own whose list names the ketch, whose folder this copy
+// lacks, before the launch: the user's records of the launch leave under the host's slot of it,
+// and the host's state for the ketch's slot reaches no vehicle here, while one for the launch's
+// reaches the launch.
+TEST_F(ProgramSession, AsAClientItNamesItsVehiclesByTheSlotsOfTheHostsList) {
+  g_scene.vehicles[0] = nullptr;
+  g_scene.vehicle_count = 0;
+  // The scene's own vehicles and loader back at the end, whatever stops the test.
+  struct put_back {
+    decltype(scene::vehicle_module_links::load) load = g_scene.vehicle_links.load;
+    int index_count = g_scene_proxie.vehicle_index_count;
+    ~put_back() {
+      g_net_session.close();
+      g_scene.remove_all_vehicles();
+      g_scene.vehicle_links.load = load;
+      g_scene_proxie.vehicle_index_count = index_count;
+    }
+  } put_back;
+  g_scene_proxie.vehicle_index_count = 0;  // any folder the loader knows
+  g_scene.vehicle_links.load = [](vehicle& v, const char* folder, int slot) {
+    if (std::string(folder) != "launch") return false;
+    std::snprintf(v.name, sizeof v.name, "%s", folder);
+    v.vehicle_index = slot;
+    give_frames(v);
+    return true;
+  };
+  enet_peer host = enet_peer::host();
+  ASSERT_TRUE(g_net_session.open(false, "Arne", "127.0.0.1", std::to_string(host.port()).c_str()));
+  const auto pump = [&] {
+    frame();
+    host.pump();
+  };
+  ASSERT_TRUE(poll_until([&] { return got(host, net::player_name); }, pump));
+  std::vector<std::uint8_t> table(net::message_size(net::player_table), 0);
+  platform::store_le32(table.data(), net::make_header(net::player_table, 0));
+  platform::store_le_i32(table.data() + 4, 2);
+  const std::uint8_t loopback[4] = {127, 0, 0, 1};
+  std::memcpy(table.data() + 8, loopback, 4);
+  platform::store_le_i32(table.data() + 12, host.port());
+  std::memcpy(table.data() + 16, "Hanna", 6);
+  host.send(table);
+  std::vector<std::uint8_t> list(net::message_size(net::vehicle_list), 0);
+  platform::store_le32(list.data(), net::make_header(net::vehicle_list, 0));
+  platform::store_le_i32(list.data() + 4, 2);
+  std::memcpy(list.data() + 8, "ketch", 6);
+  std::memcpy(list.data() + 8 + net::vehicle_name_size, "launch", 7);
+  host.send(list);
+  ASSERT_TRUE(poll_until([&] { return g_scene.vehicle_count == 1 && g_net_session.player_count == 2; }, pump));
+  vehicle& launch = *g_scene.vehicles[0];
+
+  launch.user_controlled = 1;
+  launch.record();
+  ASSERT_TRUE(poll_until([&] { return got(host, net::vehicle_state); }, pump));
+  for (const auto& b : host.received) {
+    if (type_of(b) == net::vehicle_state) {
+      EXPECT_EQ(platform::load_le_i32(b.data() + 4), 1);
+    }
+  }
+  launch.user_controlled = 0;
+
+  std::vector<std::uint8_t> state(net::message_size(net::vehicle_state), 0);
+  platform::store_le32(state.data(), net::make_header(net::vehicle_state, 0));
+  platform::store_le_i32(state.data() + 8, 1000);  // the record's time
+  host.send(state, false);  // the ketch's
+  ASSERT_TRUE(poll_until(
+      [&] { return g_app.log_text.find("refused: a state for a vehicle this copy could not load") != std::string::npos; },
+      pump))
+      << g_app.log_text;
+  EXPECT_EQ(launch.net_peer, 0);
+  platform::store_le_i32(state.data() + 4, 1);
+  host.send(state, false);
+  ASSERT_TRUE(poll_until([&] { return launch.net_peer != 0; }, pump));
+  EXPECT_EQ(launch.net_peer, g_net_session.players[0].peer_id());
 }
 
 TEST_F(ProgramSession, TheScenesCloseCommandClosesIt) {

@@ -90,6 +90,35 @@ TEST(ViewLabelStatus, EachWordMovesLeftAndTheNameAndNotesWiden) {
   }
 }
 
+// Measured texts: one wider than its box widens the box to the left with a margin each side,
+// and the tips after it keep the gap they had to it; one that fits keeps the box as set.
+TEST(ViewLabelStatus, ABoxTooNarrowForItsTextWidensAndTheTipsAfterItMoveOn) {
+  vehicle_status v;
+  v.folder = "sloop";
+  v.remote = true;
+  v.controller = "Bartholomew Oppenheimer";
+  status_view in;
+  in.half_width = 1.6f;
+  in.half_height = 1.2f;
+  in.vehicle = &v;
+  in.rate = 2;
+  in.text_width = [](const std::string& text) { return 0.02f * static_cast<float>(text.size()); };
+  tip t[view_labels::tip_capacity];
+  ASSERT_EQ(status_tips(in, t), 3);
+  const struct {
+    const char* text;
+    float x0, x1;
+  } want[] = {{"sloop", 1.57f - 0.25f - 0.05f, 1.57f},
+              // 38 characters and the margins: 0.8 wide.
+              {"Controlled [ Bartholomew Oppenheimer ]", 1.29f - 0.8f, 1.29f},
+              {"Rate x 2.00", 0.46f - 0.35f, 0.46f}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(t[i].text, want[i].text);
+    EXPECT_NEAR(t[i].x0, want[i].x0, 1e-5f) << want[i].text;
+    EXPECT_NEAR(t[i].x1, want[i].x1, 1e-5f) << want[i].text;
+  }
+}
+
 // Paused aboard "sloop" with its engine off, on a screen 4 by 3 units: three words at the top edge.
 struct paused_sloop {
   vehicle_status v;

@@ -25,6 +25,9 @@ constexpr std::int32_t camera_info_hold_ms = 200;
 
 // What the scene list was last built for.
 vw::scene_list_follower g_listed;
+// The scene vehicle the picture and the description show (its serial), 0 for an index name or
+// none.
+std::uint32_t g_described = 0;
 
 gui_window* child(gui_window& w, float x1, float y1, float x2, float y2, int style) {
   w.add_child();
@@ -64,6 +67,7 @@ void fill_available(gui_window& list, int vessel_class) {
 
 // Picture, caption and readme of an index name (empty: the default picture and no text).
 void show_available(gui_window& w, const std::string& name) {
+  g_described = 0;
   if (gui_rect* pic = slot_of<gui_rect>(w, sv_picture)) vw::show_vehicle_picture(*pic, name);
   if (gui_window* text = slot_of<gui_window>(w, sv_description)) {
     text->set_text("");
@@ -78,6 +82,7 @@ void show_selected_available(gui_window& w) {
 }
 
 void show_scene_vehicle(gui_window& w, const vehicle& v, const char* first_line) {
+  g_described = vehicle_serial(&v);
   if (gui_rect* pic = slot_of<gui_rect>(w, sv_picture)) vw::show_vehicle_picture(*pic, v.name);
   if (gui_window* text = slot_of<gui_window>(w, sv_description)) text->set_text(vw::state_text(v, first_line).c_str());
 }
@@ -103,6 +108,9 @@ void refresh_scene_list(gui_window& w) {
   }
   if (!current) {
     list->select_list_line(-1);
+    // Aboard nothing now (the vehicle was removed, by another player too): no scene vehicle is
+    // shown as the user's, or as the list's selection, which went with it.
+    if (g_described != 0) show_available(w, "");
     return;
   }
   list->select_list_line(current->vehicle_index);
@@ -138,6 +146,7 @@ void build_select_vehicles(gui_window& w) {
   for (const char* line : vw::vessel_classes) types->add_list_line(line);
   types->select_list_line(0);
   fill_available(*available, 0);
+  g_described = 0;
   if (!g_scene.current_vehicle && available->count_list_lines() > 0) {
     available->select_list_line(0);
     show_selected_available(w);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "dialogs/vehicles/vehicle_windows_fixture.h"
+#include "net/net_session.h"
+#include "scene/scene_messages.h"
 #include "world/situation.h"
 
 namespace select_vehicles_tests {
@@ -297,6 +299,38 @@ TEST_F(SelectVehicles, AVehicleInTheSlotOfARemovedOneRebuildsTheList) {
   tick(w);
   EXPECT_EQ(lines(in_scene(w)), std::vector<std::string>{"jeep"});
   EXPECT_STREQ(picture(w)->text, "jeep");
+}
+
+// The host's removal of the jeep the user is aboard arrives: the window shows no vehicle as the
+// user's until the user takes the sloop, which it then shows.
+TEST_F(SelectVehicles, AfterTheHostRemovesTheUsersVehicleItShowsWhatTheUserIsAboard) {
+  camera_at({0, 2, 0}, 0, 2);
+  gui_window* w = open_window();
+  add_with_window(w, "sloop");
+  add_with_window(w, "jeep");
+  tick(w);
+  ASSERT_EQ(text_of(description(w)).rfind("My Vehicle = jeep\n", 0), 0u) << text_of(description(w));
+
+  const bool saved_idle = g_app.idle;
+  g_app.idle = false;
+  net_session client;
+  client.is_host = false;
+  std::snprintf(client.players[0].name, sizeof client.players[0].name, "%s", "Hanna");
+  net::encode_vehicle_removed(1, client.buffer(net::vehicle_removed));
+  EXPECT_TRUE(scene_messages::receive(g_scene, client, net::make_header(net::vehicle_removed, 0), 0));
+  g_app.idle = saved_idle;
+  ASSERT_EQ(g_scene_proxie.status_text, "Hanna removed jeep, the vehicle you were aboard");
+  tick(w);
+  EXPECT_EQ(lines(in_scene(w)), std::vector<std::string>{"sloop"});
+  EXPECT_EQ(in_scene(w)->selected_list_index(), -1);
+  EXPECT_EQ(text_of(description(w)), "");
+  EXPECT_STREQ(picture(w)->text, "");
+
+  click_line_text(in_scene(w), "sloop");
+  press(w, "Select Vehicle");
+  tick(w);
+  EXPECT_EQ(text_of(description(w)).rfind("My vehicle = sloop\n", 0), 0u) << text_of(description(w));
+  EXPECT_STREQ(picture(w)->text, "sloop");
 }
 
 TEST_F(SelectVehicles, SituationVehiclesStepSouthUntilClearAndStopAtTwentyFour) {

@@ -132,8 +132,11 @@ TEST_F(VehicleWindowsSession, TheGallerysSwapArrivesAsARemovalThenAnAddition) {
   } cases[] = {{"jeep", "jeep"}, {"quad", "sloop"}};  // the quad's folder does not load
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen);
+    // Both scenes emptied behind the session's back: the second copy's slots of the host's list
+    // start again from its own.
     g_scene.remove_all_vehicles();
     other_->remove_all_vehicles();
+    peer_.host_slots.reset();
     camera_at({50, 2, 60}, 0, 2);
     gui_window* w = open_window();
     add_with_window(w, "sloop");
