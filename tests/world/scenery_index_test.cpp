@@ -74,7 +74,8 @@ TEST(SceneryArea, SmallestContainingAreaThenNearestWithinATenthOfADegree) {
 
 class index_test : public ::testing::Test {
  protected:
-  void SetUp() override { saved_log_ = g_app.log_text; }
+  // The log starts empty: a line an earlier test wrote is none of this test's.
+  void SetUp() override { saved_log_ = std::exchange(g_app.log_text, {}); }
   void TearDown() override { g_app.log_text = saved_log_; }
   bool logged(const std::string& text) const { return g_app.log_text.find(text) != std::string::npos; }
 
