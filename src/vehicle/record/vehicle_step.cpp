@@ -5,9 +5,9 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
+#include "vehicle/panel/vehicle_panel.h"
 #include "vehicle/physics/physics_world.h"
 #include "vehicle/record/vehicle.h"
-#include "vehicle/record/vehicle_panel.h"
 #include "vehicle/script/script.h"
 #include "vehicle/sound/vehicle_sounds.h"
 #include "world/scene_proxie.h"
