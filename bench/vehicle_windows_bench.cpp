@@ -245,7 +245,7 @@ BENCHMARK(equipment_panels_draw)->Unit(benchmark::kMicrosecond);
 // record device: the aviation radar over 23 other vehicles, the weapons panel with 24 stations,
 // the performance chart, Navigation Settings over 1024 navaids, the HUD and the attitude
 // indicator. Goal: under 0.5 ms together.
-#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/weapons/weapon_station.h"
 
 namespace instrument_windows_bench {
 

@@ -34,8 +34,8 @@
 #include "scene/view_labels.h"
 #include "support/gl_fixture.h"
 #include "support/window_clicks.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/date_value.h"
 #include "world/situation.h"
 

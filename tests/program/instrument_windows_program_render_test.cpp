@@ -24,8 +24,8 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "support/program_start.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;

@@ -14,8 +14,8 @@
 #include "panels/shown_value.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace weapon_windows {

@@ -10,8 +10,8 @@
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace weapon_windows {

@@ -11,10 +11,10 @@
 #include "app/d3d_app.h"
 #include "platform/clock.h"
 #include "scene_graph/frame.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/physics/element.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/replay/replay_limits.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 std::function<void(const vehicle&, const replay_record&)> vehicle::state_message_sender;

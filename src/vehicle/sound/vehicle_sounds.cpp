@@ -12,11 +12,11 @@
 #include "platform/clock.h"
 #include "scene_graph/frame.h"
 #include "vehicle/control/vehicle_controls.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/physics/element.h"
 #include "vehicle/physics/physics_world.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/sound/vehicle_sounds.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include "support/gl_overlay_fixture.h"
 #include "support/vehicle_frames.h"
 #include "support/window_clicks.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace instrument_windows_render_test {

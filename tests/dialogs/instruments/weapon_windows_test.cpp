@@ -12,7 +12,7 @@
 #include "dialogs/instruments/weapon_windows.h"
 #include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
-#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/weapons/weapon_station.h"
 
 namespace weapon_windows_test {
 

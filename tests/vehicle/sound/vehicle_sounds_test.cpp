@@ -18,11 +18,11 @@
 #include "support/temp_tree.h"
 #include "support/vehicle_frames.h"
 #include "support/wave_file.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/physics/element.h"
 #include "vehicle/physics/physics_world.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/sound/vehicle_sounds.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {
