@@ -14,7 +14,8 @@
 
 #include "app/d3d_app.h"
 #include "bench_support.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/equipment/equipment_windows.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/vehicles/vehicle_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"

@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/equipment/equipment_windows.h"
+#include "dialogs/instruments/instrument_windows.h"
+#include "dialogs/settings/settings_windows.h"
 #include "dialogs/situations/situation_windows.h"
 #include "dialogs/weather/weather_windows.h"
 #include "gui/camera_overlay.h"

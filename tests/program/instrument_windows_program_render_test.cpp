@@ -14,8 +14,10 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/instruments/weapon_windows.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/network/net_windows.h"
+#include "dialogs/vehicles/vehicle_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/gfx/resource.h"

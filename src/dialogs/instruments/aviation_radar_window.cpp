@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/instruments/weapon_windows.h"
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicles/followed_vehicle.h"
 #include "dialogs/vehicles/vehicle_window_maths.h"
 #include "gui/draw_2d.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/equipment/equipment_windows.h"
 #include "dialogs/dialogs_fixture.h"
 #include "gui/draw_2d.h"
 #include "scene_graph/camera.h"

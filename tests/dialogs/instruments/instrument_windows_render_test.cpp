@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/instruments/performance_chart.h"
 #include "dialogs/instruments/weapon_windows.h"
-#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "panels/hud_canvas.h"

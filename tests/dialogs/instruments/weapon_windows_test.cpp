@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/instruments/weapon_windows.h"
+#include "dialogs/network/net_windows.h"
 #include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
 #include "vehicle/weapons/weapon_station.h"
