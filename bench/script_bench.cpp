@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "scene_graph/frame.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/script/script.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {

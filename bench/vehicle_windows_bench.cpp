@@ -14,7 +14,8 @@
 
 #include "app/d3d_app.h"
 #include "bench_support.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/equipment/equipment_windows.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/vehicles/vehicle_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
@@ -245,7 +246,7 @@ BENCHMARK(equipment_panels_draw)->Unit(benchmark::kMicrosecond);
 // record device: the aviation radar over 23 other vehicles, the weapons panel with 24 stations,
 // the performance chart, Navigation Settings over 1024 navaids, the HUD and the attitude
 // indicator. Goal: under 0.5 ms together.
-#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/weapons/weapon_station.h"
 
 namespace instrument_windows_bench {
 

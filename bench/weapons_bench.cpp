@@ -17,8 +17,8 @@
 #include "effects/weapon.h"
 #include "scene_graph/frame.h"
 #include "scene_lattice.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -87,7 +87,9 @@ class d3d_app {
   bool check_collision = true;
   bool check_limits = true;
   bool loop_waypoints = false;
-  bool waypoint_flag = true;     // read by waypoint following
+  // A followed course leans into the turn at the coming waypoint; on from the start, and no key
+  // or window turns it off.
+  bool anticipate_waypoint_turns = true;
   bool limited_ammo = false;
   bool collision_horn = true;
   bool pass_under_bridge = true;
@@ -108,7 +110,9 @@ class d3d_app {
   bool see_labels = true;
   bool see_waypoints = true;
   bool see_tips = true;
-  bool gui_sway_flag = true;  // read by the GUI render and the view sway
+  // The cockpit eye dips with load and leans with roll changes; on from the start, and no key or
+  // window turns it off.
+  bool sway_view = true;
   bool hud_open = false;
   bool show_navaid_beams = true;  // the beams of the navigation aids over the view
   bool see_panel_outside = false;

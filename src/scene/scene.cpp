@@ -18,9 +18,9 @@
 #include "scenery/animal.h"
 #include "scenery/blink_def.h"
 #include "vehicle/crew/ejector.h"
+#include "vehicle/panel/vehicle_panel.h"
 #include "vehicle/physics/element.h"
 #include "vehicle/record/vehicle.h"
-#include "vehicle/record/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 bool compare_sort_keys_descending(const sort_key& a, const sort_key& b) { return b.key < a.key; }

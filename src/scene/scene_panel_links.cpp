@@ -5,8 +5,8 @@
 #include "panels/instrument_windows.h"
 #include "scene/scene.h"
 #include "scene/scene_panel_links.h"
+#include "vehicle/panel/vehicle_panel.h"
 #include "vehicle/record/vehicle.h"
-#include "vehicle/record/vehicle_panel.h"
 #include "world/radio_panels.h"
 #include "world/scene_proxie.h"
 

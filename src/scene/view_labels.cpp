@@ -12,8 +12,8 @@
 #include "gui/gui.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
+#include "vehicle/panel/vehicle_panel.h"
 #include "vehicle/record/vehicle.h"
-#include "vehicle/record/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 namespace view_labels {

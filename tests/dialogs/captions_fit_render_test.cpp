@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/equipment/equipment_windows.h"
+#include "dialogs/instruments/instrument_windows.h"
+#include "dialogs/settings/settings_windows.h"
 #include "dialogs/situations/situation_windows.h"
 #include "dialogs/weather/weather_windows.h"
 #include "gui/camera_overlay.h"
@@ -38,8 +40,8 @@
 #include "scene/view_labels.h"
 #include "support/gl_fixture.h"
 #include "support/window_clicks.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/date_value.h"
 #include "world/situation.h"
 

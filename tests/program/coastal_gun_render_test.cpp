@@ -18,8 +18,8 @@
 #include "scene_graph/mesh.h"
 #include "support/bay_launch_place.h"
 #include "support/program_start.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace fs = std::filesystem;

@@ -16,8 +16,8 @@
 #include "support/always_hit.h"
 #include "support/app_fixture.h"
 #include "support/vehicle_frames.h"
+#include "vehicle/panel/vehicle_panel.h"
 #include "vehicle/record/vehicle.h"
-#include "vehicle/record/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;

@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "dialogs/equipment/equipment_windows.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/instruments/weapon_windows.h"
-#include "dialogs/shell/dialogs.h"
 #include "gui/gui.h"
 #include "gui/overlay_shapes.h"
 #include "panels/instrument.h"

@@ -10,7 +10,8 @@
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/equipment/equipment_windows.h"
+#include "dialogs/settings/settings_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/window.h"

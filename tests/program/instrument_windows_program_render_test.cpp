@@ -14,8 +14,10 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/instruments/weapon_windows.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/network/net_windows.h"
+#include "dialogs/vehicles/vehicle_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/gfx/resource.h"
@@ -24,8 +26,8 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "support/program_start.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;

@@ -10,7 +10,7 @@
 
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "panels/instrument.h"

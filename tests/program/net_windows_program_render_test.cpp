@@ -11,7 +11,8 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/animals/animals_window.h"
+#include "dialogs/network/net_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "net/net_session.h"

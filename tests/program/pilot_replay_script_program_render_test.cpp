@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "gui/gui.h"
 #include "navigation/nav_format.h"
 #include "scene/scene.h"

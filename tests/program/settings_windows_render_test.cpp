@@ -14,7 +14,7 @@
 
 #include "app/d3d_app.h"
 #include "app/sound_manager.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/settings/settings_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/audio.h"

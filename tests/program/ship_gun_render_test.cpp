@@ -19,8 +19,8 @@
 #include "scene_graph/camera.h"
 #include "support/app_fixture.h"
 #include "support/program_start.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "dialogs/settings/settings_windows.h"
 #include "dialogs/shell/dialogs.h"
 #include "dialogs/situations/situation_windows.h"
 #include "gui/draw_2d.h"

@@ -16,8 +16,9 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/equipment/equipment_windows.h"
 #include "dialogs/equipment/vehicle_panels.h"
+#include "dialogs/vehicles/vehicle_windows.h"
 #include "effects/weapon.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/vehicles/vehicle_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/window.h"

@@ -20,8 +20,8 @@
 #include "support/gl_fixture.h"
 #include "support/gl_scene_fixture.h"
 #include "support/temp_tree.h"
+#include "vehicle/panel/vehicle_panel.h"
 #include "vehicle/record/vehicle.h"
-#include "vehicle/record/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "scene/scene_hud.h"
 #include "support/scene_fixture.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "support/box_model.h"
 #include "support/model_fixture.h"
 #include "support/vehicle_table_fixture.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/script/script.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -23,9 +23,9 @@
 
 #include "content/island_elevations.h"
 #include "support/bundled_bay.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/script/script.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/visual.h"
 #include "support/vehicle_table_fixture.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/script/script.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {

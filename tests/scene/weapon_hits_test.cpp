@@ -13,10 +13,10 @@
 #include "scene_graph/mesh.h"
 #include "support/box_model.h"
 #include "support/vehicle_table_fixture.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/physics/element.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/script/script.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {

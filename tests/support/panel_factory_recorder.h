@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "panels/panel_bindings.h"
-#include "vehicle/record/vehicle_panel.h"
+#include "vehicle/panel/vehicle_panel.h"
 
 struct recorded_panel {
   panel_bindings bindings;  // first, as in the panel record

@@ -14,10 +14,10 @@
 #include "scene_graph/frame.h"
 #include "support/vehicle_frames.h"
 #include "vehicle/crew/ejector.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/physics/element.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/script/script.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 // A weapon station that answers as it is told.

@@ -13,10 +13,10 @@
 #include "app/d3d_app.h"
 #include "support/scene_fixture.h"
 #include "support/vehicle_frames.h"
+#include "vehicle/panel/vehicle_panel.h"
 #include "vehicle/physics/element.h"
 #include "panels/panel_bindings.h"
 #include "vehicle/record/vehicle.h"
-#include "vehicle/record/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 struct sample_vehicle {

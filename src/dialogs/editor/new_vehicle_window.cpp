@@ -8,7 +8,6 @@
 #include "app/d3d_app.h"
 #include "app/file_util.h"
 #include "dialogs/editor/vehicle_editor.h"
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicles/followed_vehicle.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"

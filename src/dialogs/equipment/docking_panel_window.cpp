@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "dialogs/equipment/equipment_windows.h"
 #include "dialogs/equipment/vehicle_panels.h"
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicles/followed_vehicle.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "app/d3d_app.h"
+#include "dialogs/equipment/equipment_windows.h"
 #include "dialogs/equipment/vehicle_panels.h"
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicles/followed_vehicle.h"
 #include "effects/weapon.h"
 #include "gui/d3d_font.h"

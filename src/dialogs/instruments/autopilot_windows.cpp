@@ -10,7 +10,7 @@
 #include <span>
 #include <unordered_map>
 
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/shell/settings_controls.h"
 #include "dialogs/vehicles/followed_vehicle.h"
 #include "dialogs/vehicles/vehicle_window_maths.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/instruments/weapon_windows.h"
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicles/followed_vehicle.h"
 #include "dialogs/vehicles/vehicle_window_maths.h"
 #include "gui/draw_2d.h"
@@ -14,8 +14,8 @@
 #include "panels/shown_value.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace weapon_windows {

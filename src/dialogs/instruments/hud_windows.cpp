@@ -7,7 +7,7 @@
 
 #include "app/d3d_app.h"
 #include "dialogs/instruments/hud_cross.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/clock.h"

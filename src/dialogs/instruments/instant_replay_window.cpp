@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/shell/settings_controls.h"
 #include "dialogs/vehicles/followed_vehicle.h"
 #include "dialogs/vehicles/vehicle_windows.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/vehicles/followed_vehicle.h"
 #include "gui/draw_2d.h"
 #include "gui/font_scale.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/file_util.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/instruments/performance_chart.h"
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicles/followed_vehicle.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"

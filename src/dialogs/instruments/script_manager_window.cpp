@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/d3d_app.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicles/followed_vehicle.h"
 #include "gui/gui.h"

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/instruments/weapon_windows.h"
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicles/followed_vehicle.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace weapon_windows {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/network/net_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "net/game_messages.h"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "net/net_session.h"

@@ -8,6 +8,7 @@
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
 #include "dialogs/settings/input_windows.h"
+#include "dialogs/settings/settings_windows.h"
 #include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/d3d_app.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/settings/settings_windows.h"
 #include "dialogs/shell/settings_controls.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"

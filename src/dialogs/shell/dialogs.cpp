@@ -1,4 +1,10 @@
+#include "dialogs/animals/animals_window.h"
+#include "dialogs/equipment/equipment_windows.h"
+#include "dialogs/instruments/instrument_windows.h"
+#include "dialogs/network/net_windows.h"
+#include "dialogs/settings/settings_windows.h"
 #include "dialogs/shell/dialogs.h"
+#include "dialogs/vehicles/vehicle_windows.h"
 
 #include <cctype>
 #include <filesystem>

@@ -1,9 +1,8 @@
-// The program's own windows: the menu bar and its menus, the start screen, the quit and About
-// windows, the message box, the status line, the weather, settings, input, network, animal and vehicle
-// windows, the External Camera and the Panel Selection. link_dialogs() registers their callbacks
-// where the toolkit and the scene look them up (g_gui.procs, g_scene.windows); the code of each
-// further window registers its own there, and a menu entry or button whose window is not
-// registered yet does nothing.
+// The shell of the program's windows: the menu bar and its menus, the start screen, the quit and
+// About windows and the message box. link_dialogs() registers the callbacks of every room's
+// windows (each room's header declares its own) where the toolkit and the scene look them up
+// (g_gui.procs, g_scene.windows); the code of each further window registers its own there, and a
+// menu entry or button whose window is not registered yet does nothing.
 #pragma once
 #include <functional>
 #include <string>
@@ -45,7 +44,7 @@ bool resume_from_start_screen();
 void add_help_tabs(gui_window& w, float left, float gap);
 bool act_on_help_tab(gui_window& w);
 
-// The window callbacks of this layer.
+// The shell's own windows.
 void menu_bar_window_proc(gui_window* w, int event);
 void situation_menu_proc(gui_window* w, int event);
 void change_menu_proc(gui_window* w, int event);
@@ -58,64 +57,3 @@ void main_menu_window_proc(gui_window* w, int event);
 void quit_window_proc(gui_window* w, int event);
 void about_window_proc(gui_window* w, int event);
 void message_box_window_proc(gui_window* w, int event);
-void joystick_properties_window_proc(gui_window* w, int event);
-void joystick_buttons_window_proc(gui_window* w, int event);
-void keyboard_buttons_window_proc(gui_window* w, int event);
-void keys_and_controls_window_proc(gui_window* w, int event);
-void external_camera_window_proc(gui_window* w, int event);
-void panel_selection_window_proc(gui_window* w, int event);
-void netplay_window_proc(gui_window* w, int event);
-void nmea_output_window_proc(gui_window* w, int event);
-void router_settings_window_proc(gui_window* w, int event);
-void select_animals_window_proc(gui_window* w, int event);
-// The vehicle manager of the running scene (Change -> Vehicle, key A, request 23).
-void select_vehicles_window_proc(gui_window* w, int event);
-// The situation editor's choice of a vehicle for the situation being edited.
-void select_vehicle_window_proc(gui_window* w, int event);
-// The gallery of the indexed vehicles' pictures (request 41, key Y); a picture replaces the user's
-// vehicle.
-void vehicle_gallery_window_proc(gui_window* w, int event);
-// Any scene vehicle's state changed on the spot, and the hub of the vehicle windows (request 24).
-void adjust_vehicles_window_proc(gui_window* w, int event);
-void video_graphics_window_proc(gui_window* w, int event);
-void sound_properties_window_proc(gui_window* w, int event);
-void graphic_settings_window_proc(gui_window* w, int event);
-void land_settings_window_proc(gui_window* w, int event);
-// Holds the sea's wave worker while open (every frame's waves are then made on the main thread);
-// the hold ends however the window stops being open.
-void water_settings_window_proc(gui_window* w, int event);
-// The automatic pilot of the current vehicle: aircraft and balloons, and the surface types.
-void aviation_autopilot_window_proc(gui_window* w, int event);
-void marine_autopilot_window_proc(gui_window* w, int event);
-// Plays back, scrubs and trims the records of every vehicle of the scene at once.
-void instant_replay_window_proc(gui_window* w, int event);
-// Lists the scene's vehicles and the selected one's script, and loads, edits and moves it.
-void script_manager_window_proc(gui_window* w, int event);
-// The point editors of the current vehicle: its box corners, its mooring points, its eye points.
-void bounding_box_window_proc(gui_window* w, int event);
-void docking_points_window_proc(gui_window* w, int event);
-void vehicle_views_window_proc(gui_window* w, int event);
-// The mooring lines of the current vehicle: the "Dock and Anchor" dialog (with a parent) and the
-// dock instrument of a cockpit panel (without one).
-void docking_panel_window_proc(gui_window* w, int event);
-// The light groups (also the lights instrument of a cockpit panel), the movable parts, the sails.
-void lights_panel_window_proc(gui_window* w, int event);
-void vehicle_parts_window_proc(gui_window* w, int event);
-void sails_panel_window_proc(gui_window* w, int event);
-// The sight over the main view: zoom, night vision, tapes and the laser range finder.
-void telescope_window_proc(gui_window* w, int event);
-// The telescope's tapes, cross, target mark and readouts for the present camera.
-void draw_telescope_scales();
-// The tooltip a Graphic, Land or Water Settings window draws for its hovered control, and its box
-// (x1, y1, x2, y2); false when the hovered rect has none.
-bool hovered_settings_tooltip(const gui_window* w, float box[4], const char** text);
-// The instrument windows of the current vehicle: the aviation radar and the weapons panel (which
-// swap through requests 45 and 46), the radio tuning window, the thrust profile's chart, the HUD
-// and the attitude indicator, and the chat line.
-void aviation_radar_window_proc(gui_window* w, int event);
-void weapons_panel_window_proc(gui_window* w, int event);
-void navigation_settings_window_proc(gui_window* w, int event);
-void performance_chart_window_proc(gui_window* w, int event);
-void hud_window_proc(gui_window* w, int event);
-void attitude_indicator_window_proc(gui_window* w, int event);
-void chat_input_window_proc(gui_window* w, int event);

@@ -9,9 +9,9 @@
 
 #include "app/d3d_app.h"
 #include "dialogs/maps/scenery_maps.h"
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/shell/settings_controls.h"
 #include "dialogs/situations/situation_windows.h"
+#include "dialogs/vehicles/vehicle_windows.h"
 #include "dialogs/weather/weather_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"

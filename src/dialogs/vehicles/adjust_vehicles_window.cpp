@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/shell/settings_controls.h"
 #include "dialogs/vehicles/followed_vehicle.h"
 #include "dialogs/vehicles/vehicle_window_maths.h"

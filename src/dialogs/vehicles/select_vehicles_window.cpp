@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicles/followed_vehicle.h"
 #include "dialogs/vehicles/vehicle_windows.h"
 #include "gui/draw_2d.h"

@@ -9,7 +9,6 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicles/vehicle_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"

@@ -1,6 +1,7 @@
-// What the vehicle selection windows, the gallery and Adjust Vehicles share: the vessel classes
-// of the type list, placing a vehicle just added at the camera, the state text of a scene vehicle,
-// the tow link, the pictures of the indexed vehicles and the add and remove announcements.
+// The vehicle selection windows, the gallery and Adjust Vehicles, and what they share: the vessel
+// classes of the type list, placing a vehicle just added at the camera, the state text of a scene
+// vehicle, the tow link, the pictures of the indexed vehicles and the add and remove
+// announcements.
 #pragma once
 #include <functional>
 #include <string>
@@ -12,6 +13,16 @@ class gui_rect;
 class gui_window;
 class vehicle;
 class situation;
+
+// The vehicle manager of the running scene (Change -> Vehicle, key A, request 23).
+void select_vehicles_window_proc(gui_window* w, int event);
+// The situation editor's choice of a vehicle for the situation being edited.
+void select_vehicle_window_proc(gui_window* w, int event);
+// The gallery of the indexed vehicles' pictures (request 41, key Y); a picture replaces the user's
+// vehicle.
+void vehicle_gallery_window_proc(gui_window* w, int event);
+// Any scene vehicle's state changed on the spot, and the hub of the vehicle windows (request 24).
+void adjust_vehicles_window_proc(gui_window* w, int event);
 
 namespace vehicle_windows {
 

@@ -63,7 +63,7 @@ void vehicle::follow_waypoints() {
   wpt_course = std::atan2(dx, dz);
 
   // The route counts as closed here: the first waypoint's previous one is the last.
-  if (g_app.waypoint_flag) {
+  if (g_app.anticipate_waypoint_turns) {
     const int k = n + wpt_index - 1;
     const int p = (k - 1) % n, q = k % n, u = (k + 1) % n;
     const float in_east = r.east[q] - r.east[p], in_north = r.north[q] - r.north[p];

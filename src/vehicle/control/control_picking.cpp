@@ -13,10 +13,10 @@
 #include "scene_graph/hierarchy.h"
 #include "vehicle/control/cockpit_links.h"
 #include "vehicle/control/control_steps.h"
+#include "vehicle/panel/vehicle_panel.h"
 #include "vehicle/physics/element.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/control/vehicle_key_actions.h"
-#include "vehicle/record/vehicle_panel.h"
 #include "vehicle/record/vehicle_step.h"
 #include "world/scene_proxie.h"
 

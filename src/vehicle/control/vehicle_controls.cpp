@@ -6,6 +6,7 @@
 
 #include "app/sound_manager.h"
 #include "scene_graph/frame.h"
+#include "vehicle/control/water_line.h"
 #include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/physics/element.h"
 #include "vehicle/physics/physics_world.h"

@@ -1,6 +1,6 @@
 // What the control mappings share: the clean-up of the control values, the airplane's control
 // shaping, the flap sums, the hull drag factor, the thrusters, reaction control and ballast, the
-// root's step into mass_frame, the arresting hook and the water line of hulls; and the parts of
+// root's step into mass_frame and the arresting hook; and the parts of
 // the type routines that several types use (standard motor and gear, take-off push, the common
 // frame with its read-back). Used by the element mapping and the type routines alone.
 #pragma once
@@ -53,9 +53,6 @@ float true_speed(const vehicle& v, const physics_world& w, float airspeed);
 void step_root(vehicle& v, physics_world& w);
 // On a ground or wheel touch-down this frame, with a deck vehicle held and the hook lowered.
 void attach_hook_if_due(vehicle& v);
-// The water line, immersion, wave factor and bow splash of a hull, after the step; nothing while
-// crashed. A splash needs ballast above 0.5 on every hull (`all_need_ballast`) or on submarines.
-void follow_water_line(vehicle& v, physics_world& w, bool all_need_ballast);
 
 // ---- the type routines' common parts
 // The burner, gas or ballast flow sound of balloons and submarines: looping at 25000 x |flow| Hz

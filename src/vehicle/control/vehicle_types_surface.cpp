@@ -6,6 +6,7 @@
 
 #include "scene_graph/frame.h"
 #include "vehicle/control/vehicle_controls.h"
+#include "vehicle/control/water_line.h"
 #include "vehicle/physics/element.h"
 #include "vehicle/physics/physics_world.h"
 #include "vehicle/record/vehicle.h"

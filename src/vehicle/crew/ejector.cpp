@@ -12,7 +12,6 @@
 #include "app/sound_manager.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/skinned_mesh.h"
-#include "vehicle/control/control_steps.h"
 #include "vehicle/crew/crew.h"
 #include "vehicle/files/vehicle_files.h"
 #include "vehicle/physics/element.h"
@@ -175,14 +174,14 @@ void vehicle::eject_pilot() {
     e->launch(std::string(eject_name, strnlen(eject_name, sizeof eject_name)), view_frame->world, start);
     if (user_controlled) {
       if (g_scene_proxie.ejection_camera) g_scene_proxie.ejection_camera(*this, e);
-      control_steps::show("Ejected Safely");
+      g_scene_proxie.status_text = "Ejected Safely";
       g_sound_manager.restart_sound(sounds[chute_sound]);
     }
     return;
   }
   if (user_controlled) {
     if (g_scene_proxie.ejection_camera) g_scene_proxie.ejection_camera(*this, nullptr);
-    control_steps::show("Landed Safely");
+    g_scene_proxie.status_text = "Landed Safely";
     g_sound_manager.restart_sound(sounds[chuter_sound]);
   }
   delete_ejector();

@@ -11,9 +11,9 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/graph_world.h"
 #include "vehicle/draw/vehicle_draw_pieces.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/record/vehicle_load.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 vehicle_draw_steps g_vehicle_draw_steps = [] {

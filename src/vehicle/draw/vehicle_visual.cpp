@@ -211,7 +211,7 @@ void vehicle::sway_view_frame() {
   g_slow += 2 * (load_factor - g_slow) * dt;
   g_load += 5 * (load_factor - g_load) * dt;
   g_tint += sway_gain * (load_factor - g_tint) * dt;
-  if (!g_app.gui_sway_flag || !view_frame) return;
+  if (!g_app.sway_view || !view_frame) return;
   // The eye dips with load changes (a fast lag less a slow one) and leans into roll changes,
   // less as the nose points steeply up or down.
   float e = bank - roll_lag;

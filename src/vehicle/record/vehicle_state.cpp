@@ -14,9 +14,9 @@
 #include "scene_graph/light.h"
 #include "scene_graph/mesh.h"
 #include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/panel/vehicle_panel.h"
 #include "vehicle/physics/element.h"
 #include "vehicle/record/vehicle.h"
-#include "vehicle/record/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -5,9 +5,10 @@
 
 #include "app/d3d_app.h"
 #include "scene_graph/frame.h"
+#include "vehicle/panel/vehicle_panel.h"
 #include "vehicle/physics/physics_world.h"
 #include "vehicle/record/vehicle.h"
-#include "vehicle/record/vehicle_panel.h"
+#include "vehicle/replay/vehicle_playback.h"
 #include "vehicle/script/script.h"
 #include "vehicle/sound/vehicle_sounds.h"
 #include "world/scene_proxie.h"
@@ -34,10 +35,19 @@ constexpr int type_laws[] = {
     autopilot_law::sub,          // 12 submarine
 };
 
+// The sounds of the own simulation, or of a played-back vehicle followed by its hull's water line.
+void sound_step(vehicle& v, const vehicle_step_operations& ops, bool played_back) {
+  if (!played_back) {
+    run(ops.update_sounds, v);
+    return;
+  }
+  run(ops.update_remote_sounds, v);
+  run(ops.follow_played_water_line, v);
+}
+
 // After the playback or the own simulation: the panel and the visual state only for a vehicle in
 // view; its sounds also while it is near enough to be heard, else they stop.
-void visual_and_sound_tail(vehicle& v, const vehicle_step_operations& ops,
-                           const vehicle_step_operations::operation& sound_step) {
+void visual_and_sound_tail(vehicle& v, const vehicle_step_operations& ops, bool played_back) {
   if (v.visible) {
     if (v.user_controlled && v.panel && ops.panel_frame && ops.panel_frame_move) {
       const frame* f = ops.panel_frame(*v.panel);
@@ -45,9 +55,9 @@ void visual_and_sound_tail(vehicle& v, const vehicle_step_operations& ops,
     }
     // Until a visual state chooses the model, the full model is the one shown.
     run(ops.update_visual ? ops.update_visual : ops.animate_parts, v);
-    run(sound_step, v);
+    sound_step(v, ops, played_back);
   } else if (v.mass_frame && g_scene_proxie.max_objects_dist > v.mass_frame->camera_distance) {
-    run(sound_step, v);
+    sound_step(v, ops, played_back);
   } else {
     run(ops.stop_sounds, v);
   }
@@ -59,7 +69,7 @@ void playback_tail(vehicle& v, const vehicle_step_operations& ops) {
   run(ops.sway_view_frame, v);
   run(ops.update_engine_flames, v);
   if (ops.trim_sails) ops.trim_sails(v, false);
-  visual_and_sound_tail(v, ops, ops.update_remote_sounds);
+  visual_and_sound_tail(v, ops, true);
 }
 
 }  // namespace
@@ -109,6 +119,7 @@ vehicle_step_operations default_step_operations() {
   ops.animate_crew = [](vehicle& v) { v.animate_crew(); };
   ops.update_sounds = vehicle_sounds::update_sounds;
   ops.update_remote_sounds = vehicle_sounds::update_remote_sounds;
+  ops.follow_played_water_line = vehicle_playback::follow_water_line;
   ops.stop_sounds = vehicle_sounds::stop_sounds;
   return ops;
 }
@@ -171,7 +182,7 @@ void vehicle::step() {
   run(ops.update_engine_flames, *this);
   if (ops.trim_sails) ops.trim_sails(*this, auto_sail != 0);
   run(ops.check_crash, *this);
-  visual_and_sound_tail(*this, ops, ops.update_sounds);
+  visual_and_sound_tail(*this, ops, false);
   run(ops.step_weapons, *this);
   run(ops.record, *this);
 }

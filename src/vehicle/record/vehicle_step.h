@@ -44,6 +44,8 @@ struct vehicle_step_operations {
   operation animate_crew;
   operation update_sounds;         // of the own simulation
   operation update_remote_sounds;  // of a played-back vehicle
+  // A played-back hull's water line and speed, after its sounds: its records carry none.
+  operation follow_played_water_line;
   operation stop_sounds;
 
   // ---- after the tail

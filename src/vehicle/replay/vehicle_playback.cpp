@@ -11,10 +11,13 @@
 #include "app/d3d_app.h"
 #include "platform/clock.h"
 #include "scene_graph/frame.h"
-#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/control/water_line.h"
 #include "vehicle/physics/element.h"
+#include "vehicle/physics/physics_world.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/replay/replay_limits.h"
+#include "vehicle/replay/vehicle_playback.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 std::function<void(const vehicle&, const replay_record&)> vehicle::state_message_sender;
@@ -302,4 +305,13 @@ const char* vehicle::receive_state_message(const replay_record& record, std::int
 void vehicle::send_state_message(std::int32_t slot) const {
   if (net_peer != 0 || !state_message_sender || slot < 0 || slot >= std::min(replay_count, history_size)) return;
   state_message_sender(*this, replay[slot]);
+}
+
+void vehicle_playback::follow_water_line(vehicle& v) {
+  if (v.crashed || (v.type != vehicle_type::boat && v.type != vehicle_type::sub)) return;
+  if (g_physics_world) vehicle_controls::follow_water_line(v, *g_physics_world, true);
+  if (v.in_water) {
+    const frame* body = v.body_frame ? v.body_frame : v.mass_frame;
+    if (body) v.speed = dot(v.velocity, body->world.forward());
+  }
 }

@@ -14,11 +14,11 @@
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "scene_graph/frame.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/files/vehicle_files.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/replay/replay_file.h"
 #include "vehicle/replay/replay_limits.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The vehicle's 33 positioned sounds: finding and loading their files, their volumes, and the
 // frame's update that runs the looping sounds from the state, fires the event sounds and places
-// every slot around the listener; for a played-back vehicle also its hull's water line.
+// every slot around the listener.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -11,12 +11,10 @@
 #include "app/sound_manager.h"
 #include "platform/clock.h"
 #include "scene_graph/frame.h"
-#include "vehicle/control/vehicle_controls.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/physics/element.h"
-#include "vehicle/physics/physics_world.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/sound/vehicle_sounds.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -294,13 +292,6 @@ void update_sounds(vehicle& v) {
 
 void update_remote_sounds(vehicle& v) {
   if (sounds_wanted()) update_slots(v, true);
-  // The records carry no water line: a played-back hull keeps its own, as a simulated one does.
-  if (v.crashed || (v.type != vehicle_type::boat && v.type != vehicle_type::sub)) return;
-  if (g_physics_world) vehicle_controls::follow_water_line(v, *g_physics_world, true);
-  if (v.in_water) {
-    const frame* body = v.body_frame ? v.body_frame : v.mass_frame;
-    if (body) v.speed = dot(v.velocity, body->world.forward());
-  }
 }
 
 }  // namespace vehicle_sounds

@@ -26,8 +26,7 @@ void stop_sounds(vehicle& v);
 // events; then every slot is placed relative to the listener.
 void update_sounds(vehicle& v);
 // The same for a vehicle played from the network or a replay (no contact events, the engine by
-// its level), followed by the water line, splash and forward speed of its hull, which runs with
-// sound off too.
+// its level).
 void update_remote_sounds(vehicle& v);
 // The engine type the engine, start and stop files are chosen by: engine1's motor type, else
 // engine2's; without either, a jet for a main rotor, else none (9).

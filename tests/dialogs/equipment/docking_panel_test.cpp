@@ -10,8 +10,8 @@
 #include <string>
 
 #include "dialogs/equipment/effects_group.h"
+#include "dialogs/equipment/equipment_windows.h"
 #include "dialogs/equipment/vehicle_panels.h"
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
 #include "support/gps_fixture.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "dialogs/equipment/equipment_windows.h"
 #include "dialogs/equipment/vehicle_panels.h"
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
 #include "support/gps_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "dialogs/equipment/equipment_windows.h"
 #include "dialogs/equipment/vehicle_panels.h"
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
 #include "vehicle/record/vehicle_load.h"
 

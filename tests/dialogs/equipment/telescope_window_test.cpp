@@ -11,8 +11,8 @@
 
 #include "app/d3d_app.h"
 #include "dialogs/equipment/effects_group.h"
+#include "dialogs/equipment/equipment_windows.h"
 #include "dialogs/equipment/vehicle_panels.h"
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
 #include "effects/weapon.h"
 #include "gui/gui_fixture.h"

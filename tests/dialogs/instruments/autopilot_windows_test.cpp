@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/vehicle_editor_fixture.h"
 #include "dialogs/vehicles/vehicle_window_maths.h"
 #include "support/gps_fixture.h"

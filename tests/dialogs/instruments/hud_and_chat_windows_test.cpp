@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "dialogs/instruments/hud_cross.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/instruments/instrument_windows.h"
+#include "dialogs/network/net_windows.h"
 #include "dialogs/vehicle_editor_fixture.h"
 #include "net/game_messages.h"
 #include "net/net_session.h"

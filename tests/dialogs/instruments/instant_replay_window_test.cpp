@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
 #include "support/gps_fixture.h"

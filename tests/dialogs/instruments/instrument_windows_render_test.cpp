@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/instruments/performance_chart.h"
 #include "dialogs/instruments/weapon_windows.h"
-#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "panels/hud_canvas.h"
@@ -23,8 +23,8 @@
 #include "support/gl_overlay_fixture.h"
 #include "support/vehicle_frames.h"
 #include "support/window_clicks.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace instrument_windows_render_test {

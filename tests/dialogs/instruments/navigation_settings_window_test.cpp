@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/vehicle_editor_fixture.h"
 #include "panels/panel.h"
 #include "world/radio_panels.h"

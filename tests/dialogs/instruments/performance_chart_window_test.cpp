@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/instruments/performance_chart.h"
-#include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
 #include "vehicle/physics/element.h"
 

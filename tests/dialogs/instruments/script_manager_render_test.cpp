@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/vehicle_editor_render_fixture.h"
 #include "vehicle/script/script.h"
 

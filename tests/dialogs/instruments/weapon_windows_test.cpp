@@ -9,10 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/instruments/instrument_windows.h"
 #include "dialogs/instruments/weapon_windows.h"
+#include "dialogs/network/net_windows.h"
 #include "dialogs/shell/dialogs.h"
 #include "dialogs/vehicle_editor_fixture.h"
-#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/weapons/weapon_station.h"
 
 namespace weapon_windows_test {
 

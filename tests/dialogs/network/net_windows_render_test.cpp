@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "dialogs/animals/animals_window.h"
 #include "dialogs/dialog_render_fixture.h"
 #include "dialogs/network/net_windows.h"
-#include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "net/net_session.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "dialogs/network/net_windows.h"
 #include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"

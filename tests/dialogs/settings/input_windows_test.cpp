@@ -17,6 +17,7 @@
 #include "app/input_manager.h"
 #include "dialogs/dialogs_fixture.h"
 #include "dialogs/settings/input_windows.h"
+#include "dialogs/settings/settings_windows.h"
 #include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "platform/joystick.h"

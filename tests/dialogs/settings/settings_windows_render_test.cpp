@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/settings/settings_windows.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"

@@ -14,6 +14,7 @@
 #include "app/d3d_app.h"
 #include "app/sound_manager.h"
 #include "app/speech.h"
+#include "dialogs/settings/settings_windows.h"
 #include "dialogs/shell/dialogs.h"
 #include "dialogs/dialogs_fixture.h"
 #include "gui/draw_2d.h"

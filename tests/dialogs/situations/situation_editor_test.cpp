@@ -15,6 +15,7 @@
 #include "dialogs/maps/scenery_map_view.h"
 #include "dialogs/maps/scenery_maps.h"
 #include "dialogs/situations/situation_windows.h"
+#include "dialogs/vehicles/vehicle_windows.h"
 #include "gui/draw_2d.h"
 #include "platform/files.h"
 #include "support/window_clicks.h"

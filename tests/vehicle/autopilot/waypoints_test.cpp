@@ -35,7 +35,7 @@ class Waypoints : public scene_test {
     saved_slots_ = w.scene_sounds;
     saved_route_count_ = w.route_count;
     saved_loop_ = g_app.loop_waypoints;
-    saved_turns_ = g_app.waypoint_flag;
+    saved_turns_ = g_app.anticipate_waypoint_turns;
     w.geo_to_world_query = [](float east, float north, float* x, float* z) {
       *x = east * metres_per_degree;
       *z = north * metres_per_degree;
@@ -43,7 +43,7 @@ class Waypoints : public scene_test {
     w.route_count = 0;
     w.status_text.clear();
     g_app.loop_waypoints = false;
-    g_app.waypoint_flag = false;
+    g_app.anticipate_waypoint_turns = false;
     ASSERT_TRUE(g_sound_manager.init());
     write_scene_sounds();
     s().load_sounds();
@@ -62,7 +62,7 @@ class Waypoints : public scene_test {
     w.route_count = saved_route_count_;
     w.status_text.clear();
     g_app.loop_waypoints = saved_loop_;
-    g_app.waypoint_flag = saved_turns_;
+    g_app.anticipate_waypoint_turns = saved_turns_;
     scene_test::TearDown();
   }
 
@@ -234,7 +234,7 @@ TEST_F(Waypoints, OtherVehiclesAdvanceSilently) {
 }
 
 TEST_F(Waypoints, TheBiasLeansToTheTurnsSideByHalfTheSizeUpToTwentyFiveMetres) {
-  g_app.waypoint_flag = true;
+  g_app.anticipate_waypoint_turns = true;
   // North to the waypoint at (0, 1000), then a turn to the east (a right turn: the cross product
   // of the legs is negative) or to the west. The course leans into the turn, toward the next leg:
   // a course grows to the right.
@@ -282,7 +282,7 @@ TEST_F(Waypoints, TheBiasLeansToTheTurnsSideByHalfTheSizeUpToTwentyFiveMetres) {
   place(0, -500);
   v.wpt_distance = 0;
   // Off, no bias.
-  g_app.waypoint_flag = false;
+  g_app.anticipate_waypoint_turns = false;
   v.follow_waypoints();
   EXPECT_NEAR(v.wpt_course, 0, 1e-6f);
 }

@@ -17,8 +17,8 @@
 #include "support/vehicle_state_fixture.h"
 #include "vehicle/control/cockpit_links.h"
 #include "vehicle/control/vehicle_key_actions.h"
+#include "vehicle/panel/vehicle_panel.h"
 #include "vehicle/physics/element.h"
-#include "vehicle/record/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 namespace {

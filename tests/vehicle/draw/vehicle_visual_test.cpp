@@ -42,14 +42,14 @@ class VisualState : public ::testing::Test {
     saved_dt_ = g_scene_proxie.frame_seconds.load();
     saved_cloud_base_ = g_scene_proxie.cloud_base;
     saved_visibility_ = g_app.visibility;
-    saved_sway_ = g_app.gui_sway_flag;
+    saved_sway_ = g_app.sway_view;
 
     g_scene_proxie.camera_fov = &fov;
     g_scene_proxie.now_ms = 50000;
     g_scene_proxie.frame_seconds = 0.1f;
     g_scene_proxie.cloud_base = 1000;
     g_app.visibility = 25000;
-    g_app.gui_sway_flag = true;
+    g_app.sway_view = true;
 
     vehicle_effect_controls& c = g_vehicle_effect_controls;
     c = {};
@@ -86,7 +86,7 @@ class VisualState : public ::testing::Test {
     g_scene_proxie.frame_seconds = saved_dt_;
     g_scene_proxie.cloud_base = saved_cloud_base_;
     g_app.visibility = saved_visibility_;
-    g_app.gui_sway_flag = saved_sway_;
+    g_app.sway_view = saved_sway_;
   }
 
   frame* node(frame*& slot, const char* name) {
@@ -426,7 +426,7 @@ TEST_F(VisualState, TheRollLagTakesTheShortWayAndTheOptionStopsTheSway) {
   v.sway_view_frame();
   EXPECT_NEAR(v.roll_lag, 3.0f - 2 * pi + 2 * (2 * pi - 6.0f) * 0.1f, 1e-5f);
 
-  g_app.gui_sway_flag = false;
+  g_app.sway_view = false;
   v.view_frame->set_orientation(0, 0, 0);
   const float lag = v.roll_lag;
   v.load_factor = 3;

@@ -25,10 +25,10 @@
 #include "support/vehicle_fixture.h"
 #include "vehicle/build/vehicle_build.h"
 #include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/panel/vehicle_panel.h"
 #include "vehicle/physics/element.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/record/vehicle_load.h"
-#include "vehicle/record/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -57,6 +57,7 @@ class VehicleStep : public ::testing::Test {
     ops.animate_parts = recorder("parts");
     ops.update_sounds = recorder("sounds");
     ops.update_remote_sounds = recorder("remote sounds");
+    ops.follow_played_water_line = recorder("water line");
     ops.stop_sounds = recorder("stop sounds");
     ops.step_weapons = recorder("weapons");
     ops.record = recorder("record");
@@ -128,8 +129,8 @@ TEST_F(VehicleStep, OwnSimulationRunsInItsOrderThenTheTailByVisibilityAndDistanc
 TEST_F(VehicleStep, ReplayAndNetworkPlaybackReplaceThePilotsTheMappingAndTheCrashCheck) {
   const calls playback_tail = {"environment", "sway", "flames", "sails held"};
   const tail_case tails[] = {
-      {"visible", true, 5000, {"visual", "remote sounds"}},
-      {"out of view, near", false, 10, {"remote sounds"}},
+      {"visible", true, 5000, {"visual", "remote sounds", "water line"}},
+      {"out of view, near", false, 10, {"remote sounds", "water line"}},
       {"out of view, far", false, 5000, {"stop sounds"}},
   };
   for (const tail_case& t : tails) {
@@ -334,6 +335,7 @@ TEST_F(VehicleStep, TheTableStartsWithEveryOperationFilled) {
   EXPECT_TRUE(ops.animate_crew);
   EXPECT_TRUE(ops.update_sounds);
   EXPECT_TRUE(ops.update_remote_sounds);
+  EXPECT_TRUE(ops.follow_played_water_line);
   EXPECT_TRUE(ops.stop_sounds);
   EXPECT_TRUE(ops.play_network);
   EXPECT_TRUE(ops.play_replay);

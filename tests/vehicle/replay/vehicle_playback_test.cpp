@@ -1,7 +1,7 @@
 // Replay and network playback: the weights between two records, the clocks, the shorter arc,
 // the variants read back, the switches and their side effects, the end of a replay, and the
 // network history (its filling, drift, index steps, dead reckoning, release and the checks of a
-// peer's record).
+// peer's record); the water line a played-back hull keeps of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "support/fake_physics_world.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/physics/physics_world.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/replay/vehicle_playback.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -539,6 +542,70 @@ TEST_F(VehiclePlayback, APeersRecordIsCheckedBeforeItEntersTheHistory) {
   ASSERT_EQ(v.receive_state_message(r, 9, "Bob"), nullptr);
   EXPECT_EQ(v.net_records[5].spoilers, 7);
   EXPECT_NE(v.receive_state_message(at(2200, 0), 0, "Nobody"), nullptr);
+}
+
+// ---------------------------------------------------------------------------- the hull's water line
+
+// A played-back vehicle on the program's world, whose water the hull follows.
+class PlayedBackHull : public VehiclePlayback {
+ protected:
+  void SetUp() override {
+    VehiclePlayback::SetUp();
+    saved_world_ = g_physics_world;
+    g_physics_world = &world;
+  }
+  void TearDown() override {
+    g_physics_world = saved_world_;
+    VehiclePlayback::TearDown();
+  }
+
+  fake_physics_world world;
+
+ private:
+  physics_world* saved_world_ = nullptr;
+};
+
+// The records carry no water line: a played-back hull keeps its own, its splash and forward speed.
+TEST_F(PlayedBackHull, FollowsItsWaterLineSplashAndForwardSpeed) {
+  v.type = vehicle_type::boat;
+  v.in_water = 1;
+  v.hull_depth = 1;
+  v.lag_factor = 0.5f;
+  v.wave_resitance = 1;
+  v.splash_threshold = 0.5f;
+  v.ballast = 1;
+  v.model->box_max.z = 8;
+  v.velocity = {0, 0, 6};
+  world.now = 50000;
+  world.sea_level = 2;  // two metres over the hull's centre: deep in
+  vehicle_playback::follow_water_line(v);
+  EXPECT_FLOAT_EQ(v.waterline_length, 2);  // half-way to half the box
+  EXPECT_GT(v.wave_factor, 1);
+  EXPECT_EQ(v.splash_until, 53000);
+  EXPECT_FLOAT_EQ(v.speed, 6);
+
+  // Without ballast no splash; a crashed hull keeps its line; other types have none.
+  struct row {
+    int type;
+    float ballast;
+    bool crashed;
+    bool splash, line;
+  } rows[] = {{vehicle_type::boat, 0.2f, false, false, true},
+              {vehicle_type::sub, 1, false, true, true},
+              {vehicle_type::boat, 1, true, false, false},
+              {vehicle_type::airplane, 1, false, false, false}};
+  for (const row& r : rows) {
+    v.type = r.type;
+    v.ballast = r.ballast;
+    v.crashed = r.crashed;
+    v.waterline_length = 0;
+    v.splash_until = 0;
+    v.speed = 0;
+    vehicle_playback::follow_water_line(v);
+    EXPECT_EQ(v.splash_until != 0, r.splash) << r.type;
+    EXPECT_EQ(v.waterline_length != 0, r.line) << r.type;
+    EXPECT_EQ(v.speed != 0, r.line) << r.type;
+  }
 }
 
 }  // namespace

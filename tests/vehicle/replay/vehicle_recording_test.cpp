@@ -11,9 +11,9 @@
 #include "app/d3d_app.h"
 #include "platform/byte_order.h"
 #include "support/vehicle_frames.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/record/vehicle_step.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {

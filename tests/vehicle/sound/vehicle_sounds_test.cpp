@@ -14,15 +14,13 @@
 #include "app/d3d_app.h"
 #include "app/sound_manager.h"
 #include "scene_graph/frame.h"
-#include "support/fake_physics_world.h"
 #include "support/temp_tree.h"
 #include "support/vehicle_frames.h"
 #include "support/wave_file.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/physics/element.h"
-#include "vehicle/physics/physics_world.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/sound/vehicle_sounds.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -55,13 +53,11 @@ class VehicleSounds : public ::testing::Test {
     saved_main_camera_ = w.main_camera;
     saved_above_water_ = w.camera_above_water;
     saved_now_ = w.now_ms;
-    saved_world_ = g_physics_world;
     g_app.below_high_alt = true;
     w.camera_world = &camera;
     w.main_camera = nullptr;
     w.camera_above_water = true;
     w.now_ms = 100000;
-    g_physics_world = &world;
 
     fresh_vehicle();
   }
@@ -94,7 +90,6 @@ class VehicleSounds : public ::testing::Test {
     w.main_camera = saved_main_camera_;
     w.camera_above_water = saved_above_water_;
     w.now_ms = saved_now_;
-    g_physics_world = saved_world_;
   }
 
   // A silent sound at 22050 Hz in every slot, with its 3D controls.
@@ -128,7 +123,6 @@ class VehicleSounds : public ::testing::Test {
   }
 
   temp_tree tree;
-  fake_physics_world world;
   mat4 camera = mat4::identity();
   std::unique_ptr<vehicle> v;
 
@@ -141,7 +135,6 @@ class VehicleSounds : public ::testing::Test {
   mat4* saved_camera_world_ = nullptr;
   frame* saved_main_camera_ = nullptr;
   std::int32_t saved_now_ = 0;
-  physics_world* saved_world_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------- loading
@@ -568,51 +561,6 @@ TEST_F(VehicleSounds, TheCockpitPlacesEverySoundAheadAndPlaysInside) {
   EXPECT_EQ(position_of(v->sounds[slot::engine]).z, 1);
   g_scene_proxie.main_camera = nullptr;
   delete_frame(eye);
-}
-
-// A played-back hull keeps its water line, splash and forward speed, with sound off too.
-TEST_F(VehicleSounds, APlayedBackHullFollowsItsWaterLineEvenWithSoundOff) {
-  give_all_sounds();
-  g_sound_manager.sound_on = false;
-  v->type = vehicle_type::boat;
-  v->in_water = 1;
-  v->hull_depth = 1;
-  v->lag_factor = 0.5f;
-  v->wave_resitance = 1;
-  v->splash_threshold = 0.5f;
-  v->ballast = 1;
-  v->model->box_max.z = 8;
-  v->velocity = {0, 0, 6};
-  world.now = 50000;
-  world.sea_level = 2;  // two metres over the hull's centre: deep in
-  vehicle_sounds::update_remote_sounds(*v);
-  EXPECT_FLOAT_EQ(v->waterline_length, 2);  // half-way to half the box
-  EXPECT_GT(v->wave_factor, 1);
-  EXPECT_EQ(v->splash_until, 53000);
-  EXPECT_FLOAT_EQ(v->speed, 6);
-
-  // Without ballast no splash; a crashed hull keeps its line; other types have none.
-  struct row {
-    int type;
-    float ballast;
-    bool crashed;
-    bool splash, line;
-  } rows[] = {{vehicle_type::boat, 0.2f, false, false, true},
-              {vehicle_type::sub, 1, false, true, true},
-              {vehicle_type::boat, 1, true, false, false},
-              {vehicle_type::airplane, 1, false, false, false}};
-  for (const row& r : rows) {
-    v->type = r.type;
-    v->ballast = r.ballast;
-    v->crashed = r.crashed;
-    v->waterline_length = 0;
-    v->splash_until = 0;
-    v->speed = 0;
-    vehicle_sounds::update_remote_sounds(*v);
-    EXPECT_EQ(v->splash_until != 0, r.splash) << r.type;
-    EXPECT_EQ(v->waterline_length != 0, r.line) << r.type;
-    EXPECT_EQ(v->speed != 0, r.line) << r.type;
-  }
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <iterator>
 
 #include "app/d3d_app.h"
-#include "dialogs/settings/input_windows.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/equipment/equipment_windows.h"
+#include "dialogs/vehicles/followed_vehicle.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "navigation/instrument_frame.h"
@@ -211,8 +211,8 @@ void lay_out_panels(gui_window* w) {
 }
 
 void panel_chosen(gui_window* w) {
-  const gui_window* list = kept_child(w, 0);
-  if (!list || w->current_child_window() != list || list->selected_list_index() < 0) return;
+  const gui_window* list = slot_of<gui_window>(*w, 0);
+  if (!list || !w->index_of(list) || w->current_child_window() != list || list->selected_list_index() < 0) return;
   const std::string file = "panels\\" + list->selected_list_file();
   g_scene.load_vehicle_panel(file.c_str());
   show_panel();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/animals/animals_window.h"
 #include "gui/gui.h"
 #include "platform/files.h"
 #include "platform/gfx/image.h"

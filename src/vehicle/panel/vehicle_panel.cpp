@@ -4,8 +4,8 @@
 
 #include "panels/panel.h"
 #include "panels/panel_bindings.h"
+#include "vehicle/panel/vehicle_panel.h"
 #include "vehicle/record/vehicle.h"
-#include "vehicle/record/vehicle_panel.h"
 #include "world/scene_proxie.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/equipment/equipment_windows.h"
 #include "dialogs/dialogs_fixture.h"
 #include "gui/draw_2d.h"
-#include "vehicle/record/vehicle_panel.h"
 #include "scene_graph/camera.h"
 #include "support/vehicle_frames.h"
 #include "support/window_clicks.h"
+#include "vehicle/panel/vehicle_panel.h"
 #include "vehicle/record/vehicle.h"
 
 namespace camera_panel_windows_test {

@@ -9,9 +9,9 @@
 #include "app/speech.h"
 #include "scene_graph/frame.h"
 #include "vehicle/crew/ejector.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/physics/element.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {

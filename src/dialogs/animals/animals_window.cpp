@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
-#include "dialogs/shell/dialogs.h"
+#include "dialogs/animals/animals_window.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "platform/clock.h"

@@ -17,9 +17,9 @@
 #include "scene_graph/frame.h"
 #include "support/vehicle_frames.h"
 #include "support/vehicle_state_fixture.h"
-#include "vehicle/effects/vehicle_effects.h"
 #include "vehicle/physics/element.h"
 #include "vehicle/record/vehicle_step.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {

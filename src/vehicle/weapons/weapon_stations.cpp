@@ -3,7 +3,7 @@
 #include <new>
 
 #include "effects/weapon.h"
-#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/weapons/weapon_station.h"
 
 namespace {
 

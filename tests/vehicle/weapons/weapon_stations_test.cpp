@@ -11,7 +11,7 @@
 #include "support/vehicle_frames.h"
 #include "support/vehicle_state_fixture.h"
 #include "vehicle/control/vehicle_key_actions.h"
-#include "vehicle/effects/vehicle_effects.h"
+#include "vehicle/weapons/weapon_station.h"
 #include "world/scene_proxie.h"
 
 namespace {
