@@ -37,19 +37,11 @@ class MarineAutopilotBay : public situation_vehicles_test {
     g_scene.current_vehicle = saved_current_;
     situation_vehicles_test::TearDown();
   }
-  // The launch alone where the bundled situation starts it, heading north at full ahead with its
-  // engine running. The window follows the program's current vehicle: the launch is made that.
-  vehicle& launch_at_full_ahead() {
-    vehicle_at(0, "launch", -40.0515f, 35.044f, 0, 0);
-    record_->vehicle_rpm[0] = 1;
-    record_->vehicle_other_flags[0] = 1;
-    record_->camera_east = -40.0515f;
-    record_->camera_north = 35.044f;
-    record_->camera_alt = 20;
-    apply();
-    EXPECT_EQ(s().vehicle_count, 1) << g_app.log_text;
-    g_scene.current_vehicle = &at(0);
-    return at(0);
+  // The launch at full ahead, made the program's current vehicle: the window follows that.
+  vehicle& current_launch_at_full_ahead() {
+    vehicle& v = launch_at_full_ahead();
+    g_scene.current_vehicle = &v;
+    return v;
   }
   static void press(gui_window* w, const char* caption) {
     lay_out_window(w);
@@ -87,8 +79,7 @@ TEST_F(MarineAutopilotBay, TheSpeedSetAfterALongHoldAboveTopSpeedIsReachedWithin
     SCOPED_TRACE(testing::Message() << c.knots << " kts");
     const temp_tree folder;
     bundled_bay bay(s(), folder.root());
-    vehicle& v = launch_at_full_ahead();
-    v.throttle = 1;
+    vehicle& v = current_launch_at_full_ahead();
     bay.run_frames_of(50, 400);  // 20 s: at its top speed
     const float top = v.speed;
     ASSERT_NEAR(top / knot, 5.2f, 0.3f);
