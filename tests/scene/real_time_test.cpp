@@ -24,20 +24,6 @@ class RealTime : public situation_vehicles_test {
     if (fps == 60) bay.run(60 * seconds);
     else bay.run_frames_of(1000 / fps, fps * seconds);
   }
-  // The launch alone on the bay's still water where the bundled situation starts it, heading
-  // north at full ahead with its engine running; the camera free over it (the world's origin
-  // there, where a float keeps millimetres).
-  vehicle& launch_at_full_ahead() {
-    vehicle_at(0, "launch", -40.0515f, 35.044f, 0, 0);
-    record_->vehicle_rpm[0] = 1;
-    record_->vehicle_other_flags[0] = 1;
-    record_->camera_east = -40.0515f;
-    record_->camera_north = 35.044f;
-    record_->camera_alt = 20;
-    apply();
-    EXPECT_EQ(s().vehicle_count, 1) << g_app.log_text;
-    return at(0);
-  }
 };
 
 // A minute of the launch at full ahead from rest: the same way made at every frame rate, within

@@ -54,9 +54,15 @@ void vehicle::autopilot_boat(physics_world& w) {
   const float g = auto_pilot_gain;
   if (avoid_ground(w) || limit_upwind() || take_target_heading() || heading_held(*this))
     steer(*this, {g, -0.1f * g, 0.1f * g}, step, speed < 0);
-  if (speed_held(*this))
+  if (speed_held(*this)) {
+    // The integral is held where its term alone spans the throttle. Unbounded, a set point above
+    // the top speed wound it up for as long as it was held, and a lower one set afterwards found
+    // the throttle stuck full for minutes.
+    const gains k{g, -0.01f * g, 0.1f * g};
+    const float sum_limit = k.ki > 0 ? 1 / k.ki : autopilot::no_limit;
     autopilot::brake_and_throttle(
-        *this, controller_step(*this, autopilot::longitudinal, ap_speed - speed, {g, -0.01f * g, 0.1f * g}, step));
+        *this, controller_step(*this, autopilot::longitudinal, ap_speed - speed, k, step, sum_limit));
+  }
   clamp_helm_and_throttle(*this);
 }
 

@@ -62,6 +62,24 @@ TEST_F(SurfaceAutopilot, TheBoatSteersAndHoldsItsSpeedWithItsGain) {
   }
 }
 
+// A speed out of reach for minutes left an integral that kept the throttle full long after a
+// lower speed was set: it is held where its term (0.1 g of it) alone spans the throttle.
+TEST_F(SurfaceAutopilot, TheBoatsSpeedIntegralIsHeldWhereItsTermSpansTheThrottle) {
+  const struct {
+    float gain, sum, held;
+  } rows[] = {{1, 100, 10}, {1, -100, -10}, {2, 100, 5}, {0.5f, 3, 3 + 1 * dt}};
+  for (const auto& r : rows) {
+    std::fill(std::begin(v->ap_state), std::end(v->ap_state), 0.0f);
+    v->auto_pilot_gain = r.gain;
+    move(2);
+    v->ap_flags = autopilot::hold_altitude;
+    v->ap_speed = 3;
+    v->ap_state[vehicle::ap_lat_sum + autopilot::longitudinal] = r.sum;
+    v->autopilot_boat(world);
+    EXPECT_NEAR(v->ap_state[vehicle::ap_lat_sum + autopilot::longitudinal], r.held, 1e-4f) << r.gain << ", " << r.sum;
+  }
+}
+
 TEST_F(SurfaceAutopilot, TheBoatLeavesWhatItDoesNotHold) {
   v->stick_x = 0.25f;
   v->throttle = 0.6f;
