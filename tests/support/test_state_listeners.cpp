@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/d3d_app.h"
 #include "platform/random.h"
 #include "support/program_values.h"
 #include "world/scene_proxie.h"
@@ -34,6 +35,28 @@ class messages_for_the_test : public ::testing::EmptyTestEventListener {
   int count_ = 0, repeats_ = 0;
 };
 
+// The program's log: a test that checks its own lines (or that it logged none) would find an
+// earlier test's there.
+class log_for_the_test : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { log_ = g_app.log_text; }
+  void OnTestEnd(const ::testing::TestInfo&) override { g_app.log_text = log_; }
+  std::string log_;
+};
+
+// The floating origin: a played-back or placed vehicle stands at its place less the origin, so
+// an origin an earlier scene moved would shift everything a later test places.
+class origin_for_the_test : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    const scene_proxie& w = g_scene_proxie;
+    x_ = w.origin_x, y_ = w.origin_y, z_ = w.origin_z;
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    scene_proxie& w = g_scene_proxie;
+    w.origin_x = x_, w.origin_y = y_, w.origin_z = z_;
+  }
+  float x_ = 0, y_ = 0, z_ = 0;
+};
+
 // Every key of the settings table, the switches no key carries, the wind, the mouse record and
 // the GUI pointer (program_values.h).
 class values_for_the_test : public ::testing::EmptyTestEventListener {
@@ -58,4 +81,6 @@ void append_test_state_listeners(::testing::TestEventListeners& listeners) {
   listeners.Append(new values_for_the_test);
   listeners.Append(new messages_for_the_test);
   listeners.Append(new random_for_the_test);
+  listeners.Append(new log_for_the_test);
+  listeners.Append(new origin_for_the_test);
 }

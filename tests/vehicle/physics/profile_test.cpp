@@ -22,6 +22,8 @@ std::string row(int i, float factor) {
 
 class ThrustProfile : public ::testing::Test {
  protected:
+  // The log starts empty: the lines an earlier test left are none of this one's.
+  void SetUp() override { g_app.log_text.clear(); }
   void TearDown() override { g_app.log_text.clear(); }
   // A root whose rows all hold `before`, then the file read onto it.
   std::unique_ptr<element> read(const std::string& text, float before = 7) {
