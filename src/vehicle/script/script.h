@@ -245,4 +245,6 @@ struct script_world {
   // Whether a world point lies over the scenery's elevation grid (empty: no scenery to keep to).
   std::function<bool(float x, float z)> inside_scenery;
 };
+// Defined with the program's globals, before the scene that fills it: constructed after the scene
+// had linked it, it would empty the links.
 extern script_world g_script_world;
