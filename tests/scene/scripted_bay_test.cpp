@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <system_error>
@@ -41,6 +42,7 @@ class ScriptedBay : public scripted_bay_test {};
 class ScriptedCircuit : public scripted_bay_test {};
 class ScriptedFlight : public scripted_bay_test {};
 class BaySaveLoad : public scripted_bay_test {};
+class BayCircuitSaves : public scripted_bay_test {};
 class BaySpeeds : public scripted_bay_test {};
 
 // This scene's vehicles and runways reach the scripts, as the program links them.
@@ -633,6 +635,95 @@ TEST_F(BaySaveLoad, TheTrainerSavedInItsLandingPatternLandsOnTheAirstripAfterThe
   EXPECT_TRUE(touched) << trace;
   EXPECT_EQ(last, "Stopped") << trace;
   EXPECT_FALSE(trainer()->root_element->broken) << trace;
+}
+
+// The bundled trainer saved at moments all round its circuit (climbing out, in each leg of its
+// landing pattern, in the flare a few metres up, rolling out and parked), each loaded again as
+// Situation / Save and Load do it through a file: from each it flies on, lands on the strip,
+// stops there unbroken and takes off again. Resumed in its landing pattern it planned the pattern
+// afresh from the first leg wherever it was: found in the flare or rolling out, it raised its gear
+// and climbed away from the runway, and came down on its belly.
+TEST_F(BayCircuitSaves, TheTrainerSavedAnywhereInItsCircuitLandsOnTheStripAndGoesRoundAfterTheLoad) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  const auto trainer = [this] { return named("trainer"); };
+  const auto status = [&] { return std::string(trainer()->script_record->status); };
+  // Where the trainer lies from the strip's runway point: along the strip (south) and across it.
+  const auto on_the_strip = [&] {
+    float sx = 0, sz = 0;
+    g_scene_proxie.geo_to_world(strip_east, strip_north, sx, sz);
+    const vec3 at = trainer()->mass_frame->get_position();
+    return std::fabs(sz - at.z) < strip_half && std::fabs(at.x - sx) < strip_half_width;
+  };
+  // Saved this many seconds after the status first shows (the climb-out flies ahead under the
+  // take-off's status; the flare's moments find it some 11 m and 6 m up, the touchdown's rolling).
+  struct moment {
+    const char* status;
+    int seconds;
+  };
+  const moment moments[] = {{"Take Off", 25}, {"Landing", 0}, {"Downwind", 20}, {"Base", 10}, {"Final", 10},
+                            {"Final", 30},    {"Flare", 3},   {"Flare", 6},     {"Touchdown", 2}, {"Stopped", 30}};
+  // The pattern's legs in their order (the touchdown is the flare's), 0 for any other status.
+  const auto leg_of = [](const std::string& s) {
+    const std::vector<std::string> legs{"Landing", "Downwind", "Base", "Final", "Flare"};
+    const auto at = std::find(legs.begin(), legs.end(), s == "Touchdown" ? "Flare" : s);
+    return at == legs.end() ? 0 : static_cast<int>(at - legs.begin()) + 1;
+  };
+  constexpr int count = static_cast<int>(std::size(moments));
+  // One flight round the circuit, saved at each moment in turn at 20 frames a second.
+  std::map<std::string, int> first_seen;
+  std::vector<std::string> saved;
+  for (int second = 0; second < 900 && static_cast<int>(saved.size()) < count; ++second) {
+    first_seen.emplace(status(), second);
+    const moment& m = moments[saved.size()];
+    if (const auto seen = first_seen.find(m.status); seen != first_seen.end() && second - seen->second >= m.seconds) {
+      const std::string file = "situations\\Moment " + std::to_string(saved.size()) + ".txt";
+      ASSERT_TRUE(s().write_situation(file, "saved", false)) << g_app.log_text;
+      saved.push_back(file);
+    }
+    bay.run_frames_of(50, 20);
+    ASSERT_EQ(trainer()->crashed, 0) << second << " s: " << status();
+  }
+  ASSERT_EQ(static_cast<int>(saved.size()), count) << "the circuit reached " << status();
+
+  for (int i = 0; i < count; ++i) {
+    const moment& m = moments[i];
+    SCOPED_TRACE(std::string("saved ") + std::to_string(m.seconds) + " s into " + m.status);
+    s().apply_situation(saved[static_cast<std::size_t>(i)].c_str(), *record_);
+    ASSERT_EQ(s().vehicle_count, 11) << g_app.log_text;
+    // The fixture's scenery has no runway table of its own: the strip again, as the bay's gives it.
+    s().runways_table[0] = {strip_east, strip_north, strip_heading, strip_half};
+    s().runway_count = 1;
+    std::string trace, last;
+    bool stopped = false, went_round = false;
+    for (int second = 0; second < 720 && !went_round; ++second) {
+      bay.run_frames_of(50, 20);
+      const vehicle& t = *trainer();
+      if (last != status()) {
+        // Saved in a leg of its landing pattern, it goes on from that leg (or a later one).
+        if (last.empty()) {
+          EXPECT_GE(leg_of(status()), leg_of(m.status)) << status();
+        }
+        last = status();
+        trace += last + " at " + std::to_string(second) + " s, " + std::to_string(static_cast<int>(t.height_above_surface)) +
+                 " m up|";
+        if (last == "Touchdown") {
+          EXPECT_TRUE(on_the_strip()) << trace;
+        }
+      }
+      ASSERT_EQ(t.crashed, 0) << second << " s after the load: " << trace;
+      ASSERT_FALSE(t.root_element->broken) << second << " s after the load: " << trace;
+      // At rest on the strip after the landing (or parked there when saved), then up again.
+      if (!stopped && t.on_ground && length(t.velocity) < 1 && (last == "Stopped" || m.status == std::string("Stopped"))) {
+        stopped = true;
+        EXPECT_TRUE(on_the_strip()) << trace;
+      }
+      went_round = stopped && last == "Take Off" && t.height_above_surface > 20;
+    }
+    EXPECT_TRUE(stopped) << trace;
+    EXPECT_TRUE(went_round) << trace;
+  }
 }
 
 // What each kind's speed reads on the status line and on the chart's data panel, in the bay's
