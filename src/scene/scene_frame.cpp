@@ -84,12 +84,22 @@ std::string local_time_text() {
 
 void scene::each_step(const std::function<void()>& step) {
   scene_proxie& w = g_scene_proxie;
+  // A shift of the origin lies behind the first of the steps: the later ones derive motion from
+  // positions again. (Kept for all of them, a slow frame's ten steps flew every wing of a vehicle
+  // on the speeds it had before the shift for a second, and pulled the jet past its load limit.)
+  // What steps after these finds the frame's flag as it was.
+  const bool unchanged = w.origin_unchanged;
+  const auto run = [&] {
+    step();
+    w.origin_unchanged = true;
+  };
   // The catch-ups first, each at its own moment, then the frame's own step on the frame's clock.
   for (int k = 0; k < passes.catch_ups(); ++k) {
     const catch_up_clock clock(w, passes, k);
-    step();
+    run();
   }
-  step();
+  run();
+  w.origin_unchanged = unchanged;
 }
 
 void scene::frame_move() {

@@ -114,4 +114,30 @@ TEST_F(RealTime, FramesSlowerThanASecondSlowTheWorldAndTheStatusLineSaysSo) {
   EXPECT_EQ(g_scene_proxie.status_text, "Slow frames: the simulation runs behind real time");
 }
 
+
+// A slow frame's steps after a shift of the floating origin (the camera put on a vehicle
+// kilometres away): the first step is the one the shift lies before, and keeps the elements'
+// speeds from before it; the catch-ups after it derive them from positions again, and what steps
+// later in the frame (the scenery's objects, after the camera moved) finds the flag as the frame
+// set it. Held for every step, the jet flew a second on stale wing speeds; set for the rest of the
+// frame, a vehicle's next step counted the shift itself as motion.
+TEST_F(RealTime, AShiftOfTheOriginLiesBehindTheFirstStepOfASlowFrameOnly) {
+  scene_proxie& w = g_scene_proxie;
+  const bool saved = w.origin_unchanged;
+  for (const bool shifted : {true, false}) {
+    SCOPED_TRACE(shifted ? "after a shift" : "no shift");
+    s().passes.restart(1000);
+    s().passes.plan(2000, 0.1f);  // a frame a second: nine catch-ups of 100 ms before its own step
+    ASSERT_EQ(s().passes.catch_ups(), 9);
+    w.origin_unchanged = !shifted;
+    std::vector<bool> seen;
+    s().each_step([&] { seen.push_back(w.origin_unchanged); });
+    std::vector<bool> expected(10, true);
+    expected[0] = !shifted;
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(w.origin_unchanged, !shifted);
+  }
+  w.origin_unchanged = saved;
+}
+
 }  // namespace

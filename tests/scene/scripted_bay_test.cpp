@@ -43,6 +43,7 @@ class ScriptedCircuit : public scripted_bay_test {};
 class ScriptedFlight : public scripted_bay_test {};
 class BaySaveLoad : public scripted_bay_test {};
 class BayCircuitSaves : public scripted_bay_test {};
+class BayTabRides : public scripted_bay_test {};
 class BaySpeeds : public scripted_bay_test {};
 
 // This scene's vehicles and runways reach the scripts, as the program links them.
@@ -724,6 +725,78 @@ TEST_F(BayCircuitSaves, TheTrainerSavedAnywhereInItsCircuitLandsOnTheStripAndGoe
     EXPECT_TRUE(stopped) << trace;
     EXPECT_TRUE(went_round) << trace;
   }
+}
+
+// The bundled jet and trainer ridden with Tab and handed back at moments all round their circuits,
+// in the slow frames of the program drawing the bay in software (one a second on a loaded
+// machine): each flies on as it flew, the jet past the waypoints it reaches while ridden, and
+// neither passes its load limit nor comes to harm. The camera's jump to a vehicle kilometres away
+// moves the floating origin, and every step of the next frame kept the wings' speeds from before
+// the move, a second of flight: the jet left behind by the camera was pulled past its load limit.
+TEST_F(BayTabRides, RiddenWithTabAndHandedBackTheJetAndTheTrainerFlyOnUnharmed) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  // The start at the fixture's rate: every vehicle settled on its ground or water.
+  bay.run_frames_of(50, 20 * 20);
+  vehicle* const jet = named("jet");
+  vehicle* const trainer = named("trainer");
+  ASSERT_NE(jet, nullptr);
+  ASSERT_NE(trainer, nullptr);
+  constexpr int change_vehicle = 53;  // Tab
+  const auto tab_to = [this](const vehicle* v) {
+    for (int i = 0; i < 12 && s().current_vehicle != v; ++i) s().handle_key_command(change_vehicle);
+    return s().current_vehicle == v;
+  };
+  std::string statuses, last;
+  float jet_g = 0, trainer_g = 0;
+  const auto watch = [&](int seconds) {
+    for (int i = 0; i < seconds; ++i) {
+      bay.run_frames_of(1000, 1);
+      jet_g = std::max(jet_g, jet->g_slow);
+      trainer_g = std::max(trainer_g, trainer->g_slow);
+      if (g_scene_proxie.status_text != last) {
+        last = g_scene_proxie.status_text;
+        statuses += last + "|";
+      }
+    }
+  };
+  // What the automatic pilot and the script fly by: Tab hands it over as it stands, both ways.
+  const auto flight = [](const vehicle& v) {
+    return std::vector<float>{static_cast<float>(v.auto_pilot), static_cast<float>(v.ap_flags), v.ap_speed, v.ap_heading,
+                              static_cast<float>(v.wpt_index), v.throttle, v.trim, v.stick_x, v.stick_y, v.rudder,
+                              static_cast<float>(v.flaps), static_cast<float>(v.gear_down)};
+  };
+  int waypoints_while_ridden = 0;
+  for (int ride = 0; ride < 10; ++ride) {
+    std::vector<float> before = flight(*jet);
+    ASSERT_TRUE(tab_to(jet));
+    EXPECT_EQ(flight(*jet), before) << "taken, ride " << ride;
+    const std::int32_t waypoint = jet->wpt_index;
+    watch(8);
+    if (jet->wpt_index != waypoint) ++waypoints_while_ridden;
+    before = flight(*jet);
+    const std::vector<float> trainer_before = flight(*trainer);
+    ASSERT_TRUE(tab_to(trainer));
+    EXPECT_EQ(flight(*jet), before) << "handed back, ride " << ride;
+    EXPECT_EQ(flight(*trainer), trainer_before) << "taken, ride " << ride;
+    watch(8);
+    before = flight(*trainer);
+    s().handle_key_command(change_vehicle);  // on to the launch at the helm
+    EXPECT_EQ(flight(*trainer), before) << "handed back, ride " << ride;
+    watch(10);
+  }
+  watch(120);
+  EXPECT_GT(waypoints_while_ridden, 5) << statuses;
+  for (const vehicle* v : {jet, trainer}) {
+    SCOPED_TRACE(v->name);
+    EXPECT_EQ(v->crashed, 0) << statuses;
+    EXPECT_FALSE(v->root_element->broken) << statuses;
+  }
+  EXPECT_LT(jet_g, jet->max_g) << statuses;
+  EXPECT_LT(trainer_g, trainer->max_g) << statuses;
+  for (const char* mishap : {"Wing load", "impact", "Capsized", "Gear was up"})
+    EXPECT_EQ(statuses.find(mishap), std::string::npos) << mishap << " in " << statuses;
 }
 
 // What each kind's speed reads on the status line and on the chart's data panel, in the bay's
