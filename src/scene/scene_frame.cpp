@@ -57,9 +57,11 @@ float wrap(float a) {
 float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 // The GUI, the panel or a vehicle control holds the mouse.
+// A press a window, the panel or a control took, or a question waiting for its answer: the mouse
+// steers nothing.
 bool mouse_captured() {
   const scene_proxie& w = g_scene_proxie;
-  return w.gui_has_mouse || w.panel_has_pick || w.control_picked;
+  return w.gui_has_mouse || w.panel_has_pick || w.control_picked || g_gui.waiting_question();
 }
 
 // The local time as the C locale's "%X" writes it.
@@ -106,7 +108,7 @@ void scene::frame_move() {
     w.update_clock();
     passes.restart(w.now_ms);  // the menu's time is owed to nobody
     g_gui.update();
-    g_input_manager.poll_joysticks(&mouse.view_pitch, &mouse.view_heading, main_camera.is_attached());
+    poll_joysticks();
     g_speech.service();
     return;
   }
@@ -129,7 +131,7 @@ void scene::frame_move() {
   }
 
   // 3, 4. Joysticks.
-  g_input_manager.poll_joysticks(&mouse.view_pitch, &mouse.view_heading, main_camera.is_attached());
+  poll_joysticks();
   if (current_vehicle && g_app.use_joystick) map_joystick_axes(*current_vehicle);
 
   // 5 - 7. Clock and vehicles.
@@ -303,6 +305,11 @@ void scene::damp_waves() {
 }
 
 // ---------------------------------------------------------------- joystick axes
+
+void scene::poll_joysticks() {
+  g_input_manager.held = g_gui.waiting_question() != nullptr;
+  g_input_manager.poll_joysticks(&mouse.view_pitch, &mouse.view_heading, main_camera.is_attached());
+}
 
 void scene::map_joystick_axes(vehicle& v) {
   const input_manager& in = g_input_manager;
