@@ -142,6 +142,15 @@ class scene : public shared_mesh_table {
   void apply_settings_text(const std::string& text, bool full);
   bool is_wide_fov() const;
   std::string settings_file = "qmr.ini";
+  // Where each key keeps its value in the running program, in file order; [wide_fov] in the
+  // main camera's base field of view. The tests put every one back after each test.
+  struct setting_place {
+    const char* key;
+    bool* flag = nullptr;
+    int* integer = nullptr;
+    float* number = nullptr;
+  };
+  std::vector<setting_place> setting_places();
 
   // ---- groups, cursor
   // Creates the group nodes and sets the floating origin (see the .cpp).

@@ -265,7 +265,8 @@ void scene::scan_scenery() {
         std::fabs(w.camera_north - scan_north) > scan_step_degrees) {
       scan_east = w.camera_east;
       scan_north = w.camera_north;
-      const int area = w.find_scenery_area(w.camera_east, w.camera_north);
+      // The loaded scenery stays while no smaller one holds the camera.
+      const int area = w.find_scenery_area(w.camera_east, w.camera_north, w.scenery_area_named(w.scenery_name));
       bool reset_camera = false;
       if (area > 0 && area <= std::min(w.scenery_count, scene_proxie::scenery_capacity) && g_app.below_high_alt) {
         const char* name = w.scenery_names[area - 1];

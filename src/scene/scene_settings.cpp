@@ -274,6 +274,20 @@ void scene::read_settings() {
   if (read_settings_file(text)) apply_settings_text(text, true);
 }
 
+std::vector<scene::setting_place> scene::setting_places() {
+  std::vector<setting_place> out;
+  for (const setting& k : settings) {
+    setting_place& p = out.emplace_back(setting_place{k.key});
+    switch (k.kind) {
+      case form::flag: p.flag = &k.flag(*this); break;
+      case form::wide_fov: p.number = &main_camera.fov_value; break;
+      case form::integer: p.integer = &k.integer(*this); break;
+      case form::number: p.number = &k.number(*this); break;
+    }
+  }
+  return out;
+}
+
 // The base field of view: zooming in does not make a wide view normal.
 bool scene::is_wide_fov() const { return main_camera.fov_value > 0.8f; }
 

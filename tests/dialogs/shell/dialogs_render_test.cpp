@@ -35,7 +35,7 @@ class DialogsRender : public dialog_render_test<W, H> {
  protected:
   void SetUp() override {
     dialog_render_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     saved_ = {g_app.in_menu, g_app.paused, g_app.check_the_news};
     g_app.check_the_news = false;
     g_app.title = "Quelmar";
