@@ -38,19 +38,6 @@ bool copy_name(char (&slot)[designer_state::name_size], std::string_view word, c
   return true;
 }
 
-// A name of the table read: a longer one is cut to the slot (logged), so that its entry keeps its
-// place and a save writes one word for it.
-void copy_table_name(char (&slot)[designer_state::name_size], std::string_view word, const char* file) {
-  constexpr auto longest = static_cast<std::size_t>(designer_state::name_size - 1);
-  if (word.size() > longest) {
-    g_app.log_message("Scenery designer: %s: the name \"%.*s\" is longer than %zu characters and is cut", file,
-                      static_cast<int>(std::min<std::size_t>(word.size(), 80)), word.data(), longest);
-    word = word.substr(0, longest);
-  }
-  std::memcpy(slot, word.data(), word.size());
-  slot[word.size()] = '\0';
-}
-
 // As "%x" reads a word: an optional "0x", then hexadecimal digits.
 bool hex_word(std::string_view w, std::uint32_t& out) {
   if (w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) w.remove_prefix(2);
@@ -117,7 +104,7 @@ bool designer_read_scenery_txt(designer_state& d) {
     held.hold(rule[4], value_range{"texture probability", 0, 1}, 0);
     const std::string_view w = words.word();
     if (words.failed()) return stop("a texture name");
-    copy_table_name(d.texture_name[i], w, file);
+    terrain_io::take_table_name(d.texture_name[i], w, "Scenery designer", file);
     d.num_textures = i + 1;
   }
   if (!words.integer(count)) return stop("the number of arrays");
@@ -130,7 +117,7 @@ bool designer_read_scenery_txt(designer_state& d) {
     if (words.failed() || !hex_word(bits, d.texture_bits[i])) return stop("an array's texture bits");
     const std::string_view w = words.word();
     if (words.failed()) return stop("an array name");
-    copy_table_name(d.array_name[i], w, file);
+    terrain_io::take_table_name(d.array_name[i], w, "Scenery designer", file);
     d.num_arrays = i + 1;
   }
   return true;

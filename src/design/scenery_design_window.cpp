@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
@@ -85,6 +87,14 @@ void show_values(gui_window& w, const char* bounds_format) {
 // The folder of the designed scenery.
 std::string folder() { return std::string("scenery\\") + state().scenery_name; }
 
+// The scenery map looks the designed scenery up in the index again.
+void reshow_map(gui_window& w) {
+  for (int i = 1; i <= w.child_count; ++i)
+    if (gui_window* c = w.child_at(i); c && c->style == style_panel && g_scenery_design_map_proc &&
+                                       c->callback == g_scenery_design_map_proc)
+      c->send(gui_event::reshown);
+}
+
 // Event 15: the selected scenery's header, if it has one, gives the box and the points.
 void load_header(gui_window& w) {
   designer_state& d = state();
@@ -131,10 +141,7 @@ void load_header(gui_window& w) {
     s.camera_north = north;
     if (p.camera_heading) s.camera_beta = *p.camera_heading;
   }
-  for (int i = 1; i <= w.child_count; ++i)
-    if (gui_window* c = w.child_at(i); c && c->style == style_panel && g_scenery_design_map_proc &&
-                                       c->callback == g_scenery_design_map_proc)
-      c->send(gui_event::reshown);
+  reshow_map(w);
 }
 
 // Event 5: a corner dragged on the map goes into its two fields; all fields are read back.
@@ -161,16 +168,30 @@ void tick(gui_window& w) {
   set_text(w, s.resolution, "%6.4f", d.cell_size);
 }
 
-bool ask_overwrite(const char* text) {
+bool ask_overwrite(const std::string& text) {
   return platform::ask_ok_cancel(g_app.title, text, platform::question_icon::information, g_app.main_window);
 }
 
-// Event 16: the header and the all-zero grid of the box.
+// The designed scenery's folder, made when it is missing; false (said) when it cannot be.
+bool make_folder(gui_window& w) {
+  const designer_state& d = state();
+  if (platform::is_directory(folder())) return true;
+  if (!platform::make_directory(folder())) {
+    g_app.log_message("Edit Scenery: the folder %s could not be made", folder().c_str());
+    g_scene_proxie.status_text = "[" + std::string(d.scenery_name) + "] not saved";
+    return false;
+  }
+  message(w, "Scenery [" + std::string(d.scenery_name) + "] created");
+  return true;
+}
+
+// Event 16: the header and the all-zero grid of the box, each only as the user agreed. The fields
+// show what was asked for; the designer's record takes only what was written.
 void write_files(gui_window& w) {
   designer_state& d = state();
   const scenery_window& s = g_window;
   const bool keep = pressed(w, s.keep);
-  const double west = field(w, s.min_east), east = field(w, s.max_east);
+  double west = field(w, s.min_east), east = field(w, s.max_east);
   const double south = field(w, s.min_north), north = field(w, s.max_north);
   if (!(west >= -180 && east <= 180 && west < east && south >= -90 && north <= 90 && south < north)) {
     g_app.log_message("Edit Scenery: the box %g %g %g %g is refused", west, east, south, north);
@@ -187,72 +208,79 @@ void write_files(gui_window& w) {
                    " in all.");
     return;
   }
-  d.lower_map_y = static_cast<float>(south);
-  d.upper_map_y = static_cast<float>(north);
-  d.left_map_x = static_cast<float>(west);
-  d.right_map_x = static_cast<float>(east);
-  d.points_x = static_cast<std::int32_t>(px);
-  d.points_y = static_cast<std::int32_t>(py);
-  d.cell_size = cell_size_of(d);
   if (keep) {
     // Cells as wide in degrees as they are high, as a new grid makes them.
-    const double middle = 0.5 * (west + east);
-    const double width = px * (north - south) / py;
-    d.left_map_x = static_cast<float>(middle - 0.5 * width);
-    d.right_map_x = static_cast<float>(middle + 0.5 * width);
+    const double middle = 0.5 * (west + east), width = px * (north - south) / py;
+    west = middle - 0.5 * width;
+    east = middle + 0.5 * width;
   }
-  show_values(w, "%8.6f");
-  set_text(w, s.resolution, "%3.1f", d.cell_size);
+  const auto columns = static_cast<std::int32_t>(px), rows = static_cast<std::int32_t>(py);
+  const float cell = static_cast<float>((north - south) * metres_per_degree / py);
+  set_text(w, s.min_east, "%8.6f", west);
+  set_text(w, s.max_east, "%8.6f", east);
+  set_text(w, s.max_north, "%8.6f", north);
+  set_text(w, s.min_north, "%8.6f", south);
+  set_text(w, s.points_x, "%.0f", px);
+  set_text(w, s.points_y, "%.0f", py);
+  set_text(w, s.resolution, "%3.1f", cell);
 
   scene_proxie& p = g_scene_proxie;
-  if (!platform::is_directory(folder())) {
-    if (!platform::make_directory(folder())) {
-      g_app.log_message("Edit Scenery: the folder %s could not be made", folder().c_str());
-      p.status_text = "[" + std::string(d.scenery_name) + "] not saved";
-      return;
-    }
-    message(w, "Scenery [" + std::string(d.scenery_name) + "] created");
-  }
+  if (!make_folder(w)) return;
   const std::string header = d.tile_path(".hdr"), grid = d.tile_path(".bin");
-  // Keep Matrix Size keeps the grid there is; a folder without one gets one of that size, never a
-  // header alone.
-  bool write_header = true, write_grid = !keep || !platform::path_exists(grid);
-  if (platform::path_exists(header)) write_header = ask_overwrite("Elevation Header Exists, do you want to overwrite it ?");
-  if (!keep && platform::path_exists(grid))
-    write_grid = ask_overwrite("Elevation Matrix Exists, do you want to overwrite it ?");
-  // A grid is never left beside a header of another size.
-  if (write_grid) write_header = true;
-  bool failed = false;
+  const std::string header_name = std::string(d.elevation_name) + ".hdr";
+  const std::string grid_name = std::string(d.elevation_name) + ".bin";
+  const bool header_there = platform::path_exists(header), grid_there = platform::path_exists(grid);
+  // The sceneries are indexed again whatever was written; the map finds a scenery new to the
+  // index (indexing keeps the places of those it had).
+  const bool indexed = p.scenery_area_named(d.scenery_name) > 0;
+  auto done = [&](std::string said) {
+    p.status_text = std::move(said);
+    p.index_sceneries();
+    if (!indexed) reshow_map(w);
+  };
+  // A grid always goes with a header of its size, so the grid is asked about first and says so;
+  // Keep Matrix Size keeps the grid there is, and a folder without one gets one of that size.
+  bool write_grid = !keep || !grid_there, write_header = true;
+  if (write_grid && grid_there)
+    write_grid = ask_overwrite("Elevation Matrix Exists, do you want to overwrite it ?\n\n"
+                               "The elevation header is written with it.");
+  if (header_there && !(write_grid && grid_there)) {
+    write_header = ask_overwrite(write_grid ? "Elevation Header Exists, do you want to overwrite it ?\n\n"
+                                              "A new elevation matrix is written with it."
+                                            : "Elevation Header Exists, do you want to overwrite it ?");
+    write_grid = write_grid && write_header;
+  }
+  if (!write_header) return done("Nothing saved: the elevation files are kept");
   // The grid first: a header never describes a grid that was not written.
   if (write_grid) {
-    const std::size_t bytes = static_cast<std::size_t>(px) * static_cast<std::size_t>(py) * 2;
+    const std::size_t bytes = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) * 2;
     std::string zeros;
     try {
       zeros.assign(bytes, '\0');
     } catch (const std::bad_alloc&) {
       g_app.log_message("Edit Scenery: no memory for a grid of %zu bytes", bytes);
-      failed = true;
-      write_header = false;
     }
-    if (!failed && !designer_write_file(grid, zeros)) {
-      failed = true;
-      write_header = false;
-    }
-    if (!failed) {
-      d.matrix_points_x = d.points_x;
-      d.matrix_points_y = d.points_y;
-    }
+    if (zeros.size() != bytes || !designer_write_file(grid, zeros)) return done("[" + grid_name + "] not saved");
+    d.matrix_points_x = columns;
+    d.matrix_points_y = rows;
   }
-  if (write_header) {
-    const std::int32_t rows = write_grid ? d.points_y : d.matrix_points_y;
-    const std::int32_t columns = write_grid ? d.points_x : d.matrix_points_x;
-    if (!designer_write_file(header, elevation_header_text(d.left_map_x, d.lower_map_y, d.right_map_x,
-                                                           d.upper_map_y, rows, columns)))
-      failed = true;
+  const bool header_saved =
+      designer_write_file(header, elevation_header_text(static_cast<float>(west), static_cast<float>(south),
+                                                        static_cast<float>(east), static_cast<float>(north),
+                                                        d.matrix_points_y, d.matrix_points_x));
+  if (header_saved) {
+    d.left_map_x = static_cast<float>(west);
+    d.right_map_x = static_cast<float>(east);
+    d.lower_map_y = static_cast<float>(south);
+    d.upper_map_y = static_cast<float>(north);
+    d.points_x = d.matrix_points_x;
+    d.points_y = d.matrix_points_y;
+    d.cell_size = cell_size_of(d);
   }
-  const std::string name = std::string(d.elevation_name) + (write_grid ? ".bin" : ".hdr");
-  p.status_text = "[" + name + (failed ? "] not saved" : "] saved");
-  p.index_sceneries();
+  if (write_grid)
+    done("[" + grid_name + (header_saved ? "] and [" + header_name + "] saved" : "] saved, [" + header_name + "] not saved"));
+  else
+    done("[" + header_name + (header_saved ? "] saved" : "] not saved"));
 }
 
 void clicked(gui_window& w) {
@@ -304,10 +332,19 @@ void answered(gui_window& w) {
     if (name.empty() || static_cast<unsigned char>(name[0]) > 127 || !take_name(w, name)) return;
     set_title(w);
     std::snprintf(g_scenery_corner.design_name, sizeof g_scenery_corner.design_name, "%.39s", state().scenery_name);
-    if (!platform::is_directory(folder()))
-      write_files(w);
-    else
+    if (platform::is_directory(folder())) {
       message(w, "Scenery [" + name + "] already exists");
+      return;
+    }
+    // A new scenery starts from an empty box, never the one shown: its box is what the user
+    // sets before Apply Changes writes its files.
+    if (!make_folder(w)) return;
+    designer_state& d = state();
+    d.left_map_x = d.right_map_x = d.lower_map_y = d.upper_map_y = d.cell_size = 0;
+    const scenery_window& s = g_window;
+    for (int f : {s.min_east, s.max_east, s.max_north, s.min_north, s.resolution})
+      if (gui_rect* r = w.rect_at(f)) r->set_text("");
+    reshow_map(w);
   }
 }
 

@@ -38,7 +38,7 @@ namespace {
 bool keep_old(const std::string& target, std::string& kept) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  kept = target + platform::temporary_marker + "old";
+  kept = target + platform::temporary_marker + platform::kept_suffix;
   fs::remove(kept, ec);
   fs::create_hard_link(target, kept, ec);
   if (ec) fs::copy_file(target, kept, ec);
@@ -66,10 +66,20 @@ bool staged_files::commit() {
   }
   std::size_t placed = 0;
   for (; ok && placed < files_.size(); ++placed) {
-    if (platform::commit_staged_file(files_[placed].second)) continue;
-    g_app.log_message("%s: %.200s could not be put in place (%s); the files before it are put back", owner_.c_str(),
-                      files_[placed].first.c_str(), std::strerror(errno));
+    platform::staged_file& f = files_[placed].second;
+    if (platform::commit_staged_file(f)) continue;
+    const int why = errno;
     ok = false;
+    if (!f.renamed) {
+      g_app.log_message("%s: %.200s could not be put in place (%s); the files before it are put back",
+                        owner_.c_str(), files_[placed].first.c_str(), std::strerror(why));
+      break;
+    }
+    // In place but not made lasting: it goes back with the others.
+    g_app.log_message(
+        "%s: %.200s could not be made lasting in its folder (%s); it and the files before it are put back",
+        owner_.c_str(), files_[placed].first.c_str(), std::strerror(why));
+    ++placed;
     break;
   }
   for (std::size_t i = 0; i < files_.size(); ++i) {

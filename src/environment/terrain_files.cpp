@@ -117,16 +117,9 @@ bool terrain::read_scenery_txt() {
   auto read_float = [&](float& out, const char* what) {
     return (words.next(w) && parse_float(w, out)) || !stop(what);
   };
-  // A name too long for its slot is refused and the slot stays empty.
-  auto read_name = [&](char* slot, const char* what) {
+  auto read_name = [&](char (&slot)[name_size], const char* what) {
     if (!words.next(w)) return !stop(what);
-    if (w.size() >= static_cast<std::size_t>(name_size)) {
-      g_app.log_message("Terrain: %s: the name \"%.*s\" is longer than %d characters and is ignored", file,
-                        static_cast<int>(w.size()), w.data(), name_size - 1);
-      return true;
-    }
-    std::memcpy(slot, w.data(), w.size());
-    slot[w.size()] = '\0';
+    terrain_io::take_table_name(slot, w, "Terrain", file);
     return true;
   };
 
@@ -231,6 +224,18 @@ std::string terrain_io::scenery_txt_text(const texture_table_view& t) {
       "texture index 2 and 3 texture_bits = 4+8 = 0x0C\n"
       "\n";
   return out;
+}
+
+void terrain_io::take_table_name(char (&slot)[name_size], std::string_view word, const char* owner,
+                                 const char* file) {
+  constexpr auto longest = static_cast<std::size_t>(name_size - 1);
+  if (word.size() > longest) {
+    g_app.log_message("%s: %s: the name \"%.*s\" is longer than %zu characters and is cut", owner, file,
+                      static_cast<int>(std::min<std::size_t>(word.size(), 80)), word.data(), longest);
+    word = word.substr(0, longest);
+  }
+  std::memcpy(slot, word.data(), word.size());
+  slot[word.size()] = '\0';
 }
 
 bool terrain::write_scenery_txt() const {

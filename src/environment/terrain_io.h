@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace terrain_io {
 
@@ -25,6 +26,11 @@ struct texture_table_view {
   const char (*array_names)[name_size] = nullptr;
 };
 std::string scenery_txt_text(const texture_table_view& table);
+
+// A texture or array name of scenery.txt put in its slot. One longer than the slot holds is cut to
+// it with a line ("owner: file: ..."), so that its entry keeps its place and a save writes one
+// word for it.
+void take_table_name(char (&slot)[name_size], std::string_view word, const char* owner, const char* file);
 
 // The texture map of a grid: the first rule whose altitude and slope ranges hold the cell (slope
 // bounds squared, in metres squared) and whose probability passes a draw from a table of 1024

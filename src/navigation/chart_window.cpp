@@ -21,6 +21,7 @@
 #include "vehicle/physics/physics_world.h"
 #include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
+#include "world/value_range.h"
 
 namespace {
 
@@ -480,7 +481,8 @@ void naval_map::drag() {
     return;
   }
   vehicle* v = selected();
-  const geo_point to{clamp_finite(press_geo.east + d.east, 180), clamp_finite(press_geo.north + d.north, 90)};
+  // Past the date line on at the other side; past a pole, at the pole.
+  const geo_point to{wrap_longitude(press_geo.east + d.east), clamp_finite(press_geo.north + d.north, 90)};
   float x = 0, z = 0, ground = 0;
   w.geo_to_world(to.east, to.north, x, z);
   w.terrain_height(x, z, ground);
@@ -661,8 +663,8 @@ void naval_map::answer() {
     target = {l.east, l.north};
     heading = l.heading;
   }
-  // Held to the globe: a point dragged far off it has no place.
-  target = {clamp_finite(target.east, 180), clamp_finite(target.north, 90)};
+  // On the globe: past the date line on at the other side, past a pole at the pole.
+  target = {wrap_longitude(target.east), clamp_finite(target.north, 90)};
   heading = std::isfinite(heading) ? std::fmod(heading, two_pi) : 0.0f;
 
   // 2. The local time moves with the longitude's time zone.

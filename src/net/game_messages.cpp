@@ -45,7 +45,8 @@ float held(float v, const value_range& r) { return std::clamp(v, r.low, r.high);
 // A place: false when a coordinate is not a number; otherwise held to the globe.
 bool place(float& east, float& north, float& altitude) {
   if (!std::isfinite(east) || !std::isfinite(north) || !std::isfinite(altitude)) return false;
-  east = std::clamp(east, -180.0f, 180.0f), north = held(north, ranges::latitude);
+  // Past the date line is the other side of it, as the sender's own places are.
+  east = wrap_longitude(east), north = held(north, ranges::latitude);
   altitude = held(altitude, ranges::altitude);
   return true;
 }

@@ -114,8 +114,15 @@ bool net_session::send_message(int type, int destination) {
   }
   platform::store_le32(b.data(), net::make_header(type, 0));
   const bool reliable = reliable_type(type);
+  // The host answers each change a client made with its list.
+  const auto count_change = [&] {
+    if (is_host || (type != net::vehicle_added && type != net::vehicle_removed)) return;
+    ++answers_awaited;
+    last_change_sent_ms = now();
+  };
   if (transmit) {
     transmit(b, destination, reliable);
+    count_change();
     return true;
   }
   ENetPacket* packet = enet_packet_create(b.data(), b.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
@@ -130,6 +137,7 @@ bool net_session::send_message(int type, int destination) {
   }
   const bool sent = packet->referenceCount > 0;
   if (!sent) enet_packet_destroy(packet);
+  if (sent) count_change();
   if (type == net::session_closing) enet_host_flush(host_);
   return sent;
 }
@@ -233,7 +241,10 @@ bool net_session::start_enet() {
   player_count = own_index = 0;
   forget_players();
   queues_ = {};
+  answers_awaited = 0;
   announced_vehicles.clear();
+  ride_told_vehicle = 0;
+  ride_told_driver = 0;
   weather_send_held_ = weather_sent_ = false;
   if (!enet_started_) {
     if (enet_initialize() != 0) {

@@ -50,8 +50,13 @@ class net_session {
   // one waits for its turn. A weather message rebuilds the waves and the terrain's tiles.
   static constexpr std::int32_t state_interval_ms = 250;
   // The vehicle changes (the list, an added and a removed vehicle) that one player may make in a
-  // second; one of each player's is applied a frame, the rest wait their frame.
+  // second; one of each player's is applied a frame, the rest wait their frame. A client's change
+  // past them is answered with the host's list all the same, up to this many more a second.
   static constexpr int vehicle_changes_per_second = 8;
+  static constexpr int answered_refusals_per_second = 16;
+  // A client waits this long at most for the host's answers to its vehicle changes (a host that
+  // never answers would leave it waiting).
+  static constexpr std::int32_t answer_wait_ms = 3000;
   // The weather this copy tells everyone of (a slider dragged sends it every frame): at most one
   // message this often, the last value always going out.
   static constexpr std::int32_t weather_send_interval_ms = 250;
@@ -150,10 +155,11 @@ class net_session {
   struct world_links {
     // Fills the payload of a world message (11 to 15) from the scene and sends it.
     std::function<void(int type, int destination)> send_game_message;
-    // Applies a received message of types 10 to 16 or 20 to 23 from player `sender`.
-    std::function<void(std::uint32_t header, int sender)> receive_game_message;
-    // A received vehicle state from player `sender`.
-    std::function<void(int sender)> on_vehicle_state;
+    // Applies a received message of types 10 to 16 or 20 to 23 from player `sender`; false when
+    // it was not applied (refused): the host relays only what was applied.
+    std::function<bool(std::uint32_t header, int sender)> receive_game_message;
+    // A received vehicle state from player `sender`; false when it was refused.
+    std::function<bool(int sender)> on_vehicle_state;
     // The vehicles that player `player` drives are driven here again.
     std::function<void(int player)> release_player_vehicles;
   } links;
@@ -165,9 +171,17 @@ class net_session {
   // Where a message leaves instead of ENet, when set (tests take the messages here).
   std::function<void(std::span<const std::uint8_t> message, int destination, bool reliable)> transmit;
 
-  // Serials of the vehicles this client added and told the host of, that the host's answer (its
-  // vehicle list) has not held yet: a list that arrives meanwhile keeps them after its own.
+  // The host's list decides every copy's vehicles. A client's own additions and removals, made
+  // before the host heard of them, are each answered with the host's list: the answers still to
+  // come (a list that comes while more are due is passed over; meanwhile the slots this copy
+  // names are not the host's), and the serials of the vehicles it added and told the host of
+  // since the last answer it took.
+  int answers_awaited = 0;
+  std::int32_t last_change_sent_ms = 0;
   std::vector<std::uint32_t> announced_vehicles;
+  // The vehicle (its serial) aboard which the user was last told who drives it, and that driver.
+  std::uint32_t ride_told_vehicle = 0;
+  std::int32_t ride_told_driver = 0;
 
   // ---- times and limits the program keeps as they are (tests change them)
   std::uint32_t peer_timeout_ms = 8000;  // a peer silent this long is dropped; 0: ENet's own
@@ -224,7 +238,7 @@ class net_session {
     } states[3];  // position, weather, route; an empty message: none waiting
     std::vector<held> changes;
     std::int32_t second_start_ms = 0;
-    int changes_this_second = 0;
+    int changes_this_second = 0, answered_this_second = 0;
   };
   std::array<sender_queue, net::max_players> queues_;
   std::uint64_t arrivals_ = 0;

@@ -251,6 +251,11 @@ void net_session::service() {
     join_timed_out();
     return;
   }
+  if (answers_awaited > 0 && platform::ticks_since(last_change_sent_ms, now()) >= answer_wait_ms) {
+    g_app.log_message("The host did not answer %d vehicle changes of this copy: its next list is taken as it comes",
+                      answers_awaited);
+    answers_awaited = 0;
+  }
   ENetEvent event;
   for (int n = 0; n < events_per_frame && host_; ++n) {
     if (enet_host_service(host_, &event, 0) <= 0) break;
@@ -367,6 +372,9 @@ void net_session::dispatch_message(const ENetEvent& event) {
 
 void net_session::take(std::uint32_t header, int sender, net::bytes message) {
   const int type = net::header_type(header);
+  // A list that answers one of this client's changes while more answers are due is passed over:
+  // the last one brings them all.
+  if (type == net::vehicle_list && !is_host && answers_awaited > 0 && --answers_awaited > 0) return;
   sender_queue& q = queues_[static_cast<std::size_t>(std::clamp(sender, 0, net::max_players - 1))];
   if (const int place = state_place(type); place >= 0) {
     // Only the last of a kind counts: a newer one takes the waiting one's place.
@@ -379,10 +387,17 @@ void net_session::take(std::uint32_t header, int sender, net::bytes message) {
     const std::int32_t t = now();
     if (platform::ticks_since(q.second_start_ms, t) >= 1000 || q.changes_this_second == 0) {
       q.second_start_ms = t;
-      q.changes_this_second = 0;
+      q.changes_this_second = q.answered_this_second = 0;
     }
-    if (q.changes_this_second >= vehicle_changes_per_second)
-      return refuse(sender, type, "more vehicle changes in a second than a player makes");
+    if (q.changes_this_second >= vehicle_changes_per_second) {
+      refuse(sender, type, "more vehicle changes in a second than a player makes");
+      // The client made its change already: the host's list takes it back there.
+      if (is_host && sender > 0 && q.answered_this_second < answered_refusals_per_second) {
+        ++q.answered_this_second;
+        send_game_message(net::vehicle_list, sender);
+      }
+      return;
+    }
     ++q.changes_this_second;
     q.changes.push_back({{message.begin(), message.end()}, ++arrivals_});
     return;
@@ -396,10 +411,11 @@ void net_session::deliver(std::uint32_t header, int sender, net::bytes message) 
   std::copy(message.begin(), message.end(), b.begin());
   if (type == net::chat) say("%s - %s", players[sender].name, text_of(b.data()));
   const int count = player_count;
+  bool applied = true;
   if (type == net::vehicle_state) {
-    if (links.on_vehicle_state) links.on_vehicle_state(sender);
+    if (links.on_vehicle_state) applied = links.on_vehicle_state(sender);
   } else if (links.receive_game_message) {
-    links.receive_game_message(header, sender);
+    applied = links.receive_game_message(header, sender);
   }
   // A client's table lost a player: what that player left waiting goes, the later players' move
   // down with their places.
@@ -410,9 +426,11 @@ void net_session::deliver(std::uint32_t header, int sender, net::bytes message) 
       queues_[static_cast<std::size_t>(count - 1)] = {};
     }
   }
-  relay_message(header, sender);
-  // A client's change, made there before the host heard of it, may have crossed another: the
-  // host's list, in the host's order, goes back to it.
+  // What the world did not take goes no further: the other copies keep the host's vehicles and
+  // drivers.
+  if (applied) relay_message(header, sender);
+  // A client's change, made there before the host heard of it, may have crossed another or been
+  // refused: the host's list, in the host's order, goes back to it.
   if (is_host && sender > 0 && (type == net::vehicle_added || type == net::vehicle_removed))
     send_game_message(net::vehicle_list, sender);
 }

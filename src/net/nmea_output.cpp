@@ -97,9 +97,10 @@ std::string format_zda_sentence(const nmea_own_values& v) {
   const int zone_hours = static_cast<int>(zone);
   const int zone_minutes = static_cast<int>((zone - static_cast<float>(zone_hours)) * 60.0f);
   char s[128];
-  std::snprintf(s, sizeof s, "$GPZDA,%02d%02d%02d.00,%02d,%02d,%04d,%02d,%02d", std::clamp(v.hour, 0, 23),
-                std::clamp(v.minute, 0, 59), std::clamp(v.second, 0, 59), std::clamp(v.day, 1, 31),
-                std::clamp(v.month, 1, 12), std::clamp(v.year, 0, 9999), zone_hours, zone_minutes);
+  std::snprintf(s, sizeof s, "$GPZDA,%02d%02d%02d.%02d,%02d,%02d,%04d,%02d,%02d", std::clamp(v.hour, 0, 23),
+                std::clamp(v.minute, 0, 59), std::clamp(v.second, 0, 59), std::clamp(v.hundredths, 0, 99),
+                std::clamp(v.day, 1, 31), std::clamp(v.month, 1, 12), std::clamp(v.year, 0, 9999), zone_hours,
+                zone_minutes);
   return nmea_line(s);
 }
 

@@ -146,8 +146,9 @@ bool sync_folder(const std::string& folder) {
 
 bool is_stale_temporary(std::string_view name) {
   const auto at = name.rfind(temporary_marker);
-  return at != std::string_view::npos && at > 0 &&
-         name.size() - at == std::char_traits<char>::length(temporary_marker) + 6;
+  if (at == std::string_view::npos || at == 0) return false;
+  const std::string_view tail = name.substr(at + std::char_traits<char>::length(temporary_marker));
+  return tail.size() == 6 || tail == kept_suffix;
 }
 
 }  // namespace
@@ -199,6 +200,7 @@ bool commit_staged_file(staged_file& staged) {
     errno = why;
   }
   staged.temporary.clear();
+  staged.renamed = ok;
   return ok && sync_folder(folder_of(staged.target));
 }
 

@@ -31,6 +31,7 @@ bool can_write_file(const std::string& path, std::string& why);
 struct staged_file {
   std::string temporary;  // empty: nothing staged
   std::string target;     // the file the temporary replaces (links followed)
+  bool renamed = false;   // committed into place, even when the folder's sync then failed
   explicit operator bool() const { return !temporary.empty(); }
 };
 staged_file stage_file(const std::string& path, const std::string& data);
@@ -40,8 +41,10 @@ void discard_staged_file(staged_file& staged);
 unsigned folders_synced();
 
 // The temporary beside a file being written is named "<file>" + temporary_marker + six
-// characters; a write that was killed leaves it behind.
+// characters; a write that was killed leaves it behind. So may a file replaced in a set of files
+// written together, kept as "<file>" + temporary_marker + kept_suffix until the set is in place.
 constexpr const char* temporary_marker = ".qmr-tmp-";
+constexpr const char* kept_suffix = "old";
 // Removes such leftovers owned by this user in the folder and `depth` levels of folders below it
 // (links not followed); the number removed.
 int remove_stale_temporaries(const std::string& folder, int depth);

@@ -107,10 +107,10 @@ net_session g_net_session;
   net_session::world_links& l = g_net_session.links;
   l.send_game_message = [](int type, int to) { scene_messages::send(g_scene, g_net_session, type, to); };
   l.receive_game_message = [](std::uint32_t header, int sender) {
-    scene_messages::receive(g_scene, g_net_session, header, sender);
+    return scene_messages::receive(g_scene, g_net_session, header, sender);
   };
   l.on_vehicle_state = [](int sender) {
-    scene_messages::on_vehicle_state(g_scene, g_net_session, g_net_session.players[sender], sender);
+    return scene_messages::on_vehicle_state(g_scene, g_net_session, g_net_session.players[sender], sender);
   };
   l.release_player_vehicles = [](int player) {
     scene_messages::release_player_vehicles(g_scene, g_net_session, player);

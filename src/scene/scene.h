@@ -142,6 +142,15 @@ class scene : public shared_mesh_table {
   void apply_settings_text(const std::string& text, bool full);
   bool is_wide_fov() const;
   std::string settings_file = "qmr.ini";
+  // Where each key keeps its value in the running program, in file order; [wide_fov] in the
+  // main camera's base field of view. The tests put every one back after each test.
+  struct setting_place {
+    const char* key;
+    bool* flag = nullptr;
+    int* integer = nullptr;
+    float* number = nullptr;
+  };
+  std::vector<setting_place> setting_places();
 
   // ---- groups, cursor
   // Creates the group nodes and sets the floating origin (see the .cpp).
@@ -398,6 +407,9 @@ class scene : public shared_mesh_table {
   void update_free_camera_instruments();
   // Wind above water, waves under it, by the camera's speed; then the listener's commit.
   void update_ambient_sounds();
+  // The joysticks and the head tracker read, turning the mouse's view angles; while a question
+  // waits for its answer they act on nothing else.
+  void poll_joysticks();
   // The assigned joystick axes onto the vehicle's controls, except those the automatic pilot holds.
   void map_joystick_axes(vehicle& v);
   // The waves fade to a quarter while the upwind ray from the camera meets land.

@@ -57,9 +57,11 @@ float wrap(float a) {
 float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 // The GUI, the panel or a vehicle control holds the mouse.
+// A press a window, the panel or a control took, or a question waiting for its answer: the mouse
+// steers nothing.
 bool mouse_captured() {
   const scene_proxie& w = g_scene_proxie;
-  return w.gui_has_mouse || w.panel_has_pick || w.control_picked;
+  return w.gui_has_mouse || w.panel_has_pick || w.control_picked || g_gui.waiting_question();
 }
 
 // The local time as the C locale's "%X" writes it.
@@ -116,7 +118,7 @@ void scene::frame_move() {
     w.update_clock();
     passes.restart(w.now_ms);  // the menu's time is owed to nobody
     g_gui.update();
-    g_input_manager.poll_joysticks(&mouse.view_pitch, &mouse.view_heading, main_camera.is_attached());
+    poll_joysticks();
     g_speech.service();
     return;
   }
@@ -139,7 +141,7 @@ void scene::frame_move() {
   }
 
   // 3, 4. Joysticks.
-  g_input_manager.poll_joysticks(&mouse.view_pitch, &mouse.view_heading, main_camera.is_attached());
+  poll_joysticks();
   if (current_vehicle && g_app.use_joystick) map_joystick_axes(*current_vehicle);
 
   // 5 - 7. Clock and vehicles.
@@ -273,7 +275,8 @@ void scene::scan_scenery() {
         std::fabs(w.camera_north - scan_north) > scan_step_degrees) {
       scan_east = w.camera_east;
       scan_north = w.camera_north;
-      const int area = w.find_scenery_area(w.camera_east, w.camera_north);
+      // The loaded scenery stays while no smaller one holds the camera.
+      const int area = w.find_scenery_area(w.camera_east, w.camera_north, w.scenery_area_named(w.scenery_name));
       bool reset_camera = false;
       if (area > 0 && area <= std::min(w.scenery_count, scene_proxie::scenery_capacity) && g_app.below_high_alt) {
         const char* name = w.scenery_names[area - 1];
@@ -313,6 +316,11 @@ void scene::damp_waves() {
 }
 
 // ---------------------------------------------------------------- joystick axes
+
+void scene::poll_joysticks() {
+  g_input_manager.held = g_gui.waiting_question() != nullptr;
+  g_input_manager.poll_joysticks(&mouse.view_pitch, &mouse.view_heading, main_camera.is_attached());
+}
 
 void scene::map_joystick_axes(vehicle& v) {
   const input_manager& in = g_input_manager;

@@ -44,6 +44,46 @@ int vehicles_of(const scene& s) { return std::clamp(s.vehicle_count, 0, scene::m
 // The refusal's line, when the gate lets it through.
 void refused(net_session& n, int sender, int type, const char* why) { n.refuse(sender, type, why); }
 
+// The sender's table entry; an empty one for an index outside the table.
+const net::player_entry& entry_of(const net_session& n, int sender) {
+  static const net::player_entry none{};
+  return sender >= 0 && sender < net::max_players ? n.players[sender] : none;
+}
+
+// A line for the user: on the status line and in the log.
+void tell(net_session& n, const char* line) {
+  if (n.feedback.status) n.feedback.status(line);
+  g_app.log_message("%s", line);
+}
+
+// The user here is aboard the vehicle (in its cockpit, or chasing it as the current vehicle).
+bool aboard(const scene& s, const vehicle& v) { return v.user_controlled != 0 || &v == s.current_vehicle; }
+
+// Who drives a vehicle, one rule for every copy: the first user to take it, as the host sees it.
+// The host holds it for all: a player's state or removal of a vehicle that someone else drives
+// there (the host's user aboard it, or another player whose states keep coming) is refused and
+// goes no further. A client follows what the host passes on, for the vehicle its user is aboard
+// too: the user rides along. What the host finds in the way of `peer`, if anyone.
+enum class holder { none, user_here, other_player };
+holder driven_by_another(const scene& s, const vehicle& v, std::int32_t peer) {
+  if (v.net_peer != 0) return v.net_peer == peer ? holder::none : holder::other_player;
+  return aboard(s, v) ? holder::user_here : holder::none;
+}
+
+// The user aboard a vehicle that another player drives is told so, once for that vehicle and
+// driver.
+void tell_ride(net_session& n, const vehicle& v, const net::player_entry& driver) {
+  const std::uint32_t serial = vehicle_serial(&v);
+  const std::int32_t peer = driver.peer_id();
+  if (n.ride_told_vehicle == serial && n.ride_told_driver == peer) return;
+  n.ride_told_vehicle = serial;
+  n.ride_told_driver = peer;
+  char line[128];
+  std::snprintf(line, sizeof line, "%.23s drives %.39s: you ride along until you take another vehicle", driver.name,
+                v.name);
+  tell(n, line);
+}
+
 // The decoded message (kept: the decoder's answer is a temporary), or nothing with the refusal
 // logged.
 template <typename T>
@@ -195,9 +235,13 @@ void reorder_vehicles(scene& s, const std::vector<vehicle*>& order) {
 }
 
 // The host's list made this copy's: the vehicles it names in its order, those this copy lacks
-// loaded, those it doesn't name removed, except the ones this copy added and told the host of
-// whose news the list has not caught up with: they follow the host's, as they will there.
-void sync_vehicle_list(scene& s, net_session& n, int sender, const net::vehicle_list_message& m) {
+// loaded, those it doesn't name removed. A vehicle this copy added and told the host of that the
+// list lacks was not taken there: it goes, and the user is told. False when the list was passed
+// over: answers to this copy's later changes are still on their way, the last of them decides.
+bool sync_vehicle_list(scene& s, net_session& n, int sender, const net::vehicle_list_message& m) {
+  if (!n.is_host && n.answers_awaited > 0) return false;
+  const std::vector<std::uint32_t> announced = std::move(n.announced_vehicles);
+  n.announced_vehicles.clear();
   const auto same = [&] {
     if (vehicles_of(s) != m.count) return false;
     for (int i = 0; i < m.count; ++i) {
@@ -206,10 +250,7 @@ void sync_vehicle_list(scene& s, net_session& n, int sender, const net::vehicle_
     }
     return true;
   };
-  if (same()) {
-    n.announced_vehicles.clear();  // the host has every vehicle of this copy
-    return;
-  }
+  if (same()) return true;
   // Each named vehicle found here: its own slot first, else the first of that name.
   std::vector<vehicle*> here(s.vehicles.begin(), s.vehicles.begin() + vehicles_of(s));
   std::vector<vehicle*> named(static_cast<std::size_t>(m.count), nullptr);
@@ -223,18 +264,14 @@ void sync_vehicle_list(scene& s, net_session& n, int sender, const net::vehicle_
     named[static_cast<std::size_t>(i)] = *found;
     *found = nullptr;
   }
-  // What is left here is gone from the host's list, or not in it yet.
-  std::vector<std::uint32_t>& announced = n.announced_vehicles;
-  std::erase_if(announced, [&](std::uint32_t serial) {
-    return std::none_of(here.begin(), here.end(), [serial](const vehicle* v) { return v && vehicle_serial(v) == serial; });
-  });
-  std::vector<vehicle*> kept;
+  // What is left here is gone from the host's list, or was never taken there.
+  int refused_here = 0;
+  char first_refused[net::vehicle_name_size] = {};
   for (vehicle* v : here) {
     if (!v) continue;
-    if (std::find(announced.begin(), announced.end(), vehicle_serial(v)) != announced.end())
-      kept.push_back(v);
-    else
-      s.remove_vehicle(v->vehicle_index);
+    if (std::find(announced.begin(), announced.end(), vehicle_serial(v)) != announced.end() && refused_here++ == 0)
+      std::snprintf(first_refused, sizeof first_refused, "%s", v->name);
+    s.remove_vehicle(v->vehicle_index);
   }
   std::vector<vehicle*> order;
   for (int i = 0; i < m.count; ++i) {
@@ -242,8 +279,17 @@ void sync_vehicle_list(scene& s, net_session& n, int sender, const net::vehicle_
                                                         : add_received(s, n, sender, net::vehicle_list, m.vehicles[i]))
       order.push_back(v);
   }
-  order.insert(order.end(), kept.begin(), kept.end());
   reorder_vehicles(s, order);
+  if (refused_here > 0) {
+    char line[128];
+    if (refused_here == 1)
+      std::snprintf(line, sizeof line, "The host did not take the vehicle you added [%s]", first_refused);
+    else
+      std::snprintf(line, sizeof line, "The host did not take %d of the vehicles you added, [%s] the first",
+                    refused_here, first_refused);
+    tell(n, line);
+  }
+  return true;
 }
 
 }  // namespace
@@ -293,14 +339,14 @@ bool send(scene& s, net_session& n, int type, int destination) {
   if (!n.active || !n.connected) return false;
   fill(s, n, type);
   const bool sent = n.send_message(type, destination);
-  // The host's answer to an added vehicle puts it in the host's order.
+  // The host's answer to an added vehicle says whether the host took it.
   if (sent && type == net::vehicle_added && !n.is_host && vehicles_of(s) > 0)
     n.announced_vehicles.push_back(vehicle_serial(s.vehicles[static_cast<std::size_t>(vehicles_of(s) - 1)]));
   return sent;
 }
 
-void receive(scene& s, net_session& n, std::uint32_t header, int sender) {
-  if (g_app.idle) return;
+bool receive(scene& s, net_session& n, std::uint32_t header, int sender) {
+  if (g_app.idle) return false;
   const int type = net::header_type(header);
   const auto b = n.buffer(type);
   const std::span<const std::uint8_t> in(b.data(), b.size());
@@ -308,20 +354,26 @@ void receive(scene& s, net_session& n, std::uint32_t header, int sender) {
   char line[128];
   switch (type) {
     case net::chat:
-      if (const auto m = usable(n, sender, type, net::decode_text(in)); m && g_speech.speech_on)
-        g_speech.speak(m->text, speaker::peer(sender));
-      break;
+      if (const auto m = usable(n, sender, type, net::decode_text(in))) {
+        if (g_speech.speech_on) g_speech.speak(m->text, speaker::peer(sender));
+        return true;
+      }
+      return false;
     case net::position:
       if (const auto m = usable(n, sender, type, net::decode_position(in))) {
         std::snprintf(line, sizeof line, "Setting Position [%4.6f E, %4.6f N, %3.1f M]", static_cast<double>(m->east),
                       static_cast<double>(m->north), static_cast<double>(m->altitude));
         w.push_message(line);
         if (w.go_to_geo_position) w.go_to_geo_position(m->east, m->north, m->altitude);
+        return true;
       }
-      break;
+      return false;
     case net::weather:
-      if (const auto m = usable(n, sender, type, net::decode_weather(in))) apply_weather(s, *m);
-      break;
+      if (const auto m = usable(n, sender, type, net::decode_weather(in))) {
+        apply_weather(s, *m);
+        return true;
+      }
+      return false;
     case net::route:
       if (const auto m = usable(n, sender, type, net::decode_route(in))) {
         std::snprintf(line, sizeof line, "Waypoints Received [%d]", m->count);
@@ -330,89 +382,119 @@ void receive(scene& s, net_session& n, std::uint32_t header, int sender) {
         std::copy_n(m->east, w.route_count, w.route_east);
         std::copy_n(m->north, w.route_count, w.route_north);
         std::copy_n(m->altitude, w.route_count, w.route_alt);
-        const int peer = sender >= 0 && sender < net::max_players ? n.players[sender].peer_id() : 0;
-        if (w.update_waypoint_marks) w.update_waypoint_marks(peer);
+        if (w.update_waypoint_marks) w.update_waypoint_marks(entry_of(n, sender).peer_id());
+        return true;
       }
-      break;
+      return false;
     case net::vehicle_list:
-      if (const auto m = usable(n, sender, type, net::decode_vehicle_list(in))) sync_vehicle_list(s, n, sender, *m);
-      break;
+      if (const auto m = usable(n, sender, type, net::decode_vehicle_list(in))) return sync_vehicle_list(s, n, sender, *m);
+      return false;
     case net::vehicle_added:
-      if (const auto m = usable(n, sender, type, net::decode_vehicle_added(in))) add_received(s, n, sender, type, *m);
-      break;
+      if (const auto m = usable(n, sender, type, net::decode_vehicle_added(in)))
+        return add_received(s, n, sender, type, *m) != nullptr;
+      return false;
     case net::vehicle_removed:
       if (const auto m = usable(n, sender, type, net::decode_vehicle_removed(in, vehicles_of(s)))) {
-        // Nor can a peer take the user's own vehicle away from under the user.
-        if (const vehicle* v = s.vehicles[static_cast<std::size_t>(m->index)];
-            v && (v->user_controlled || v == s.current_vehicle)) {
-          refused(n, sender, type, "a removal of the vehicle driven here");
-          break;
+        const vehicle* v = s.vehicles[static_cast<std::size_t>(m->index)];
+        if (!v) return false;
+        if (!n.is_host) {
+          // This copy's slots are not the host's until the answers to its own changes come; the
+          // last of them has this removal in it.
+          if (n.answers_awaited > 0) return false;
+        } else if (const holder h = driven_by_another(s, *v, entry_of(n, sender).peer_id()); h != holder::none) {
+          refused(n, sender, type,
+                  h == holder::user_here ? "a removal of the vehicle driven here"
+                                         : "a removal of a vehicle another player drives");
+          return false;
         }
+        const bool was_aboard = aboard(s, *v);
+        char name[net::vehicle_name_size];
+        std::snprintf(name, sizeof name, "%s", v->name);
         std::snprintf(line, sizeof line, "Removing Vehicle [%d]", m->index);
         w.push_message(line);
         s.remove_vehicle(m->index);
+        if (was_aboard) {
+          std::snprintf(line, sizeof line, "%.23s removed %.39s, the vehicle you were aboard", entry_of(n, sender).name,
+                        name);
+          tell(n, line);
+        }
+        return true;
       }
-      break;
+      return false;
     case net::player_name:
       if (sender < 0 || sender >= net::max_players) {
         refused(n, sender, type, "a sender outside the player table");
       } else if (const auto m = usable(n, sender, type, net::decode_text(in))) {
         std::snprintf(n.players[sender].name, sizeof n.players[sender].name, "%.23s", m->text);
+        return true;
       }
-      break;
+      return false;
     case net::player_joined:
-      if (n.is_host) break;
+      if (n.is_host) return false;
       if (const auto m = usable(n, sender, type, net::decode_player(in))) {
         n.player_count = m->index + 1;
         net::player_entry& p = n.players[m->index];
         p.address = m->address, p.port = m->port;
         std::snprintf(p.name, sizeof p.name, "%s", "New Player");
+        return true;
       }
-      break;
+      return false;
     case net::player_left:
-      if (n.is_host || n.player_count <= 0) break;
+      if (n.is_host || n.player_count <= 0) return false;
       if (const auto m = usable(n, sender, type, net::decode_player(in))) {
         const int count = std::min(n.player_count, net::max_players);
         if (m->index >= count) {
           refused(n, sender, type, "a player index past the player table");
-          break;
+          return false;
         }
         std::snprintf(line, sizeof line, "%s has disconnected", n.players[m->index].name);
-        if (n.feedback.status) n.feedback.status(line);
-        g_app.log_message("%s", line);
+        tell(n, line);
         std::copy(n.players + m->index + 1, n.players + count, n.players + m->index);
         n.players[count - 1] = net::player_entry{};
         n.player_count = count - 1;
         if (m->index < n.own_index) --n.own_index;
+        return true;
       }
-      break;
+      return false;
     case net::player_table:
-      if (n.is_host) break;
+      if (n.is_host) return false;
       if (const auto m = usable(n, sender, type, net::decode_player_table(in))) {
         n.player_count = m->count;
         std::copy(std::begin(m->players), std::end(m->players), n.players);
         n.own_index = std::max(m->count - 1, 0);
         if (m->count > 0) std::snprintf(n.players[n.own_index].name, sizeof n.players[0].name, "%s", n.own_name);
+        return true;
       }
-      break;
+      return false;
     default:
-      break;  // 17 comes through on_vehicle_state; 18, 19 and 24 are the session's
+      return false;  // 17 comes through on_vehicle_state; 18, 19 and 24 are the session's
   }
 }
 
-void on_vehicle_state(scene& s, net_session& n, const net::player_entry& player, int sender) {
-  if (g_app.idle) return;
+bool on_vehicle_state(scene& s, net_session& n, const net::player_entry& player, int sender) {
+  if (g_app.idle) return false;
   const auto b = n.buffer(net::vehicle_state);
   const auto m = usable(n, sender, net::vehicle_state,
                          net::decode_vehicle_state(std::span<const std::uint8_t>(b.data(), b.size()), vehicles_of(s)));
-  if (!m) return;
+  if (!m) return false;
   vehicle* v = s.vehicles[static_cast<std::size_t>(m->index)];
-  if (!v) return;
-  // The user's own vehicle follows the user alone, whatever slot a peer names.
-  if (v->user_controlled || v == s.current_vehicle)
-    return refused(n, sender, net::vehicle_state, "a state for the vehicle driven here");
-  if (const char* why = v->receive_state_message(m->record, player.peer_id(), player.name))
+  if (!v) return false;
+  // The slot names another vehicle here while the answers to this copy's own changes are due.
+  if (!n.is_host && n.answers_awaited > 0) return false;
+  if (n.is_host) {
+    if (const holder h = driven_by_another(s, *v, player.peer_id()); h != holder::none) {
+      refused(n, sender, net::vehicle_state,
+              h == holder::user_here ? "a state for the vehicle driven here"
+                                     : "a state for a vehicle another player drives");
+      return false;
+    }
+  }
+  if (const char* why = v->receive_state_message(m->record, player.peer_id(), player.name)) {
     refused(n, sender, net::vehicle_state, why);
+    return false;
+  }
+  if (aboard(s, *v)) tell_ride(n, *v, player);
+  return true;
 }
 
 void release_player_vehicles(scene& s, const net_session& n, int player) {

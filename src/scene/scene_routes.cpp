@@ -58,9 +58,10 @@ void scene::add_waypoint(float east, float north, int vehicle_number) {
   vehicle* target = numbered(*this, vehicle_number);
   if (vehicle_number != 0 && !target) return;
   // On the globe, as every receiver of the route holds it: a map panned past a pole puts the
-  // mark at the pole, and all copies keep the same route.
+  // mark at the pole, one panned past the date line at the other side, and all copies keep the
+  // same route.
   if (!std::isfinite(east) || !std::isfinite(north)) return;
-  east = std::clamp(east, -180.0f, 180.0f);
+  east = wrap_longitude(east);
   north = std::clamp(north, ranges::latitude.low, ranges::latitude.high);
   // The world route's count decides, also for a vehicle's own route.
   if (w.route_count < max_world_waypoints) {

@@ -274,6 +274,20 @@ void scene::read_settings() {
   if (read_settings_file(text)) apply_settings_text(text, true);
 }
 
+std::vector<scene::setting_place> scene::setting_places() {
+  std::vector<setting_place> out;
+  for (const setting& k : settings) {
+    setting_place& p = out.emplace_back(setting_place{k.key});
+    switch (k.kind) {
+      case form::flag: p.flag = &k.flag(*this); break;
+      case form::wide_fov: p.number = &main_camera.fov_value; break;
+      case form::integer: p.integer = &k.integer(*this); break;
+      case form::number: p.number = &k.number(*this); break;
+    }
+  }
+  return out;
+}
+
 // The base field of view: zooming in does not make a wide view normal.
 bool scene::is_wide_fov() const { return main_camera.fov_value > 0.8f; }
 
@@ -328,7 +342,7 @@ void scene::tell_unwritable_files() {
     std::string why;
     if (platform::can_write_file(platform::path_for_writing(k.file), why)) continue;
     g_app.log_message("%s cannot be written (%s): %s", k.file.c_str(), why.c_str(), k.loss);
-    g_app.tell_user(k.file, k.file + " cannot be written (" + why + "): " + k.loss);
+    g_app.tell_user(k.file, platform::shown_path(k.file) + " cannot be written (" + why + "): " + k.loss);
   }
 }
 

@@ -332,9 +332,10 @@ void scene::apply_situation(const char* path, situation& record) {
   if (situation::has_index(record.thunder_level)) sky.thunder = record.thunder_level;
   sky.update_colors();
 
-  // Scenery: by the camera when scanning or when the situation names none.
+  // Scenery: by the camera when scanning or when the situation names none. The named one wins
+  // over another of the same size there (a scenery made over its box comes first by name).
   const int area = g_app.use_scenery_scan || record.scenery_index == 0
-                       ? w.find_scenery_area(w.camera_east, w.camera_north)
+                       ? w.find_scenery_area(w.camera_east, w.camera_north, record.scenery_index)
                        : record.scenery_index;
   load_scenery_by_index(area);
 

@@ -296,7 +296,8 @@ void scene::detach_camera(bool keep_chasing) {
 
 void scene::leave_vehicle_for_design() {
   camera& c = main_camera;
-  if (const vehicle* v = current_vehicle) {
+  if (vehicle* v = current_vehicle) {
+    v->held_for_design = 1;
     design_leave& d = design_return;
     d.pending = true;
     d.serial = vehicle_serial(v);
@@ -317,6 +318,27 @@ void scene::leave_vehicle_for_design() {
 void scene::back_aboard_after_design() {
   design_leave& d = design_return;
   if (!d.pending) return;
+  const int count = std::clamp(vehicle_count, 0, max_vehicles);
+  auto left = [&]() -> int {
+    for (int i = 0; i < count; ++i)
+      if (vehicles[static_cast<std::size_t>(i)] && vehicle_serial(vehicles[static_cast<std::size_t>(i)]) == d.serial)
+        return i;
+    return -1;
+  };
+  // The vehicle left goes on from where it was held, with the speed it had.
+  auto let_go_of = [&](int index) {
+    if (index < 0) return;
+    vehicle& v = *vehicles[static_cast<std::size_t>(index)];
+    if (!v.held_for_design) return;
+    v.held_for_design = 0;
+    v.sync_root_element();
+  };
+  // The user took a vehicle meanwhile: the camera stays with it.
+  if (current_vehicle) {
+    d.pending = false;
+    let_go_of(left());
+    return;
+  }
   const gui_window_procs& p = g_gui.procs;
   for (gui_window_proc proc : {p.texture_design, p.vegetation_design, p.object_design, p.objects_management,
                                p.scenery_files}) {
@@ -329,13 +351,9 @@ void scene::back_aboard_after_design() {
     default: break;
   }
   d.pending = false;
-  if (current_vehicle) return;  // the user took a vehicle meanwhile
-  const int count = std::clamp(vehicle_count, 0, max_vehicles);
-  int index = -1;
-  for (int i = 0; i < count && index < 0; ++i)
-    if (vehicles[static_cast<std::size_t>(i)] && vehicle_serial(vehicles[static_cast<std::size_t>(i)]) == d.serial)
-      index = i;
+  const int index = left();
   if (index < 0) return;
+  let_go_of(index);
   attach_camera_to_vehicle(index, d.mode);
   camera& c = main_camera;
   if (d.mode == 0 && c.is_attached()) c.local = d.eye;

@@ -437,8 +437,10 @@ class scene_proxie : public graph_world {
   int selected_count() const { return selected_objects.count(); }
   int hidden_count() const { return hidden_objects.count(); }
   int ignored_count() const { return ignored_objects.count(); }
-  // New design objects stand on the water where the view centre is over the sea.
-  bool objects_above_water = false;
+  // New design objects stand on the water where the view centre is over the sea (the Objects
+  // Management window's box; on from the start, so that an object added over the sea is seen
+  // where the user looks rather than laid on the sea floor).
+  bool objects_above_water = true;
   bool texture_design_view = false;
   float texture_brush = 0;
   bool mouse_dragged = false;
@@ -509,8 +511,11 @@ class scene_proxie : public graph_world {
   // Adds one folder under "vehicles" to the vehicle index; false when it was not added.
   bool read_vehicle_summary(std::string_view name);
   // 1-based index of the scenery for a position in degrees: the smallest area containing it,
-  // else the nearest within 0.1 degree; 0 when none.
-  int find_scenery_area(float east, float north) const;
+  // else the nearest within 0.1 degree; 0 when none. Of equal areas containing it, `preferred`
+  // (1-based; 0 none) wins, else the first.
+  int find_scenery_area(float east, float north, int preferred = 0) const;
+  // 1-based index of the scenery folder of that name; 0 when the index has none.
+  int scenery_area_named(std::string_view name) const;
   // Vehicle type code of a [type] line; 0 when no known word is in it.
   static int vehicle_type_code(std::string_view line);
   // The imports of the older folder layouts, filled by the design tools at start-up (empty, the

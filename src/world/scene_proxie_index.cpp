@@ -134,20 +134,27 @@ void scene_proxie::index_sceneries() {
   for (int k = 0; k < scenery_count; ++k) scenery_order[k] = order[static_cast<std::size_t>(k)].index;
 }
 
-int scene_proxie::find_scenery_area(float east, float north) const {
+int scene_proxie::find_scenery_area(float east, float north, int preferred) const {
   int best = -1;
   float best_distance = 0.1f, best_extent = 360.0f;
   for (int i = 0; i < scenery_count; ++i) {
     const float distance = std::max({scenery_left[i] - east, east - scenery_right[i], scenery_lower[i] - north,
                                      north - scenery_upper[i], 0.0f});
     const float extent = scenery_upper[i] - scenery_lower[i];
-    if ((distance == 0 && extent < best_extent) || distance < best_distance) {
+    const bool tie = best_distance == 0 && extent == best_extent && i + 1 == preferred;
+    if ((distance == 0 && (extent < best_extent || tie)) || distance < best_distance) {
       best = i;
       best_distance = distance;
       best_extent = extent;
     }
   }
   return best + 1;
+}
+
+int scene_proxie::scenery_area_named(std::string_view name) const {
+  for (int i = 0; i < std::min(scenery_count, scenery_capacity); ++i)
+    if (name == std::string_view(scenery_names[i], strnlen(scenery_names[i], index_name_size))) return i + 1;
+  return 0;
 }
 
 void scene_proxie::index_vehicles() {

@@ -60,3 +60,9 @@ range_tally::~range_tally() {
 float wrap_radians(float radians) { return wrap(radians, 6.2831855f); }
 
 float wrap_hours(float hours) { return wrap(hours, 24.0f); }
+
+float wrap_longitude(float degrees) {
+  if (!std::isfinite(degrees)) return 0;
+  if (degrees >= -180 && degrees <= 180) return degrees;
+  return wrap(degrees + 180.0f, 360.0f) - 180.0f;
+}

@@ -73,3 +73,6 @@ class range_tally {
 float wrap_radians(float radians);
 // Hours wrapped fully into [0, 24); not a number gives 0.
 float wrap_hours(float hours);
+// Degrees of longitude on the globe: one past the date line goes on at the other side, into
+// [-180, 180] (either end as it is); not a number gives 0.
+float wrap_longitude(float degrees);

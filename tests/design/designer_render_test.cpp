@@ -24,7 +24,7 @@ class DesignerRender : public gl_app_test<W, H> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     set_overlay_test_states(*g_app.device, W, H);
     saved_sun_ = g_scene_proxie.sun_light;
     saved_tick_ = designer_tick_ms;

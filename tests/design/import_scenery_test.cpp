@@ -3,6 +3,7 @@
 // terrain reading the tile, the index entry; Cancel; a list converted before; and hostile folders,
 // each refused with the folder as it was or converted whole.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -161,6 +162,31 @@ TEST_F(SceneryImport, AFileThatCannotBePutInPlacePutsTheOthersBack) {
   EXPECT_NE(g_app.log_text.find("map.bin could not be put in place"), std::string::npos);
 }
 
+// A file renamed into place whose folder then cannot be synced (no descriptor is left to open the
+// folder with) is in place but not lasting: it goes back with the files before it.
+TEST_F(SceneryImport, AFileInPlaceWhoseFolderCannotBeSyncedGoesBackWithTheOthers) {
+  namespace fs = std::filesystem;
+  tree.file("scenery/old/objects.txt", "old objects\n");
+  platform::forget_listings();
+  staged_files out("Scenery import [old]");
+  ASSERT_TRUE(out.stage("scenery\\old\\objects.txt", "new objects\n"));
+  ASSERT_TRUE(out.stage("scenery\\old\\map.bin", "new grid"));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit none = saved;
+  none.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  const bool committed = out.commit();
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(tree.read("scenery/old/objects.txt"), "old objects\n");
+  EXPECT_FALSE(tree.exists("scenery/old/map.bin"));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(tree.root() + "/scenery/old")) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"objects.txt"}) << "no temporaries or kept copies stay behind";
+  EXPECT_NE(g_app.log_text.find("objects.txt could not be made lasting"), std::string::npos) << g_app.log_text;
+}
+
 TEST_F(SceneryImport, OkConvertsTheFolderWhole) {
   write_harbour(tree);
   import_guard answer(true);
@@ -280,8 +306,8 @@ TEST_F(SceneryImport, AListConvertedBeforeIsNotConvertedAgain) {
 
 // An older scenery with a damaged file, its elevation bitmap cut in half: the import converts
 // what it can, and the user is told what was damaged and where the older files are kept, whole,
-// to import it again once the file is mended. They used to be deleted, the damage said only in
-// the log.
+// to import it again once the file is mended (the folder named as the user finds it, with "/").
+// They used to be deleted, the damage said only in the log.
 TEST_F(SceneryImport, ADamagedFileIsToldAndTheOlderFilesAreKeptToImportAgain) {
   write_harbour(tree);
   const std::string map = tree.read("scenery/old/map.bmp");
@@ -297,7 +323,7 @@ TEST_F(SceneryImport, ADamagedFileIsToldAndTheOlderFilesAreKeptToImportAgain) {
       << told;
   EXPECT_NE(told.find("\n- map.bmp is shorter than its rows: from row 51"), std::string::npos) << told;
   EXPECT_NE(told.find("of 1024 on they stay empty\n"), std::string::npos) << told;
-  EXPECT_NE(told.find("kept in scenery\\old\\older: move them back"), std::string::npos) << told;
+  EXPECT_NE(told.find("kept in scenery/old/older: move them back"), std::string::npos) << told;
   // Every older file the import replaced or would have deleted is kept there as it was.
   for (const auto& [file, bytes] : before) {
     const bool stays = file.find('/') != std::string::npos || file == "dtm.bmp" || file == "p001.def" ||

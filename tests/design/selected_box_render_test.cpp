@@ -29,7 +29,7 @@ class SelectedBox : public gl_app_test<side, side> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     saved_in_view_ = g_app.always_in_view;
     g_app.always_in_view = true;
     g_scene_proxie.clear_design_lists();

@@ -48,7 +48,7 @@ class CaptionsFit : public gl_screen_test {
  protected:
   void SetUp() override {
     gl_screen_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     saved_vehicle_ = g_scene.current_vehicle;
     saved_flood_ = g_app.flood_lights;
     g_app.flood_lights = false;

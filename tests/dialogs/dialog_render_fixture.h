@@ -21,7 +21,7 @@ class dialog_render_test : public gl_app_test<W, H> {
  protected:
   void SetUp() override {
     gl_app_test<W, H>::SetUp();
-    if (this->IsSkipped()) return;
+    if (this->IsSkipped() || this->HasFatalFailure()) return;
     saved_scheme_ = g_app.color_scheme;
     saved_scale_[0] = g_draw_2d.screen_scale_x, saved_scale_[1] = g_draw_2d.screen_scale_y;
     saved_overlay_scale_ = g_scene_proxie.overlay_scale;

@@ -150,47 +150,79 @@ TEST_F(EditScenery, TheQuestionsGuardFilesOnDiskAndKeepMatrixSizeRewritesOnlyThe
   box(10, 12, 40, 41, 100);
   press("Apply Changes");
   ASSERT_EQ(size_of("scenery/isle/matrix.bin"), 200u * 100u * 2u);
+  EXPECT_EQ(g_scene_proxie.status_text, "[matrix.bin] and [matrix.hdr] saved");
   const std::string header = tree.read("scenery/isle/matrix.hdr");
 
-  // Both questions answered Cancel: nothing changes.
+  // Both questions answered Cancel, the grid's first: nothing is written, the status says so and
+  // the record keeps the box on disk.
   platform::answer_questions(platform::question_answer::cancel);
   box(10, 11, 40, 41, 50);
   press("Apply Changes");
   EXPECT_EQ(size_of("scenery/isle/matrix.bin"), 200u * 100u * 2u);
   EXPECT_EQ(tree.read("scenery/isle/matrix.hdr"), header);
   ASSERT_EQ(platform::questions_asked().size(), 2u);
-  EXPECT_NE(platform::questions_asked()[0].find("Elevation Header Exists, do you want to overwrite it ?"),
+  EXPECT_NE(platform::questions_asked()[0].find("Elevation Matrix Exists, do you want to overwrite it ?\n\n"
+                                                "The elevation header is written with it."),
             std::string::npos);
-  EXPECT_NE(platform::questions_asked()[1].find("Elevation Matrix Exists, do you want to overwrite it ?"),
+  EXPECT_NE(platform::questions_asked()[1].find("Elevation Header Exists, do you want to overwrite it ?"),
             std::string::npos);
+  EXPECT_EQ(g_scene_proxie.status_text, "Nothing saved: the elevation files are kept");
+  const designer_state& d = g_designer_state;
+  EXPECT_FLOAT_EQ(d.right_map_x, 12);
+  EXPECT_EQ(d.points_x, 200);
+  EXPECT_EQ(d.points_y, 100);
+
+  // The grid agreed to: its header goes with it, unasked.
+  platform::answer_questions(platform::question_answer::ok);
+  press("Apply Changes");
+  EXPECT_EQ(platform::questions_asked().size(), 3u);
+  EXPECT_EQ(size_of("scenery/isle/matrix.bin"), 50u * 50u * 2u);
+  EXPECT_EQ(parse_elevation_header(tree.read("scenery/isle/matrix.hdr"), "matrix.hdr").columns, 50);
+  EXPECT_EQ(g_scene_proxie.status_text, "[matrix.bin] and [matrix.hdr] saved");
+  EXPECT_FLOAT_EQ(d.right_map_x, 11);
 
   // Keep Matrix Size: the grid stays; the header keeps its counts and the east bounds are
   // centred again on square cells.
-  platform::answer_questions(platform::question_answer::ok);
   press("Keep Matrix Size");
   box(20, 22, 40, 41, 999);
   press("Apply Changes");
-  EXPECT_EQ(size_of("scenery/isle/matrix.bin"), 200u * 100u * 2u);
+  EXPECT_EQ(size_of("scenery/isle/matrix.bin"), 50u * 50u * 2u);
+  EXPECT_EQ(g_scene_proxie.status_text, "[matrix.hdr] saved");
   const elevation_header h = parse_elevation_header(tree.read("scenery/isle/matrix.hdr"), "matrix.hdr");
   ASSERT_TRUE(h.accepted);
-  EXPECT_EQ(h.rows, 100);
-  EXPECT_EQ(h.columns, 200);
-  EXPECT_NEAR(h.west, 20, 1e-4);
-  EXPECT_NEAR(h.east, 22, 1e-4);
+  EXPECT_EQ(h.rows, 50);
+  EXPECT_EQ(h.columns, 50);
+  EXPECT_NEAR(h.west, 20.5, 1e-4);
+  EXPECT_NEAR(h.east, 21.5, 1e-4);
 }
 
-// The header follows every grid written: a Cancel to its question, or Keep Matrix Size in a folder
-// without a grid, never leaves a grid and a header of different sizes, nor a header alone.
+// A grid is never written without a header of its size: where a header alone stands, its question
+// says a grid goes with it, and Cancel keeps both out; Keep Matrix Size in a folder without a grid
+// writes one of that size with its header.
 TEST_F(EditScenery, AGridIsAlwaysWrittenWithItsHeader) {
-  tree.file("scenery/isle/matrix.hdr", elevation_header_text(0, 0, 1, 1, 7, 7));
-  platform::answer_questions(platform::question_answer::cancel);
-  box(10, 12, 40, 41, 100);
-  press("Apply Changes");
-  ASSERT_EQ(size_of("scenery/isle/matrix.bin"), 200u * 100u * 2u);
-  elevation_header h = parse_elevation_header(tree.read("scenery/isle/matrix.hdr"), "matrix.hdr");
-  ASSERT_TRUE(h.accepted);
-  EXPECT_EQ(h.rows, 100);
-  EXPECT_EQ(h.columns, 200);
+  const std::string alone = elevation_header_text(0, 0, 1, 1, 7, 7);
+  tree.file("scenery/isle/matrix.hdr", alone);
+  for (const auto answer : {platform::question_answer::cancel, platform::question_answer::ok}) {
+    const bool ok = answer == platform::question_answer::ok;
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    platform::answer_questions(answer);
+    box(10, 12, 40, 41, 100);
+    press("Apply Changes");
+    ASSERT_FALSE(platform::questions_asked().empty());
+    EXPECT_NE(platform::questions_asked().back().find("Elevation Header Exists, do you want to overwrite it ?\n\n"
+                                                      "A new elevation matrix is written with it."),
+              std::string::npos);
+    EXPECT_EQ(tree.exists("scenery/isle/matrix.bin"), ok);
+    if (!ok) {
+      EXPECT_EQ(tree.read("scenery/isle/matrix.hdr"), alone);
+      continue;
+    }
+    EXPECT_EQ(size_of("scenery/isle/matrix.bin"), 200u * 100u * 2u);
+    const elevation_header h = parse_elevation_header(tree.read("scenery/isle/matrix.hdr"), "matrix.hdr");
+    ASSERT_TRUE(h.accepted);
+    EXPECT_EQ(h.rows, 100);
+    EXPECT_EQ(h.columns, 200);
+  }
 
   std::filesystem::remove(tree.root() + "/scenery/isle/matrix.bin");
   std::filesystem::remove(tree.root() + "/scenery/isle/matrix.hdr");
@@ -201,19 +233,36 @@ TEST_F(EditScenery, AGridIsAlwaysWrittenWithItsHeader) {
   box(20, 22, 40, 41, 999);
   press("Apply Changes");
   EXPECT_EQ(size_of("scenery/isle/matrix.bin"), 30u * 20u * 2u);
-  h = parse_elevation_header(tree.read("scenery/isle/matrix.hdr"), "matrix.hdr");
+  const elevation_header h = parse_elevation_header(tree.read("scenery/isle/matrix.hdr"), "matrix.hdr");
   ASSERT_TRUE(h.accepted);
   EXPECT_EQ(h.rows, 20);
   EXPECT_EQ(h.columns, 30);
 }
 
+// A new scenery starts from an empty box, not the one shown: its folder is made and nothing is
+// written until the user sets a box and applies it.
 TEST_F(EditScenery, ATypedNameMakesItsFolderAndHostileOnesAreRefused) {
   box(10, 10.1f, 40, 40.1f, 10);
+  press("Apply Changes");
   press("Create New");
   type_answer("my new scenery");
-  EXPECT_TRUE(tree.exists("scenery/my_new_scenery/matrix.hdr"));
-  EXPECT_TRUE(tree.exists("scenery/my_new_scenery/matrix.bin"));
   answer("OK");  // "Scenery [my_new_scenery] created"
+  EXPECT_TRUE(tree.exists("scenery/my_new_scenery"));
+  EXPECT_FALSE(tree.exists("scenery/my_new_scenery/matrix.hdr"));
+  EXPECT_FALSE(tree.exists("scenery/my_new_scenery/matrix.bin"));
+  for (const char* caption : {"Min East (Left)", "Max East (Right)", "Max North (Top)", "Min North (Bottom)"})
+    EXPECT_EQ(text_of(caption), "") << caption;
+  EXPECT_FLOAT_EQ(g_designer_state.right_map_x, 0);
+  press("Apply Changes");  // no box yet
+  ASSERT_TRUE(message() && message()->open);
+  answer("OK");
+  EXPECT_FALSE(tree.exists("scenery/my_new_scenery/matrix.hdr"));
+  box(20, 20.1f, 50, 50.1f, 10);
+  press("Apply Changes");
+  const elevation_header h = parse_elevation_header(tree.read("scenery/my_new_scenery/matrix.hdr"), "matrix.hdr");
+  ASSERT_TRUE(h.accepted);
+  EXPECT_FLOAT_EQ(h.west, 20);
+  EXPECT_TRUE(tree.exists("scenery/my_new_scenery/matrix.bin"));
 
   tree.file("qmr.ini", "settings\n");
   for (const std::string& name : {std::string("..\\..\\qmr"), std::string("a\\b"), std::string(50, 'n')}) {

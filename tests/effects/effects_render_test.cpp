@@ -34,7 +34,7 @@ class EffectsRender : public gl_app_test<W, H> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     world_ = std::make_unique<effect_world>();
     saved_in_view_ = g_app.always_in_view;
     g_app.always_in_view = true;

@@ -30,7 +30,7 @@ class WeaponRender : public gl_app_test<W, H> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     tree_ = std::make_unique<temp_tree>();
     world_ = std::make_unique<effect_world>();
     scene_proxie& w = g_scene_proxie;

@@ -25,7 +25,7 @@ class SkyRender : public gl_device_test {
  protected:
   void SetUp() override {
     gl_device_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     g_app.device = std::move(device_);
     guard_ = std::make_unique<sky_world_guard>();
     tree_ = std::make_unique<temp_tree>();

@@ -56,7 +56,7 @@ class StarsRender : public gl_app_test<W, H> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     guard_ = std::make_unique<sky_world_guard>();
     tree_ = std::make_unique<temp_tree>();
     for (const char* file : {"graphics/star_map.txt", "graphics/star.dds", "graphics/sun.dds", "graphics/moon.dds"}) {

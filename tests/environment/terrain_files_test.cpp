@@ -156,14 +156,30 @@ TEST_F(TerrainFiles, BadWordStopsTheReaderWithALine) {
   EXPECT_TRUE(logged("scenery.txt: cannot read a texture line"));
 }
 
-TEST_F(TerrainFiles, OverlongNameIsRefusedAndTheRestIsRead) {
-  const std::string long_name(40, 'n');
-  table("2 512\n0 10 0 1 1 " + long_name + "\n0 10 0 1 1 " + std::string(39, 'k') + "\n0\n");
-  ASSERT_TRUE(t().read_scenery_txt());
-  EXPECT_EQ(t().num_textures, 2);
-  EXPECT_STREQ(t().texture_names[0], "");
-  EXPECT_EQ(std::string(t().texture_names[1]), std::string(39, 'k'));
-  EXPECT_TRUE(logged("longer than 39 characters"));
+// A name longer than its slot is cut to it with a line: its entry keeps its place, and a save
+// writes the same table back (an empty name once wrote a line whose next number was read as it).
+TEST_F(TerrainFiles, AnOverlongNameIsCutAndTheSavedTableReadsTheSame) {
+  t().cell_size = 10;
+  const std::string long_texture(52, 't'), long_array(40, 'a');
+  table("2 512\n0 10 0 1 1 " + long_texture + "\n5 520 0 0.5 1 " + std::string(39, 'k') +
+        "\n1\n4 6 300 12 0x06 " + long_array + "\n");
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "as read" : "as saved and read again");
+    ASSERT_TRUE(t().read_scenery_txt());
+    ASSERT_EQ(t().num_textures, 2);
+    EXPECT_EQ(std::string(t().texture_names[0]), long_texture.substr(0, 39));
+    EXPECT_EQ(std::string(t().texture_names[1]), std::string(39, 'k'));
+    EXPECT_FLOAT_EQ(t().texture_rules[1][0], 5);
+    EXPECT_FLOAT_EQ(t().texture_rules[1][3], 25);  // (0.5 x 10)^2
+    ASSERT_EQ(t().num_arrays, 1);
+    EXPECT_EQ(t().array_texture_bits[0], 6u);
+    EXPECT_EQ(std::string(t().array_names[0]), long_array.substr(0, 39));
+    ASSERT_TRUE(t().write_scenery_txt());
+  }
+  EXPECT_TRUE(logged("is longer than 39 characters and is cut")) << g_app.log_text;
+  const std::string saved = tree->read("scenery/bay/scenery.txt");
+  EXPECT_EQ(saved.substr(0, saved.find("\n\n")), "2\t512\n0\t10\t0\t1\t1\t" + long_texture.substr(0, 39) +
+                                                      "\n5\t520\t0\t0.5\t1\t" + std::string(39, 'k'));
 }
 
 // ---------------------------------------------------------------- txt.bmp

@@ -42,7 +42,7 @@ class TerrainRender : public gl_device_test, public ::testing::WithParamInterfac
  protected:
   void SetUp() override {
     gl_device_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     g_app.device = std::move(device_);
     scene_proxie& w = g_scene_proxie;
     saved_ = {w.water_level, w.outside_depth, w.origin_x, w.origin_y, w.origin_z, w.fog_air, w.fog_max,

@@ -28,7 +28,7 @@ class WaterRender : public gl_device_test {
  protected:
   void SetUp() override {
     gl_device_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     g_app.device = std::move(device_);
     scene_proxie& w = g_scene_proxie;
     saved_ = {w.water_level, w.origin_x,   w.origin_y,       w.origin_z,         w.waves_on,

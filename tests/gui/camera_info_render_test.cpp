@@ -30,7 +30,7 @@ class CameraInfoRender : public ::testing::TestWithParam<screen> {
   void SetUp() override {
     w_ = GetParam().width, h_ = GetParam().height;
     g_app.device = open_gl_test_device(w_, h_);
-    if (!g_app.device) GTEST_SKIP() << "no X display";
+    if (!g_app.device) return no_gl_device();
     gfx::device& d = *g_app.device;
     set_overlay_test_states(d, w_, h_);
     overlay.screen_scale_x = static_cast<float>(w_) / 640;

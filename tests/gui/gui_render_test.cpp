@@ -24,7 +24,7 @@ class GuiRender : public ::testing::Test {
     platform::shutdown_windows();
   }
   void SetUp() override {
-    if (!device_) GTEST_SKIP() << "no X display";
+    if (!device_) return no_gl_device();
     g_app.device = std::move(device_);
     saved_scheme_ = g_app.color_scheme;
     g_app.color_scheme = 0;

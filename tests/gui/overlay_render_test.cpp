@@ -18,7 +18,7 @@ class OverlayRender : public gl_screen_test {
  protected:
   void SetUp() override {
     gl_screen_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     gfx::device& d = *g_app.device;
     set_overlay_test_states(d, W, H);
     d.set_material(g_scene_proxie.white_material);

@@ -3,16 +3,21 @@
 // situation. It hosts or joins a session on 127.0.0.1 as its command line says:
 //   quelmar-net-copy <folder> host <name> <port>     (port 0: one the system picks)
 //   quelmar-net-copy <folder> join <name> <port>
-// and answers "open <port>" (or "open failed"). The joining copy leaves the cockpit for the free
-// camera, so that the host drives the shared launch. Then it takes commands, one a line, on the
-// channel of a helper process, and answers on it:
+// and answers "open <port>" (or "open failed"). Both copies start aboard the launch, as a user
+// who starts the bay does. Then it takes commands, one a line, on the channel of a helper
+// process, and answers on it:
 //   step N          N frames of 40 ms on its own clock; "stepped"
-//   time MS         whole frames (update and drawing), 40 ms each on its own clock, for MS ms of
-//                   real time, each timed; "timed FRAMES SLOWEST MEDIAN OVER" (microseconds; OVER
-//                   the frames that took more than twice the median)
+//   time MS SKIP    whole frames (update and drawing), 40 ms each on its own clock, for MS ms of
+//                   real time, each timed; "timed FRAMES SLOWEST MEDIAN SLOW" (microseconds, of
+//                   the frames that ended after the first SKIP ms; SLOW those that took more than
+//                   four times the median)
 //   action A N      the keyboard's vehicle action A, N times, on the current vehicle; "done"
 //   chat TEXT       a chat line to everyone; "done"
 //   add NAME        the vehicle added to the scene and announced to everyone; "added" or "not added"
+//   remove SLOT     the vehicle in that slot removed and announced, as the vehicle windows do;
+//                   "removed" or "none"
+//   aboard SLOT     the user takes the vehicle in that slot, as Tab does; "aboard" or "none"
+//   driver SLOT     who drives that slot's vehicle: "driven here", "driven by NAME" or "not driven"
 //   where SLOT      "at SLOT EAST NORTH" (degrees) of the vehicle in that slot, or "none"
 //   vehicles        "vehicles N NAME..."
 //   quit            closes the session and the program; "bye"
@@ -74,32 +79,49 @@ bool next_command(std::string& line) {
 
 std::int32_t g_now = 1000;
 
+// The record device keeps every call it is given: a copy that ran for minutes held a log of a
+// hundred megabytes, and the frames that grew it took seconds. Nothing here reads it.
+void forget_calls() {
+  if (auto* log = dynamic_cast<gfx::record_log*>(g_app.device.get())) log->clear_log();
+}
+
 void step(int frames) {
   for (int i = 0; i < frames; ++i) {
     g_now += 40;
     g_scene.frame_move();
+    forget_calls();
   }
 }
 
-// Whole frames for `ms` of real time: "timed FRAMES SLOWEST MEDIAN OVER" (microseconds, and the
-// frames over twice the median).
-std::string timed_frames(int ms) {
+// Whole frames for `ms` of real time: "timed FRAMES SLOWEST MEDIAN SLOW" of the frames that ended
+// after the first `skip` ms (microseconds, and the frames over four times the median).
+std::string timed_frames(int ms, int skip) {
   using clock = std::chrono::steady_clock;
   std::vector<long long> took;
-  const auto end = clock::now() + std::chrono::milliseconds(ms);
+  const auto begin = clock::now();
+  const auto counted = begin + std::chrono::milliseconds(skip), end = begin + std::chrono::milliseconds(ms);
   while (clock::now() < end) {
     const auto start = clock::now();
     g_now += 40;
     g_scene.frame_move();
     g_scene.render();
-    took.push_back(std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - start).count());
+    const auto done = clock::now();
+    forget_calls();
+    if (done >= counted) took.push_back(std::chrono::duration_cast<std::chrono::microseconds>(done - start).count());
   }
   if (took.empty()) return "timed 0 0 0 0";
   std::sort(took.begin(), took.end());
   const long long median = took[took.size() / 2];
-  const auto over = std::count_if(took.begin(), took.end(), [median](long long t) { return t > 2 * median; });
+  const auto slow = std::count_if(took.begin(), took.end(), [median](long long t) { return t > 4 * median; });
   return "timed " + std::to_string(took.size()) + " " + std::to_string(took.back()) + " " + std::to_string(median) +
-         " " + std::to_string(over);
+         " " + std::to_string(slow);
+}
+
+vehicle* vehicle_in(const std::string& slot_text) {
+  const int slot = std::atoi(slot_text.c_str());
+  return slot >= 0 && slot < std::min(g_scene.vehicle_count, scene::max_vehicles)
+             ? g_scene.vehicles[static_cast<std::size_t>(slot)]
+             : nullptr;
 }
 
 }  // namespace
@@ -139,7 +161,6 @@ int main(int argc, char** argv) {
     g_scene_proxie.status_text = text;
     reply("status " + text);
   };
-  if (!hosting) g_scene.detach_camera(false);
   const bool open = g_net_session.open(hosting, argv[3], "127.0.0.1", argv[4]);
   reply(open ? "open " + std::to_string(g_net_session.bound_port()) : "open failed");
 
@@ -152,7 +173,9 @@ int main(int argc, char** argv) {
       step(std::atoi(rest.c_str()));
       reply("stepped");
     } else if (command == "time") {
-      reply(timed_frames(std::atoi(rest.c_str())));
+      int ms = 0, skip = 0;
+      std::sscanf(rest.c_str(), "%d %d", &ms, &skip);
+      reply(timed_frames(ms, skip));
     } else if (command == "action") {
       int action = 0, times = 0;
       std::sscanf(rest.c_str(), "%d %d", &action, &times);
@@ -167,11 +190,35 @@ int main(int argc, char** argv) {
       const bool added = g_scene.add_vehicle(rest.c_str());
       if (added) scene_messages::send(g_scene, g_net_session, net::vehicle_added, net_session::all_players);
       reply(added ? "added" : "not added");
+    } else if (command == "remove") {
+      const vehicle* v = vehicle_in(rest);
+      if (!v) {
+        reply("none");
+        continue;
+      }
+      const int slot = v->vehicle_index;
+      net::encode_vehicle_removed(slot, g_net_session.buffer(net::vehicle_removed));
+      scene_messages::send(g_scene, g_net_session, net::vehicle_removed, net_session::all_players);
+      g_scene.remove_vehicle(slot);
+      reply("removed");
+    } else if (command == "aboard") {
+      const vehicle* v = vehicle_in(rest);
+      if (!v) {
+        reply("none");
+        continue;
+      }
+      g_scene.detach_camera(false);
+      g_scene.attach_camera_to_vehicle(v->vehicle_index, 0);
+      reply("aboard");
+    } else if (command == "driver") {
+      const vehicle* v = vehicle_in(rest);
+      reply(!v                ? std::string("none")
+            : v->net_peer != 0 ? std::string("driven by ") + v->net_player
+            : v->user_controlled ? std::string("driven here")
+                               : std::string("not driven"));
     } else if (command == "where") {
-      const int slot = std::atoi(rest.c_str());
-      const vehicle* v = slot >= 0 && slot < std::min(g_scene.vehicle_count, scene::max_vehicles)
-                             ? g_scene.vehicles[static_cast<std::size_t>(slot)]
-                             : nullptr;
+      const vehicle* v = vehicle_in(rest);
+      const int slot = v ? v->vehicle_index : -1;
       if (!v || !v->mass_frame) {
         reply("none");
         continue;

@@ -35,7 +35,7 @@ class ChartPicture : public chart_gl_test {
   static void TearDownTestSuite() { close_device(); }
   void SetUp() override {
     chart_gl_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     tree_ = std::make_unique<temp_tree>();
     g_nav_scene.groups = [this] { return nav_groups{anchors_.get(), nullptr, nullptr, nullptr, nullptr, nullptr}; };
     g_nav_scene.land = [this] { return land_.get(); };

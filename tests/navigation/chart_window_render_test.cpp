@@ -37,7 +37,7 @@ class ChartWindowRender : public chart_gl_test {
   static void TearDownTestSuite() { close_device(); }
   void SetUp() override {
     chart_gl_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     saved_child_ = std::make_unique<naval_map>(g_naval_map_child);
     g_naval_map_child = naval_map{};
     saved_style_ = g_gui.style;
@@ -57,11 +57,13 @@ class ChartWindowRender : public chart_gl_test {
     place_camera(-40.09f * 111120, 10, 35.005f * 111120);
   }
   void TearDown() override {
-    if (g_app.device) {
+    // Only what the set-up changed: one stopped before its device set nothing aside.
+    if (saved_child_) {
       g_gui.clear();
       gui_drop_focus();
       g_gui.style = saved_style_;
       g_naval_map_child = *saved_child_;
+      saved_child_.reset();
       for (d3d_font* f : g_draw_2d.font_set_1) f->release_texture();
       for (d3d_font* f : g_draw_2d.font_set_2) f->release_texture();
     }

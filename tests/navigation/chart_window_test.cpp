@@ -256,6 +256,30 @@ TEST_F(ChartWindow, MovingSelectedItemsClearsTheVehicleFirstThenDragsAWaypointOr
   EXPECT_NE(naval_map::vehicle_point(a).east, moved.east);
 }
 
+// A waypoint dragged past the date line goes on at the other side of the globe.
+TEST_F(ChartWindow, AWaypointDraggedPastTheDateLineGoesOnAtTheOtherSide) {
+  gui_window* w = open_chart();
+  naval_map& m = g_naval_map_child;
+  m.centre = {179.99f, 0};
+  m.zoom = 20000;
+  m.update_scales();
+  vehicle& b = add_vehicle(179.98f, 0);
+  b.wpt_count = 1;
+  b.wpt_east[0] = 179.997f, b.wpt_north[0] = 0.002f;
+  m.selected_vehicle = 1;
+  g_scene_proxie.terrain_query = [](float, float) { return -20.0f; };
+  click_text(w, "MOV SL");
+  const window_point p = at({b.wpt_east[0], b.wpt_north[0]});
+  press_at(w, p.x, p.y);
+  ASSERT_EQ(m.selected_waypoint, 1);
+  drag_to(w, p.x + 0.2f, p.y);
+  const float past = m.press_geo.east + (m.pad_cursor().x - m.press_pad.x) / m.scale_x;
+  ASSERT_GT(past, 180) << "the drag did not reach past the date line";
+  EXPECT_NEAR(b.wpt_east[0], past - 360, 1e-4f);
+  EXPECT_NEAR(b.wpt_north[0], 0.002f, 1e-4f);
+  release();
+}
+
 TEST_F(ChartWindow, AVehicleThatWentIsNeitherDrawnNorEdited) {
   gui_window* w = open_chart();
   naval_map& m = g_naval_map_child;
@@ -297,7 +321,7 @@ TEST_F(ChartWindow, MovingToAPointShiftsTheClockLoadsAnotherAreaOrDropsTheObject
       {"an hour east, across midnight", {-20, 10.5f}, {10.5f, 10.5f}, 23.5f, 0.5f, 132 + day, 0, 0, 0},
       {"into the other area, two hours east", {10.5f, 10.5f}, {40.5f, 10.5f}, 10, 12, 132, far_isle, far_isle, 0},
       {"off the grid in no area", {10.5f, 10.5f}, {20, 10.5f}, 10, 11, 132, 0, 0, 1},
-      {"far off the globe: held to its edge", {10.5f, 10.5f}, {500, 95}, 10, 22, 132, 0, 0, 1},
+      {"far off the globe: round the date line, held at the pole", {10.5f, 10.5f}, {500, 95}, 10, 19, 132, 0, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -314,8 +338,9 @@ TEST_F(ChartWindow, MovingToAPointShiftsTheClockLoadsAnotherAreaOrDropsTheObject
     EXPECT_FLOAT_EQ(g_scene_proxie.date_value, c.date_after);
     EXPECT_EQ(loaded_area, c.loaded);
     EXPECT_EQ(objects_cleared, c.cleared);
-    // The free camera stands on the target, held to the globe, "On ground": a metre over the water.
-    const float east = std::clamp(c.target.east, -180.0f, 180.0f), north = std::clamp(c.target.north, -90.0f, 90.0f);
+    // The free camera stands on the target, on the globe, "On ground": a metre over the water.
+    const float east = c.target.east > 180 ? c.target.east - 360 : c.target.east;
+    const float north = std::clamp(c.target.north, -90.0f, 90.0f);
     EXPECT_NEAR(cam().get_x(), east * 111120, 1);
     EXPECT_NEAR(cam().get_z(), north * 111120, 1);
     EXPECT_FLOAT_EQ(cam().get_y(), 1);

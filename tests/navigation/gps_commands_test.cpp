@@ -111,8 +111,8 @@ TEST_F(GpsCommands, AMarkGoesAtTheMapCursor) {
   EXPECT_EQ(u.goto_index, 0) << "a mark is not a goto";
 }
 
-// The map panned past the pole and the date line: the mark goes at the edge of the globe, and
-// the route sent is the route kept.
+// The map panned past the pole and the date line: the mark goes at the pole, on the other side of
+// the date line, and the route sent is the route kept.
 TEST_F(GpsCommands, AMarkPannedOffTheGlobeStaysOnIt) {
   u.longitude = 179.5f;
   u.latitude = 89.5f;
@@ -120,7 +120,7 @@ TEST_F(GpsCommands, AMarkPannedOffTheGlobeStaysOnIt) {
   u.pan_north = 60.5f;
   u.mark_waypoint();
   ASSERT_EQ(g_scene_proxie.route_count, 1);
-  EXPECT_EQ(g_scene_proxie.route_east[0], 180);
+  EXPECT_FLOAT_EQ(g_scene_proxie.route_east[0], -177.5f);
   EXPECT_EQ(g_scene_proxie.route_north[0], 90);
   EXPECT_EQ(sent, (std::vector<message>{{13, 99, 1}}));
 }

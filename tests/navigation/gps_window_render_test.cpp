@@ -33,7 +33,7 @@ class GpsWindowRender : public gl_app_test<W, H> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     saved_.save();
     saved_unit_ = std::make_unique<gps_unit>(g_gps_unit);
     saved_style_ = g_gui.style;

@@ -37,7 +37,7 @@ class RadarPictureGl : public gl_app_test<64, 64> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     world_.set_aside();
     ASSERT_NO_FATAL_FAILURE(world_.load_sweep());
     nav_radar_scene& r = g_nav_scene.radar;

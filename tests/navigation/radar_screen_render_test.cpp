@@ -35,7 +35,7 @@ class RadarScreenGl : public gl_app_test<W, H> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     scene_proxie& w = g_scene_proxie;
     saved_radar_ = g_naval_radar_child;
     set_overlay_test_states(*g_app.device, W, H);
@@ -51,7 +51,7 @@ class RadarScreenGl : public gl_app_test<W, H> {
         << errors;
   }
   void TearDown() override {
-    if (!IsSkipped()) {
+    if (g_app.device) {  // the set-up got its device
       scene_proxie& w = g_scene_proxie;
       root.shut_down();
       world_.restore();
@@ -290,7 +290,7 @@ class RadarScreenMultisampledGl : public RadarScreenGl {
  protected:
   void SetUp() override {
     RadarScreenGl::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     if (g_app.device->params().multisample != 4) GTEST_SKIP() << "no multisampled window";
     g_app.device->set_render_state(gfx::rs::multisample_antialias, 1);
   }

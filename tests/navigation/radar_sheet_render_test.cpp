@@ -39,7 +39,7 @@ class RadarSheetGl : public gl_app_test<64, 64> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     scene_proxie& w = g_scene_proxie;
     saved_white_ = w.global_textures[texture_slot::white];
     saved_levels_ = {w.water_level, w.outside_depth, w.origin_x, w.origin_y, w.origin_z};
@@ -65,7 +65,7 @@ class RadarSheetGl : public gl_app_test<64, 64> {
     r.object_lists = [this] { return std::array<frame*, 4>{nullptr, nullptr, nullptr, &roofs_}; };
   }
   void TearDown() override {
-    if (!IsSkipped()) {
+    if (g_app.device) {  // the set-up got its device
       scene_proxie& w = g_scene_proxie;
       land_.reset();
       world_.restore();

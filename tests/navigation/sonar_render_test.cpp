@@ -56,7 +56,7 @@ class SonarRender : public gl_app_test<W, H> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     world_.install();
     scene_proxie& w = g_scene_proxie;
     gfx::device& d = *g_app.device;

@@ -230,11 +230,12 @@ TEST(GameMessages, ReceivedWeatherIsHeldToWhatTheWorldTakes) {
   EXPECT_EQ(m.sea_colour[1], 0);
 }
 
+// A place past the date line is on its other side; one past a pole, or too high, is held.
 TEST(GameMessages, ReceivedPlacesAreHeldToTheGlobe) {
   buffer pos = message(net::position);
   put_f(pos, 4, 500), put_f(pos, 8, -100), put_f(pos, 12, 1e30f);
   const net::position_message p = taken(net::decode_position(pos));
-  EXPECT_EQ(p.east, 180);
+  EXPECT_FLOAT_EQ(p.east, 140);
   EXPECT_EQ(p.north, -90);
   EXPECT_EQ(p.altitude, 100000);
 }

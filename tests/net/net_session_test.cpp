@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/d3d_app.h"
 #include "net/net_session.h"
 #include "platform/byte_order.h"
 #include "support/vehicle_frames.h"
@@ -122,6 +123,30 @@ TEST_F(NetSession, TheWeatherLeavesAFewTimesASecondAndItsLastValueAlways) {
   s.send_game_message(net::weather, 3);
   EXPECT_EQ(out.size(), sent + 2);
   EXPECT_EQ(out.back().destination, 3);
+}
+
+// A client counts its vehicle changes, each of which the host answers with its list; a host that
+// leaves them unanswered is waited for three seconds of the frame clock, and no longer.
+TEST_F(NetSession, AClientWaitsForTheAnswersToItsVehicleChangesAtMostThreeSeconds) {
+  std::int32_t clock = 10000;
+  s.feedback.clock = [&clock] { return clock; };
+  s.active = s.connected = true;
+  for (const int type : {net::vehicle_added, net::vehicle_removed, net::chat, net::vehicle_state})
+    ASSERT_TRUE(s.send_message(type, net_session::all_players));
+  EXPECT_EQ(s.answers_awaited, 0) << "the host answers nobody's changes";
+  s.is_host = false;
+  for (const int type : {net::vehicle_added, net::vehicle_removed, net::chat, net::vehicle_state})
+    ASSERT_TRUE(s.send_message(type, net_session::all_players));
+  EXPECT_EQ(s.answers_awaited, 2);
+  const std::size_t logged = g_app.log_text.size();
+  clock += net_session::answer_wait_ms - 1;
+  s.service();
+  EXPECT_EQ(s.answers_awaited, 2);
+  clock += 1;
+  s.service();
+  EXPECT_EQ(s.answers_awaited, 0);
+  EXPECT_NE(g_app.log_text.find("The host did not answer 2 vehicle changes of this copy", logged), std::string::npos)
+      << g_app.log_text;
 }
 
 TEST_F(NetSession, StartingClearsTheBuffersAndTheTableAndSendsTheUsersRecords) {

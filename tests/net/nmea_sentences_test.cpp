@@ -78,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "$GPRMC,093007.00,A,1300.000,N,17959.999,E,1234.57,359.99,060521,000.0,E,D*0C\r\n"},
         golden_case{"ZdaWestOfGreenwich", format_zda_sentence, [](nmea_own_values& v) { v.camera_east = -40.05f; },
                     "$GPZDA,093007.00,06,05,2021,-2,-40*5F\r\n"},
+        // As RMC's: the two passes of a second carry two times.
+        golden_case{"ZdaHundredths", format_zda_sentence, [](nmea_own_values& v) { v.hundredths = 75; },
+                    "$GPZDA,093007.75,06,05,2021,00,00*6B\r\n"},
         golden_case{"ZdaHalfHourZone", format_zda_sentence,
                     [](nmea_own_values& v) {
                       v.year = 2004, v.month = 12, v.day = 31, v.hour = 23, v.minute = 59, v.second = 59;

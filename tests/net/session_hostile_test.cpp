@@ -119,7 +119,8 @@ struct flood_case {
 
 // A client's burst of one kind, sent faster than any frame: the host's world and the other
 // client take the kind's last message once a turn (state kinds) or a few a second, one a frame
-// (vehicle changes, the rest refused with one line).
+// (vehicle changes, the rest refused with one line; the sender gets the host's list for each
+// taken and for a few more).
 TEST_F(HostileSession, AFloodOfValidMessagesReachesTheWorldAFewAtATime) {
   const flood_case floods[] = {
       {"weather", net::weather, [](bytes& b, int n) { platform::store_le_float(b.data() + 16, static_cast<float>(n) / 10); }},
@@ -182,6 +183,17 @@ TEST_F(HostileSession, AFloodOfValidMessagesReachesTheWorldAFewAtATime) {
       clock += 1000;
       for (int i = 0; i < 20; ++i) pump();
       EXPECT_EQ(static_cast<int>(h.received.size()), net_session::vehicle_changes_per_second) << "the rest went";
+      // Each change taken is answered with the host's list, and a bounded few of those refused:
+      // the sender made them already.
+      const auto lists = [&] {
+        return std::count_if(r.received.begin(), r.received.end(), [](const bytes& m) {
+          return m.size() >= 4 && net::header_type(platform::load_le32(m.data())) == net::vehicle_list;
+        });
+      };
+      constexpr int answers = net_session::vehicle_changes_per_second + net_session::answered_refusals_per_second;
+      ASSERT_TRUE(poll([&] { return lists() >= answers; }));
+      for (int i = 0; i < 20; ++i) pump();
+      EXPECT_EQ(lists(), answers);
     }
     EXPECT_EQ(std::count(other.received.begin(), other.received.end(), f.type), static_cast<long>(other.received.size()));
   }

@@ -29,7 +29,7 @@ class PluginWindowRender : public ::testing::Test {
     platform::shutdown_windows();
   }
   void SetUp() override {
-    if (!device_) GTEST_SKIP() << "no X display";
+    if (!device_) return no_gl_device();
     previous_folder_ = std::filesystem::current_path();
     std::filesystem::current_path(QUELMAR_RUNTIME_DIR);
     instrument_plugin::host_program = std::string(QUELMAR_RUNTIME_DIR) + "/quelmar-instrument-host";

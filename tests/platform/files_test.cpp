@@ -199,14 +199,16 @@ TEST(AtomicWrite, StagedFilesChangeOnlyWhenCommitted) {
   EXPECT_FALSE(platform::stage_file("folder.txt", "x"));
 }
 
+// The copies kept while a set of files is replaced together go the same way.
 TEST(AtomicWrite, TemporariesOfAKilledWriteAreRemovedDownToTheGivenDepth) {
   temp_tree tree;
   const std::string marker = platform::temporary_marker;
   const std::string stale[] = {"qmr.ini" + marker + "a1B2c3", "situations/x.txt" + marker + "zzzzzz",
-                               "scenery/Bay/locations.txt" + marker + "000000"};
+                               "scenery/Bay/locations.txt" + marker + "000000",
+                               "scenery/Bay/map.bin" + marker + platform::kept_suffix};
   for (const std::string& f : stale) tree.file(f, "half");
   // Not such leftovers: other names, a folder, a link, and anything deeper than asked.
-  const std::string kept[] = {"notes" + marker + "abc", "notes.tmpabcdef", "scenery/Bay/a/deep.txt" + marker + "qwerty",
+  const std::string kept[] = {"notes" + marker + "abc", "notes" + marker + "older", "notes.tmpabcdef", "scenery/Bay/a/deep.txt" + marker + "qwerty",
                               "qmr.ini"};
   for (const std::string& f : kept) tree.file(f, "keep");
   tree.folder("dir" + marker + "abcdef");
@@ -215,7 +217,7 @@ TEST(AtomicWrite, TemporariesOfAKilledWriteAreRemovedDownToTheGivenDepth) {
   ASSERT_EQ(::symlink((tree.root() + "/a/b/c").c_str(), "linked"), 0);
   ASSERT_EQ(::symlink("qmr.ini", ("link" + marker + "abcdef").c_str()), 0);
 
-  EXPECT_EQ(platform::remove_stale_temporaries(".", 2), 3);
+  EXPECT_EQ(platform::remove_stale_temporaries(".", 2), 4);
   for (const std::string& f : stale) EXPECT_FALSE(tree.exists(f)) << f;
   for (const std::string& f : kept) EXPECT_TRUE(tree.exists(f)) << f;
   EXPECT_TRUE(tree.exists("dir" + marker + "abcdef"));

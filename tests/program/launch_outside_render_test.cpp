@@ -134,8 +134,9 @@ class LaunchOutside : public program_start {
   // points (in the hull mesh's axes) are on the screen, every one showing one of the model's
   // materials and none the sea, and the hull leans at most `max_tilt`. Over the looks the water
   // alongside, in the hull's axes, stays under the deck plane and its lowest is near the
-  // waterline: within half a metre of it, and further by what the hull's lean lifts a point that
-  // far from the hull's centre (the sloop's well is 4 m aft: pitching 10 degrees lifts it 0.6 m).
+  // waterline: within half a metre of the level water's plane as the hull's lean tilts it (the
+  // sloop's well is 4 m aft: its bow pitched 10 degrees down lifts the well 0.7 m above that
+  // waterline, bow up sinks it as far, and a hull lifted out of the water fails either way).
   void look_into_cockpit(const vehicle& v, const std::vector<mesh*>& model, mesh* hull,
                          const std::vector<vec3>& points, int min_shown, float max_tilt) {
     key(vk::f1 + 1);
@@ -160,14 +161,18 @@ class LaunchOutside : public program_start {
       EXPECT_GE(shown, min_shown) << "the cockpit is out of the view";
       EXPECT_EQ(boat, shown) << "not the boat at" << sea;
       const float up = hull->local_to_world_direction({0, 1, 0}).y;
-      const float lean = std::sqrt(std::max(0.0f, 1 - up * up));
+      // The world's up in the hull's axes: the plane of the level water through the waterline's
+      // centre lies (u.x x + u.z z) / u.y below the waterline at (x, z).
+      vec3 u{0, 1, 0};
+      hull->world_to_local_direction(u);
       for (const vec3& p : points) {
         vec3 w = at(p, hull);
         g_scene_proxie.water_height(w.x, w.z, w.y);
         hull->world_to_local(w);
         highest = std::max(highest, w.y);
         lowest = std::min(lowest, w.y);
-        least_clearance = std::min(least_clearance, w.y - (v.boat_alt - 0.5f - std::hypot(p.x, p.z) * lean));
+        const float lift = (u.x * p.x + u.z * p.z) / u.y;
+        least_clearance = std::min(least_clearance, w.y - (v.boat_alt - 0.5f - lift));
       }
       EXPECT_GT(up, std::cos(max_tilt)) << "the boat rides upright";
     }

@@ -1,8 +1,8 @@
 // The built program with its NMEA output switched on in "qmr.ini", started as a user starts it
 // on the bundled situation: a chart program's connection on 127.0.0.1 and a second program's
 // beside it (gpsd beside a chart program) are served at once, and gpsd's decoder reads, on each,
-// the launch at its place in Kestrel Bay, each fix with a time of its own, and the other
-// vehicles as AIS targets.
+// the launch at its place in Kestrel Bay, each fix and each time line with a time of its own, and
+// the other vehicles as AIS targets.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -84,6 +84,12 @@ TEST_F(ProgramNmeaOutput, ServesTheLaunchAndTheOtherBundledVehiclesToAChartProgr
     }
     EXPECT_GE(fixes, 2);
     EXPECT_EQ(times.size(), static_cast<std::size_t>(fixes)) << "each fix has a time of its own";
+    // So does each time line, to the hundredth of a second as the fixes.
+    std::vector<std::string> zda;
+    for (std::size_t at = 0; (at = reader->text.find("$GPZDA,", at)) != std::string::npos; ++at)
+      zda.push_back(reader->text.substr(at + 7, 9));
+    EXPECT_GE(zda.size(), 2u);
+    EXPECT_EQ(std::set<std::string>(zda.begin(), zda.end()).size(), zda.size()) << reader->text;
     const std::set<std::string> others = {"SLOOP", "SUBMARINE", "CAR", "HELICOPTER", "BALLOON",
                                           "LAUNCH", "SHIP", "JET", "TRAINER"};
     EXPECT_EQ(names, others);

@@ -10,13 +10,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "design/design_objects.h"
 #include "gui/gui.h"
 #include "platform/window.h"
 #include "scene/scene.h"
+#include "scene_graph/camera.h"
 #include "support/program_start.h"
 #include "vehicle/physics/element.h"
 #include "vehicle/record/vehicle.h"
@@ -123,6 +126,77 @@ TEST_F(ObjectDesignProgram, ClosingTheDesignWindowsPutsTheCameraBackAboard) {
   EXPECT_FLOAT_EQ(g_scene.mouse.view_heading, 0.4f);
 }
 
+// A new user's first object, aboard the launch at full throttle: Design -> Objects, box.x, Add
+// Object. The box stands ahead of the design camera, on the water the view meets, and is drawn
+// there: the picture with it and the same frame drawn without it differ round its place. The
+// launch waits where the user left it while the user designs, and goes on once the user is back.
+TEST_F(ObjectDesignProgram, AnAddedBoxIsDrawnAheadAndTheLaunchWaitsMeanwhile) {
+  scene_proxie& w = g_scene_proxie;
+  vehicle* launch = current_launch();
+  ASSERT_NE(launch, nullptr);
+  for (int i = 0; i < 10; ++i) key('6');  // THROTTLE UP, to full
+  step(20);
+  auto launch_at = [launch, &w] {
+    return launch->mass_frame->get_position() + vec3{w.origin_x, w.origin_y, w.origin_z};
+  };
+  gui_window* win = open_design_objects();
+  ASSERT_NE(win, nullptr);
+  const vec3 left_at = launch_at();
+  draw();
+  gui_window* files = win->find_child(style_list);
+  ASSERT_NE(files, nullptr);
+  files->select_list_text("box.x");
+  ASSERT_STREQ(files->selected_list_text(), "box.x");
+  click_button(win, "Add Object");
+  ASSERT_EQ(w.selected_count(), 1) << g_app.log_text;
+  frame* box = w.selected_objects[0];
+  step(1);
+
+  // Ahead of the camera, on the water where the view meets it.
+  const camera& cam = g_scene.main_camera;
+  const vec3 at = box->get_position();
+  const vec3 ahead = at - cam.get_position();
+  EXPECT_GT(dot(ahead, cam.world.forward()), 0.9f * length(ahead)) << "ahead of the camera";
+  EXPECT_NEAR(at.y, w.water_level - w.origin_y, 0.05f) << "on the water";
+
+  // Its pixels: the frame drawn, then drawn again without the box.
+  auto picture = [this] {
+    g_scene.render();
+    std::vector<std::uint32_t> px;
+    int pw = 0, ph = 0;
+    EXPECT_EQ(g_app.device->read_back_buffer(px, pw, ph), gfx::ok);
+    return px;
+  };
+  draw();
+  const std::vector<std::uint32_t> with = picture();
+  box->enabled = false;
+  const std::vector<std::uint32_t> without = picture();
+  box->enabled = true;
+  int bx = 0, by = 0;
+  ASSERT_TRUE(pixel_of(at + vec3{0, 0.5f * (box->box_min.y + box->box_max.y), 0}, bx, by)) << "in the picture";
+  int changed = 0, near = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      if (with[static_cast<std::size_t>(y * W + x)] == without[static_cast<std::size_t>(y * W + x)]) continue;
+      ++changed;
+      if (std::abs(x - bx) < 40 && std::abs(y - by) < 40) ++near;
+    }
+  EXPECT_GT(near, 20) << "the box's pixels round " << bx << ", " << by;
+  EXPECT_EQ(near, changed) << "and nothing else changed";
+
+  // The launch held meanwhile, and on its way again once the user is back aboard.
+  step(60);
+  EXPECT_LT(length(launch_at() - left_at), 0.05f) << "held while the user designs";
+  const gui_rect* close_box = win->find_rect(kind_close_box);
+  ASSERT_NE(close_box, nullptr);
+  click_rect(win, *close_box);
+  step(1);
+  ASSERT_EQ(g_scene.current_vehicle, launch) << "back aboard";
+  const vec3 back_at = launch_at();
+  step(20);
+  EXPECT_GT(length(launch_at() - back_at), 1) << "under way again";
+}
+
 // ---------------------------------------------------------------- on the island
 
 // A pixel within three of (x, y) whose pick ray meets `target` in its own ray test, as a click
@@ -160,10 +234,21 @@ float turn_between(const vec3& a, const vec3& b) {
 
 class DesignOnTheIsland : public ObjectDesignProgram {
  protected:
+  // New objects laid on the ground, under the sea too: the house then stays out of the way of the
+  // buoys the clicks pick.
+  void SetUp() override {
+    saved_above_water_ = g_scene_proxie.objects_above_water;
+    g_scene_proxie.objects_above_water = false;
+    ObjectDesignProgram::SetUp();
+  }
   void TearDown() override {
     reset_input_state();
     ObjectDesignProgram::TearDown();
+    g_scene_proxie.objects_above_water = saved_above_water_;
   }
+
+ private:
+  bool saved_above_water_ = true;
 };
 
 // The bundled island with the design window open: a house added at the view centre follows a

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "dialogs/shell/dialogs.h"
@@ -16,7 +17,9 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "support/program_start.h"
+#include "vehicle/physics/element.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/record/vehicle_step.h"
 #include "vehicle/script/script.h"
 #include "world/scene_proxie.h"
 
@@ -123,6 +126,54 @@ TEST_F(PilotReplayScriptProgram, ReplayMovesEveryVehicleBackAndClosingLetsThemGo
   EXPECT_EQ(launch->replay_mode, 0);
   step(20);
   EXPECT_EQ(launch->replay_playing, 0);
+}
+
+// The slider takes the launch back to the start of its records and F8 hands it back to its
+// physics there: neither jump is motion. The frame's displacement after each of the launch's
+// steps (which cables and aiming guns read as its speed in the steps after it) and its elements'
+// speeds stay those of a launch going at its recorded speed.
+TEST_F(PilotReplayScriptProgram, AScrubAndACloseAreNoMotionOfTheLaunch) {
+  vehicle* launch = current_launch();
+  ASSERT_NE(launch, nullptr);
+  for (int i = 0; i < 10; ++i) key('6');  // THROTTLE UP
+  step(200);
+  const float fastest = length(launch->velocity) + 5;  // 5 m/s spared for its turn and roll
+  const float frame_seconds = static_cast<float>(frame_interval(0)) / 1000;
+  key(119);  // F8
+  gui_window* w = open_window(instant_replay_window_proc);
+  ASSERT_NE(w, nullptr);
+  draw();
+  const gui_window* slider = w->find_child(style_slider_h);
+  ASSERT_NE(slider, nullptr);
+  const gui_rect* t = slider->find_rect(kind_h_thumb);
+  ASSERT_NE(t, nullptr);
+  const vec3 was_at = launch->mass_frame->get_position();
+  std::vector<float> shown;
+  const vehicle_step_operations saved = g_vehicle_step_operations;
+  g_vehicle_step_operations.sample_environment = [&shown, launch, sample = saved.sample_environment](vehicle& v) {
+    sample(v);
+    if (&v == launch) shown.push_back(length(v.mass_frame->displacement));
+  };
+  // The thumb dragged by the pointer to the left end, in steps as a hand moves.
+  int x = 0, y = 0;
+  client_pixel(w, t->x1 + t->offset_x + 0.03f, 0.5f * (t->y1 + t->y2), x, y);
+  drag(x, y, -20, 0, 30);
+  ASSERT_EQ(slider->slider_value(), 0);
+  step(1);
+  const float jump = length(launch->mass_frame->get_position() - was_at);
+  key(119);
+  const bool closed = open_window(instant_replay_window_proc) == nullptr;
+  step(1);
+  g_vehicle_step_operations = saved;
+  ASSERT_GT(jump, 5) << "taken back to the start of its records";
+  ASSERT_TRUE(closed);
+  ASSERT_FALSE(shown.empty());
+  for (float d : shown) EXPECT_LT(d, fastest * frame_seconds) << "jumped " << jump << " m";
+  for (int i = 0; i < launch->element_count; ++i) {
+    if (const element* e = launch->elements[static_cast<std::size_t>(i)]) {
+      EXPECT_LT(length(e->velocity), fastest) << "element " << i;
+    }
+  }
 }
 
 TEST_F(PilotReplayScriptProgram, F7ListsThePatrolBoatsScriptWithItsRunningLine) {

@@ -21,6 +21,7 @@
 #include "design/scenery_files.h"
 #include "design/texture_rewrite.h"
 #include "dialogs/shell/dialogs.h"
+#include "dialogs/situations/situation_windows.h"
 #include "gui/camera_overlay.h"
 #include "gui/gui.h"
 #include "platform/files.h"
@@ -28,6 +29,7 @@
 #include "platform/window.h"
 #include "scene/scene.h"
 #include "support/program_start.h"
+#include "support/window_clicks.h"
 #include "world/scene_proxie.h"
 
 using namespace platform;
@@ -92,6 +94,13 @@ float metres_between(const placed& a, const placed& b) {
   return std::hypot(de, dn);
 }
 
+// The shown box's fields: the edit field after each caption.
+gui_rect* box_field(const char* caption) {
+  for (int i = 1; i < g_gui.rect_count; ++i)
+    if (const gui_rect* r = g_gui.rect_at(i); r->text && std::string(r->text) == caption) return g_gui.rect_at(i + 1);
+  return nullptr;
+}
+
 TEST_F(SceneryDesignProgram, DesignSceneryCreatesAnIndexedSceneryWithItsTile) {
   from_design_menu(7);  // Design -> Scenery
   ASSERT_EQ(g_gui.callback, scenery_design_window_proc);
@@ -117,17 +126,94 @@ TEST_F(SceneryDesignProgram, DesignSceneryCreatesAnIndexedSceneryWithItsTile) {
   click_button(b, "Accept");
   step(1);
   answer("OK");  // "Scenery [test_scenery] created"
+  // Its box set, away from the island, and applied.
+  const char* const captions[] = {"Min East (Left)", "Max East (Right)", "Max North (Top)", "Min North (Bottom)"};
+  const char* const bounds[] = {"10", "10.1", "40.1", "40"};
+  for (int k = 0; k < 4; ++k) box_field(captions[k])->set_text(bounds[k]);
+  click_button(&g_gui, "Apply Changes");
+  step(1);
   // The new scenery's tile takes the elevation name of the island's, the last header read.
   const designer_state& d = g_designer_state;
   EXPECT_STREQ(d.scenery_name, "test_scenery");
   EXPECT_TRUE(file_exists(d.tile_path(".hdr"))) << d.tile_path(".hdr") << g_app.log_text;
   EXPECT_TRUE(file_exists(d.tile_path(".bin")));
-  EXPECT_EQ(g_scene_proxie.status_text, std::string("[") + d.elevation_name + ".bin] saved");
+  EXPECT_EQ(g_scene_proxie.status_text,
+            std::string("[") + d.elevation_name + ".bin] and [" + d.elevation_name + ".hdr] saved");
   const scene_proxie& w = g_scene_proxie;
   bool indexed = false;
   for (int i = 0; i < w.scenery_count; ++i)
     indexed = indexed || std::string(w.scenery_names[i]).rfind("test_scenery", 0) == 0;
   EXPECT_TRUE(indexed);
+}
+
+// A scenery made with Create New over the island's box (typed in, then applied) comes before the
+// island by name; Kestrel Bay, loaded again through Situation -> Load, still loads the island it
+// names, whose airstrip stands above the sea, and the scan keeps it there a minute on. Before, the
+// first of the two equal boxes won: the island was gone and the vehicles stood in the water.
+TEST_F(SceneryDesignProgram, KestrelBayLoadsItsIslandAfterANewSceneryOverItsBox) {
+  ASSERT_EQ(g_scene_proxie.scenery_name, "kestrel_island");
+  platform::answer_questions(platform::question_answer::ok);
+  from_design_menu(7);  // Design -> Scenery
+  ASSERT_EQ(g_gui.callback, scenery_design_window_proc);
+  const char* const captions[] = {"Min East (Left)", "Max East (Right)", "Max North (Top)", "Min North (Bottom)"};
+  std::vector<std::string> island_box;
+  for (const char* c : captions) {
+    const gui_rect* f = box_field(c);
+    ASSERT_TRUE(f && f->text) << c;
+    island_box.emplace_back(f->text);
+  }
+  click_button(&g_gui, "Create New");
+  step(1);
+  draw();
+  gui_window* b = message_box();
+  ASSERT_NE(b, nullptr);
+  b->find_rect(kind_edit_field)->set_text("keeptest");
+  click_button(b, "Accept");
+  step(1);
+  answer("OK");  // "Scenery [keeptest] created"
+  const designer_state& d = g_designer_state;
+  ASSERT_STREQ(d.scenery_name, "keeptest");
+  EXPECT_FALSE(file_exists(d.tile_path(".hdr"))) << "nothing written before a box is set";
+  for (std::size_t k = 0; k < island_box.size(); ++k) {
+    gui_rect* f = box_field(captions[k]);
+    EXPECT_STREQ(f->text, "") << captions[k];
+    f->set_text(island_box[k].c_str());
+  }
+  click_button(&g_gui, "Apply Changes");
+  step(1);
+  ASSERT_TRUE(file_exists(d.tile_path(".hdr"))) << g_app.log_text;
+  const scene_proxie& w = g_scene_proxie;
+  const int made = w.scenery_area_named("keeptest"), island = w.scenery_area_named("kestrel_island");
+  ASSERT_TRUE(made > 0 && made < island) << made << " " << island;
+  ASSERT_EQ(w.scenery_upper[made - 1] - w.scenery_lower[made - 1],
+            w.scenery_upper[island - 1] - w.scenery_lower[island - 1]);
+
+  const gui_rect* back = g_gui.find_rect(kind_big_button);
+  ASSERT_NE(back, nullptr);
+  click_rect(&g_gui, *back);
+  step(2);
+  draw();
+  choose(0, 1);  // Situation -> Load
+  step(1);
+  gui_window* load = open_window(load_situation_window_proc);
+  ASSERT_NE(load, nullptr);
+  draw();
+  const gui_window* names = load->find_child(style_list);
+  ASSERT_NE(names, nullptr);
+  const gui_rect* bay = list_line_with(names, "Kestrel Bay");
+  ASSERT_NE(bay, nullptr);
+  click_point(names, 0.5f * (bay->x1 + bay->x2), 0.5f * (bay->y1 + bay->y2) + bay->offset_y);
+  click_button(load, "Load");
+  step(1);
+  platform::answer_questions(platform::question_answer::user);
+  EXPECT_EQ(w.situation_name, "situations\\Kestrel Bay.txt");
+  EXPECT_EQ(w.scenery_name, "kestrel_island") << g_app.log_text;
+  float x = 0, z = 0, ground = 0;
+  w.geo_to_world(-40.037761f, 35.0661f, x, z);  // the airstrip
+  w.terrain_height(x, z, ground);
+  EXPECT_GT(ground + w.origin_y, 2) << "the island's ground";
+  step(20 * 60);
+  EXPECT_EQ(w.scenery_name, "kestrel_island");
 }
 
 TEST_F(SceneryDesignProgram, TheFilesTabSavesTheUserObjects) {

@@ -94,10 +94,7 @@ TEST_F(SituationWindowsProgram, KestrelBayStartsAboardThenSaveAndLoadGoThroughTh
   draw();
   const gui_window* names = load->find_child(style_list);
   EXPECT_EQ(list_lines(names), (std::vector<std::string>{"Kestrel Bay", "Situation 000"}));
-  const gui_rect* second = nullptr;
-  for (int i = 1; i <= names->rect_count; ++i)
-    if (const gui_rect* r = names->rect_at(i); r->kind == kind_list_line && r->text && std::string(r->text) == "Situation 000")
-      second = r;
+  const gui_rect* second = list_line_with(names, "Situation 000");
   ASSERT_NE(second, nullptr);
   click_point(names, 0.5f * (second->x1 + second->x2), 0.5f * (second->y1 + second->y2) + second->offset_y);
   click_button(load, "Load");

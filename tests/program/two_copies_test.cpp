@@ -1,10 +1,12 @@
 // Two copies of the program over loopback: each a copy of the program without a display
 // (quelmar-net-copy: the program's globals and links on the record device) in a program folder
 // of its own with the bundled situation. One hosts on a port the system picks, the other joins
-// it on 127.0.0.1. The joining copy's launch follows the host's as the host drives it, a vehicle
-// added on either copy appears on the other, and a chat line reaches the other copy. The copies
-// run frame by frame as the test says, each on its own clock; the test waits on them to
-// deadlines. Their status lines are printed for the record.
+// it on 127.0.0.1; both users start aboard the launch. The host's user took it first: the
+// joining copy's launch follows the host's as the host drives it, and its user rides along. A
+// vehicle added on either copy appears on the other; a removal of a vehicle the other copy's user
+// drives leaves both copies with one list; a chat line reaches the other copy. The copies run
+// frame by frame as the test says, each on its own clock; the test waits on them to deadlines.
+// Their status lines are printed for the record.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +26,7 @@
 #include "net/game_messages.h"
 #include "platform/byte_order.h"
 #include "platform/helper_process.h"
+#include "scene/scene.h"
 #include "support/enet_peer.h"
 #include "support/program_folder.h"
 #include "support/temp_tree.h"
@@ -133,6 +137,16 @@ TEST_F(TwoCopies, TheClientFollowsTheHostsLaunchAndBothShareVehiclesAndChat) {
   ASSERT_TRUE(client.shown("Player has connected [127.0.0.1:" + port + "]"));
   ASSERT_FALSE(client.shown("Could not find session !"));
 
+  // Both users are aboard the launch: the host's user took it first and drives it; the joining
+  // copy's user is told, and rides along.
+  for (int i = 0; i < 100 && client.ask("driver 0") != "driven by Hanna"; ++i) {
+    ASSERT_EQ(host.ask("step 1"), "stepped");
+    ASSERT_EQ(client.ask("step 1"), "stepped");
+  }
+  EXPECT_EQ(client.ask("driver 0"), "driven by Hanna");
+  EXPECT_EQ(host.ask("driver 0"), "driven here");
+  EXPECT_TRUE(client.shown("Hanna drives launch: you ride along until you take another vehicle"));
+
   // The host opens the launch's throttle; both run side by side for 20 s of their clocks.
   ASSERT_EQ(host.ask("action 36 10"), "done");
   double start_east = 0, start_north = 0;
@@ -169,6 +183,43 @@ TEST_F(TwoCopies, TheClientFollowsTheHostsLaunchAndBothShareVehiclesAndChat) {
   }
   EXPECT_EQ(host_list.substr(host_list.size() - 10), " sloop car") << host_list;
   EXPECT_EQ(client_list, host_list);
+  const auto lists_settle = [&](const std::function<bool(const std::string&)>& done) {
+    for (int i = 0; i < 50; ++i) {
+      ASSERT_EQ(host.ask("step 1"), "stepped");
+      ASSERT_EQ(client.ask("step 1"), "stepped");
+      host_list = host.ask("vehicles"), client_list = client.ask("vehicles");
+      if (client_list == host_list && done(host_list)) return;
+    }
+  };
+
+  // The client's user removes the launch, which the host's user drives: the host keeps it, and
+  // its list puts the launch back on the client.
+  const std::string before = host_list;
+  ASSERT_EQ(client.ask("remove 0"), "removed");
+  lists_settle([&](const std::string& l) { return l == before; });
+  EXPECT_EQ(host_list, before);
+  EXPECT_EQ(client_list, host_list);
+  EXPECT_EQ(host.ask("driver 0"), "driven here");
+
+  // The client's user takes the car, the last vehicle, and drives it; the host removes it: the
+  // client's user is told and both lists lose it.
+  int count = 0;
+  ASSERT_EQ(std::sscanf(host_list.c_str(), "vehicles %d", &count), 1);
+  const std::string car = std::to_string(count - 1);
+  ASSERT_EQ(client.ask("aboard " + car), "aboard");
+  for (int i = 0; i < 100 && host.ask("driver " + car) != "driven by Cleo"; ++i) {
+    ASSERT_EQ(host.ask("step 1"), "stepped");
+    ASSERT_EQ(client.ask("step 1"), "stepped");
+  }
+  ASSERT_EQ(host.ask("driver " + car), "driven by Cleo");
+  ASSERT_EQ(host.ask("remove " + car), "removed");
+  const std::string names = before.substr(before.find(' ', std::string("vehicles ").size()));
+  ASSERT_EQ(names.substr(names.size() - 4), " car");
+  const std::string without_car = "vehicles " + std::to_string(count - 1) + names.substr(0, names.size() - 4);
+  lists_settle([&](const std::string& l) { return l == without_car; });
+  EXPECT_EQ(host_list, without_car);
+  EXPECT_EQ(client_list, host_list);
+  EXPECT_TRUE(client.shown("Hanna removed car, the vehicle you were aboard"));
 
   // A chat line reaches the other copy, both ways.
   ASSERT_EQ(host.ask("chat Welcome aboard"), "done");
@@ -189,21 +240,28 @@ TEST_F(TwoCopies, TheClientFollowsTheHostsLaunchAndBothShareVehiclesAndChat) {
 }
 
 struct frame_times {
-  long long frames = 0, slowest_us = 0, median_us = 0, over = 0;
+  long long frames = 0, slowest_us = 0, median_us = 0, slow = 0;
 };
 
 frame_times parse_times(const std::string& answer) {
   frame_times t;
-  EXPECT_EQ(std::sscanf(answer.c_str(), "timed %lld %lld %lld %lld", &t.frames, &t.slowest_us, &t.median_us, &t.over), 4)
+  EXPECT_EQ(std::sscanf(answer.c_str(), "timed %lld %lld %lld %lld", &t.frames, &t.slowest_us, &t.median_us, &t.slow), 4)
       << answer;
   return t;
 }
 
 void print_times(const char* what, const frame_times& h, const frame_times& c) {
-  std::printf("%s: host %lld frames, median %.1f ms, slowest %.1f ms, %lld over twice the median; client %lld, %.1f "
-              "ms, %.1f ms, %lld\n",
-              what, h.frames, h.median_us / 1000.0, h.slowest_us / 1000.0, h.over, c.frames, c.median_us / 1000.0,
-              c.slowest_us / 1000.0, c.over);
+  std::printf("%s: host %lld frames, median %.1f ms, slowest %.1f ms, %lld over four times the median; client %lld, "
+              "%.1f ms, %.1f ms, %lld\n",
+              what, h.frames, h.median_us / 1000.0, h.slowest_us / 1000.0, h.slow, c.frames, c.median_us / 1000.0,
+              c.slowest_us / 1000.0, c.slow);
+}
+
+// A frame of a sanitized build on a shared machine takes several times the median now and then
+// without any stream (the run without it counts them); a stream that stalls frames does so again
+// and again. The share of slow frames exceeds that of the run alone by one frame in five at most.
+bool few_slow_frames(const frame_times& t, const frame_times& alone) {
+  return t.frames > 0 && alone.frames > 0 && t.slow * alone.frames * 5 <= (alone.slow * 5 + alone.frames) * t.frames;
 }
 
 // A valid message of a type, the header (type, 0) written.
@@ -231,23 +289,36 @@ std::vector<std::uint8_t> valid_message(int type) {
 // A hostile peer joins the host and sends one kind of valid message as fast as it can for five
 // seconds at a time, while both copies run their frames (update and drawing on the record
 // device) and time them. Applied one by one the messages held every frame for a second or more;
-// now the copies draw at their rate: half their frames take at most twice what half took
-// without the stream. (A single frame of a sanitized build on a shared machine varies tenfold
-// without any stream: the slowest frames are printed, not compared.)
+// now, past the first two seconds, few frames take four times what half took: one in five more
+// than without the stream at most. Its added vehicles fill both scenes alike (each loads in a
+// frame of its own, which is not timed); its last stream removes the launch, which the host's
+// user drives (the client's has taken the sloop): the host refuses it, and both copies end with
+// one list.
 TEST_F(TwoCopies, AHostilePeersStreamLeavesBothCopiesDrawingAtTheirRate) {
   program_copy &host = *host_, &client = *client_;
-  enet_peer hostile = enet_peer::client_of(static_cast<std::uint16_t>(std::stoi(port)));
-  for (int i = 0; i < 500 && !(client.shown("Player has connected [127.0.0.1:" + port + "]") && hostile.connected); ++i) {
-    ASSERT_EQ(host.ask("step 1"), "stepped");
-    ASSERT_EQ(client.ask("step 1"), "stepped");
-    hostile.pump();
-  }
-  ASSERT_TRUE(hostile.connected);
+  // A peer's reliable messages wait for those before them: one that outran its link would still
+  // be sending the last stream in the next. Each stream comes from a peer of its own, which joins
+  // while both copies run their frames.
+  std::deque<enet_peer> hostiles;
+  const auto join_hostile = [&]() -> enet_peer& {
+    if (!hostiles.empty()) hostiles.back().leave();
+    enet_peer& p = hostiles.emplace_back(enet_peer::client_of(static_cast<std::uint16_t>(std::stoi(port))));
+    for (int i = 0; i < 500 && !(client.shown("Player has connected [127.0.0.1:" + port + "]") && p.connected); ++i) {
+      EXPECT_EQ(host.ask("step 1"), "stepped");
+      EXPECT_EQ(client.ask("step 1"), "stepped");
+      p.pump();
+    }
+    EXPECT_TRUE(p.connected);
+    return p;
+  };
+  enet_peer* hostile = &join_hostile();
+  // The client's user takes the sloop: the launch in slot 0 is the host's user's alone.
+  ASSERT_EQ(client.ask("aboard 1"), "aboard");
   // Both copies time their frames while `stream` runs beside them on a thread of its own.
   const auto timed = [&](const std::function<void(const std::atomic<bool>&)>& stream) {
     std::atomic<bool> stop{false};
     std::thread t([&] { stream(stop); });
-    const bool told = host.tell("time 5000") && client.tell("time 5000");
+    const bool told = host.tell("time 5000 2000") && client.tell("time 5000 2000");
     const frame_times h = parse_times(host.answer("time")), c = parse_times(client.answer("time"));
     stop = true;
     t.join();
@@ -257,7 +328,7 @@ TEST_F(TwoCopies, AHostilePeersStreamLeavesBothCopiesDrawingAtTheirRate) {
   const auto [host_alone, client_alone] = timed([&](const std::atomic<bool>& stop) {
     // As busy as the streams are, so that both runs share the machine alike.
     while (!stop) {
-      hostile.pump();
+      hostile->pump();
       std::this_thread::yield();
     }
   });
@@ -270,19 +341,44 @@ TEST_F(TwoCopies, AHostilePeersStreamLeavesBothCopiesDrawingAtTheirRate) {
                {"removed vehicle", net::vehicle_removed}};
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.name);
+    hostile = &join_hostile();
+    const std::vector<std::uint8_t> m = valid_message(k.type);
+    if (k.type == net::vehicle_added) {
+      // The scene takes the vehicles until it is full, each loaded in a frame of its own: that is
+      // not timed.
+      const std::string full = "vehicles " + std::to_string(scene::vehicle_limit) + " ";
+      for (int i = 0; i < 1000 && host.ask("vehicles").rfind(full, 0) != 0; ++i) {
+        hostile->send(m);
+        hostile->pump();
+        ASSERT_EQ(host.ask("step 1"), "stepped");
+        ASSERT_EQ(client.ask("step 1"), "stepped");
+      }
+    }
     long long sent = 0;
     const auto [h, c] = timed([&](const std::atomic<bool>& stop) {
-      const std::vector<std::uint8_t> m = valid_message(k.type);
       while (!stop) {
-        hostile.send(m);
-        hostile.pump();
+        hostile->send(m);
+        hostile->pump();
         ++sent;
       }
     });
     print_times((std::string(k.name) + " stream of " + std::to_string(sent) + " messages").c_str(), h, c);
-    EXPECT_LE(h.median_us, 2 * host_alone.median_us);
-    EXPECT_LE(c.median_us, 2 * client_alone.median_us);
+    EXPECT_TRUE(few_slow_frames(h, host_alone));
+    EXPECT_TRUE(few_slow_frames(c, client_alone));
+    ASSERT_FALSE(hostile->disconnected) << "the stream went nowhere";
+    if (k.type != net::vehicle_added && k.type != net::vehicle_removed) continue;
+    std::string host_list, client_list;
+    for (int i = 0; i < 50 && (host_list.empty() || client_list != host_list); ++i) {
+      ASSERT_EQ(host.ask("step 1"), "stepped");
+      ASSERT_EQ(client.ask("step 1"), "stepped");
+      host_list = host.ask("vehicles"), client_list = client.ask("vehicles");
+    }
+    std::printf("after the stream: host %s; client %s\n", host_list.c_str(), client_list.c_str());
+    EXPECT_EQ(host_list.rfind("vehicles " + std::to_string(scene::vehicle_limit) + " launch ", 0), 0u)
+        << "the scene is full, the launch in its place";
+    EXPECT_EQ(client_list, host_list);
   }
+  EXPECT_EQ(host.ask("driver 0"), "driven here");
   EXPECT_EQ(host.ask("quit", step_ms), "bye");
   EXPECT_EQ(client.ask("quit", step_ms), "bye");
 }

@@ -149,6 +149,60 @@ TEST_F(VehiclePanelsProgram, TheMenusAndAdjustOpenTheEditorsAndPanels) {
   EXPECT_STREQ(title->text, "Bounding Box - launch");
 }
 
+// The docking panel (over the whole screen) switches an animation while Tools -> Parts is open,
+// and again while it is closed: the list names its state each time, open or shown again from the
+// menu.
+TEST_F(VehiclePanelsProgram, ThePartsListNamesWhatTheDockingPanelSwitched) {
+  step(5);
+  vehicle* launch = current_launch();
+  ASSERT_NE(launch, nullptr);
+  ASSERT_EQ(launch->animation_on[4], 0);
+  draw();
+  now_ += 1000;
+  choose(2, 7);  // Tools -> Parts
+  step(1);
+  gui_window* parts = open_window(vehicle_parts_window_proc);
+  ASSERT_NE(parts, nullptr);
+  const gui_window* list = parts->find_child(style_list);
+  ASSERT_NE(list, nullptr);
+  auto anim_4 = [list] {
+    int n = 0;
+    for (int i = 1; i <= list->rect_count; ++i)
+      if (const gui_rect* r = list->rect_at(i); r && r->kind == kind_list_line && n++ == 11)
+        return std::string(r->text ? r->text : "");
+    return std::string();
+  };
+  EXPECT_EQ(anim_4(), "Anim 4 Off");
+  // The docking panel's Anim 4, the panel opened and closed with D.
+  auto switch_anim_4 = [&] {
+    key('D');
+    gui_window* dock = open_window(docking_panel_window_proc);
+    ASSERT_NE(dock, nullptr);
+    draw();
+    click_button(dock, "Anim 4");
+    step(1);
+    key('D');
+    ASSERT_EQ(open_window(docking_panel_window_proc), nullptr);
+    step(1);
+  };
+  switch_anim_4();
+  ASSERT_EQ(launch->animation_on[4], 1);
+  EXPECT_EQ(anim_4(), "Anim 4 On") << "open while it was switched";
+  draw();
+  const gui_rect* close_box = parts->find_rect(kind_close_box);
+  ASSERT_NE(close_box, nullptr);
+  click_rect(parts, *close_box);
+  step(1);
+  ASSERT_EQ(open_window(vehicle_parts_window_proc), nullptr);
+  switch_anim_4();
+  ASSERT_EQ(launch->animation_on[4], 0);
+  draw();
+  now_ += 1000;
+  choose(2, 7);
+  ASSERT_EQ(open_window(vehicle_parts_window_proc), parts) << "the same window, shown again";
+  EXPECT_EQ(anim_4(), "Anim 4 Off") << "shown again after it was switched";
+}
+
 TEST_F(VehiclePanelsProgram, TheTelescopeInFreeCameraZoomsAndFiresItsLaser) {
   step(5);
   frame* lighthouse = nullptr;

@@ -30,7 +30,7 @@ class CockpitPanelRender : public gl_scene_test {
   static void SetUpTestSuite() { open_suite(W, H); }
   void SetUp() override {
     gl_scene_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     saved_show_panel_ = g_app.show_panel;
     saved_now_ = g_scene_proxie.now_ms;
     g_app.show_panel = true;

@@ -350,6 +350,16 @@ TEST_F(FrameUpdate, ScanTheLoadedAreaIsNotLoadedAgain) {
   EXPECT_TRUE(steps_.empty());
 }
 
+// A scenery made over the loaded one's box comes first in the index, yet the loaded one stays.
+TEST_F(FrameUpdate, ScanTheLoadedOfTwoEqualAreasIsNotLeft) {
+  index_two_areas();
+  index_area(1, "alpha", 2);
+  g_scene_proxie.scenery_name = "beta";
+  scan_at(2.2f, 0.5f);
+  scan_at(2.5f, 0.5f);
+  EXPECT_TRUE(steps_.empty());
+}
+
 TEST_F(FrameUpdate, ScanOutsideEveryAreaObjectsAreClearedOnlyWithElevations) {
   index_two_areas();
   scan_at(0.5f, 0.5f);

@@ -26,7 +26,7 @@ class OffscreenMaps : public gl_scene_test {
  protected:
   void SetUp() override {
     gl_scene_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     tree_ = std::make_unique<temp_tree>();
     scene_proxie& w = g_scene_proxie;
     saved_origin_ = {w.origin_x, w.origin_y, w.origin_z};

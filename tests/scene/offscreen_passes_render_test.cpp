@@ -40,7 +40,7 @@ class OffscreenPasses : public gl_scene_test, public ::testing::WithParamInterfa
 
   void SetUp() override {
     gl_scene_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(g_app.device->begin_scene(), gfx::ok);
     scene& s = gl_scene_test::s();
     scene_proxie& w = g_scene_proxie;

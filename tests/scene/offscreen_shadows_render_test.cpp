@@ -33,7 +33,7 @@ class OffscreenShadows : public gl_device_test {
  protected:
   void SetUp() override {
     gl_device_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     device_->end_scene();  // the pass begins its own
     g_app.device = std::move(device_);
     tree_ = std::make_unique<temp_tree>();

@@ -35,7 +35,7 @@ class PanelReadoutRender : public gl_scene_test {
   static void SetUpTestSuite() { open_suite(W, H); }
   void SetUp() override {
     gl_scene_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     saved_show_panel_ = g_app.show_panel;
     saved_hud_ = g_app.hud_open;
     saved_scale_x_ = g_draw_2d.screen_scale_x;

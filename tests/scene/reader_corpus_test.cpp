@@ -18,6 +18,7 @@
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
 #include "environment/sky.h"
+#include "scene_graph/shared_meshes.h"
 #include "support/scene_fixture.h"
 #include "world/scene_proxie.h"
 #include "world/situation.h"
@@ -54,6 +55,10 @@ class ReaderCorpus : public scene_test {
     scene_test::SetUp();
     saved_scenery_ = g_scene_proxie.scenery_name;
     saved_depth_ = g_scene_proxie.outside_depth;
+    // The scene under test keeps the shared meshes, as the program's scene does: what the
+    // readers load goes with its table, neither into the program's nor found there.
+    saved_meshes_ = g_shared_meshes;
+    g_shared_meshes = &s();
     g_scene_proxie.scenery_name = "fz";
     tree.folder("scenery/fz");
     tree.folder("common");
@@ -63,11 +68,13 @@ class ReaderCorpus : public scene_test {
     // A header read sets the depth outside the grid; the next suite finds the world's own.
     g_scene_proxie.outside_depth = saved_depth_;
     scene_test::TearDown();
+    g_shared_meshes = saved_meshes_;
   }
 
  private:
   std::string saved_scenery_;
   float saved_depth_ = 0;
+  shared_mesh_table* saved_meshes_ = nullptr;
 };
 
 TEST_F(ReaderCorpus, TerrainFilesRefuseWhatNoGridCanBe) {
@@ -240,7 +247,9 @@ TEST_F(ReaderCorpus, SceneryObjectsOfEffectKindsBuildOrRefuse) {
     } else {
       EXPECT_FALSE(logged("is not shown")) << g_app.log_text;
     }
-    scenery_fuzz::reset();
+    // The next input starts from an empty table (the fuzz target's reset empties the program's).
+    s().delete_models();
+    s().instance_count = s().file_instance_count = 0;
   }
 }
 

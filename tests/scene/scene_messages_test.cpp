@@ -208,22 +208,25 @@ TEST_F(SceneMessages, AVehicleStateGoesToTheVehicleItNamesAndAPlayersVehiclesAre
   EXPECT_EQ(own[1]->net_peer, 0);
 }
 
-// The vehicle the user drives here follows the user alone: a state naming its slot, valid as it
-// is, is refused with one line a minute, whether it is driven from its cockpit or watched as
-// the current vehicle.
-TEST_F(SceneMessages, AStateNeverTakesOverTheVehicleDrivenHere) {
+// A vehicle has one driver, the first user to take it, and the host holds that for every copy.
+// On the host a state naming the vehicle its user drives, valid as it is, is refused with one
+// line a minute, whether the vehicle is driven from its cockpit or chased as the current one; so
+// is a state for a vehicle another player drives, until that player's states stop.
+TEST_F(SceneMessages, OnTheHostAStateNeverTakesAVehicleSomeoneElseDrives) {
+  n.is_host = true;
   n.players[2].address = 0x0100007f, n.players[2].port = 7000;
+  n.players[3].address = 0x0100007f, n.players[3].port = 7001;
   std::int32_t time = 1000;
-  auto state = [&](std::int32_t index) {
+  auto state = [&](std::int32_t index, int player) {
     auto b = n.buffer(net::vehicle_state);
     std::fill(b.begin(), b.end(), 0);
     platform::store_le_i32(b.data() + 4, index);
     platform::store_le_i32(b.data() + 8, time += 100);
-    scene_messages::on_vehicle_state(s(), n, n.players[2], 2);
+    return scene_messages::on_vehicle_state(s(), n, n.players[player], player);
   };
   own[1]->user_controlled = 1;
-  state(1);
-  state(1);
+  EXPECT_FALSE(state(1, 2));
+  EXPECT_FALSE(state(1, 2));
   EXPECT_EQ(own[1]->net_count, 0);
   EXPECT_EQ(own[1]->net_peer, 0);
   const std::string line = "Game message 17 from player 2 refused: a state for the vehicle driven here";
@@ -232,32 +235,98 @@ TEST_F(SceneMessages, AStateNeverTakesOverTheVehicleDrivenHere) {
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
   own[1]->user_controlled = 0;
   s().current_vehicle = own[1].get();
-  state(1);
+  EXPECT_FALSE(state(1, 2));
   EXPECT_EQ(own[1]->net_count, 0);
   s().current_vehicle = nullptr;
-  // The other vehicles follow their players as before.
-  state(0);
-  EXPECT_EQ(own[0]->net_count, 1);
-  state(1);
-  EXPECT_EQ(own[1]->net_count, 1);
+  // The tug is free: the first player to send its states drives it, the other is refused.
+  EXPECT_TRUE(state(0, 2));
+  EXPECT_FALSE(state(0, 3));
+  EXPECT_TRUE(state(0, 2));
+  EXPECT_EQ(own[0]->net_count, 2);
+  EXPECT_EQ(own[0]->net_peer, n.players[2].peer_id());
+  EXPECT_NE(log.find("Game message 17 from player 3 refused: a state for a vehicle another player drives"),
+            std::string::npos)
+      << log;
+  // The sloop the user left follows its player as before.
+  EXPECT_TRUE(state(1, 3));
+  EXPECT_EQ(own[1]->net_peer, n.players[3].peer_id());
 }
 
-// Nor can a removal take it away: the vehicle stays, the refusal is logged once a minute.
-TEST_F(SceneMessages, ARemovalNeverTakesAwayTheVehicleDrivenHere) {
-  const auto remove = [this] { arrive(net::vehicle_removed, [](std::uint8_t* b) { platform::store_le_i32(b + 4, 1); }); };
+// On a client the host passes on only the states it took: the vehicle the user is aboard follows
+// them, and the user is told once who drives it.
+TEST_F(SceneMessages, OnAClientTheVehicleAboardFollowsItsDriverAndTheUserIsTold) {
+  n.players[0].address = 0x0100007f, n.players[0].port = 7000;
+  std::snprintf(n.players[0].name, sizeof n.players[0].name, "%s", "Hanna");
+  std::int32_t time = 1000;
+  auto state = [&](std::int32_t index) {
+    auto b = n.buffer(net::vehicle_state);
+    std::fill(b.begin(), b.end(), 0);
+    platform::store_le_i32(b.data() + 4, index);
+    platform::store_le_i32(b.data() + 8, time += 100);
+    return scene_messages::on_vehicle_state(s(), n, n.players[0], 0);
+  };
   own[1]->user_controlled = 1;
-  remove();
-  remove();
+  s().current_vehicle = own[1].get();
+  EXPECT_TRUE(state(1));
+  EXPECT_TRUE(state(1));
+  s().current_vehicle = nullptr;
+  own[1]->user_controlled = 0;
+  EXPECT_EQ(own[1]->net_count, 2);
+  EXPECT_EQ(own[1]->net_peer, n.players[0].peer_id());
+  const std::string line = "Hanna drives sloop: you ride along until you take another vehicle";
+  EXPECT_EQ(g_scene_proxie.status_text, line);
+  const std::string& log = g_app.log_text;
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "told once: " << log;
+}
+
+// A removal: on the host a player's removal of the vehicle the user here drives, or of one
+// another player drives, is refused with one line; the driver may remove its own. On a client the
+// host's removal goes through, and the user aboard is told.
+TEST_F(SceneMessages, ARemovalOfAVehicleSomeoneElseDrivesIsRefusedByTheHostAlone) {
+  n.players[1].address = 0x0100007f, n.players[1].port = 7000;
+  std::snprintf(n.players[1].name, sizeof n.players[1].name, "%s", "Arne");
+  const auto remove = [this](int index) {
+    arrive(net::vehicle_removed, [index](std::uint8_t* b) { platform::store_le_i32(b + 4, index); });
+  };
+  n.is_host = true;
+  own[1]->user_controlled = 1;
+  remove(1);
+  remove(1);
   own[1]->user_controlled = 0;
   s().current_vehicle = own[1].get();
-  remove();
+  remove(1);
   s().current_vehicle = nullptr;
-  EXPECT_EQ(s().vehicle_count, 2);
-  EXPECT_EQ(s().vehicles[1], own[1].get());
   const std::string line = "refused: a removal of the vehicle driven here";
   const std::string& log = g_app.log_text;
   EXPECT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+  g_scene_proxie.now_ms += 60001;  // past the one line a minute
+  own[0]->net_peer = 12345;
+  remove(0);
+  ASSERT_EQ(s().vehicle_count, 2);
+  EXPECT_EQ(s().vehicles[1], own[1].get());
+  EXPECT_NE(log.find("Game message 16 from player 1 refused: a removal of a vehicle another player drives"),
+            std::string::npos)
+      << log;
+  // The player that drives the tug removes it.
+  own[0]->net_peer = n.players[1].peer_id();
+  remove(0);
+  ASSERT_EQ(s().vehicle_count, 1);
+  EXPECT_EQ(s().vehicles[0], own[1].get());
+  own[0].release();  // the scene deleted it
+
+  // A client takes the host's removal of the vehicle its user is aboard.
+  n.is_host = false;
+  own[1]->user_controlled = 1;
+  s().current_vehicle = own[1].get();
+  std::snprintf(n.players[0].name, sizeof n.players[0].name, "%s", "Hanna");
+  n.player_count = 2;
+  arrive(net::vehicle_removed, [](std::uint8_t* b) { platform::store_le_i32(b + 4, 0); }, 0);
+  EXPECT_EQ(s().vehicle_count, 0);
+  EXPECT_EQ(s().current_vehicle, nullptr);
+  own[1].release();
+  EXPECT_EQ(g_scene_proxie.status_text, "Hanna removed sloop, the vehicle you were aboard");
 }
 
 TEST_F(SceneMessages, ThePlayerTableFollowsTheHostsMessages) {

@@ -43,7 +43,7 @@ class SceneRender : public gl_scene_test {
   static void SetUpTestSuite() { open_suite(W, H); }
   void SetUp() override {
     gl_scene_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     scene_proxie& w = g_scene_proxie;
     saved_.light_fog.save();
     saved_.camera_above_water = w.camera_above_water;

@@ -121,18 +121,23 @@ class SceneRoutes : public vehicle_table_test {
   bool saved_see_ = true, saved_below_ = true;
 };
 
-// A waypoint is made on the globe: a map panned past a pole or the date line puts it at the edge,
-// as every receiver of the route would hold it; one that is not a place is not made.
+// A waypoint is made on the globe, as every receiver of the route would hold it: a map panned
+// past the date line puts it on the other side, one panned past a pole at the pole; one that is
+// not a place is not made.
 TEST_F(SceneRoutes, AWaypointIsMadeOnTheGlobe) {
   s().add_waypoint(-200, 150, 0);
   s().add_waypoint(190, -95, 0);
+  s().add_waypoint(180, 10, 0);
+  s().add_waypoint(905, 10, 0);
   s().add_waypoint(std::numeric_limits<float>::quiet_NaN(), 0, 0);
   scene_proxie& w = g_scene_proxie;
-  ASSERT_EQ(w.route_count, 2);
-  EXPECT_EQ(w.route_east[0], -180);
+  ASSERT_EQ(w.route_count, 4);
+  EXPECT_FLOAT_EQ(w.route_east[0], 160);
   EXPECT_EQ(w.route_north[0], 90);
-  EXPECT_EQ(w.route_east[1], 180);
+  EXPECT_FLOAT_EQ(w.route_east[1], -170);
   EXPECT_EQ(w.route_north[1], -90);
+  EXPECT_EQ(w.route_east[2], 180);
+  EXPECT_FLOAT_EQ(w.route_east[3], -175);
 }
 
 TEST_F(SceneRoutes, AFullWorldRouteRefusesAnAddEvenToAShortVehicleRoute) {

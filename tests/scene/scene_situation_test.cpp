@@ -555,6 +555,7 @@ struct scan_case {
   bool scan;
   int scenery_index;
   const char* loaded;
+  float reef_west = 2;  // 0: the reef's box is the isle's
 };
 void PrintTo(const scan_case& c, std::ostream* os) { *os << c.name; }
 
@@ -563,7 +564,7 @@ class ApplySituationScenery : public ApplySituation, public ::testing::WithParam
 TEST_P(ApplySituationScenery, TheScanPicksTheSceneryByTheCamera) {
   const scan_case& c = GetParam();
   index_area(1, "isle", 0);
-  index_area(2, "reef", 2);
+  index_area(2, "reef", c.reef_west);
   g_app.use_scenery_scan = c.scan;
   record->camera_east = 0.5f;
   record->camera_north = 0.5f;
@@ -575,7 +576,9 @@ TEST_P(ApplySituationScenery, TheScanPicksTheSceneryByTheCamera) {
 INSTANTIATE_TEST_SUITE_P(ApplySituation, ApplySituationScenery,
                          ::testing::Values(scan_case{"ScanOnIgnoresTheNamedScenery", true, 2, "isle"},
                                            scan_case{"ScanOffTakesTheNamedScenery", false, 2, "reef"},
-                                           scan_case{"NoSceneryNamedTakesTheCamera", false, 0, "isle"}),
+                                           scan_case{"NoSceneryNamedTakesTheCamera", false, 0, "isle"},
+                                           scan_case{"ScanOnTheNamedOfTwoEqualBoxesWins", true, 2, "reef", 0},
+                                           scan_case{"ScanOnTheFirstOfTwoEqualBoxesWithoutAName", true, 0, "isle", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ApplySituation, WithoutVehiclesTheCameraStaysFreeAtTheCameraPosition) {

@@ -1,8 +1,8 @@
 // The vehicles of a received list or a received addition, on the scene's table: an equal list
 // keeps the vehicles, another order puts the same vehicles in it without loading them again, a
-// vehicle the list lacks goes unless this copy added it and the host has not heard of it yet, a
-// folder this copy lacks is reported once while the others load, and an added vehicle lands
-// where the sender has it.
+// list is passed over while this copy's own changes await their answers and the last answer
+// decides, a folder this copy lacks is reported once while the others load, and an added
+// vehicle lands where the sender has it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -87,10 +87,11 @@ TEST_F(SceneVehicleMessages, AnEqualListKeepsTheVehiclesAnotherOrderMovesThemWit
 }
 
 // Two copies add a vehicle at the same moment: the host has its own first, this copy its own.
-// The host's answer to this copy's addition puts this copy's list in the host's order; a
-// vehicle this copy added after it stays behind the host's list until the host has it too,
-// while one the host no longer has goes.
-TEST_F(SceneVehicleMessages, TheHostsListOrdersThisCopysOwnAdditionsWithoutLosingThem) {
+// The host answers each change of this copy's with its list: while later answers are due a list
+// is passed over (this copy's later vehicles are not in it yet); the last answer decides, in the
+// host's order, without loading again what this copy has, and a vehicle this copy added that it
+// lacks (the host did not take it) goes, with one line for the user.
+TEST_F(SceneVehicleMessages, TheHostsLastAnswerDecidesThisCopysOwnAdditions) {
   add({"launch", "tanker"});
   n.active = n.connected = true;
   n.is_host = false;
@@ -108,20 +109,21 @@ TEST_F(SceneVehicleMessages, TheHostsListOrdersThisCopysOwnAdditionsWithoutLosin
   // A second vehicle of this copy's, still on its way to the host.
   ASSERT_TRUE(s().add_vehicle("trainer"));
   ASSERT_TRUE(scene_messages::send(s(), n, net::vehicle_added, net_session::all_players));
-  vehicle* const trainer = &at(4);
-  // The host's answer to the car: its sloop first; the host has removed the tanker meanwhile.
+  EXPECT_EQ(n.answers_awaited, 2);
+  // The answer to the car, taken by the session with the trainer's still due: passed over.
+  n.answers_awaited = 1;
   list_arrives({{"launch", 0, 0, 0}, {"sloop", 0, 0, 0}, {"car", 0, 0, 0}});
-  ASSERT_EQ(names(), (std::vector<std::string>{"launch", "sloop", "car", "trainer"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"launch", "tanker", "car", "sloop", "trainer"}));
+  // The answer to the trainer: the host removed the tanker meanwhile and did not take the
+  // trainer.
+  n.answers_awaited = 0;
+  list_arrives({{"launch", 0, 0, 0}, {"sloop", 0, 0, 0}, {"car", 0, 0, 0}});
+  ASSERT_EQ(names(), (std::vector<std::string>{"launch", "sloop", "car"}));
   EXPECT_EQ(&at(1), sloop);
   EXPECT_EQ(&at(2), car);
-  EXPECT_EQ(&at(3), trainer);
-  // The answer to the trainer: everything in place, nothing waits any more.
-  list_arrives({{"launch", 0, 0, 0}, {"sloop", 0, 0, 0}, {"car", 0, 0, 0}, {"trainer", 0, 0, 0}});
-  EXPECT_EQ(&at(3), trainer);
   EXPECT_TRUE(n.announced_vehicles.empty());
-  // Once the host's list is whole, a vehicle it lacks is no longer this copy's to keep.
-  list_arrives({{"launch", 0, 0, 0}, {"sloop", 0, 0, 0}, {"car", 0, 0, 0}});
-  EXPECT_EQ(names(), (std::vector<std::string>{"launch", "sloop", "car"}));
+  EXPECT_EQ(g_scene_proxie.status_text, "The host did not take the vehicle you added [trainer]");
+  EXPECT_TRUE(logged("The host did not take the vehicle you added [trainer]")) << g_app.log_text;
 }
 
 TEST_F(SceneVehicleMessages, AMissingFolderIsReportedOnceAndTheOthersLoad) {

@@ -24,6 +24,8 @@ class SceneryLists : public scene_test {
   }
   void TearDown() override {
     s().location_count = s().title_count = 0;
+    // A cut list read here would keep the next test's writer from writing its locations.
+    s().locations_read_whole = true;
     ::terrain& t = s().terrain;
     t.num_arrays = 0;
     std::memset(t.array_names, 0, sizeof t.array_names);

@@ -84,7 +84,8 @@ constexpr float strip_half_width = 100;
 void scripted_bay_test::apply_the_scripted_bay() {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::copy(fs::path(QUELMAR_RUNTIME_DIR) / "scripts", fs::path(tree.root()) / "scripts", fs::copy_options::recursive, ec);
+  fs::copy(fs::path(QUELMAR_RUNTIME_DIR) / "scripts", fs::path(tree.root()) / "scripts",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
   ASSERT_FALSE(ec) << ec.message();
   ASSERT_NO_FATAL_FAILURE(content_test::use_island_ground());
   s().apply_situation("situations\\Kestrel Bay.txt", *record_);
@@ -368,6 +369,51 @@ TEST_F(ScriptedBay, TenMinutesOfTheBundledBayPassWithoutAMishap) {
     EXPECT_LT(length(v->root_element->velocity), 0.5f) << v->name << " at rest (its speed is the wind's)";
   }
   EXPECT_NE(statuses.find("trainer : Touchdown"), std::string::npos) << "the circuit landed: " << statuses;
+}
+
+// The bundled bay's circuits keep going by their own scripts, whatever [loop_waypoints] says:
+// for twelve minutes the jet flies round and round the ring of marks about the island, never
+// more than a tenth of its radius off it, and the trainer lands on the airstrip and takes off
+// again. The jet's route once ran out after its last lap of marks (seven and a half minutes,
+// then one lap), after which it flew away on its last course.
+TEST_F(ScriptedBay, TheJetAndTheTrainerKeepCirclingPastTheEndOfTheJetsRoute) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  ASSERT_FALSE(g_app.loop_waypoints);
+  vehicle* jet = named("jet");
+  vehicle* trainer = named("trainer");
+  ASSERT_NE(jet, nullptr);
+  ASSERT_NE(trainer, nullptr);
+  // The ring's centre and radius, in the world as the floating origin has it at each moment.
+  const auto from_centre = [jet] {
+    float x = 0, z = 0;
+    g_scene_proxie.geo_to_world(-40.0515f, 35.0459f, x, z);
+    const vec3 p = jet->mass_frame->get_position();
+    return vec3{p.x - x, 0, p.z - z};
+  };
+  const float radius = length(from_centre());
+  ASSERT_NEAR(radius, 4000, 100);
+  float turned = 0, last = std::atan2(from_centre().x, from_centre().z);
+  int take_offs = 0;
+  std::string trainer_was = trainer->script_record->status;
+  for (int second = 0; second < 12 * 60; ++second) {
+    bay.run_frames_of(50, 20);
+    const vec3 p = from_centre();
+    ASSERT_LT(std::fabs(length(p) - radius), 0.1f * radius) << second << " s: the jet off its ring";
+    ASSERT_EQ(jet->crashed, 0) << second << " s";
+    ASSERT_EQ(trainer->crashed, 0) << second << " s";
+    const float now = std::atan2(p.x, p.z);
+    turned += script::wrap_angle(now - last);
+    last = now;
+    const std::string trainer_is = trainer->script_record->status;
+    if (trainer_is != trainer_was && trainer_is == "Take Off") ++take_offs;
+    trainer_was = trainer_is;
+  }
+  // Round clockwise, a lap in under four minutes: three whole laps and more.
+  EXPECT_GT(turned, 3 * 2 * 3.1415927f);
+  EXPECT_GE(take_offs, 2) << "the trainer's first circuit and its next, after its landing";
+  EXPECT_EQ(trainer->on_ground, 0) << trainer_was << ": up on its second circuit at the end";
 }
 
 // A script drives the bundled jet through the scene's frame: a verbal right turn for twelve

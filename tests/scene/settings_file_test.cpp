@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "platform/joystick.h"
 #include "scene/scene.h"
 #include "support/app_fixture.h"
+#include "support/program_values.h"
 #include "support/scene_fixture.h"
 #include "support/temp_tree.h"
 #include "world/scene_proxie.h"
@@ -502,6 +505,40 @@ TEST_F(SettingsFile, JoystickListsApplyOnlyWithTheSameJoysticks) {
   EXPECT_EQ(s().settings_text(), text);
   g_input_manager.release_devices();
   g_app.use_joystick = saved_use;
+}
+
+// What a test changes of the keys the file carries goes back after it: the tests' listeners
+// put back every row of the settings table (support/program_values.h). The program's own file,
+// read with each flag turned over and each other number moved, then put back, is written as it
+// was.
+TEST(SettingsPutBack, EveryKeyTheReaderSetsGoesBackAfterATest) {
+  const std::string saved_log = g_app.log_text;
+  std::set<std::string> keys;
+  for (const scene::setting_place& p : g_scene.setting_places()) keys.insert(p.key);
+  const std::string before = g_scene.settings_text();
+  std::string changed;
+  std::istringstream in(before);
+  int moved = 0;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t tab = line.find('\t');
+    const std::string key = tab == std::string::npos ? "" : line.substr(tab + 1, line.find(']', tab) - tab);
+    // The window's keys are written from the window, not from what was read.
+    if (keys.count(key) && key.rfind("[window_", 0) != 0) {
+      const std::string value = line.substr(0, tab);
+      line = (value == "0" ? "1" : value == "1" ? "0" : value + "1") + line.substr(tab);
+      ++moved;
+    }
+    changed += line + "\n";
+  }
+  ASSERT_EQ(moved, static_cast<int>(keys.size()) - 3);
+  {
+    const program_values values;
+    g_scene.apply_settings_text(changed, true);
+    ASSERT_NE(g_scene.settings_text(), before);
+    values.restore();
+  }
+  EXPECT_EQ(g_scene.settings_text(), before);
+  g_app.log_text = saved_log;
 }
 
 }  // namespace

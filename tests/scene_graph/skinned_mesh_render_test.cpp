@@ -18,7 +18,7 @@ class SkinnedFigure : public gl_device_test {
  protected:
   void SetUp() override {
     gl_device_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     std::string text;
     ASSERT_TRUE(platform::read_file(std::string(QUELMAR_FIXTURES) + "/models/figure.x", text));
     tree.file("figure.x", text);

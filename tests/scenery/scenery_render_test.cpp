@@ -38,7 +38,7 @@ class SceneryRender : public gl_app_test<W, H> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     world_ = std::make_unique<scenery_world>();
     gfx::device& d = *g_app.device;
     // Lighting on and no light: a colour is the material's ambient part under the ambient state.

@@ -252,7 +252,7 @@ void chart_gl_test::close_device() {
 
 void chart_gl_test::SetUp() {
   chart_test::SetUp();
-  if (!gl_device()) GTEST_SKIP() << "no X display";
+  if (!gl_device()) return no_gl_device();
   g_app.device = std::move(gl_device());
   on_gl_ = true;
   scene_proxie& w = g_scene_proxie;

@@ -84,6 +84,14 @@ void enet_peer::send(std::initializer_list<std::uint8_t> bytes, bool reliable) {
   send(std::span<const std::uint8_t>(bytes.begin(), bytes.size()), reliable);
 }
 
+void enet_peer::leave() {
+  if (host_ && peer_) {
+    enet_peer_disconnect_now(peer_, 0);
+    enet_host_flush(host_);
+  }
+  vanish();
+}
+
 void enet_peer::vanish() {
   if (host_) enet_host_destroy(host_);
   host_ = nullptr;

@@ -30,6 +30,8 @@ class enet_peer {
   void send(std::initializer_list<std::uint8_t> bytes, bool reliable = true);
   // Gone without a word: the other side learns of it only by its silence.
   void vanish();
+  // Gone with a word: the other side learns of it at once.
+  void leave();
 
   bool connected = false, disconnected = false;
   std::vector<std::vector<std::uint8_t>> received;

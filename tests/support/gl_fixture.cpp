@@ -30,6 +30,12 @@ std::unique_ptr<gfx::device> open_gl_test_device(int width, int height, int samp
 
 void close_gl_test_windows() { platform::shutdown_windows(); }
 
+void no_gl_device() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  FAIL() << "no GL device could be opened on the display " << display;
+}
+
 void set_overlay_test_states(gfx::device& d, int width, int height) {
   d.reset_states();
   g_app.set_default_render_states(true);
@@ -82,7 +88,7 @@ void gl_screen_test::SetUp() {
     device_ = open_gl_test_device(W, H);
     device_size_ = GetParam();
   }
-  if (!device_) GTEST_SKIP() << "no X display";
+  if (!device_) return no_gl_device();
   g_app.device = std::move(device_);
 }
 
@@ -98,7 +104,7 @@ void gl_device_test::TearDownTestSuite() {
 }
 
 void gl_device_test::SetUp() {
-  if (!device_) GTEST_SKIP() << "no X display";
+  if (!device_) return no_gl_device();
   device_->reset_states();
   ASSERT_EQ(device_->begin_scene(), gfx::ok);
 }

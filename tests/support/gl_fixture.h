@@ -17,6 +17,10 @@
 std::unique_ptr<gfx::device> open_gl_test_device(int width, int height, int samples = 0);
 // Shuts the windows of the test devices down.
 void close_gl_test_windows();
+// What a fixture's set-up does without its device, then returning: the test is skipped where no
+// display is set, and fails where one is (a device that could not be opened there is a fault, not
+// a missing display). Set-ups built on it return on IsSkipped() or HasFatalFailure().
+void no_gl_device();
 // The device's power-on states, the program's default ones, and the GUI's overlay set-up for a
 // back buffer of this size: units of 320 x 240 pixels around the centre, no culling, depth
 // test, lighting or fog.
@@ -44,7 +48,8 @@ class gl_device_test : public ::testing::Test {
 };
 
 // A GL device of this size shared by the tests of a suite, in g_app while each test runs: the
-// test is skipped without an X display, and the device goes back to the suite afterwards.
+// test is skipped without an X display (fails with one), and the device goes back to the suite
+// afterwards.
 template <int Width, int Height>
 class gl_app_test : public ::testing::Test {
  protected:
@@ -54,7 +59,7 @@ class gl_app_test : public ::testing::Test {
     close_gl_test_windows();
   }
   void SetUp() override {
-    if (!device_) GTEST_SKIP() << "no X display";
+    if (!device_) return no_gl_device();
     g_app.device = std::move(device_);
   }
   void TearDown() override {
@@ -71,7 +76,8 @@ void PrintTo(const screen_size& s, std::ostream* os);
 std::string screen_size_name(const ::testing::TestParamInfo<screen_size>& info);
 
 // A GL device of the parameter's size in g_app while each test runs, shared by the tests of a
-// suite and opened again when a test asks for another size; skipped without an X display.
+// suite and opened again when a test asks for another size; skipped without an X display (fails
+// with one).
 class gl_screen_test : public ::testing::TestWithParam<screen_size> {
  protected:
   static void TearDownTestSuite();

@@ -24,7 +24,7 @@ class gl_overlay_test : public Base {
     Base::SetUp();
     if (this->IsSkipped() || this->HasFatalFailure()) return;
     g_app.device = open_gl_test_device(W, H);
-    if (!g_app.device) GTEST_SKIP() << "no X display";
+    if (!g_app.device) return no_gl_device();
     begin_overlay_drawing(W, H, true);
   }
   void TearDown() override {

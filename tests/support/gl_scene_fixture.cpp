@@ -22,7 +22,7 @@ void gl_scene_test::TearDownTestSuite() {
 }
 
 void gl_scene_test::SetUp() {
-  if (!device_) GTEST_SKIP() << "no X display";
+  if (!device_) return no_gl_device();
   g_app.device = std::move(device_);
   g_app.device->reset_states();
 }

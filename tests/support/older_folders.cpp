@@ -75,11 +75,14 @@ void import_test::SetUp() {
   null_window_test::SetUp();
   saved_log_ = g_app.log_text;
   g_app.log_text.clear();
+  saved_depth_ = g_scene_proxie.outside_depth;
+  g_scene_proxie.outside_depth = graph_world{}.outside_depth;
   guard_ = std::make_unique<import_guard>();
 }
 
 void import_test::TearDown() {
   guard_.reset();
+  g_scene_proxie.outside_depth = saved_depth_;
   g_app.log_text = saved_log_;
   null_window_test::TearDown();
 }

@@ -44,7 +44,8 @@ class import_guard {
   int sceneries_ = 0, vehicles_ = 0;
 };
 
-// The imports run in a program folder of their own on the null window system.
+// The imports run in a program folder of their own on the null window system, in a world whose
+// depth off the land is the default one (a scenery loaded before sets its own).
 class import_test : public null_window_test {
  protected:
   void SetUp() override;
@@ -55,5 +56,6 @@ class import_test : public null_window_test {
 
  private:
   std::string saved_log_;
+  float saved_depth_ = 0;
   std::unique_ptr<import_guard> guard_;
 };

@@ -2,6 +2,8 @@
 // services, the scene's step tables, the navigation links, the input targets and the session's
 // links. Tests put recorders or empty entries there; whatever a test or a suite changed goes back
 // after it, so that no later test meets another's wiring (main.cpp restores it around each one).
+// The links its classes declare are read from their headers at configure time: a new one is put
+// back without being named here.
 #pragma once
 #include <memory>
 

@@ -21,6 +21,7 @@
 #include "scene_graph/camera.h"
 #include "scene_graph/mesh.h"
 #include "support/app_fixture.h"
+#include "support/gl_fixture.h"
 #include "support/program_folder.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/record/vehicle_load.h"
@@ -158,7 +159,7 @@ void program_start::SetUp() {
 void program_start::start_program() {
   forget_listings();
   shutdown_windows();
-  if (!init_windows(window_backend::sdl)) GTEST_SKIP() << "no X display";
+  if (!init_windows(window_backend::sdl)) return no_gl_device();
   g_app.backend = gfx::backend::gl;
   saved_windowed_ = g_app.windowed;
   if (windowed_mouse_) g_app.windowed = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <tuple>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "app/mouse.h"
@@ -12,27 +13,19 @@
 
 namespace {
 
-// The options of g_app, as the settings sections of its record list them.
-auto option_fields() {
+// The switches of g_app that no settings key carries (the settings table gives the others): the
+// telescope's night view, wire frames, the weather window's real-weather box, the upright
+// camera, the head-up display, the navaid beams and the External Camera's waves.
+auto unsaved_switches() {
   d3d_app& a = g_app;
-  return std::tie(a.use_caustics, a.use_offset, a.use_arrays, a.use_plants, a.use_shadow, a.use_curvature,
-                  a.use_simple_mesh, a.use_double_sided, a.use_vertical_sync, a.use_anti_aliasing, a.use_3d_arrays,
-                  a.use_dense, a.use_tile_objects, a.show_cloud_layer, a.wireframe, a.night_vision, a.real_effects,
-                  a.hide_water, a.full_color, a.use_buffet, a.use_tide, a.use_forecast, a.update_real_weather,
-                  a.check_collision, a.check_limits, a.loop_waypoints, a.waypoint_flag, a.limited_ammo,
-                  a.collision_horn, a.pass_under_bridge, a.controls_autozero, a.resume_realtime, a.wave_reduction,
-                  a.auto_save, a.use_scenery_scan, a.use_verbose, a.use_console, a.use_info, a.check_the_news,
-                  a.camera_upright, a.see_labels, a.see_waypoints, a.see_tips, a.gui_sway_flag, a.hud_open,
-                  a.show_navaid_beams, a.see_panel_outside, a.see_controls, a.hide_mouse, a.use_joystick,
-                  a.use_external_camera, a.use_external_map, a.use_external_radar, a.use_external_horiz,
-                  a.camera_show_waves, a.use_nmea_out, a.nmea_port, a.nmea_flags);
+  return std::tie(a.wireframe, a.night_vision, a.update_real_weather, a.camera_upright, a.hud_open,
+                  a.show_navaid_beams, a.camera_show_waves);
 }
 // The air and the water moving: the wind's velocity (its speed and direction are kept beside
-// it), the current, and the gusts' grid and drift.
+// it), the current, and the gusts' drift (their grid is a setting).
 auto motion_fields() {
   scene_proxie& w = g_scene_proxie;
-  return std::tie(w.wind_x, w.wind_z, w.current_x, w.current_z, w.buffet_drift_x, w.buffet_drift_z,
-                  w.buffet_cell_size, w.buffet_scale_x, w.buffet_scale_y);
+  return std::tie(w.wind_x, w.wind_z, w.current_x, w.current_z, w.buffet_drift_x, w.buffet_drift_z);
 }
 // The main window's mouse record (buttons, press time, drag and view angles) and the GUI root's
 // pointer: a later drag would start from the last press, a click count as a double one's second.
@@ -49,10 +42,29 @@ auto copy_of(const Refs& refs) {
   return std::apply([](const auto&... f) { return std::make_tuple(f...); }, refs);
 }
 
+// Every key of the settings table with the value it had: a key added there is put back too.
+struct setting_value {
+  scene::setting_place place;
+  bool flag = false;
+  int integer = 0;
+  float number = 0;
+};
+std::vector<setting_value> settings_now() {
+  std::vector<setting_value> out;
+  for (const scene::setting_place& p : g_scene.setting_places()) {
+    setting_value& v = out.emplace_back(setting_value{p});
+    if (p.flag) v.flag = *p.flag;
+    if (p.integer) v.integer = *p.integer;
+    if (p.number) v.number = *p.number;
+  }
+  return out;
+}
+
 }  // namespace
 
 struct program_values_copy {
-  decltype(copy_of(option_fields())) options = copy_of(option_fields());
+  std::vector<setting_value> settings = settings_now();
+  decltype(copy_of(unsaved_switches())) switches = copy_of(unsaved_switches());
   decltype(copy_of(motion_fields())) motion = copy_of(motion_fields());
   decltype(copy_of(mouse_fields())) pointer = copy_of(mouse_fields());
   float wind_speed = g_scene_proxie.wind_speed, wind_beta = g_scene_proxie.wind_beta;
@@ -65,7 +77,12 @@ program_values::~program_values() = default;
 
 void program_values::restore() const {
   const program_values_copy& c = *saved_;
-  option_fields() = c.options;
+  for (const setting_value& v : c.settings) {
+    if (v.place.flag) *v.place.flag = v.flag;
+    if (v.place.integer) *v.place.integer = v.integer;
+    if (v.place.number) *v.place.number = v.number;
+  }
+  unsaved_switches() = c.switches;
   motion_fields() = c.motion;
   mouse_fields() = c.pointer;
   g_scene_proxie.wind_speed = c.wind_speed;

@@ -13,7 +13,8 @@ struct world_snapshot {
   float origin_x, origin_y, origin_z;
   bool origin_unchanged;
   vec3 origin_shift, hit_normal;
-  float fog_air, fog_sea, max_objects_dist, far_distance, dense_distance, pick_distance, hit_radius;
+  float fog_air, fog_sea, fog_max, fog_alt, water_level, max_objects_dist, far_distance, dense_distance,
+      pick_distance, hit_radius;
   bool night, pick_nearest, camera_above_water;
   int design_tool, frame_count;
   float camera_height_above_surface, camera_altitude, camera_height_above_water;
@@ -22,7 +23,7 @@ struct world_snapshot {
   mat4 *camera_view, *camera_projection, *camera_projection_near, *camera_projection_far, *camera_world,
       *camera_rotation, *camera_pitch_matrix, *camera_heading_matrix, *camera_orientation;
   std::string status_text;
-  bool offscreen_pass, always_in_view, wireframe, wheel_taken;
+  bool offscreen_pass, always_in_view, wireframe, wheel_taken, refraction_pass, above_water_light;
   int max_active_lights;
   light_tables lights;
 };
@@ -34,14 +35,16 @@ void scene_graph_test::SetUp() {
   scene_proxie& w = g_scene_proxie;
   saved_ = std::make_unique<world_snapshot>(world_snapshot{
       w.sim_seconds, w.frame_seconds, w.wind_speed, w.wind_x, w.wind_z, w.origin_x, w.origin_y, w.origin_z,
-      w.origin_unchanged, w.origin_shift, w.hit_normal, w.fog_air, w.fog_sea, w.max_objects_dist, w.far_distance, w.dense_distance,
+      w.origin_unchanged, w.origin_shift, w.hit_normal, w.fog_air, w.fog_sea, w.fog_max, w.fog_alt, w.water_level,
+      w.max_objects_dist, w.far_distance, w.dense_distance,
       w.pick_distance, w.hit_radius, w.night, w.pick_nearest, w.camera_above_water, w.design_tool,
       w.frame_count, w.camera_height_above_surface, w.camera_altitude,
       w.camera_height_above_water, w.camera_aspect, w.camera_fov, w.camera_look_pitch, w.camera_look_heading,
       w.camera_pitch, w.camera_heading, w.camera_roll, w.camera_view, w.camera_projection,
       w.camera_projection_near, w.camera_projection_far, w.camera_world, w.camera_rotation,
       w.camera_pitch_matrix, w.camera_heading_matrix, w.camera_orientation, w.status_text, g_app.offscreen_pass,
-      g_app.always_in_view, g_app.wireframe, g_app.wheel_taken, g_app.max_active_lights, g_light_tables});
+      g_app.always_in_view, g_app.wireframe, g_app.wheel_taken, g_app.refraction_pass, g_app.above_water_light,
+      g_app.max_active_lights, g_light_tables});
   seed_rand15(12345u);  // repeatable wobble
   w.sim_seconds = 0.1f;
   w.frame_seconds = 0.01f;
@@ -53,7 +56,13 @@ void scene_graph_test::SetUp() {
   w.night = false;
   w.design_tool = 0;
   w.max_objects_dist = 7000;
-  g_app.offscreen_pass = g_app.always_in_view = g_app.wireframe = g_app.wheel_taken = false;
+  // The fog's layers as a new world has them: the low layer's top far above the test's nodes.
+  const graph_world fresh{};
+  w.fog_max = fresh.fog_max;
+  w.fog_alt = fresh.fog_alt;
+  w.water_level = fresh.water_level;
+  g_app.offscreen_pass = g_app.always_in_view = g_app.wireframe = g_app.wheel_taken = g_app.refraction_pass = false;
+  g_app.above_water_light = true;
   w.terrain_query = [](float, float) { return 0.0f; };
   w.water_query = [](float, float) { return 0.0f; };
   g_light_tables = light_tables{};
@@ -76,6 +85,9 @@ void scene_graph_test::TearDown() {
   w.hit_normal = s.hit_normal;
   w.fog_air = s.fog_air;
   w.fog_sea = s.fog_sea;
+  w.fog_max = s.fog_max;
+  w.fog_alt = s.fog_alt;
+  w.water_level = s.water_level;
   w.max_objects_dist = s.max_objects_dist;
   w.far_distance = s.far_distance;
   w.dense_distance = s.dense_distance;
@@ -120,6 +132,8 @@ void scene_graph_test::TearDown() {
   g_app.always_in_view = s.always_in_view;
   g_app.wireframe = s.wireframe;
   g_app.wheel_taken = s.wheel_taken;
+  g_app.refraction_pass = s.refraction_pass;
+  g_app.above_water_light = s.above_water_light;
   g_app.max_active_lights = s.max_active_lights;
   g_light_tables = s.lights;
 }

@@ -55,9 +55,12 @@ class session_copies : public ::testing::Test {
     s.links.receive_game_message = [&c](std::uint32_t header, int sender) {
       const int type = net::header_type(header);
       c.received.push_back(type);
-      if (type >= net::player_name && type <= net::player_table) scene_messages::receive(g_scene, *c.s, header, sender);
+      return type < net::player_name || type > net::player_table || scene_messages::receive(g_scene, *c.s, header, sender);
     };
-    s.links.on_vehicle_state = [&c](int sender) { c.states_from.push_back(sender); };
+    s.links.on_vehicle_state = [&c](int sender) {
+      c.states_from.push_back(sender);
+      return true;
+    };
     s.links.release_player_vehicles = [&c](int player) { c.released.push_back(player); };
     s.close_quiet_ms = 200;
     s.close_limit_ms = 1000;

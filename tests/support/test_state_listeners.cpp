@@ -34,7 +34,8 @@ class messages_for_the_test : public ::testing::EmptyTestEventListener {
   int count_ = 0, repeats_ = 0;
 };
 
-// The options, the wind, the mouse record and the GUI pointer (program_values.h).
+// Every key of the settings table, the switches no key carries, the wind, the mouse record and
+// the GUI pointer (program_values.h).
 class values_for_the_test : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override { saved_ = std::make_unique<program_values>(); }
   void OnTestEnd(const ::testing::TestInfo&) override {

@@ -48,6 +48,10 @@ class vehicle_table_test : public scene_test {
     saved_marked_ = g_scene_proxie.marked_frame;
     saved_deck_ = g_scene_proxie.deck_vehicle;
     saved_route_ = g_scene_proxie.route_count;
+    // The loader decides which folders there are: an index an earlier test read would refuse
+    // the sample folders as not installed.
+    saved_index_count_ = g_scene_proxie.vehicle_index_count;
+    g_scene_proxie.vehicle_index_count = 0;
     s().vehicle_links = {};
     s().vehicle_links.load = [](vehicle& v, const char* folder, int slot) {
       const auto it = sample_vehicles.find(folder);
@@ -96,6 +100,7 @@ class vehicle_table_test : public scene_test {
     g_scene_proxie.marked_frame = saved_marked_;
     g_scene_proxie.deck_vehicle = saved_deck_;
     g_scene_proxie.route_count = saved_route_;
+    g_scene_proxie.vehicle_index_count = saved_index_count_;
     scene_test::TearDown();
   }
   // The cockpit panel the scene made, as the fake factory made it.
@@ -117,6 +122,6 @@ class vehicle_table_test : public scene_test {
   panel_factory saved_factory_;
   bool saved_upright_ = false, saved_show_panel_ = false;
   frame* saved_marked_ = nullptr;
-  int saved_deck_ = 0, saved_route_ = 0;
+  int saved_deck_ = 0, saved_route_ = 0, saved_index_count_ = 0;
 };
 

@@ -133,6 +133,13 @@ inline std::vector<std::string> list_lines(const gui_window* list) {
   return out;
 }
 
+// The line of a list window with that text; null when it has none.
+inline const gui_rect* list_line_with(const gui_window* list, const std::string& text) {
+  for (int i = 1; i <= list->rect_count; ++i)
+    if (const gui_rect* l = list->rect_at(i); l->kind == kind_list_line && l->text && text == l->text) return l;
+  return nullptr;
+}
+
 // A press and release on line n (from 0) of a list window.
 inline void click_list_line(gui& root, const gui_window* list, int n) {
   int seen = 0;

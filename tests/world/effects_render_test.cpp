@@ -79,7 +79,7 @@ class WorldEffectsGl : public gl_device_test {
  protected:
   void SetUp() override {
     gl_device_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     device().clear(gfx::clear_target | gfx::clear_zbuffer, background, 1.0f, 0);
   }
   std::unique_ptr<gfx::effect> load(const char* file) {

@@ -38,7 +38,7 @@ class ModelPictureRender : public gl_app_test<64, 64> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     tree_ = std::make_unique<temp_tree>();
     ASSERT_TRUE(create_frame(nullptr, root_, "root"));
   }

@@ -39,11 +39,14 @@ TEST(SceneryArea, SmallestContainingAreaThenNearestWithinATenthOfADegree) {
       {"TwinB", 30.5f, 30, 31.5f, 31},
       {"Rock", 110, 5, 110.1f, 5.1f},
       {"Ocean", 100, 0, 120, 20},
+      {"Made", 40, 40, 41, 41},
+      {"Bundled", 40, 40, 41, 41},
   });
   struct row {
     const char* what;
     float east, north;
     int expected;
+    int preferred = 0;
   } rows[] = {
       {"in the harbour", 2.5f, 2.5f, 2},
       {"in the region outside the harbour", 5, 5, 1},
@@ -53,8 +56,13 @@ TEST(SceneryArea, SmallestContainingAreaThenNearestWithinATenthOfADegree) {
       {"in two areas of the same extent", 30.7f, 30.5f, 4},
       {"just outside a small area but inside a large one", 110.12f, 5.05f, 7},
       {"far from everything", -50, -50, 0},
+      {"in two equal areas, the second preferred", 40.5f, 40.5f, 9, 9},
+      {"in the harbour, the region preferred", 2.5f, 2.5f, 2, 1},
+      {"in one area, another of its extent that does not hold the point preferred", 30.2f, 30.5f, 4, 5},
+      {"in two areas of the same extent, the second preferred", 30.7f, 30.5f, 5, 5},
+      {"in the region, a far area preferred", 5, 5, 1, 3},
   };
-  for (const auto& r : rows) EXPECT_EQ(w->find_scenery_area(r.east, r.north), r.expected) << r.what;
+  for (const auto& r : rows) EXPECT_EQ(w->find_scenery_area(r.east, r.north, r.preferred), r.expected) << r.what;
 
   EXPECT_EQ(world_with({})->find_scenery_area(0, 0), 0);
   // A header without bounds leaves the single point (0, 0).

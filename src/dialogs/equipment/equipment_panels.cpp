@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "dialogs/equipment/vehicle_panels.h"
@@ -266,36 +268,67 @@ void lay_out_parts(gui_window* w) {
   list->line_height_factor = 1.35f;
   list->line_style[5] = true;
   w->slots[0] = list;
+  w->wants_tick = true;
   gui_rect* close_all = w->add_rect(-0.25f, -0.82f, 0.25f, -0.68f, kind_wide_picture_button);
   close_all->set_text("Close All");
   g_draw_2d.load_resource_texture(227, close_all->picture, 1);
   w->send(rebuild_parts);
 }
 
-void rebuild_parts_list(gui_window* w) {
-  gui_window* list = slot_of<gui_window>(*w, 0);
-  if (!list || !w->index_of(list)) return;
-  list->clear_list();
-  restart_list(*list);
-  vehicle* v = g_scene.current_vehicle;
+// The list's lines for the vehicle, each showing its part's state; the neutral texts without one.
+std::vector<std::string> part_lines(vehicle* v) {
+  std::vector<std::string> lines;
   if (!v) {
-    for (const char* t : {"Gear Up/Down", "Cable Up/Down", "Hook Up/Down", "Door Open/Close", "Pdoor Open/Close",
-                          "Sweep Open/Close", "Fold Open/Close"})
-      list->add_list_line(t);
-    for (int i = 0; i < 5; ++i) list->add_list_line("Animation On/Off");
-    return;
+    lines.assign({"Gear Up/Down", "Cable Up/Down", "Hook Up/Down", "Door Open/Close", "Pdoor Open/Close",
+                  "Sweep Open/Close", "Fold Open/Close"});
+    lines.insert(lines.end(), 5, "Animation On/Off");
+    return lines;
   }
   const struct {
     const char *on, *off;
   } names[] = {{"Gear Down", "Gear Up"},     {"Cable Down", "Cable Up"},     {"Hook Down", "Hook Up"},
                {"Door Open", "Door Closed"}, {"Pdoor Open", "Pdoor Closed"}, {"Sweep Open", "Sweep Closed"},
                {"Fold On", "Fold Off"}};
-  for (int i = 0; i < 7; ++i) list->add_list_line(*part_flag(*v, i) ? names[i].on : names[i].off);
+  for (int i = 0; i < 7; ++i) lines.emplace_back(*part_flag(*v, i) ? names[i].on : names[i].off);
   for (int i = 0; i < 5; ++i) {
     char line[32];
     std::snprintf(line, sizeof line, *part_flag(*v, 7 + i) ? "Anim %d On" : "Anim %d Off", i);
-    list->add_list_line(line);
+    lines.emplace_back(line);
   }
+  return lines;
+}
+
+gui_window* parts_list(gui_window* w) {
+  gui_window* list = slot_of<gui_window>(*w, 0);
+  return list && w->index_of(list) ? list : nullptr;
+}
+
+void rebuild_parts_list(gui_window* w) {
+  gui_window* list = parts_list(w);
+  if (!list) return;
+  list->clear_list();
+  restart_list(*list);
+  for (const std::string& line : part_lines(g_scene.current_vehicle)) list->add_list_line(line.c_str());
+}
+
+// Keys, scripts and other windows switch parts too: the list follows them while it shows, its
+// selection kept.
+void follow_parts(gui_window* w) {
+  gui_window* list = parts_list(w);
+  if (!list) return;
+  const std::vector<std::string> wanted = part_lines(g_scene.current_vehicle);
+  std::size_t n = 0;
+  bool same = true;
+  for (int i = 1; i <= list->rect_count && same; ++i) {
+    const gui_rect* r = list->rect_at(i);
+    if (!r || r->kind != kind_list_line) continue;
+    same = n < wanted.size() && r->text && wanted[n] == r->text;
+    ++n;
+  }
+  if (same && n == wanted.size()) return;
+  const int selected = list->selected_list_index();
+  rebuild_parts_list(w);
+  if (selected >= 0) list->select_list_line(selected);
 }
 
 void part_selected(gui_window* w) {
@@ -475,7 +508,9 @@ void vehicle_parts_window_proc(gui_window* w, int event) {
     case gui_event::open: lay_out_parts(w); break;
     case gui_event::released: close_all_parts(w); break;
     case gui_event::child_released: part_selected(w); break;
-    case rebuild_parts: rebuild_parts_list(w); break;
+    case rebuild_parts:
+    case gui_event::reshown: rebuild_parts_list(w); break;
+    case gui_event::tick: follow_parts(w); break;
     default: break;
   }
 }

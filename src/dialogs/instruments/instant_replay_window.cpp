@@ -15,6 +15,7 @@
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
 #include "scene/scene.h"
+#include "scene_graph/graph_world.h"
 #include "vehicle/record/vehicle.h"
 #include "vehicle/record/vehicle_load.h"
 #include "world/scene_proxie.h"
@@ -30,6 +31,12 @@ enum replay_slot : int { r_status, r_slider, r_show_path, r_hide };
 // The instant replay is playing: set by Play, flipped by Pause, cleared by Stop, by scrubbing and
 // when the window opens or closes.
 bool g_instant_replay_playing = false;
+
+// The vehicles jump to where the window puts them: this frame's position changes are no motion
+// (the frames' displacements and the elements' sub-steps would read the jump as a speed).
+void positions_jumped() {
+  if (g_graph_world) g_graph_world->origin_unchanged = false;
+}
 
 template <class F>
 void each_vehicle(F f) {
@@ -59,6 +66,7 @@ std::int32_t common_records() {
 // last); a vehicle without records is left alone.
 void place_back(std::int32_t k) {
   k = std::max(k, 1);
+  positions_jumped();
   each_vehicle([k](vehicle& v) {
     const std::int32_t n = records_of(v);
     if (n <= 0) return;
@@ -139,6 +147,7 @@ void shown(gui_window* w) {
     }
     v.release_cable(true);
   });
+  positions_jumped();
   g_instant_replay_playing = false;
   g_vehicle_draw_steps.show_path = true;
   if (gui_rect* path = rect(w, r_show_path)) path->checked = true;
@@ -156,6 +165,7 @@ void closed() {
     v.replay_mode = v.replay_playing = 0;
     v.sync_root_element();
   });
+  positions_jumped();
   g_instant_replay_playing = false;
   g_vehicle_draw_steps.show_path = false;
 }

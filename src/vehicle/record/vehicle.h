@@ -1026,6 +1026,9 @@ class vehicle {
   // held on the shown record while not playing.
   std::uint8_t replay_mode = 0;
   std::int32_t replay_index = 0, replay_clock = 0;
+  // Left by the user for the design tools: it keeps its place, pose and speed without physics
+  // until taken back, rather than running on unattended.
+  std::uint8_t held_for_design = 0;
 
   // ---- network
   replay_record net_records[net_record_count];

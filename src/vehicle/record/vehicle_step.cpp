@@ -149,6 +149,13 @@ void vehicle::step() {
     run(ops.report_bow_point, *this);
     return;
   }
+  // Held where the user left it, recorded as it stands.
+  if (held_for_design) {
+    playback_tail(*this, ops);
+    run(ops.step_weapons, *this);
+    run(ops.record, *this);
+    return;
+  }
 
   run(ops.follow_waypoints, *this);
   run(ops.script_step, *this);

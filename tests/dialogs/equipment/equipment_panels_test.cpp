@@ -217,6 +217,38 @@ TEST_F(EquipmentPanel, EachAnimLineSwitchesItsOwnAnimation) {
   EXPECT_EQ(line_text(list, 9), "Anim 2 Off");
 }
 
+// Parts switched elsewhere (a key, a script, the docking panel): the list shown again names them
+// at once, and an open list follows them in the next tick with its selection kept.
+TEST_F(EquipmentPanel, ThePartsListFollowsPartsSwitchedElsewhere) {
+  g_scene.current_vehicle = v;
+  v->has_gear = 1;
+  v->gear_down = 1;
+  v->animation_on[4] = 0;
+  gui_window* w = open(vehicle_parts_window_proc);
+  gui_window* list = w->find_child(style_list);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(line_text(list, 11), "Anim 4 Off");
+  g_gui.toggle_child(vehicle_parts_window_proc);
+  ASSERT_FALSE(w->open);
+  v->animation_on[4] = 1;
+  g_gui.toggle_child(vehicle_parts_window_proc);
+  ASSERT_TRUE(w->open);
+  EXPECT_EQ(line_text(list, 11), "Anim 4 On") << "shown again";
+
+  click_line(list, 2);  // the hook
+  v->on_key_action(21);     // TOGGLE GEAR
+  v->animation_on[0] = 1;  // as a script's command does
+  EXPECT_EQ(line_text(list, 0), "Gear Down") << "not before the tick";
+  tick(w);
+  EXPECT_EQ(line_text(list, 0), "Gear Up");
+  EXPECT_EQ(line_text(list, 7), "Anim 0 On");
+  EXPECT_EQ(line_text(list, 2), "Hook Down");
+  EXPECT_EQ(list->selected_list_index(), 2);
+  g_scene.current_vehicle = nullptr;
+  tick(w);
+  EXPECT_EQ(line_text(list, 0), "Gear Up/Down") << "no vehicle: the neutral texts";
+}
+
 class SailsPanel : public EquipmentPanel {
  protected:
   // The panel opened and drawn once at the clock's `ms`, which its refresh follows.

@@ -35,7 +35,7 @@ class VehiclePanelsRender : public gl_app_test<W, H> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     saved_vehicle_ = g_scene.current_vehicle;
     saved_heading_ = g_scene_proxie.camera_heading;
     saved_pitch_ = g_scene_proxie.camera_pitch;

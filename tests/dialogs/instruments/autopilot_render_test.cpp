@@ -23,7 +23,7 @@ class AutopilotRender : public gl_app_test<W, H> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     saved_vehicle_ = g_scene.current_vehicle;
     begin_overlay_drawing(W, H, false);
     root.fit_to_viewport();

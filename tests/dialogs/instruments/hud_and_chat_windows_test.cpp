@@ -166,9 +166,10 @@ TEST_F(InstrumentWindows, ALineTypedCrossesARealSessionToTheOtherCopy) {
   std::snprintf(other.own_name, sizeof other.own_name, "%s", "Hanna");
   std::vector<std::string> arrived;
   other.links.receive_game_message = [&](std::uint32_t header, int) {
-    if (net::header_type(header) != net::chat) return;
+    if (net::header_type(header) != net::chat) return true;
     const auto d = net::decode_text(other.buffer(net::chat));
     if (const auto* t = std::get_if<net::text_message>(&d)) arrived.emplace_back(t->text);
+    return true;
   };
   other.close_quiet_ms = 200;
   other.close_limit_ms = 1000;

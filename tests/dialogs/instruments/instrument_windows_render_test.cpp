@@ -43,7 +43,7 @@ class InstrumentWindowsRender : public gl_app_test<W, H> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     saved_vehicle_ = g_scene.current_vehicle;
     saved_count_ = g_scene.vehicle_count;
     begin_overlay_drawing(W, H, false);

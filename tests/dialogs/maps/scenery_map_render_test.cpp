@@ -28,7 +28,7 @@ class SceneryMapRender : public chart_gl_test {
   static void TearDownTestSuite() { close_device(); }
   void SetUp() override {
     chart_gl_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     saved_style_ = g_gui.style;
     g_gui.style = style_menu_bar;
     g_draw_2d.alpha_limit = 255;

@@ -28,7 +28,7 @@ class NetWindowsRender : public dialog_render_test<W, H> {
  protected:
   void SetUp() override {
     dialog_render_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     unit_scale();
     root.style = style_menu_bar;
   }

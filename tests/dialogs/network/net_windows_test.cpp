@@ -74,7 +74,7 @@ class NetWindows : public dialogs_test {
     c.s->feedback.status = [&c](const std::string& t) { c.status.push_back(t); };
     c.s->feedback.sound = [&c](int i) { c.sounds.push_back(i); };
     c.s->feedback.clock = [this] { return clock; };
-    c.s->links.receive_game_message = [](std::uint32_t, int) {};
+    c.s->links.receive_game_message = [](std::uint32_t, int) { return true; };
     c.s->close_quiet_ms = 200;
     c.s->close_limit_ms = 1000;
     c.s->tracker_limits = {1000, 2000};

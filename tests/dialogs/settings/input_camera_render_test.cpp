@@ -27,7 +27,7 @@ class InputCameraRender : public dialog_render_test<W, H> {
  protected:
   void SetUp() override {
     dialog_render_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     unit_scale();
     root.set_frame(-1, -1, 1, 1, style_none);
     root.style = style_menu_bar;

@@ -26,7 +26,7 @@ class SettingsRender : public gl_app_test<W, H> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     saved_color_ = {g_scene_proxie.sea_color[0], g_scene_proxie.sea_color[1], g_scene_proxie.sea_color[2]};
     saved_worker_ = g_scene.terrain.worker_enabled;
     saved_shadow_ = g_app.use_shadow;

@@ -31,7 +31,7 @@ class StatusLineRender : public gl_app_test<W, H> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     g_app.device->reset_states();
     g_app.set_default_render_states(true);
     saved_line_ = g_status_line;

@@ -28,7 +28,7 @@ class SituationWindowsRender : public gl_app_test<W, H> {
  protected:
   void SetUp() override {
     gl_app_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     saved_in_menu_ = g_app.in_menu;
     saved_procs_ = g_gui.procs;
     link_dialogs();

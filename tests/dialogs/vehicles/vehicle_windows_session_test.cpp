@@ -49,7 +49,7 @@ class VehicleWindowsSession : public vehicle_windows_test {
       arrived.push_back(type);
       const bool applied = type == net::vehicle_added || type == net::vehicle_removed ||
                            (type >= net::player_name && type <= net::player_table);
-      if (applied) scene_messages::receive(*other_, peer_, header, sender);
+      return !applied || scene_messages::receive(*other_, peer_, header, sender);
     };
     peer_.close_quiet_ms = 200;
     ASSERT_TRUE(peer_.open(false, "Arne", "127.0.0.1", std::to_string(g_net_session.bound_port()).c_str()));

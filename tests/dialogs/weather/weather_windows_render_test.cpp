@@ -28,7 +28,7 @@ class WeatherWindowRender : public dialog_render_test<W, H> {
  protected:
   void SetUp() override {
     dialog_render_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     saved_wind_[0] = g_scene_proxie.wind_speed, saved_wind_[1] = g_scene_proxie.wind_beta;
     root.set_frame(-1, -1, 1, 1, style_panel);
     root.fit_to_viewport();

@@ -71,7 +71,7 @@ class FixedFunction : public gl_device_test {
  protected:
   void SetUp() override {
     gl_device_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     device().set_transform(gfx::ts::projection, mat4::perspective_fov_lh(pi / 2, 1.0f, 1.0f, 100.0f));
   }
   void clear(std::uint32_t colour) {
@@ -759,7 +759,7 @@ class FullPixels : public ::testing::Test {
     close_gl_test_windows();
   }
   void SetUp() override {
-    if (!device_) GTEST_SKIP() << "no X display";
+    if (!device_) return no_gl_device();
     device_->reset_states();
     ASSERT_EQ(device_->begin_scene(), gfx::ok);
   }

@@ -40,7 +40,7 @@ class VehicleDrawRender : public gl_device_test {
  protected:
   void SetUp() override {
     gl_device_test::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     saved_in_view_ = g_app.always_in_view;
     g_app.always_in_view = true;
     g_app.device = std::move(device_);

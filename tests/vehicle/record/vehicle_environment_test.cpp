@@ -29,12 +29,39 @@ class VehicleSampling : public vehicle_state_test {
     world.steps = 2;
     world.step_seconds = 0.05f;
     v->fuel_time = 3600;
+    // The view test looks from a camera at the origin with no frustum, at the default reach,
+    // whatever camera, reach and culling switches an earlier test left.
+    scene_proxie& w = g_scene_proxie;
+    saved_view_ = {w.camera_world, w.camera_view, w.camera_projection, w.max_objects_dist,
+                   g_app.always_in_view, g_app.no_culling, g_app.offscreen_pass};
+    w.camera_world = w.camera_view = w.camera_projection = nullptr;
+    w.max_objects_dist = graph_world{}.max_objects_dist;
+    g_app.always_in_view = g_app.no_culling = g_app.offscreen_pass = false;
+  }
+  void TearDown() override {
+    scene_proxie& w = g_scene_proxie;
+    const view_values& s = saved_view_;
+    w.camera_world = s.camera_world;
+    w.camera_view = s.camera_view;
+    w.camera_projection = s.camera_projection;
+    w.max_objects_dist = s.max_objects_dist;
+    g_app.always_in_view = s.always_in_view;
+    g_app.no_culling = s.no_culling;
+    g_app.offscreen_pass = s.offscreen_pass;
+    vehicle_state_test::TearDown();
   }
   void place(float x, float y, float z, float heading = 0) {
     v->mass_frame->set_orientation(heading, 0, 0);
     v->mass_frame->set_position(x, y, z);
   }
   void sample() { v->sample_environment(world); }
+
+ private:
+  struct view_values {
+    mat4 *camera_world, *camera_view, *camera_projection;
+    float max_objects_dist;
+    bool always_in_view, no_culling, offscreen_pass;
+  } saved_view_{};
 };
 
 TEST_F(VehicleSampling, StandardAtmosphereAtTheAltitudeAboveSeaLevel) {
