@@ -775,8 +775,8 @@ TEST_F(BayCircuitSaves, TheTrainerSavedAnywhereInItsCircuitLandsOnTheStripAndGoe
 
 // The bundled jet and trainer ridden with Tab and handed back at moments all round their circuits,
 // in the slow frames of the program drawing the bay in software (one a second on a loaded
-// machine): each flies on as it flew, the jet past the waypoints it reaches while ridden, and
-// neither passes its load limit nor comes to harm. The camera's jump to a vehicle kilometres away
+// machine): each flies on as it flew, the jet past the marks of its route it reaches while
+// ridden, and neither passes its load limit nor comes to harm. The camera's jump to a vehicle kilometres away
 // moves the floating origin, and every step of the next frame kept the wings' speeds from before
 // the move, a second of flight: the jet left behind by the camera was pulled past its load limit.
 TEST_F(BayTabRides, RiddenWithTabAndHandedBackTheJetAndTheTrainerFlyOnUnharmed) {
@@ -807,20 +807,25 @@ TEST_F(BayTabRides, RiddenWithTabAndHandedBackTheJetAndTheTrainerFlyOnUnharmed) 
       }
     }
   };
-  // What the automatic pilot and the script fly by: Tab hands it over as it stands, both ways.
+  // What the automatic pilot and the script fly by (the script's command, the mark it flies to):
+  // Tab hands it over as it stands, both ways.
   const auto flight = [](const vehicle& v) {
+    const script& c = *v.script_record;
     return std::vector<float>{static_cast<float>(v.auto_pilot), static_cast<float>(v.ap_flags), v.ap_speed, v.ap_heading,
                               static_cast<float>(v.wpt_index), v.throttle, v.trim, v.stick_x, v.stick_y, v.rudder,
-                              static_cast<float>(v.flaps), static_cast<float>(v.gear_down)};
+                              static_cast<float>(v.flaps), static_cast<float>(v.gear_down),
+                              static_cast<float>(c.current), c.target_lon, c.target_lat};
   };
+  // The jet's script flies it from mark to mark of its route: a mark passed while ridden moves it
+  // on to its next command.
   int waypoints_while_ridden = 0;
   for (int ride = 0; ride < 10; ++ride) {
     std::vector<float> before = flight(*jet);
     ASSERT_TRUE(tab_to(jet));
     EXPECT_EQ(flight(*jet), before) << "taken, ride " << ride;
-    const std::int32_t waypoint = jet->wpt_index;
+    const std::int32_t mark = jet->script_record->current;
     watch(8);
-    if (jet->wpt_index != waypoint) ++waypoints_while_ridden;
+    if (jet->script_record->current != mark) ++waypoints_while_ridden;
     before = flight(*jet);
     const std::vector<float> trainer_before = flight(*trainer);
     ASSERT_TRUE(tab_to(trainer));
