@@ -932,6 +932,9 @@ TEST_F(BaySpeeds, EachKindReadsItsOwnSpeedAndNothingAtRestReadsTheWind) {
     g_naval_map_child.draw_data_panel(g_draw_2d);
     const std::string on_line = word_before(drawn.texts, " kts");
     const std::string on_chart = word_after(drawn.texts, "SPD ");
+    // A speed near 0 would pass as the 0 of nothing drawn.
+    ASSERT_NE(on_line, "none") << "no speed on the status line";
+    ASSERT_NE(on_chart, "none") << "no speed on the chart's panel";
     if (c.at_rest) {
       EXPECT_EQ(on_line, "0.0");
       EXPECT_EQ(on_chart, "0.0");
