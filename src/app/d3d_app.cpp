@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "platform/files.h"
 
 namespace {
 constexpr std::uint32_t create_multithreaded = 0x04;
@@ -121,9 +122,10 @@ void d3d_app::report_unwritten(const std::string& file, const std::string& why) 
     if (f == file) return;
   unwritten_files.push_back(file);
   const char* program = title.empty() ? "quelmar" : title.c_str();
-  std::fprintf(stderr, "%s: %s could not be written%s%s\n", program, file.c_str(), why.empty() ? "" : ": ",
+  const std::string shown = platform::shown_path(file);
+  std::fprintf(stderr, "%s: %s could not be written%s%s\n", program, shown.c_str(), why.empty() ? "" : ": ",
                why.c_str());
-  tell_user(file, file + " could not be written" + (why.empty() ? "" : ": " + why));
+  tell_user(file, shown + " could not be written" + (why.empty() ? "" : ": " + why));
 }
 
 void d3d_app::tell_user(const std::string& file, const std::string& text) {

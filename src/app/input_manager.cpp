@@ -384,7 +384,7 @@ void input_manager::on_key_down(platform::wnd, std::uint32_t message, std::uintp
 }
 
 bool input_manager::run_joystick_action(int code, std::int32_t elapsed_ms) {
-  if (g_app.in_menu) return false;
+  if (g_app.in_menu || held) return false;
   for (int i = 0; i < max_button_actions; ++i) {
     if (button_assign[i] != code || static_cast<std::int64_t>(button_repeat_ms[i]) >= elapsed_ms) continue;
     if (targets.vehicle_joystick_action) targets.vehicle_joystick_action(i);

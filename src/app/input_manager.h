@@ -127,6 +127,9 @@ class input_manager {
   float gain[max_joysticks][8] = {};
   bool joystick_live = false;
   bool acquired = false;
+  // Set while a question waits for its answer: the devices are read, but their buttons run no
+  // action, the hat turns no view and the axes drive no control.
+  bool held = false;
   float dead_zone = 0;  // "[dead_zone]"
   bool axis_active[frame_axis_functions] = {};
   float axis_value[frame_axis_functions] = {};

@@ -173,7 +173,7 @@ void input_manager::poll_joysticks(float* view_pitch, float* view_heading, bool 
       }
 
       std::uint32_t hat = st.hats[0];
-      if ((usable_axes[i] & 0x100) && hat <= 36000 && view_pitch && view_heading) {
+      if (!held && (usable_axes[i] & 0x100) && hat <= 36000 && view_pitch && view_heading) {
         float a = static_cast<float>(hat) / 5729.578f;
         float t = g_input_world->frame_seconds;
         *view_heading = wrap_angle(*view_heading - std::sin(a) * t);
@@ -188,7 +188,7 @@ void input_manager::poll_joysticks(float* view_pitch, float* view_heading, bool 
 void input_manager::gather_axis_controls() {
   std::memset(axis_active, 0, sizeof axis_active);
   std::memset(axis_value, 0, sizeof axis_value);
-  if (!joystick_live) return;
+  if (!joystick_live || held) return;
   int n = std::min<int>(axis_function_count, frame_axis_functions);
   for (int f = 0; f < n; ++f) {
     int code = axis_assign[f];

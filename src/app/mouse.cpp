@@ -55,17 +55,18 @@ void mouse::handle_message(platform::wnd, std::uint32_t message, std::uintptr_t 
       hide_time = now + cursor_visible_ms;
       drag_dx = static_cast<float>(x - drag_x);
       drag_dy = static_cast<float>(y - drag_y);
-      if (buttons & platform::mouse_flag_right) {
+      if (!held && (buttons & platform::mouse_flag_right)) {
         // Before a camera exists the drag turns at the rate of an unzoomed view.
         float fov = g_input_world->camera_fov ? *g_input_world->camera_fov : 1.0f;
         view_pitch = start_pitch - turn_gain_y * fov * drag_dy;
         view_heading = start_heading - turn_gain_x * fov * drag_dx;
         on_move(x, y);
-      } else if (buttons & platform::mouse_flag_left) {
+      } else if (!held && (buttons & platform::mouse_flag_left)) {
         pan_y = pan_gain_y * drag_dy;
         pan_x = pan_gain_x * drag_dx;
         on_move(x, y);
       } else {
+        if (held) drag_dx = drag_dy = 0;
         on_move(x, y);
         drag_x = x;
         drag_y = y;

@@ -46,6 +46,9 @@ class mouse {
   float turn_gain_y = -0.0025f;  // per pixel and radian of field of view
   float scale[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   bool double_click = false;
+  // Set while a question waits for its answer: a drag turns, pans and steers nothing (the moves
+  // and presses still reach the windows), and starts afresh from where the pointer is after it.
+  bool held = false;
 
   static constexpr std::int32_t double_click_ms = 300;
   static constexpr std::int32_t cursor_visible_ms = 3000;

@@ -374,7 +374,8 @@ bool import_scenery(scene_proxie& world, std::string_view name, bool convert) {
     if (job.kept_folder_used.empty())
       told += "Its older files could not be kept.";
     else
-      told += "Its older files are kept in scenery\\" + folder + "\\" + job.kept_folder_used +
+      told += "Its older files are kept in " +
+              platform::shown_path("scenery\\" + folder + "\\" + job.kept_folder_used) +
               ": move them back into the scenery's folder to import it again.";
     platform::show_notice("Scenery Import Damaged", told, platform::question_icon::warning, g_app.main_window);
   }

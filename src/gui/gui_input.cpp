@@ -734,11 +734,16 @@ void gui::handle_key_message(void*, int message, std::uintptr_t wparam) {
   }
   if (message == wm_mousewheel) {
     const auto delta = static_cast<std::int16_t>((wparam >> 16) & 0xFFFF);
-    if (g_list_focus && g_focus_window) {
+    // While a question waits, the wheel is its alone: its own list scrolls, nothing behind hears.
+    if (g_list_focus && g_focus_window && (!question || within(g_focus_window, question))) {
       handle_navigation_key(delta > 0 ? key_up : key_down);
       return;
     }
     const int event = delta > 0 ? gui_event::wheel_up : gui_event::wheel_down;
+    if (question) {
+      question->broadcast_event(event);
+      return;
+    }
     broadcast_event(event);
     if (g_wheel_target && g_wheel_target->callback)
       g_wheel_target->send(event);

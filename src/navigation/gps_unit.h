@@ -4,9 +4,10 @@
 // and trip timers, the Goto, Mark and Menu commands on the route, and the eight pages that show
 // it on a GPS window's display.
 //
-// One global unit serves every GPS window opened in the main screen (g_gps_unit, with the
-// program's globals); a parentless window (a cockpit panel's "dggps" instrument) owns a unit of
-// its own. Angles are radians clockwise from north (world +z) towards east (+x); positions in
+// One global unit (g_gps_unit, with the program's globals) is the receiver of every GPS window,
+// so that a cockpit panel's GPS and the main screen's window read the same fix, trip and timers.
+// The main screen's windows show it through the unit's own view; a parentless window (a cockpit
+// panel's "dggps" instrument) keeps a view of its own: its page, cursor, map zoom and pan. Angles are radians clockwise from north (world +z) towards east (+x); positions in
 // degrees east and north; screen values are overlay units. Fixed arrays only: nothing allocates
 // after construction.
 #pragma once
@@ -31,7 +32,21 @@ enum gps_page : std::int32_t {
   page_menu = 7,
 };
 
-class gps_unit {
+// What one GPS window shows of the unit: the page and the list cursor, the map's zoom and pan, and
+// the window's layout.
+struct gps_view {
+  float zoom = 4096;                           // 1 .. 1000000
+  float pan_east = 0, pan_north = 0;           // degrees: the map cursor off the position
+  float left = -0.69f, right = 0.3f, bottom = -0.65f, top = 0.57f;  // the display area
+  float centre_x = -0.195f, centre_y = -0.04f;
+  std::int32_t page = page_position;
+  std::int32_t previous_page = page_position;  // where ENTER and QUIT return
+  std::int32_t cursor = 0;                     // row of the Goto and Menu pages
+  float row_scale = 1;                         // the window's layout factor
+  float map_rotation = 0;                      // of the last head-up map drawn
+};
+
+class gps_unit : public gps_view {
  public:
   static constexpr int line_capacity = 256;
   static constexpr int track_capacity = 1024;
@@ -83,7 +98,7 @@ class gps_unit {
   void draw_mark_page(draw_2d& d);
   void draw_menu_page(draw_2d& d);
 
-  // ---- fields, in their order
+  // ---- fields, in their order (the view's come first)
   color_vertex line_vertices[line_capacity] = {};  // the pages' scratch line list
   std::uint32_t title_color = 0xFF0064D7;      // title bars, waypoint letter boxes
   std::uint32_t highlight_color = 0xFF7F7F7F;  // the highlighted row of a list page
@@ -91,15 +106,8 @@ class gps_unit {
   std::uint32_t track_color = 0xFFFFFF00;      // track points; the cursor cross while not panned
   std::uint32_t route_color = 0xFF0000BF;      // the legs of the route
   std::uint32_t goto_color = 0xFFFF0000;       // the line to the goto waypoint, bearing pointers
-  float zoom = 4096;                           // 1 .. 1000000
-  float pan_east = 0, pan_north = 0;           // degrees: the map cursor off the position
   std::int32_t goto_index = 0;                 // 1-based into the world route; 0 none
   std::int32_t leg_index = 0;                  // the goto whose leg time is counted
-  float left = -0.69f, right = 0.3f, bottom = -0.65f, top = 0.57f;  // the display area
-  float centre_x = -0.195f, centre_y = -0.04f;
-  std::int32_t page = page_position;
-  std::int32_t previous_page = page_position;  // where ENTER and QUIT return
-  std::int32_t cursor = 0;                     // row of the Goto and Menu pages
   std::uint8_t running = 0;                    // the trip timer runs
   float speed = 0;                             // m/s over ground, smoothed
   float trip = 0;                              // m
@@ -116,8 +124,6 @@ class gps_unit {
   float last_goto_distance = 0;
   std::int32_t track_count = 0;                // index of the live track point
   color_vertex track[track_capacity] = {};     // x longitude, y latitude, the colour it had
-  float row_scale = 1;                         // the window's layout factor
-  float map_rotation = 0;                      // of the last head-up map drawn
   // What the last fix was taken of: the vehicle, or null for the camera; and the jumps it knew.
   const vehicle* source = nullptr;
   std::uint32_t jumps_seen = 0;
@@ -135,9 +141,11 @@ class gps_unit {
 void update_gps();
 // The callback of every GPS window.
 void gps_window_proc(gui_window* window, int event);
-// The unit a GPS window shows: the global one for a window with a parent, the window's own
-// (null until its first event) for a parentless one.
+// The unit a GPS window shows: the global one (null for no window).
 gps_unit* gps_unit_of(const gui_window* window);
+// What a GPS window shows of it: the global unit's view for a window with a parent, the window's
+// own (null until its first event) for a parentless one.
+const gps_view* gps_view_of(const gui_window* window);
 
-// The program's unit for the main screen's GPS windows (program/globals.cpp).
+// The program's unit, behind every GPS window (program/globals.cpp).
 extern gps_unit g_gps_unit;

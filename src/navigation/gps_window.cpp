@@ -1,11 +1,14 @@
 // The GPS window: a picture of the handheld with its white display on the left and fifteen push
-// buttons on the right, and the unit it shows. A window with a parent (the main screen's) shows
-// the global unit; a parentless one (a cockpit instrument's) owns a unit in its object slot from
-// its first event to its close event.
+// buttons on the right, and the unit it shows. Every window shows the global unit: a window with a
+// parent (the main screen's) through the unit's own view, a parentless one (a cockpit
+// instrument's) through a view it owns in its object slot from its first event to its close
+// event, so that its page, cursor, zoom and pan are its own while its fix, trip and timers are
+// the main screen's.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
@@ -17,7 +20,7 @@
 
 namespace {
 
-constexpr int unit_slot = 1;     // user_object slot of a parentless window's own unit
+constexpr int view_slot = 1;     // user_object slot of a parentless window's own view
 constexpr int device_picture = 550;
 constexpr int click_sound = 4;
 
@@ -39,12 +42,24 @@ constexpr button_place buttons[] = {
 bool is_map(int page) { return page == page_map_north_up || page == page_map_head_up; }
 bool is_list(int page) { return page == page_goto || page == page_mark || page == page_menu; }
 
-gps_unit* own_unit(const gui_window* w) { return static_cast<gps_unit*>(w->user_object[unit_slot]); }
+gps_view* own_view(const gui_window* w) { return static_cast<gps_view*>(w->user_object[view_slot]); }
 
-void free_own_unit(gui_window* w) {
-  delete own_unit(w);
-  w->user_object[unit_slot] = nullptr;
+void free_own_view(gui_window* w) {
+  delete own_view(w);
+  w->user_object[view_slot] = nullptr;
 }
+
+// The global unit shows a parentless window's view while the window's event runs.
+class view_shown {
+ public:
+  explicit view_shown(gps_view& v) : view_(v) { std::swap(view_, static_cast<gps_view&>(g_gps_unit)); }
+  ~view_shown() { std::swap(view_, static_cast<gps_view&>(g_gps_unit)); }
+  view_shown(const view_shown&) = delete;
+  view_shown& operator=(const view_shown&) = delete;
+
+ private:
+  gps_view& view_;
+};
 
 // The arrows pan a map page: along the axes north up, along the turned picture head up.
 void pan(gps_unit& u, float forward, float across) {
@@ -60,24 +75,27 @@ void pan(gps_unit& u, float forward, float across) {
 
 }  // namespace
 
-gps_unit* gps_unit_of(const gui_window* w) {
+gps_unit* gps_unit_of(const gui_window* w) { return w ? &g_gps_unit : nullptr; }
+
+const gps_view* gps_view_of(const gui_window* w) {
   if (!w) return nullptr;
-  return w->parent ? &g_gps_unit : own_unit(w);
+  return w->parent ? &g_gps_unit : own_view(w);
 }
 
 void gps_window_proc(gui_window* w, int event) {
   if (!w) return;
   if (event == gui_event::close) {
-    // The global unit is never deleted; a window's own unit goes with the window's close.
-    if (!w->parent) free_own_unit(w);
+    // The global unit is never deleted; a window's own view goes with the window's close.
+    if (!w->parent) free_own_view(w);
     return;
   }
-  gps_unit* u = &g_gps_unit;
-  if (!w->parent) {
-    if (!own_unit(w)) w->user_object[unit_slot] = new gps_unit;
-    u = own_unit(w);
+  if (w->parent) {
+    g_gps_unit.handle_event(w, event);
+    return;
   }
-  u->handle_event(w, event);
+  if (!own_view(w)) w->user_object[view_slot] = new gps_view;
+  const view_shown shown(*own_view(w));
+  g_gps_unit.handle_event(w, event);
 }
 
 void gps_unit::lay_out(float a) {
@@ -108,7 +126,6 @@ void gps_unit::handle_event(gui_window* w, int event) {
         r->set_text(b.text);
       }
       w->custom_draw = true;
-      w->wants_tick = true;
       break;
     }
     case gui_event::released:
@@ -121,11 +138,6 @@ void gps_unit::handle_event(gui_window* w, int event) {
       break;
     case gui_event::custom_draw:
       draw_page(g_draw_2d);
-      break;
-    case gui_event::tick:
-      // A window's own unit takes its fixes here (update_gps fixes the global one). The page is
-      // drawn by the draw event: the tick comes in the frame update, before the frame is drawn.
-      if (!w->parent && fix_due(g_scene_proxie.now_ms)) update();
       break;
     default:
       break;

@@ -361,6 +361,12 @@ void forget_listing(const std::string& native_folder) {
   c.folders.erase(key);
 }
 
+std::string shown_path(std::string_view program_path) {
+  std::string shown(program_path);
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  return shown;
+}
+
 std::string temporary_folder() {
   const char* t = std::getenv("TMPDIR");
   std::string folder = (t && *t) ? t : "/tmp";

@@ -55,6 +55,10 @@ void forget_listings();
 // Drops the cached listing of one native folder.
 void forget_listing(const std::string& native_folder);
 
+// A program path as the user finds it on this system, for the texts the user reads: its folders
+// separated by "/" ("situations/# Last Position.txt").
+std::string shown_path(std::string_view program_path);
+
 // The system's folder for temporary files (TMPDIR or /tmp), without a trailing slash.
 std::string temporary_folder();
 // Creates a new private file (mode 0600) with a unique name in the temporary folder holding the

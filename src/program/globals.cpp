@@ -39,6 +39,7 @@
 #include "vehicle/panel/vehicle_panel.h"
 #include "vehicle/physics/scene_physics_world.h"
 #include "vehicle/record/vehicle.h"
+#include "vehicle/script/script.h"
 #include "world/radio_panels.h"
 #include "world/effect_spawners.h"
 #include "world/scene_proxie.h"
@@ -91,6 +92,8 @@ naval_map g_naval_map_child;
 naval_map g_naval_map_root;
 // Before the scene: its effect nodes forget themselves here as they go.
 effect_spawners g_effect_spawners;
+// Before the scene, which gives the scripts its vehicles and runways.
+script_world g_script_world;
 scene g_scene;
 situation g_situation;
 // The situation record and the charts hold sceneries by number: after the index is rebuilt they

@@ -407,6 +407,9 @@ class scene : public shared_mesh_table {
   void update_free_camera_instruments();
   // Wind above water, waves under it, by the camera's speed; then the listener's commit.
   void update_ambient_sounds();
+  // The joysticks and the head tracker read, turning the mouse's view angles; while a question
+  // waits for its answer they act on nothing else.
+  void poll_joysticks();
   // The assigned joystick axes onto the vehicle's controls, except those the automatic pilot holds.
   void map_joystick_axes(vehicle& v);
   // The waves fade to a quarter while the upwind ray from the camera meets land.

@@ -57,9 +57,11 @@ float wrap(float a) {
 float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 // The GUI, the panel or a vehicle control holds the mouse.
+// A press a window, the panel or a control took, or a question waiting for its answer: the mouse
+// steers nothing.
 bool mouse_captured() {
   const scene_proxie& w = g_scene_proxie;
-  return w.gui_has_mouse || w.panel_has_pick || w.control_picked;
+  return w.gui_has_mouse || w.panel_has_pick || w.control_picked || g_gui.waiting_question();
 }
 
 // The local time as the C locale's "%X" writes it.
@@ -84,12 +86,22 @@ std::string local_time_text() {
 
 void scene::each_step(const std::function<void()>& step) {
   scene_proxie& w = g_scene_proxie;
+  // A shift of the origin lies behind the first of the steps: the later ones derive motion from
+  // positions again. (Kept for all of them, a slow frame's ten steps flew every wing of a vehicle
+  // on the speeds it had before the shift for a second, and pulled the jet past its load limit.)
+  // What steps after these finds the frame's flag as it was.
+  const bool unchanged = w.origin_unchanged;
+  const auto run = [&] {
+    step();
+    w.origin_unchanged = true;
+  };
   // The catch-ups first, each at its own moment, then the frame's own step on the frame's clock.
   for (int k = 0; k < passes.catch_ups(); ++k) {
     const catch_up_clock clock(w, passes, k);
-    step();
+    run();
   }
-  step();
+  run();
+  w.origin_unchanged = unchanged;
 }
 
 void scene::frame_move() {
@@ -106,7 +118,7 @@ void scene::frame_move() {
     w.update_clock();
     passes.restart(w.now_ms);  // the menu's time is owed to nobody
     g_gui.update();
-    g_input_manager.poll_joysticks(&mouse.view_pitch, &mouse.view_heading, main_camera.is_attached());
+    poll_joysticks();
     g_speech.service();
     return;
   }
@@ -129,7 +141,7 @@ void scene::frame_move() {
   }
 
   // 3, 4. Joysticks.
-  g_input_manager.poll_joysticks(&mouse.view_pitch, &mouse.view_heading, main_camera.is_attached());
+  poll_joysticks();
   if (current_vehicle && g_app.use_joystick) map_joystick_axes(*current_vehicle);
 
   // 5 - 7. Clock and vehicles.
@@ -304,6 +316,11 @@ void scene::damp_waves() {
 }
 
 // ---------------------------------------------------------------- joystick axes
+
+void scene::poll_joysticks() {
+  g_input_manager.held = g_gui.waiting_question() != nullptr;
+  g_input_manager.poll_joysticks(&mouse.view_pitch, &mouse.view_heading, main_camera.is_attached());
+}
 
 void scene::map_joystick_axes(vehicle& v) {
   const input_manager& in = g_input_manager;

@@ -52,9 +52,12 @@ std::intptr_t scene::handle_input_message(platform::wnd w, std::uint32_t id, std
   // would get a wrong one).
   if ((id == platform::msg::key_down || id == platform::msg::key_up) && wparam >= 256) return 0;
   g_gui.handle_key_message(w, static_cast<int>(id), wparam);
+  // While a question waits for its answer, the keys, the wheel and the mouse are its alone: a
+  // drag behind it turns no view.
+  const bool question = g_gui.waiting_question() != nullptr;
+  mouse.held = question;
   mouse.handle_message(w, id, wparam, lparam);
-  // While a question waits for its answer, the keys and the wheel are its alone.
-  if (g_app.in_menu || g_editing || g_list_focus || g_gui.waiting_question()) return 0;
+  if (g_app.in_menu || g_editing || g_list_focus || question) return 0;
   main_camera.on_mouse_wheel(w, id, wparam, lparam);
   // A key that a window captured for a binding is no command.
   if (!g_key_capture) g_input_manager.on_key_down(w, id, wparam, lparam);

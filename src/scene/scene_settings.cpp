@@ -342,7 +342,7 @@ void scene::tell_unwritable_files() {
     std::string why;
     if (platform::can_write_file(platform::path_for_writing(k.file), why)) continue;
     g_app.log_message("%s cannot be written (%s): %s", k.file.c_str(), why.c_str(), k.loss);
-    g_app.tell_user(k.file, k.file + " cannot be written (" + why + "): " + k.loss);
+    g_app.tell_user(k.file, platform::shown_path(k.file) + " cannot be written (" + why + "): " + k.loss);
   }
 }
 

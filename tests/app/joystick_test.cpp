@@ -14,37 +14,11 @@
 #include "platform/math.h"
 #include "app/d3d_app.h"
 #include "app/input_manager.h"
+#include "support/fake_joystick.h"
 #include "support/temp_tree.h"
 #include "world/scene_proxie.h"
 
 namespace {
-
-class fake_joystick : public platform::joystick_device {
- public:
-  explicit fake_joystick(std::string n) : name_(std::move(n)) {}
-  std::string name() const override { return name_; }
-  platform::joystick_caps caps() const override { return {8, 32, 1}; }
-  std::uint32_t axis_kinds() const override { return 0x7F; }
-  bool acquire() override {
-    ++acquires;
-    return acquired_ = true;
-  }
-  void unacquire() override { acquired_ = false; }
-  bool acquired() const override { return acquired_; }
-  bool poll() override { return acquired_ && !unplugged; }
-  bool read(platform::joystick_state& out) const override {
-    out = state;
-    return true;
-  }
-
-  platform::joystick_state state;
-  bool unplugged = false;
-  int acquires = 0;
-
- private:
-  std::string name_;
-  bool acquired_ = false;
-};
 
 // An input object with fake joysticks in its first slots, and the world clock it reads.
 class Joysticks : public ::testing::Test {

@@ -122,4 +122,21 @@ TEST(Log, AFileThatCannotBeWrittenIsReportedOnce) {
   app.log_file_name.clear();
 }
 
+// A file of the program that could not be written is named to the user, on the terminal and in
+// the notice on the screen, as the user finds it ("situations/# Last Position.txt"); the program
+// keeps its own name for it.
+TEST(Log, AnUnwrittenFileIsNamedAsTheUserFindsIt) {
+  d3d_app app;
+  app.title = "quelmar";
+  testing::internal::CaptureStderr();
+  app.report_unwritten("situations\\# Last Position.txt", "Is a directory; the position is not kept");
+  const std::string terminal = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(terminal,
+            "quelmar: situations/# Last Position.txt could not be written: Is a directory; the position is not kept\n");
+  EXPECT_EQ(app.notice_for_user,
+            "situations/# Last Position.txt could not be written: Is a directory; the position is not kept\n");
+  ASSERT_EQ(app.unwritten_files.size(), 1u);
+  EXPECT_EQ(app.unwritten_files[0], "situations\\# Last Position.txt");
+}
+
 }  // namespace

@@ -306,8 +306,8 @@ TEST_F(SceneryImport, AListConvertedBeforeIsNotConvertedAgain) {
 
 // An older scenery with a damaged file, its elevation bitmap cut in half: the import converts
 // what it can, and the user is told what was damaged and where the older files are kept, whole,
-// to import it again once the file is mended. They used to be deleted, the damage said only in
-// the log.
+// to import it again once the file is mended (the folder named as the user finds it, with "/").
+// They used to be deleted, the damage said only in the log.
 TEST_F(SceneryImport, ADamagedFileIsToldAndTheOlderFilesAreKeptToImportAgain) {
   write_harbour(tree);
   const std::string map = tree.read("scenery/old/map.bmp");
@@ -323,7 +323,7 @@ TEST_F(SceneryImport, ADamagedFileIsToldAndTheOlderFilesAreKeptToImportAgain) {
       << told;
   EXPECT_NE(told.find("\n- map.bmp is shorter than its rows: from row 51"), std::string::npos) << told;
   EXPECT_NE(told.find("of 1024 on they stay empty\n"), std::string::npos) << told;
-  EXPECT_NE(told.find("kept in scenery\\old\\older: move them back"), std::string::npos) << told;
+  EXPECT_NE(told.find("kept in scenery/old/older: move them back"), std::string::npos) << told;
   // Every older file the import replaced or would have deleted is kept there as it was.
   for (const auto& [file, bytes] : before) {
     const bool stays = file.find('/') != std::string::npos || file == "dtm.bmp" || file == "p001.def" ||

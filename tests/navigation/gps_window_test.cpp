@@ -1,7 +1,7 @@
 // The GPS window worked as a user works it: built at its scale with the device picture, the
 // display and the fifteen buttons, then clicked through the main window's mouse messages; the
-// buttons' work on each kind of page; the global unit behind the main screen's windows and the
-// own unit of a parentless window, freed however the window goes.
+// buttons' work on each kind of page; the one unit behind every window, shown by a parentless
+// window through a view of its own, freed however the window goes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,7 +68,8 @@ TEST_F(GpsWindow, TheWindowIsLaidOutAtItsScale) {
       alone.set_callback(gps_window_proc);
     }
     ASSERT_NE(w, nullptr);
-    const gps_unit* u = gps_unit_of(w);
+    EXPECT_EQ(gps_unit_of(w), &g_gps_unit);
+    const gps_view* u = gps_view_of(w);
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u == &g_gps_unit, c.parent);
     const float a = c.a;
@@ -78,7 +79,7 @@ TEST_F(GpsWindow, TheWindowIsLaidOutAtItsScale) {
     EXPECT_FLOAT_EQ(u->bottom, -0.65f * a);
     EXPECT_FLOAT_EQ(u->top, 0.65f * a - 0.08f);
     EXPECT_FLOAT_EQ(u->centre_y, 0.5f * (u->top + u->bottom));
-    EXPECT_TRUE(w->custom_draw && w->wants_tick);
+    EXPECT_TRUE(w->custom_draw);
 
     const gui_rect* picture = w->find_rect(kind_picture);
     ASSERT_NE(picture, nullptr);
@@ -277,26 +278,75 @@ void watched_gps_proc(gui_window* w, int event) {
   if (event == gui_event::close) slot_emptied_on_close = w->user_object[1] == nullptr;
 }
 
-TEST_F(GpsWindow, AParentlessWindowOwnsAUnitOfItsOwnUntilItGoes) {
-  auto w = std::make_unique<gui_window>();
+// A cockpit's GPS (a parentless window) and the main screen's read the one unit: its fix, trip
+// and timers, and what either's commands do to them. Page, cursor, zoom and pan are each window's
+// own. A cockpit's GPS once kept a unit of its own, started afresh with each panel: it read
+// another trip and speed than the main screen's for the same vehicle.
+TEST_F(GpsWindow, AParentlessWindowShowsTheOneUnitThroughAViewOfItsOwnUntilItGoes) {
+  gui_window* main = open_gps();
+  auto alone = std::make_unique<gui_window>();
+  gui_window* w = alone.get();
   w->set_callback(gps_window_proc);
-  gps_unit* own = gps_unit_of(w.get());
+  EXPECT_EQ(gps_unit_of(w), &g_gps_unit);
+  const gps_view* own = gps_view_of(w);
   ASSERT_NE(own, nullptr);
-  EXPECT_NE(own, &g_gps_unit);
-  // Its tick takes its own fixes.
-  cam().set_position(0, 0, 40);
-  g_scene_proxie.now_ms += 100;
+  EXPECT_NE(own, static_cast<const gps_view*>(&g_gps_unit));
+  // A release on one of its buttons, as the panel's pointer gives it.
+  const auto release_on = [w](const char* text) {
+    for (int i = 1; i <= w->rect_count; ++i)
+      if (w->rect_at(i)->text && std::strcmp(w->rect_at(i)->text, text) == 0) w->current_rect = i;
+    ASSERT_TRUE(w->current_text_is(text));
+    w->send(gui_event::released);
+  };
+
+  // The pages: each window steps its own.
+  release_on("MODE");
+  EXPECT_EQ(own->page, page_compass);
+  EXPECT_EQ(g_gps_unit.page, page_position);
+  press(main, "Z IN");
+  EXPECT_EQ(g_gps_unit.page, page_map_north_up);
+  EXPECT_EQ(own->page, page_compass);
+  EXPECT_FLOAT_EQ(own->zoom, 4096);
+
+  // The frame step's fixes are the cockpit's; its tick takes none of its own.
+  for (float north : {0.0f, 463.0f, 926.0f}) fix_at(g_gps_unit, {0, 0, north}, 1000);
+  const float trip = g_gps_unit.trip;
+  ASSERT_NEAR(trip, 926, 0.01f);
+  g_scene_proxie.now_ms += 1000;
   w->send(gui_event::tick);
-  EXPECT_EQ(own->position.z, 40);
-  EXPECT_EQ(g_gps_unit.last_update, 0);
-  // Closed, its unit goes; the next event makes a fresh one.
+  EXPECT_FLOAT_EQ(g_gps_unit.trip, trip);
+  // Both show it on their Position pages.
+  const auto trip_shown = [](gui_window* window) {
+    overlay_record drawn;
+    window->send(gui_event::custom_draw);
+    for (const drawn_text& t : drawn.texts)
+      if (t.text.rfind("TRIP", 0) == 0) return t.text;
+    return std::string("none");
+  };
+  press(main, "QUIT");  // back from the map the zoom button showed
+  ASSERT_EQ(g_gps_unit.page, page_position);
+  for (int i = 0; i < 4; ++i) release_on("MODE");
+  ASSERT_EQ(own->page, page_position);
+  EXPECT_EQ(trip_shown(w), "TRIP  0.50 nm");
+  EXPECT_EQ(trip_shown(main), "TRIP  0.50 nm");
+
+  // TRIP RESET on the cockpit's Menu page resets the one trip, on its own cursor.
+  release_on("MENU");
+  for (int i = 0; i < 4; ++i) release_on("v");
+  release_on("ENTER");
+  EXPECT_EQ(g_gps_unit.trip, 0);
+  EXPECT_EQ(own->page, page_position);
+  EXPECT_EQ(g_gps_unit.page, page_position);
+  EXPECT_EQ(g_gps_unit.cursor, 0);
+  EXPECT_EQ(trip_shown(main), "TRIP  0.00 nm");
+
+  // Closed, its view goes; the next event makes a fresh one.
   w->send(gui_event::close);
-  EXPECT_EQ(gps_unit_of(w.get()), nullptr);
+  EXPECT_EQ(gps_view_of(w), nullptr);
   w->send(gui_event::custom_draw);
-  ASSERT_NE(gps_unit_of(w.get()), nullptr);
-  EXPECT_EQ(gps_unit_of(w.get())->last_update, 0);
-  EXPECT_EQ(g_gps_unit.last_update, 0) << "the global unit is never touched";
-  w.reset();  // the window's end sends its close: the leak check sees no unit left
+  ASSERT_NE(gps_view_of(w), nullptr);
+  EXPECT_EQ(gps_view_of(w)->page, page_position);
+  alone.reset();  // the window's end sends its close: the leak check sees no view left
 }
 
 TEST_F(GpsWindow, APanelsUnloadFreesItsWindowsUnitsShownOrHidden) {
@@ -305,7 +355,7 @@ TEST_F(GpsWindow, APanelsUnloadFreesItsWindowsUnitsShownOrHidden) {
     panel p;
     auto* w = new gui_window;
     w->set_callback(watched_gps_proc);
-    ASSERT_NE(gps_unit_of(w), nullptr);
+    ASSERT_NE(gps_view_of(w), nullptr);
     w->open = !hidden;  // out of the view the panel marks it closed without an event
     p.windows[0] = w;
     p.window_count = 1;
@@ -318,7 +368,7 @@ TEST_F(GpsWindow, ClosingARootWithTheGpsFreesItsUnit) {
   slot_emptied_on_close = false;
   gui roots;
   roots.external_roots[1].set_callback(watched_gps_proc);
-  ASSERT_NE(gps_unit_of(&roots.external_roots[1]), nullptr);
+  ASSERT_NE(gps_view_of(&roots.external_roots[1]), nullptr);
   roots.shut_down();
   EXPECT_TRUE(slot_emptied_on_close);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "gui/gui.h"
@@ -12,6 +13,7 @@
 #include "platform/window.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
+#include "support/gps_fixture.h"
 #include "support/program_start.h"
 #include "vehicle/record/vehicle.h"
 #include "world/scene_proxie.h"
@@ -65,29 +67,43 @@ TEST_F(GpsInTheProgram, TheGKeyOpensTheGpsAndMarkThenEnterPutAWaypointOnTheRoute
   EXPECT_EQ(g_gps_unit.page, page_position) << "back to the page the GPS showed";
 }
 
-TEST_F(GpsInTheProgram, TheLaunchsPanelCarriesAGpsOfItsOwn) {
-  ASSERT_NE(g_scene.current_vehicle, nullptr) << g_app.log_text;
+// The launch's panel GPS and the G window, open together on the running bay, read the same trip
+// and speed in the same frame; each keeps its own page. The panel's GPS once kept a unit of its
+// own, started when the panel was shown: it read TRIP 0.01 nm and SPD 4.6 kt beside the window's
+// 1.22 nm and 5.5 kt.
+TEST_F(GpsInTheProgram, ThePanelsGpsAndTheGWindowReadTheSameTripAndSpeed) {
+  vehicle* launch = current_launch();
+  ASSERT_NE(launch, nullptr);
+  launch->throttle = 1;
+  step(20 * 40);  // under way, before the panel shows
   gui_window* own = panel_instrument(gps_window_proc);
   ASSERT_NE(own, nullptr) << "the boat panel's dggps instrument";
   EXPECT_EQ(own->parent, nullptr);
-  gps_unit* unit = gps_unit_of(own);
-  ASSERT_NE(unit, nullptr);
-  EXPECT_NE(unit, &g_gps_unit);
-  EXPECT_FLOAT_EQ(unit->row_scale, 1);
-
-  // Both follow the launch; the main screen's buttons move only the global unit.
-  for (int i = 0; i < 20; ++i) draw();
-  const vec3 at = g_scene.current_vehicle->mass_frame->get_position();
-  EXPECT_GT(unit->last_update, 0) << "the panel ticks its GPS";
-  EXPECT_NEAR(unit->position.x, at.x, 1.0f);
-  EXPECT_NEAR(unit->position.z, at.z, 1.0f);
-  key('G');
-  const gui_window* w = g_gui.find_child_by_callback(gps_window_proc);
+  EXPECT_EQ(gps_unit_of(own), &g_gps_unit);
+  ASSERT_NE(gps_view_of(own), nullptr);
+  EXPECT_FLOAT_EQ(gps_view_of(own)->row_scale, 1);
+  const gui_window* w = open_by_key('G', gps_window_proc);
   ASSERT_NE(w, nullptr);
+  step(20 * 10);
+
+  overlay_record drawn;
   draw();
+  std::vector<std::string> trips, speeds;
+  for (const drawn_text& t : drawn.texts) {
+    if (t.text.rfind("TRIP ", 0) == 0) trips.push_back(t.text);
+    if (t.text.rfind("SPD ", 0) == 0) speeds.push_back(t.text);
+  }
+  ASSERT_EQ(trips.size(), 2u) << "the panel's Position page and the window's";
+  ASSERT_EQ(speeds.size(), 2u);
+  EXPECT_EQ(trips[0], trips[1]);
+  EXPECT_EQ(speeds[0], speeds[1]);
+  EXPECT_NE(trips[0], "TRIP  0.00 nm") << "under way";
+  EXPECT_NE(speeds[0], "SPD 0.0 kt");
+
+  // The window's MENU leaves the panel on its page.
   click_button(w, "MENU");
   EXPECT_EQ(g_gps_unit.page, page_menu);
-  EXPECT_EQ(unit->page, page_position);
+  EXPECT_EQ(gps_view_of(own)->page, page_position);
 }
 
 }  // namespace

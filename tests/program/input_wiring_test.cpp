@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/input_manager.h"
+#include "dialogs/shell/dialogs.h"
 #include "dialogs/shell/status_line.h"
 #include "gui/draw_2d.h"
 #include "panels/instrument.h"
@@ -20,6 +22,7 @@
 #include "program/program.h"
 #include "scene/scene.h"
 #include "support/app_fixture.h"
+#include "support/fake_joystick.h"
 #include "support/temp_tree.h"
 #include "support/vehicle_frames.h"
 #include "vehicle/record/vehicle.h"
@@ -375,6 +378,120 @@ TEST_F(InputEndToEnd, KeysTheMouseAndTheWheelMoveTurnAndSwitch) {
   turn(msg::key_down, 'W', 0);
   EXPECT_TRUE(g_app.wireframe);
   EXPECT_EQ(g_scene_proxie.status_mode, 2);
+}
+
+// A joystick of the test's own in the program's first slot, its first button bound to the world's
+// "SHOW GPS" action and its hat turning the view; the slot as it was afterwards.
+class joystick_in_hand {
+ public:
+  joystick_in_hand() {
+    input_manager& im = g_input_manager;
+    saved_device_ = std::move(im.devices[0]);
+    saved_ = {im.joystick_count, im.acquired, im.joystick_live, im.usable_axes[0], im.last_button_time};
+    std::memcpy(saved_buttons_, im.button_assign, sizeof saved_buttons_);
+    auto d = std::make_unique<fake_joystick>("Fake Stick");
+    stick = d.get();
+    im.devices[0] = std::move(d);
+    im.joystick_count = 1;
+    im.usable_axes[0] = 0x100;  // the hat turns the view
+    std::memset(im.button_assign, 0, sizeof im.button_assign);
+    im.button_assign[show_gps] = 1;  // joystick 1, button 1, and no other action
+    im.joystick_live = true;  // as after its first move
+    im.last_button_time = g_scene_proxie.now_ms - 10000;  // no press for a while
+    im.acquire_joysticks(true);
+    release();
+  }
+  ~joystick_in_hand() {
+    input_manager& im = g_input_manager;
+    im.devices[0] = std::move(saved_device_);
+    std::tie(im.joystick_count, im.acquired, im.joystick_live, im.usable_axes[0], im.last_button_time) = saved_;
+    std::memcpy(im.button_assign, saved_buttons_, sizeof saved_buttons_);
+    if (gui_window* gps = g_gui.find_child_by_callback(g_scene.windows.gps)) gps->close();
+  }
+  joystick_in_hand(const joystick_in_hand&) = delete;
+  joystick_in_hand& operator=(const joystick_in_hand&) = delete;
+  // The button pressed and the hat pushed east.
+  void push() {
+    stick->state.buttons[0] = 1;
+    stick->state.hats[0] = 9000;
+  }
+  void release() {
+    stick->state.buttons[0] = 0;
+    stick->state.hats[0] = 0xFFFFFFFF;  // centred
+  }
+
+  static constexpr int show_gps = 8;
+  fake_joystick* stick = nullptr;
+
+ private:
+  std::unique_ptr<platform::joystick_device> saved_device_;
+  std::tuple<std::int32_t, bool, bool, std::uint16_t, std::int32_t> saved_;
+  std::uint16_t saved_buttons_[input_manager::max_button_actions] = {};
+};
+
+// The window behind a question, counting the wheel's turns it hears.
+int wheel_turns_heard = 0;
+void wheel_counting_proc(gui_window*, int event) {
+  if (event == gui_event::wheel_up || event == gui_event::wheel_down) ++wheel_turns_heard;
+}
+
+// A question waiting for its answer takes the mouse, the wheel and the joystick as well as the
+// keys: behind a message a right drag turns no view, the wheel reaches no window and a joystick's
+// button and hat act on nothing. Once it is answered, each acts again. (A right drag behind a
+// message box turned the view, the wheel reached the windows behind it and the joystick's buttons
+// opened windows.)
+TEST_F(InputEndToEnd, WhileAQuestionWaitsTheMouseTheWheelAndTheJoystickActOnNothingBehindIt) {
+  ::mouse& m = g_scene.mouse;
+  camera& c = g_scene.main_camera;
+  joystick_in_hand hand;
+  // The root as a running situation leaves it, with a window behind the question.
+  struct root_as_running {
+    std::int32_t style = g_gui.style;
+    bool open = g_gui.open;
+    root_as_running() {
+      g_gui.style = style_panel;
+      g_gui.open = true;
+      g_gui.open_child(wheel_counting_proc, 0);
+    }
+    ~root_as_running() {
+      for (gui_window_proc p : {wheel_counting_proc, message_box_window_proc}) g_gui.close_child(p);
+      g_gui.style = style;
+      g_gui.open = open;
+    }
+  } root;
+  wheel_turns_heard = 0;
+  const auto gps_open = [] {
+    const gui_window* w = g_gui.find_child_by_callback(g_scene.windows.gps);
+    return w && w->open;
+  };
+  // Each way in once: a right drag of 100 pixels, a turn of the wheel, the button and the hat.
+  const auto work_everything = [&] {
+    turn(msg::right_down, mouse_flag_right, (100 << 16) | 100);
+    turn(msg::mouse_move, mouse_flag_right, (100 << 16) | 200);
+    turn(msg::right_up, 0, (100 << 16) | 200);
+    turn(msg::mouse_wheel, std::uintptr_t{120} << 16, (100 << 16) | 200);
+    hand.push();
+    turn();
+    hand.release();
+    turn();
+  };
+
+  g_gui.message_box(nullptr, "Notice", "Something happened", 1, 0, nullptr);
+  ASSERT_NE(g_gui.waiting_question(), nullptr);
+  work_everything();
+  EXPECT_NE(g_gui.waiting_question(), nullptr) << "still waiting";
+  EXPECT_FLOAT_EQ(m.view_heading, 0) << "the drag or the hat turned the view";
+  EXPECT_FLOAT_EQ(c.look_heading, 0);
+  EXPECT_EQ(wheel_turns_heard, 0) << "the wheel reached the window behind";
+  EXPECT_FLOAT_EQ(c.fov, 0.785f) << "the wheel zoomed";
+  EXPECT_FALSE(gps_open()) << "the joystick's button opened the GPS";
+
+  turn(msg::key_down, 13, 0);  // Enter answers it
+  ASSERT_EQ(g_gui.waiting_question(), nullptr);
+  work_everything();
+  EXPECT_GT(m.view_heading, 0.3f) << "the drag turns the view again";
+  EXPECT_EQ(wheel_turns_heard, 1);
+  EXPECT_TRUE(gps_open());
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ TEST(ProgramLinks, TheVehiclesOperationsAreFilled) {
       SLOT(script, deploy_parachute), SLOT(script, clear_replay), SLOT(script, drop_anchor),
       SLOT(script, toggle_dock_or_hook), SLOT(script, reapply_dock_state), SLOT(script, fire_weapon),
       SLOT(g_cockpit_links, toggle_autopilot_window),
+      SLOT(g_script_world, vehicles), SLOT(g_script_world, runways), SLOT(g_script_world, inside_scenery),
   });
   for (std::size_t i = 0; i < step.autopilot.size(); ++i) EXPECT_TRUE(step.autopilot[i]) << "autopilot law " << i;
 }

@@ -209,7 +209,8 @@ TEST_F(UnwritableFolderProgram, TheStartScreenSaysWhatWillNotBeKept) {
   EXPECT_NE(text.find("qmr.ini cannot be written (Is a directory): the settings of this run will be lost"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("# Last Position.txt cannot be written (Is a directory)"), std::string::npos) << text;
+  EXPECT_NE(text.find("situations/# Last Position.txt cannot be written (Is a directory)"), std::string::npos)
+      << "named as the user finds it: " << text;
   draw();
   click_button(box, "OK");
   step(1);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <system_error>
@@ -41,6 +42,8 @@ class ScriptedBay : public scripted_bay_test {};
 class ScriptedCircuit : public scripted_bay_test {};
 class ScriptedFlight : public scripted_bay_test {};
 class BaySaveLoad : public scripted_bay_test {};
+class BayCircuitSaves : public scripted_bay_test {};
+class BayTabRides : public scripted_bay_test {};
 class BaySpeeds : public scripted_bay_test {};
 
 // This scene's vehicles and runways reach the scripts, as the program links them.
@@ -81,7 +84,8 @@ constexpr float strip_half_width = 100;
 void scripted_bay_test::apply_the_scripted_bay() {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::copy(fs::path(QUELMAR_RUNTIME_DIR) / "scripts", fs::path(tree.root()) / "scripts", fs::copy_options::recursive, ec);
+  fs::copy(fs::path(QUELMAR_RUNTIME_DIR) / "scripts", fs::path(tree.root()) / "scripts",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
   ASSERT_FALSE(ec) << ec.message();
   ASSERT_NO_FATAL_FAILURE(content_test::use_island_ground());
   s().apply_situation("situations\\Kestrel Bay.txt", *record_);
@@ -367,6 +371,51 @@ TEST_F(ScriptedBay, TenMinutesOfTheBundledBayPassWithoutAMishap) {
   EXPECT_NE(statuses.find("trainer : Touchdown"), std::string::npos) << "the circuit landed: " << statuses;
 }
 
+// The bundled bay's circuits keep going by their own scripts, whatever [loop_waypoints] says:
+// for twelve minutes the jet flies round and round the ring of marks about the island, never
+// more than a tenth of its radius off it, and the trainer lands on the airstrip and takes off
+// again. The jet's route once ran out after its last lap of marks (seven and a half minutes,
+// then one lap), after which it flew away on its last course.
+TEST_F(ScriptedBay, TheJetAndTheTrainerKeepCirclingPastTheEndOfTheJetsRoute) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  ASSERT_FALSE(g_app.loop_waypoints);
+  vehicle* jet = named("jet");
+  vehicle* trainer = named("trainer");
+  ASSERT_NE(jet, nullptr);
+  ASSERT_NE(trainer, nullptr);
+  // The ring's centre and radius, in the world as the floating origin has it at each moment.
+  const auto from_centre = [jet] {
+    float x = 0, z = 0;
+    g_scene_proxie.geo_to_world(-40.0515f, 35.0459f, x, z);
+    const vec3 p = jet->mass_frame->get_position();
+    return vec3{p.x - x, 0, p.z - z};
+  };
+  const float radius = length(from_centre());
+  ASSERT_NEAR(radius, 4000, 100);
+  float turned = 0, last = std::atan2(from_centre().x, from_centre().z);
+  int take_offs = 0;
+  std::string trainer_was = trainer->script_record->status;
+  for (int second = 0; second < 12 * 60; ++second) {
+    bay.run_frames_of(50, 20);
+    const vec3 p = from_centre();
+    ASSERT_LT(std::fabs(length(p) - radius), 0.1f * radius) << second << " s: the jet off its ring";
+    ASSERT_EQ(jet->crashed, 0) << second << " s";
+    ASSERT_EQ(trainer->crashed, 0) << second << " s";
+    const float now = std::atan2(p.x, p.z);
+    turned += script::wrap_angle(now - last);
+    last = now;
+    const std::string trainer_is = trainer->script_record->status;
+    if (trainer_is != trainer_was && trainer_is == "Take Off") ++take_offs;
+    trainer_was = trainer_is;
+  }
+  // Round clockwise, a lap in under four minutes: three whole laps and more.
+  EXPECT_GT(turned, 3 * 2 * 3.1415927f);
+  EXPECT_GE(take_offs, 2) << "the trainer's first circuit and its next, after its landing";
+  EXPECT_EQ(trainer->on_ground, 0) << trainer_was << ": up on its second circuit at the end";
+}
+
 // A script drives the bundled jet through the scene's frame: a verbal right turn for twelve
 // seconds shown on the status line, then a heading and an altitude handed to its automatic pilot.
 TEST_F(ScriptedBay, AScriptFliesTheBundledJetThroughTheSceneFrame) {
@@ -635,6 +684,172 @@ TEST_F(BaySaveLoad, TheTrainerSavedInItsLandingPatternLandsOnTheAirstripAfterThe
   EXPECT_FALSE(trainer()->root_element->broken) << trace;
 }
 
+// The bundled trainer saved at moments all round its circuit (climbing out, in each leg of its
+// landing pattern, in the flare a few metres up, rolling out and parked), each loaded again as
+// Situation / Save and Load do it through a file: from each it flies on, lands on the strip,
+// stops there unbroken and takes off again. Resumed in its landing pattern it planned the pattern
+// afresh from the first leg wherever it was: found in the flare or rolling out, it raised its gear
+// and climbed away from the runway, and came down on its belly.
+TEST_F(BayCircuitSaves, TheTrainerSavedAnywhereInItsCircuitLandsOnTheStripAndGoesRoundAfterTheLoad) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  const auto trainer = [this] { return named("trainer"); };
+  const auto status = [&] { return std::string(trainer()->script_record->status); };
+  // Where the trainer lies from the strip's runway point: along the strip (south) and across it.
+  const auto on_the_strip = [&] {
+    float sx = 0, sz = 0;
+    g_scene_proxie.geo_to_world(strip_east, strip_north, sx, sz);
+    const vec3 at = trainer()->mass_frame->get_position();
+    return std::fabs(sz - at.z) < strip_half && std::fabs(at.x - sx) < strip_half_width;
+  };
+  // Saved this many seconds after the status first shows (the climb-out flies ahead under the
+  // take-off's status; the flare's moments find it some 11 m and 6 m up, the touchdown's rolling).
+  struct moment {
+    const char* status;
+    int seconds;
+  };
+  const moment moments[] = {{"Take Off", 25}, {"Landing", 0}, {"Downwind", 20}, {"Base", 10}, {"Final", 10},
+                            {"Final", 30},    {"Flare", 3},   {"Flare", 6},     {"Touchdown", 2}, {"Stopped", 30}};
+  // The pattern's legs in their order (the touchdown is the flare's), 0 for any other status.
+  const auto leg_of = [](const std::string& s) {
+    const std::vector<std::string> legs{"Landing", "Downwind", "Base", "Final", "Flare"};
+    const auto at = std::find(legs.begin(), legs.end(), s == "Touchdown" ? "Flare" : s);
+    return at == legs.end() ? 0 : static_cast<int>(at - legs.begin()) + 1;
+  };
+  constexpr int count = static_cast<int>(std::size(moments));
+  // One flight round the circuit, saved at each moment in turn at 20 frames a second.
+  std::map<std::string, int> first_seen;
+  std::vector<std::string> saved;
+  for (int second = 0; second < 900 && static_cast<int>(saved.size()) < count; ++second) {
+    first_seen.emplace(status(), second);
+    const moment& m = moments[saved.size()];
+    if (const auto seen = first_seen.find(m.status); seen != first_seen.end() && second - seen->second >= m.seconds) {
+      const std::string file = "situations\\Moment " + std::to_string(saved.size()) + ".txt";
+      ASSERT_TRUE(s().write_situation(file, "saved", false)) << g_app.log_text;
+      saved.push_back(file);
+    }
+    bay.run_frames_of(50, 20);
+    ASSERT_EQ(trainer()->crashed, 0) << second << " s: " << status();
+  }
+  ASSERT_EQ(static_cast<int>(saved.size()), count) << "the circuit reached " << status();
+
+  for (int i = 0; i < count; ++i) {
+    const moment& m = moments[i];
+    SCOPED_TRACE(std::string("saved ") + std::to_string(m.seconds) + " s into " + m.status);
+    s().apply_situation(saved[static_cast<std::size_t>(i)].c_str(), *record_);
+    ASSERT_EQ(s().vehicle_count, 11) << g_app.log_text;
+    // The fixture's scenery has no runway table of its own: the strip again, as the bay's gives it.
+    s().runways_table[0] = {strip_east, strip_north, strip_heading, strip_half};
+    s().runway_count = 1;
+    std::string trace, last;
+    bool stopped = false, went_round = false;
+    for (int second = 0; second < 720 && !went_round; ++second) {
+      bay.run_frames_of(50, 20);
+      const vehicle& t = *trainer();
+      if (last != status()) {
+        // Saved in a leg of its landing pattern, it goes on from that leg (or a later one).
+        if (last.empty()) {
+          EXPECT_GE(leg_of(status()), leg_of(m.status)) << status();
+        }
+        last = status();
+        trace += last + " at " + std::to_string(second) + " s, " + std::to_string(static_cast<int>(t.height_above_surface)) +
+                 " m up|";
+        if (last == "Touchdown") {
+          EXPECT_TRUE(on_the_strip()) << trace;
+        }
+      }
+      ASSERT_EQ(t.crashed, 0) << second << " s after the load: " << trace;
+      ASSERT_FALSE(t.root_element->broken) << second << " s after the load: " << trace;
+      // At rest on the strip after the landing (or parked there when saved), then up again.
+      if (!stopped && t.on_ground && length(t.velocity) < 1 && (last == "Stopped" || m.status == std::string("Stopped"))) {
+        stopped = true;
+        EXPECT_TRUE(on_the_strip()) << trace;
+      }
+      went_round = stopped && last == "Take Off" && t.height_above_surface > 20;
+    }
+    EXPECT_TRUE(stopped) << trace;
+    EXPECT_TRUE(went_round) << trace;
+  }
+}
+
+// The bundled jet and trainer ridden with Tab and handed back at moments all round their circuits,
+// in the slow frames of the program drawing the bay in software (one a second on a loaded
+// machine): each flies on as it flew, the jet past the marks of its route it reaches while
+// ridden, and neither passes its load limit nor comes to harm. The camera's jump to a vehicle kilometres away
+// moves the floating origin, and every step of the next frame kept the wings' speeds from before
+// the move, a second of flight: the jet left behind by the camera was pulled past its load limit.
+TEST_F(BayTabRides, RiddenWithTabAndHandedBackTheJetAndTheTrainerFlyOnUnharmed) {
+  bundled_bay bay(s(), tree.root());
+  const services_of_the_scene services(s());
+  ASSERT_NO_FATAL_FAILURE(apply_the_scripted_bay());
+  // The start at the fixture's rate: every vehicle settled on its ground or water.
+  bay.run_frames_of(50, 20 * 20);
+  vehicle* const jet = named("jet");
+  vehicle* const trainer = named("trainer");
+  ASSERT_NE(jet, nullptr);
+  ASSERT_NE(trainer, nullptr);
+  constexpr int change_vehicle = 53;  // Tab
+  const auto tab_to = [this](const vehicle* v) {
+    for (int i = 0; i < 12 && s().current_vehicle != v; ++i) s().handle_key_command(change_vehicle);
+    return s().current_vehicle == v;
+  };
+  std::string statuses, last;
+  float jet_g = 0, trainer_g = 0;
+  const auto watch = [&](int seconds) {
+    for (int i = 0; i < seconds; ++i) {
+      bay.run_frames_of(1000, 1);
+      jet_g = std::max(jet_g, jet->g_slow);
+      trainer_g = std::max(trainer_g, trainer->g_slow);
+      if (g_scene_proxie.status_text != last) {
+        last = g_scene_proxie.status_text;
+        statuses += last + "|";
+      }
+    }
+  };
+  // What the automatic pilot and the script fly by (the script's command, the mark it flies to):
+  // Tab hands it over as it stands, both ways.
+  const auto flight = [](const vehicle& v) {
+    const script& c = *v.script_record;
+    return std::vector<float>{static_cast<float>(v.auto_pilot), static_cast<float>(v.ap_flags), v.ap_speed, v.ap_heading,
+                              static_cast<float>(v.wpt_index), v.throttle, v.trim, v.stick_x, v.stick_y, v.rudder,
+                              static_cast<float>(v.flaps), static_cast<float>(v.gear_down),
+                              static_cast<float>(c.current), c.target_lon, c.target_lat};
+  };
+  // The jet's script flies it from mark to mark of its route: a mark passed while ridden moves it
+  // on to its next command.
+  int waypoints_while_ridden = 0;
+  for (int ride = 0; ride < 10; ++ride) {
+    std::vector<float> before = flight(*jet);
+    ASSERT_TRUE(tab_to(jet));
+    EXPECT_EQ(flight(*jet), before) << "taken, ride " << ride;
+    const std::int32_t mark = jet->script_record->current;
+    watch(8);
+    if (jet->script_record->current != mark) ++waypoints_while_ridden;
+    before = flight(*jet);
+    const std::vector<float> trainer_before = flight(*trainer);
+    ASSERT_TRUE(tab_to(trainer));
+    EXPECT_EQ(flight(*jet), before) << "handed back, ride " << ride;
+    EXPECT_EQ(flight(*trainer), trainer_before) << "taken, ride " << ride;
+    watch(8);
+    before = flight(*trainer);
+    s().handle_key_command(change_vehicle);  // on to the launch at the helm
+    EXPECT_EQ(flight(*trainer), before) << "handed back, ride " << ride;
+    watch(10);
+  }
+  watch(120);
+  EXPECT_GT(waypoints_while_ridden, 5) << statuses;
+  for (const vehicle* v : {jet, trainer}) {
+    SCOPED_TRACE(v->name);
+    EXPECT_EQ(v->crashed, 0) << statuses;
+    EXPECT_FALSE(v->root_element->broken) << statuses;
+  }
+  EXPECT_LT(jet_g, jet->max_g) << statuses;
+  EXPECT_LT(trainer_g, trainer->max_g) << statuses;
+  for (const char* mishap : {"Wing load", "impact", "Capsized", "Gear was up"})
+    EXPECT_EQ(statuses.find(mishap), std::string::npos) << mishap << " in " << statuses;
+}
+
 // What each kind's speed reads on the status line and on the chart's data panel, in the bay's
 // 6 m/s wind and a current of half a metre a second: a boat its speed through the water, a land
 // vehicle its speed over the ground, an aircraft its airspeed, each along its heading, and one at
@@ -717,6 +932,9 @@ TEST_F(BaySpeeds, EachKindReadsItsOwnSpeedAndNothingAtRestReadsTheWind) {
     g_naval_map_child.draw_data_panel(g_draw_2d);
     const std::string on_line = word_before(drawn.texts, " kts");
     const std::string on_chart = word_after(drawn.texts, "SPD ");
+    // A speed near 0 would pass as the 0 of nothing drawn.
+    ASSERT_NE(on_line, "none") << "no speed on the status line";
+    ASSERT_NE(on_chart, "none") << "no speed on the chart's panel";
     if (c.at_rest) {
       EXPECT_EQ(on_line, "0.0");
       EXPECT_EQ(on_chart, "0.0");

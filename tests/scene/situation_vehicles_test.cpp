@@ -754,9 +754,9 @@ TEST_F(SituationVehicles, TheBundledJetsExhaustsGlowWithItsThrottleAndStreamThei
   EXPECT_EQ(jet->auto_pilot, 1);
 
   bay.run(1500);  // 25 s
-  // Flying its circuit: from waypoint to waypoint near the pilot's altitude, at speed, the engine
-  // driven by the pilot.
-  EXPECT_GE(jet->wpt_index, 3);
+  // Flying its circuit: from mark to mark of its script near the pilot's altitude, at speed, the
+  // engine driven by the pilot.
+  EXPECT_GE(jet->script_record->current, 3);
   EXPECT_NEAR(jet->altitude, 600, 150);
   EXPECT_GT(jet->speed, 80);
   EXPECT_GT(jet->throttle, 0.2f);
@@ -779,8 +779,9 @@ TEST_F(SituationVehicles, TheBundledJetsExhaustsGlowWithItsThrottleAndStreamThei
     EXPECT_GT(t.level[0], 0);
   }
 
-  // The pilot off, the throttle closed: the flames shrink to nothing.
+  // Its script finished and the pilot off, the throttle closed: the flames shrink to nothing.
   const float open_scale = flames[0]->scale_x;
+  jet->script_record->current = jet->script_record->command_count;
   jet->auto_pilot = 0;
   for (int i = 0; i < 30; ++i) g_vehicle_operations.key_action(*jet, 35);  // throttle down
   ASSERT_LT(jet->throttle, 0.01f);

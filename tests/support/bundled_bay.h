@@ -142,6 +142,10 @@ class bundled_bay {
     EXPECT_FALSE(ec) << ec.message();
     fs::copy(runtime / "replays", root / "replays", fs::copy_options::recursive, ec);  // the ship's circuit
     EXPECT_FALSE(ec) << ec.message();
+    fs::create_directories(root / "scripts", ec);
+    fs::copy_file(runtime / "scripts" / "island.txt", root / "scripts" / "island.txt",
+                  fs::copy_options::overwrite_existing, ec);  // the jet's round of the island
+    EXPECT_FALSE(ec) << ec.message();
     fs::copy(runtime / "animals", root / "animals", fs::copy_options::recursive, ec);  // the situation's animals
     EXPECT_FALSE(ec) << ec.message();
     fs::copy(runtime / "weapons", root / "weapons", fs::copy_options::recursive, ec);  // the vehicles' stores

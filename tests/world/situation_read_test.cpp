@@ -480,14 +480,14 @@ TEST(SituationFile, TheBundledSituationReads) {
   EXPECT_EQ(s->tows[0].index_tow, 1);
   EXPECT_EQ(s->vehicle_other_flags[0] & 1, 1);  // engine running
   // The patrol ship lies in the bay; the jet circles the island on its automatic pilot, holding
-  // its altitude round a closed route of sixteen marks (its last waypoint is its first).
+  // its altitude, its script flying it round the sixteen marks of its route and round again (it
+  // follows no waypoint, which would end at the last).
   EXPECT_STREQ(s->vehicle_name[7], "ship");
   EXPECT_STREQ(s->vehicle_name[8], "jet");
-  EXPECT_EQ(s->vehicle_auto_flags[8], 15);
-  ASSERT_EQ(s->waypoint_count[8], 17);
-  EXPECT_EQ(s->vehicle_waypoint[8][16].x, s->vehicle_waypoint[8][0].x);
-  EXPECT_EQ(s->vehicle_waypoint[8][16].y, s->vehicle_waypoint[8][0].y);
-  EXPECT_EQ(s->vehicle_next_waypoint[8], 1);
+  EXPECT_EQ(s->vehicle_auto_flags[8], 11);
+  EXPECT_EQ(s->waypoint_count[8], 16);
+  EXPECT_EQ(s->vehicle_next_waypoint[8], 0);
+  EXPECT_STREQ(s->vehicle_script[8], "island.txt");
   EXPECT_FLOAT_EQ(s->vehicle_apspeed[8], 600);
   EXPECT_EQ(s->vehicle_other_flags[8] & 1, 1);
   // A third launch patrols between two marks of the bay on its script; the trainer flies circuits

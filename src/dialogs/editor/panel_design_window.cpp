@@ -212,7 +212,7 @@ void save_panel(vehicle& v, const panel& p) {
     if (platform::is_directory(shared_folder)) {
       target = shared_folder;
     } else if (!platform::make_directory(own) || !platform::make_directory(own_folder)) {
-      note(own_folder + " could not be made: the panel is not saved");
+      note(platform::shown_path(own_folder) + " could not be made: the panel is not saved");
       return;
     }
   }
@@ -388,7 +388,7 @@ bool create_vehicle_panel(const char* name) {
   if (platform::path_exists(*path)) {
     const auto text = vf::read_file(*path);
     if (!text || text->find('\0') != std::string::npos) {
-      note(*path + " was not read whole: the panel keys are not added");
+      note(platform::shown_path(*path) + " was not read whole: the panel keys are not added");
       return false;
     }
     cfg = *text;

@@ -257,12 +257,12 @@ bool write_user_preferences(bool with_block) {
   const auto text = path ? vf::read_file(*path) : std::nullopt;
   // A file not read whole (missing, over the size bound, unreadable) or no text is left alone.
   if (!text || text->find('\0') != std::string::npos) {
-    note(std::string("vehicles\\") + v->name + "\\vehicle.cfg was not read whole: it is not rewritten");
+    note(std::string("vehicles/") + v->name + "/vehicle.cfg was not read whole: it is not rewritten");
     return false;
   }
   const std::string block = with_block ? preference_block_lines(*v) : std::string();
   if (!vf::write_file(*path, user_preferences_text(*text, with_block, block))) {
-    note(std::string("vehicles\\") + v->name + "\\vehicle.cfg could not be written");
+    note(std::string("vehicles/") + v->name + "/vehicle.cfg could not be written");
     return false;
   }
   return true;

@@ -11,12 +11,16 @@
 #include "dialogs/shell/dialogs.h"
 #include "gui/draw_2d.h"
 #include "gui/gui.h"
+#include "platform/files.h"
 #include "world/scene_proxie.h"
 #include "world/scene_proxie_pictures.h"
 
 namespace {
 
 constexpr int question_picture = 177, exclamation_picture = 178;
+// The right edge of a message beside its picture, which starts at 0.3 (both widen by h): the text
+// wraps short of it instead of running under it.
+constexpr float beside_picture = 0.28f;
 
 void label(gui_window& w, float x1, float y1, float x2, float y2) {
   gui_rect* r = w.add_rect(x1, y1, x2, y2, kind_label);
@@ -54,7 +58,7 @@ void build(gui_window& w) {
     case 0:
     case 1:
       frame(-(0.52f + h), -0.25f, 0.52f + h, 0.31f);
-      label(w, -0.49f - h, -0.04f, 0.49f + h, 0.18f);
+      label(w, -0.49f - h, -0.04f, beside_picture + h, 0.18f);
       if (kind == 0) {
         button(w, 0.07f + h, -0.2f, 0.49f + h, -0.08f, "No");
         button(w, -0.49f - h, -0.2f, -0.07f - h, -0.08f, "Yes");
@@ -102,7 +106,7 @@ void build(gui_window& w) {
     }
     case 7: {
       frame(-(0.52f + h), -0.3f, 0.52f + h, 0.31f);
-      label(w, -0.49f - h, 0.04f, 0.49f + h, 0.18f);
+      label(w, -0.49f - h, 0.04f, beside_picture + h, 0.18f);
       button(w, 0.07f + h, -0.27f, 0.49f + h, -0.15f, "No");
       button(w, -0.49f - h, -0.27f, -0.07f - h, -0.15f, "Yes");
       picture(w, 0.3f + h, -0.04f, 0.49f + h, 0.18f, question_picture);
@@ -115,8 +119,7 @@ void build(gui_window& w) {
     }
     default:
       frame(-(0.62f + h), -0.23f, 0.62f + h, 0.31f);
-      w.add_rect(-0.59f - h, -0.2f, 0.59f + h, 0.1f, kind_label)->set_text(d.msgbox_text);
-      w.last_rect()->word_wrap = true;
+      label(w, -0.59f - h, -0.2f, beside_picture + h, 0.1f);
       picture(w, 0.3f + h, -0.04f, 0.59f + h, 0.18f, exclamation_picture);
       break;
   }
@@ -194,7 +197,7 @@ void preview(gui_window& w) {
   // The folder part and the chosen name, held to what the texts hold.
   std::string p = std::string(d.msgbox_reply) + list->selected_list_text();
   if (p.size() > sizeof d.msgbox_reply - 1) p.resize(sizeof d.msgbox_reply - 1);
-  if (gui_rect* heading = w.find_rect(kind_heading)) heading->set_text(p.c_str());
+  if (gui_rect* heading = w.find_rect(kind_heading)) heading->set_text(platform::shown_path(p).c_str());
   pic->picture.reset();
   scene_proxie& world = g_scene_proxie;
   world.play_sound_file("");

@@ -1,7 +1,7 @@
 // Waypoint following: the course and distance to the waypoint being followed, for the automatic
 // pilots and the displays, with a bias ahead of the coming turn, and the advance to the next
-// waypoint once the current one has been passed inside the capture radius (round again on a
-// route that closes on itself).
+// waypoint once the current one has been passed inside the capture radius; past the last,
+// following ends, or with [loop_waypoints] starts again at the first.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,14 +22,6 @@ struct route {
   const float* east;
   const float* north;
 };
-
-// A route whose last waypoint lies on its first is a circuit (within this many degrees, a metre
-// or so).
-constexpr float same_place = 1e-5f;
-bool closes_on_itself(const route& r) {
-  return r.count >= 3 && std::fabs(r.east[r.count - 1] - r.east[0]) < same_place &&
-         std::fabs(r.north[r.count - 1] - r.north[0]) < same_place;
-}
 
 }  // namespace
 
@@ -79,17 +71,14 @@ void vehicle::follow_waypoints() {
   // Reached once the closest approach inside the capture radius has passed.
   const float capture = std::max(2 * speed, 50.0f);
   if (!(wpt_distance < capture && wpt_distance > previous_distance)) return;
-  // A circuit goes round again from its second waypoint (its last is its first), with or without
-  // [loop_waypoints]: a vehicle sent round one keeps going round.
-  const bool lap_done = wpt_index == n && closes_on_itself(r);
-  if (wpt_index < n || lap_done) {
+  if (wpt_index < n) {
     if (user_controlled) {
       char text[32];
-      std::snprintf(text, sizeof text, "Wpt %c reached", static_cast<char>(64 + (lap_done ? 1 : wpt_index)));
+      std::snprintf(text, sizeof text, "Wpt %c reached", static_cast<char>(64 + wpt_index));
       w.status_text = text;
       w.play_scene_sound(mark_sound, 0);
     }
-    wpt_index = lap_done ? 2 : wpt_index + 1;
+    ++wpt_index;
     // The automatic pilot starts the new leg without the integrators of the last.
     clear_control_state();
   } else {

@@ -12,6 +12,7 @@
 
 #include "app/d3d_app.h"
 #include "app/file_util.h"
+#include "platform/files.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
@@ -202,7 +203,7 @@ void vehicle::load_models() {
       if (model_exists(main_path)) break;
     }
     if (!main_path.empty()) {
-      g_scene_proxie.loading_message("Loading %.100s", main_path.c_str());
+      g_scene_proxie.loading_message("Loading %.100s", platform::shown_path(main_path).c_str());
       delete_frame(model);
       const bool simple = vehicle_files::contains(vehicle_files::lower(main_path), "boat.x") &&
                           (g_app.use_simple_mesh || is_simple_mesh != 0);
@@ -224,7 +225,7 @@ void vehicle::load_models() {
     auto extra = [this](const char* file, frame*& out) {
       const auto path = folder_path(file);
       if (!path || !model_exists(*path)) return;
-      g_scene_proxie.loading_message("Loading %.100s", path->c_str());
+      g_scene_proxie.loading_message("Loading %.100s", platform::shown_path(*path).c_str());
       hierarchy* h = nullptr;
       if (create_hierarchy(body_frame, h) != gfx::ok || !h) return;
       h->load(*path);

@@ -281,7 +281,7 @@ void script::reset() {
   next_shot_time = 0;
   own_lon = own_lat = runway_heading = 0;
   work_x = work_y = work_z = 0;
-  placement_refused = false;
+  placement_refused = resumed = false;
 }
 
 void script::next_word(text_stream& in, std::string& word, bool& pushed_back) const {

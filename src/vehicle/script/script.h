@@ -93,6 +93,7 @@ struct script {
   float runway_heading;
   float work_x, work_y, work_z;
   bool placement_refused;  // a moveto or moveby was refused (logged once a load)
+  bool resumed;  // put back at its command by a load: the command takes up where the vehicle is
 
   script() { reset(); }
 
@@ -125,7 +126,8 @@ struct script {
   // Replays the commands that set the script's state (engage, disengage, until, done, verbal)
   // up to the command index, passing over the others: the script goes on from there with what
   // the passed part had set, and nothing moves, fires or prints. An index at or below `current`
-  // changes nothing.
+  // changes nothing. The command reached is resumed: a landing goes on with the leg the vehicle
+  // is found on.
   void fast_forward(vehicle& v, int position);
 
   // ---- engagement (script_engage.cpp)
@@ -224,6 +226,9 @@ struct script {
   bool fire_from_air(vehicle& v, vehicle& target, float d, const vec3& aim_point);
   // The nearest runway from the vehicle's place (the scene's table).
   void find_airport(const vehicle& v);
+  // The leg of the planned pattern a resumed landing finds the vehicle on, by its height, place
+  // and heading; the pattern's first when it is on none.
+  int leg_found(const vehicle& v) const;
   // The vehicle put down at (x, z) in the world, on the ground or the water unless `airborne`
   // and more than 10 m above them at height y.
   void place(vehicle& v, float x, float y, float z, float heading, bool keep_height);
@@ -245,4 +250,6 @@ struct script_world {
   // Whether a world point lies over the scenery's elevation grid (empty: no scenery to keep to).
   std::function<bool(float x, float z)> inside_scenery;
 };
+// Defined with the program's globals, before the scene that fills it: constructed after the scene
+// had linked it, it would empty the links.
 extern script_world g_script_world;

@@ -127,4 +127,5 @@ void script::fast_forward(vehicle& v, int position) {
       default: ++current; break;
     }
   }
+  resumed = true;
 }

@@ -44,8 +44,6 @@ void fire(vehicle& v) {
 
 }  // namespace
 
-script_world g_script_world;
-
 bool script::ids_differ(std::int32_t a, std::int32_t b) { return a == 0 || b == 0 || a != b; }
 
 void script::set_status(std::string_view text, std::string_view name) {

@@ -123,6 +123,7 @@ void script::step(vehicle& v) {
     case op_fold: do_fold(v); break;
     default: break;
   }
+  resumed = false;
   print_status(v);
 }
 

@@ -99,6 +99,13 @@ constexpr flap_rule flap_rules[] = {
 };
 constexpr const char* leg_status[] = {"", "", "Landing", "Downwind", "Base", "Final", "Flare"};
 constexpr int first_leg = 2, flare_leg = 6;
+// A vehicle put down no higher than this above the ground or the water stands (as a situation
+// places it): a landing resumed there rolls out.
+constexpr float standing_height = 10;
+// A leg resumed: the vehicle within three quarters of its length of the line to its slot (the
+// pattern planned again at a slower speed lies that much closer in), from half a length before
+// its start to a quarter past its end, heading along it within a radian.
+constexpr float leg_before = -0.5f, leg_past = 1.25f, leg_aside = 0.75f, leg_heading = 1;
 
 }  // namespace
 
@@ -297,6 +304,7 @@ void script::do_land(vehicle& v) {
   if (broken_holds(v)) return;
   const scene_proxie& w = g_scene_proxie;
   if (state == 0) {
+    const std::int32_t engine_was = v.engine_on;
     state = first_leg;
     set_status("Landing");
     v.gear_down = 0;
@@ -331,6 +339,15 @@ void script::do_land(vehicle& v) {
       pattern_alt[s] = surface_altitude(sp.ground_x, sp.ground_z) + sp.above;
     }
     distance = turned = elapsed = 0;
+    // Put back by a load somewhere in its pattern, the vehicle goes on with the leg it is on:
+    // planned afresh from the first, one found low on the approach or rolling out climbed away
+    // with its gear up and came down on its belly.
+    if (resumed) {
+      state = leg_found(v);
+      set_status(leg_status[state]);
+      if (state > first_leg) v.gear_down = 1;
+      if (state == flare_leg) v.engine_on = engine_was, v.flaps = 4;
+    }
     v.clear_control_state();
     return;
   }
@@ -429,4 +446,46 @@ void script::do_land(vehicle& v) {
   elapsed += dt;
   distance += v.pilot_speed() * dt;
   turned += v.turn_rate * dt;
+}
+
+int script::leg_found(const vehicle& v) const {
+  const scene_proxie& w = g_scene_proxie;
+  const vec3 at = position_of(v);
+  const float height = at.y + w.origin_y - surface_altitude(at.x, at.z);
+  if (!(height > standing_height)) return flare_leg;
+  const auto slot = [&](int s) {
+    float x = 0, z = 0;
+    w.geo_to_world(pattern_lon[s], pattern_lat[s], x, z);
+    return vec3{x, 0, z};
+  };
+  // Where the vehicle lies along the line from slot a to slot b (0 at a, 1 at b) and how far
+  // aside; false when it heads off the line's direction.
+  const auto on_line = [&](int a, int b, float& along, float& aside, float& length) {
+    const vec3 from = slot(a), line = slot(b) - from;
+    length = std::sqrt(line.x * line.x + line.z * line.z);
+    if (!(length > 1)) return false;
+    const float px = at.x - from.x, pz = at.z - from.z;
+    along = (px * line.x + pz * line.z) / (length * length);
+    aside = std::fabs(px * line.z - pz * line.x) / length;
+    return std::fabs(wrap_angle(v.heading - std::atan2(line.x, line.z))) < leg_heading;
+  };
+  const bool low = 0.5f * v.pilot_speed() > height;
+  float along = 0, aside = 0, length = 0;
+  // The approach and the runway, from the base leg's end through the roll-out slot: low there it
+  // flares; above the flare's height it is on final before the runway point, and past it goes
+  // round.
+  if (on_line(4, 5, along, aside, length)) {
+    const float runway = length / 3;  // the roll-out slot lies three pattern lengths on
+    const float before = along * length;
+    if (before > -2 * runway && before < length && aside < leg_aside * runway) {
+      if (low) return flare_leg;
+      if (before < 0) return flare_leg - 1;
+    }
+  }
+  // A leg whose slot it has just passed, still heading along it, is behind it.
+  for (int leg = flare_leg - 2; leg > first_leg; --leg)
+    if (on_line(leg - 2, leg - 1, along, aside, length) && along > leg_before && along < leg_past &&
+        aside < leg_aside * length)
+      return along > 1 ? leg + 1 : leg;
+  return first_leg;
 }

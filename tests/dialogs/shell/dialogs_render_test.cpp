@@ -1,7 +1,7 @@
 // The program's windows drawn by the GL device at 640 x 480 (the screen spans -1 .. 1 both ways):
 // the start screen's title, a button's picture and the version label where they belong; the
 // menu titles only with the pointer near the top edge, one menu open under the pointer; the
-// question box with its picture's black keyed out.
+// question box with its picture's black keyed out, and a message's text clear of its picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -158,6 +158,57 @@ TEST_F(DialogsRender, AQuestionBoxShowsItsPictureWithTheBlackKeyedOut) {
     }
   EXPECT_GT(white, (x2 - x1) * (y2 - y1) / 4);
   EXPECT_GT(blue, 30);
+}
+
+// A message's text stays clear of its picture, whatever its kind and however far its lines
+// reach: no pixel of the label falls in the picture's rect. The letters are those of a screen of
+// twice the scale, wider than the box's widening by line length allows for, as on the 1280 x 1024
+// screen where the reasons "Files Not Kept" gave ran under the exclamation mark.
+TEST_F(DialogsRender, AMessagesTextStaysClearOfItsPicture) {
+  struct large_letters {
+    large_letters() {
+      g_draw_2d.screen_scale_x = g_draw_2d.screen_scale_y = 2;
+      g_draw_2d.create_fonts();
+      g_draw_2d.screen_scale_x = g_draw_2d.screen_scale_y = 1;
+    }
+    ~large_letters() { unit_scale(); }
+  } letters;
+  root.set_frame(-1, -1, 1, 1, style_none);
+  root.style = style_panel;
+  gui_window owner;
+  const struct {
+    int kind;
+    const char* text;
+  } cases[] = {
+      {1, "situations/# Last Position.txt cannot be written (Is a directory)"},
+      {1, "Its older files are kept in scenery/old/older: move them back"},
+      {0, "OK to delete Harbour Approach at Dawn"},
+      {7, "OK to move to this point of the scenery map"},
+      {9, "Every vehicle of the situation has been loaded again from its folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << ": " << c.text);
+    root.message_box(&owner, "Files Not Kept", c.text, c.kind, 0, "");
+    gui_window* box = root.find_child_by_callback(message_box_window_proc);
+    ASSERT_NE(box, nullptr);
+    gui_rect* label = box->find_rect(kind_label);
+    const gui_rect* picture = box->find_rect(kind_picture);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(picture, nullptr);
+    const auto with = draw();
+    label->visible = false;
+    const auto without = draw();
+    label->visible = true;
+    const extent text = differences(with, without);
+    ASSERT_FALSE(text.empty()) << "no text drawn";
+    EXPECT_GT(text.right, (px_x(label->x1) + px_x(picture->x1)) / 2) << "the text reaches toward the picture";
+    int over = 0;
+    for (int y = px_y(picture->y2); y <= px_y(picture->y1); ++y)
+      for (int x = px_x(picture->x1); x <= px_x(picture->x2); ++x)
+        if (x >= 0 && x < W && y >= 0 && y < H) over += !colour_near(at(with, x, y), at(without, x, y), 24);
+    EXPECT_EQ(over, 0) << "pixels of the text on the picture";
+    root.close_child(message_box_window_proc);
+  }
 }
 
 }  // namespace

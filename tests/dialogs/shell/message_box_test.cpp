@@ -237,7 +237,7 @@ TEST_F(MessageBox, APreviewedSoundPlaysAndTheNextLineStopsIt) {
   choose_first_line();
   ASSERT_NE(played, nullptr);
   EXPECT_TRUE(played->playing);
-  EXPECT_STREQ(box()->find_rect(kind_heading)->text, "sounds\\a.wav");
+  EXPECT_STREQ(box()->find_rect(kind_heading)->text, "sounds/a.wav") << "the path as the user finds it";
   gui_window* list = box()->find_child(style_list);
   const gui_rect* second = list->find_last_rect(kind_list_line);
   click((second->x1 + second->x2) / 2, (second->y1 + second->y2) / 2 + second->offset_y);

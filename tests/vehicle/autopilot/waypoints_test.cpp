@@ -1,6 +1,6 @@
 // Waypoint following: course and distance, capture inside the radius after the closest approach,
-// the texts and the mark sound of the user's vehicle, looping, the bias ahead of a turn, and a
-// following index that no route holds.
+// the texts and the mark sound of the user's vehicle, the end of a route or its start again, the
+// bias ahead of a turn, and a following index that no route holds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -198,28 +198,29 @@ TEST_F(Waypoints, AThreePointRouteRunsThroughItsLettersAndEndsOrStartsAgain) {
   }
 }
 
-// A route that ends on its first waypoint is a circuit: past its last it goes round again from
-// its second, whether [loop_waypoints] is on or not (the bundled jet's round of the island once
-// ended after four laps and it flew away south). A route that merely passes near its start ends.
-TEST_F(Waypoints, ACircuitGoesRoundAgainFromItsSecondWaypoint) {
-  const struct {
-    const char* what;
-    std::vector<std::pair<float, float>> points;
-    int after_last;
-    const char* said;
-  } cases[] = {
-      {"closed", {{0, 1000}, {1000, 1000}, {1000, 0}, {0, 1000}}, 2, "Wpt A reached"},
-      {"ending 10 m short of its start", {{0, 1000}, {1000, 1000}, {1000, 0}, {0, 990}}, 0, "Destination reached"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    own_route(c.points);
+// A round trip (a route whose last waypoint is its first, as a user plans from the pier back to
+// the pier) ends at its last waypoint like any other route; only [loop_waypoints] starts it
+// again, at its first. Such a route once went round again by itself, looping or not.
+TEST_F(Waypoints, ARoundTripEndsAtItsLastWaypointUnlessLoopingIsOn) {
+  const std::vector<std::pair<float, float>> round_trip = {{0, 1000}, {1000, 1000}, {1000, 0}, {0, 1000}};
+  for (bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "looping" : "not looping");
+    g_app.loop_waypoints = loop;
+    own_route(round_trip);
     v.wpt_index = 4;
     v.wpt_distance = 0;
-    const auto& [x, z] = c.points[3];
-    const std::vector<std::string> texts = drive({x - 500, 0, z - 500}, {x + 500, 0, z + 500});
-    EXPECT_EQ(v.wpt_index, c.after_last);
-    EXPECT_EQ(texts, std::vector<std::string>{c.said});
+    g_scene_proxie.status_text.clear();
+    marks();
+    // North-eastward through the last waypoint, up to the step that passes it.
+    std::string said;
+    for (float d = -500; d <= 500 && said.empty(); d += 1) {
+      place(d, 1000 + d);
+      v.follow_waypoints();
+      said = g_scene_proxie.status_text;
+    }
+    EXPECT_EQ(said, "Destination reached");
+    EXPECT_EQ(marks(), 1);
+    EXPECT_EQ(v.wpt_index, loop ? 1 : 0);
   }
 }
 

@@ -202,6 +202,21 @@ TEST_F(VehicleLoad, TheFirstModelFoundIsTheMainOneAndTheExtraModelsAreHidden) {
   EXPECT_FLOAT_EQ(v->body_frame->box_max.z, 1);
 }
 
+// The loading screen names each model as the user finds it in the vehicle's folder, with "/".
+TEST_F(VehicleLoad, TheLoadingScreenNamesTheModelsAsTheUserFindsThem) {
+  cfg("boat\t[type]\n");
+  file("boat.x", box_model(hull_low, hull_high));
+  file("broken.x", box_model({-1, 0, -1}, {1, 1, 1}));
+  std::vector<std::string> shown;
+  const auto saved = g_scene_proxie.paint_loading;
+  g_scene_proxie.paint_loading = [&shown](const char* text) { shown.emplace_back(text); };
+  const bool loaded = load();
+  g_scene_proxie.paint_loading = saved;
+  ASSERT_TRUE(loaded) << g_app.log_text;
+  for (const char* text : {"Loading vehicles/tug/boat.x", "Loading vehicles/tug/broken.x"})
+    EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end()) << text;
+}
+
 TEST_F(VehicleLoad, TheScaleFactorScalesTheModelsUniformlyAndZeroLeavesThemAlone) {
   for (float factor : {0.0f, 2.0f}) {
     SCOPED_TRACE(factor);

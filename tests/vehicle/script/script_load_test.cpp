@@ -309,7 +309,7 @@ TEST_F(ScriptLoad, TheSampleScriptsReadCleanAndTogetherUseEveryCommand) {
     script_fuzz::exercise(std::vector<std::uint8_t>(text.begin(), text.end()));
     ++files;
   }
-  EXPECT_EQ(files, 6);
+  EXPECT_EQ(files, 7);
   EXPECT_EQ(opcodes.size(), script::last_opcode);
 }
 
