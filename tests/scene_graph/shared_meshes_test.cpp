@@ -10,6 +10,12 @@ namespace {
 
 class SharedMeshes : public model_test {
  protected:
+  // The tests count the program's table and fake it full: they start from an empty one (a mesh
+  // another test left cached would be counted, or dropped undeleted when the count is faked back).
+  void SetUp() override {
+    model_test::SetUp();
+    clear_shared_meshes();
+  }
   void TearDown() override {
     clear_shared_meshes();
     model_test::TearDown();

@@ -12,6 +12,7 @@
 #include "app/d3d_app.h"
 #include "support/gl_fixture.h"
 #include "support/world_pixels.h"
+#include "world/radar_screen_program.h"
 #include "world/scene_proxie.h"
 
 namespace {
@@ -179,8 +180,15 @@ TEST_F(WorldEffectsGl, EveryTechniqueAndProgramBuildsAndLinks) {
   std::swap(g_app.device, device_);
   std::string saved_log = g_app.log_text;
   g_app.log_text.clear();
+  // The radar screen's programs are global: put back as they were, else those made here on this
+  // suite's device outlive it and are drawn with by a later suite.
+  gfx::shader_ptr* const radar_programs[4] = {&g_radar_screen_shader, &g_radar_screen_image_shader,
+                                              &g_radar_screen_scale_shader, &g_radar_screen_tint_shader};
+  const gfx::shader_ptr saved_radar_programs[4] = {*radar_programs[0], *radar_programs[1], *radar_programs[2],
+                                                   *radar_programs[3]};
   auto world = std::make_unique<scene_proxie>();
   world->load_effects();
+  for (int i = 0; i < 4; ++i) *radar_programs[i] = saved_radar_programs[i];
   std::string log = g_app.log_text;
   g_app.log_text = saved_log;
   std::swap(g_app.device, device_);
